@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Run a staged CPython with the module importable and the runtime variables set.
+#   run-python.sh [--python X.Y] ARGS...   (default: the newest staged version)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORBYTE_BUILD_DIR:-$root/build}
+stage=$build/stage
+
+version=""
+if [ "${1:-}" = "--python" ]; then
+  version=$2
+  shift 2
+fi
+if [ -z "$version" ]; then
+  tag=$(ls "$stage" | sed -n 's/^py\([0-9]*\)$/\1/p' | awk '{ print substr($0, 1, 1) "." substr($0, 2) }' | sort -t. -k2 -n | tail -n 1)
+  version=$tag
+fi
+folder=$stage/py${version/./}
+if [ ! -f "$folder/interpreter" ]; then
+  echo "run-python.sh: CPython $version is not staged in $stage (run scripts/build.sh)" >&2
+  exit 2
+fi
+python=$(cat "$folder/interpreter")
+
+export PYTHONPATH=$folder${PYTHONPATH:+:$PYTHONPATH}
+export NETCORE_WRAPPER_NETCORE_DIR_zorvik=$stage/runtime
+export NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik=$stage/assemblies
+export ORBYTE_STAGE_DIR=$stage
+exec "$python" "$@"

@@ -1,0 +1,50 @@
+#include "initialize_clr_host.h"
+
+#include <exception>
+
+#include "../runtime/callback_tables.h"
+#include "../runtime/errors.h"
+#include "exchange_host.h"
+#include "host_environment.h"
+#include "object_host.h"
+
+namespace {
+template <class Fn>
+void* as_pointer(Fn* fn) {
+    return reinterpret_cast<void*>(fn);
+}
+}  // namespace
+
+int initialize_clr_host(const char* assembly, bool debug, const char* suffix) {
+    try {
+        HostEnvironment::instance(debug, suffix, nullptr, nullptr);
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_TypeError, e.what());
+        return -1;
+    }
+
+    ExchangeHost& exchange = ExchangeHost::get_instance();
+    if (!exchange.initialize(assembly)) {
+        PyErr_SetString(PyExc_TypeError, exchange.error_msg().c_str());
+        return -1;
+    }
+    // The registration order is part of the contract; it differs from the binding order.
+    exchange.set_exception_callback(as_pointer(&on_clr_exception));
+    exchange.set_catch_and_clear_error_callback(as_pointer(&fn_catch_and_clear_py_error));
+    exchange.set_u16_bytes_builder_callback(as_pointer(&fn_create_u16_buffer));
+    exchange.set_py_str_builder_callback(as_pointer(&fn_conv_clr_string_to_py_string));
+    exchange.set_py_unraisable_str_builder(as_pointer(&fn_conv_clr_string_to_py_unraisable));
+    exchange.set_py_obj_api_callbacks(m_py_obj_api_callbacks);
+    exchange.set_py_static_callbacks(m_all_statconceptp_pytocsfx);
+    exchange.set_py_generic_callbacks(m_all_genconcptp_pytocsfx);
+    exchange.set_regltp_pytocsfx(m_all_regltp_pytocsfx);
+    exchange.set_py_bytes_builder_callback(as_pointer(&fn_conv_clr_bytes_to_py_bytes));
+    exchange.init_services();
+
+    ObjectHost& objects = ObjectHost::get_instance();
+    if (objects.is_not_valid()) {
+        PyErr_SetString(PyExc_TypeError, objects.error_msg().c_str());
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,91 @@
+#include "errors.h"
+
+#include <cstdarg>
+
+namespace {
+
+void chain_format_v(PyObject* exception_class, const char* format, va_list args) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (traceback != nullptr && value != nullptr) {
+        PyException_SetTraceback(value, traceback);
+    }
+    Py_XDECREF(traceback);
+    Py_XDECREF(type);
+
+    PyErr_FormatV(exception_class, format, args);
+
+    PyObject *new_type, *new_value, *new_traceback;
+    PyErr_Fetch(&new_type, &new_value, &new_traceback);
+    PyErr_NormalizeException(&new_type, &new_value, &new_traceback);
+    if (new_value != nullptr && value != nullptr) {
+        Py_INCREF(value);
+        PyException_SetCause(new_value, value);
+        PyException_SetContext(new_value, value);  // takes the fetched reference
+    } else {
+        Py_XDECREF(value);
+    }
+    PyErr_Restore(new_type, new_value, new_traceback);
+}
+
+// Raises ImportError with the formatted text, chained to a pending exception if any.
+void raise_import_error(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (PyErr_Occurred()) {
+        chain_format_v(PyExc_ImportError, format, args);
+    } else {
+        PyErr_FormatV(PyExc_ImportError, format, args);
+    }
+    va_end(args);
+}
+
+}  // namespace
+
+void PyShlErr_ChainFormat(PyObject* exception_class, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    chain_format_v(exception_class, format, args);
+    va_end(args);
+}
+
+void PyShlErr_ModuleInitializationInternalError(int code) {
+    raise_import_error("Module initialization internal error (%i)", code);
+}
+
+void PyShlErr_ModuleInitializationInternalError(int code, const char* text) {
+    raise_import_error("Module initialization internal error (%i) <%s>", code, text);
+}
+
+void PyShlErr_ModuleInitializationInternalError(int code, const char* text1, const char* text2) {
+    raise_import_error("Module initialization internal error (%i) <%s,%s>", code, text1, text2);
+}
+
+void PyShlErr_TypeInitializationInternalError(int code, const char* type_name) {
+    raise_import_error("Type initialization internal error (%i) <%s>", code, type_name);
+}
+
+void PyShlErr_TypeInitializationInternalError(int code, const char* text1, const char* text2) {
+    raise_import_error("Type initialization internal error (%i) <%s,%s>", code, text1, text2);
+}
+
+void PyShlErr_ModulePyInitError(const char* module_name, int code) {
+    raise_import_error("One or more errors occurred while loading the module '%s' (%i)", module_name, code);
+}
+
+extern "C" void on_clr_exception(PyObject* first, PyObject* second) {
+    PyObject* unknown = nullptr;
+    if (first == nullptr || second == nullptr) {
+        unknown = PyUnicode_InternFromString("<unknown>");
+        if (unknown == nullptr) {
+            Py_XDECREF(first);
+            Py_XDECREF(second);
+            return;
+        }
+    }
+    PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", first ? first : unknown, second ? second : unknown);
+    Py_XDECREF(first);
+    Py_XDECREF(second);
+    Py_XDECREF(unknown);
+}

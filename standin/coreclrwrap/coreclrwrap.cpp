@@ -1,0 +1,152 @@
+// Stand-in runtime-wrapper library: a thin layer over the real libcoreclr.so.
+//
+// The runtime state (library handle, host handle, domain id) lives here, in the
+// library, so every module of the process that loads this library shares one
+// runtime. Test switches are environment variables read by this library only:
+//
+//   ORBYTE_STANDIN_BIND_LOG=<file>    append "assembly\ttype\tmember\tcode" per
+//                                     create-delegate request, in call order
+//   ORBYTE_STANDIN_REFUSE=<rules>     "type:member=code" rules separated by ";":
+//                                     refuse that member with that code
+//   ORBYTE_STANDIN_LOAD_FAIL=1        coreclr_wrap_load answers 0
+//   ORBYTE_STANDIN_INIT_CODE=<code>   coreclr_wrap_initialize answers <code>
+//                                     without starting anything
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#define WRAP_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// CoreCLR's public hosting entry points, as the runtime exports them.
+using coreclr_initialize_fn = int (*)(const char* exe_path, const char* app_domain_friendly_name,
+                                      int property_count, const char** property_keys,
+                                      const char** property_values, void** host_handle,
+                                      unsigned int* domain_id);
+using coreclr_create_delegate_fn = int (*)(void* host_handle, unsigned int domain_id,
+                                           const char* assembly_name, const char* type_name,
+                                           const char* method_name, void** delegate);
+using coreclr_shutdown_2_fn = int (*)(void* host_handle, unsigned int domain_id,
+                                      int* latched_exit_code);
+
+constexpr int kNotLoaded = static_cast<int>(0x80004005u);  // generic failure
+constexpr int kNoDomain = static_cast<int>(0x8000ffffu);   // unexpected: no runtime yet
+
+struct Runtime {
+    void* library = nullptr;
+    coreclr_initialize_fn initialize = nullptr;
+    coreclr_create_delegate_fn create_delegate = nullptr;
+    coreclr_shutdown_2_fn shutdown = nullptr;
+    void* host_handle = nullptr;
+    unsigned int domain_id = 0;
+    bool domain_ready = false;
+};
+
+Runtime g_runtime;
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+// Returns true and the code when a refusal rule names this type and member.
+bool refused(const char* type, const char* member, int* code) {
+    const char* rules = std::getenv("ORBYTE_STANDIN_REFUSE");
+    if (rules == nullptr) return false;
+    std::string all(rules);
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        std::string rule = all.substr(start, end - start);
+        size_t colon = rule.rfind(':');
+        size_t eq = rule.rfind('=');
+        if (colon != std::string::npos && eq != std::string::npos && colon < eq) {
+            if (rule.compare(0, colon, type) == 0 && std::strlen(type) == colon &&
+                rule.compare(colon + 1, eq - colon - 1, member) == 0 &&
+                std::strlen(member) == eq - colon - 1) {
+                *code = static_cast<int>(std::strtol(rule.c_str() + eq + 1, nullptr, 0));
+                return true;
+            }
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+void log_bind(const char* assembly, const char* type, const char* member, int code) {
+    const char* path = std::getenv("ORBYTE_STANDIN_BIND_LOG");
+    if (path == nullptr || *path == '\0') return;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "%s\t%s\t%s\t%d\n", assembly, type, member, code);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+WRAP_EXPORT int coreclr_wrap_load(const char* path) {
+    if (env_set("ORBYTE_STANDIN_LOAD_FAIL")) return 0;
+    if (g_runtime.library != nullptr) return 1;
+    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return 0;
+    auto init = reinterpret_cast<coreclr_initialize_fn>(dlsym(lib, "coreclr_initialize"));
+    auto create = reinterpret_cast<coreclr_create_delegate_fn>(dlsym(lib, "coreclr_create_delegate"));
+    auto shut = reinterpret_cast<coreclr_shutdown_2_fn>(dlsym(lib, "coreclr_shutdown_2"));
+    if (init == nullptr || create == nullptr || shut == nullptr) {
+        dlclose(lib);
+        return 0;
+    }
+    g_runtime.library = lib;
+    g_runtime.initialize = init;
+    g_runtime.create_delegate = create;
+    g_runtime.shutdown = shut;
+    return 1;
+}
+
+WRAP_EXPORT int coreclr_wrap_initialize(const char* exe_path, const char* domain_name, int count,
+                                        const char** keys, const char** values) {
+    if (const char* forced = std::getenv("ORBYTE_STANDIN_INIT_CODE"); forced && *forced) {
+        return static_cast<int>(std::strtol(forced, nullptr, 0));
+    }
+    if (g_runtime.initialize == nullptr) return kNotLoaded;
+    if (g_runtime.domain_ready) return 0;
+
+    int rc = g_runtime.initialize(exe_path, domain_name, count, keys, values,
+                                  &g_runtime.host_handle, &g_runtime.domain_id);
+    if (rc == 0) g_runtime.domain_ready = true;
+    return rc;
+}
+
+WRAP_EXPORT int coreclr_wrap_create_delegate(const char* assembly, const char* type,
+                                             const char* member, void** out) {
+    int code = 0;
+    if (refused(type, member, &code)) {
+        // a refusal never answers success
+        if (code == 0) code = kNoDomain;
+    } else if (!g_runtime.domain_ready) {
+        code = kNoDomain;
+    } else {
+        code = g_runtime.create_delegate(g_runtime.host_handle, g_runtime.domain_id, assembly, type,
+                                         member, out);
+    }
+    log_bind(assembly, type, member, code);
+    return code;
+}
+
+#ifndef ORBYTE_STANDIN_NO_SHUTDOWN
+WRAP_EXPORT int coreclr_wrap_shutdown() {
+    if (!g_runtime.domain_ready) return kNoDomain;
+    int exit_code = 0;
+    int rc = g_runtime.shutdown(g_runtime.host_handle, g_runtime.domain_id, &exit_code);
+    g_runtime.domain_ready = false;
+    return rc;
+}
+#endif
+
+WRAP_EXPORT int coreclr_wrap_is_domain_initialized() { return g_runtime.domain_ready ? 1 : 0; }

@@ -1,0 +1,73 @@
+using System;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace Zorvik.Tesmar.Interop
+{
+    /// <summary>The exchange service: callback registration and release of handles.</summary>
+    public static unsafe class ExchangeHost
+    {
+        private const string TypeName = "Zorvik.Tesmar.Interop.ExchangeHost";
+
+        [UnmanagedCallersOnly]
+        public static IntPtr GetTypeName()
+        {
+            try { return Native.PyString(TypeName); }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+
+        [UnmanagedCallersOnly]
+        public static void SetExceptionCallback(IntPtr fn) =>
+            Native.ExceptionCallback = (delegate* unmanaged<IntPtr, IntPtr, void>)fn;
+
+        [UnmanagedCallersOnly]
+        public static void SetCatchAndClearErrorCallback(IntPtr fn) =>
+            Native.CatchAndClearError = (delegate* unmanaged<IntPtr*, PyStringArg*, int>)fn;
+
+        [UnmanagedCallersOnly]
+        public static void SetU16StrBuilderCallback(IntPtr fn) =>
+            Native.U16BufferBuilder = (delegate* unmanaged<ushort*, int, IntPtr>)fn;
+
+        [UnmanagedCallersOnly]
+        public static void SetPyUnraisableStrBuilderCallback(IntPtr fn) =>
+            Native.UnraisableStrBuilder = (delegate* unmanaged<ushort*, int, IntPtr>)fn;
+
+        [UnmanagedCallersOnly]
+        public static void SetPyStrBuilderCallback(IntPtr fn) =>
+            Native.StrBuilder = (delegate* unmanaged<ushort*, int, IntPtr>)fn;
+
+        [UnmanagedCallersOnly]
+        public static void SetPyBytesBuilderCallback(IntPtr fn) =>
+            Native.BytesBuilder = (delegate* unmanaged<byte*, int, IntPtr>)fn;
+
+        [UnmanagedCallersOnly]
+        public static void SetPyObjApiCallbacks(IntPtr* table) => Native.ObjApi = table;
+
+        [UnmanagedCallersOnly]
+        public static void SetPyStaticCallbacks(IntPtr** tables) => Native.StaticTables = tables;
+
+        [UnmanagedCallersOnly]
+        public static void SetPyGenericCallbacks(IntPtr** tables) => Native.GenericTables = tables;
+
+        [UnmanagedCallersOnly]
+        public static void SetPyToCsReglTpFx(IntPtr* table) => Native.Upcalls = table;
+
+        [UnmanagedCallersOnly]
+        public static void FreeInstance(IntPtr handle)
+        {
+            try { Handles.Free(handle); }
+            catch (Exception e) { Native.Report(e); }
+        }
+
+        [UnmanagedCallersOnly]
+        public static void InitServices() => Native.InitServicesCalls++;
+
+        /// <summary>A fresh handle to the boxed value behind a value handle (the box is shared).</summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr BoxStcTarget(IntPtr handle)
+        {
+            try { return Handles.New(Handles.Get(handle)); }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace Zorvik.Tesmar.Interop
+{
+    /// <summary>The native callbacks the extension module registers at start-up, and helpers over them.</summary>
+    public static unsafe class Native
+    {
+        public static delegate* unmanaged<IntPtr, IntPtr, void> ExceptionCallback;
+        public static delegate* unmanaged<IntPtr*, PyStringArg*, int> CatchAndClearError;
+        public static delegate* unmanaged<ushort*, int, IntPtr> U16BufferBuilder;
+        public static delegate* unmanaged<ushort*, int, IntPtr> StrBuilder;
+        public static delegate* unmanaged<ushort*, int, IntPtr> UnraisableStrBuilder;
+        public static delegate* unmanaged<byte*, int, IntPtr> BytesBuilder;
+        public static IntPtr* ObjApi;
+        public static IntPtr** StaticTables;
+        public static IntPtr** GenericTables;
+        public static IntPtr* Upcalls;
+        public static int InitServicesCalls;
+
+        /// <summary>A new Python str for a managed string, or null with the Python error pending.</summary>
+        public static IntPtr PyString(string s)
+        {
+            if (StrBuilder == null) return IntPtr.Zero;
+            s ??= string.Empty;
+            fixed (char* p = s)
+            {
+                return StrBuilder((ushort*)p, s.Length);
+            }
+        }
+
+        /// <summary>Reports a managed exception as a pending Python error.</summary>
+        public static void Report(Exception e)
+        {
+            if (ExceptionCallback == null) return;
+            IntPtr first = PyString(e.GetType().FullName);
+            IntPtr second = PyString(e.Message);
+            ExceptionCallback(first, second);
+        }
+    }
+}

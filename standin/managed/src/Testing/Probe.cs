@@ -1,0 +1,35 @@
+using System;
+using System.Runtime.InteropServices;
+using Zorvik.Tesmar.Interop;
+
+namespace Zorvik.Tesmar.Testing
+{
+    /// <summary>Test probe: counts live handles and releases, and hands out fresh objects.</summary>
+    public static unsafe class Probe
+    {
+        [UnmanagedCallersOnly] public static int LiveHandleCount() => Handles.LiveCount;
+        [UnmanagedCallersOnly] public static long ReleaseCount() => Handles.Released;
+        [UnmanagedCallersOnly] public static long DoubleReleaseCount() => Handles.DoubleReleased;
+        [UnmanagedCallersOnly] public static int InitServicesCount() => Native.InitServicesCalls;
+
+        /// <summary>Non-zero once every start-up registration has arrived.</summary>
+        [UnmanagedCallersOnly]
+        public static int CallbacksRegistered() =>
+            Native.ExceptionCallback != null && Native.CatchAndClearError != null && Native.U16BufferBuilder != null &&
+            Native.StrBuilder != null && Native.UnraisableStrBuilder != null && Native.BytesBuilder != null &&
+            Native.ObjApi != null && Native.StaticTables != null && Native.GenericTables != null &&
+            Native.Upcalls != null ? 1 : 0;
+
+        /// <summary>A fresh handle to a new plain managed object.</summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr NewObject() => Handles.New(new object());
+
+        /// <summary>Throws a managed exception of the given message and reports it; returns 0.</summary>
+        [UnmanagedCallersOnly]
+        public static int Throw(ushort* message, int length)
+        {
+            try { throw new InvalidOperationException(new string((char*)message, 0, length)); }
+            catch (Exception e) { Native.Report(e); return 0; }
+        }
+    }
+}

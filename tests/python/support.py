@@ -1,0 +1,86 @@
+"""Shared helpers of the Python suite: the staged folders, child interpreters and the managed probe."""
+import ctypes
+import glob
+import json
+import os
+import subprocess
+import sys
+
+STAGE = os.environ.get("ORBYTE_STAGE_DIR", "")
+ASSEMBLY = b"WrpInterop.Zorvik.Orbyte"
+PROBE = b"Zorvik.Tesmar.Testing.Probe"
+ROOT_IMPORT_ERROR = "One or more errors occurred while loading the module 'zorvik.orbyte' (%d)"
+
+
+def runtime_folder():
+    """The staged runtime folder (netcore<M>.<m>) that holds the wrapper library."""
+    found = glob.glob(os.path.join(STAGE, "runtime", "netcore*"))
+    if len(found) != 1:
+        raise RuntimeError("expected one staged runtime folder, found %r" % found)
+    return found[0]
+
+
+def wrapper_library_path():
+    return os.path.join(runtime_folder(), "libzorvik.embed.coreclrwrap.so")
+
+
+def run_child(code, env=None, unset=()):
+    """Runs `code` in a fresh interpreter with the staged environment, changed by `env`/`unset`."""
+    child_env = dict(os.environ)
+    for name in unset:
+        child_env.pop(name, None)
+    child_env.update(env or {})
+    result = subprocess.run([sys.executable, "-c", code], env=child_env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=300)
+    # decoded by hand: line ends are part of what the tests check
+    result.stdout = result.stdout.decode("utf-8", "replace")
+    result.stderr = result.stderr.decode("utf-8", "replace")
+    return result
+
+
+def run_child_json(testcase, code, env=None, unset=()):
+    """Runs `code`, which prints one JSON document as its last line, and returns it decoded."""
+    result = run_child(code, env, unset)
+    testcase.assertEqual(result.returncode, 0, "child failed:\n" + result.stdout + result.stderr)
+    return json.loads(result.stdout.strip().splitlines()[-1])
+
+
+# Imported by child snippets: describes how `import zorvik.orbyte` ended.
+DESCRIBE_IMPORT = r'''
+import json, sys
+def describe_import():
+    try:
+        import zorvik.orbyte
+    except BaseException as e:
+        cause = e.__cause__
+        return {"type": type(e).__name__, "text": str(e),
+                "cause_type": type(cause).__name__ if cause is not None else None,
+                "cause_text": str(cause) if cause is not None else None,
+                "context_is_cause": e.__context__ is cause}
+    return {"type": None, "module": zorvik.orbyte.__name__}
+'''
+
+
+class Probe(object):
+    """Members of the managed test probe, bound through the wrapper library like any member."""
+
+    def __init__(self):
+        self._library = ctypes.CDLL(wrapper_library_path())
+        self._create = self._library.coreclr_wrap_create_delegate
+        self._create.restype = ctypes.c_int
+        self._create.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
+                                 ctypes.POINTER(ctypes.c_void_p)]
+
+    def function(self, member, restype, *argtypes, type_name=PROBE):
+        slot = ctypes.c_void_p()
+        code = self._create(ASSEMBLY, type_name, member.encode(), ctypes.byref(slot))
+        if code != 0:
+            raise RuntimeError("cannot bind %s: %d" % (member, code))
+        # PYFUNCTYPE keeps the interpreter lock and raises a Python error the managed side set.
+        return ctypes.PYFUNCTYPE(restype, *argtypes)(slot.value)
+
+    def live_handles(self):
+        return self.function("LiveHandleCount", ctypes.c_int)()
+
+    def double_releases(self):
+        return self.function("DoubleReleaseCount", ctypes.c_longlong)()

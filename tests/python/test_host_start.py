@@ -1,0 +1,207 @@
+"""Starting the .NET runtime inside the interpreter: tracing, failures, joining, retries."""
+import json
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+import support
+
+EXCHANGE = "Zorvik.Tesmar.Interop.ExchangeHost"
+OBJECT = "Zorvik.Tesmar.Interop.ObjectHost"
+ASSEMBLY = "WrpInterop.Zorvik.Orbyte"
+MISSING = ("While initializing the host for the '%s (Assembly=%s)' type, an error occurred - "
+           "Method '%s' not found (error=%d)")
+
+
+def read_bind_log(path):
+    with open(path) as f:
+        return [tuple(line.rstrip("\n").split("\t")) for line in f if line.strip()]
+
+
+class TracedStart(unittest.TestCase):
+    def test_trace_lines_in_order_from_start_to_shutdown(self):
+        result = support.run_child("import zorvik.orbyte", env={"COREHOST_TRACE": "1"})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.split("\r\n")
+        self.assertEqual(lines[-1], "")  # every line ends with CR LF
+        runtime = support.runtime_folder()
+        folders = "%s:%s" % (os.path.join(support.STAGE, "assemblies", "canvora"), runtime)
+        expected = [
+            "CLR host tracing enabled",
+            "Initializing .NET Core host...",
+            "NETCORE_DIR: '%s'" % runtime,
+            "PRODUCT_ASSEMBLY_DIR: '%s'" % folders,
+            "Loading: '%s/libzorvik.embed.coreclrwrap.so'" % runtime,
+            "Try get module...",
+            "No existed module...",
+            "wrap dll loaded",
+            "Loading2: '%s/libcoreclr.so'" % runtime,
+            ".NET Core host ready.",
+            "Creating default AppDomain...",
+            "APP_PATH: '%s'" % folders,
+            "APP_NI_PATHS: '%s'" % folders,
+            "NATIVE_DLL_SEARCH_DIRECTORIES: '%s'" % folders,
+            "HOST_EXE_PATH: '%s'" % os.path.realpath(support.sys.executable),
+            "Default AppDomain ready.",
+            "Shutdowning .NET Core host...",
+            ".NET Core host is down: 0",
+        ]
+        self.assertEqual(lines[:-1], expected)
+
+    def test_tracing_stays_off_for_non_positive_switches(self):
+        for value in ("", "0", "-3", "off"):
+            with self.subTest(value=value):
+                result = support.run_child("import zorvik.orbyte", env={"COREHOST_TRACE": value})
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "")
+
+
+class RuntimeInProcess(unittest.TestCase):
+    def test_real_coreclr_is_mapped_after_import(self):
+        import zorvik.orbyte  # noqa: F401
+        with open("/proc/self/maps") as maps:
+            mapped = {line.split()[-1] for line in maps if line.rstrip().endswith(".so")}
+        names = {os.path.basename(path) for path in mapped}
+        self.assertIn("libcoreclr.so", names)
+        self.assertIn("libzorvik.embed.coreclrwrap.so", names)
+
+    def test_probe_reaches_the_managed_side(self):
+        import zorvik.orbyte  # noqa: F401
+        probe = support.Probe()
+        self.assertEqual(probe.function("CallbacksRegistered", support.ctypes.c_int)(), 1)
+        self.assertGreaterEqual(probe.function("InitServicesCount", support.ctypes.c_int)(), 1)
+
+
+class StartFailures(unittest.TestCase):
+    def setUp(self):
+        self.temp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.temp)
+
+    def import_in_child(self, env):
+        return support.run_child_json(self, support.DESCRIBE_IMPORT + "print(json.dumps(describe_import()))", env)
+
+    def assert_start_failure(self, outcome, text):
+        self.assertEqual(outcome["type"], "ImportError")
+        self.assertEqual(outcome["text"], support.ROOT_IMPORT_ERROR % -1007)
+        self.assertEqual(outcome["cause_type"], "TypeError")
+        self.assertEqual(outcome["cause_text"], text)
+        self.assertTrue(outcome["context_is_cause"])
+
+    def test_each_start_failure_reaches_import_error(self):
+        empty = os.path.join(self.temp, "empty")
+        os.mkdir(empty)
+        oversized = os.path.join(self.temp, "oversized")
+        os.makedirs(os.path.join(oversized, "netcore99999999999.0"))
+        noshutdown = os.path.join(support.STAGE, "test-runtimes", "noshutdown")
+        cases = [
+            ("no wrapper library", {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": empty}, "DynamicLibrary::load"),
+            ("missing export", {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": noshutdown},
+             "No such symbol: coreclr_wrap_shutdown"),
+            ("runtime not loaded", {"ORBYTE_STANDIN_LOAD_FAIL": "1"}, "init coreclr wap"),
+            ("oversized folder version", {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": oversized}, "stoi"),
+        ]
+        for name, env, text in cases:
+            with self.subTest(name):
+                self.assert_start_failure(self.import_in_child(env), text)
+
+    def test_domain_creation_failure_lists_the_properties(self):
+        outcome = self.import_in_child({"ORBYTE_STANDIN_INIT_CODE": "-2147024894"})
+        runtime = support.runtime_folder()
+        folders = "%s:%s" % (os.path.join(support.STAGE, "assemblies", "canvora"), runtime)
+        text = ("coreclr_initialize failed (0x80070002) [<APP_DOMAIN_NAME>='ZorvikCLRHostDomain',"
+                "<HOST_EXE_PATH>='%s',<TRUSTED_PLATFORM_ASSEMBLIES>='',<APP_PATHS>='%s',"
+                "<APP_NI_PATHS>='%s',<NATIVE_DLL_SEARCH_DIRECTORIES>='%s',"
+                "<AppDomainCompatSwitch>='UseLatestBehaviorWhenTFMNotSpecified']"
+                % (os.path.realpath(support.sys.executable), folders, folders, folders))
+        self.assert_start_failure(outcome, text)
+
+    def test_refused_exchange_member_stops_the_binding(self):
+        log = os.path.join(self.temp, "bind.log")
+        code = -2146233069
+        outcome = self.import_in_child({
+            "ORBYTE_STANDIN_BIND_LOG": log,
+            "ORBYTE_STANDIN_REFUSE": "%s:SetPyBytesBuilderCallback=%d" % (EXCHANGE, code)})
+        self.assert_start_failure(outcome, MISSING % (EXCHANGE, ASSEMBLY, "SetPyBytesBuilderCallback", code))
+        members = [entry[2] for entry in read_bind_log(log)]
+        self.assertEqual(members, [
+            "GetTypeName", "SetExceptionCallback", "SetCatchAndClearErrorCallback", "SetU16StrBuilderCallback",
+            "SetPyUnraisableStrBuilderCallback", "SetPyStrBuilderCallback", "SetPyBytesBuilderCallback"])
+        self.assertEqual(read_bind_log(log)[-1], (ASSEMBLY, EXCHANGE, "SetPyBytesBuilderCallback", str(code)))
+
+    def test_refused_object_dispose_fails_after_registration(self):
+        log = os.path.join(self.temp, "bind.log")
+        snippet = support.DESCRIBE_IMPORT + r'''
+import ctypes, support
+outcome = describe_import()
+probe = support.Probe()
+outcome["registered"] = probe.function("CallbacksRegistered", ctypes.c_int)()
+outcome["init_services"] = probe.function("InitServicesCount", ctypes.c_int)()
+print(json.dumps(outcome))
+'''
+        env = {"ORBYTE_STANDIN_BIND_LOG": log, "ORBYTE_STANDIN_REFUSE": "%s:Dispose=7" % OBJECT,
+               "PYTHONPATH": os.path.dirname(os.path.abspath(__file__)) + os.pathsep + os.environ["PYTHONPATH"]}
+        outcome = support.run_child_json(self, snippet, env)
+        self.assert_start_failure(outcome, MISSING % (OBJECT, ASSEMBLY, "Dispose", 7))
+        self.assertEqual(outcome["registered"], 1)
+        self.assertEqual(outcome["init_services"], 1)
+        entries = [e for e in read_bind_log(log) if e[1] in (EXCHANGE, OBJECT)]
+        self.assertEqual([e[1] for e in entries[:15]], [EXCHANGE] * 15)
+        self.assertEqual([e[2] for e in entries[15:]], [
+            "ToStringOfObj", "ToStringOfStc", "GetHashOfObj", "GetHashOfStc", "IsEqualsOfObj", "IsEqualsOfStc",
+            "IsTypeOf", "GetTypeName", "GetObjType", "GetStcType", "Dispose"])
+
+
+class JoiningAndRetrying(unittest.TestCase):
+    def test_module_joins_a_runtime_another_module_started(self):
+        snippet = r'''
+import ctypes, os, sys
+runtime = os.environ["ORBYTE_TEST_RUNTIME"]
+lib = ctypes.CDLL(os.path.join(runtime, "libzorvik.embed.coreclrwrap.so"), mode=ctypes.RTLD_GLOBAL)
+assert lib.coreclr_wrap_load(os.path.join(runtime, "libcoreclr.so").encode()) != 0
+folders = os.environ["ORBYTE_TEST_FOLDERS"].encode()
+keys = (ctypes.c_char_p * 2)(b"APP_PATHS", b"TRUSTED_PLATFORM_ASSEMBLIES")
+values = (ctypes.c_char_p * 2)(folders, b"")
+assert lib.coreclr_wrap_initialize(sys.executable.encode(), b"OtherDomain", 2, keys, values) == 0
+import zorvik.orbyte
+print("imported")
+'''
+        runtime = support.runtime_folder()
+        folders = "%s:%s" % (os.path.join(support.STAGE, "assemblies", "canvora"), runtime)
+        result = support.run_child(snippet, env={"COREHOST_TRACE": "1", "ORBYTE_TEST_RUNTIME": runtime,
+                                                 "ORBYTE_TEST_FOLDERS": folders})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.split("\r\n")
+        self.assertIn("Using existed module...", lines)
+        self.assertNotIn("No existed module...", lines)
+        self.assertFalse([l for l in lines if l.startswith("Loading2")])
+        self.assertNotIn("Creating default AppDomain...", lines)
+        self.assertNotIn("Shutdowning .NET Core host...", result.stdout)
+        self.assertIn("imported", result.stdout)
+
+    def test_second_import_after_a_failed_one(self):
+        snippet = support.DESCRIBE_IMPORT + r'''
+import os
+first = describe_import()
+for name in %r:
+    os.environ.pop(name)
+os.environ.update(%r)
+second = describe_import()
+print(json.dumps([first, second]))
+'''
+        cases = [
+            ("exchange member refused", {"ORBYTE_STANDIN_REFUSE": EXCHANGE + ":InitServices=5"},
+             ["ORBYTE_STANDIN_REFUSE"], {}),
+            ("wrapper library not found", {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": "/nonexistent"},
+             [], {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": os.path.join(support.STAGE, "runtime")}),
+        ]
+        for name, env, unset_later, env_later in cases:
+            with self.subTest(name):
+                first, second = support.run_child_json(self, snippet % (unset_later, env_later), env)
+                self.assertEqual(first["type"], "ImportError")
+                self.assertEqual(second, {"type": None, "module": "zorvik.orbyte"})
+
+
+if __name__ == "__main__":
+    unittest.main()
