@@ -159,16 +159,6 @@ callback_t m_py_obj_api_callbacks[4] = {
     reinterpret_cast<callback_t>(&fn_intern_from_string),
 };
 
-callback_t m_py_read_callbacks[11] = {};
-callback_t m_py_write_callbacks[15] = {};
-callback_t m_py_buffer_callbacks[4] = {};
-callback_t m_py_iter_callbacks[1] = {};
-callback_t m_py_ucol_callbacks[7] = {};
-callback_t m_py_olist_callbacks[7] = {};
-callback_t m_py_oseq_callbacks[3] = {};
-callback_t m_py_rawio_callbacks[13] = {};
-callback_t m_py_tpfuncs_callbacks[4] = {};
-
 callback_t* m_all_statconceptp_pytocsfx[9] = {
     m_py_read_callbacks,  m_py_write_callbacks, m_py_buffer_callbacks,
     m_py_iter_callbacks,  m_py_ucol_callbacks,  m_py_olist_callbacks,

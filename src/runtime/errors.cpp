@@ -89,3 +89,34 @@ extern "C" void on_clr_exception(PyObject* first, PyObject* second) {
     Py_XDECREF(second);
     Py_XDECREF(unknown);
 }
+
+void PyShlErr_DependencyImportError(PyObject* module_name) {
+    raise_import_error("Unable to import module dependencies. Cannot import the %U module. The module not found "
+                       "or errors occurred while initializing it.",
+                       module_name);
+}
+
+void PyShlErr_UnableToImportModule(PyObject* module_name) {
+    raise_import_error("Unable to import the specified module %U. The module not found or errors occurred while "
+                       "initializing it.",
+                       module_name);
+}
+
+void PyShlErr_UnableToImportType(PyObject* type_name, PyObject* module_name) {
+    raise_import_error("Unable to import the specified type %U from the module %U. The type not found or errors "
+                       "occurred while initializing it.",
+                       type_name, module_name);
+}
+
+void PyShlErr_UnableToImportNestedType(const char* container_name, PyObject* nested_name) {
+    raise_import_error("%s does not contain nested type %U", container_name, nested_name);
+}
+
+void PyShlErr_UnableToImportFunction(PyObject* function_name, PyObject* module_name) {
+    raise_import_error("Unable to import the specified function %U from the module %U. The function not found.",
+                       function_name, module_name);
+}
+
+void PyShlErr_CapsuleImportError(const char* capsule_name) {
+    raise_import_error("can't import capsule '%s'", capsule_name);
+}

@@ -19,3 +19,10 @@ extern "C" {
 // Raises RuntimeError "Proxy error(<first>): <second>"; consumes both references.
 void on_clr_exception(PyObject* first, PyObject* second);
 }
+
+void PyShlErr_DependencyImportError(PyObject* module_name);
+void PyShlErr_UnableToImportModule(PyObject* module_name);
+void PyShlErr_UnableToImportType(PyObject* type_name, PyObject* module_name);
+void PyShlErr_UnableToImportNestedType(const char* container_name, PyObject* nested_name);
+void PyShlErr_UnableToImportFunction(PyObject* function_name, PyObject* module_name);
+void PyShlErr_CapsuleImportError(const char* capsule_name);

@@ -5,7 +5,7 @@ using Zorvik.Tesmar.Interop;
 namespace Zorvik.Tesmar.Testing
 {
     /// <summary>Test probe: counts live handles and releases, and hands out fresh objects.</summary>
-    public static unsafe class Probe
+    public static unsafe partial class Probe
     {
         [UnmanagedCallersOnly] public static int LiveHandleCount() => Handles.LiveCount;
         [UnmanagedCallersOnly] public static long ReleaseCount() => Handles.Released;
