@@ -31,6 +31,7 @@ void DynamicLibrary::free() {
 
 bool DynamicLibrary::try_load(const std::string& path, DynamicLibrary& out) {
     out.free();
+    out.first_load_ = false;  // true only when this very load brings the library in
     trace::info("Try get module...");
     void* handle = nullptr;
     if (pal::get_module(path.c_str(), &handle)) {
