@@ -125,7 +125,8 @@ static Py_hash_t companion_version_hash(PyObject* op) {
             h *= 16777619u;
         }
     }
-    return (Py_hash_t)(int32_t)h;
+    /* -1 would tell the interpreter that hashing failed */
+    return (int32_t)h == -1 ? -2 : (Py_hash_t)(int32_t)h;
 }
 
 static int companion_version_cmp(const CompanionVersionObject* a, const CompanionVersionObject* b) {
