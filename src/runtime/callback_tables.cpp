@@ -1,20 +1,10 @@
 #include "callback_tables.h"
+#include "string_converters.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// The managed side reads the characters in place, for as long as it holds the str.
-bool view_string(PyObject* str, PyStringArg* view) {
-#if PY_VERSION_HEX < 0x030C0000
-    if (PyUnicode_READY(str) < 0) return false;
-#endif
-    view->length = static_cast<int32_t>(PyUnicode_GET_LENGTH(str));
-    view->unit_size = static_cast<int32_t>(PyUnicode_KIND(str));
-    view->chars = PyUnicode_DATA(str);
-    return true;
-}
 
 PyObject* format_callback_context() {
     static PyObject* context = PyUnicode_InternFromString("FormatCallbackException");
@@ -132,7 +122,7 @@ int fn_catch_and_clear_py_error(PyObject** text_out, PyStringArg* view) {
 
     int result = -1;
     if (text != nullptr) {
-        if (view_string(text, view)) {
+        if (fn_conv_py_string_to_clr_string_value(text, view) == 1) {
             *text_out = text;
             result = 0;
         } else {

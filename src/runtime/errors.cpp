@@ -120,3 +120,16 @@ void PyShlErr_UnableToImportFunction(PyObject* function_name, PyObject* module_n
 void PyShlErr_CapsuleImportError(const char* capsule_name) {
     raise_import_error("can't import capsule '%s'", capsule_name);
 }
+
+void PyShlErr_ChainOrFormat(PyObject* exception_class, const char* text) {
+    if (PyErr_Occurred()) {
+        PyShlErr_ChainFormat(exception_class, "%s", text);
+    } else {
+        PyErr_SetString(exception_class, text);
+    }
+}
+
+void PyShlErr_EnumTypeInitialization(const char* message, const char* type_name) {
+    PyShlErr_ChainOrFormat(PyExc_TypeError, message);
+    PyShlErr_ChainFormat(PyExc_ImportError, "enum type '%s' is not initialized", type_name);
+}

@@ -26,3 +26,10 @@ void PyShlErr_UnableToImportType(PyObject* type_name, PyObject* module_name);
 void PyShlErr_UnableToImportNestedType(const char* container_name, PyObject* nested_name);
 void PyShlErr_UnableToImportFunction(PyObject* function_name, PyObject* module_name);
 void PyShlErr_CapsuleImportError(const char* capsule_name);
+
+// Raises `exception_class` with `text` taken literally, chained to a pending exception if any.
+void PyShlErr_ChainOrFormat(PyObject* exception_class, const char* text);
+
+// Raises TypeError `message` (chained to a pending exception if any), then chains
+// ImportError "enum type '<type_name>' is not initialized" to it.
+void PyShlErr_EnumTypeInitialization(const char* message, const char* type_name);

@@ -14,3 +14,46 @@ static inline PyObject* Py_XNewRef(PyObject* obj) {
     return obj;
 }
 #endif
+
+// A built-in function (or bound built-in method when `self` is given) for a static
+// method definition, with no module. Definitions that ask for their defining class
+// (METH_METHOD, 3.9 and later) get `defining_class`; earlier versions have no such flag.
+static inline PyObject* PyShCompat_NewCFunction(PyMethodDef* def, PyObject* self, PyTypeObject* defining_class) {
+#if PY_VERSION_HEX >= 0x03090000
+    return PyCMethod_New(def, self, NULL, (def->ml_flags & METH_METHOD) ? defining_class : NULL);
+#else
+    (void)defining_class;
+    return PyCFunction_NewEx(def, self, NULL);
+#endif
+}
+
+// PyState_FindModule of 3.12 bounds its table lookup one slot too far: for a
+// definition whose module was never registered it can return whatever lies just
+// past the end of the interpreter's table instead of null.
+#define PYSH_STATE_FIND_MODULE_IS_BOUNDED (PY_VERSION_HEX < 0x030C0000 || PY_VERSION_HEX >= 0x030D0000)
+
+// Strings are always in canonical form from 3.12 on; before, a str made by the
+// legacy API may need readying before its storage can be read.
+#if PY_VERSION_HEX < 0x030C0000
+#define PyShUnicode_Ready(op) PyUnicode_READY(op)
+#else
+#define PyShUnicode_Ready(op) 0
+#endif
+
+// Heap types made with PyType_FromSpec: from 3.8 on the base deallocation slot
+// releases the instance's reference to its type (subtype_dealloc leaves it alone);
+// from 3.9 on the traversal must visit that type, and the PyType_Spec member
+// table may carry __dictoffset__ and __weaklistoffset__.
+#define PYSH_HEAPTYPE_DEALLOC_RELEASES_TYPE (PY_VERSION_HEX >= 0x03080000)
+#define PYSH_HEAPTYPE_TRAVERSE_VISITS_TYPE (PY_VERSION_HEX >= 0x03090000)
+#define PYSH_TYPESPEC_HAS_OFFSET_MEMBERS (PY_VERSION_HEX >= 0x03090000)
+
+// The metaclass of enumerations is named EnumType from 3.11 on (EnumMeta before).
+#if PY_VERSION_HEX >= 0x030B0000
+#define PYSH_ENUM_METACLASS_NAME "EnumType"
+#else
+#define PYSH_ENUM_METACLASS_NAME "EnumMeta"
+#endif
+
+// os.PathLike and its decoding by PyUnicode_FSDecoder exist from 3.6 on.
+#define PYSH_HAS_FSPATH_PROTOCOL (PY_VERSION_HEX >= 0x03060000)

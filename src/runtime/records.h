@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "py_compat.h"
+
 // One tagged value: kind 0 object handle, 1 boxed value handle, 2 and up a Python object.
 struct VariantArg {
     int32_t kind;
@@ -15,4 +17,34 @@ struct PyStringArg {
     int32_t length;
     int32_t unit_size;
     const void* chars;
+};
+
+// View of a contiguous Python buffer. Once `acquired` is 1 the owner of the record
+// must release `view` (caller-provided storage), also after a failed conversion.
+struct PyBytesArg {
+    int32_t acquired;
+    Py_buffer* view;
+    const void* data;
+    int64_t length;  // at most 2147483647
+};
+
+// A managed System.Version: count -1 stands for null, else 2 to 4 meaningful parts.
+struct PySysVersionArg {
+    int32_t count;
+    int32_t parts[4];  // major, minor, build, revision
+};
+
+// A string view that may point into a temporary str made for the call; the caller
+// releases `temporary` (null when the view points into the argument) afterwards.
+struct PyEphStrArg {
+    PyStringArg view;
+    PyObject* temporary;
+};
+
+// A by-reference argument: the list whose first item is the current value, the
+// converter of that value, and the converter's output slot.
+struct PyParamByRef {
+    PyObject* list;
+    int (*converter)(PyObject*, void*);
+    void* out;
 };
