@@ -1,27 +1,200 @@
-// Entry point of the extension module.
-#include "../host/initialize_clr_host.h"
-#include "../runtime/errors.h"
-#include "../runtime/py_compat.h"
+// Entry point of the extension module: the import sequence that checks the
+// companion packages, starts the runtime and builds the package.
+#include <cstdint>
+
+#include "host/initialize_clr_host.h"
+#include "runtime/companion_import.h"
+#include "runtime/descriptors.h"
+#include "runtime/errors.h"
+#include "runtime/interned_names.h"
+#include "runtime/module_helpers.h"
+#include "runtime/module_names.h"
+#include "runtime/tethra_capsule.h"
+#include "runtime/version_type.h"
+#include "type_registration.h"
 
 namespace {
 
 constexpr char kRootName[] = "zorvik.orbyte";
 constexpr char kInteropAssembly[] = "WrpInterop.Zorvik.Orbyte";
+constexpr char kCapsuleName[] = "zorvik.tethra._C_APIF";
+constexpr int32_t kCompanionVersion[4] = {25, 7, 0, 0};
 
-PyModuleDef g_root_definition = {
-    PyModuleDef_HEAD_INIT, kRootName, nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr,
+PyObject* get_pyinstaller_hook_dirs(PyObject*, PyObject*);
+
+PyMethodDef g_root_methods[] = {
+    {"get_pyinstaller_hook_dirs", get_pyinstaller_hook_dirs, METH_NOARGS,
+     "Function required by PyInstaller. Returns paths to module\nPyInstaller hooks. Not intended to be called "
+     "explicitly.\n\n"},
+    {nullptr, nullptr, 0, nullptr},
 };
+
+PyMethodDef g_no_methods[] = {{nullptr, nullptr, 0, nullptr}};
+
+#define ORBYTE_MODULE_DEF(name, methods) \
+    { PyModuleDef_HEAD_INIT, name, nullptr, -1, methods, nullptr, nullptr, nullptr, nullptr }
+
+PyModuleDef g_root_definition = ORBYTE_MODULE_DEF(kRootName, g_root_methods);
+
+struct SubmoduleLayout {
+    Submodule index;
+    PyModuleDef definition;
+    Submodule parent;
+    const char* attribute;
+    const char* package;
+    bool is_package;
+};
+
+SubmoduleLayout g_submodules[] = {
+    {kAnimationModule, ORBYTE_MODULE_DEF("zorvik.orbyte.animation", g_no_methods), kRootModule, "animation",
+     "zorvik.orbyte", false},
+    {kDeformersModule, ORBYTE_MODULE_DEF("zorvik.orbyte.deformers", g_no_methods), kRootModule, "deformers",
+     "zorvik.orbyte", false},
+    {kEntitiesModule, ORBYTE_MODULE_DEF("zorvik.orbyte.entities", g_no_methods), kRootModule, "entities",
+     "zorvik.orbyte", false},
+    {kFormatsModule, ORBYTE_MODULE_DEF("zorvik.orbyte.formats", g_no_methods), kRootModule, "formats",
+     "zorvik.orbyte.formats", true},
+    {kGltfModule, ORBYTE_MODULE_DEF("zorvik.orbyte.formats.gltf", g_no_methods), kFormatsModule, "gltf",
+     "zorvik.orbyte.formats", false},
+    {kProfilesModule, ORBYTE_MODULE_DEF("zorvik.orbyte.profiles", g_no_methods), kRootModule, "profiles",
+     "zorvik.orbyte", false},
+    {kRenderModule, ORBYTE_MODULE_DEF("zorvik.orbyte.render", g_no_methods), kRootModule, "render",
+     "zorvik.orbyte", false},
+    {kShadingModule, ORBYTE_MODULE_DEF("zorvik.orbyte.shading", g_no_methods), kRootModule, "shading",
+     "zorvik.orbyte", false},
+    {kUtilitiesModule, ORBYTE_MODULE_DEF("zorvik.orbyte.utilities", g_no_methods), kRootModule, "utilities",
+     "zorvik.orbyte", false},
+    {kTesmarModule, ORBYTE_MODULE_DEF("zorvik.orbyte._tesmar", g_no_methods), kRootModule, "_tesmar",
+     "zorvik.orbyte", false},
+    {kInteropModule, ORBYTE_MODULE_DEF("zorvik.orbyte._tesmar._interop", g_no_methods), kTesmarModule, "_interop",
+     "zorvik.orbyte._tesmar", false},
+    {kGenericModule, ORBYTE_MODULE_DEF("zorvik.orbyte._tesmar._generic", g_no_methods), kTesmarModule, "_generic",
+     "zorvik.orbyte._tesmar", false},
+};
+
+PyObject* get_pyinstaller_hook_dirs(PyObject*, PyObject*) {
+    static const char* folders[] = {"orbyte", "vestrel", "tethra", "nexbase"};
+    return fn_get_pyinstaller_hook_dirs(&g_root_definition, folders, 4, "__pyinstaller");
+}
+
+int fail_module(int code, const char* name) {
+    PyShlErr_ModuleInitializationInternalError(code, name);
+    return -1;
+}
+
+// `__package__`, and an empty `__path__` for a package.
+int set_package_attributes(PyObject* module, const char* package, bool is_package, const char* name) {
+    PyObject* text = PyUnicode_FromString(package);
+    if (text == nullptr || PyModule_AddObject(module, "__package__", text) < 0) {
+        Py_XDECREF(text);
+        return fail_module(-1023, name);
+    }
+    if (!is_package) return 0;
+    PyObject* path = PyList_New(0);
+    if (path == nullptr || PyModule_AddObject(module, "__path__", path) < 0) {
+        Py_XDECREF(path);
+        return fail_module(-1023, name);
+    }
+    return 0;
+}
+
+// Each submodule is an attribute of its parent (which then owns it); none enters sys.modules.
+int create_submodules(PyObject** modules) {
+    for (SubmoduleLayout& layout : g_submodules) {
+        const char* name = layout.definition.m_name;
+        PyObject* module = PyModule_Create2(&layout.definition, PYTHON_API_VERSION);
+        if (module == nullptr) return fail_module(-1003, name);
+        PyObject* parent = modules[layout.parent];
+        if (PyModule_AddObject(parent, layout.attribute, module) < 0) {
+            Py_DECREF(module);
+            PyShlErr_ModuleInitializationInternalError(-1002, PyModule_GetName(parent), name);
+            return -1;
+        }
+        modules[layout.index] = module;  // borrowed: the parent keeps it
+        if (set_package_attributes(module, layout.package, layout.is_package, name) < 0) return -1;
+    }
+    return 0;
+}
+
+int add_version(PyObject* root, const char* attribute, int major, int minor, const char* text, int code) {
+    PyObject* version = PyShVersionAttr_Create(major, minor, 0, 0, text);
+    if (version == nullptr || PyModule_AddObject(root, attribute, version) < 0) {
+        Py_XDECREF(version);
+        PyShlErr_ModulePyInitError(kRootName, code);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int wrpPyj_mlof_FFFFFF_rslv_stll() {
+    PyObject* vestrel = PyShImport_ImportRefModule(PyWrpIdUcsO_C6067AD5, kCompanionVersion);
+    if (vestrel == nullptr) return -1;
+    Py_DECREF(vestrel);
+    return 0;
+}
+
+namespace {
+
+// Companion packages, then the runtime: everything that comes before the package exists.
+int prepare_dependencies() {
+    if (wrpPyj_mlof_FFFFFF_rslv_stll() < 0) {
+        PyShlErr_ModulePyInitError(kRootName, -1009);
+        return -1;
+    }
+
+    PyObject* tethra = PyShImport_ImportRefModule(PyWrpIdUcsO_15FC0AB4, kCompanionVersion);
+    if (tethra == nullptr) {
+        PyShlErr_ModulePyInitError(kRootName, -1008);
+        return -1;
+    }
+    Py_DECREF(tethra);
+    if (fn_import_tethra_capsule() < 0) {
+        PyShlErr_CapsuleImportError(kCapsuleName);
+        PyShlErr_ModulePyInitError(kRootName, -1008);
+        return -1;
+    }
+
+    if (initialize_clr_host(kInteropAssembly, false, "zorvik") < 0) {
+        PyShlErr_ModulePyInitError(kRootName, -1007);
+        return -1;
+    }
+    return 0;
+}
+
+int build_package(PyObject* root) {
+    if (PyShModule_AddType(root, &PyShFieldDescr_Type, "_FieldDescrType") < 0) return -1;
+    if (PyShModule_AddType(root, &PyShMixMethodDescr_Type, "_MixMethodDescrType") < 0) return -1;
+    if (PyShModule_AddType(root, &PyShModuleVersion_Type, "_ModuleVersionType") < 0) {
+        PyShlErr_ModulePyInitError(kRootName, -1004);
+        return -1;
+    }
+    if (add_version(root, "VERSION", 25, 8, "25.8.0.0", -1001) < 0) return -1;
+    if (add_version(root, "_BACKWARD_COMPATIBILITY_THRESHOLD", 22, 6, "22.6.0.0", -1019) < 0) return -1;
+    if (set_package_attributes(root, kRootName, true, kRootName) < 0) return -1;
+
+    PyObject* modules[kModuleCount] = {};
+    modules[kRootModule] = root;
+    if (create_submodules(modules) < 0) return -1;
+    if (wrpPyj_mlof_FFFFFFFF_interop_wrappers(modules[kInteropModule]) < 0) return -1;
+    return run_registration_table(modules);
+}
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit_orbyte(void) {
-    if (initialize_clr_host(kInteropAssembly, false, "zorvik") < 0) {
-        PyShlErr_ModulePyInitError(kRootName, -1007);
-        return nullptr;
-    }
-    PyObject* root = PyModule_Create2(&g_root_definition, 1013);
+    fn_intern_static_ucso();
+    wrpPyj_mlof_FFFFFF_dynamic_ucso();
+    if (prepare_dependencies() < 0) return nullptr;
+
+    PyObject* root = PyModule_Create2(&g_root_definition, PYTHON_API_VERSION);
     if (root == nullptr) {
         PyShlErr_ModuleInitializationInternalError(-1003, kRootName);
+        return nullptr;
+    }
+    if (build_package(root) < 0) {
+        Py_DECREF(root);
         return nullptr;
     }
     return root;

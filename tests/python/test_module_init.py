@@ -1,0 +1,181 @@
+"""The import sequence: companion checks, runtime start, the package and its submodules."""
+import os
+import sys
+import unittest
+
+import support
+
+DEP = "Unable to import module dependencies. Cannot import the %s module. "
+PACKAGE_SNIPPET = support.DESCRIBE_IMPORT + r'''
+def chain(e):
+    out = []
+    while e is not None:
+        out.append([type(e).__name__, str(e)])
+        e = e.__cause__
+    return out
+def describe_chain():
+    try:
+        import zorvik.orbyte
+    except ImportError as e:
+        return chain(e)
+    return None
+'''
+
+
+def host_started_snippet():
+    return ("import json\nwith open('/proc/self/maps') as f:\n"
+            "    started = any(l.rstrip().endswith('libcoreclr.so') for l in f)\n")
+
+
+class ImportFailures(unittest.TestCase):
+    def failure_chain(self, env=None, prelude=""):
+        code = PACKAGE_SNIPPET + prelude + "\nresult = describe_chain()\n" + host_started_snippet() + \
+            "print(json.dumps([result, started]))\n"
+        return support.run_child_json(self, code, env)
+
+    def test_companion_version_contract_failures(self):
+        vestrel, tethra = "zorvik.vestrel", "zorvik.tethra"
+        cases = [
+            ("vestrel lower", {"ORBYTE_STANDIN_VESTREL_VERSION": "25.6.9.9"}, -1009,
+             DEP % vestrel + "The %s module found has a version ('25.6.9.9') that is lower than the referenced "
+             "version of that module ('25.7.0.0')." % vestrel),
+            ("vestrel threshold higher", {"ORBYTE_STANDIN_VESTREL_THRESHOLD": "25.7.0.1"}, -1009,
+             DEP % vestrel + "The installed version of the module ('25.7.0.0') is not compatible with the "
+             "referenced version of the module ('25.7.0.0'). The installed version of the module is not "
+             "compatible with the module versions < '25.7.0.1'."),
+            ("vestrel without VERSION", {"ORBYTE_STANDIN_VESTREL_OMIT": "VERSION"}, -1009,
+             DEP % vestrel + "The %s module found does not have 'VERSION' attribute to check version "
+             "compatibility." % vestrel),
+            ("tethra lower", {"ORBYTE_STANDIN_TETHRA_VERSION": "25.6.0.0"}, -1008,
+             DEP % tethra + "The %s module found has a version ('25.6.0.0') that is lower than the referenced "
+             "version of that module ('25.7.0.0')." % tethra),
+            ("tethra without threshold", {"ORBYTE_STANDIN_TETHRA_OMIT": "_BACKWARD_COMPATIBILITY_THRESHOLD"}, -1008,
+             DEP % tethra + "The %s module found does not have 'BACKWARD_COMPATIBILITY_THRESHOLD' attribute to "
+             "check version compatibility." % tethra),
+        ]
+        for name, env, code, text in cases:
+            with self.subTest(name):
+                chain, started = self.failure_chain(env)
+                self.assertEqual(chain[0], ["ImportError", support.ROOT_IMPORT_ERROR % code])
+                self.assertEqual(chain[1], ["ImportError", text])
+                self.assertFalse(started)
+
+    def test_missing_companion_module(self):
+        chain, started = self.failure_chain(prelude="sys.modules['zorvik.tethra'] = None\n")
+        self.assertEqual(chain[0], ["ImportError", support.ROOT_IMPORT_ERROR % -1008])
+        self.assertEqual(chain[1], ["ImportError", DEP % "zorvik.tethra" + "The module not found or errors "
+                                    "occurred while initializing it."])
+        self.assertIn(chain[2][0], ("ImportError", "ModuleNotFoundError"))  # the interpreter's own failure
+        self.assertFalse(started)
+
+    def test_missing_capsule(self):
+        chain, started = self.failure_chain({"ORBYTE_STANDIN_TETHRA_OMIT": "_C_APIF"})
+        self.assertEqual(chain[0], ["ImportError", support.ROOT_IMPORT_ERROR % -1008])
+        self.assertEqual(chain[1], ["ImportError", "can't import capsule 'zorvik.tethra._C_APIF'"])
+        self.assertEqual(len(chain), 3)  # chained to the capsule lookup's own error
+        self.assertFalse(started)
+
+    def test_host_failure(self):
+        chain, started = self.failure_chain({"ORBYTE_STANDIN_LOAD_FAIL": "1"})
+        self.assertEqual(chain, [["ImportError", support.ROOT_IMPORT_ERROR % -1007],
+                                 ["TypeError", "init coreclr wap"]])
+
+    def test_second_attempt_after_a_failed_companion_import(self):
+        snippet = PACKAGE_SNIPPET + r'''
+sys.modules['zorvik.vestrel'] = None
+first = describe_chain()
+del sys.modules['zorvik.vestrel']
+second = describe_chain()
+import zorvik.orbyte
+print(json.dumps([first[0], second, zorvik.orbyte.VERSION.view]))
+'''
+        first, second, version = support.run_child_json(self, snippet)
+        self.assertEqual(first, ["ImportError", support.ROOT_IMPORT_ERROR % -1009])
+        self.assertIsNone(second)
+        self.assertEqual(version, "25.8.0.0")
+
+    def test_failed_imports_leak_nothing(self):
+        snippet = PACKAGE_SNIPPET + r'''
+import gc
+def attempt():
+    assert describe_chain() is not None
+def live():
+    gc.collect()
+    return len(gc.get_objects())
+cases = {}
+for name, setup in (("vestrel", "sys.modules['zorvik.vestrel'] = None"),
+                    ("exchange", "os.environ['ORBYTE_STANDIN_REFUSE'] = 'Zorvik.Tesmar.Interop.ExchangeHost:InitServices=3'")):
+    import os
+    exec(setup)
+    for _ in range(20):
+        attempt()
+    before = live()
+    for _ in range(200):
+        attempt()
+    cases[name] = live() - before
+    sys.modules.pop('zorvik.vestrel', None)
+    os.environ.pop('ORBYTE_STANDIN_REFUSE', None)
+print(json.dumps(cases))
+'''
+        growth = support.run_child_json(self, snippet)
+        for name, delta in growth.items():
+            with self.subTest(name):
+                self.assertLess(delta, 20)  # 200 failed attempts leave no objects behind
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        import zorvik.orbyte
+        cls.orbyte = zorvik.orbyte
+
+    def test_versions_and_package_attributes(self):
+        o = self.orbyte
+        self.assertIsInstance(o.VERSION, o._ModuleVersionType)
+        self.assertEqual((o.VERSION.major, o.VERSION.minor, o.VERSION.patch, o.VERSION.sub), (25, 8, 0, 0))
+        self.assertEqual(str(o._BACKWARD_COMPATIBILITY_THRESHOLD), "22.6.0.0")
+        self.assertGreater(o.VERSION, o._BACKWARD_COMPATIBILITY_THRESHOLD)
+        self.assertEqual(o.__package__, "zorvik.orbyte")
+        self.assertEqual(o.__path__, [])
+        for name in ("_FieldDescrType", "_MixMethodDescrType", "_ModuleVersionType"):
+            self.assertEqual(getattr(o, name).__name__, name)
+
+    def test_submodules_are_attributes_only(self):
+        o = self.orbyte
+        layout = [
+            (o.animation, "zorvik.orbyte.animation", "zorvik.orbyte", False),
+            (o.deformers, "zorvik.orbyte.deformers", "zorvik.orbyte", False),
+            (o.entities, "zorvik.orbyte.entities", "zorvik.orbyte", False),
+            (o.formats, "zorvik.orbyte.formats", "zorvik.orbyte.formats", True),
+            (o.formats.gltf, "zorvik.orbyte.formats.gltf", "zorvik.orbyte.formats", False),
+            (o.profiles, "zorvik.orbyte.profiles", "zorvik.orbyte", False),
+            (o.render, "zorvik.orbyte.render", "zorvik.orbyte", False),
+            (o.shading, "zorvik.orbyte.shading", "zorvik.orbyte", False),
+            (o.utilities, "zorvik.orbyte.utilities", "zorvik.orbyte", False),
+            (o._tesmar, "zorvik.orbyte._tesmar", "zorvik.orbyte", False),
+            (o._tesmar._interop, "zorvik.orbyte._tesmar._interop", "zorvik.orbyte._tesmar", False),
+            (o._tesmar._generic, "zorvik.orbyte._tesmar._generic", "zorvik.orbyte._tesmar", False),
+        ]
+        for module, name, package, is_package in layout:
+            with self.subTest(name):
+                self.assertEqual(module.__name__, name)
+                self.assertEqual(module.__package__, package)
+                self.assertEqual(hasattr(module, "__path__"), is_package)
+                if is_package:
+                    self.assertEqual(module.__path__, [])
+                self.assertNotIn(name, sys.modules)
+
+    def test_pyinstaller_hook_dirs(self):
+        folder = os.path.dirname(self.orbyte.__file__)
+        self.assertEqual(self.orbyte.get_pyinstaller_hook_dirs(), [
+            os.path.join(folder, "__pyinstaller"),
+            os.path.join(folder, "orbyte", "__pyinstaller"),
+            os.path.join(folder, "vestrel", "__pyinstaller"),
+            os.path.join(folder, "tethra", "__pyinstaller"),
+            os.path.join(folder, "nexbase", "__pyinstaller"),
+        ])
+        self.assertRaises(TypeError, self.orbyte.get_pyinstaller_hook_dirs, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
