@@ -157,6 +157,4 @@ callback_t* m_all_statconceptp_pytocsfx[9] = {
 
 callback_t* m_all_genconcptp_pytocsfx[38] = {};
 
-callback_t m_all_regltp_pytocsfx[23] = {};
-
 }  // extern "C"

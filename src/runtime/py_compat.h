@@ -57,3 +57,7 @@ static inline PyObject* PyShCompat_NewCFunction(PyMethodDef* def, PyObject* self
 
 // os.PathLike and its decoding by PyUnicode_FSDecoder exist from 3.6 on.
 #define PYSH_HAS_FSPATH_PROTOCOL (PY_VERSION_HEX >= 0x03060000)
+
+// PySlice_Unpack and PySlice_AdjustIndices are relied on from 3.7 on; the 3.5 and
+// 3.6 builds carry their own copies of the two (slice_indices.h).
+#define PYSH_HAS_SLICE_UNPACK (PY_VERSION_HEX >= 0x03070000)

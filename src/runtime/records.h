@@ -41,6 +41,15 @@ struct PyEphStrArg {
     PyObject* temporary;
 };
 
+// A System.Type argument: the handle passed to the call (borrowed from the Python
+// object that supplied it) and, when the converter had to make a Type object to get
+// that handle, the owned object, which the caller releases after the call (and also
+// when argument parsing fails). Zero-initialised by the caller.
+struct PyEphObjArg {
+    void* handle;
+    PyObject* temporary;
+};
+
 // A by-reference argument: the list whose first item is the current value, the
 // converter of that value, and the converter's output slot.
 struct PyParamByRef {

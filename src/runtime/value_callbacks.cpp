@@ -2,6 +2,7 @@
 #include "callback_tables.h"
 #include "datetime_converters.h"
 #include "decimal_converters.h"
+#include "reflection_bridges.h"
 #include "scalar_converters.h"
 #include "string_converters.h"
 #include "value_converters.h"
@@ -30,9 +31,7 @@ callback_t m_py_read_callbacks[11] = {
 };
 
 callback_t m_py_write_callbacks[15] = {
-    // 0: fn_write_py_sysobj needs the Object translation of the framework wrappers,
-    // which does not exist yet; the slot stays null until it does.
-    nullptr,
+    slot(&fn_write_py_sysobj),            // 0
     slot(&fn_write_py_bool),              // 1
     slot(&fn_write_py_long),              // 2
     slot(&fn_write_py_ulong),             // 3

@@ -8,6 +8,7 @@
 #include "handles.h"
 #include "import_helpers.h"
 #include "interned_names.h"
+#include "reflection_bridges.h"
 #include "scalar_converters.h"
 
 namespace {
@@ -82,6 +83,23 @@ void sealed_dealloc(PyObject* self, bool is_struct) {
     Py_TYPE(self)->tp_free(self);
 }
 
+// The managed run-time type as a Type object of the companion. A type handle that
+// arrives together with a failure is released rather than left behind.
+PyObject* run_time_type(void* handle, bool is_struct) {
+    void* type_handle = nullptr;
+    ObjectHost& host = ObjectHost::get_instance();
+    if (is_struct) {
+        host.get_stc_type(handle, &type_handle);
+    } else {
+        host.get_obj_type(handle, &type_handle);
+    }
+    if (PyErr_Occurred()) {
+        PyShWrp_FreeGcHandlePtr(type_handle);
+        return nullptr;
+    }
+    return wrpPye_tran_clr_to_py_FFFFFFF_Type(type_handle);
+}
+
 bool derivable_bound_handle(PyObject* self, void** handle) {
     if (fn_get_clr_obj_handle_from_attr(self, handle)) return true;
     PyErr_SetString(PyExc_NotImplementedError, kNotBound);
@@ -148,10 +166,7 @@ int wrapClrObject_tp_init_fault(PyObject*, PyObject*, PyObject*) {
     return -1;
 }
 
-PyObject* wrapClrObject_get_type(PyObject*, PyObject*) {
-    PyErr_SetString(PyExc_NotImplementedError, "get_type is not available yet");
-    return nullptr;
-}
+PyObject* wrapClrObject_get_type(PyObject* self, PyObject*) { return run_time_type(sealed_handle(self), false); }
 
 PyObject* wrapPySealTp_zrvsc2p_asserttp(PyObject*, PyObject*) { Py_RETURN_TRUE; }
 
@@ -169,10 +184,7 @@ PyObject* wrapClrStruct_tp_richcompare(PyObject* self, PyObject* other, int op) 
     return sealed_richcompare(self, other, op, true);
 }
 
-PyObject* wrapClrStruct_get_type(PyObject*, PyObject*) {
-    PyErr_SetString(PyExc_NotImplementedError, "get_type is not available yet");
-    return nullptr;
-}
+PyObject* wrapClrStruct_get_type(PyObject* self, PyObject*) { return run_time_type(sealed_handle(self), true); }
 
 // ---- derivable interface types
 

@@ -281,9 +281,8 @@ class StringFormTests(HandleAccounting):
     def test_get_type_and_assert_type(self):
         for obj in (self.ref(), self.value()):
             with self.subTest(type=type(obj).__name__):
-                with self.assertRaises(NotImplementedError) as caught:
-                    obj.get_type()
-                self.assertEqual(str(caught.exception), "get_type is not available yet")
+                import zorvik.vestrel
+                self.assertIs(type(obj.get_type()), zorvik.vestrel.Type)
                 self.assertIs(type(obj)._zrvsc2p_asserttp(), True)
                 self.assertIs(obj._zrvsc2p_asserttp(), True)
 

@@ -1,0 +1,40 @@
+# Code generated from the api/ description at build time: the C++ wrapper units and
+# tables, and the C# shims of the stand-in assembly. Defines ORBYTE_GENERATED_DIR,
+# ORBYTE_GENERATED_WRAPPERS (runtime units), ORBYTE_GENERATED_REGISTRATION (module
+# unit), ORBYTE_GENERATED_SHIMS (C#) and the target orbyte_generate.
+set(ORBYTE_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+list(GET ORBYTE_PYTHON_TAGS -1 _newest)
+set(ORBYTE_GENERATOR_PYTHON ${ORBYTE_PYTHON_${_newest}_EXECUTABLE})
+
+file(GLOB _api_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/api/*)
+file(GLOB _codegen_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/codegen/*.py)
+set(_generate ${ORBYTE_GENERATOR_PYTHON} ${CMAKE_SOURCE_DIR}/codegen/generate.py
+    --api ${CMAKE_SOURCE_DIR}/api --out ${ORBYTE_GENERATED_DIR})
+
+# The file list depends only on which types are declared; CMake reconfigures when api/ changes.
+execute_process(COMMAND ${_generate} --list OUTPUT_VARIABLE _outputs RESULT_VARIABLE _rc
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "codegen/generate.py --list failed")
+endif()
+string(REPLACE "\n" ";" _outputs "${_outputs}")
+
+set(ORBYTE_GENERATED_WRAPPERS "")
+foreach(_file IN LISTS _outputs)
+  if(_file MATCHES "/wrappers/.*\\.cpp$" OR _file MATCHES "/upcall_table\\.cpp$")
+    list(APPEND ORBYTE_GENERATED_WRAPPERS ${_file})
+  endif()
+endforeach()
+set(ORBYTE_GENERATED_REGISTRATION ${ORBYTE_GENERATED_DIR}/registration_table.cpp)
+set(ORBYTE_GENERATED_SHIMS ${ORBYTE_GENERATED_DIR}/managed/Shims.g.cs)
+
+set(_stamp ${ORBYTE_GENERATED_DIR}/generate.stamp)
+add_custom_command(
+  OUTPUT ${_stamp}
+  BYPRODUCTS ${_outputs}
+  COMMAND ${_generate}
+  COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+  DEPENDS ${_api_files} ${_codegen_files}
+  COMMENT "Generating the wrapper units and shims from api/"
+  VERBATIM)
+add_custom_target(orbyte_generate DEPENDS ${_stamp})

@@ -1,0 +1,87 @@
+"""What the template derives from a declaration: binding orders, helper tails,
+shim names and the names of generated symbols."""
+from api_model import ApiError
+
+HELPER_TAILS = {
+    "class": ["TypeOf", "CastTo", "ReInterpretObj", "CastAs", "IsAssignable"],
+    "struct": ["TypeOf", "CastTo", "ReInterpretObj", "CastAs", "IsAssignable", "GetTpExtraBind", "GetTpExtraTie"],
+    "enum": ["TypeOf", "CastTo", "ReInterpretObj", "AsUniEnum", "CastAs", "IsAssignable", "GetType"],
+    "interface": ["TypeOf", "CastTo", "CastAs", "IsAssignable", "GetTpExtraBind"],
+    "pyinterface": ["TypeOf", "CastTo", "CastAs", "IsAssignable", "GetType", "GetTpExtraBind"],
+    "bare": ["TypeOf"],
+}
+
+
+class Binding(object):
+    """One managed member of a binding table, in binding order."""
+
+    def __init__(self, name, role, target=None, overload=None):
+        self.name = name          # the managed member name bound ("ctor_000_Node", "get_Name", ...)
+        self.role = role          # ctor, method, get, set, static, sq_get, sq_set, helper
+        self.target = target      # the ctor params / Method / Property / Field / Indexer / helper name
+        self.overload = overload  # overload number within its ctor or method name
+        self.slot = None
+
+
+def method_groups(decl):
+    """Methods grouped by managed name in declaration order: [(managed name, [Method...])]."""
+    groups = []
+    index = {}
+    for method in decl.methods:
+        if method.managed not in index:
+            index[method.managed] = len(groups)
+            groups.append((method.managed, []))
+        groups[index[method.managed]][1].append(method)
+    return groups
+
+
+def binding_order(decl):
+    order = []
+    for number, params in enumerate(decl.ctors):
+        order.append(Binding("ctor_%03d_%s" % (number, decl.name), "ctor", params, number))
+    for managed, overloads in method_groups(decl):
+        for number, method in enumerate(overloads):
+            order.append(Binding("call_%03d_%s" % (number, managed), "method", method, number))
+    for prop in decl.properties:
+        order.append(Binding("get_" + prop.managed, "get", prop))
+        if prop.writable:
+            order.append(Binding("set_" + prop.managed, "set", prop))
+    for field in decl.fields:
+        order.append(Binding("getsa_" + field.managed, "static", field))
+    if decl.indexer is not None:
+        order.append(Binding("btp_SqGetItem", "sq_get", decl.indexer))
+        if decl.indexer.writable:
+            order.append(Binding("btp_SqSetItem", "sq_set", decl.indexer))
+    for helper in HELPER_TAILS[decl.kind]:
+        order.append(Binding("btp_" + helper, "helper", helper))
+    for slot, binding in enumerate(order):
+        binding.slot = slot
+    return order
+
+
+def check_bindings(decl, order):
+    if decl.stated_bindings is None:
+        raise ApiError("%s: %s states no binding count" % (decl.source, decl.name))
+    if decl.stated_bindings != len(order):
+        raise ApiError("%s: %s binds %d members but its documentation states %d: %s" % (
+            decl.source, decl.name, len(order), decl.stated_bindings, ", ".join(b.name for b in order)))
+
+
+def helper_slot(order, helper):
+    for binding in order:
+        if binding.role == "helper" and binding.target == helper:
+            return binding.slot
+    return None
+
+
+def shim_type_name(decl):
+    parts = ["WrpNs_Zorvik", "WrpNs_Orbyte"] + ["WrpNs_" + segment for segment in decl.namespace]
+    return ".".join(parts) + ".WrpCs_%s_%s" % (decl.name[:8], decl.tag)
+
+
+def managed_type_name(decl):
+    return "global::" + ".".join(["Zorvik", "Orbyte"] + decl.namespace + [decl.name])
+
+
+def stem(decl):
+    return "%s_%s" % (decl.tag, decl.name)

@@ -1,0 +1,77 @@
+"""How each declared parameter or result type crosses the boundary, on both sides:
+the C++ argument and result kinds of the template, and the native C# signature
+types and marshalling of the stand-in shims."""
+from api_model import ApiError
+from bindings import managed_type_name, stem
+
+
+class Crossing(object):
+    def __init__(self, cpp_arg, cpp_result, cs_param, cs_in, cs_result, cs_out):
+        self.cpp_arg = cpp_arg        # template argument kind (None: not a parameter type)
+        self.cpp_result = cpp_result  # template result kind
+        self.cs_param = cs_param      # C# native parameter type
+        self.cs_in = cs_in            # C# expression turning parameter {0} into the managed value
+        self.cs_result = cs_result    # C# native result type
+        self.cs_out = cs_out          # C# expression turning managed value {0} into the native result
+
+
+BUILTIN = {
+    "void": Crossing(None, "wt::VoidResult", None, None, "void", None),
+    "str": Crossing("wt::StrArg", "wt::ObjectResult", "PyStringArg*", "Marshalling.Str({0})", "IntPtr",
+                    "Marshalling.PyStr({0})"),
+    "bool": Crossing("wt::BoolArg", "wt::BoolResult", "byte", "({0} != 0)", "byte", "(({0}) ? (byte)1 : (byte)0)"),
+    "int": Crossing("wt::Int32Arg", "wt::Int32Result", "int", "{0}", "int", "{0}"),
+    "uint": Crossing("wt::UInt32Arg", "wt::UInt32Result", "uint", "{0}", "uint", "{0}"),
+    "double": Crossing("wt::DoubleArg", "wt::DoubleResult", "double", "{0}", "double", "{0}"),
+    "float": Crossing("wt::FloatArg", "wt::FloatResult", "float", "{0}", "float", "{0}"),
+    "any": Crossing("wt::AnyArg", "wt::ObjectResult", "VariantArg*", "Marshalling.Any({0})", "IntPtr",
+                    "Marshalling.ToPython({0})"),
+    "systype": Crossing("wt::SysTypeArg", "wt::SysTypeResult", "IntPtr",
+                        "Marshalling.FromHandle<global::System.Type>({0})", "IntPtr", "Marshalling.ToHandle({0})"),
+}
+
+
+def crossing(type_name, by_name, where):
+    if type_name in BUILTIN:
+        return BUILTIN[type_name]
+    decl = by_name.get(type_name)
+    if decl is None:
+        raise ApiError("%s: unknown type %r" % (where, type_name))
+    s = stem(decl)
+    managed = managed_type_name(decl)
+    to_clr = "wrpPy_conv_py_to_clr_" + s
+    to_py = "wrpPy_conv_clr_to_py_" + s
+    if decl.kind == "class":
+        return Crossing("wt::HandleArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "IntPtr",
+                        "Marshalling.FromHandle<%s>({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})")
+    if decl.kind == "interface":
+        return Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
+                        "(%s)Marshalling.Any({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})")
+    if decl.kind == "enum":
+        native = "uint8_t" if decl.byte_based else "int32_t"
+        cs = "byte" if decl.byte_based else "int"
+        return Crossing("wt::EnumArg<%s, %s>" % (native, to_clr), "wt::EnumResult<%s, %s>" % (native, to_py), cs,
+                        "(%s){0}" % managed, cs, "(%s)({0})" % cs)
+    raise ApiError("%s: %s values cannot cross yet (%s)" % (where, decl.kind, type_name))
+
+
+def used_converters(types, by_name):
+    """Names of the declared types some member takes (to_clr) or returns (to_py)."""
+    takes, returns = set(), set()
+    for decl in types:
+        for params in decl.ctors:
+            takes.update(p.type for p in params)
+        for method in decl.methods:
+            takes.update(p.type for p in method.params)
+            returns.add(method.result)
+        for prop in decl.properties:
+            returns.add(prop.type)
+            if prop.writable:
+                takes.add(prop.type)
+        for field in decl.fields:
+            returns.add(field.type)
+        if decl.indexer is not None:
+            returns.add(decl.indexer.type)
+            if decl.indexer.writable:
+                takes.add(decl.indexer.type)
+    return {n for n in takes if n in by_name}, {n for n in returns if n in by_name}

@@ -1,0 +1,567 @@
+"""C++ units of the wrapper types: each holds only what varies per type (names,
+tags, tables, signatures) and instantiates the template of src/wrappers/template."""
+from api_model import ApiError
+from bindings import binding_order, helper_slot, method_groups, shim_type_name, stem
+from catalogue import crossing
+
+# The interned names of the members that implementable interfaces call back.
+UPCALL_NAMES = {
+    "name": "PyWrpIdUcsO_C22C1F54", "indices": "PyWrpIdUcsO_8AFFC383", "to_mesh": "PyWrpIdUcsO_8A17BCC3",
+    "direction": "PyWrpIdUcsO_98BB0B47", "target": "PyWrpIdUcsO_B400BD67", "bind_pipeline": "PyWrpIdUcsO_19F21125",
+    "bind_vertex_buffer": "PyWrpIdUcsO_FCF21BA2", "bind_index_buffer": "PyWrpIdUcsO_0260A5B0",
+    "bind_descriptor_set": "PyWrpIdUcsO_B5AA1AEE", "draw": "PyWrpIdUcsO_9DC6F508", "draw_index": "PyWrpIdUcsO_B4418D04",
+    "push_constants": "PyWrpIdUcsO_911FFC82", "add": "PyWrpIdUcsO_E4E8820A", "get_decoders": "PyWrpIdUcsO_B1E7EE3A",
+    "get_encoders": "PyWrpIdUcsO_739475D0", "decode": "PyWrpIdUcsO_317CAEB9", "encode": "PyWrpIdUcsO_C3B770C2",
+    "file_extension": "PyWrpIdUcsO_F5216B0F",
+}
+
+HEADER = "// Generated from %s. Do not edit: change the api/ description instead.\n"
+
+
+def cfunc(name):
+    return "reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(%s))" % name
+
+
+class Unit(object):
+    def __init__(self, decl, by_name):
+        self.decl = decl
+        self.by_name = by_name
+        self.order = binding_order(decl)
+        self.s = stem(decl)
+        self.lines = []
+        self.anon = []  # lines of the unit's anonymous namespace
+
+    def w(self, text=""):
+        self.lines.append(text)
+
+    def a(self, text=""):
+        self.anon.append(text)
+
+    def cross(self, type_name):
+        return crossing(type_name, self.by_name, self.decl.source)
+
+    # ------------------------------------------------------------------ common
+
+    def binding_table(self):
+        d = self.decl
+        n = len(self.order)
+        self.a("const char* const kBindings[] = {")
+        for b in self.order:
+            self.a('    "%s",' % b.name)
+        self.a("};")
+        self.w("struct PyHost_cs_%s {" % self.s)
+        self.w("    static const BindingTable<%d>& get_instance() {" % n)
+        self.w('        static const BindingTable<%d> table("%s", kBindings);' % (n, shim_type_name(d)))
+        self.w("        return table;")
+        self.w("    }")
+        self.w("};")
+        self.w()
+
+    def traits(self, extra):
+        d = self.decl
+        n = len(self.order)
+        self.w("namespace {")
+        self.w("struct Traits {")
+        self.w("    static const BindingTable<%d>& table() { return PyHost_cs_%s::get_instance(); }" % (n, self.s))
+        self.w("    static const PyHostState& state();")
+        self.w('    static constexpr const char* short_name = "%s";' % d.name)
+        for line in extra:
+            self.w("    " + line)
+        names = {"TypeOf": "slot_type_of", "CastTo": "slot_cast_to", "ReInterpretObj": "slot_reinterpret",
+                 "CastAs": "slot_cast_as", "IsAssignable": "slot_is_assignable", "GetTpExtraBind": "slot_extra_bind",
+                 "GetTpExtraTie": "slot_extra_tie", "AsUniEnum": "slot_as_uni_enum", "GetType": "slot_get_type",
+                 "CastFrom": "slot_cast_from"}
+        for b in self.order:
+            if b.role == "helper":
+                self.w("    static constexpr size_t %s = %d;" % (names[b.target], b.slot))
+        self.w("};")
+        self.w("}  // namespace")
+        self.w()
+
+    def validity(self, referenced):
+        """The validity record: own table first, then the referenced queries in order."""
+        s = self.s
+        self.w("static const PyHostState& wrpPy_uafn_%s_get_aggregate_host_state() {" % s)
+        refs = ", ".join(referenced + ["nullptr"])
+        self.w("    static const host_state_query_t referenced[] = {%s};" % refs)
+        self.w("    static const PyHostState state = PyHostState_compute(")
+        self.w("        [](std::string& message) { return table_is_not_valid(Traits::table(), message); }, referenced);")
+        self.w("    return state;")
+        self.w("}")
+        self.w()
+        self.w("const PyHostState& Traits::state() { return wrpPy_uafn_%s_get_aggregate_host_state(); }" % s)
+        self.w()
+        self.w("[[maybe_unused]] static bool wrpPy_uafn_%s_invalidate() { return PyHostState_raise(Traits::state()); }" % s)
+        self.w()
+
+    def is_not_valid_query(self, table_only):
+        s = self.s
+        self.w("bool wrpPy_bltp_%s_is_not_valid(std::string& message) {" % s)
+        if table_only:
+            self.w("    return table_is_not_valid(Traits::table(), message);")
+        else:
+            self.w("    const PyHostState& state = Traits::state();")
+            self.w("    if (state.invalid) message = state.message;")
+            self.w("    return state.invalid;")
+        self.w("}")
+        self.w()
+
+    def keywords(self, name, params):
+        self.a("const char* const %s[] = {%s};" % (name, ", ".join(['"%s"' % p.name for p in params] + ["nullptr"])))
+
+    def arg_kinds(self, params):
+        kinds = []
+        for p in params:
+            c = self.cross(p.type)
+            if c.cpp_arg is None:
+                raise ApiError("%s: %s cannot be a parameter" % (self.decl.source, p.type))
+            kinds.append(c.cpp_arg)
+        return kinds
+
+    # ----------------------------------------------------------------- members
+
+    def constructors(self):
+        d, s = self.decl, self.s
+        ctor_bindings = [b for b in self.order if b.role == "ctor"]
+        if not d.constructible or not ctor_bindings:
+            return "wrapClrObject_tp_init_fault"
+        overloads = []
+        for b in ctor_bindings:
+            kw = "kw_ctor_%03d" % b.overload
+            self.keywords(kw, b.target)
+            overloads.append("wt::ConstructorOverload<%s>" % ", ".join(
+                ["Traits", str(b.slot), kw] + self.arg_kinds(b.target)))
+        name = "wrpPy_tpsb_%s_tp_init" % s
+        self.w("static int %s(PyObject* self, PyObject* args, PyObject* kwargs) {" % name)
+        if len(overloads) == 1:
+            self.w("    return wt::construct<%s>(self, args, kwargs);" % overloads[0])
+        else:
+            self.w("    return wt::construct_dispatch<")
+            self.w("        " + ",\n        ".join(overloads) + ">(self, args, kwargs);")
+        self.w("}")
+        self.w()
+        return name
+
+    def methods(self):
+        """Method entries (name, function, flags) in declaration order."""
+        s = self.s
+        entries = []
+        slots = {id(b.target): b for b in self.order if b.role == "method"}
+        for managed, overloads in method_groups(self.decl):
+            python = overloads[0].python
+            static = overloads[0].static
+            if any(m.static != static or m.python != python for m in overloads):
+                raise ApiError("%s: overloads of %s differ in name or staticness" % (self.decl.source, managed))
+            if len(overloads) == 1 and not overloads[0].params:
+                m = overloads[0]
+                b = slots[id(m)]
+                r = self.cross(m.result).cpp_result
+                name = "wrpPy_mtfn_%s_000_%s" % (s, python)
+                if static:
+                    self.w("static PyObject* %s(PyObject*, PyObject*) {" % name)
+                    self.w("    return wt::static_method_noargs<Traits, %d, %s>();" % (b.slot, r))
+                    flags = "METH_NOARGS | METH_STATIC"
+                else:
+                    self.w("static PyObject* %s(PyObject* self, PyObject*) {" % name)
+                    self.w("    return wt::instance_method_noargs<Traits, %d, %s>(self);" % (b.slot, r))
+                    flags = "METH_NOARGS"
+                self.w("}")
+                self.w()
+                entries.append((python, name, flags))
+                continue
+            pieces = []
+            for m in overloads:
+                b = slots[id(m)]
+                kw = "kw_%s_%03d" % (python, b.overload)
+                self.keywords(kw, m.params)
+                r = self.cross(m.result).cpp_result
+                kind = "wt::StaticOverload" if static else "wt::InstanceOverload"
+                pieces.append((kind, b.slot, r, kw, self.arg_kinds(m.params)))
+            family = "mgfn" if len(overloads) > 1 else "mtfn"
+            name = "wrpPy_%s_%s_000_%s" % (family, s, python)
+            first = "PyObject*" if static else "PyObject* self"
+            self.w("static PyObject* %s(%s, PyObject* args, PyObject* kwargs) {" % (name, first))
+            if len(pieces) == 1:
+                kind, slot, r, kw, args = pieces[0]
+                call = "static_method" if static else "instance_method"
+                params = ", ".join(["Traits", str(slot), r, kw] + args)
+                self.w("    return wt::%s<%s>(%s);" % (call, params, "args, kwargs" if static else "self, args, kwargs"))
+            else:
+                overload_types = ["%s<%s>" % (k, ", ".join(["Traits", str(slot), r, kw] + args))
+                                  for k, slot, r, kw, args in pieces]
+                if static:
+                    self.w("    return wt::static_dispatch<Traits,\n        %s>(args, kwargs);" %
+                           ",\n        ".join(overload_types))
+                else:
+                    self.w("    return wt::dispatch<\n        %s>(self, args, kwargs);" % ",\n        ".join(overload_types))
+            self.w("}")
+            self.w()
+            flags = "METH_VARARGS | METH_KEYWORDS" + (" | METH_STATIC" if static else "")
+            entries.append((python, name, flags))
+        return entries
+
+    def properties(self, interface=False):
+        s = self.s
+        entries = []
+        for number, prop in enumerate(self.decl.properties):
+            getter = next(b for b in self.order if b.role == "get" and b.target is prop)
+            r = self.cross(prop.type).cpp_result
+            gname = "wrpPy_pafn_%s_000_get_%s" % (s, prop.python)
+            self.w("static PyObject* %s(PyObject* self, void*) {" % gname)
+            if interface:
+                self.w('    return wt::interface_property_get<Traits, %d, %s>(self, "%s");' % (getter.slot, r, prop.python))
+            else:
+                self.w("    return wt::property_get<Traits, %d, %s>(self);" % (getter.slot, r))
+            self.w("}")
+            self.w()
+            sname = "nullptr"
+            if prop.writable:
+                if interface:
+                    raise ApiError("%s: writable properties of implementable interfaces come later" % self.decl.source)
+                setter = next(b for b in self.order if b.role == "set" and b.target is prop)
+                sname = "wrpPy_pafn_%s_000_set_%s" % (s, prop.python)
+                self.w("static int %s(PyObject* self, PyObject* value, void*) {" % sname)
+                self.w('    return wt::property_set<Traits, %d, %s>(self, value, "%s");' % (
+                    setter.slot, self.cross(prop.type).cpp_arg, prop.python))
+                self.w("}")
+                self.w()
+            entries.append((prop.python, gname, sname))
+        return entries
+
+    def static_fields(self):
+        s = self.s
+        if not self.decl.fields:
+            return None
+        defs = []
+        for field in self.decl.fields:
+            b = next(x for x in self.order if x.role == "static" and x.target is field)
+            r = self.cross(field.type).cpp_result
+            name = "wrpPy_spvg_%s_000_get_%s" % (s, field.python)
+            self.w("static PyObject* %s(PyObject*, void*) { return wt::static_get<Traits, %d, %s>(); }" % (name, b.slot, r))
+            defs.append((field.python, name))
+        self.w()
+        self.w("static PyGetSetDef wrpPy_sgsf_%s[] = {" % s)
+        for python, name in defs:
+            self.w('    {const_cast<char*>("%s"), %s, nullptr, nullptr, nullptr},' % (python, name))
+        self.w("    {nullptr, nullptr, nullptr, nullptr, nullptr},")
+        self.w("};")
+        self.w()
+        installer = "wrpPy_eypi_%s" % s
+        self.w("int %s() { return wt::install_static_fields(&wrpPy_tyds_%s, wrpPy_sgsf_%s); }" % (installer, s, s))
+        self.w()
+        return installer
+
+    def indexer(self):
+        ix = self.decl.indexer
+        if ix is None:
+            return None
+        s = self.s
+        get = next(b for b in self.order if b.role == "sq_get")
+        r = self.cross(ix.type).cpp_result
+        self.w("static PyObject* wrpPy_bltp_%s_sq_item(PyObject* self, Py_ssize_t index) {" % s)
+        self.w("    return wt::sq_item<Traits, %d, %s>(self, index);" % (get.slot, r))
+        self.w("}")
+        self.w()
+        ass = "nullptr"
+        if ix.writable:
+            put = next(b for b in self.order if b.role == "sq_set")
+            ass = "wrpPy_bltp_%s_sq_ass_item" % s
+            self.w("static int %s(PyObject* self, Py_ssize_t index, PyObject* value) {" % ass)
+            self.w("    return wt::sq_ass_item<Traits, %d, %s>(self, index, value);" % (put.slot, self.cross(ix.type).cpp_arg))
+            self.w("}")
+            self.w()
+        self.w("static PySequenceMethods wrpPy_tysd_%s = [] {" % s)
+        self.w("    PySequenceMethods methods{};")
+        self.w("    methods.sq_item = wrpPy_bltp_%s_sq_item;" % s)
+        if ix.writable:
+            self.w("    methods.sq_ass_item = %s;" % ass)
+        self.w("    return methods;")
+        self.w("}();")
+        self.w()
+        return "&wrpPy_tysd_%s" % s
+
+    def method_table(self, entries, helpers, enter_exit=False):
+        s = self.s
+        self.w("static PyMethodDef wrpPy_tymd_%s[] = {" % s)
+        if enter_exit:
+            self.w('    {"__enter__", %s, METH_NOARGS, nullptr},' % cfunc("wrpPye_bltp_idisposable_enter"))
+            self.w('    {"__exit__", %s, METH_VARARGS, nullptr},' % cfunc("wrpPye_bltp_idisposable_exit"))
+        for python, name, flags in entries + helpers:
+            self.w('    {"%s", %s, %s, nullptr},' % (python, cfunc(name), flags))
+        self.w("    {nullptr, nullptr, 0, nullptr},")
+        self.w("};")
+        self.w()
+
+    def property_table(self, entries, dict_setter=None):
+        if not entries and dict_setter is None:
+            return "nullptr"
+        s = self.s
+        self.w("static PyGetSetDef wrpPy_typd_%s[] = {" % s)
+        if dict_setter is not None:
+            self.w('    {const_cast<char*>("__dict__"), PyObject_GenericGetDict, %s, nullptr, nullptr},' % dict_setter)
+        for python, getter, setter in entries:
+            self.w('    {const_cast<char*>("%s"), %s, %s, nullptr, nullptr},' % (python, getter, setter))
+        self.w("    {nullptr, nullptr, nullptr, nullptr, nullptr},")
+        self.w("};")
+        self.w()
+        return "wrpPy_typd_%s" % s
+
+    def text(self):
+        out = [HEADER % self.decl.source, '#include "wrappers/template/wrapper_unit.h"', ""]
+        out.append("namespace {")
+        out.extend(self.anon)
+        out.append("}  // namespace")
+        out.append("")
+        return "\n".join(out + self.lines) + "\n"
+
+
+# --------------------------------------------------------------- static types
+
+def emit_static(decl, by_name, usage):
+    u = Unit(decl, by_name)
+    s = u.s
+    value_type = decl.kind == "struct"
+    u.binding_table()
+    u.traits(["static PyTypeObject* type() { return &wrpPy_tyds_%s; }" % s,
+              "static constexpr bool value_type = %s;" % ("true" if value_type else "false"),
+              "static constexpr bool takes_reference_handle = %s;" % ("true" if decl.kind == "class" else "false")])
+    referenced = []
+    if decl.kind == "class" and decl.base:
+        referenced.append("wrpPy_bltp_%s_is_not_valid" % stem(by_name[decl.base]))
+    if decl.disposable:
+        referenced.append("wrpPye_bltp_idisposable_is_not_valid")
+    u.validity(referenced)
+    u.is_not_valid_query(table_only=decl.kind == "interface")
+
+    self_new = "wrpPy_tpsb_%s_tp_new" % s
+    u.w("static PyObject* %s(PyTypeObject* type, PyObject*, PyObject*) { return wt::tp_new<Traits>(type); }" % self_new)
+    u.w()
+    init = u.constructors() if decl.kind in ("class", "struct") else "wrapClrObject_tp_init_fault"
+    entries = u.methods()
+    props = u.properties()
+    installer = u.static_fields()
+    sequence = u.indexer()
+    helpers = helper_functions(u)
+    u.method_table(entries, helpers, enter_exit=decl.disposable)
+    prop_table = u.property_table(props)
+    base = "&wrpPy_tyds_%s" % stem(by_name[decl.base]) if decl.base else "nullptr"
+    u.w("PyTypeObject wrpPy_tyds_%s = wt::make_static_type({" % s)
+    u.w('    "%s", %s, %s, %s, %s,' % (decl.python_name, base, "true" if value_type else "false", self_new, init))
+    u.w("    wrpPy_tymd_%s, %s, nullptr, %s});" % (s, prop_table, sequence or "nullptr"))
+    u.w()
+    if decl.kind in ("class", "interface"):
+        converters(u, usage)
+    return u.text(), installer
+
+
+def helper_functions(u):
+    """The helper members of a static type: (python name, function, flags) in table order."""
+    d, s = u.decl, u.s
+    entries = []
+
+    def define(python, signature, body, flags):
+        name = "wrpPy_blts_%s_000_%s" % (s, python.lstrip("_"))
+        u.w("static PyObject* %s(%s) { %s }" % (name, signature, body))
+        entries.append((python, name, flags))
+
+    if d.kind == "bare":
+        define("_type_of", "PyObject*, PyObject*", "return wt::type_of<Traits>();", "METH_NOARGS | METH_STATIC")
+        define("_cast_to", "PyObject*, PyObject*", "return wt::cast_result(0, nullptr);", "METH_O | METH_STATIC")
+        define("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O")
+        define("_reinterpret_obj", "PyObject*, PyObject* obj",
+               'return wt::refuse_reinterpret(obj, "%s");' % d.python_name, "METH_O | METH_STATIC")
+        define("_cast_as", "PyObject*, PyObject*", "return wt::cast_result(0, nullptr);", "METH_O | METH_STATIC")
+        define("_is_assignable", "PyObject*, PyObject*", "Py_RETURN_FALSE;", "METH_O | METH_STATIC")
+    else:
+        define("_type_of", "PyObject*, PyObject*", "return wt::type_of<Traits>();", "METH_NOARGS | METH_STATIC")
+        define("_cast_to", "PyObject*, PyObject* obj", "return wt::cast_to<Traits>(obj);", "METH_O | METH_STATIC")
+        define("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O")
+        if d.kind == "interface":
+            define("_reinterpret_obj", "PyObject*, PyObject* obj",
+                   'return wt::refuse_reinterpret(obj, "%s");' % d.python_name, "METH_O | METH_STATIC")
+        else:
+            define("_reinterpret_obj", "PyObject*, PyObject* obj", "return wt::reinterpret_obj<Traits>(obj);",
+                   "METH_O | METH_STATIC")
+        define("_cast_as", "PyObject*, PyObject* obj", "return wt::cast_as<Traits>(obj);", "METH_O | METH_STATIC")
+        define("_is_assignable", "PyObject*, PyObject* obj", "return wt::is_assignable<Traits>(obj);",
+               "METH_O | METH_STATIC")
+    entries.append(("get_type", "wrapClrStruct_get_type" if d.kind == "struct" else "wrapClrObject_get_type",
+                    "METH_NOARGS"))
+    entries.append(("_zrvsc2p_asserttp", "wrapPySealTp_zrvsc2p_asserttp", "METH_NOARGS | METH_CLASS"))
+    if d.kind in ("struct", "interface"):
+        define("_zrvsc2p_gettpextrabind", "PyObject*, PyObject*",
+               "return wt::extra_handle<Traits, Traits::slot_extra_bind>();", "METH_NOARGS | METH_STATIC")
+    if d.kind == "struct":
+        define("_zrvsc2p_gettpextratie", "PyObject*, PyObject*",
+               "return wt::extra_handle<Traits, Traits::slot_extra_tie>();", "METH_NOARGS | METH_STATIC")
+    u.w()
+    return entries
+
+
+def converters(u, usage):
+    d, s = u.decl, u.s
+    takes, returns = usage
+    if d.name in takes and d.kind == "class":
+        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, void** out) { return wt::class_to_clr<Traits>(obj, out); }" % s)
+    elif d.name in takes:
+        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out) { return wt::interface_to_clr<Traits>(obj, out); }" % s)
+    if d.name in returns:
+        u.w("PyObject* wrpPy_conv_clr_to_py_%s(void* handle) { return wt::wrap_sealed<Traits>(handle); }" % s)
+    u.w()
+
+
+# -------------------------------------------------------------- enumerations
+
+def emit_enum(decl, by_name, usage):
+    u = Unit(decl, by_name)
+    s = u.s
+    value_t = "uint8_t" if decl.byte_based else "int32_t"
+    u.binding_table()
+    u.w("PyObject* wrpPy_tyds_%s = nullptr;" % s)
+    u.w()
+    u.traits(["using value_t = %s;" % value_t,
+              "static PyObject* slot() { return wrpPy_tyds_%s; }" % s,
+              "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(wrpPy_tyds_%s); }" % s,
+              "static constexpr bool takes_reference_handle = true;"])
+    u.validity([])
+    helpers = [
+        ("_type_of", "PyObject*, PyObject*", "return wt::type_of<Traits>();", "METH_NOARGS | METH_CLASS"),
+        ("_cast_to", "PyObject*, PyObject* obj", "return wt::enum_cast_to<Traits>(obj);", "METH_O | METH_CLASS"),
+        ("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O"),
+        ("_reinterpret_obj", "PyObject*, PyObject* obj", "return wt::enum_reinterpret_obj<Traits>(obj);",
+         "METH_O | METH_CLASS"),
+        ("_as_uni_enum", "PyObject* self, PyObject*", "return wt::enum_as_uni_enum<Traits>(self);", "METH_NOARGS"),
+        ("_cast_as", "PyObject*, PyObject* obj", "return wt::enum_cast_as<Traits>(obj);", "METH_O | METH_CLASS"),
+        ("_is_assignable", "PyObject*, PyObject* obj", "return wt::is_assignable<Traits>(obj);", "METH_O | METH_CLASS"),
+        ("get_type", "PyObject* self, PyObject*", "return wt::enum_get_type<Traits>(self);", "METH_NOARGS"),
+        ("_zrvsc2p_asserttp", "PyObject* cls, PyObject*", "return wt::enum_asserttp<Traits>(cls);",
+         "METH_NOARGS | METH_CLASS"),
+    ]
+    for python, signature, body, _ in helpers:
+        u.w("static PyObject* wrpPy_amml_%s_000_%s(%s) { %s }" % (s, python.lstrip("_"), signature, body))
+    u.w()
+    u.w("static PyMethodDef kHelpers[] = {")
+    for python, _, _, flags in helpers:
+        u.w('    {"%s", %s, %s, nullptr},' % (python, cfunc("wrpPy_amml_%s_000_%s" % (s, python.lstrip("_"))), flags))
+    u.w("    {nullptr, nullptr, 0, nullptr},")
+    u.w("};")
+    u.w()
+    u.w("static const wt::EnumMember kMembers[] = {")
+    for name, value in decl.members:
+        u.w('    {"%s", %dL},' % (name, value))
+    u.w("};")
+    u.w()
+    u.w("PyObject* wrpPy_eypi_%s() {" % s)
+    u.w('    return wt::create_enumeration("%s", "%s", kMembers, %d, %s, kHelpers);' % (
+        decl.name, "IntFlag" if decl.flag else "IntEnum", len(decl.members), "true" if decl.byte_based else "false"))
+    u.w("}")
+    u.w()
+    takes, returns = usage
+    if decl.name in takes:
+        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, %s* out) { return wt::enum_to_clr<Traits>(obj, out); }" % (s, value_t))
+    if decl.name in returns:
+        u.w("PyObject* wrpPy_conv_clr_to_py_%s(%s value) { return wt::enum_to_py<Traits>(value); }" % (s, value_t))
+    return u.text(), None
+
+
+# ------------------------------------------------- implementable interfaces
+
+def emit_pyinterface(decl, by_name, usage):
+    u = Unit(decl, by_name)
+    s = u.s
+    u.binding_table()
+    u.w("PyObject* wrpPy_tyds_%s = nullptr;" % s)
+    u.w()
+    u.traits(["static PyObject* slot() { return wrpPy_tyds_%s; }" % s,
+              "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(wrpPy_tyds_%s); }" % s,
+              'static constexpr const char* spec_name = "%s";' % decl.python_name,
+              "static constexpr bool takes_reference_handle = false;"])
+    u.validity([])
+    u.is_not_valid_query(table_only=True)
+    if decl.methods or decl.ctors or decl.fields or decl.indexer:
+        raise ApiError("%s: only properties of implementable interfaces are supported yet" % decl.source)
+    props = u.properties(interface=True)
+    helpers = []
+
+    def define(python, signature, body, flags):
+        name = "wrpPy_blts_%s_000_%s" % (s, python.lstrip("_"))
+        u.w("static PyObject* %s(%s) { %s }" % (name, signature, body))
+        helpers.append((python, name, flags))
+
+    define("_type_of", "PyObject*, PyObject*", "return wt::type_of<Traits>();", "METH_NOARGS | METH_STATIC")
+    define("_cast_to", "PyObject*, PyObject* obj", "return wt::interface_cast_to<Traits>(obj);", "METH_O | METH_STATIC")
+    define("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O")
+    define("_reinterpret_obj", "PyObject*, PyObject* obj", 'return wt::refuse_reinterpret(obj, "%s");' % decl.python_name,
+           "METH_O | METH_STATIC")
+    define("_cast_as", "PyObject*, PyObject* obj", "return wt::interface_cast_as<Traits>(obj);", "METH_O | METH_STATIC")
+    define("_is_assignable", "PyObject*, PyObject* obj", "return wt::is_assignable<Traits>(obj);", "METH_O | METH_STATIC")
+    define("get_type", "PyObject* self, PyObject*", "return wt::interface_get_type<Traits>(self);", "METH_NOARGS")
+    define("_zrvsc2p_asserttp", "PyObject* cls, PyObject*", "return wt::interface_asserttp<Traits>(cls);",
+           "METH_NOARGS | METH_CLASS")
+    define("_zrvsc2p_gettpextrabind", "PyObject*, PyObject*", "return wt::extra_handle<Traits, Traits::slot_extra_bind>();",
+           "METH_NOARGS | METH_STATIC")
+    u.w()
+    u.method_table([], helpers)
+    set_dict = "wrpPy_uafn_%s_GenericSetDict" % s
+    u.w("static int %s(PyObject* self, PyObject* value, void* closure) {" % set_dict)
+    u.w("    return wt::interface_set_dict<Traits>(self, value, closure);")
+    u.w("}")
+    u.w()
+    table = u.property_table(props, dict_setter=set_dict)
+    u.w("static PyObject* wrpPy_tpsb_%s_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {" % s)
+    u.w("    return wt::interface_tp_new<Traits>(type, args, kwargs);")
+    u.w("}")
+    u.w("static int wrpPy_tpsb_%s_tp_init(PyObject* self, PyObject* args, PyObject* kwargs) {" % s)
+    u.w("    return wt::interface_tp_init<Traits>(self, args, kwargs);")
+    u.w("}")
+    u.w()
+    u.w("#if PYSH_HEAPTYPE_DEALLOC_RELEASES_TYPE")
+    u.w("#define ORBYTE_INTERFACE_DEALLOC wrapPyDerivlTp_tp_dealloc")
+    u.w("#else")
+    u.w("static void wrpPy_tpsb_%s_tp_dealloc(PyObject* self) { wt::interface_tp_dealloc<Traits>(self); }" % s)
+    u.w("#define ORBYTE_INTERFACE_DEALLOC wrpPy_tpsb_%s_tp_dealloc" % s)
+    u.w("#endif")
+    u.w()
+    u.w("static PyType_Slot wrpPy_slts_%s[] = {" % s)
+    slots = [
+        ("Py_tp_dealloc", "reinterpret_cast<void*>(static_cast<destructor>(ORBYTE_INTERFACE_DEALLOC))"),
+        ("Py_tp_repr", "reinterpret_cast<void*>(wt::interface_tp_repr<Traits>)"),
+        ("Py_tp_hash", "reinterpret_cast<void*>(wt::interface_tp_hash<Traits>)"),
+        ("Py_tp_traverse", "reinterpret_cast<void*>(wrapPyDerivlTp_tp_traverse)"),
+        ("Py_tp_clear", "reinterpret_cast<void*>(wrapPyDerivlTp_tp_clear)"),
+        ("Py_tp_richcompare", "reinterpret_cast<void*>(wt::interface_tp_richcompare<Traits>)"),
+        ("Py_tp_methods", "wrpPy_tymd_%s" % s),
+        ("Py_tp_getset", table),
+        ("Py_tp_init", "reinterpret_cast<void*>(wrpPy_tpsb_%s_tp_init)" % s),
+        ("Py_tp_new", "reinterpret_cast<void*>(wrpPy_tpsb_%s_tp_new)" % s),
+        ("Py_tp_members", "wrapPyDerivlTp_tp_members"),
+    ]
+    for slot, value in slots:
+        u.w("    {%s, %s}," % (slot, value))
+    u.w("    {0, nullptr},")
+    u.w("};")
+    u.w("#undef ORBYTE_INTERFACE_DEALLOC")
+    u.w()
+    u.w("PyType_Spec wrpPy_spec_%s = {" % s)
+    u.w('    "%s", sizeof(PyDerivlTpObject), 0, wt::interface_type_flags(), wrpPy_slts_%s};' % (decl.python_name, s))
+    u.w()
+    upcalls = []
+    for prop in decl.properties:
+        if prop.upcall is None:
+            continue
+        if prop.type != "str":
+            raise ApiError("%s: only string property upcalls are supported yet" % decl.source)
+        name = "rwpPy_pafn_%s_000_get_%s" % (s, prop.python)
+        u.w('extern "C" __attribute__((visibility("default"))) int %s(PyObject* implementation, PyStringArg* out, PyObject** made) {' % name)
+        u.w("    return wt::upcall_get_string(implementation, %s, out, made);" % UPCALL_NAMES[prop.python])
+        u.w("}")
+        upcalls.append((prop.upcall, name, "int %s(PyObject*, PyStringArg*, PyObject**)" % name))
+    return u.text(), upcalls
+
+
+def emit(decl, by_name, usage):
+    if decl.kind == "enum":
+        return emit_enum(decl, by_name, usage)
+    if decl.kind == "pyinterface":
+        return emit_pyinterface(decl, by_name, usage)
+    return emit_static(decl, by_name, usage)

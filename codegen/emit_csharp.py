@@ -1,0 +1,188 @@
+"""C# shims of the stand-in interop assembly: one static class per wrapped type,
+named and shaped by the same derivations as the C++ side, forwarding to the
+hand-written managed scene model through Zorvik.Tesmar.Interop.Marshalling."""
+from api_model import ApiError
+from bindings import binding_order, managed_type_name, shim_type_name
+from catalogue import crossing
+
+FAILURE = {"IntPtr": "IntPtr.Zero", "byte": "0", "int": "0", "uint": "0", "double": "0", "float": "0", "void": None}
+
+# The status a helper answers when its body throws.
+HELPER_FAILURE = {"TypeOf": "0", "CastTo": "-1", "CastAs": "-1", "ReInterpretObj": "0", "IsAssignable": "0",
+                  "GetType": "0", "AsUniEnum": "0", "GetTpExtraBind": "IntPtr.Zero", "GetTpExtraTie": "IntPtr.Zero"}
+
+
+class Shim(object):
+    def __init__(self, decl, by_name):
+        self.decl = decl
+        self.by_name = by_name
+        self.managed = managed_type_name(decl)
+        self.lines = []
+
+    def cross(self, type_name):
+        return crossing(type_name, self.by_name, self.decl.source)
+
+    def member(self, result, name, params, body, failure):
+        self.lines.append("        [UnmanagedCallersOnly]")
+        self.lines.append("        public static %s %s(%s)" % (result, name, ", ".join(params)))
+        self.lines.append("        {")
+        self.lines.append("            try")
+        self.lines.append("            {")
+        for line in body:
+            self.lines.append("                " + line)
+        self.lines.append("            }")
+        self.lines.append("            catch (Exception e)")
+        self.lines.append("            {")
+        self.lines.append("                Native.Report(e);")
+        if failure is not None:
+            self.lines.append("                return %s;" % failure)
+        self.lines.append("            }")
+        self.lines.append("        }")
+        self.lines.append("")
+
+    def call_body(self, expression, result_type):
+        if result_type == "void":
+            return [expression + ";"]
+        c = self.cross(result_type)
+        return ["return %s;" % c.cs_out.format(expression)]
+
+    def params(self, params):
+        native, managed = [], []
+        for i, p in enumerate(params):
+            c = self.cross(p.type)
+            name = "a%d" % i
+            native.append("%s %s" % (c.cs_param, name))
+            managed.append(c.cs_in.format(name))
+        return native, managed
+
+    def self_line(self):
+        return "var self = Marshalling.FromHandle<%s>(handle);" % self.managed
+
+
+def shim_class(decl, by_name):
+    if decl.kind == "struct":
+        raise ApiError("%s: value-type shims come later" % decl.source)
+    sh = Shim(decl, by_name)
+    m = sh.managed
+    for b in binding_order(decl):
+        if b.role == "ctor":
+            native, managed = sh.params(b.target)
+            sh.member("IntPtr", b.name, native, ["return Marshalling.ToHandle(new %s(%s));" % (m, ", ".join(managed))],
+                      "IntPtr.Zero")
+        elif b.role == "method":
+            method = b.target
+            native, managed = sh.params(method.params)
+            rc = sh.cross(method.result)
+            call = "%s(%s)" % (method.managed, ", ".join(managed))
+            if method.static:
+                body = sh.call_body("%s.%s" % (m, call), method.result)
+            else:
+                native = ["IntPtr handle"] + native
+                body = [sh.self_line()] + sh.call_body("self." + call, method.result)
+            sh.member(rc.cs_result, b.name, native, body, FAILURE[rc.cs_result])
+        elif b.role == "get":
+            prop = b.target
+            rc = sh.cross(prop.type)
+            sh.member(rc.cs_result, b.name, ["IntPtr handle"],
+                      [sh.self_line()] + sh.call_body("self." + prop.managed, prop.type), FAILURE[rc.cs_result])
+        elif b.role == "set":
+            prop = b.target
+            c = sh.cross(prop.type)
+            sh.member("void", b.name, ["IntPtr handle", "%s value" % c.cs_param],
+                      [sh.self_line(), "self.%s = %s;" % (prop.managed, c.cs_in.format("value"))], None)
+        elif b.role == "static":
+            field = b.target
+            rc = sh.cross(field.type)
+            sh.member(rc.cs_result, b.name, [], sh.call_body("%s.%s" % (m, field.managed), field.type),
+                      FAILURE[rc.cs_result])
+        elif b.role == "sq_get":
+            c = sh.cross(b.target.type)
+            sh.lines.append("        [UnmanagedCallersOnly]")
+            sh.lines.append("        public static int %s(IntPtr handle, int index, %s* value)" % (b.name, c.cs_result))
+            sh.lines.append("        {")
+            sh.lines.append("            try { %s *value = %s; return 0; }" % (sh.self_line(), c.cs_out.format("self[index]")))
+            sh.lines.append("            catch (ArgumentOutOfRangeException) { return 2; }")
+            sh.lines.append("            catch (Exception e) { Native.Report(e); return 1; }")
+            sh.lines.append("        }")
+            sh.lines.append("")
+        elif b.role == "sq_set":
+            c = sh.cross(b.target.type)
+            sh.lines.append("        [UnmanagedCallersOnly]")
+            sh.lines.append("        public static int %s(IntPtr handle, int index, %s value)" % (b.name, c.cs_param))
+            sh.lines.append("        {")
+            sh.lines.append("            try { %s self[index] = %s; return 0; }" % (sh.self_line(), c.cs_in.format("value")))
+            sh.lines.append("            catch (ArgumentOutOfRangeException) { return 2; }")
+            sh.lines.append("            catch (Exception e) { Native.Report(e); return 1; }")
+            sh.lines.append("        }")
+            sh.lines.append("")
+        else:
+            helper(sh, decl, b)
+    full = shim_type_name(decl)
+    namespace, name = full.rsplit(".", 1)
+    out = ["namespace %s" % namespace, "{", "    /// <summary>Shim of %s (%s).</summary>" % (decl.python_name, decl.kind),
+           "    public static unsafe class %s" % name, "    {"]
+    return out + sh.lines[:-1] + ["    }", "}", ""]
+
+
+def helper(sh, decl, b):
+    """The type helpers: real type tests and casts over the managed hierarchy."""
+    m = sh.managed
+    h = b.target
+    enum = decl.kind == "enum"
+    value = ("byte" if decl.byte_based else "int") if enum else None
+    reference = decl.kind in ("class", "enum")  # CastAs and IsAssignable take a handle
+    fail = HELPER_FAILURE[h]
+    if h == "TypeOf":
+        sh.member("int", b.name, ["IntPtr* type"], ["*type = Marshalling.ToHandle(typeof(%s));" % m, "return 1;"], fail)
+    elif h in ("CastTo", "CastAs"):
+        if h == "CastAs" and reference:
+            arg, source = "IntPtr handle", "Handles.Get(handle)"
+        else:
+            arg, source = "VariantArg* value", "Marshalling.Any(value)"
+        out = "%s* result" % (value if enum else "IntPtr")
+        if enum:
+            body = ["object source = %s;" % source,
+                    "if (!(source is %s cast)) return 0;" % m,
+                    "*result = (%s)cast;" % value, "return 1;"]
+        else:
+            body = ["object source = %s;" % source,
+                    "if (source == null) { *result = IntPtr.Zero; return 1; }",
+                    "if (!(source is %s cast)) return 0;" % m,
+                    "*result = Marshalling.ToHandle(cast);", "return 1;"]
+        sh.member("int", b.name, [arg, out], body, fail)
+    elif h == "ReInterpretObj":
+        out = "%s* result" % (value if enum else "IntPtr")
+        if enum:
+            body = ["object source = Handles.Get(handle);",
+                    "*result = (%s)Convert.ChangeType(source, typeof(%s));" % (value, value), "return 1;"]
+        else:
+            body = ["var cast = (%s)Handles.Get(handle);" % m, "*result = Marshalling.ToHandle(cast);", "return 1;"]
+        sh.member("int", b.name, ["IntPtr handle", out], body, fail)
+    elif h == "IsAssignable":
+        if reference:
+            arg, source = "IntPtr handle", "Handles.Get(handle)"
+        else:
+            arg, source = "VariantArg* value", "Marshalling.Any(value)"
+        sh.member("int", b.name, [arg], ["return %s is %s ? 1 : 0;" % (source, m)], fail)
+    elif h == "GetType":
+        if enum:
+            sh.member("int", b.name, ["%s value" % value, "IntPtr* type"],
+                      ["*type = Marshalling.ToHandle(((%s)value).GetType());" % m, "return 1;"], fail)
+        else:
+            sh.member("int", b.name, ["IntPtr handle", "IntPtr* type"],
+                      ["*type = Marshalling.ToHandle(Handles.Get(handle).GetType());", "return 1;"], fail)
+    elif h == "AsUniEnum":
+        sh.member("int", b.name, ["%s value" % value, "IntPtr* result"],
+                  ["*result = Marshalling.ToHandle((Enum)(%s)value);" % m, "return 1;"], fail)
+    elif h in ("GetTpExtraBind", "GetTpExtraTie"):
+        sh.member("IntPtr", b.name, [], ["return Marshalling.ToHandle(typeof(%s));" % m], fail)
+    else:
+        raise ApiError("%s: no shim for helper %s" % (decl.source, h))
+
+
+def shims(types, by_name):
+    out = ["// Generated from api/. Do not edit.", "using System;", "using System.Runtime.InteropServices;",
+           "using Zorvik.Tesmar.Interop;", ""]
+    for decl in types:
+        out.extend(shim_class(decl, by_name))
+    return "\n".join(out)

@@ -1,0 +1,104 @@
+"""Whole-program outputs: the declarations every unit sees, the registration
+table of the module start, and the upcall table handed to the managed side."""
+from api_model import ApiError
+from bindings import stem
+
+UPCALL_SLOTS = 23
+
+SUBMODULES = {
+    "": "kRootModule", "animation": "kAnimationModule", "deformers": "kDeformersModule",
+    "entities": "kEntitiesModule", "formats": "kFormatsModule", "formats.gltf": "kGltfModule",
+    "profiles": "kProfilesModule", "render": "kRenderModule", "shading": "kShadingModule",
+    "utilities": "kUtilitiesModule", "_tesmar._generic": "kGenericModule",
+}
+
+
+def declarations(types, usage):
+    takes, returns = usage
+    out = ["// Generated from api/. Do not edit.", "#pragma once", "", "#include <cstdint>", "#include <string>", "",
+           '#include "runtime/records.h"', ""]
+    for d in types:
+        s = stem(d)
+        out.append("// %s (%s)" % (d.python_name, d.kind))
+        if d.kind in ("enum", "pyinterface"):
+            out.append("extern PyObject* wrpPy_tyds_%s;" % s)
+        else:
+            out.append("extern PyTypeObject wrpPy_tyds_%s;" % s)
+        if d.kind == "enum":
+            out.append("PyObject* wrpPy_eypi_%s();" % s)
+            value_t = "uint8_t" if d.byte_based else "int32_t"
+            if d.name in takes:
+                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, %s* out);" % (s, value_t))
+            if d.name in returns:
+                out.append("PyObject* wrpPy_conv_clr_to_py_%s(%s value);" % (s, value_t))
+        else:
+            out.append("bool wrpPy_bltp_%s_is_not_valid(std::string& message);" % s)
+        if d.kind == "pyinterface":
+            out.append("extern PyType_Spec wrpPy_spec_%s;" % s)
+        if d.fields:
+            out.append("int wrpPy_eypi_%s();" % s)
+        if d.kind == "class":
+            if d.name in takes:
+                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, void** out);" % s)
+            if d.name in returns:
+                out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
+        if d.kind == "interface":
+            if d.name in takes:
+                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
+            if d.name in returns:
+                out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
+        out.append("")
+    return "\n".join(out) + "\n"
+
+
+def registration_table(types, order, installers):
+    by_path = {d.python_name[len("zorvik.orbyte."):]: d for d in types}
+    listed = set(order)
+    missing = [p for p in by_path if p not in listed]
+    if missing:
+        raise ApiError("types missing from api/registration_order.txt: %s" % ", ".join(sorted(missing)))
+    rows = []
+    for path in order:
+        d = by_path.get(path)
+        if d is None:
+            continue  # declared by a later piece of work
+        s = stem(d)
+        module = SUBMODULES[d.submodule]
+        if d.kind == "enum":
+            rows.append('{TypeRowKind::enumeration, %s, "%s", nullptr, nullptr, nullptr, wrpPy_eypi_%s, nullptr, '
+                        '&wrpPy_tyds_%s, "%s"},' % (module, d.name, s, s, d.python_name))
+        elif d.kind == "pyinterface":
+            rows.append('{TypeRowKind::interface_spec, %s, "%s", nullptr, nullptr, nullptr, nullptr, &wrpPy_spec_%s, '
+                        '&wrpPy_tyds_%s, nullptr},' % (module, d.name, s, s))
+        else:
+            kind = "static_structure" if d.kind == "struct" else "static_class"
+            installer = installers.get(d.name) or "nullptr"
+            rows.append('{TypeRowKind::%s, %s, "%s", &wrpPy_tyds_%s, nullptr, %s, nullptr, nullptr, nullptr, nullptr},'
+                        % (kind, module, d.name, s, installer))
+    out = ["// Generated from api/. Do not edit.", '#include "module/type_registration.h"',
+           '#include "generated/declarations.h"', "", "namespace {", "", "const TypeRow kRows[] = {"]
+    out += ["    " + r for r in rows]
+    out += ["};", "", "}  // namespace", "",
+            "int run_registration_table(PyObject* const* modules) {",
+            "    return run_type_rows(kRows, sizeof kRows / sizeof kRows[0], modules);",
+            "}", ""]
+    if not rows:
+        raise ApiError("no type to register")
+    return "\n".join(out)
+
+
+def upcall_table(upcalls):
+    slots = [None] * UPCALL_SLOTS
+    declarations_ = []
+    for slot, name, declaration in upcalls:
+        if slots[slot] is not None:
+            raise ApiError("upcall slot %d used twice" % slot)
+        slots[slot] = name
+        declarations_.append('extern "C" %s;' % declaration)
+    out = ["// Generated from api/. Do not edit.", '#include "runtime/callback_tables.h"', ""] + declarations_ + [
+        "", 'extern "C" {', "", "// Members of Python implementations, in the slot order the managed side expects.",
+        "callback_t m_all_regltp_pytocsfx[%d] = {" % UPCALL_SLOTS]
+    for slot, name in enumerate(slots):
+        out.append("    %s,  // %d" % ("reinterpret_cast<callback_t>(&%s)" % name if name else "nullptr", slot))
+    out += ["};", "", "}  // extern \"C\"", ""]
+    return "\n".join(out)

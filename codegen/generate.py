@@ -1,0 +1,80 @@
+"""Generates, from the api/ description, the C++ wrapper units, their declarations,
+the registration table and the upcall table, and the C# shims of the stand-in
+interop assembly.
+
+    generate.py --api DIR --out DIR [--list]
+"""
+import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import api_model  # noqa: E402
+import bindings  # noqa: E402
+import catalogue  # noqa: E402
+import emit_cpp  # noqa: E402
+import emit_csharp  # noqa: E402
+import emit_tables  # noqa: E402
+
+
+def unit_path(decl):
+    folder = decl.submodule.replace(".", "_") or "root"
+    return os.path.join("wrappers", folder, decl.name + ".cpp")
+
+
+def outputs(types):
+    files = [os.path.join("generated", "declarations.h"), "registration_table.cpp", "upcall_table.cpp",
+             os.path.join("managed", "Shims.g.cs")]
+    return files + [unit_path(d) for d in types]
+
+
+def write(root, relative, text):
+    path = os.path.join(root, relative)
+    folder = os.path.dirname(path)
+    if not os.path.isdir(folder):
+        os.makedirs(folder)
+    if os.path.exists(path):
+        with open(path) as f:
+            if f.read() == text:
+                return  # unchanged files keep their time stamps
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--api", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--list", action="store_true", help="print the files generated, one per line")
+    options = parser.parse_args()
+    try:
+        types, by_name = api_model.load(options.api)
+        if options.list:
+            for relative in outputs(types):
+                print(os.path.join(options.out, relative).replace(os.sep, "/"))
+            return 0
+        order = api_model.read_registration_order(os.path.join(options.api, "registration_order.txt"))
+        usage = catalogue.used_converters(types, by_name)
+        installers = {}
+        upcalls = []
+        for decl in types:
+            bindings.check_bindings(decl, bindings.binding_order(decl))
+            text, extra = emit_cpp.emit(decl, by_name, usage)
+            write(options.out, unit_path(decl), text)
+            if decl.kind == "pyinterface":
+                upcalls.extend(extra or [])
+            elif extra:
+                installers[decl.name] = extra
+        write(options.out, os.path.join("generated", "declarations.h"), emit_tables.declarations(types, usage))
+        write(options.out, "registration_table.cpp", emit_tables.registration_table(types, order, installers))
+        write(options.out, "upcall_table.cpp", emit_tables.upcall_table(upcalls))
+        write(options.out, os.path.join("managed", "Shims.g.cs"), emit_csharp.shims(types, by_name))
+    except api_model.ApiError as error:
+        sys.stderr.write("generate.py: %s\n" % error)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

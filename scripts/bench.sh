@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Build, then run the call benchmarks: ./scripts/bench.sh [--python X.Y] [COUNT]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/build.sh" >/dev/null
+python_args=()
+if [ "${1:-}" = "--python" ]; then
+  python_args=(--python "$2")
+  shift 2
+fi
+exec "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_calls.py" "$@"

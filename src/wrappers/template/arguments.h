@@ -1,0 +1,125 @@
+// Argument kinds of the class-wrapper template: how one declared parameter type is
+// parsed ("O&" with its converter), stored during the call, handed to the managed
+// entry point, and released afterwards. Every kind has:
+//   storage            the converter's output record, zero-initialised
+//   convert            the "O&" converter (converter convention)
+//   pass(storage&)     the value the managed entry point takes
+//   release(storage&)  what must be given back after the call (or a failed parse)
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/records.h"
+#include "runtime/reflection_bridges.h"
+#include "runtime/scalar_converters.h"
+#include "runtime/string_converters.h"
+#include "runtime/variant_classification.h"
+
+namespace wrapper_template {
+
+// A string, or None as the null string (length -1).
+struct StrArg {
+    struct storage {
+        PyStringArg view{-1, 0, nullptr};
+    };
+    static int convert(PyObject* obj, void* out) {
+        return fn_conv_py_string_to_clr_string(obj, &static_cast<storage*>(out)->view);
+    }
+    static PyStringArg* pass(storage& s) { return &s.view; }
+    static void release(storage&) {}
+};
+
+// `True` or `False` only, passed as one byte.
+struct BoolArg {
+    struct storage {
+        bool value = false;
+    };
+    static int convert(PyObject* obj, void* out) { return fn_conv_py_bool_to_clr_bool(obj, &static_cast<storage*>(out)->value); }
+    static uint8_t pass(storage& s) { return s.value ? 1 : 0; }
+    static void release(storage&) {}
+};
+
+template <class T, int (*Converter)(PyObject*, T*)>
+struct ScalarArg {
+    struct storage {
+        T value{};
+    };
+    static int convert(PyObject* obj, void* out) { return Converter(obj, &static_cast<storage*>(out)->value); }
+    static T pass(storage& s) { return s.value; }
+    static void release(storage&) {}
+};
+
+using Int32Arg = ScalarArg<int32_t, fn_conv_py_long_to_clr_int32>;
+using UInt32Arg = ScalarArg<uint32_t, fn_conv_py_ulong_to_clr_uint32>;
+using DoubleArg = ScalarArg<double, fn_conv_py_float_to_clr_double>;
+using FloatArg = ScalarArg<float, fn_conv_py_float_to_clr_float>;
+
+// Any Python value, classified for a System.Object parameter (borrowed for the call).
+struct AnyArg {
+    struct storage {
+        VariantArg value{0, nullptr};
+    };
+    static int convert(PyObject* obj, void* out) {
+        return fn_conv_py_variant_to_clr_variant(obj, &static_cast<storage*>(out)->value);
+    }
+    static VariantArg* pass(storage& s) { return &s.value; }
+    static void release(storage&) {}
+};
+
+// A byte array: a buffer view held for the call.
+struct BytesArg {
+    struct storage {
+        Py_buffer buffer{};
+        PyBytesArg value{0, &buffer, nullptr, 0};
+    };
+    static int convert(PyObject* obj, void* out) {
+        auto* s = static_cast<storage*>(out);
+        s->value.view = &s->buffer;
+        return fn_conv_py_bytes_to_clr_bytes(obj, &s->value);
+    }
+    static PyBytesArg* pass(storage& s) { return &s.value; }
+    static void release(storage& s) {
+        if (s.value.acquired == 1) PyBuffer_Release(&s.buffer);
+        s.value.acquired = 0;
+    }
+};
+
+// A System.Type: the handle, and possibly a temporary Type object that supplied it.
+struct SysTypeArg {
+    struct storage {
+        PyEphObjArg value{nullptr, nullptr};
+    };
+    static int convert(PyObject* obj, void* out) {
+        return wrpPye_conv_py_to_clr_FFFFFFF_Type(obj, &static_cast<storage*>(out)->value);
+    }
+    static void* pass(storage& s) { return s.value.handle; }
+    static void release(storage& s) { Py_CLEAR(s.value.temporary); }
+};
+
+// A wrapped class: its managed handle (null for None), borrowed from the argument.
+template <int (*Converter)(PyObject*, void**)>
+struct HandleArg {
+    struct storage {
+        void* handle = nullptr;
+    };
+    static int convert(PyObject* obj, void* out) { return Converter(obj, &static_cast<storage*>(out)->handle); }
+    static void* pass(storage& s) { return s.handle; }
+    static void release(storage&) {}
+};
+
+// A wrapped value type or interface: a tagged value record.
+template <int (*Converter)(PyObject*, VariantArg*)>
+struct VariantRecordArg {
+    struct storage {
+        VariantArg value{0, nullptr};
+    };
+    static int convert(PyObject* obj, void* out) { return Converter(obj, &static_cast<storage*>(out)->value); }
+    static VariantArg* pass(storage& s) { return &s.value; }
+    static void release(storage&) {}
+};
+
+// An enumeration member, passed by value in the underlying integer type.
+template <class T, int (*Converter)(PyObject*, T*)>
+using EnumArg = ScalarArg<T, Converter>;
+
+}  // namespace wrapper_template

@@ -1,0 +1,338 @@
+// Calls of the class-wrapper template: argument parsing with one "O&" converter per
+// parameter, the call of one bound managed entry point, the error test, and the
+// conversion of the result by its declared type. Generated units instantiate these
+// with a type's traits, a binding slot, a result kind and the argument kinds.
+#pragma once
+
+#include <cstddef>
+#include <tuple>
+#include <utility>
+
+#include "arguments.h"
+#include "results.h"
+#include "runtime/handles.h"
+#include "runtime/host_state.h"
+#include "runtime/wrapper_base.h"
+
+namespace wrapper_template {
+
+// "O&" once per parameter.
+template <size_t N>
+struct Format {
+    char text[2 * N + 1] = {};
+    constexpr Format() {
+        for (size_t i = 0; i < N; ++i) {
+            text[2 * i] = 'O';
+            text[2 * i + 1] = '&';
+        }
+    }
+};
+
+// The parsed arguments of one overload; gives back what the converters took
+// (buffer views, temporaries) on every path.
+template <class... A>
+class Arguments {
+public:
+    Arguments() = default;
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+    ~Arguments() { release(std::index_sequence_for<A...>{}); }
+
+    bool parse(PyObject* args, PyObject* kwargs, const char* const* keywords) {
+        return parse(args, kwargs, keywords, std::index_sequence_for<A...>{});
+    }
+
+    template <class Fn, class... Leading>
+    decltype(auto) apply(Fn fn, Leading... leading) {
+        return apply(fn, std::index_sequence_for<A...>{}, leading...);
+    }
+
+private:
+    template <size_t... I>
+    bool parse(PyObject* args, PyObject* kwargs, const char* const* keywords, std::index_sequence<I...>) {
+        static constexpr Format<sizeof...(A)> format{};
+        auto pieces = std::tuple_cat(std::make_tuple(&A::convert, static_cast<void*>(&std::get<I>(storage_)))...);
+        return std::apply(
+                   [&](auto... piece) {
+                       return PyArg_ParseTupleAndKeywords(args, kwargs, format.text, const_cast<char**>(keywords),
+                                                          piece...);
+                   },
+                   pieces) != 0;
+    }
+
+    template <class Fn, size_t... I, class... Leading>
+    decltype(auto) apply(Fn fn, std::index_sequence<I...>, Leading... leading) {
+        return fn(leading..., A::pass(std::get<I>(storage_))...);
+    }
+
+    template <size_t... I>
+    void release(std::index_sequence<I...>) {
+        (A::release(std::get<I>(storage_)), ...);
+    }
+
+    std::tuple<typename A::storage...> storage_;
+};
+
+template <class R, class... Native>
+using entry_point_t = typename R::native (*)(Native...);
+
+// Calls `fn` with the arguments, tests the Python error indicator, converts the result.
+template <class R, class Fn, class... Leading, class... A>
+PyObject* invoke(Fn fn, Arguments<A...>& arguments, Leading... leading) {
+    if constexpr (std::is_void_v<typename R::native>) {
+        arguments.apply(fn, leading...);
+        if (PyErr_Occurred()) return nullptr;
+        Py_RETURN_NONE;
+    } else {
+        typename R::native result = arguments.apply(fn, leading...);
+        if (PyErr_Occurred()) return nullptr;  // a managed exception was reported during the call
+        return R::to_py(result);
+    }
+}
+
+template <class T, size_t Slot, class R, class... A>
+auto instance_entry_point() {
+    return T::table().template fn<entry_point_t<R, void*, decltype(A::pass(std::declval<typename A::storage&>()))...>>(
+        Slot);
+}
+
+template <class T, size_t Slot, class R, class... A>
+auto static_entry_point() {
+    return T::table().template fn<entry_point_t<R, decltype(A::pass(std::declval<typename A::storage&>()))...>>(Slot);
+}
+
+inline void* handle_of(PyObject* self) { return reinterpret_cast<PySealTpObject*>(self)->handle; }
+
+// Raises the type's validity record when it is invalid.
+template <class T>
+bool type_is_invalid() {
+    return PyHostState_raise(T::state());
+}
+
+// ------------------------------------------------------------------ overloads
+// An overload answers `attempt`: -1 when its arguments do not parse (the parse
+// error pending), otherwise 0 with `*result` the call's outcome (null on failure).
+
+template <class T, size_t Slot, class R, const char* const* Keywords, class... A>
+struct InstanceOverload {
+    static int attempt(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {
+        Arguments<A...> arguments;
+        if (!arguments.parse(args, kwargs, Keywords)) return -1;
+        *result = invoke<R>(instance_entry_point<T, Slot, R, A...>(), arguments, handle_of(self));
+        return 0;
+    }
+};
+
+template <class T, size_t Slot, class R, const char* const* Keywords, class... A>
+struct StaticOverload {
+    static int attempt(PyObject*, PyObject* args, PyObject* kwargs, PyObject** result) {
+        Arguments<A...> arguments;
+        if (!arguments.parse(args, kwargs, Keywords)) return -1;
+        *result = invoke<R>(static_entry_point<T, Slot, R, A...>(), arguments);
+        return 0;
+    }
+};
+
+// The handle a constructor returns replaces the one the instance holds; a replaced
+// handle is released, so every handle is released exactly once.
+template <class T, size_t Slot, const char* const* Keywords, class... A>
+struct ConstructorOverload {
+    static int attempt(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {
+        Arguments<A...> arguments;
+        if (!arguments.parse(args, kwargs, Keywords)) return -1;
+        using fn_t = void* (*)(decltype(A::pass(std::declval<typename A::storage&>()))...);
+        void* handle = arguments.apply(T::table().template fn<fn_t>(Slot));
+        auto* record = reinterpret_cast<PySealTpObject*>(self);
+        void* previous = record->handle;
+        record->handle = handle;
+        if (previous != nullptr) fn_release_handle_keeping_error(previous, record->struct_flag != 0, self);
+        if (PyErr_Occurred()) {
+            *result = nullptr;
+        } else {
+            Py_INCREF(Py_None);
+            *result = Py_None;
+        }
+        return 0;
+    }
+};
+
+// Tries the overloads in order; the first whose arguments parse decides. When none
+// parses, TypeError carries the list of the overloads' error texts.
+template <class... Overloads>
+PyObject* dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
+    constexpr size_t count = sizeof...(Overloads);
+    PyObject* errors[count] = {};
+    int (*const attempts[count])(PyObject*, PyObject*, PyObject*, PyObject**) = {&Overloads::attempt...};
+    PyObject* outcome = nullptr;
+    size_t tried = 0;
+    bool called = false;
+    for (; tried < count; ++tried) {
+        if (attempts[tried](self, args, kwargs, &outcome) == 0) {
+            called = true;
+            break;
+        }
+        PyObject *type, *value, *traceback;
+        PyErr_Fetch(&type, &value, &traceback);
+        PyErr_NormalizeException(&type, &value, &traceback);
+        Py_XDECREF(type);
+        Py_XDECREF(traceback);
+        errors[tried] = value;
+    }
+    if (!called) {
+        PyObject* texts = PyList_New(static_cast<Py_ssize_t>(count));
+        for (size_t i = 0; texts != nullptr && i < count; ++i) {
+            PyObject* text = errors[i] != nullptr ? PyObject_Str(errors[i]) : PyUnicode_FromString("");
+            if (text == nullptr) {
+                Py_CLEAR(texts);
+                break;
+            }
+            PyList_SET_ITEM(texts, static_cast<Py_ssize_t>(i), text);
+        }
+        if (texts != nullptr) {
+            PyErr_SetObject(PyExc_TypeError, texts);
+            Py_DECREF(texts);
+        }
+    }
+    for (size_t i = 0; i < count; ++i) Py_XDECREF(errors[i]);
+    return called ? outcome : nullptr;
+}
+
+// ------------------------------------------------------------------- methods
+
+template <class T, size_t Slot, class R, const char* const* Keywords, class... A>
+PyObject* instance_method(PyObject* self, PyObject* args, PyObject* kwargs) {
+    PyObject* result = nullptr;
+    if (InstanceOverload<T, Slot, R, Keywords, A...>::attempt(self, args, kwargs, &result) < 0) return nullptr;
+    return result;
+}
+
+template <class T, size_t Slot, class R>
+PyObject* instance_method_noargs(PyObject* self) {
+    auto fn = T::table().template fn<entry_point_t<R, void*>>(Slot);
+    Arguments<> none;
+    return invoke<R>(fn, none, handle_of(self));
+}
+
+template <class T, size_t Slot, class R, const char* const* Keywords, class... A>
+PyObject* static_method(PyObject* args, PyObject* kwargs) {
+    if (type_is_invalid<T>()) return nullptr;
+    PyObject* result = nullptr;
+    if (StaticOverload<T, Slot, R, Keywords, A...>::attempt(nullptr, args, kwargs, &result) < 0) return nullptr;
+    return result;
+}
+
+template <class T, size_t Slot, class R>
+PyObject* static_method_noargs() {
+    if (type_is_invalid<T>()) return nullptr;
+    auto fn = T::table().template fn<entry_point_t<R>>(Slot);
+    Arguments<> none;
+    return invoke<R>(fn, none);
+}
+
+template <class T, class... Overloads>
+PyObject* static_dispatch(PyObject* args, PyObject* kwargs) {
+    if (type_is_invalid<T>()) return nullptr;
+    return dispatch<Overloads...>(nullptr, args, kwargs);
+}
+
+// -------------------------------------------------------------- construction
+
+template <class T>
+PyObject* tp_new(PyTypeObject* type) {
+    if (type_is_invalid<T>()) return nullptr;
+    PyObject* self = type->tp_alloc(type, 0);
+    if (self == nullptr) return nullptr;
+    auto* record = reinterpret_cast<PySealTpObject*>(self);
+    record->handle = nullptr;
+    record->struct_flag = T::value_type ? 1 : 0;
+    return self;
+}
+
+template <class Overload>
+int construct(PyObject* self, PyObject* args, PyObject* kwargs) {
+    PyObject* result = nullptr;
+    if (Overload::attempt(self, args, kwargs, &result) < 0) return -1;
+    if (result == nullptr) return -1;
+    Py_DECREF(result);
+    return 0;
+}
+
+template <class... Overloads>
+int construct_dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
+    PyObject* result = dispatch<Overloads...>(self, args, kwargs);
+    if (result == nullptr) return -1;
+    Py_DECREF(result);
+    return 0;
+}
+
+// ---------------------------------------------------------------- properties
+
+template <class T, size_t Slot, class R>
+PyObject* property_get(PyObject* self) {
+    auto fn = T::table().template fn<entry_point_t<R, void*>>(Slot);
+    typename R::native value = fn(handle_of(self));
+    if (PyErr_Occurred()) return nullptr;
+    return R::to_py(value);
+}
+
+// Deletion is refused with the property's name written into the text.
+int refuse_property_deletion(PyObject* self, const char* property);
+
+template <class T, size_t Slot, class A>
+int property_set(PyObject* self, PyObject* value, const char* property) {
+    if (value == nullptr) return refuse_property_deletion(self, property);
+    typename A::storage storage{};
+    if (!A::convert(value, &storage)) {
+        A::release(storage);
+        return -1;
+    }
+    using fn_t = void (*)(void*, decltype(A::pass(storage)));
+    T::table().template fn<fn_t>(Slot)(handle_of(self), A::pass(storage));
+    A::release(storage);
+    return PyErr_Occurred() ? -1 : 0;
+}
+
+// A static property or field: every read calls the managed getter anew.
+template <class T, size_t Slot, class R>
+PyObject* static_get() {
+    if (type_is_invalid<T>()) return nullptr;
+    typename R::native value = T::table().template fn<entry_point_t<R>>(Slot)();
+    if (PyErr_Occurred()) return nullptr;
+    return R::to_py(value);
+}
+
+// ------------------------------------------------------------------ indexers
+
+bool index_out_of_int32(Py_ssize_t index);
+
+template <class T, size_t Slot, class Element>
+PyObject* sq_item(PyObject* self, Py_ssize_t index) {
+    if (index_out_of_int32(index)) return nullptr;
+    typename Element::native element{};
+    using fn_t = int32_t (*)(void*, int32_t, typename Element::native*);
+    int32_t status = T::table().template fn<fn_t>(Slot)(handle_of(self), static_cast<int32_t>(index), &element);
+    if (status == 0) return Element::to_py(element);
+    if (status == 2) PyErr_SetString(PyExc_IndexError, "list index out of range");
+    return nullptr;
+}
+
+int refuse_item_deletion(PyObject* self);
+
+template <class T, size_t Slot, class A>
+int sq_ass_item(PyObject* self, Py_ssize_t index, PyObject* value) {
+    if (value == nullptr) return refuse_item_deletion(self);
+    if (index_out_of_int32(index)) return -1;
+    typename A::storage storage{};
+    if (!A::convert(value, &storage)) {
+        A::release(storage);
+        return -1;
+    }
+    using fn_t = int32_t (*)(void*, int32_t, decltype(A::pass(storage)));
+    int32_t status = T::table().template fn<fn_t>(Slot)(handle_of(self), static_cast<int32_t>(index), A::pass(storage));
+    A::release(storage);
+    if (status == 0) return 0;
+    if (status == 2) PyErr_SetString(PyExc_IndexError, "list index out of range");
+    return -1;
+}
+
+}  // namespace wrapper_template

@@ -1,0 +1,79 @@
+#include "enums.h"
+
+#include "runtime/errors.h"
+#include "runtime/import_helpers.h"
+#include "runtime/interned_names.h"
+
+namespace wrapper_template {
+
+bool enum_value_out_of_range(long long value, bool byte_based, unsigned long raw) {
+    if (byte_based) {
+        if (value >= 0 && value <= 255) return false;
+        PyErr_Format(PyExc_OverflowError, "value '%lu' is out of the UINT8 range", raw);
+        return true;
+    }
+    if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) return false;
+    PyErr_Format(PyExc_OverflowError, "value '%lld' is out of the INT32 range", value);
+    return true;
+}
+
+namespace {
+
+PyObject* member_tuple(const EnumMember* members, size_t count, bool byte_based) {
+    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(count));
+    if (tuple == nullptr) return nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        PyObject* value = byte_based ? PyLong_FromUnsignedLong(static_cast<unsigned long>(members[i].value))
+                                     : PyLong_FromLong(members[i].value);
+        PyObject* pair = value != nullptr ? Py_BuildValue("(NN)", PyUnicode_FromString(members[i].name), value)
+                                          : nullptr;
+        if (pair == nullptr) {
+            Py_DECREF(tuple);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), pair);
+    }
+    return tuple;
+}
+
+}  // namespace
+
+PyObject* create_enumeration(const char* short_name, const char* base_name, const EnumMember* members, size_t count,
+                             bool byte_based, PyMethodDef* helpers) {
+    PyObject* tuple = member_tuple(members, count, byte_based);
+    if (tuple == nullptr) return nullptr;
+    PyObject* base_type_name = PyUnicode_InternFromString(base_name);
+    PyObject* base = base_type_name != nullptr ? PyShImport_ImportType(PyWrpIdModuleName_Enum, base_type_name) : nullptr;
+    Py_XDECREF(base_type_name);
+    if (base == nullptr) {
+        Py_DECREF(tuple);
+        return nullptr;
+    }
+    PyObject* name = PyUnicode_FromString(short_name);
+    PyObject* cls = name != nullptr ? PyObject_CallFunctionObjArgs(base, name, tuple, nullptr) : nullptr;
+    Py_XDECREF(name);
+    Py_DECREF(tuple);
+    Py_DECREF(base);
+    if (cls == nullptr) return nullptr;
+
+    auto* type = reinterpret_cast<PyTypeObject*>(cls);
+    for (PyMethodDef* def = helpers; def->ml_name != nullptr; ++def) {
+        PyObject* descriptor = (def->ml_flags & METH_CLASS) ? PyDescr_NewClassMethod(type, def)
+                                                            : PyDescr_NewMethod(type, def);
+        if (descriptor == nullptr) {
+            Py_DECREF(cls);
+            return nullptr;
+        }
+        if (PyDict_SetItemString(type->tp_dict, def->ml_name, descriptor) < 0) {
+            PyShlErr_TypeInitializationInternalError(-1020, short_name, def->ml_name);
+            Py_DECREF(descriptor);
+            Py_DECREF(cls);
+            return nullptr;
+        }
+        Py_DECREF(descriptor);
+    }
+    PyType_Modified(type);
+    return cls;
+}
+
+}  // namespace wrapper_template

@@ -1,0 +1,192 @@
+using System;
+using System.IO;
+using System.Runtime.InteropServices;
+
+namespace Zorvik.Tesmar.Interop
+{
+    /// <summary>
+    /// A raw-I/O callback failed: its Python error is pending and is the one to report,
+    /// so whoever catches this leaves the error indicator as it is.
+    /// </summary>
+    public sealed class PythonErrorPendingException : IOException
+    {
+        public PythonErrorPendingException(string operation)
+            : base("the Python file object failed in " + operation + "; its error is pending") { }
+    }
+
+    /// <summary>
+    /// A managed stream over a Python file object: every operation calls into Python
+    /// through the raw-I/O callback table, lending the caller's byte buffers for the
+    /// duration of each call. The proxy holds a reference to the file object until it
+    /// is disposed; disposal closes the file unless the proxy was made to leave it open.
+    /// It runs only inside a Python call (the callbacks need the interpreter lock), so
+    /// there is no finalizer: a proxy that is never disposed keeps its reference.
+    /// </summary>
+    public sealed unsafe class PyStreamProxy : Stream
+    {
+        private const int RawIoTable = 7;
+        private const int WriteSlot = 0, WriteByteSlot = 1, ReadSlot = 2, ReadByteSlot = 3, SeekSlot = 4,
+            TruncateSlot = 5, FlushSlot = 6, CloseSlot = 7, ReadableSlot = 8, WritableSlot = 9, SeekableSlot = 10,
+            TellSlot = 11, LengthSlot = 12;
+
+        private IntPtr _file;
+        private readonly bool _leaveOpen;
+
+        public PyStreamProxy(IntPtr file, bool leaveOpen = false)
+        {
+            if (file == IntPtr.Zero) throw new ArgumentNullException(nameof(file));
+            ((delegate* unmanaged<IntPtr, void>)Native.ObjApi[1])(file);
+            _file = file;
+            _leaveOpen = leaveOpen;
+        }
+
+        /// <summary>Reports a managed exception, unless it stands for a Python error already pending.</summary>
+        public static void Report(Exception e)
+        {
+            if (e is PythonErrorPendingException) return;
+            Native.Report(e);
+        }
+
+        private static IntPtr Slot(int slot)
+        {
+            IntPtr function = Native.StaticTables[RawIoTable][slot];
+            if (function == IntPtr.Zero) throw new InvalidOperationException("the raw-I/O callback table has no slot " + slot);
+            return function;
+        }
+
+        private IntPtr File
+        {
+            get
+            {
+                if (_file == IntPtr.Zero) throw new ObjectDisposedException(nameof(PyStreamProxy));
+                return _file;
+            }
+        }
+
+        private bool Capability(int slot, string operation)
+        {
+            if (_file == IntPtr.Zero) return false;
+            int answer = ((delegate* unmanaged<IntPtr, int>)Slot(slot))(_file);
+            if (answer < 0) throw new PythonErrorPendingException(operation);
+            return answer != 0;
+        }
+
+        public override bool CanRead => Capability(ReadableSlot, "readable");
+        public override bool CanWrite => Capability(WritableSlot, "writable");
+        public override bool CanSeek => Capability(SeekableSlot, "seekable");
+
+        public override long Length
+        {
+            get
+            {
+                long length = ((delegate* unmanaged<IntPtr, long>)Slot(LengthSlot))(File);
+                switch (length)
+                {
+                    case -1: throw new PythonErrorPendingException("the length query");
+                    case -2: throw new NotSupportedException("the Python file object is not seekable");
+                    case -3: throw new ObjectDisposedException("the Python file object is closed");
+                    default: return length;
+                }
+            }
+        }
+
+        public override long Position
+        {
+            get
+            {
+                long position = ((delegate* unmanaged<IntPtr, long>)Slot(TellSlot))(File);
+                if (position < 0) throw new PythonErrorPendingException("tell");
+                return position;
+            }
+            set => Seek(value, SeekOrigin.Begin);
+        }
+
+        public override long Seek(long offset, SeekOrigin origin)
+        {
+            long position = ((delegate* unmanaged<IntPtr, long, int, long>)Slot(SeekSlot))(File, offset, (int)origin);
+            if (position < 0) throw new PythonErrorPendingException("seek");
+            return position;
+        }
+
+        public override void SetLength(long value)
+        {
+            if (((delegate* unmanaged<IntPtr, long, int>)Slot(TruncateSlot))(File, value) != 0)
+                throw new PythonErrorPendingException("truncate");
+        }
+
+        public override void Flush()
+        {
+            if (_file == IntPtr.Zero) return;
+            if (((delegate* unmanaged<IntPtr, int>)Slot(FlushSlot))(_file) != 0) throw new PythonErrorPendingException("flush");
+        }
+
+        public override int Read(byte[] buffer, int offset, int count)
+        {
+            ValidateBufferArguments(buffer, offset, count);
+            return Read(new Span<byte>(buffer, offset, count));
+        }
+
+        /// <summary>One readinto call: the file may answer fewer bytes than asked.</summary>
+        public override int Read(Span<byte> buffer)
+        {
+            IntPtr file = File;
+            fixed (byte* data = buffer)
+            {
+                int read = ((delegate* unmanaged<IntPtr, byte*, int, int>)Slot(ReadSlot))(file, data, buffer.Length);
+                if (read < 0) throw new PythonErrorPendingException("readinto");
+                return read;
+            }
+        }
+
+        public override int ReadByte()
+        {
+            int value = ((delegate* unmanaged<IntPtr, int>)Slot(ReadByteSlot))(File);
+            if (value == -2) throw new PythonErrorPendingException("readinto");
+            return value;
+        }
+
+        public override void Write(byte[] buffer, int offset, int count)
+        {
+            ValidateBufferArguments(buffer, offset, count);
+            Write(new ReadOnlySpan<byte>(buffer, offset, count));
+        }
+
+        /// <summary>Writes until every byte is taken: a raw file may accept fewer bytes per call.</summary>
+        public override void Write(ReadOnlySpan<byte> buffer)
+        {
+            IntPtr file = File;
+            var write = (delegate* unmanaged<IntPtr, byte*, int, int>)Slot(WriteSlot);
+            fixed (byte* data = buffer)
+            {
+                int done = 0;
+                do
+                {
+                    int written = write(file, data + done, buffer.Length - done);
+                    if (written < 0) throw new PythonErrorPendingException("write");
+                    if (written == 0 && buffer.Length > 0)
+                        throw new IOException("the Python file object accepted none of " + (buffer.Length - done) + " bytes");
+                    done += written;
+                } while (done < buffer.Length);
+            }
+        }
+
+        public override void WriteByte(byte value)
+        {
+            int written = ((delegate* unmanaged<IntPtr, byte, int>)Slot(WriteByteSlot))(File, value);
+            if (written < 0) throw new PythonErrorPendingException("write");
+            if (written == 0) throw new IOException("the Python file object accepted no byte");
+        }
+
+        protected override void Dispose(bool disposing)
+        {
+            IntPtr file = _file;
+            if (disposing && file != IntPtr.Zero)
+            {
+                _file = IntPtr.Zero;
+                if (!_leaveOpen) ((delegate* unmanaged<IntPtr, void>)Slot(CloseSlot))(file);
+                ((delegate* unmanaged<IntPtr, void>)Native.ObjApi[2])(file);
+            }
+            base.Dispose(disposing);
+        }
+    }
+}

@@ -1,0 +1,69 @@
+using System;
+using System.Collections;
+using System.Runtime.InteropServices;
+
+namespace Zorvik.Tesmar.Interop
+{
+    /// <summary>The fixed shim of System.Collections.IEnumerable.</summary>
+    public static unsafe class SiApiEnumerable
+    {
+        private const int UcolTable = 4;
+        private const int UcolGetEnumerator = 4;
+
+        /// <summary>
+        /// A managed enumerable standing for a Python object, as the assembly builds
+        /// for a Python argument. The object is borrowed: whoever made the proxy keeps
+        /// it alive for as long as the proxy is used.
+        /// </summary>
+        public sealed class PythonBacked : IEnumerable
+        {
+            public readonly IntPtr Python;
+            public readonly bool StandsForIterator;
+
+            public PythonBacked(IntPtr python, bool standsForIterator)
+            {
+                Python = python;
+                StandsForIterator = standsForIterator;
+            }
+
+            public IEnumerator GetEnumerator() =>
+                throw new NotSupportedException("a Python-backed enumerable is enumerated from Python only");
+        }
+
+        /// <summary>
+        /// 0 with the enumerator in `*result`: a fresh handle (kind 0), the Python
+        /// iterator a proxy stands for (kind 2, borrowed), or a new Python iterator
+        /// (kind 6, owned by the receiver); -1 on failure with the error pending.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static int GetEnumerator(IntPtr enumerable, VariantArg* result)
+        {
+            try
+            {
+                object target = Handles.Get(enumerable);
+                if (target is PythonBacked proxy)
+                {
+                    if (proxy.StandsForIterator)
+                    {
+                        *result = new VariantArg { Kind = 2, Value = proxy.Python };
+                        return 0;
+                    }
+                    var getIter = (delegate* unmanaged<IntPtr, IntPtr>)Native.StaticTables[UcolTable][UcolGetEnumerator];
+                    IntPtr iterator = getIter(proxy.Python);
+                    if (iterator == IntPtr.Zero) return -1;
+                    *result = new VariantArg { Kind = 6, Value = iterator };
+                    return 0;
+                }
+                IEnumerator enumerator = ((IEnumerable)target).GetEnumerator();
+                *result = new VariantArg { Kind = 0, Value = Handles.New(enumerator) };
+                return 0;
+            }
+            catch (Exception e) { Native.Report(e); return -1; }
+        }
+
+        [UnmanagedCallersOnly] public static int btp_IsAssignable(VariantArg* value) => SiApiDisposable.InterfaceCasts<IEnumerable>.IsAssignable(value);
+        [UnmanagedCallersOnly] public static int btp_TypeOf(IntPtr* type) => SiApiDisposable.InterfaceCasts<IEnumerable>.TypeOf(type);
+        [UnmanagedCallersOnly] public static int btp_CastTo(VariantArg* value, IntPtr* result) => SiApiDisposable.InterfaceCasts<IEnumerable>.CastTo(value, result);
+        [UnmanagedCallersOnly] public static int btp_CastAs(VariantArg* value, IntPtr* result) => SiApiDisposable.InterfaceCasts<IEnumerable>.CastAs(value, result);
+    }
+}

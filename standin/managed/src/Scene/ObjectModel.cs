@@ -1,0 +1,70 @@
+namespace Zorvik.Orbyte
+{
+    /// <summary>Anything with a name; Python classes may implement it too.</summary>
+    public interface INamedObject
+    {
+        string Name { get; }
+    }
+
+    /// <summary>The root of every named scene object: a name and a set of dynamic properties.</summary>
+    public class Z3DObject : INamedObject
+    {
+        public Z3DObject()
+            : this(null)
+        {
+        }
+
+        public Z3DObject(string name)
+        {
+            Name = name;
+            Properties = new PropertyCollection();
+        }
+
+        public string Name { get; set; }
+
+        public PropertyCollection Properties { get; }
+
+        /// <summary>Removes this object's property; false when the property is not one of its own.</summary>
+        public bool RemoveProperty(Property property) => Properties.RemoveProperty(property);
+
+        /// <summary>Removes the property of that name; false when there is none.</summary>
+        public bool RemoveProperty(string property) => Properties.RemoveProperty(property);
+
+        /// <summary>The value of the named property; null when the object has no such property.</summary>
+        public object GetProperty(string property) => Properties.Get(property);
+
+        /// <summary>Sets the value of the named property, creating the property on first use.</summary>
+        public void SetProperty(string property, object value) => Properties.Set(property, value);
+
+        public Property FindProperty(string propertyName) => Properties.FindProperty(propertyName);
+    }
+
+    /// <summary>An object that belongs to a scene.</summary>
+    public class SceneObject : Z3DObject
+    {
+        protected SceneObject()
+        {
+        }
+
+        protected SceneObject(string name)
+            : base(name)
+        {
+        }
+
+        /// <summary>The scene the object was attached to; null while it is attached to none.</summary>
+        public Scene Scene { get; internal set; }
+    }
+
+    /// <summary>A plain user object.</summary>
+    public class CustomObject : Z3DObject
+    {
+        public CustomObject()
+        {
+        }
+
+        public CustomObject(string name)
+            : base(name)
+        {
+        }
+    }
+}

@@ -1,0 +1,130 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using Zorvik.Orbyte.Animation;
+
+namespace Zorvik.Orbyte
+{
+    [Flags]
+    public enum PropertyFlags : byte
+    {
+        None = 0,
+        NotSerializable = 1,
+        UserDefined = 2,
+        Animatable = 4,
+        Animated = 8,
+        Hidden = 16,
+    }
+
+    /// <summary>One dynamic property of an object: a name, any managed value, and named extra values.</summary>
+    public class Property : INamedObject
+    {
+        private Dictionary<string, object> _extras;
+
+        internal Property(string name, object value)
+        {
+            Name = name;
+            Value = value;
+        }
+
+        public string Name { get; }
+
+        public object Value { get; set; }
+
+        /// <summary>The run-time type of the value; System.Object while the value is null.</summary>
+        public Type ValueType => Value?.GetType() ?? typeof(object);
+
+        /// <summary>The extra value of that name; null when none was set.</summary>
+        public object GetExtra(string name)
+        {
+            if (name == null) throw new ArgumentNullException(nameof(name));
+            return _extras != null && _extras.TryGetValue(name, out object value) ? value : null;
+        }
+
+        public void SetExtra(string name, object value)
+        {
+            if (name == null) throw new ArgumentNullException(nameof(name));
+            (_extras ??= new Dictionary<string, object>(StringComparer.Ordinal))[name] = value;
+        }
+
+        /// <summary>The bind point of this property in the animation; made when `create` is set, else null when absent.</summary>
+        public BindPoint GetBindPoint(AnimationNode anim, bool create)
+        {
+            if (anim == null) throw new ArgumentNullException(nameof(anim));
+            return anim.BindPointOf(this, create);
+        }
+
+        /// <summary>The keyframe sequence that animates this property; made (bind point included) when `create` is set.</summary>
+        public KeyframeSequence GetKeyframeSequence(AnimationNode anim, bool create)
+        {
+            BindPoint bindPoint = GetBindPoint(anim, create);
+            return bindPoint?.SequenceOf(create);
+        }
+    }
+
+    /// <summary>The dynamic properties of one object, in the order they were made.</summary>
+    public class PropertyCollection : IEnumerable<Property>
+    {
+        private readonly List<Property> _properties = new List<Property>();
+
+        internal PropertyCollection()
+        {
+        }
+
+        public int Count => _properties.Count;
+
+        public Property this[int index]
+        {
+            get
+            {
+                if (index < 0 || index >= _properties.Count)
+                    throw new ArgumentOutOfRangeException(nameof(index), index,
+                                                          "the collection holds " + _properties.Count + " properties");
+                return _properties[index];
+            }
+        }
+
+        /// <summary>The property of that name (names compare ordinally); null when absent or for a null name.</summary>
+        public Property FindProperty(string property)
+        {
+            if (property == null) return null;
+            foreach (Property candidate in _properties)
+            {
+                if (string.Equals(candidate.Name, property, StringComparison.Ordinal)) return candidate;
+            }
+            return null;
+        }
+
+        /// <summary>The value of the named property; null when absent.</summary>
+        public object Get(string property) => FindProperty(property)?.Value;
+
+        /// <summary>Removes that very property; false when it is not in this collection.</summary>
+        public bool RemoveProperty(Property property) => property != null && _properties.Remove(property);
+
+        public bool RemoveProperty(string property)
+        {
+            Property found = FindProperty(property);
+            return found != null && _properties.Remove(found);
+        }
+
+        internal Property Set(string name, object value)
+        {
+            if (name == null) throw new ArgumentNullException(nameof(name));
+            Property property = FindProperty(name);
+            if (property == null)
+            {
+                property = new Property(name, value);
+                _properties.Add(property);
+            }
+            else
+            {
+                property.Value = value;
+            }
+            return property;
+        }
+
+        public IEnumerator<Property> GetEnumerator() => _properties.GetEnumerator();
+
+        IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
+    }
+}

@@ -1,0 +1,286 @@
+"""The object and property model through the class-wrapper template and the real runtime."""
+import ctypes
+import unittest
+
+import support
+
+MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
+           " - Method '%s' not found (error=%d)")
+
+
+def setUpModule():
+    global orbyte, probe
+    import zorvik.orbyte as orbyte
+    probe = support.Probe()
+
+
+class HandleAccounting(unittest.TestCase):
+    """Every test ends with the managed handles it made released exactly once."""
+
+    def setUp(self):
+        self.live = probe.live_handles()
+        self.double = probe.double_releases()
+
+    def tearDown(self):
+        import gc
+        gc.collect()
+        self.assertEqual(probe.live_handles(), self.live)
+        self.assertEqual(probe.double_releases(), self.double)
+
+
+class Construction(HandleAccounting):
+    def test_constructor_overloads_in_declaration_order(self):
+        self.assertIsNone(orbyte.Z3DObject().name)           # overload 001 after 000's missing argument
+        self.assertEqual(orbyte.Z3DObject("a").name, "a")     # overload 000
+        self.assertEqual(orbyte.Z3DObject(name="b").name, "b")
+        self.assertEqual(orbyte.CustomObject().name, None)    # overload 000 (no parameters)
+        self.assertEqual(orbyte.CustomObject("c").name, "c")
+        self.assertIsNone(orbyte.CustomObject(None).name)     # the string converter takes None
+
+    def test_no_overload_parses_gives_the_list_of_errors(self):
+        with self.assertRaises(TypeError) as caught:
+            orbyte.Z3DObject(1)
+        errors = caught.exception.args[0]
+        self.assertIsInstance(errors, list)
+        self.assertEqual(len(caught.exception.args), 1)
+        self.assertEqual(len(errors), 2)
+        self.assertEqual(errors[0], "can't build String from 'int'")
+        self.assertIn("0 arguments", errors[1])
+
+    def test_types_without_public_constructor(self):
+        for cls in (orbyte.SceneObject, orbyte.Property, orbyte.PropertyCollection):
+            with self.subTest(cls.__name__):
+                with self.assertRaises(TypeError) as caught:
+                    cls()
+                self.assertEqual(str(caught.exception), "type has no available constructor")
+
+    def test_calling_init_again_releases_the_replaced_handle(self):
+        obj = orbyte.Z3DObject("first")
+        live = probe.live_handles()
+        obj.__init__("second")
+        self.assertEqual(probe.live_handles(), live)
+        self.assertEqual(obj.name, "second")
+
+    def test_wrapper_types_cannot_be_subclassed(self):
+        with self.assertRaises(TypeError):
+            type("Sub", (orbyte.Z3DObject,), {})
+
+    def test_type_markers(self):
+        self.assertIsNone(orbyte.Z3DObject.__dict__["_zorvik_clr_host"])
+        self.assertIs(orbyte.Z3DObject.__dict__["_zrvsc2p_handle"], Ellipsis)
+        for cls in (orbyte.PropertyFlags, orbyte.INamedObject):
+            self.assertNotIn("_zorvik_clr_host", cls.__dict__)
+
+
+class MethodsAndProperties(HandleAccounting):
+    def test_properties_round_trip_any_value(self):
+        obj = orbyte.Z3DObject("holder")
+        for value in (1, 2.5, "text", True, None, [1, "two"]):
+            with self.subTest(value=value):
+                obj.set_property("p", value)
+                self.assertEqual(obj.get_property("p"), value)
+        found = obj.find_property("p")
+        self.assertIs(type(found), orbyte.Property)
+        self.assertEqual(found.name, "p")
+        self.assertIsNone(obj.find_property("absent"))
+
+    def test_overload_set_takes_a_property_or_a_name(self):
+        obj = orbyte.Z3DObject()
+        obj.set_property("a", 1)
+        obj.set_property("b", 2)
+        self.assertTrue(obj.remove_property(obj.find_property("a")))  # overload 000
+        self.assertTrue(obj.remove_property("b"))                     # a string fails 000, runs 001
+        self.assertFalse(obj.remove_property("b"))
+        self.assertFalse(obj.remove_property(None))                    # a null Property
+        with self.assertRaises(TypeError) as caught:
+            obj.remove_property(1.5)
+        self.assertEqual(caught.exception.args[0], ["can't build Property value from 'float'",
+                                                    "can't build String from 'float'"])
+
+    def test_property_accessors(self):
+        obj = orbyte.Z3DObject("x")
+        obj.name = "y"
+        self.assertEqual(obj.name, "y")
+        with self.assertRaises(AttributeError) as caught:
+            del obj.name
+        self.assertEqual(str(caught.exception),
+                         "'zorvik.orbyte.Z3DObject' object does not support deletion of 'name' property")
+        with self.assertRaises(AttributeError):
+            obj.properties = None  # read-only
+        with self.assertRaises(TypeError):
+            obj.name = 5
+
+    def test_strict_scalar_arguments(self):
+        obj = orbyte.Z3DObject()
+        obj.set_property("p", 1)
+        prop = obj.find_property("p")
+        with self.assertRaises(TypeError) as caught:
+            prop.get_bind_point(None, 1)  # a bool parameter refuses 1
+        self.assertEqual(str(caught.exception), "can't build bool from 'int'")
+
+    def test_method_without_parameters_refuses_arguments(self):
+        with self.assertRaises(TypeError):
+            orbyte.Z3DObject._type_of(1)
+
+    def test_declared_type_results(self):
+        obj = orbyte.Z3DObject()
+        self.assertIs(type(obj.properties), orbyte.PropertyCollection)
+        obj.set_property("v", 3)
+        prop = obj.properties[0]
+        self.assertIs(type(prop), orbyte.Property)
+        self.assertEqual(prop.value, 3)
+        prop.value = "changed"
+        self.assertEqual(obj.get_property("v"), "changed")
+        self.assertIs(type(prop.value_type), __import__("zorvik.vestrel").vestrel.Type)
+
+    def test_managed_exception_surfaces_as_proxy_error(self):
+        obj = orbyte.Z3DObject()
+        obj.set_property("p", 1)
+        prop = obj.find_property("p")
+        with self.assertRaises(RuntimeError) as caught:
+            prop.get_extra(None)
+        self.assertTrue(str(caught.exception).startswith("Proxy error("))
+
+
+class Indexer(HandleAccounting):
+    def test_index_rules(self):
+        obj = orbyte.Z3DObject()
+        obj.set_property("a", 1)
+        props = obj.properties
+        self.assertEqual(props[0].name, "a")
+        self.assertEqual(props.count, 1)
+        for index in (1, -1):  # negative indexes reach the managed side as they are
+            with self.assertRaises(IndexError) as caught:
+                props[index]
+            self.assertEqual(str(caught.exception), "list index out of range")
+        with self.assertRaises(OverflowError) as caught:
+            props[2 ** 31]
+        self.assertEqual(str(caught.exception), "the index (2147483648) is out of the INT32 range")
+        with self.assertRaises(TypeError):
+            len(props)
+        with self.assertRaises(TypeError):
+            props[0] = None  # read-only indexer
+
+
+class Helpers(HandleAccounting):
+    def test_type_helpers_of_classes(self):
+        import zorvik.vestrel as vestrel
+        custom = orbyte.CustomObject("c")
+        self.assertIs(type(orbyte.Z3DObject._type_of()), vestrel.Type)
+        self.assertIs(type(custom.get_type()), vestrel.Type)
+        status, cast = orbyte.Z3DObject._cast_to(custom)
+        self.assertNotEqual(status, 0)
+        self.assertIs(type(cast), orbyte.Z3DObject)
+        self.assertEqual(cast, custom)  # the same managed object
+        self.assertEqual(orbyte.SceneObject._cast_as(custom)[0], 0)
+        self.assertEqual(orbyte.Z3DObject._cast_to(object())[0], 0)
+        self.assertEqual(orbyte.Z3DObject._cast_as(None)[0], 0)
+        self.assertTrue(orbyte.Z3DObject._is_assignable(custom))
+        self.assertFalse(orbyte.SceneObject._is_assignable(custom))
+        self.assertFalse(orbyte.Z3DObject._is_assignable(42))
+        self.assertEqual(custom._cast_from(custom)[0], 0)
+        self.assertIs(orbyte.Z3DObject._zrvsc2p_asserttp(), True)
+        with self.assertRaises(TypeError) as caught:
+            orbyte.Z3DObject._reinterpret_obj(1)
+        self.assertEqual(str(caught.exception), "_reinterpret_obj() expects a .Net Object argument, got a int object")
+
+    def test_class_argument_conversion(self):
+        obj = orbyte.Z3DObject()
+        with self.assertRaises(TypeError) as caught:
+            obj.properties.remove_property(object())
+        self.assertEqual(caught.exception.args[0][0], "can't build Property value from 'object'")
+
+
+class Enumerations(HandleAccounting):
+    def test_members_and_flags(self):
+        flags = orbyte.PropertyFlags
+        self.assertEqual([(name, m.value) for name, m in flags.__members__.items()],
+                         [("NONE", 0), ("NOT_SERIALIZABLE", 1), ("USER_DEFINED", 2), ("ANIMATABLE", 4),
+                          ("ANIMATED", 8), ("HIDDEN", 16)])
+        self.assertEqual(flags.ANIMATABLE | flags.HIDDEN, 20)
+        self.assertIs(orbyte.Axis(1), orbyte.Axis.Y_AXIS)
+        self.assertEqual(orbyte.CoordinateSystem.LEFT_HANDED, 1)
+        self.assertNotEqual(orbyte.animation.ExtrapolationType.CONSTANT.__class__,
+                            orbyte.animation.Interpolation.CONSTANT.__class__)
+
+    def test_enumeration_helpers(self):
+        import zorvik.vestrel as vestrel
+        self.assertIs(orbyte.PropertyFlags._zrvsc2p_asserttp(), Ellipsis)
+        self.assertIs(type(orbyte.Axis._type_of()), vestrel.Type)
+        self.assertIs(type(orbyte.Axis.Z_AXIS.get_type()), vestrel.Type)
+        self.assertIs(type(orbyte.Axis.Z_AXIS._as_uni_enum()), vestrel.Enum)
+        self.assertEqual(orbyte.Axis._cast_to(None)[0], 0)
+
+
+class ImplementableInterface(HandleAccounting):
+    def test_interface_itself_is_abstract(self):
+        with self.assertRaises(TypeError) as caught:
+            orbyte.INamedObject()
+        self.assertEqual(str(caught.exception), "Can't directly instantiate the 'zorvik.orbyte.INamedObject' abstract "
+                                                "class. 'zorvik.orbyte.INamedObject' must be subclassed.")
+
+    def test_subclass_without_name(self):
+        class Nameless(orbyte.INamedObject):
+            pass
+        with self.assertRaises(NotImplementedError) as caught:
+            Nameless().name
+        self.assertEqual(str(caught.exception), "'name' abstract property should be implemented in subclasses")
+        self.assertIs(Nameless._zrvsc2p_asserttp(), False)
+        self.assertIs(orbyte.INamedObject._zrvsc2p_asserttp(), True)
+        with self.assertRaises(NotImplementedError) as caught:
+            Nameless().get_type()
+        self.assertEqual(str(caught.exception), "get_type method should be implemented in subclasses")
+
+    def test_managed_side_calls_a_python_implementation(self):
+        class Named(orbyte.INamedObject):
+            def __init__(self, name):
+                self._name = name
+
+            @property
+            def name(self):
+                return self._name
+
+        class Failing(orbyte.INamedObject):
+            @property
+            def name(self):
+                raise ValueError("no name here")
+
+        read_name = probe.function("ReadNameOfPython", ctypes.py_object, ctypes.py_object)
+        self.assertEqual(read_name(Named("from python")), "from python")
+        with self.assertRaises(RuntimeError) as caught:
+            read_name(Failing())
+        self.assertIn("no name here", str(caught.exception))
+
+
+class InvalidTypes(unittest.TestCase):
+    SNIPPET = r'''
+import json
+import zorvik.orbyte as o
+def outcome(call):
+    try:
+        call()
+    except TypeError as e:
+        cause = e.__cause__
+        return [str(e), str(cause) if cause is not None else None]
+    return None
+print(json.dumps({
+    "Z3DObject": outcome(lambda: o.Z3DObject()),
+    "CustomObject": outcome(lambda: o.CustomObject()),
+    "static helper": outcome(lambda: o.CustomObject._type_of()),
+    "Property": outcome(lambda: o.Property._is_assignable(None)),
+}))
+'''
+
+    def test_refused_member_makes_the_type_and_its_derived_types_invalid(self):
+        shim = "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Z3DObjec_AE7C9C0E"
+        result = support.run_child_json(self, self.SNIPPET, {"ORBYTE_STANDIN_REFUSE": shim + ":get_Name=-5"})
+        message = MISSING % (shim, "get_Name", -5)
+        self.assertEqual(result["Z3DObject"], [message, None])
+        chained = ["one or more refereced type is not initialized", message]
+        self.assertEqual(result["CustomObject"], chained)
+        self.assertEqual(result["static helper"], chained)
+        self.assertIsNone(result["Property"])  # an unrelated type stays valid
+
+
+if __name__ == "__main__":
+    unittest.main()

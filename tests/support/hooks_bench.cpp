@@ -1,0 +1,76 @@
+// Baselines of the benchmarks: an empty C-API method, and managed entry points
+// called straight through their function pointers from C, timed in C.
+#include <time.h>
+
+#include <cstring>
+#include <string>
+
+#include "hooks_registry.h"
+#include "host/host_environment.h"
+#include "runtime/records.h"
+#include "runtime/string_converters.h"
+#include "runtime/wrapper_base.h"
+
+namespace {
+
+PyObject* noop(PyObject*, PyObject*) { Py_RETURN_NONE; }
+
+double now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+void* bind(const char* type, const char* member) {
+    void* fn = nullptr;
+    int code = HostEnvironment::instance().try_create_delegate("WrpInterop.Zorvik.Orbyte", type, member, &fn);
+    if (code != 0) {
+        PyErr_Format(PyExc_RuntimeError, "cannot bind %s.%s (%d)", type, member, code);
+        return nullptr;
+    }
+    return fn;
+}
+
+// direct_call(member, wrapper, text, count) -> ns per call of the shim member of
+// Z3DObject, called with the wrapper's handle (and `text` as a string view).
+PyObject* direct_call(PyObject*, PyObject* args) {
+    const char* member;
+    PyObject* wrapper;
+    PyObject* text;
+    Py_ssize_t count;
+    if (!PyArg_ParseTuple(args, "sOUn", &member, &wrapper, &text, &count)) return nullptr;
+    void* handle = reinterpret_cast<PySealTpObject*>(wrapper)->handle;
+    void* fn = bind("WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Z3DObjec_AE7C9C0E", member);
+    if (fn == nullptr) return nullptr;
+    PyStringArg view{-1, 0, nullptr};
+    if (!fn_conv_py_string_to_clr_string(text, &view)) return nullptr;
+    double start = now_ns();
+    if (std::strcmp(member, "get_Name") == 0) {
+        auto call = reinterpret_cast<PyObject* (*)(void*)>(fn);
+        for (Py_ssize_t i = 0; i < count; ++i) Py_XDECREF(call(handle));
+    } else if (std::strcmp(member, "set_Name") == 0) {
+        auto call = reinterpret_cast<void (*)(void*, PyStringArg*)>(fn);
+        for (Py_ssize_t i = 0; i < count; ++i) call(handle, &view);
+    } else if (std::strcmp(member, "call_000_FindProperty") == 0) {
+        auto call = reinterpret_cast<void* (*)(void*, PyStringArg*)>(fn);
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            if (call(handle, &view) != nullptr) {
+                PyErr_SetString(PyExc_RuntimeError, "the benchmark looks for an absent property");
+                return nullptr;
+            }
+        }
+    } else {
+        PyErr_Format(PyExc_ValueError, "no direct call for %s", member);
+        return nullptr;
+    }
+    double elapsed = now_ns() - start;
+    if (PyErr_Occurred()) return nullptr;
+    return PyFloat_FromDouble(elapsed / static_cast<double>(count));
+}
+
+testing_hooks::HookRegistration g_registration{
+    {"noop", noop, METH_O, "An empty C-API method taking one argument."},
+    {"direct_call", direct_call, METH_VARARGS, "ns per call of a Z3DObject shim member called from C."},
+};
+
+}  // namespace
