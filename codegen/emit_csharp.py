@@ -132,8 +132,10 @@ def helper(sh, decl, b):
     value = ("byte" if decl.byte_based else "int") if enum else None
     reference = decl.kind in ("class", "enum")  # CastAs and IsAssignable take a handle
     fail = HELPER_FAILURE[h]
+    silent = "if (Zorvik.Tesmar.Testing.Switches.SilentHelperFailure) return 0;"
     if h == "TypeOf":
-        sh.member("int", b.name, ["IntPtr* type"], ["*type = Marshalling.ToHandle(typeof(%s));" % m, "return 1;"], fail)
+        sh.member("int", b.name, ["IntPtr* type"],
+                  [silent, "*type = Marshalling.ToHandle(typeof(%s));" % m, "return 1;"], fail)
     elif h in ("CastTo", "CastAs"):
         if h == "CastAs" and reference:
             arg, source = "IntPtr handle", "Handles.Get(handle)"
@@ -153,10 +155,11 @@ def helper(sh, decl, b):
     elif h == "ReInterpretObj":
         out = "%s* result" % (value if enum else "IntPtr")
         if enum:
-            body = ["object source = Handles.Get(handle);",
+            body = [silent, "object source = Handles.Get(handle);",
                     "*result = (%s)Convert.ChangeType(source, typeof(%s));" % (value, value), "return 1;"]
         else:
-            body = ["var cast = (%s)Handles.Get(handle);" % m, "*result = Marshalling.ToHandle(cast);", "return 1;"]
+            body = [silent, "var cast = (%s)Handles.Get(handle);" % m, "*result = Marshalling.ToHandle(cast);",
+                    "return 1;"]
         sh.member("int", b.name, ["IntPtr handle", out], body, fail)
     elif h == "IsAssignable":
         if reference:
@@ -167,13 +170,13 @@ def helper(sh, decl, b):
     elif h == "GetType":
         if enum:
             sh.member("int", b.name, ["%s value" % value, "IntPtr* type"],
-                      ["*type = Marshalling.ToHandle(((%s)value).GetType());" % m, "return 1;"], fail)
+                      [silent, "*type = Marshalling.ToHandle(((%s)value).GetType());" % m, "return 1;"], fail)
         else:
             sh.member("int", b.name, ["IntPtr handle", "IntPtr* type"],
-                      ["*type = Marshalling.ToHandle(Handles.Get(handle).GetType());", "return 1;"], fail)
+                      [silent, "*type = Marshalling.ToHandle(Handles.Get(handle).GetType());", "return 1;"], fail)
     elif h == "AsUniEnum":
         sh.member("int", b.name, ["%s value" % value, "IntPtr* result"],
-                  ["*result = Marshalling.ToHandle((Enum)(%s)value);" % m, "return 1;"], fail)
+                  [silent, "*result = Marshalling.ToHandle((Enum)(%s)value);" % m, "return 1;"], fail)
     elif h in ("GetTpExtraBind", "GetTpExtraTie"):
         sh.member("IntPtr", b.name, [], ["return Marshalling.ToHandle(typeof(%s));" % m], fail)
     else:

@@ -22,25 +22,68 @@ const char* const kIColMembers[7] = {
 };
 
 const char* const kIListMembers[23] = {
-    "SqGetItem",       "SqGetItemNoCheck", "SqSetItem", "SqSetItemNoCheck", "Add",           "Insert",
-    "Remove",          "RemoveAt",         "Pop",       "Clear",            "SqInplaceConcat", "SqInplaceRepeat",
-    "MpSetItems",      "MpRemoveItems",    "Reverse",   "Sort",             "IndexBy",       "SqContains",
-    "CountOf",         "btp_IsAssignable", "btp_TypeOf", "btp_CastTo",      "btp_CastAs",
+    "SqGetItem",
+    "SqGetItemNoCheck",
+    "SqSetItem",
+    "SqSetItemNoCheck",
+    "Add",
+    "Insert",
+    "Remove",
+    "RemoveAt",
+    "Pop",
+    "Clear",
+    "SqInplaceConcat",
+    "SqInplaceRepeat",
+    "MpSetItems",
+    "MpRemoveItems",
+    "Reverse",
+    "Sort",
+    "IndexBy",
+    "SqContains",
+    "CountOf",
+    "btp_IsAssignable",
+    "btp_TypeOf",
+    "btp_CastTo",
+    "btp_CastAs",
 };
 
 // The array and array-list shims spell the unchecked store "SqSetItemNoChek".
 const char* const kArrayMembers[16] = {
-    "SqLength", "SqContains", "SqGetItem",        "SqGetItemNoCheck", "SqSetItem",  "SqSetItemNoChek",
-    "MpSetItems", "Reverse",  "Sort",             "IndexBy",          "CountOf",    "btp_IsAssignable",
-    "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
+    "SqLength",         "SqContains", "SqGetItem",
+    "SqGetItemNoCheck", "SqSetItem",  "SqSetItemNoChek",
+    "MpSetItems",       "Reverse",    "Sort",
+    "IndexBy",          "CountOf",    "btp_IsAssignable",
+    "btp_TypeOf",       "btp_CastTo", "btp_ReInterpretObj",
+    "btp_CastAs",
 };
 
 const char* const kArrListMembers[26] = {
-    "SqLength",  "Add",      "Remove",        "Clear",           "SqContains",       "SqGetItem",
-    "SqGetItemNoCheck", "SqSetItem", "SqSetItemNoChek", "Insert", "RemoveAt",       "Pop",
-    "SqInplaceConcat", "SqInplaceRepeat", "MpSetItems", "MpRemoveItems", "Reverse",  "Sort",
-    "IndexBy",   "CountOf",  "EnsureCapacity", "btp_IsAssignable", "btp_TypeOf",   "btp_CastTo",
-    "btp_ReInterpretObj", "btp_CastAs",
+    "SqLength",
+    "Add",
+    "Remove",
+    "Clear",
+    "SqContains",
+    "SqGetItem",
+    "SqGetItemNoCheck",
+    "SqSetItem",
+    "SqSetItemNoChek",
+    "Insert",
+    "RemoveAt",
+    "Pop",
+    "SqInplaceConcat",
+    "SqInplaceRepeat",
+    "MpSetItems",
+    "MpRemoveItems",
+    "Reverse",
+    "Sort",
+    "IndexBy",
+    "CountOf",
+    "EnsureCapacity",
+    "btp_IsAssignable",
+    "btp_TypeOf",
+    "btp_CastTo",
+    "btp_ReInterpretObj",
+    "btp_CastAs",
 };
 
 const char* const kColBaseMembers[5] = {
@@ -125,8 +168,12 @@ int32_t PyHost_ph_IList::sq_contains(void* h, VariantArg* v) { return get_instan
 int32_t PyHost_ph_IList::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(18)(h, v); }
 int32_t PyHost_ph_IList::btp_IsAssignable(VariantArg* v) { return get_instance().fn<variant_test_fn>(19)(v); }
 int32_t PyHost_ph_IList::btp_TypeOf(void** out) { return get_instance().fn<type_of_fn>(20)(out); }
-int32_t PyHost_ph_IList::btp_CastTo(VariantArg* v, void** out) { return get_instance().fn<variant_cast_fn>(21)(v, out); }
-int32_t PyHost_ph_IList::btp_CastAs(VariantArg* v, void** out) { return get_instance().fn<variant_cast_fn>(22)(v, out); }
+int32_t PyHost_ph_IList::btp_CastTo(VariantArg* v, void** out) {
+    return get_instance().fn<variant_cast_fn>(21)(v, out);
+}
+int32_t PyHost_ph_IList::btp_CastAs(VariantArg* v, void** out) {
+    return get_instance().fn<variant_cast_fn>(22)(v, out);
+}
 
 const BindingTable<16>& PyHost_ph_Array::get_instance() {
     static const BindingTable<16> table("Zorvik.Tesmar.Interop.SiApiArray", kArrayMembers);
@@ -159,7 +206,9 @@ int32_t PyHost_ph_Array::index_by(void* h, int32_t start_given, int32_t start, i
 int32_t PyHost_ph_Array::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(10)(h, v); }
 int32_t PyHost_ph_Array::btp_IsAssignable(void* h) { return get_instance().fn<handle_test_fn>(11)(h); }
 int32_t PyHost_ph_Array::btp_TypeOf(void** out) { return get_instance().fn<type_of_fn>(12)(out); }
-int32_t PyHost_ph_Array::btp_CastTo(VariantArg* v, void** out) { return get_instance().fn<variant_cast_fn>(13)(v, out); }
+int32_t PyHost_ph_Array::btp_CastTo(VariantArg* v, void** out) {
+    return get_instance().fn<variant_cast_fn>(13)(v, out);
+}
 int32_t PyHost_ph_Array::btp_ReInterpretObj(void* h, void** out) {
     return get_instance().fn<handle_cast_fn>(14)(h, out);
 }
@@ -345,9 +394,7 @@ bool wrpPye_uafn_ilist_invalidate() { return PyHostState_raise(wrpPye_uafn_ilist
 bool wrpPye_uafn_array_invalidate() { return PyHostState_raise(wrpPye_uafn_array_get_aggregate_host_state()); }
 bool wrpPye_uafn_arrlist_invalidate() { return PyHostState_raise(wrpPye_uafn_arrlist_get_aggregate_host_state()); }
 bool wrpPye_uafn_colbase_invalidate() { return PyHostState_raise(wrpPye_uafn_colbase_get_aggregate_host_state()); }
-bool wrpPye_uafn_rocolbase_invalidate() {
-    return PyHostState_raise(wrpPye_uafn_rocolbase_get_aggregate_host_state());
-}
+bool wrpPye_uafn_rocolbase_invalidate() { return PyHostState_raise(wrpPye_uafn_rocolbase_get_aggregate_host_state()); }
 
 // ---------------------------------------------------------------- bindings of the templates
 
@@ -532,8 +579,8 @@ using ArrListType =
     ClassType<PyHost_ph_ArrList, &wrpPye_tyds_ArrListWrapper, wrpPye_uafn_arrlist_invalidate, kArrListName>;
 using ColBaseType =
     ClassType<PyHost_ph_ColBase, &wrpPye_tyds_ColBaseWrapper, wrpPye_uafn_colbase_invalidate, kColBaseName>;
-using RoColBaseType = ClassType<PyHost_ph_RoColBase, &wrpPye_tyds_RoColBaseWrapper, wrpPye_uafn_rocolbase_invalidate,
-                                kRoColBaseName>;
+using RoColBaseType =
+    ClassType<PyHost_ph_RoColBase, &wrpPye_tyds_RoColBaseWrapper, wrpPye_uafn_rocolbase_invalidate, kRoColBaseName>;
 
 template <class Fn>
 PyCFunction method(Fn fn) {
@@ -551,10 +598,16 @@ PyObject* wrpPye_tpsb_icol_tp_new(PyTypeObject* t, PyObject* a, PyObject* k) {
     return typemeth::tp_new<IColType>(t, a, k);
 }
 Py_ssize_t wrpPye_bltp_icol_sq_length(PyObject* self) { return seqops::sq_length<IColOps>(self); }
-PyObject* wrpPye_bltp_icol_sq_concat(PyObject* self, PyObject* other) { return seqops::sq_concat<IColOps>(self, other); }
-PyObject* wrpPye_bltp_icol_sq_repeat(PyObject* self, Py_ssize_t times) { return seqops::sq_repeat<IColOps>(self, times); }
+PyObject* wrpPye_bltp_icol_sq_concat(PyObject* self, PyObject* other) {
+    return seqops::sq_concat<IColOps>(self, other);
+}
+PyObject* wrpPye_bltp_icol_sq_repeat(PyObject* self, Py_ssize_t times) {
+    return seqops::sq_repeat<IColOps>(self, times);
+}
 int wrpPye_bltp_icol_sq_contains(PyObject* self, PyObject* value) { return seqops::sq_contains<IColOps>(self, value); }
-PyObject* wrpPye_bltp_icol_length(PyObject* self, void* closure) { return seqops::length_getter<IColOps>(self, closure); }
+PyObject* wrpPye_bltp_icol_length(PyObject* self, void* closure) {
+    return seqops::length_getter<IColOps>(self, closure);
+}
 PyObject* wrpPye_bltp_icol_count(PyObject* self, PyObject* value) { return seqops::count<IColOps>(self, value); }
 PyObject* wrpPye_bltp_icol_copy(PyObject* self, PyObject* unused) { return seqops::copy<IColOps>(self, unused); }
 PyObject* wrpPye_bltp_icol_contains(PyObject* self, PyObject* value) { return seqops::contains<IColOps>(self, value); }
@@ -573,7 +626,9 @@ PyObject* wrpPye_bltp_ilist_sq_item(PyObject* self, Py_ssize_t index) { return s
 int wrpPye_bltp_ilist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value) {
     return seqops::sq_ass_item<IListOps>(self, index, value);
 }
-int wrpPye_bltp_ilist_sq_contains(PyObject* self, PyObject* value) { return seqops::sq_contains<IListOps>(self, value); }
+int wrpPye_bltp_ilist_sq_contains(PyObject* self, PyObject* value) {
+    return seqops::sq_contains<IListOps>(self, value);
+}
 PyObject* wrpPye_bltp_ilist_sq_inplace_concat(PyObject* self, PyObject* other) {
     return seqops::sq_inplace_concat<IListOps>(self, other);
 }
@@ -606,11 +661,17 @@ PyObject* wrpPye_bltp_ilist_reverse(PyObject* self, PyObject* unused) {
 }
 
 // ---- converters
-int wrpPye_conv_py_to_clr_icollection(PyObject* obj, VariantArg* out) { return typemeth::arg_variant<IColType>(obj, out); }
+int wrpPye_conv_py_to_clr_icollection(PyObject* obj, VariantArg* out) {
+    return typemeth::arg_variant<IColType>(obj, out);
+}
 int wrpPye_conv_py_to_clr_ilist(PyObject* obj, VariantArg* out) { return typemeth::arg_variant<IListType>(obj, out); }
 int wrpPye_conv_py_to_clr_array(PyObject* obj, VariantArg* out) { return typemeth::arg_handle<ArrayType>(obj, out); }
-int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out) { return typemeth::arg_handle<ArrListType>(obj, out); }
-int wrpPye_conv_py_to_clr_colbase(PyObject* obj, VariantArg* out) { return typemeth::arg_handle<ColBaseType>(obj, out); }
+int wrpPye_conv_py_to_clr_arrlist(PyObject* obj, VariantArg* out) {
+    return typemeth::arg_handle<ArrListType>(obj, out);
+}
+int wrpPye_conv_py_to_clr_colbase(PyObject* obj, VariantArg* out) {
+    return typemeth::arg_handle<ColBaseType>(obj, out);
+}
 int wrpPye_conv_py_to_clr_rocolbase(PyObject* obj, VariantArg* out) {
     return typemeth::arg_handle<RoColBaseType>(obj, out);
 }
@@ -635,26 +696,40 @@ PyObject* wrpPye_tpsb_array_tp_new(PyTypeObject* t, PyObject* a, PyObject* k) {
     return typemeth::tp_new<ArrayType>(t, a, k);
 }
 Py_ssize_t wrpPye_bltp_array_sq_length(PyObject* self) { return seqops::sq_length<ArrayOps>(self); }
-PyObject* wrpPye_bltp_array_sq_concat(PyObject* self, PyObject* other) { return seqops::sq_concat<ArrayOps>(self, other); }
-PyObject* wrpPye_bltp_array_sq_repeat(PyObject* self, Py_ssize_t times) { return seqops::sq_repeat<ArrayOps>(self, times); }
+PyObject* wrpPye_bltp_array_sq_concat(PyObject* self, PyObject* other) {
+    return seqops::sq_concat<ArrayOps>(self, other);
+}
+PyObject* wrpPye_bltp_array_sq_repeat(PyObject* self, Py_ssize_t times) {
+    return seqops::sq_repeat<ArrayOps>(self, times);
+}
 PyObject* wrpPye_bltp_array_sq_item(PyObject* self, Py_ssize_t index) { return seqops::sq_item<ArrayOps>(self, index); }
 int wrpPye_bltp_array_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value) {
     return seqops::sq_ass_item<ArrayOps>(self, index, value);
 }
-int wrpPye_bltp_array_sq_contains(PyObject* self, PyObject* value) { return seqops::sq_contains<ArrayOps>(self, value); }
-PyObject* wrpPye_bltp_array_mp_subscript(PyObject* self, PyObject* key) { return seqops::mp_subscript<ArrayOps>(self, key); }
+int wrpPye_bltp_array_sq_contains(PyObject* self, PyObject* value) {
+    return seqops::sq_contains<ArrayOps>(self, value);
+}
+PyObject* wrpPye_bltp_array_mp_subscript(PyObject* self, PyObject* key) {
+    return seqops::mp_subscript<ArrayOps>(self, key);
+}
 int wrpPye_bltp_array_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value) {
     return seqops::mp_ass_subscript<ArrayOps>(self, key, value);
 }
-PyObject* wrpPye_bltp_array_length(PyObject* self, void* closure) { return seqops::length_getter<ArrayOps>(self, closure); }
+PyObject* wrpPye_bltp_array_length(PyObject* self, void* closure) {
+    return seqops::length_getter<ArrayOps>(self, closure);
+}
 PyObject* wrpPye_bltp_array_index(PyObject* self, PyObject* args) { return seqops::index<ArrayOps>(self, args); }
 PyObject* wrpPye_bltp_array_count(PyObject* self, PyObject* value) { return seqops::count<ArrayOps>(self, value); }
 PyObject* wrpPye_bltp_array_sort(PyObject* self, PyObject* args, PyObject* kwargs) {
     return seqops::sort<ArrayOps>(self, args, kwargs);
 }
-PyObject* wrpPye_bltp_array_reverse(PyObject* self, PyObject* unused) { return seqops::reverse<ArrayOps>(self, unused); }
+PyObject* wrpPye_bltp_array_reverse(PyObject* self, PyObject* unused) {
+    return seqops::reverse<ArrayOps>(self, unused);
+}
 PyObject* wrpPye_bltp_array_copy(PyObject* self, PyObject* unused) { return seqops::copy<ArrayOps>(self, unused); }
-PyObject* wrpPye_bltp_array_contains(PyObject* self, PyObject* value) { return seqops::contains<ArrayOps>(self, value); }
+PyObject* wrpPye_bltp_array_contains(PyObject* self, PyObject* value) {
+    return seqops::contains<ArrayOps>(self, value);
+}
 
 // ---- _ArrListWrapper
 PyObject* wrpPye_tpsb_arrlist_tp_new(PyTypeObject* t, PyObject* a, PyObject* k) {
@@ -667,7 +742,9 @@ PyObject* wrpPye_bltp_arrlist_sq_concat(PyObject* self, PyObject* other) {
 PyObject* wrpPye_bltp_arrlist_sq_repeat(PyObject* self, Py_ssize_t times) {
     return seqops::sq_repeat<ArrListOps>(self, times);
 }
-PyObject* wrpPye_bltp_arrlist_sq_item(PyObject* self, Py_ssize_t index) { return seqops::sq_item<ArrListOps>(self, index); }
+PyObject* wrpPye_bltp_arrlist_sq_item(PyObject* self, Py_ssize_t index) {
+    return seqops::sq_item<ArrListOps>(self, index);
+}
 int wrpPye_bltp_arrlist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value) {
     return seqops::sq_ass_item<ArrListOps>(self, index, value);
 }
@@ -689,12 +766,20 @@ int wrpPye_bltp_arrlist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* v
 PyObject* wrpPye_bltp_arrlist_length(PyObject* self, void* closure) {
     return seqops::length_getter<ArrListOps>(self, closure);
 }
-PyObject* wrpPye_bltp_arrlist_extend(PyObject* self, PyObject* other) { return seqops::extend<ArrListOps>(self, other); }
-PyObject* wrpPye_bltp_arrlist_append(PyObject* self, PyObject* value) { return seqops::append<ArrListOps>(self, value); }
+PyObject* wrpPye_bltp_arrlist_extend(PyObject* self, PyObject* other) {
+    return seqops::extend<ArrListOps>(self, other);
+}
+PyObject* wrpPye_bltp_arrlist_append(PyObject* self, PyObject* value) {
+    return seqops::append<ArrListOps>(self, value);
+}
 PyObject* wrpPye_bltp_arrlist_insert(PyObject* self, PyObject* args) { return seqops::insert<ArrListOps>(self, args); }
-PyObject* wrpPye_bltp_arrlist_remove(PyObject* self, PyObject* value) { return seqops::remove<ArrListOps>(self, value); }
+PyObject* wrpPye_bltp_arrlist_remove(PyObject* self, PyObject* value) {
+    return seqops::remove<ArrListOps>(self, value);
+}
 PyObject* wrpPye_bltp_arrlist_pop(PyObject* self, PyObject* args) { return seqops::pop<ArrListOps>(self, args); }
-PyObject* wrpPye_bltp_arrlist_clear(PyObject* self, PyObject* unused) { return seqops::clear<ArrListOps>(self, unused); }
+PyObject* wrpPye_bltp_arrlist_clear(PyObject* self, PyObject* unused) {
+    return seqops::clear<ArrListOps>(self, unused);
+}
 PyObject* wrpPye_bltp_arrlist_index(PyObject* self, PyObject* args) { return seqops::index<ArrListOps>(self, args); }
 PyObject* wrpPye_bltp_arrlist_count(PyObject* self, PyObject* value) { return seqops::count<ArrListOps>(self, value); }
 PyObject* wrpPye_bltp_arrlist_sort(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -765,27 +850,30 @@ PyGetSetDef g_arrlist_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-#define ORBYTE_INTERFACE_TYPE_METHODS(kind)                                                                   \
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},                                             \
-        {"_type_of", wrpPye_bltp_##kind##_type_of, METH_STATIC | METH_NOARGS, nullptr},                     \
-        {"_cast_to", wrpPye_bltp_##kind##_cast_to, METH_STATIC | METH_O, nullptr},                          \
-        {"_cast_from", wrpPye_bltp_##kind##_cast_from, METH_O, nullptr},                                    \
-        {"_is_assignable", wrpPygn_bltp_##kind##_is_assignable, METH_STATIC | METH_O, nullptr},             \
-        {"_reinterpret_obj", wrpPye_bltp_##kind##_reinterpret_obj, METH_STATIC | METH_O, nullptr},          \
-        {"_cast_as", wrpPye_bltp_##kind##_cast_as, METH_STATIC | METH_O, nullptr},                          \
-        {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},            \
-        {nullptr, nullptr, 0, nullptr}
+// The type methods close every method table, in this order.
+// clang-format off
+#define ORBYTE_INTERFACE_TYPE_METHODS(kind)                                                     \
+    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},                                 \
+    {"_type_of", wrpPye_bltp_##kind##_type_of, METH_STATIC | METH_NOARGS, nullptr},             \
+    {"_cast_to", wrpPye_bltp_##kind##_cast_to, METH_STATIC | METH_O, nullptr},                  \
+    {"_cast_from", wrpPye_bltp_##kind##_cast_from, METH_O, nullptr},                            \
+    {"_is_assignable", wrpPygn_bltp_##kind##_is_assignable, METH_STATIC | METH_O, nullptr},     \
+    {"_reinterpret_obj", wrpPye_bltp_##kind##_reinterpret_obj, METH_STATIC | METH_O, nullptr},  \
+    {"_cast_as", wrpPye_bltp_##kind##_cast_as, METH_STATIC | METH_O, nullptr},                  \
+    {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},    \
+    {nullptr, nullptr, 0, nullptr}
 
-#define ORBYTE_CLASS_TYPE_METHODS(T)                                                                          \
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},                                             \
-        {"_type_of", ClassTypeMethods<T>::type_of, METH_STATIC | METH_NOARGS, nullptr},                     \
-        {"_cast_to", ClassTypeMethods<T>::cast_to, METH_STATIC | METH_O, nullptr},                          \
-        {"_cast_from", ClassTypeMethods<T>::cast_from, METH_O, nullptr},                                    \
-        {"_is_assignable", ClassTypeMethods<T>::is_assignable, METH_STATIC | METH_O, nullptr},              \
-        {"_reinterpret_obj", ClassTypeMethods<T>::reinterpret_obj, METH_STATIC | METH_O, nullptr},          \
-        {"_cast_as", ClassTypeMethods<T>::cast_as, METH_STATIC | METH_O, nullptr},                          \
-        {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},            \
-        {nullptr, nullptr, 0, nullptr}
+#define ORBYTE_CLASS_TYPE_METHODS(T)                                                            \
+    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},                                 \
+    {"_type_of", ClassTypeMethods<T>::type_of, METH_STATIC | METH_NOARGS, nullptr},             \
+    {"_cast_to", ClassTypeMethods<T>::cast_to, METH_STATIC | METH_O, nullptr},                  \
+    {"_cast_from", ClassTypeMethods<T>::cast_from, METH_O, nullptr},                            \
+    {"_is_assignable", ClassTypeMethods<T>::is_assignable, METH_STATIC | METH_O, nullptr},      \
+    {"_reinterpret_obj", ClassTypeMethods<T>::reinterpret_obj, METH_STATIC | METH_O, nullptr},  \
+    {"_cast_as", ClassTypeMethods<T>::cast_as, METH_STATIC | METH_O, nullptr},                  \
+    {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},    \
+    {nullptr, nullptr, 0, nullptr}
+// clang-format on
 
 PyMethodDef g_icol_methods[] = {
     {"count", wrpPye_bltp_icol_count, METH_O, nullptr},
@@ -921,40 +1009,114 @@ PyMappingMethods g_arrlist_mapping = {
 }  // namespace
 
 // Static types, not subclassable from Python, not garbage-collected; no string
-// slot, so the interpreter's default text shows.
-#define ORBYTE_COLLECTION_TYPE(name, sequence, mapping, methods, getset, creation)          \
-    {                                                                                      \
-        .ob_base = PyVarObject_HEAD_INIT(nullptr, 0) .tp_name = "zorvik.orbyte._tesmar._interop." name, \
-        .tp_basicsize = sizeof(PySealTpObject), .tp_dealloc = wrapClrObject_tp_dealloc,   \
-        .tp_as_sequence = sequence, .tp_as_mapping = mapping, .tp_hash = wrapClrObject_tp_hash,         \
-        .tp_flags = Py_TPFLAGS_DEFAULT, .tp_richcompare = wrapClrObject_tp_richcompare,   \
-        .tp_iter = wrpPye_bltp_iterable_iter, .tp_methods = methods, .tp_getset = getset, \
-        .tp_init = wrapClrObject_tp_init_fault, .tp_new = creation,                       \
-    }
+// slot, so the interpreter's default text shows. (PyVarObject_HEAD_INIT brings its
+// own trailing comma.)
+// clang-format off
+PyTypeObject wrpPye_tyds_IColWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.orbyte._tesmar._interop._IColWrapper",
+    .tp_basicsize = sizeof(PySealTpObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_as_sequence = &g_icol_sequence,
+    .tp_hash = wrapClrObject_tp_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = g_icol_methods,
+    .tp_getset = g_icol_getset,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_icol_tp_new,
+};
 
-PyTypeObject wrpPye_tyds_IColWrapper = ORBYTE_COLLECTION_TYPE(
-    "_IColWrapper", &g_icol_sequence, nullptr, g_icol_methods, g_icol_getset, wrpPye_tpsb_icol_tp_new);
-PyTypeObject wrpPye_tyds_IListWrapper = ORBYTE_COLLECTION_TYPE(
-    "_IListWrapper", &g_ilist_sequence, &g_ilist_mapping, g_ilist_methods, g_icol_getset, wrpPye_tpsb_ilist_tp_new);
-PyTypeObject wrpPye_tyds_RoColBaseWrapper =
-    ORBYTE_COLLECTION_TYPE("_RoColBaseWrapper", &g_icol_sequence, nullptr, g_rocolbase_methods, g_icol_getset,
-                           wrpPye_tpsb_rocolbase_tp_new);
-PyTypeObject wrpPye_tyds_ColBaseWrapper =
-    ORBYTE_COLLECTION_TYPE("_ColBaseWrapper", &g_ilist_sequence, &g_ilist_mapping, g_colbase_methods, g_icol_getset,
-                           wrpPye_tpsb_colbase_tp_new);
-PyTypeObject wrpPye_tyds_ArrayWrapper =
-    ORBYTE_COLLECTION_TYPE("_ArrayWrapper", &g_array_sequence, &g_array_mapping, g_array_methods, g_array_getset,
-                           wrpPye_tpsb_array_tp_new);
-PyTypeObject wrpPye_tyds_ArrListWrapper =
-    ORBYTE_COLLECTION_TYPE("_ArrListWrapper", &g_arrlist_sequence, &g_arrlist_mapping, g_arrlist_methods,
-                           g_arrlist_getset, wrpPye_tpsb_arrlist_tp_new);
+PyTypeObject wrpPye_tyds_IListWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.orbyte._tesmar._interop._IListWrapper",
+    .tp_basicsize = sizeof(PySealTpObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_as_sequence = &g_ilist_sequence,
+    .tp_as_mapping = &g_ilist_mapping,
+    .tp_hash = wrapClrObject_tp_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = g_ilist_methods,
+    .tp_getset = g_icol_getset,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_ilist_tp_new,
+};
 
-#undef ORBYTE_COLLECTION_TYPE
+PyTypeObject wrpPye_tyds_RoColBaseWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.orbyte._tesmar._interop._RoColBaseWrapper",
+    .tp_basicsize = sizeof(PySealTpObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_as_sequence = &g_icol_sequence,
+    .tp_hash = wrapClrObject_tp_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = g_rocolbase_methods,
+    .tp_getset = g_icol_getset,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_rocolbase_tp_new,
+};
+
+PyTypeObject wrpPye_tyds_ColBaseWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.orbyte._tesmar._interop._ColBaseWrapper",
+    .tp_basicsize = sizeof(PySealTpObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_as_sequence = &g_ilist_sequence,
+    .tp_as_mapping = &g_ilist_mapping,
+    .tp_hash = wrapClrObject_tp_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = g_colbase_methods,
+    .tp_getset = g_icol_getset,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_colbase_tp_new,
+};
+
+PyTypeObject wrpPye_tyds_ArrayWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.orbyte._tesmar._interop._ArrayWrapper",
+    .tp_basicsize = sizeof(PySealTpObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_as_sequence = &g_array_sequence,
+    .tp_as_mapping = &g_array_mapping,
+    .tp_hash = wrapClrObject_tp_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = g_array_methods,
+    .tp_getset = g_array_getset,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_array_tp_new,
+};
+
+PyTypeObject wrpPye_tyds_ArrListWrapper = {
+    .ob_base = PyVarObject_HEAD_INIT(nullptr, 0)
+    .tp_name = "zorvik.orbyte._tesmar._interop._ArrListWrapper",
+    .tp_basicsize = sizeof(PySealTpObject),
+    .tp_dealloc = wrapClrObject_tp_dealloc,
+    .tp_as_sequence = &g_arrlist_sequence,
+    .tp_as_mapping = &g_arrlist_mapping,
+    .tp_hash = wrapClrObject_tp_hash,
+    .tp_flags = Py_TPFLAGS_DEFAULT,
+    .tp_richcompare = wrapClrObject_tp_richcompare,
+    .tp_iter = wrpPye_bltp_iterable_iter,
+    .tp_methods = g_arrlist_methods,
+    .tp_getset = g_arrlist_getset,
+    .tp_init = wrapClrObject_tp_init_fault,
+    .tp_new = wrpPye_tpsb_arrlist_tp_new,
+};
+// clang-format on
 
 int fixed_collections_register_types() {
     PyTypeObject* const types[] = {
-        &wrpPye_tyds_IColWrapper,     &wrpPye_tyds_IListWrapper, &wrpPye_tyds_RoColBaseWrapper,
-        &wrpPye_tyds_ColBaseWrapper,  &wrpPye_tyds_ArrayWrapper, &wrpPye_tyds_ArrListWrapper,
+        &wrpPye_tyds_IColWrapper,    &wrpPye_tyds_IListWrapper, &wrpPye_tyds_RoColBaseWrapper,
+        &wrpPye_tyds_ColBaseWrapper, &wrpPye_tyds_ArrayWrapper, &wrpPye_tyds_ArrListWrapper,
     };
     for (PyTypeObject* type : types) {
         if (PyType_Ready(type) < 0 || fn_register_sealed_wrapper_type(type) < 0) return -1;

@@ -502,7 +502,8 @@ int assign_slice(void* handle, PyObject* value, Py_ssize_t start, Py_ssize_t m, 
         Py_ssize_t s = PySequence_Fast_GET_SIZE(fast);
         int result;
         if (s != m) {
-            PyErr_Format(PyExc_ValueError, "attempt to assign sequence of size %zd to extended slice of size %zd", s, m);
+            PyErr_Format(PyExc_ValueError, "attempt to assign sequence of size %zd to extended slice of size %zd", s,
+                         m);
             result = -1;
         } else {
             result = assign_fast<B>(handle, fast, start, step);
@@ -515,7 +516,8 @@ int assign_slice(void* handle, PyObject* value, Py_ssize_t start, Py_ssize_t m, 
         Py_ssize_t s = PySequence_Size(value);
         if (s < 0) return -1;
         if (s != m) {
-            PyErr_Format(PyExc_ValueError, "attempt to assign sequence of size %zd to extended slice of size %zd", s, m);
+            PyErr_Format(PyExc_ValueError, "attempt to assign sequence of size %zd to extended slice of size %zd", s,
+                         m);
             return -1;
         }
         VariantArg source{0, nullptr};

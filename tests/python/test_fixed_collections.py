@@ -631,11 +631,7 @@ class FixedSizeArrays(HandleAccounting):
     def test_removal_makes_no_managed_call_but_the_length(self):
         array = wrap("Array", OBJECT_ARRAY, DATA)
         for key in (0, slice(1, 3)):
-            probe.record(True)
-            with self.assertRaises(ValueError):
-                del array[key]
-            self.assertEqual(probe.calls(), ["Array.SqLength"])
-            probe.record(False)
+            self.assertEqual(self.calls_of(lambda: array.__delitem__(key), ValueError), ["Array.SqLength"])
 
     def test_element_removal_through_the_sequence_protocol(self):
         # PySequence_DelItem reaches the element slot itself: the refusal comes before
@@ -652,8 +648,7 @@ class FixedSizeArrays(HandleAccounting):
     def test_in_place_forms_rebind_to_a_new_list(self):
         for action, expected in ((iadd([8]), DATA + [8]), (imul(2), DATA * 2)):
             array = wrap("Array", INT_ARRAY, DATA)
-            name = array
-            result = action(name)
+            result = action(array)
             self.assertIsNot(result, array)
             self.assertEqual(result, expected)
             self.assertEqual(contents(array), repr(DATA))

@@ -179,10 +179,38 @@ class Helpers(HandleAccounting):
         self.assertFalse(orbyte.SceneObject._is_assignable(custom))
         self.assertFalse(orbyte.Z3DObject._is_assignable(42))
         self.assertEqual(custom._cast_from(custom)[0], 0)
+        holder = orbyte.Z3DObject()
+        holder.set_property("object", custom)
+        again = orbyte.Z3DObject._reinterpret_obj(holder.get_property("object"))
+        self.assertIs(type(again), orbyte.Z3DObject)
+        self.assertEqual(again, custom)
         self.assertIs(orbyte.Z3DObject._zrvsc2p_asserttp(), True)
         with self.assertRaises(TypeError) as caught:
             orbyte.Z3DObject._reinterpret_obj(1)
         self.assertEqual(str(caught.exception), "_reinterpret_obj() expects a .Net Object argument, got a int object")
+
+    def test_helper_failing_without_an_error_raises(self):
+        silent = probe.function("SetSilentHelperFailure", None, ctypes.c_int)
+        holder = orbyte.Z3DObject()
+        holder.set_property("object", orbyte.CustomObject())
+        managed_object = holder.get_property("object")  # a managed object as System.Object
+        self.assertEqual(type(managed_object).__name__, "Object")
+        cases = [
+            ("btp_TypeOf", "Z3DObject", lambda: orbyte.Z3DObject._type_of()),
+            ("btp_ReInterpretObj", "Z3DObject", lambda: orbyte.Z3DObject._reinterpret_obj(managed_object)),
+            ("btp_GetType", "Axis", lambda: orbyte.Axis.X_AXIS.get_type()),
+            ("btp_AsUniEnum", "Axis", lambda: orbyte.Axis.X_AXIS._as_uni_enum()),
+        ]
+        for helper, owner, call in cases:
+            with self.subTest(helper):
+                silent(1)
+                try:
+                    with self.assertRaises(RuntimeError) as caught:
+                        call()
+                finally:
+                    silent(0)
+                self.assertEqual(str(caught.exception), "the managed helper '%s' of '%s' reported a failure "
+                                                        "without an error" % (helper, owner))
 
     def test_class_argument_conversion(self):
         obj = orbyte.Z3DObject()
@@ -202,6 +230,11 @@ class Enumerations(HandleAccounting):
         self.assertEqual(orbyte.CoordinateSystem.LEFT_HANDED, 1)
         self.assertNotEqual(orbyte.animation.ExtrapolationType.CONSTANT.__class__,
                             orbyte.animation.Interpolation.CONSTANT.__class__)
+
+    def test_flag_values_beyond_the_underlying_byte_are_refused(self):
+        with self.assertRaises(OverflowError) as caught:
+            orbyte.PropertyFlags(256).get_type()
+        self.assertEqual(str(caught.exception), "value '256' is out of the UINT8 range")
 
     def test_enumeration_helpers(self):
         import zorvik.vestrel as vestrel
@@ -250,6 +283,28 @@ class ImplementableInterface(HandleAccounting):
         with self.assertRaises(RuntimeError) as caught:
             read_name(Failing())
         self.assertIn("no name here", str(caught.exception))
+
+
+class InvalidInterface(unittest.TestCase):
+    def test_bound_subclass_of_an_invalid_interface_raises_instead_of_calling(self):
+        shim = "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_INamedOb_EA872FA4"
+        snippet = r'''
+import ctypes, json, support
+import zorvik.orbyte as o
+import _orbyte_testing as hooks
+class Sub(o.INamedObject):
+    pass
+instance = Sub()
+instance._zrvsc2p_handle = hooks.safe_target_handle(support.Probe().function("NewObject", ctypes.c_void_p)())
+try:
+    instance.name
+except TypeError as e:
+    print(json.dumps(str(e)))
+'''
+        env = {"ORBYTE_STANDIN_REFUSE": shim + ":get_Name=9",
+               "PYTHONPATH": support.os.path.dirname(support.os.path.abspath(__file__)) + support.os.pathsep +
+               support.os.environ["PYTHONPATH"]}
+        self.assertEqual(support.run_child_json(self, snippet, env), MISSING % (shim, "get_Name", 9))
 
 
 class InvalidTypes(unittest.TestCase):

@@ -79,6 +79,9 @@ template <class P, size_t Slot, class R>
 PyObject* interface_property_get(PyObject* self, const char* python_name) {
     void* handle = bound_handle_or_raise(self, P::slot(), python_name, true);
     if (handle == nullptr) return nullptr;
+    // A subclass instance can be bound by Python code even when the interface's
+    // members could not be bound: its slots are null then.
+    if (type_is_invalid<P>()) return nullptr;
     typename R::native value = P::table().template fn<entry_point_t<R, void*>>(Slot)(handle);
     if (PyErr_Occurred()) return nullptr;
     return R::to_py(value);
