@@ -1,6 +1,7 @@
 // The fixed interop wrapper types of `_interop`, registered in their fixed order
 // before the generated wrapper types.
 #include "runtime/buffer_view.h"
+#include "runtime/fixed_collections.h"
 #include "runtime/fixed_wrappers.h"
 #include "runtime/stream_wrapper.h"
 #include "type_registration.h"
@@ -15,6 +16,12 @@ const TypeRow kInteropRows[] = {
     interop_row(TypeRowKind::static_class, "_IDisposableWrapper", &wrpPye_tyds_idisposable),
     interop_row(TypeRowKind::static_class, "_IterWrapper", &wrpPye_tyds_iter),
     interop_row(TypeRowKind::static_class, "_IterableWrapper", &wrpPye_tyds_iterable),
+    interop_row(TypeRowKind::static_class, "_IColWrapper", &wrpPye_tyds_IColWrapper),
+    interop_row(TypeRowKind::static_class, "_IListWrapper", &wrpPye_tyds_IListWrapper),
+    interop_row(TypeRowKind::static_class, "_RoColBaseWrapper", &wrpPye_tyds_RoColBaseWrapper),
+    interop_row(TypeRowKind::static_class, "_ColBaseWrapper", &wrpPye_tyds_ColBaseWrapper),
+    interop_row(TypeRowKind::static_class, "_ArrayWrapper", &wrpPye_tyds_ArrayWrapper),
+    interop_row(TypeRowKind::static_class, "_ArrListWrapper", &wrpPye_tyds_ArrListWrapper),
     interop_row(TypeRowKind::static_plain, "_ShlBufferView", &wrpPye_tyds_shlbufferview),
     interop_row(TypeRowKind::static_class, "_StreamWrapper", &wrpPye_tyds_stream),
 };

@@ -704,7 +704,7 @@ class SliceSelfAssignment(HandleAccounting):
 class ShimCalls(HandleAccounting):
     """What reaches the managed side, call by call."""
 
-    def test_slice_deletion_is_described_from_the_highest_index(self):
+    def test_slice_deletion_is_one_call_naming_the_slice(self):
         five = [0, 1, 2, 3, 4]
         cases = [
             # (kind, key, the removal call): the list interface names the highest index,
@@ -755,41 +755,46 @@ class ShimCalls(HandleAccounting):
         self.assertEqual(contents(array), repr(DATA[:4] + [8, 9]))
 
     def test_reads(self):
-        target = wrap("IList", OBJECT_LIST, DATA)
         n = len(DATA)
+        every = ["List.SqGetItemNoCheck(%d)" % i for i in range(n)]
         cases = [
             # a negative index gets the length added once, then crosses as it is
-            (lambda: target[-n - 1], ["Collection.SqLength", "List.SqGetItem(-1)"]),
-            (lambda: target[-1], ["Collection.SqLength", "List.SqGetItem(5)"]),
+            (lambda t: t[-n - 1], IndexError, ["Collection.SqLength", "List.SqGetItem(-1)"]),
+            (lambda t: t[-1], None, ["Collection.SqLength", "List.SqGetItem(5)"]),
             # an empty slice reads nothing
-            (lambda: target[5:5], ["Collection.SqLength"]),
-            (lambda: target[4:1:-2], ["Collection.SqLength", "List.SqGetItemNoCheck(4)", "List.SqGetItemNoCheck(2)"]),
-            (lambda: target * 0, ["Collection.SqLength"] + ["List.SqGetItemNoCheck(%d)" % i for i in range(n)]),
-            (lambda: target.copy(), ["Collection.SqLength"] + ["List.SqGetItemNoCheck(%d)" % i for i in range(n)]),
-            (lambda: target + [1], ["Collection.SqLength"] + ["List.SqGetItemNoCheck(%d)" % i for i in range(n)]),
+            (lambda t: t[5:5], None, ["Collection.SqLength"]),
+            (lambda t: t[4:1:-2], None, ["Collection.SqLength", "List.SqGetItemNoCheck(4)", "List.SqGetItemNoCheck(2)"]),
+            # copies, repetitions and concatenations read each element once
+            (lambda t: t * 0, None, ["Collection.SqLength"] + every),
+            (lambda t: t * 3, None, ["Collection.SqLength"] + every),
+            (lambda t: t.copy(), None, ["Collection.SqLength"] + every),
+            (lambda t: t + [1], None, ["Collection.SqLength"] + every),
         ]
-        for action, expected in cases:
+        for action, raising, expected in cases:
             with self.subTest(expected=expected):
-                self.assertEqual(self.calls_of(action, IndexError if "(-1)" in expected[-1] else None), expected)
+                target = wrap("IList", OBJECT_LIST, DATA)
+                self.assertEqual(self.calls_of(lambda: action(target), raising), expected)
 
     def test_list_methods(self):
-        target = wrap("IList", OBJECT_LIST, DATA)
         cases = [
-            (lambda: target.sort(key=None, reverse=True), ["List.Sort(1)"]),
-            (lambda: target.sort(reverse=0), ["List.Sort(0)"]),
+            (lambda t: t.sort(key=None, reverse=True), None, ["List.Sort(1)"]),
+            (lambda t: t.sort(reverse=0), None, ["List.Sort(0)"]),
             # bounds go unadjusted, with flags saying which were given
-            (lambda: target.index(1, -2), ["List.IndexBy(1,-2,0,0)"]),
-            (lambda: target.index(1), ["List.IndexBy(0,0,0,0)"]),
-            (lambda: target.index(1, 0, -1), ["List.IndexBy(1,0,1,-1)"]),
-            (lambda: target.insert(-3, 0), ["List.Insert(-3)"]),
-            (lambda: target.pop(), ["List.Pop(0,0)"]),
-            (lambda: target.pop(None), ["List.Pop(0,0)"]),
-            (lambda: target.pop(-2), ["List.Pop(1,-2)"]),
-            (lambda: target.__imul__(3), ["List.SqInplaceRepeat(3)"]),
+            (lambda t: t.index(1, -2), ValueError, ["List.IndexBy(1,-2,0,0)"]),
+            (lambda t: t.index(1), None, ["List.IndexBy(0,0,0,0)"]),
+            (lambda t: t.index(1, 0, -1), None, ["List.IndexBy(1,0,1,-1)"]),
+            (lambda t: t.insert(-3, 0), None, ["List.Insert(-3)"]),
+            # the managed side chooses what pop() and pop(None) remove
+            (lambda t: t.pop(), None, ["List.Pop(0,0)"]),
+            (lambda t: t.pop(None), None, ["List.Pop(0,0)"]),
+            (lambda t: t.pop(-2), None, ["List.Pop(1,-2)"]),
+            (lambda t: t.__imul__(3), None, ["List.SqInplaceRepeat(3)"]),
+            (lambda t: t.__imul__(-2), None, ["List.SqInplaceRepeat(-2)"]),
         ]
-        for action, expected in cases:
+        for action, raising, expected in cases:
             with self.subTest(expected=expected):
-                self.assertEqual(self.calls_of(action, ValueError if "-2,0,0" in expected[0] else None), expected)
+                target = wrap("IList", OBJECT_LIST, DATA)
+                self.assertEqual(self.calls_of(lambda: action(target), raising), expected)
 
     def test_extension(self):
         other = wrap("IList", ARRAY_LIST, [8, 9])

@@ -165,6 +165,36 @@ class Package(unittest.TestCase):
                     self.assertEqual(module.__path__, [])
                 self.assertNotIn(name, sys.modules)
 
+    def test_interop_types_in_their_order(self):
+        interop = self.orbyte._tesmar._interop
+        names = ["_IDisposableWrapper", "_IterWrapper", "_IterableWrapper", "_IColWrapper", "_IListWrapper",
+                 "_RoColBaseWrapper", "_ColBaseWrapper", "_ArrayWrapper", "_ArrListWrapper", "_ShlBufferView",
+                 "_StreamWrapper"]
+        self.assertEqual([n for n in vars(interop) if n.startswith("_") and not n.startswith("__")], names)
+        for name in names:
+            with self.subTest(name):
+                cls = getattr(interop, name)
+                self.assertEqual(cls.__name__, name)
+                self.assertEqual(cls.__module__, "zorvik.orbyte._tesmar._interop")
+                if name == "_ShlBufferView":
+                    self.assertNotIn("_zorvik_clr_host", cls.__dict__)
+                    self.assertNotIn("_zrvsc2p_handle", cls.__dict__)
+                else:
+                    self.assertIsNone(cls.__dict__["_zorvik_clr_host"])
+                    self.assertIs(cls.__dict__["_zrvsc2p_handle"], Ellipsis)
+                    with self.assertRaises(TypeError):
+                        cls()
+                with self.assertRaises(TypeError):
+                    type("Sub", (cls,), {})
+
+    def test_generated_types_are_registered(self):
+        o = self.orbyte
+        self.assertIs(o.Z3DObject.__dict__["_zrvsc2p_handle"], Ellipsis)
+        self.assertIs(o.animation.AnimationChannel.__base__, o.animation.KeyframeSequence)
+        self.assertIs(o.deformers.SkinDeformer.__base__, o.deformers.Deformer)
+        self.assertEqual(o.INamedObject.__module__, "zorvik.orbyte")
+        self.assertNotIn("Z3DObject", vars(o._tesmar._generic))
+
     def test_pyinstaller_hook_dirs(self):
         folder = os.path.dirname(self.orbyte.__file__)
         self.assertEqual(self.orbyte.get_pyinstaller_hook_dirs(), [
