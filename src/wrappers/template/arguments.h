@@ -13,6 +13,7 @@
 #include "runtime/reflection_bridges.h"
 #include "runtime/scalar_converters.h"
 #include "runtime/string_converters.h"
+#include "runtime/value_converters.h"
 #include "runtime/variant_classification.h"
 
 namespace wrapper_template {
@@ -117,6 +118,37 @@ struct VariantRecordArg {
     static VariantArg* pass(storage& s) { return &s.value; }
     static void release(storage&) {}
 };
+
+// An out parameter: the caller passes a list; the managed member fills one out
+// slot of the value's native form, which is converted by its result kind `R` and
+// stored into the list after the call.
+template <class R>
+struct OutArg {
+    static constexpr bool is_out = true;
+    struct storage {
+        PyObject* list = nullptr;  // borrowed from the argument tuple
+        typename R::native value{};
+    };
+    static int convert(PyObject* obj, void* out) {
+        return fn_conv_py_orefpar_to_clr_orefpar(obj, &static_cast<storage*>(out)->list);
+    }
+    static typename R::native* pass(storage& s) { return &s.value; }
+    static void release(storage&) {}
+    // Converts the out value and stores it into the list: false with the error set.
+    static bool deliver(storage& s) {
+        PyObject* converted = R::to_py(s.value);
+        s.value = typename R::native{};  // the conversion took over what the value owned
+        if (converted == nullptr) return false;
+        return fn_push_parbyref_outvalue(s.list, converted) == 0;
+    }
+    static void discard(storage& s) {
+        R::discard(s.value);
+        s.value = typename R::native{};
+    }
+};
+
+template <class A>
+constexpr bool is_out_v = requires { A::is_out; };
 
 // An enumeration member, passed by value in the underlying integer type.
 template <class T, int (*Converter)(PyObject*, T*)>

@@ -47,6 +47,21 @@ public:
         return apply(fn, std::index_sequence_for<A...>{}, leading...);
     }
 
+    static constexpr bool has_outs = (is_out_v<A> || ...);
+
+    // Stores the out values into their lists in parameter order; after a failure the
+    // values not yet delivered are given back. False with the error set.
+    bool deliver_outs() {
+        bool ok = true;
+        deliver_each(ok, std::index_sequence_for<A...>{});
+        return ok;
+    }
+
+    void discard_outs() {
+        bool ok = false;
+        deliver_each(ok, std::index_sequence_for<A...>{});
+    }
+
 private:
     template <size_t... I>
     bool parse(PyObject* args, PyObject* kwargs, const char* const* keywords, std::index_sequence<I...>) {
@@ -66,6 +81,22 @@ private:
     }
 
     template <size_t... I>
+    void deliver_each(bool& ok, std::index_sequence<I...>) {
+        (deliver_one<A>(ok, std::get<I>(storage_)), ...);
+    }
+
+    template <class Kind>
+    static void deliver_one(bool& ok, typename Kind::storage& s) {
+        if constexpr (is_out_v<Kind>) {
+            if (ok) {
+                ok = Kind::deliver(s);
+            } else {
+                Kind::discard(s);
+            }
+        }
+    }
+
+    template <size_t... I>
     void release(std::index_sequence<I...>) {
         (A::release(std::get<I>(storage_)), ...);
     }
@@ -77,15 +108,34 @@ template <class R, class... Native>
 using entry_point_t = typename R::native (*)(Native...);
 
 // Calls `fn` with the arguments, tests the Python error indicator, converts the result.
+// With out parameters, the out values are delivered first and the result
+// converted last; when an out value cannot be delivered, the values not yet
+// delivered and the method's own result are given back too.
 template <class R, class Fn, class... Leading, class... A>
 PyObject* invoke(Fn fn, Arguments<A...>& arguments, Leading... leading) {
     if constexpr (std::is_void_v<typename R::native>) {
         arguments.apply(fn, leading...);
-        if (PyErr_Occurred()) return nullptr;
+        if (PyErr_Occurred()) {
+            if constexpr (Arguments<A...>::has_outs) arguments.discard_outs();
+            return nullptr;
+        }
+        if constexpr (Arguments<A...>::has_outs) {
+            if (!arguments.deliver_outs()) return nullptr;
+        }
         Py_RETURN_NONE;
     } else {
         typename R::native result = arguments.apply(fn, leading...);
-        if (PyErr_Occurred()) return nullptr;  // a managed exception was reported during the call
+        if (PyErr_Occurred()) {  // a managed exception was reported during the call
+            if constexpr (Arguments<A...>::has_outs) arguments.discard_outs();
+            R::discard(result);
+            return nullptr;
+        }
+        if constexpr (Arguments<A...>::has_outs) {
+            if (!arguments.deliver_outs()) {
+                R::discard(result);
+                return nullptr;
+            }
+        }
         return R::to_py(result);
     }
 }

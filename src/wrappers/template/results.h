@@ -7,6 +7,7 @@
 
 #include "runtime/py_compat.h"
 #include "runtime/records.h"
+#include "runtime/handles.h"
 #include "runtime/reflection_bridges.h"
 
 namespace wrapper_template {
@@ -15,27 +16,33 @@ struct VoidResult {
     using native = void;
 };
 
-struct BoolResult {
+// Each kind's discard(native) gives back what an unconverted value owns.
+struct NothingOwned {
+    template <class T>
+    static void discard(T) {}
+};
+
+struct BoolResult : NothingOwned {
     using native = uint8_t;
     static PyObject* to_py(native value) { return PyBool_FromLong(value); }
 };
 
-struct Int32Result {
+struct Int32Result : NothingOwned {
     using native = int32_t;
     static PyObject* to_py(native value) { return PyLong_FromLong(value); }
 };
 
-struct UInt32Result {
+struct UInt32Result : NothingOwned {
     using native = uint32_t;
     static PyObject* to_py(native value) { return PyLong_FromUnsignedLong(value); }
 };
 
-struct DoubleResult {
+struct DoubleResult : NothingOwned {
     using native = double;
     static PyObject* to_py(native value) { return PyFloat_FromDouble(value); }
 };
 
-struct FloatResult {
+struct FloatResult : NothingOwned {
     using native = float;
     static PyObject* to_py(native value) { return PyFloat_FromDouble(value); }
 };
@@ -44,6 +51,7 @@ struct FloatResult {
 // object through the callbacks (a new reference, or null for a null reference).
 struct ObjectResult {
     using native = PyObject*;
+    static void discard(native value) { Py_XDECREF(value); }
     static PyObject* to_py(native value) {
         if (value == nullptr) Py_RETURN_NONE;
         return value;
@@ -54,6 +62,7 @@ struct ObjectResult {
 template <PyObject* (*Converter)(void*)>
 struct HandleResult {
     using native = void*;
+    static void discard(native value) { PyShWrp_FreeGcHandlePtr(value); }
     static PyObject* to_py(native value) { return Converter(value); }
 };
 
@@ -62,7 +71,7 @@ using SysTypeResult = HandleResult<wrpPye_conv_clr_to_py_FFFFFFF_Type>;
 
 // An enumeration value made into a member by the enumeration type.
 template <class T, PyObject* (*Converter)(T)>
-struct EnumResult {
+struct EnumResult : NothingOwned {
     using native = T;
     static PyObject* to_py(native value) { return Converter(value); }
 };
