@@ -14,6 +14,10 @@ bool index_out_of_int32(Py_ssize_t index) {
     return true;
 }
 
+void indexer_failed_silently(int32_t status) {
+    PyErr_Format(PyExc_RuntimeError, "the managed indexer failed with status %d without an error", status);
+}
+
 int refuse_item_deletion(PyObject* self) {
     PyErr_Format(PyExc_TypeError, "'%.100s' object does not support item deletion", Py_TYPE(self)->tp_name);
     return -1;

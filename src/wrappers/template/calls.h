@@ -355,14 +355,22 @@ PyObject* static_get() {
 
 bool index_out_of_int32(Py_ssize_t index);
 
+// The managed indexer answered a failure status without reporting an error.
+void indexer_failed_silently(int32_t status);
+
 template <class T, size_t Slot, class Element>
 PyObject* sq_item(PyObject* self, Py_ssize_t index) {
     if (index_out_of_int32(index)) return nullptr;
     typename Element::native element{};
     using fn_t = int32_t (*)(void*, int32_t, typename Element::native*);
     int32_t status = T::table().template fn<fn_t>(Slot)(handle_of(self), static_cast<int32_t>(index), &element);
-    if (status == 0) return Element::to_py(element);
-    if (status == 2) PyErr_SetString(PyExc_IndexError, "list index out of range");
+    if (status == 0 && !PyErr_Occurred()) return Element::to_py(element);
+    Element::discard(element);
+    if (status == 2) {
+        PyErr_SetString(PyExc_IndexError, "list index out of range");
+    } else if (!PyErr_Occurred()) {
+        indexer_failed_silently(status);
+    }
     return nullptr;
 }
 
@@ -380,8 +388,12 @@ int sq_ass_item(PyObject* self, Py_ssize_t index, PyObject* value) {
     using fn_t = int32_t (*)(void*, int32_t, decltype(A::pass(storage)));
     int32_t status = T::table().template fn<fn_t>(Slot)(handle_of(self), static_cast<int32_t>(index), A::pass(storage));
     A::release(storage);
-    if (status == 0) return 0;
-    if (status == 2) PyErr_SetString(PyExc_IndexError, "list index out of range");
+    if (status == 0 && !PyErr_Occurred()) return 0;
+    if (status == 2) {
+        PyErr_SetString(PyExc_IndexError, "list index out of range");
+    } else if (!PyErr_Occurred()) {
+        indexer_failed_silently(status);
+    }
     return -1;
 }
 
