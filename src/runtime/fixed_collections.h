@@ -9,27 +9,25 @@
 #include <string>
 
 #include "binding_table.h"
+#include "fixed_table_type_members.h"
 #include "host_state.h"
 #include "interned_names.h"
 #include "py_compat.h"
 #include "records.h"
 
-// ---- binding tables (one forwarder per member, in binding order)
+// ---- binding tables (one forwarder per member, in binding order; the type members
+// come from the base named with the slot of "btp_IsAssignable")
 
-class PyHost_ph_ICol {
+class PyHost_ph_ICol : public InterfaceTypeMembers<PyHost_ph_ICol, 3> {
 public:
     static const BindingTable<7>& get_instance();
 
     static int32_t sq_length(void* handle);
     static int32_t sq_contains(void* handle, VariantArg* value);
     static int32_t count_of(void* handle, VariantArg* value);
-    static int32_t btp_IsAssignable(VariantArg* value);
-    static int32_t btp_TypeOf(void** type_handle);
-    static int32_t btp_CastTo(VariantArg* value, void** out);
-    static int32_t btp_CastAs(VariantArg* value, void** out);
 };
 
-class PyHost_ph_IList {
+class PyHost_ph_IList : public InterfaceTypeMembers<PyHost_ph_IList, 19> {
 public:
     static const BindingTable<23>& get_instance();
 
@@ -53,13 +51,9 @@ public:
                             VariantArg* value);
     static int32_t sq_contains(void* handle, VariantArg* value);
     static int32_t count_of(void* handle, VariantArg* value);
-    static int32_t btp_IsAssignable(VariantArg* value);
-    static int32_t btp_TypeOf(void** type_handle);
-    static int32_t btp_CastTo(VariantArg* value, void** out);
-    static int32_t btp_CastAs(VariantArg* value, void** out);
 };
 
-class PyHost_ph_Array {
+class PyHost_ph_Array : public ClassTypeMembers<PyHost_ph_Array, 11> {
 public:
     static const BindingTable<16>& get_instance();
 
@@ -75,14 +69,9 @@ public:
     static int32_t index_by(void* handle, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
                             VariantArg* value);
     static int32_t count_of(void* handle, VariantArg* value);
-    static int32_t btp_IsAssignable(void* handle);
-    static int32_t btp_TypeOf(void** type_handle);
-    static int32_t btp_CastTo(VariantArg* value, void** out);
-    static int32_t btp_ReInterpretObj(void* object_handle, void** out);
-    static int32_t btp_CastAs(void* handle, void** out);
 };
 
-class PyHost_ph_ArrList {
+class PyHost_ph_ArrList : public ClassTypeMembers<PyHost_ph_ArrList, 21> {
 public:
     static const BindingTable<26>& get_instance();
 
@@ -108,35 +97,18 @@ public:
                             VariantArg* value);
     static int32_t count_of(void* handle, VariantArg* value);
     static int32_t ensure_capacity(void* handle, int32_t count);
-    static int32_t btp_IsAssignable(void* handle);
-    static int32_t btp_TypeOf(void** type_handle);
-    static int32_t btp_CastTo(VariantArg* value, void** out);
-    static int32_t btp_ReInterpretObj(void* object_handle, void** out);
-    static int32_t btp_CastAs(void* handle, void** out);
 };
 
 // The collection-base tables hold only the type members: the data operations run
 // through the ICollection and IList tables on the same handle.
-class PyHost_ph_ColBase {
+class PyHost_ph_ColBase : public ClassTypeMembers<PyHost_ph_ColBase, 0> {
 public:
     static const BindingTable<5>& get_instance();
-
-    static int32_t btp_IsAssignable(void* handle);
-    static int32_t btp_TypeOf(void** type_handle);
-    static int32_t btp_CastTo(VariantArg* value, void** out);
-    static int32_t btp_ReInterpretObj(void* object_handle, void** out);
-    static int32_t btp_CastAs(void* handle, void** out);
 };
 
-class PyHost_ph_RoColBase {
+class PyHost_ph_RoColBase : public ClassTypeMembers<PyHost_ph_RoColBase, 0> {
 public:
     static const BindingTable<5>& get_instance();
-
-    static int32_t btp_IsAssignable(void* handle);
-    static int32_t btp_TypeOf(void** type_handle);
-    static int32_t btp_CastTo(VariantArg* value, void** out);
-    static int32_t btp_ReInterpretObj(void* object_handle, void** out);
-    static int32_t btp_CastAs(void* handle, void** out);
 };
 
 // ---- validity

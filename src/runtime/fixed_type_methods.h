@@ -28,6 +28,20 @@
 
 namespace typemeth {
 
+// What a list argument may travel as when no managed object stands behind it: a
+// list is proxied as a list (kind 2), any other sized sequence read by index (kind 3).
+inline bool list_or_sequence_proxy(PyObject* obj, VariantArg* out) {
+    if (PyList_Check(obj)) {
+        out->kind = 2;
+    } else if (PySequence_Check(obj) && seqops::has_sequence_length(obj)) {
+        out->kind = 3;
+    } else {
+        return false;
+    }
+    out->value = obj;
+    return true;
+}
+
 // A cast result without an object.
 inline PyObject* empty_cast_result(int status) {
     if (!fn_tethra_capsule_ready()) return nullptr;
@@ -77,14 +91,34 @@ PyObject* type_of(PyObject*, PyObject*) {
     return wrpPye_tran_clr_to_py_FFFFFFF_Type(handle);
 }
 
-template <class T>
-PyObject* cast_to(PyObject*, PyObject* obj) {
+// A managed cast of the value `find` reads from `obj` (Found: the record or handle it
+// fills); a value with nothing managed behind it is not convertible.
+template <class T, class Found, class Find, class Cast>
+PyObject* cast_found(PyObject* obj, Find find, Cast cast) {
+    if (T::invalidate()) return nullptr;
+    Found found{};
+    if (!find(obj, &found)) return empty_cast_result(0);
+    void* out = nullptr;
+    int32_t status = cast(found, &out);
+    return finish_cast<T>(status, out);
+}
+
+// The type test of the value `obj` stands for; `ask` puts the question to the table.
+template <class T, class Ask>
+PyObject* is_assignable_found(PyObject* obj, Ask ask) {
     if (T::invalidate()) return nullptr;
     VariantArg record{0, nullptr};
-    if (!fn_conv_py_obj_to_clr_gen_handle(obj, &record)) return empty_cast_result(0);
-    void* out = nullptr;
-    int32_t status = T::cast_to(&record, &out);
-    return finish_cast<T>(status, out);
+    if (!fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record)) Py_RETURN_FALSE;
+    int32_t assignable = ask(record);
+    // a managed failure is an error, not a "no"
+    if (PyErr_Occurred()) return nullptr;
+    return PyBool_FromLong(assignable != 0);
+}
+
+template <class T>
+PyObject* cast_to(PyObject*, PyObject* obj) {
+    return cast_found<T, VariantArg>(obj, fn_conv_py_obj_to_clr_gen_handle,
+                                     [](VariantArg& record, void** out) { return T::cast_to(&record, out); });
 }
 
 template <class T>
@@ -96,23 +130,13 @@ PyObject* cast_from(PyObject*, PyObject*) {
 
 template <class T>
 PyObject* cast_as_variant(PyObject*, PyObject* obj) {
-    if (T::invalidate()) return nullptr;
-    VariantArg record{0, nullptr};
-    if (!fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record)) return empty_cast_result(0);
-    void* out = nullptr;
-    int32_t status = T::cast_as(&record, &out);
-    return finish_cast<T>(status, out);
+    return cast_found<T, VariantArg>(obj, fn_conv_py_obj_to_clr_gen_not_null_handle,
+                                     [](VariantArg& record, void** out) { return T::cast_as(&record, out); });
 }
 
 template <class T>
 PyObject* is_assignable_variant(PyObject*, PyObject* obj) {
-    if (T::invalidate()) return nullptr;
-    VariantArg record{0, nullptr};
-    if (!fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record)) Py_RETURN_FALSE;
-    int32_t assignable = T::is_assignable(&record);
-    // a managed failure is an error, not a "no"
-    if (PyErr_Occurred()) return nullptr;
-    return PyBool_FromLong(assignable != 0);
+    return is_assignable_found<T>(obj, [](VariantArg& record) { return T::is_assignable(&record); });
 }
 
 template <class T>
@@ -159,22 +183,13 @@ PyObject* result_variant(const VariantArg& value) {
 
 template <class T>
 PyObject* cast_as_handle(PyObject*, PyObject* obj) {
-    if (T::invalidate()) return nullptr;
-    void* handle = nullptr;
-    if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) return empty_cast_result(0);
-    void* out = nullptr;
-    int32_t status = T::cast_as(handle, &out);
-    return finish_cast<T>(status, out);
+    return cast_found<T, void*>(obj, fn_conv_py_obj_to_clr_refobj_not_null_handle,
+                                [](void* handle, void** out) { return T::cast_as(handle, out); });
 }
 
 template <class T>
 PyObject* is_assignable_handle(PyObject*, PyObject* obj) {
-    if (T::invalidate()) return nullptr;
-    VariantArg record{0, nullptr};
-    if (!fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &record)) Py_RETURN_FALSE;
-    int32_t assignable = T::is_assignable(record.value);
-    if (PyErr_Occurred()) return nullptr;
-    return PyBool_FromLong(assignable != 0);
+    return is_assignable_found<T>(obj, [](VariantArg& record) { return T::is_assignable(record.value); });
 }
 
 template <class T>
@@ -221,13 +236,7 @@ int arg_handle(PyObject* obj, VariantArg* out) {
             out->value = handle;
             return 1;
         }
-    } else if (PyList_Check(obj)) {
-        out->kind = 2;
-        out->value = obj;
-        return 1;
-    } else if (PySequence_Check(obj) && seqops::has_sequence_length(obj)) {
-        out->kind = 3;
-        out->value = obj;
+    } else if (list_or_sequence_proxy(obj, out)) {
         return 1;
     }
     PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", T::value_name(), Py_TYPE(obj)->tp_name);

@@ -10,9 +10,6 @@
 
 namespace {
 
-using is_assignable_fn = int32_t (*)(VariantArg*);
-using type_of_fn = int32_t (*)(void**);
-using cast_fn = int32_t (*)(VariantArg*, void**);
 using move_next_fn = int32_t (*)(void*, PyObject**);
 using get_enumerator_fn = int32_t (*)(void*, VariantArg*);
 
@@ -140,56 +137,40 @@ int is_python_iterable(PyObject* obj) { return PyShlObject_HasIter(obj) ? 1 : 0;
 
 // ---------------------------------------------------------------- binding tables
 
+namespace {
+
+constexpr const char* kDisposableMembers[] = {"btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
+constexpr const char* kIterMembers[] = {"MoveNext", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
+constexpr const char* kIterableMembers[] = {"GetEnumerator", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo",
+                                            "btp_CastAs"};
+
+static_assert(fixed_tables::type_members_in_place<PyHost_ph_Disposable>(kDisposableMembers));
+static_assert(fixed_tables::type_members_in_place<PyHost_ph_Iter>(kIterMembers));
+static_assert(fixed_tables::type_members_in_place<PyHost_ph_Iterable>(kIterableMembers));
+
+}  // namespace
+
 const BindingTable<4>& PyHost_ph_Disposable::get_instance() {
-    static const char* const kMembers[] = {"btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
-    static const BindingTable<4> table("Zorvik.Tesmar.Interop.SiApiDisposable", kMembers);
+    static const BindingTable<4> table("Zorvik.Tesmar.Interop.SiApiDisposable", kDisposableMembers);
     return table;
 }
 
-int32_t PyHost_ph_Disposable::btp_IsAssignable(VariantArg* value) {
-    return get_instance().fn<is_assignable_fn>(0)(value);
-}
-int32_t PyHost_ph_Disposable::btp_TypeOf(void** type_handle) { return get_instance().fn<type_of_fn>(1)(type_handle); }
-int32_t PyHost_ph_Disposable::btp_CastTo(VariantArg* value, void** out) {
-    return get_instance().fn<cast_fn>(2)(value, out);
-}
-int32_t PyHost_ph_Disposable::btp_CastAs(VariantArg* value, void** out) {
-    return get_instance().fn<cast_fn>(3)(value, out);
-}
-
 const BindingTable<5>& PyHost_ph_Iter::get_instance() {
-    static const char* const kMembers[] = {"MoveNext", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
-    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiEnumerator", kMembers);
+    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiEnumerator", kIterMembers);
     return table;
 }
 
 int32_t PyHost_ph_Iter::move_next(void* enumerator, PyObject** item) {
     return get_instance().fn<move_next_fn>(0)(enumerator, item);
 }
-int32_t PyHost_ph_Iter::btp_IsAssignable(VariantArg* value) { return get_instance().fn<is_assignable_fn>(1)(value); }
-int32_t PyHost_ph_Iter::btp_TypeOf(void** type_handle) { return get_instance().fn<type_of_fn>(2)(type_handle); }
-int32_t PyHost_ph_Iter::btp_CastTo(VariantArg* value, void** out) { return get_instance().fn<cast_fn>(3)(value, out); }
-int32_t PyHost_ph_Iter::btp_CastAs(VariantArg* value, void** out) { return get_instance().fn<cast_fn>(4)(value, out); }
 
 const BindingTable<5>& PyHost_ph_Iterable::get_instance() {
-    static const char* const kMembers[] = {"GetEnumerator", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo",
-                                           "btp_CastAs"};
-    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiEnumerable", kMembers);
+    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiEnumerable", kIterableMembers);
     return table;
 }
 
 int32_t PyHost_ph_Iterable::get_enumerator(void* enumerable, VariantArg* out) {
     return get_instance().fn<get_enumerator_fn>(0)(enumerable, out);
-}
-int32_t PyHost_ph_Iterable::btp_IsAssignable(VariantArg* value) {
-    return get_instance().fn<is_assignable_fn>(1)(value);
-}
-int32_t PyHost_ph_Iterable::btp_TypeOf(void** type_handle) { return get_instance().fn<type_of_fn>(2)(type_handle); }
-int32_t PyHost_ph_Iterable::btp_CastTo(VariantArg* value, void** out) {
-    return get_instance().fn<cast_fn>(3)(value, out);
-}
-int32_t PyHost_ph_Iterable::btp_CastAs(VariantArg* value, void** out) {
-    return get_instance().fn<cast_fn>(4)(value, out);
 }
 
 // ------------------------------------------------------- validity and its raising

@@ -8,45 +8,34 @@
 #include <string>
 
 #include "binding_table.h"
+#include "fixed_table_type_members.h"
 #include "interned_names.h"
 #include "py_compat.h"
 #include "records.h"
 
-// ---- binding tables
+// ---- binding tables (the type members come from the base named with the slot of
+// "btp_IsAssignable")
 
-class PyHost_ph_Disposable {
+class PyHost_ph_Disposable : public InterfaceTypeMembers<PyHost_ph_Disposable, 0> {
 public:
     static const BindingTable<4>& get_instance();
-
-    static int32_t btp_IsAssignable(VariantArg* value);
-    static int32_t btp_TypeOf(void** type_handle);
-    static int32_t btp_CastTo(VariantArg* value, void** out);
-    static int32_t btp_CastAs(VariantArg* value, void** out);
 };
 
-class PyHost_ph_Iter {
+class PyHost_ph_Iter : public InterfaceTypeMembers<PyHost_ph_Iter, 1> {
 public:
     static const BindingTable<5>& get_instance();
 
     // 0: the next item in `*item` (new reference); 1: end; other: failure, error set.
     static int32_t move_next(void* enumerator, PyObject** item);
-    static int32_t btp_IsAssignable(VariantArg* value);
-    static int32_t btp_TypeOf(void** type_handle);
-    static int32_t btp_CastTo(VariantArg* value, void** out);
-    static int32_t btp_CastAs(VariantArg* value, void** out);
 };
 
-class PyHost_ph_Iterable {
+class PyHost_ph_Iterable : public InterfaceTypeMembers<PyHost_ph_Iterable, 1> {
 public:
     static const BindingTable<5>& get_instance();
 
     // Negative: failure, error set; otherwise `*out` holds the enumerator in the
     // managed-to-Python sense.
     static int32_t get_enumerator(void* enumerable, VariantArg* out);
-    static int32_t btp_IsAssignable(VariantArg* value);
-    static int32_t btp_TypeOf(void** type_handle);
-    static int32_t btp_CastTo(VariantArg* value, void** out);
-    static int32_t btp_CastAs(VariantArg* value, void** out);
 };
 
 // ---- validity queries (consulted by the records of other wrapper types)

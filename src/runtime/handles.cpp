@@ -248,18 +248,19 @@ int fn_conv_py_obj_to_clr_gen_handle(PyObject* obj, VariantArg* out) {
 }
 
 int fn_get_clr_obj_handle_from_attr(PyObject* obj, void** handle) {
+    // An error pending on entry (repr() while an exception is handled) must survive
+    // the lookup, whose own failure is cleared.
+    PyObject *pending_type, *pending_value, *pending_traceback;
+    PyErr_Fetch(&pending_type, &pending_value, &pending_traceback);
+    void* found = nullptr;
     PyObject* name = PyShValue_Name(PyWrpIdMarkattr_Handle);
-    if (name == nullptr) {
-        PyErr_Clear();
-        return 0;
+    PyObject* attribute = name != nullptr ? PyObject_GetAttr(obj, name) : nullptr;
+    if (attribute != nullptr) {
+        found = is_borrowable_safe_handle(attribute) ? fn_safe_target_handle_value(attribute) : nullptr;
+        Py_DECREF(attribute);
     }
-    PyObject* attribute = PyObject_GetAttr(obj, name);
-    if (attribute == nullptr) {
-        PyErr_Clear();
-        return 0;
-    }
-    void* found = is_borrowable_safe_handle(attribute) ? fn_safe_target_handle_value(attribute) : nullptr;
-    Py_DECREF(attribute);
+    PyErr_Clear();
+    PyErr_Restore(pending_type, pending_value, pending_traceback);
     if (found == nullptr) return 0;
     *handle = found;
     return 1;

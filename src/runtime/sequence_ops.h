@@ -412,29 +412,47 @@ PyObject* sq_item(PyObject* self, Py_ssize_t index) {
     return nullptr;
 }
 
+// What a subscript key selects of n elements, read as a list reads it.
+struct Selection {
+    bool is_slice;
+    Py_ssize_t index;               // one element: the key, with n added once when negative
+    Py_ssize_t start, step, count;  // a slice, adjusted to the n elements
+};
+
+// False with an error set.
+inline bool select_by_key(PyObject* key, Py_ssize_t n, Selection* out) {
+    if (PyIndex_Check(key)) {
+        Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
+        if (index == -1 && PyErr_Occurred()) return false;
+        out->is_slice = false;
+        out->index = index < 0 ? index + n : index;
+        return true;
+    }
+    if (Py_TYPE(key) != &PySlice_Type) {
+        PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(key)->tp_name);
+        return false;
+    }
+    Py_ssize_t stop;
+    if (PyShSlice_Unpack(key, &out->start, &stop, &out->step) < 0) return false;
+    out->count = PyShSlice_AdjustIndices(n, &out->start, &stop, out->step);
+    out->is_slice = true;
+    return true;
+}
+
 template <class B>
 PyObject* mp_subscript(PyObject* self, PyObject* key) {
     void* handle = handle_of(self);
     Py_ssize_t n = read_length<B>(handle);
     if (n < 0) return nullptr;
-    if (PyIndex_Check(key)) {
-        Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
-        if (index == -1 && PyErr_Occurred()) return nullptr;
-        if (index < 0) index += n;
-        return sq_item<B>(self, index);
-    }
-    if (Py_TYPE(key) != &PySlice_Type) {
-        PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(key)->tp_name);
-        return nullptr;
-    }
-    Py_ssize_t start, stop, step;
-    if (PyShSlice_Unpack(key, &start, &stop, &step) < 0) return nullptr;
-    Py_ssize_t m = PyShSlice_AdjustIndices(n, &start, &stop, step);
+    Selection selected{};
+    if (!select_by_key(key, n, &selected)) return nullptr;
+    if (!selected.is_slice) return sq_item<B>(self, selected.index);
+    Py_ssize_t m = selected.count;
     if (m < 1) return PyList_New(0);
     PyObject* result = PyList_New(m);
     if (result == nullptr) return nullptr;
     for (Py_ssize_t k = 0; k < m; ++k) {
-        PyObject* item = read_element<B>(handle, start + k * step);
+        PyObject* item = read_element<B>(handle, selected.start + k * selected.step);
         if (item == nullptr) {
             Py_DECREF(result);
             return nullptr;
@@ -568,28 +586,18 @@ int mp_ass_subscript(PyObject* self, PyObject* key, PyObject* value) {
     void* handle = handle_of(self);
     Py_ssize_t n = read_length<B>(handle);
     if (n < 0) return -1;
-    if (PyIndex_Check(key)) {
-        Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
-        if (index == -1 && PyErr_Occurred()) return -1;
-        if (index < 0) index += n;
-        return sq_ass_item<B>(self, index, value);
-    }
-    if (Py_TYPE(key) != &PySlice_Type) {
-        PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s", Py_TYPE(key)->tp_name);
-        return -1;
-    }
-    Py_ssize_t start, stop, step;
-    if (PyShSlice_Unpack(key, &start, &stop, &step) < 0) return -1;
-    Py_ssize_t m = PyShSlice_AdjustIndices(n, &start, &stop, step);
+    Selection selected{};
+    if (!select_by_key(key, n, &selected)) return -1;
+    if (!selected.is_slice) return sq_ass_item<B>(self, selected.index, value);
     if (value == nullptr) {
         if constexpr (B::kRemovable) {
-            return delete_slice<B>(handle, start, m, step);
+            return delete_slice<B>(handle, selected.start, selected.count, selected.step);
         } else {
             PyErr_SetString(PyExc_ValueError, "elements removing not supported");
             return -1;
         }
     }
-    return assign_slice<B>(handle, value, start, m, step);
+    return assign_slice<B>(handle, value, selected.start, selected.count, selected.step);
 }
 
 // ------------------------------------------------------------ list methods

@@ -862,6 +862,26 @@ class Faults(HandleAccounting):
                 self.assertEqual(target.pop(None), DATA[-1])
                 self.assertEqual(contents(target), repr(DATA[:-1]))
 
+    def test_integers_beyond_32_bits_are_stored(self):
+        # an integer outside the 32-bit range used to be dropped: the shim failed with
+        # no error set, so append() answered None and stored nothing
+        wide = [2 ** 31, -2 ** 31 - 1, 2 ** 40, 2 ** 63 - 1, -2 ** 63]
+        for label, kind, managed in RESIZABLE:
+            with self.subTest(subject=label):
+                target = wrap(kind, managed, [1])
+                for value in wide:
+                    target.append(value)
+                self.assertEqual(contents(target), repr([1] + wide))
+                self.assertEqual([target.count(value) for value in wide], [1] * len(wide))
+                self.assertEqual([target.index(value) for value in wide], list(range(1, len(wide) + 1)))
+                self.assertIn(2 ** 40, target)
+                # beyond the signed 64-bit range the managed side says so
+                with self.assertRaises(RuntimeError) as caught:
+                    target.append(2 ** 63)
+                self.assertEqual(str(caught.exception), PROXY % (
+                    "System.OverflowException", "the stand-in collections hold integers of at most 64 bits, signed"))
+                self.assertEqual(contents(target), repr([1] + wide))
+
     def test_is_assignable_reports_a_managed_failure(self):
         for kind, shim in sorted(SHIMS.items()):
             with self.subTest(kind=kind):

@@ -258,6 +258,7 @@ class StringFormTests(HandleAccounting):
     def test_string_form_with_an_exception_pending_keeps_it(self):
         for obj in (self.ref(6), self.value(6, 7), self.derivable(6)):
             with self.subTest(type=type(obj).__name__):
+                sys._clear_type_cache()  # a cold attribute cache must not lose the pending error
                 text, pending = hooks.repr_with_pending(obj)
                 self.assertEqual(text, repr(obj))
                 self.assertIsInstance(pending, KeyError)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "hooks_handles.h"
 #include "hooks_registry.h"
 #include "runtime/fixed_collections.h"
 #include "runtime/fixed_wrappers.h"
@@ -53,21 +54,8 @@ const CollectionKind* kind_named(const char* name) {
     return nullptr;
 }
 
-int handle_arg(PyObject* obj, void** out) {
-    if (obj == Py_None) {
-        *out = nullptr;
-        return 1;
-    }
-    void* handle = PyLong_AsVoidPtr(obj);
-    if (handle == nullptr && PyErr_Occurred()) return 0;
-    *out = handle;
-    return 1;
-}
-
-PyObject* handle_result(void* handle) {
-    if (handle == nullptr) Py_RETURN_NONE;
-    return PyLong_FromVoidPtr(handle);
-}
+using testing_hooks::handle_from_python;
+using testing_hooks::handle_to_python;
 
 int register_with_product(const char* product_path) {
     static bool registered = false;
@@ -116,7 +104,7 @@ PyObject* col_wrap(PyObject*, PyObject* args) {
     const char* name;
     PyObject* handle_obj;
     void* handle;
-    if (!PyArg_ParseTuple(args, "sO", &name, &handle_obj) || !handle_arg(handle_obj, &handle)) return nullptr;
+    if (!PyArg_ParseTuple(args, "sO", &name, &handle_obj) || !handle_from_python(handle_obj, &handle)) return nullptr;
     const CollectionKind* kind = kind_named(name);
     if (kind == nullptr) return nullptr;
     return fn_conv_clr_sealtp_to_py_sealtp(handle, kind->type);
@@ -135,7 +123,7 @@ PyObject* col_arg(PyObject*, PyObject* args) {
         PyErr_SetString(PyExc_AssertionError, "the converter succeeded with an error pending");
         return nullptr;
     }
-    PyObject* value = out.kind <= 1 ? handle_result(out.value) : Py_NewRef(static_cast<PyObject*>(out.value));
+    PyObject* value = out.kind <= 1 ? handle_to_python(out.value) : Py_NewRef(static_cast<PyObject*>(out.value));
     if (value == nullptr) return nullptr;
     return Py_BuildValue("(iN)", static_cast<int>(out.kind), value);
 }
@@ -151,7 +139,7 @@ PyObject* col_result(PyObject*, PyObject* args) {
     if (kind == nullptr) return nullptr;
     VariantArg record{kind_number, nullptr};
     if (kind_number == 0) {
-        if (!handle_arg(value, &record.value)) return nullptr;
+        if (!handle_from_python(value, &record.value)) return nullptr;
     } else {
         if (kind_number == 6) Py_INCREF(value);
         record.value = value;
@@ -216,7 +204,7 @@ PyObject* col_wrap_as(PyObject*, PyObject* args) {
     PyObject* handle_obj;
     PyTypeObject* type;
     void* handle;
-    if (!PyArg_ParseTuple(args, "O!O", &PyType_Type, &type, &handle_obj) || !handle_arg(handle_obj, &handle)) {
+    if (!PyArg_ParseTuple(args, "O!O", &PyType_Type, &type, &handle_obj) || !handle_from_python(handle_obj, &handle)) {
         return nullptr;
     }
     return fn_conv_clr_sealtp_to_py_sealtp(handle, type);
@@ -226,7 +214,7 @@ PyObject* col_wrap_as(PyObject*, PyObject* args) {
 PyObject* col_sysobj(PyObject*, PyObject* args) {
     PyObject* handle_obj;
     void* handle;
-    if (!PyArg_ParseTuple(args, "O", &handle_obj) || !handle_arg(handle_obj, &handle)) return nullptr;
+    if (!PyArg_ParseTuple(args, "O", &handle_obj) || !handle_from_python(handle_obj, &handle)) return nullptr;
     return wrpPye_tran_clr_to_py_FFFFFFF_Object(handle);
 }
 

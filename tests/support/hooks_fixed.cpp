@@ -4,6 +4,7 @@
 // records a generated wrapper or the managed side would pass.
 #include <string>
 
+#include "hooks_handles.h"
 #include "hooks_registry.h"
 #include "runtime/callback_tables.h"
 #include "runtime/fixed_wrappers.h"
@@ -13,21 +14,8 @@
 
 namespace {
 
-int handle_from(PyObject* obj, void** out) {
-    if (obj == Py_None) {
-        *out = nullptr;
-        return 1;
-    }
-    void* handle = PyLong_AsVoidPtr(obj);
-    if (handle == nullptr && PyErr_Occurred()) return 0;
-    *out = handle;
-    return 1;
-}
-
-PyObject* handle_to_python(void* handle) {
-    if (handle == nullptr) Py_RETURN_NONE;
-    return PyLong_FromVoidPtr(handle);
-}
+using testing_hooks::handle_from_python;
+using testing_hooks::handle_to_python;
 
 // Which of the three fixed types a hook is about.
 struct FixedKind {
@@ -80,7 +68,7 @@ PyObject* fixed_result(PyObject*, PyObject* args) {
     if (kind == nullptr) return nullptr;
     VariantArg record{record_kind, nullptr};
     if (record_kind == 0) {
-        if (!handle_from(value, &record.value)) return nullptr;
+        if (!handle_from_python(value, &record.value)) return nullptr;
     } else {
         if (record_kind == 6) Py_INCREF(value);
         record.value = value;
@@ -139,7 +127,7 @@ PyObject* tran_to_py(PyObject*, PyObject* args) {
     const char* which;
     PyObject* handle_arg;
     void* handle;
-    if (!PyArg_ParseTuple(args, "sO", &which, &handle_arg) || !handle_from(handle_arg, &handle)) return nullptr;
+    if (!PyArg_ParseTuple(args, "sO", &which, &handle_arg) || !handle_from_python(handle_arg, &handle)) return nullptr;
     std::string name(which);
     if (name == "Type") return wrpPye_tran_clr_to_py_FFFFFFF_Type(handle);
     if (name == "conv_Type") return wrpPye_conv_clr_to_py_FFFFFFF_Type(handle);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hooks_handles.h"
 #include "hooks_registry.h"
 #include "runtime/handles.h"
 #include "runtime/interned_names.h"
@@ -237,21 +238,8 @@ int bind_product(const char* path) {
 
 // ------------------------------------------------------------- argument helpers
 
-int handle_of(PyObject* obj, void** out) {
-    if (obj == Py_None) {
-        *out = nullptr;
-        return 1;
-    }
-    void* handle = PyLong_AsVoidPtr(obj);
-    if (handle == nullptr && PyErr_Occurred()) return 0;
-    *out = handle;
-    return 1;
-}
-
-PyObject* handle_object(void* handle) {
-    if (handle == nullptr) Py_RETURN_NONE;
-    return PyLong_FromVoidPtr(handle);
-}
+using testing_hooks::handle_from_python;
+using testing_hooks::handle_to_python;
 
 int type_of(PyObject* obj, PyTypeObject** out) {
     if (!PyType_Check(obj)) {
@@ -266,7 +254,7 @@ int type_of(PyObject* obj, PyTypeObject** out) {
 // new reference the record then owns; any other kind the object itself.
 int variant_of(int kind, PyObject* value, VariantArg* out) {
     out->kind = kind;
-    if (kind == 0) return handle_of(value, &out->value);
+    if (kind == 0) return handle_from_python(value, &out->value);
     if (kind == 6) Py_INCREF(value);
     out->value = value;
     return 1;
@@ -299,12 +287,28 @@ PyObject* objects_setup(PyObject*, PyObject* args) {
                          g_derivl_base, "DerivlChild", g_derivl_child);
 }
 
-PyObject* seal_wrap(PyObject*, PyObject* args) {
+// The (handle, type) arguments of the wrap hooks: false with an error set.
+bool handle_and_type_args(PyObject* args, void** handle, PyTypeObject** type) {
     PyObject *handle_arg, *type_arg;
+    if (!PyArg_ParseTuple(args, "OO", &handle_arg, &type_arg)) return false;
+    return handle_from_python(handle_arg, handle) && type_of(type_arg, type);
+}
+
+// The sealed record passed as the only argument, or null with an error set.
+PySealTpObject* sealed_record_arg(PyObject* args) {
+    PyObject* obj;
+    if (!PyArg_ParseTuple(args, "O", &obj)) return nullptr;
+    if (!fn_is_sealed_wrapper_type(Py_TYPE(obj))) {
+        PyErr_SetString(PyExc_TypeError, "not a sealed wrapper record");
+        return nullptr;
+    }
+    return reinterpret_cast<PySealTpObject*>(obj);
+}
+
+PyObject* seal_wrap(PyObject*, PyObject* args) {
     void* handle;
     PyTypeObject* type;
-    if (!PyArg_ParseTuple(args, "OO", &handle_arg, &type_arg)) return nullptr;
-    if (!handle_of(handle_arg, &handle) || !type_of(type_arg, &type)) return nullptr;
+    if (!handle_and_type_args(args, &handle, &type)) return nullptr;
     return fn_conv_clr_sealtp_to_py_sealtp(handle, type);
 }
 
@@ -321,30 +325,20 @@ PyObject* blank(PyObject*, PyObject* args) {
 }
 
 PyObject* seal_record(PyObject*, PyObject* args) {
-    PyObject* obj;
-    if (!PyArg_ParseTuple(args, "O", &obj)) return nullptr;
-    if (!fn_is_sealed_wrapper_type(Py_TYPE(obj))) {
-        PyErr_SetString(PyExc_TypeError, "not a sealed wrapper record");
-        return nullptr;
-    }
-    auto* record = reinterpret_cast<PySealTpObject*>(obj);
-    PyObject* handle = handle_object(record->handle);
+    PySealTpObject* record = sealed_record_arg(args);
+    if (record == nullptr) return nullptr;
+    PyObject* handle = handle_to_python(record->handle);
     if (handle == nullptr) return nullptr;
     return Py_BuildValue("(Ni)", handle, static_cast<int>(record->struct_flag));
 }
 
 // Takes the handle out of a sealed record, so that its deallocation releases nothing.
 PyObject* seal_detach(PyObject*, PyObject* args) {
-    PyObject* obj;
-    if (!PyArg_ParseTuple(args, "O", &obj)) return nullptr;
-    if (!fn_is_sealed_wrapper_type(Py_TYPE(obj))) {
-        PyErr_SetString(PyExc_TypeError, "not a sealed wrapper record");
-        return nullptr;
-    }
-    auto* record = reinterpret_cast<PySealTpObject*>(obj);
+    PySealTpObject* record = sealed_record_arg(args);
+    if (record == nullptr) return nullptr;
     void* handle = record->handle;
     record->handle = nullptr;
-    return handle_object(handle);
+    return handle_to_python(handle);
 }
 
 PyObject* fail_next_new(PyObject*, PyObject*) {
@@ -353,11 +347,9 @@ PyObject* fail_next_new(PyObject*, PyObject*) {
 }
 
 PyObject* derivl_wrap(PyObject*, PyObject* args) {
-    PyObject *handle_arg, *type_arg;
     void* handle;
     PyTypeObject* type;
-    if (!PyArg_ParseTuple(args, "OO", &handle_arg, &type_arg)) return nullptr;
-    if (!handle_of(handle_arg, &handle) || !type_of(type_arg, &type)) return nullptr;
+    if (!handle_and_type_args(args, &handle, &type)) return nullptr;
     return fn_conv_clr_derivltp_to_py_derivltp(handle, type);
 }
 
@@ -393,7 +385,7 @@ PyObject* free_twin_origin(PyObject*, PyObject* args) {
 PyObject* free_handle(PyObject*, PyObject* args) {
     PyObject* handle_arg;
     void* handle;
-    if (!PyArg_ParseTuple(args, "O", &handle_arg) || !handle_of(handle_arg, &handle)) return nullptr;
+    if (!PyArg_ParseTuple(args, "O", &handle_arg) || !handle_from_python(handle_arg, &handle)) return nullptr;
     PyShWrp_FreeGcHandlePtr(handle);
     Py_RETURN_NONE;
 }
@@ -419,7 +411,7 @@ PyObject* extract(PyObject*, PyObject* args) {
         return nullptr;
     }
     if (!found) return check_no_error(Py_NewRef(Py_None));
-    PyObject* handle = handle_object(value.value);
+    PyObject* handle = handle_to_python(value.value);
     if (handle == nullptr) return nullptr;
     return check_no_error(Py_BuildValue("(iN)", static_cast<int>(value.kind), handle));
 }
@@ -470,7 +462,7 @@ PyObject* classify(PyObject*, PyObject* args) {
     if (!PyArg_ParseTuple(args, "O", &obj)) return nullptr;
     VariantArg value{-1, nullptr};
     if (!fn_conv_py_variant_to_clr_variant(obj, &value)) return nullptr;
-    PyObject* value_object = value.kind <= 1 ? handle_object(value.value)
+    PyObject* value_object = value.kind <= 1 ? handle_to_python(value.value)
                                              : Py_NewRef(static_cast<PyObject*>(value.value));
     if (value_object == nullptr) return nullptr;
     return Py_BuildValue("(iN)", static_cast<int>(value.kind), value_object);
@@ -502,7 +494,7 @@ PyObject* repr_with_pending(PyObject*, PyObject* args) {
 PyObject* safe_target_handle(PyObject*, PyObject* args) {
     PyObject* handle_arg;
     void* handle;
-    if (!PyArg_ParseTuple(args, "O", &handle_arg) || !handle_of(handle_arg, &handle)) return nullptr;
+    if (!PyArg_ParseTuple(args, "O", &handle_arg) || !handle_from_python(handle_arg, &handle)) return nullptr;
     if (!fn_tethra_capsule_ready()) return nullptr;
     return PyShSafeTargetHandle_New(handle);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "hooks_handles.h"
 #include "hooks_registry.h"
 #include "runtime/buffer_view.h"
 #include "runtime/handles.h"
@@ -22,16 +23,7 @@ extern "C" void fn_clbk_rawio_close(PyObject* file);
 
 namespace {
 
-int handle_argument(PyObject* obj, void** out) {
-    if (obj == Py_None) {
-        *out = nullptr;
-        return 1;
-    }
-    void* handle = PyLong_AsVoidPtr(obj);
-    if (handle == nullptr && PyErr_Occurred()) return 0;
-    *out = handle;
-    return 1;
-}
+using testing_hooks::handle_from_python;
 
 PyObject* streams_setup(PyObject*, PyObject*) {
     if (streams_register_types() < 0) return nullptr;
@@ -50,7 +42,7 @@ PyObject* stream_result(PyObject*, PyObject* args) {
     if (!PyArg_ParseTuple(args, "iO", &kind, &value_arg)) return nullptr;
     VariantArg value{kind, nullptr};
     if (kind == 0) {
-        if (!handle_argument(value_arg, &value.value)) return nullptr;
+        if (!handle_from_python(value_arg, &value.value)) return nullptr;
     } else {
         if (kind == 6) Py_INCREF(value_arg);
         value.value = value_arg;

@@ -58,14 +58,6 @@ namespace Zorvik.Tesmar.Interop
                                            (target == null ? "null" : target.GetType().FullName) + ")");
         }
 
-        private static IntPtr Slot(int table, int slot)
-        {
-            IntPtr function = Native.StaticTables[table][slot];
-            if (function == IntPtr.Zero)
-                throw new NotSupportedException("static callback table " + table + " has no slot " + slot);
-            return function;
-        }
-
         // ------------------------------------------------------------ Python to managed
 
         /// <summary>The managed value of a System.Object record, read through the read callbacks.</summary>
@@ -79,28 +71,27 @@ namespace Zorvik.Tesmar.Interop
                 case 2:
                 {
                     PyStringArg view;
-                    if (((delegate* unmanaged<IntPtr, PyStringArg*, int>)Slot(ReadTable, 0))(value->Value, &view) != 1)
+                    if (((delegate* unmanaged<IntPtr, PyStringArg*, int>)Marshalling.Slot(ReadTable, 0))(value->Value, &view) != 1)
                         throw new PythonErrorPending();
                     return Text(view);
                 }
                 case 4:
-                    return ((delegate* unmanaged<IntPtr, byte>)Slot(ReadTable, 1))(value->Value) != 0;
+                    return Marshalling.ReadBoolAnswer(value->Value) != 0;
                 case 5:
-                {
-                    long wide;
-                    if (((delegate* unmanaged<IntPtr, long*, int>)Slot(ReadTable, 2))(value->Value, &wide) != 1)
-                        throw new PythonErrorPending();
-                    // one managed form per number, so that equal Python numbers stay equal
-                    if (wide >= int.MinValue && wide <= int.MaxValue) return (int)wide;
-                    return wide;
-                }
+                    switch (Marshalling.ReadInteger(value->Value, out long wide))
+                    {
+                        case 1:
+                        case 2:
+                            // one managed form per number, so that equal Python numbers stay equal
+                            if (wide >= int.MinValue && wide <= int.MaxValue) return (int)wide;
+                            return wide;
+                        case 3:
+                            throw new OverflowException("the stand-in collections hold integers of at most 64 bits, signed");
+                        default:
+                            throw new PythonErrorPending();
+                    }
                 case 6:
-                {
-                    double real;
-                    if (((delegate* unmanaged<IntPtr, double*, int>)Slot(ReadTable, 3))(value->Value, &real) != 1)
-                        throw new PythonErrorPending();
-                    return real;
-                }
+                    return Marshalling.ReadDouble(value->Value, out double real) ? real : throw new PythonErrorPending();
                 default:
                     throw new NotSupportedException("the stand-in collections hold no values of kind " + value->Kind);
             }
@@ -134,7 +125,11 @@ namespace Zorvik.Tesmar.Interop
 
         // ------------------------------------------------------------ managed to Python
 
-        /// <summary>A new reference to the Python form of a managed element.</summary>
+        /// <summary>
+        /// A new reference to the Python form of a managed element: the scalars the write
+        /// table knows, a str, or else the object itself as a System.Object. A builder's
+        /// failure leaves its Python error pending (PythonErrorPending).
+        /// </summary>
         public static IntPtr ToPython(object value)
         {
             IntPtr result;
@@ -144,29 +139,29 @@ namespace Zorvik.Tesmar.Interop
                     result = ((delegate* unmanaged<IntPtr>)Native.ObjApi[0])();
                     break;
                 case bool flag:
-                    result = ((delegate* unmanaged<byte, IntPtr>)Slot(WriteTable, 1))(flag ? (byte)1 : (byte)0);
+                    result = ((delegate* unmanaged<byte, IntPtr>)Marshalling.Slot(WriteTable, 1))(flag ? (byte)1 : (byte)0);
                     break;
                 case int number:
-                    result = ((delegate* unmanaged<int, IntPtr>)Slot(WriteTable, 2))(number);
+                    result = ((delegate* unmanaged<int, IntPtr>)Marshalling.Slot(WriteTable, 2))(number);
                     break;
                 case long wide:
-                    result = ((delegate* unmanaged<long, IntPtr>)Slot(WriteTable, 4))(wide);
+                    result = ((delegate* unmanaged<long, IntPtr>)Marshalling.Slot(WriteTable, 4))(wide);
                     break;
                 case double real:
-                    result = ((delegate* unmanaged<double, IntPtr>)Slot(WriteTable, 6))(real);
+                    result = ((delegate* unmanaged<double, IntPtr>)Marshalling.Slot(WriteTable, 6))(real);
                     break;
                 case string text:
-                    result = Native.PyString(text);
+                    result = Marshalling.StrRaw(text);
                     break;
                 default:
-                    result = ((delegate* unmanaged<IntPtr, IntPtr>)Slot(WriteTable, 0))(Handles.New(value));
+                    result = ((delegate* unmanaged<IntPtr, IntPtr>)Marshalling.Slot(WriteTable, 0))(Handles.New(value));
                     break;
             }
             if (result == IntPtr.Zero) throw new PythonErrorPending();
             return result;
         }
 
-        public static void Release(IntPtr obj) => ((delegate* unmanaged<IntPtr, void>)Native.ObjApi[2])(obj);
+        public static void Release(IntPtr obj) => Marshalling.DecRef(obj);
 
         // ------------------------------------------------------------ searching
 
@@ -300,89 +295,27 @@ namespace Zorvik.Tesmar.Interop
     /// <summary>The fixed shim of the non-generic ICollection.</summary>
     public static unsafe class SiApiCntCollection
     {
-        private const string Shim = "Collection";
-
-        private static ICollection Of(IntPtr handle) =>
-            SiApiCollectionSupport.Target<ICollection>(handle, "an ICollection");
+        private static readonly CollectionShim<ICollection> Shim = new CollectionShim<ICollection>("Collection", "an ICollection");
 
         [UnmanagedCallersOnly]
-        public static int SqLength(IntPtr handle)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "SqLength");
-                return Of(handle).Count;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
-        }
+        public static int SqLength(IntPtr handle) => Shim.SqLength(handle);
 
         [UnmanagedCallersOnly]
-        public static int SqContains(IntPtr handle, VariantArg* value)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "SqContains");
-                return SiApiCollectionSupport.Contains(Of(handle), SiApiCollectionSupport.FromVariant(value)) ? 1 : 0;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }
-        }
+        public static int SqContains(IntPtr handle, VariantArg* value) => Shim.SqContainsByEquals(handle, value);
 
         [UnmanagedCallersOnly]
-        public static int CountOf(IntPtr handle, VariantArg* value)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "CountOf");
-                return SiApiCollectionSupport.CountOf(Of(handle), SiApiCollectionSupport.FromVariant(value));
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }
-        }
+        public static int CountOf(IntPtr handle, VariantArg* value) => Shim.CountOf(handle, value);
 
         [UnmanagedCallersOnly]
-        public static int btp_IsAssignable(VariantArg* value)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "btp_IsAssignable");
-                return SiApiCollectionSupport.FromSource(value) is ICollection ? 1 : 0;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }
-        }
+        public static int btp_IsAssignable(VariantArg* value) => Shim.IsAssignableSource(value);
 
         [UnmanagedCallersOnly]
-        public static int btp_TypeOf(IntPtr* type)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "btp_TypeOf");
-                *type = Handles.New(typeof(ICollection));
-                return 1;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }
-        }
-
-        private static int Cast(string member, VariantArg* value, IntPtr* result)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, member);
-                object target = SiApiCollectionSupport.FromSource(value);
-                if (target == null)
-                {
-                    *result = IntPtr.Zero;
-                    return 1;
-                }
-                if (!(target is ICollection)) return 0;
-                *result = Handles.New(target);
-                return 1;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
-        }
+        public static int btp_TypeOf(IntPtr* type) => Shim.TypeOf(type);
 
         [UnmanagedCallersOnly]
-        public static int btp_CastTo(VariantArg* value, IntPtr* result) => Cast("btp_CastTo", value, result);
+        public static int btp_CastTo(VariantArg* value, IntPtr* result) => Shim.CastSource("btp_CastTo", value, result);
 
         [UnmanagedCallersOnly]
-        public static int btp_CastAs(VariantArg* value, IntPtr* result) => Cast("btp_CastAs", value, result);
+        public static int btp_CastAs(VariantArg* value, IntPtr* result) => Shim.CastSource("btp_CastAs", value, result);
     }
 }

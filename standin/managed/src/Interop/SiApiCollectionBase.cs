@@ -10,77 +10,21 @@ namespace Zorvik.Tesmar.Interop
     /// </summary>
     public static unsafe class SiApiCollectionBase
     {
-        private const string Shim = "CollectionBase";
+        private static readonly ShimHelpers<CollectionBase> Shim = new ShimHelpers<CollectionBase>("CollectionBase", "a CollectionBase");
 
         [UnmanagedCallersOnly]
-        public static int btp_IsAssignable(IntPtr handle)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "btp_IsAssignable");
-                return Handles.Get(handle) is CollectionBase ? 1 : 0;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }
-        }
+        public static int btp_IsAssignable(IntPtr handle) => Shim.IsAssignable(handle);
 
         [UnmanagedCallersOnly]
-        public static int btp_TypeOf(IntPtr* type)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "btp_TypeOf");
-                *type = Handles.New(typeof(CollectionBase));
-                return 1;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }
-        }
+        public static int btp_TypeOf(IntPtr* type) => Shim.TypeOf(type);
 
         [UnmanagedCallersOnly]
-        public static int btp_CastTo(VariantArg* value, IntPtr* result)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "btp_CastTo");
-                object target = SiApiCollectionSupport.FromSource(value);
-                if (target == null)
-                {
-                    *result = IntPtr.Zero;
-                    return 1;
-                }
-                if (!(target is CollectionBase)) return 0;
-                *result = Handles.New(target);
-                return 1;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
-        }
+        public static int btp_CastTo(VariantArg* value, IntPtr* result) => Shim.CastSource("btp_CastTo", value, result);
 
         [UnmanagedCallersOnly]
-        public static int btp_ReInterpretObj(IntPtr handle, IntPtr* result)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "btp_ReInterpretObj");
-                object target = Handles.Get(handle);
-                if (target != null && !(target is CollectionBase))
-                    throw new InvalidCastException("the object is a " + target.GetType().FullName + ", not a CollectionBase");
-                *result = Handles.New(target);
-                return 1;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }
-        }
+        public static int btp_ReInterpretObj(IntPtr handle, IntPtr* result) => Shim.ReInterpretObj(handle, result);
 
         [UnmanagedCallersOnly]
-        public static int btp_CastAs(IntPtr handle, IntPtr* result)
-        {
-            try
-            {
-                SiApiCollectionSupport.Enter(Shim, "btp_CastAs");
-                object target = Handles.Get(handle);
-                if (!(target is CollectionBase)) return 0;
-                *result = Handles.New(target);
-                return 1;
-            }
-            catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
-        }
+        public static int btp_CastAs(IntPtr handle, IntPtr* result) => Shim.CastAs(handle, result);
     }
 }

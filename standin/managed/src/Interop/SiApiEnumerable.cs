@@ -7,6 +7,8 @@ namespace Zorvik.Tesmar.Interop
     /// <summary>The fixed shim of System.Collections.IEnumerable.</summary>
     public static unsafe class SiApiEnumerable
     {
+        private static readonly ShimHelpers<IEnumerable> Shim = new ShimHelpers<IEnumerable>(null, "an IEnumerable");
+
         private const int UcolTable = 4;
         private const int UcolGetEnumerator = 4;
 
@@ -61,9 +63,9 @@ namespace Zorvik.Tesmar.Interop
             catch (Exception e) { Native.Report(e); return -1; }
         }
 
-        [UnmanagedCallersOnly] public static int btp_IsAssignable(VariantArg* value) => SiApiDisposable.InterfaceCasts<IEnumerable>.IsAssignable(value);
-        [UnmanagedCallersOnly] public static int btp_TypeOf(IntPtr* type) => SiApiDisposable.InterfaceCasts<IEnumerable>.TypeOf(type);
-        [UnmanagedCallersOnly] public static int btp_CastTo(VariantArg* value, IntPtr* result) => SiApiDisposable.InterfaceCasts<IEnumerable>.CastTo(value, result);
-        [UnmanagedCallersOnly] public static int btp_CastAs(VariantArg* value, IntPtr* result) => SiApiDisposable.InterfaceCasts<IEnumerable>.CastAs(value, result);
+        [UnmanagedCallersOnly] public static int btp_IsAssignable(VariantArg* value) => Shim.IsAssignableRecord(value);
+        [UnmanagedCallersOnly] public static int btp_TypeOf(IntPtr* type) => Shim.TypeOf(type);
+        [UnmanagedCallersOnly] public static int btp_CastTo(VariantArg* value, IntPtr* result) => Shim.CastToRecord(value, result);
+        [UnmanagedCallersOnly] public static int btp_CastAs(VariantArg* value, IntPtr* result) => Shim.CastAsRecord(value, result);
     }
 }

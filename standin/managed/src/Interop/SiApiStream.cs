@@ -12,6 +12,8 @@ namespace Zorvik.Tesmar.Interop
     /// </summary>
     public static unsafe class SiApiStream
     {
+        private static readonly ShimHelpers<Stream> Types = new ShimHelpers<Stream>(null, "a Stream");
+
         private static Stream Of(IntPtr handle)
         {
             object target = Handles.Get(handle);
@@ -105,22 +107,10 @@ namespace Zorvik.Tesmar.Interop
         }
 
         [UnmanagedCallersOnly]
-        public static int btp_IsAssignable(IntPtr handle)
-        {
-            try { return Handles.Get(handle) is Stream ? 1 : 0; }
-            catch (Exception e) { PyStreamProxy.Report(e); return 0; }
-        }
+        public static int btp_IsAssignable(IntPtr handle) => Types.IsAssignable(handle);
 
         [UnmanagedCallersOnly]
-        public static int btp_TypeOf(IntPtr* type)
-        {
-            try
-            {
-                *type = Handles.New(typeof(Stream));
-                return 1;
-            }
-            catch (Exception e) { PyStreamProxy.Report(e); return 0; }
-        }
+        public static int btp_TypeOf(IntPtr* type) => Types.TypeOf(type);
 
         /// <summary>1 with a fresh handle (null for a null reference); fails like a managed cast expression.</summary>
         [UnmanagedCallersOnly]
@@ -149,15 +139,6 @@ namespace Zorvik.Tesmar.Interop
 
         /// <summary>1 with a fresh handle for a stream, 0 for an object of another type.</summary>
         [UnmanagedCallersOnly]
-        public static int btp_CastAs(IntPtr* handle, IntPtr* result)
-        {
-            try
-            {
-                if (!(Handles.Get(*handle) is Stream stream)) return 0;
-                *result = Handles.New(stream);
-                return 1;
-            }
-            catch (Exception e) { PyStreamProxy.Report(e); return -1; }
-        }
+        public static int btp_CastAs(IntPtr* handle, IntPtr* result) => Types.CastAs(handle, result);
     }
 }
