@@ -1,5 +1,7 @@
 """C++ units of the wrapper types: each holds only what varies per type (names,
 tags, tables, signatures) and instantiates the template of src/wrappers/template."""
+import re
+
 from api_model import ApiError
 from bindings import binding_order, helper_slot, method_groups, shim_type_name, stem
 from catalogue import crossing
@@ -312,7 +314,16 @@ class Unit(object):
         out.extend(self.anon)
         out.append("}  // namespace")
         out.append("")
-        return "\n".join(out + self.lines) + "\n"
+        return unit_local_names("\n".join(out + self.lines) + "\n", self.s)
+
+
+# Names local to a unit carry the type's stem, so that units can be compiled
+# together (a unity build) without clashing.
+_LOCAL = re.compile(r"\b(Traits|kBindings|kHelpers|kMembers|kw_\w+)\b")
+
+
+def unit_local_names(text, s):
+    return _LOCAL.sub(lambda m: "%s_%s" % (m.group(1), s), text)
 
 
 # --------------------------------------------------------------- static types
