@@ -61,3 +61,13 @@ static inline PyObject* PyShCompat_NewCFunction(PyMethodDef* def, PyObject* self
 // PySlice_Unpack and PySlice_AdjustIndices are relied on from 3.7 on; the 3.5 and
 // 3.6 builds carry their own copies of the two (slice_indices.h).
 #define PYSH_HAS_SLICE_UNPACK (PY_VERSION_HEX >= 0x03070000)
+
+// A heap type from a specification, bound to its module where the interpreter offers it.
+static inline PyObject* PyShCompat_TypeFromSpec(PyObject* module, PyType_Spec* spec) {
+#if PY_VERSION_HEX >= 0x03090000
+    return PyType_FromModuleAndSpec(module, spec, nullptr);
+#else
+    (void)module;
+    return PyType_FromSpecWithBases(spec, nullptr);
+#endif
+}

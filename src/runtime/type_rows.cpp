@@ -88,11 +88,7 @@ int run_enumeration_row(const TypeRow& row, PyObject* module) {
 }
 
 int run_interface_row(const TypeRow& row, PyObject* module) {
-#if PY_VERSION_HEX >= 0x03090000
-    PyObject* type = PyType_FromModuleAndSpec(module, row.spec, nullptr);
-#else
-    PyObject* type = PyType_FromSpecWithBases(row.spec, nullptr);
-#endif
+    PyObject* type = PyShCompat_TypeFromSpec(module, row.spec);
     if (type == nullptr) return fail_type(-1015, row.spec->name);
 #if !PYSH_TYPESPEC_HAS_OFFSET_MEMBERS
     // Before 3.9 a specification cannot carry the dictionary and weak-list offsets.
