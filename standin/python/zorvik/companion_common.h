@@ -357,4 +357,14 @@ done:
     companion_error_restore(&saved);
 }
 
+/* Adds a ready static type to the module; PyModule_AddObject keeps the reference only on success. */
+static int companion_add_type(PyObject* module, PyTypeObject* type, const char* name) {
+    Py_INCREF(type);
+    if (PyModule_AddObject(module, name, (PyObject*)type) < 0) {
+        Py_DECREF(type);
+        return -1;
+    }
+    return 0;
+}
+
 #endif /* ZORVIK_COMPANION_COMMON_H */

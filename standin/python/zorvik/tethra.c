@@ -203,15 +203,6 @@ static int tethra_types_ready(void) {
     return 0;
 }
 
-static int add_type(PyObject* module, PyTypeObject* type, const char* name) {
-    Py_INCREF(type);
-    if (PyModule_AddObject(module, name, (PyObject*)type) < 0) {
-        Py_DECREF(type);
-        return -1;
-    }
-    return 0;
-}
-
 static struct PyModuleDef tethra_module = {
     PyModuleDef_HEAD_INIT,
     .m_name = "zorvik.tethra",
@@ -240,8 +231,8 @@ PyMODINIT_FUNC PyInit_tethra(void) {
     if (module == NULL) return NULL;
     if (companion_add_versions(module, version, threshold, (omit & 1u) != 0, (omit & 2u) != 0) <
             0 ||
-        add_type(module, &CastOpResult_Type, "CastOpResult") < 0 ||
-        add_type(module, &SafeTargetHandle_Type, "SafeTargetHandle") < 0) {
+        companion_add_type(module, &CastOpResult_Type, "CastOpResult") < 0 ||
+        companion_add_type(module, &SafeTargetHandle_Type, "SafeTargetHandle") < 0) {
         Py_DECREF(module);
         return NULL;
     }

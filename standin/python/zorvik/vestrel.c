@@ -84,15 +84,6 @@ static int managed_value_type_ready(PyTypeObject* type, const char* doc) {
     return 0;
 }
 
-static int add_type(PyObject* module, PyTypeObject* type, const char* name) {
-    Py_INCREF(type);
-    if (PyModule_AddObject(module, name, (PyObject*)type) < 0) {
-        Py_DECREF(type);
-        return -1;
-    }
-    return 0;
-}
-
 static struct PyModuleDef vestrel_module = {
     PyModuleDef_HEAD_INIT,
     .m_name = "zorvik.vestrel",
@@ -117,8 +108,8 @@ PyMODINIT_FUNC PyInit_vestrel(void) {
     if (module == NULL) return NULL;
     if (companion_add_versions(module, version, threshold, (omit & 1u) != 0, (omit & 2u) != 0) <
             0 ||
-        add_type(module, &Type_Type, "Type") < 0 || add_type(module, &Object_Type, "Object") < 0 ||
-        add_type(module, &Enum_Type, "Enum") < 0) {
+        companion_add_type(module, &Type_Type, "Type") < 0 || companion_add_type(module, &Object_Type, "Object") < 0 ||
+        companion_add_type(module, &Enum_Type, "Enum") < 0) {
         Py_DECREF(module);
         return NULL;
     }
