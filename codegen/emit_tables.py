@@ -16,7 +16,7 @@ SUBMODULES = {
 def declarations(types, usage):
     takes, returns = usage
     out = ["// Generated from api/. Do not edit.", "#pragma once", "", "#include <cstdint>", "#include <string>", "",
-           '#include "runtime/records.h"', ""]
+           '#include "runtime/values/records.h"', ""]
     for d in types:
         s = stem(d)
         out.append("// %s (%s)" % (d.python_name, d.kind))
@@ -95,7 +95,7 @@ def upcall_table(upcalls):
             raise ApiError("upcall slot %d used twice" % slot)
         slots[slot] = name
         declarations_.append('extern "C" %s;' % declaration)
-    out = ["// Generated from api/. Do not edit.", '#include "runtime/callback_tables.h"', ""] + declarations_ + [
+    out = ["// Generated from api/. Do not edit.", '#include "runtime/callbacks/callback_tables.h"', ""] + declarations_ + [
         "", 'extern "C" {', "", "// Members of Python implementations, in the slot order the managed side expects.",
         "callback_t m_all_regltp_pytocsfx[%d] = {" % UPCALL_SLOTS]
     for slot, name in enumerate(slots):

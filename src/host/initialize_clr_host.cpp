@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "../runtime/callback_tables.h"
-#include "../runtime/errors.h"
+#include "runtime/callbacks/callback_tables.h"
+#include "runtime/errors/errors.h"
 #include "exchange_host.h"
 #include "host_environment.h"
 #include "object_host.h"

@@ -1,9 +1,9 @@
 // The fixed interop wrapper types of `_interop`, registered in their fixed order
 // before the generated wrapper types.
-#include "runtime/buffer_view.h"
-#include "runtime/fixed_collections.h"
-#include "runtime/fixed_wrappers.h"
-#include "runtime/stream_wrapper.h"
+#include "runtime/streams/buffer_view.h"
+#include "runtime/fixed/fixed_collections.h"
+#include "runtime/fixed/fixed_wrappers.h"
+#include "runtime/streams/stream_wrapper.h"
 #include "type_registration.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <cstdint>
 
 #include "host/initialize_clr_host.h"
-#include "runtime/companion_import.h"
-#include "runtime/descriptors.h"
-#include "runtime/errors.h"
-#include "runtime/interned_names.h"
-#include "runtime/module_helpers.h"
-#include "runtime/module_names.h"
-#include "runtime/tethra_capsule.h"
-#include "runtime/version_type.h"
+#include "runtime/errors/companion_import.h"
+#include "runtime/types/descriptors.h"
+#include "runtime/errors/errors.h"
+#include "runtime/names/interned_names.h"
+#include "runtime/types/module_helpers.h"
+#include "runtime/names/module_names.h"
+#include "runtime/objects/tethra_capsule.h"
+#include "runtime/errors/version_type.h"
 #include "type_registration.h"
 
 namespace {

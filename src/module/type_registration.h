@@ -1,7 +1,7 @@
 // The registration of every wrapper type, run at the end of the module start.
 #pragma once
 
-#include "runtime/type_rows.h"
+#include "runtime/types/type_rows.h"
 
 // The fixed interop types, registered in `_interop`.
 int wrpPyj_mlof_FFFFFFFF_interop_wrappers(PyObject* interop_module);

@@ -7,9 +7,9 @@
 
 #include "hooks_registry.h"
 #include "host/host_environment.h"
-#include "runtime/records.h"
-#include "runtime/string_converters.h"
-#include "runtime/wrapper_base.h"
+#include "runtime/values/records.h"
+#include "runtime/values/string_converters.h"
+#include "runtime/objects/wrapper_base.h"
 
 namespace {
 

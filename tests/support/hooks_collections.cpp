@@ -13,12 +13,12 @@
 
 #include "hooks_handles.h"
 #include "hooks_registry.h"
-#include "runtime/fixed_collections.h"
-#include "runtime/fixed_wrappers.h"
-#include "runtime/handles.h"
-#include "runtime/reflection_bridges.h"
-#include "runtime/slice_indices.h"
-#include "runtime/tethra_capsule.h"
+#include "runtime/fixed/fixed_collections.h"
+#include "runtime/fixed/fixed_wrappers.h"
+#include "runtime/objects/handles.h"
+#include "runtime/objects/reflection_bridges.h"
+#include "runtime/fixed/slice_indices.h"
+#include "runtime/objects/tethra_capsule.h"
 
 namespace {
 

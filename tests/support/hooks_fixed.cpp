@@ -6,11 +6,11 @@
 
 #include "hooks_handles.h"
 #include "hooks_registry.h"
-#include "runtime/callback_tables.h"
-#include "runtime/fixed_wrappers.h"
-#include "runtime/handles.h"
-#include "runtime/reflection_bridges.h"
-#include "runtime/tethra_capsule.h"
+#include "runtime/callbacks/callback_tables.h"
+#include "runtime/fixed/fixed_wrappers.h"
+#include "runtime/objects/handles.h"
+#include "runtime/objects/reflection_bridges.h"
+#include "runtime/objects/tethra_capsule.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "hooks_registry.h"
-#include "runtime/companion_import.h"
-#include "runtime/descriptors.h"
-#include "runtime/errors.h"
-#include "runtime/module_helpers.h"
-#include "runtime/version_type.h"
+#include "runtime/errors/companion_import.h"
+#include "runtime/types/descriptors.h"
+#include "runtime/errors/errors.h"
+#include "runtime/types/module_helpers.h"
+#include "runtime/errors/version_type.h"
 
 namespace {
 

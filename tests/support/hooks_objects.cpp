@@ -13,11 +13,11 @@
 
 #include "hooks_handles.h"
 #include "hooks_registry.h"
-#include "runtime/handles.h"
-#include "runtime/interned_names.h"
-#include "runtime/tethra_capsule.h"
-#include "runtime/variant_classification.h"
-#include "runtime/wrapper_base.h"
+#include "runtime/objects/handles.h"
+#include "runtime/names/interned_names.h"
+#include "runtime/objects/tethra_capsule.h"
+#include "runtime/values/variant_classification.h"
+#include "runtime/objects/wrapper_base.h"
 
 namespace {
 

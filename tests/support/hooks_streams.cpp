@@ -11,10 +11,10 @@
 
 #include "hooks_handles.h"
 #include "hooks_registry.h"
-#include "runtime/buffer_view.h"
-#include "runtime/handles.h"
-#include "runtime/stream_wrapper.h"
-#include "runtime/tethra_capsule.h"
+#include "runtime/streams/buffer_view.h"
+#include "runtime/objects/handles.h"
+#include "runtime/streams/stream_wrapper.h"
+#include "runtime/objects/tethra_capsule.h"
 
 // Slot 7 of the raw-I/O table (this module's copy), reached directly to call it
 // with an exception already pending, as a managed proxy disposed during the

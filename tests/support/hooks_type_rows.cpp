@@ -3,9 +3,9 @@
 #include <string>
 
 #include "hooks_registry.h"
-#include "runtime/errors.h"
-#include "runtime/type_rows.h"
-#include "runtime/wrapper_base.h"
+#include "runtime/errors/errors.h"
+#include "runtime/types/type_rows.h"
+#include "runtime/objects/wrapper_base.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "hooks_registry.h"
-#include "runtime/datetime_converters.h"
-#include "runtime/decimal_converters.h"
-#include "runtime/scalar_converters.h"
-#include "runtime/string_converters.h"
-#include "runtime/value_converters.h"
+#include "runtime/values/datetime_converters.h"
+#include "runtime/values/decimal_converters.h"
+#include "runtime/values/scalar_converters.h"
+#include "runtime/values/string_converters.h"
+#include "runtime/values/value_converters.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "host/host_environment.h"
 #include "host/object_host.h"
 #include "hooks_registry.h"
-#include "runtime/interned_names.h"
+#include "runtime/names/interned_names.h"
 
 namespace testing_hooks {
 

@@ -9,12 +9,12 @@
 
 #include <cstdint>
 
-#include "runtime/records.h"
-#include "runtime/reflection_bridges.h"
-#include "runtime/scalar_converters.h"
-#include "runtime/string_converters.h"
-#include "runtime/value_converters.h"
-#include "runtime/variant_classification.h"
+#include "runtime/values/records.h"
+#include "runtime/objects/reflection_bridges.h"
+#include "runtime/values/scalar_converters.h"
+#include "runtime/values/string_converters.h"
+#include "runtime/values/value_converters.h"
+#include "runtime/values/variant_classification.h"
 
 namespace wrapper_template {
 

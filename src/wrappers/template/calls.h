@@ -10,9 +10,9 @@
 
 #include "arguments.h"
 #include "results.h"
-#include "runtime/handles.h"
-#include "runtime/host_state.h"
-#include "runtime/wrapper_base.h"
+#include "runtime/objects/handles.h"
+#include "runtime/bindings/host_state.h"
+#include "runtime/objects/wrapper_base.h"
 
 namespace wrapper_template {
 

@@ -1,8 +1,8 @@
 #include "enums.h"
 
-#include "runtime/errors.h"
-#include "runtime/import_helpers.h"
-#include "runtime/interned_names.h"
+#include "runtime/errors/errors.h"
+#include "runtime/errors/import_helpers.h"
+#include "runtime/names/interned_names.h"
 
 namespace wrapper_template {
 

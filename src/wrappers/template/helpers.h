@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "calls.h"
-#include "runtime/reflection_bridges.h"
-#include "runtime/tethra_capsule.h"
+#include "runtime/objects/reflection_bridges.h"
+#include "runtime/objects/tethra_capsule.h"
 
 namespace wrapper_template {
 

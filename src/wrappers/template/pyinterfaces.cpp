@@ -1,6 +1,6 @@
 #include "pyinterfaces.h"
 
-#include "runtime/string_converters.h"
+#include "runtime/values/string_converters.h"
 
 namespace wrapper_template {
 

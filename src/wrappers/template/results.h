@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "runtime/py_compat.h"
-#include "runtime/records.h"
-#include "runtime/handles.h"
-#include "runtime/reflection_bridges.h"
+#include "runtime/values/records.h"
+#include "runtime/objects/handles.h"
+#include "runtime/objects/reflection_bridges.h"
 
 namespace wrapper_template {
 

@@ -1,8 +1,8 @@
 #include "type_objects.h"
 
-#include "runtime/descriptors.h"
-#include "runtime/errors.h"
-#include "runtime/wrapper_base.h"
+#include "runtime/types/descriptors.h"
+#include "runtime/errors/errors.h"
+#include "runtime/objects/wrapper_base.h"
 
 namespace wrapper_template {
 

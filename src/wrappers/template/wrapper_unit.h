@@ -9,10 +9,10 @@
 #include "generated/declarations.h"
 #include "helpers.h"
 #include "pyinterfaces.h"
-#include "runtime/binding_table.h"
-#include "runtime/fixed_wrappers.h"
-#include "runtime/host_state.h"
-#include "runtime/module_names.h"
+#include "runtime/bindings/binding_table.h"
+#include "runtime/fixed/fixed_wrappers.h"
+#include "runtime/bindings/host_state.h"
+#include "runtime/names/module_names.h"
 #include "type_objects.h"
 
 namespace wt = wrapper_template;

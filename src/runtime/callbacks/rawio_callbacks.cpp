@@ -1,0 +1,257 @@
+// File-object operations the managed side performs on Python streams: a managed
+// proxy stream over a Python file object calls these, synchronously, inside the
+// Python call that entered the managed side. The file object is borrowed; every
+// operation is a call by name, so any object with the file methods serves.
+#include <climits>
+#include <cstdint>
+
+#include "runtime/streams/buffer_view.h"
+#include "runtime/callbacks/callback_tables.h"
+#include "runtime/errors/errors.h"
+#include "runtime/names/interned_names.h"
+#include "runtime/values/scalar_converters.h"
+
+namespace {
+
+// The result of `write` or `readinto`: None counts as 0 bytes. A count outside
+// the buffer would make the managed caller copy beyond it, so it is refused the
+// way the interpreter's own buffered streams refuse it.
+bool transferred_count(PyObject* result, int32_t capacity, const char* method, int32_t* count) {
+    if (result == Py_None) {
+        *count = 0;
+        return true;
+    }
+    if (!fn_conv_py_long_to_clr_int32(result, count)) return false;
+    if (*count < 0 || *count > capacity) {
+        PyErr_Format(PyExc_OSError, "%s() returned invalid length %d (should have been between 0 and %d)", method,
+                     static_cast<int>(*count), static_cast<int>(capacity));
+        return false;
+    }
+    return true;
+}
+
+// Calls `method(view)` over `length` lent bytes and ends the loan before the
+// callback returns; -1 with the error pending on failure, else the count the file
+// reported. `none_result` receives whether the file answered None.
+int32_t call_with_lent_bytes(PyObject* file, PyObject*& method_slot, const char* method_text, void* data,
+                             int32_t length, bool read_only, bool* none_result) {
+    if (length < 0) {
+        PyErr_Format(PyExc_ValueError, "negative byte count (%d) for %s()", static_cast<int>(length), method_text);
+        return -1;
+    }
+    PyObject* method = PyShValue_Name(method_slot);
+    if (method == nullptr) return -1;
+    PyObject* view = fn_create_shlbuffer_view(data, length, read_only ? 1 : 0);
+    if (view == nullptr) return -1;
+    PyObject* result = PyObject_CallMethodObjArgs(file, method, view, nullptr);
+    int32_t count = -1;
+    if (result != nullptr) {
+        if (none_result != nullptr) *none_result = result == Py_None;
+        if (!transferred_count(result, length, method_text, &count)) count = -1;
+        Py_DECREF(result);
+    }
+    // before the view goes: a writable view hands back what the file put there
+    if (fn_end_shlbuffer_view_loan(view, count > 0 ? count : 0) < 0) count = -1;
+    Py_DECREF(view);
+    return count;
+}
+
+PyObject* call_method(PyObject* file, PyObject*& method_slot, PyObject* argument1 = nullptr,
+                      PyObject* argument2 = nullptr) {
+    PyObject* method = PyShValue_Name(method_slot);
+    if (method == nullptr) return nullptr;
+    return PyObject_CallMethodObjArgs(file, method, argument1, argument2, nullptr);
+}
+
+// seek(offset, whence): the new position as a Python object.
+PyObject* call_seek(PyObject* file, int64_t offset, int32_t whence) {
+    PyObject* offset_object = PyLong_FromLongLong(offset);
+    if (offset_object == nullptr) return nullptr;
+    PyObject* whence_object = PyLong_FromLong(whence);
+    if (whence_object == nullptr) {
+        Py_DECREF(offset_object);
+        return nullptr;
+    }
+    PyObject* result = call_method(file, PyWrpIdRawIo_Seek, offset_object, whence_object);
+    Py_DECREF(whence_object);
+    Py_DECREF(offset_object);
+    return result;
+}
+
+// The int64 value of a method's result, which is released; -1 with the error on failure.
+int64_t int64_result(PyObject* result) {
+    if (result == nullptr) return -1;
+    int64_t value;
+    int converted = fn_conv_py_long_to_clr_int64(result, &value);
+    Py_DECREF(result);
+    return converted ? value : -1;
+}
+
+// 1 closed, 0 open, -1 error: the attribute `closed` must be exactly a bool.
+int closed_state(PyObject* file) {
+    PyObject* name = PyShValue_Name(PyWrpIdRawIo_Closed);
+    PyObject* closed = name != nullptr ? PyObject_GetAttr(file, name) : nullptr;
+    if (closed == nullptr || !PyBool_Check(closed)) {
+        Py_XDECREF(closed);
+        PyShlErr_ChainOrFormat(PyExc_TypeError, "An error occurred while checking if the stream is closed");
+        return -1;
+    }
+    int state = closed == Py_True ? 1 : 0;
+    Py_DECREF(closed);
+    return state;
+}
+
+// readable(), writable(), seekable() of an open file: 1, 0 or -1.
+int capability(PyObject* file, PyObject*& method_slot) {
+    int closed = closed_state(file);
+    if (closed != 0) return closed > 0 ? 0 : -1;
+    PyObject* result = call_method(file, method_slot);
+    if (result == nullptr) return -1;
+    if (!PyBool_Check(result)) {
+        PyErr_Format(PyExc_TypeError, "can't build bool from '%s'", Py_TYPE(result)->tp_name);
+        Py_DECREF(result);
+        return -1;
+    }
+    int answer = result == Py_True ? 1 : 0;
+    Py_DECREF(result);
+    return answer;
+}
+
+constexpr char kLengthFailed[] = "While calculating the length of the stream, an error occurred.";
+
+int64_t length_failure() {
+    PyShlErr_ChainOrFormat(PyExc_TypeError, kLengthFailed);
+    return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t fn_clbk_rawio_write(PyObject* file, const uint8_t* data, int32_t count) {
+    return call_with_lent_bytes(file, PyWrpIdRawIo_Write, "write", const_cast<uint8_t*>(data), count, true, nullptr);
+}
+
+int32_t fn_clbk_rawio_write_byte(PyObject* file, uint8_t value) {
+    return call_with_lent_bytes(file, PyWrpIdRawIo_Write, "write", &value, 1, true, nullptr);
+}
+
+int32_t fn_clbk_rawio_read(PyObject* file, uint8_t* buffer, int32_t count) {
+    return call_with_lent_bytes(file, PyWrpIdRawIo_ReadInto, "readinto", buffer, count, false, nullptr);
+}
+
+int32_t fn_clbk_rawio_readbyte(PyObject* file) {
+    uint8_t value = 0;
+    bool none_result = false;
+    int32_t count = call_with_lent_bytes(file, PyWrpIdRawIo_ReadInto, "readinto", &value, 1, false, &none_result);
+    if (count < 0) return -2;
+    if (none_result) {
+        PyErr_SetString(PyExc_OSError, "no bytes are available for reading");
+        return -2;
+    }
+    return count == 0 ? -1 : static_cast<int32_t>(value);
+}
+
+int64_t fn_clbk_rawio_seek(PyObject* file, int64_t offset, int32_t whence) {
+    return int64_result(call_seek(file, offset, whence));
+}
+
+// The managed SetLength: besides cutting the file, a position beyond the new end
+// moves to the end, as managed streams do.
+int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t length) {
+    PyObject* length_object = PyLong_FromLongLong(length);
+    if (length_object == nullptr) return -1;
+    PyObject* result = call_method(file, PyWrpIdRawIo_Truncate, length_object);
+    Py_DECREF(length_object);
+    if (result == nullptr) return -1;
+    Py_DECREF(result);
+
+    int64_t position = int64_result(call_method(file, PyWrpIdRawIo_Tell));
+    if (position == -1 && PyErr_Occurred()) return -1;
+    if (0 <= length && length < position) {
+        PyObject* moved = call_seek(file, length, 0);
+        if (moved == nullptr) return -1;
+        Py_DECREF(moved);
+    }
+    return 0;
+}
+
+int32_t fn_clbk_rawio_flush(PyObject* file) {
+    PyObject* result = call_method(file, PyWrpIdRawIo_Flush);
+    if (result == nullptr) return -1;
+    Py_DECREF(result);
+    return 0;
+}
+
+// Called while the managed side disposes its proxy, possibly during the unwinding
+// of another error: that error must survive, and a failed close has nowhere to go
+// but the unraisable hook.
+void fn_clbk_rawio_close(PyObject* file) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyObject* result = call_method(file, PyWrpIdRawIo_Close);
+    if (result == nullptr) {
+        PyErr_WriteUnraisable(file);
+    } else {
+        Py_DECREF(result);
+    }
+    PyErr_Restore(type, value, traceback);
+}
+
+int32_t fn_clbk_rawio_readable(PyObject* file) { return capability(file, PyWrpIdRawIo_Readable); }
+
+int32_t fn_clbk_rawio_writable(PyObject* file) { return capability(file, PyWrpIdRawIo_Writable); }
+
+int32_t fn_clbk_rawio_seekable(PyObject* file) { return capability(file, PyWrpIdRawIo_Seekable); }
+
+int64_t fn_clbk_rawio_tell(PyObject* file) { return int64_result(call_method(file, PyWrpIdRawIo_Tell)); }
+
+// -1 error, -2 not seekable, -3 closed; the file's position is left where it was.
+int64_t fn_clbk_rawio_length(PyObject* file) {
+    int closed = closed_state(file);
+    if (closed != 0) return closed > 0 ? -3 : -1;
+    PyObject* seekable = call_method(file, PyWrpIdRawIo_Seekable);
+    if (seekable == nullptr || !PyBool_Check(seekable)) {
+        Py_XDECREF(seekable);
+        return length_failure();
+    }
+    bool can_seek = seekable == Py_True;
+    Py_DECREF(seekable);
+    if (!can_seek) return -2;
+
+    PyObject* position = call_seek(file, 0, 1);
+    if (position == nullptr) return length_failure();
+    PyObject* end = call_seek(file, 0, 2);
+    if (end == nullptr) {
+        Py_DECREF(position);
+        return length_failure();
+    }
+    PyObject* restored = call_method(file, PyWrpIdRawIo_Seek, position);
+    Py_DECREF(position);
+    if (restored == nullptr) {
+        Py_DECREF(end);
+        return length_failure();
+    }
+    Py_DECREF(restored);
+    int64_t length = int64_result(end);
+    if (length == -1 && PyErr_Occurred()) return length_failure();
+    return length;
+}
+
+callback_t m_py_rawio_callbacks[13] = {
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_write),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_write_byte),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_read),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_readbyte),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_seek),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_truncate),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_flush),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_close),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_readable),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_writable),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_seekable),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_tell),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_length),
+};
+
+}  // extern "C"

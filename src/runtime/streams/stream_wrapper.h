@@ -1,0 +1,87 @@
+// Managed System.IO.Stream objects as Python file-like objects (`_StreamWrapper`),
+// the binding table of their managed shim, and the converters of stream
+// parameters and results.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/bindings/binding_table.h"
+#include "runtime/names/interned_names.h"
+#include "runtime/py_compat.h"
+#include "runtime/values/records.h"
+#include "runtime/objects/wrapper_base.h"
+
+struct PyShStreamObject {
+    PySealTpObject base;  // the handle is a managed System.IO.Stream
+    int32_t closed;       // 1 once close() or __exit__ ran
+};
+
+// The managed shim "Zorvik.Tesmar.Interop.SiApiStream". Booleans cross as one byte.
+class PyHost_ph_Stream {
+public:
+    static constexpr const char* kShimType = "Zorvik.Tesmar.Interop.SiApiStream";
+    using Table = BindingTable<16>;
+
+    static const Table& get_instance();
+
+    static bool can_read(void* handle) { return get_instance().fn<uint8_t (*)(void*)>(0)(handle) != 0; }
+    static bool can_seek(void* handle) { return get_instance().fn<uint8_t (*)(void*)>(1)(handle) != 0; }
+    static bool can_write(void* handle) { return get_instance().fn<uint8_t (*)(void*)>(2)(handle) != 0; }
+    static int64_t length(void* handle) { return get_instance().fn<int64_t (*)(void*)>(3)(handle); }
+    static int64_t position(void* handle) { return get_instance().fn<int64_t (*)(void*)>(4)(handle); }
+    static void close(void* handle) { get_instance().fn<void (*)(void*)>(5)(handle); }
+    static void flush(void* handle) { get_instance().fn<void (*)(void*)>(6)(handle); }
+    static int32_t read(void* handle, void* buffer, int32_t count) {
+        return get_instance().fn<int32_t (*)(void*, void*, int32_t)>(7)(handle, buffer, count);
+    }
+    static int64_t seek(void* handle, int64_t offset, int32_t origin) {
+        return get_instance().fn<int64_t (*)(void*, int64_t, int32_t)>(8)(handle, offset, origin);
+    }
+    static int64_t set_length(void* handle, int32_t at_position, int64_t length) {
+        return get_instance().fn<int64_t (*)(void*, int32_t, int64_t)>(9)(handle, at_position, length);
+    }
+    static void write(void* handle, const void* buffer, int32_t count) {
+        get_instance().fn<void (*)(void*, const void*, int32_t)>(10)(handle, buffer, count);
+    }
+    static int32_t btp_IsAssignable(void* handle) { return get_instance().fn<int32_t (*)(void*)>(11)(handle); }
+    static int32_t btp_TypeOf(void** type) { return get_instance().fn<int32_t (*)(void**)>(12)(type); }
+    static int32_t btp_CastTo(const VariantArg* value, void** out) {
+        return get_instance().fn<int32_t (*)(const VariantArg*, void**)>(13)(value, out);
+    }
+    static int32_t btp_ReInterpretObj(void* handle, void** out) {
+        return get_instance().fn<int32_t (*)(void*, void**)>(14)(handle, out);
+    }
+    static int32_t btp_CastAs(void** handle, void** out) {
+        return get_instance().fn<int32_t (*)(void**, void**)>(15)(handle, out);
+    }
+
+    static bool is_not_valid() { return get_instance().is_not_valid(); }
+    static const std::string& error_msg() { return get_instance().error_msg(); }
+};
+
+extern "C" {
+
+extern ORBYTE_EXPORT_DATA PyTypeObject wrpPye_tyds_stream;  // _StreamWrapper
+
+// ---- validity of `_StreamWrapper`
+bool wrpPye_bltp_stream_is_not_valid(std::string& message);
+// Raises the recorded TypeError and answers true when the type is not usable.
+bool wrpPye_uafn_stream_invalidate();
+
+PyObject* wrpPye_tpsb_stream_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs);
+void wrpPye_init_fields_stream(PyObject* self);
+
+// ---- converters
+// "O&" converter of System.IO.Stream parameters: 1, or 0 with an error.
+__attribute__((visibility("default"))) int wrpPye_conv_py_to_clr_stream(PyObject* obj, VariantArg* out);
+// New reference (None for a null handle), or null with an error; a handle is consumed.
+__attribute__((visibility("default"))) PyObject* wrpPye_conv_clr_to_py_stream(const VariantArg& value);
+
+// Readies `_ShlBufferView` and `_StreamWrapper` and adds `_StreamWrapper` to the
+// wrapper types whose instances handle extraction reads: 0, or -1 with an error.
+// Repeating it is harmless; the stream result converter calls it on first use.
+// The markers and the module entries are the module start's.
+__attribute__((visibility("default"))) int streams_register_types();
+}
+
