@@ -8,8 +8,33 @@ set(ORBYTE_GENERATOR_PYTHON ${ORBYTE_PYTHON_${_newest}_EXECUTABLE})
 
 file(GLOB _api_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/api/*)
 file(GLOB _codegen_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/codegen/*.py)
+# The generated file list follows the types declared, so any change of a description
+# (a type added to an existing file included) configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_api_files})
+
+# The documented binding orders every derived order is checked against: this variable,
+# else the environment variable ORBYTE_BINDING_ORDERS, else shared/oracles/binding-orders.json
+# in the repository's parent folder or above. A clean clone without it skips the check.
+set(ORBYTE_BINDING_ORDERS "" CACHE FILEPATH "Documented binding orders checked by the generator")
+set(_orders ${ORBYTE_BINDING_ORDERS})
+if(NOT _orders)
+  execute_process(COMMAND ${ORBYTE_GENERATOR_PYTHON} ${CMAKE_SOURCE_DIR}/codegen/generate.py
+                          --api ${CMAKE_SOURCE_DIR}/api --out ${ORBYTE_GENERATED_DIR} --find-orders
+                  OUTPUT_VARIABLE _orders OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+if(_orders)
+  message(STATUS "Binding orders checked against ${_orders}")
+  set(_orders_option --orders ${_orders})
+  set(_orders_depends ${_orders})
+else()
+  message(STATUS "Binding orders: no documented orders found, check skipped")
+  set(_orders_option --no-orders)
+  set(_orders_depends "")
+endif()
+set(ORBYTE_GENERATOR_ORDERS_OPTION ${_orders_option})
+
 set(_generate ${ORBYTE_GENERATOR_PYTHON} ${CMAKE_SOURCE_DIR}/codegen/generate.py
-    --api ${CMAKE_SOURCE_DIR}/api --out ${ORBYTE_GENERATED_DIR})
+    --api ${CMAKE_SOURCE_DIR}/api --out ${ORBYTE_GENERATED_DIR} ${_orders_option})
 
 # The file list depends only on which types are declared; CMake reconfigures when api/ changes.
 execute_process(COMMAND ${_generate} --list OUTPUT_VARIABLE _outputs RESULT_VARIABLE _rc
@@ -34,7 +59,7 @@ add_custom_command(
   BYPRODUCTS ${_outputs}
   COMMAND ${_generate}
   COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
-  DEPENDS ${_api_files} ${_codegen_files}
+  DEPENDS ${_api_files} ${_codegen_files} ${_orders_depends}
   COMMENT "Generating the wrapper units and shims from api/"
   VERBATIM)
 add_custom_target(orbyte_generate DEPENDS ${_stamp})

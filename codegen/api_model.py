@@ -5,22 +5,29 @@ One file per managed namespace. Lines:
     module zorvik.orbyte.animation      Python module of the types that follow
     namespace Animation                 managed namespace segments under Zorvik.Orbyte ("-" for none)
 
-    <kind> <Name> <TAG> [: Base] [noctor] [disposable] [iterates <Element> <TAG>] [intenum|intflag] [byte]
+    <kind> <Name> <TAG> [attributes]    a type; <Container>+<Name> declares a nested type
         kinds: class, struct, interface, pyinterface, enum, bare
-      bindings <N>                      the binding count the type's documentation states (checked)
+        attributes: ": <Base>" (class, struct), "extends <I>[, <I>...]" (interfaces), "noctor",
+                    "disposable", "iterates <Element> <TAG>", "intenum" | "intflag" [byte] (enum)
+      bindings <N> [pending]            the member count the type's documentation states (checked);
+                                        "pending": the type's own members are not described yet
       ctor (<param>: <type>, ...)       one constructor overload
-      method <Managed> <python>(<params>) [-> <type>] [static]
+      method <Managed> <python>(<params>) [-> <type>] [static] [upcall <slot>]
       property <Managed> <python>: <type> [rw] [upcall <slot>]
       field <Managed> <PYTHON_NAME>: <type>     a static property or field
       indexer <type> [rw]
       member <NAME> <value>             an enumeration member
 
+A parameter is "<name>: <type>", "<name>: out <type>" or "<name>: ref <type>"; a type is a
+value kind of codegen/catalogue.py, a declared type, or either followed by "?" (an optional value).
+Anything else is an error naming the file and line: the description never falls back on a default.
 Comments start with "#".
 """
 import os
 import re
 
 KINDS = ("class", "struct", "interface", "pyinterface", "enum", "bare")
+INTERFACE_KINDS = ("interface", "pyinterface")
 
 
 class ApiError(Exception):
@@ -28,57 +35,67 @@ class ApiError(Exception):
 
 
 class Param(object):
-    def __init__(self, name, type_name):
+    def __init__(self, name, type_name, mode=None):
         self.name = name
         self.type = type_name
+        self.mode = mode  # None, "out" or "ref"
 
 
 class Method(object):
-    def __init__(self, managed, python, params, result, static):
+    def __init__(self, managed, python, params, result, static, upcall=None, where=None):
         self.managed = managed
         self.python = python
         self.params = params
         self.result = result
         self.static = static
+        self.upcall = upcall
+        self.where = where
 
 
 class Property(object):
-    def __init__(self, managed, python, type_name, writable, upcall):
+    def __init__(self, managed, python, type_name, writable, upcall, where=None):
         self.managed = managed
         self.python = python
         self.type = type_name
         self.writable = writable
         self.upcall = upcall
+        self.where = where
 
 
 class Field(object):
-    def __init__(self, managed, python, type_name):
+    def __init__(self, managed, python, type_name, where=None):
         self.managed = managed
         self.python = python
         self.type = type_name
+        self.where = where
 
 
 class Indexer(object):
-    def __init__(self, type_name, writable):
+    def __init__(self, type_name, writable, where=None):
         self.type = type_name
         self.writable = writable
+        self.where = where
 
 
 class TypeDecl(object):
-    def __init__(self, kind, name, tag, module, namespace, source):
+    def __init__(self, kind, name, tag, module, namespace, source, container=None):
         self.kind = kind
-        self.name = name
+        self.name = name            # the managed (short) name
+        self.container = container  # the containing type's name for a nested type
         self.tag = tag
         self.module = module
         self.namespace = namespace
         self.source = source
         self.base = None
+        self.extends = []
         self.constructible = kind in ("class", "struct")
+        self.noctor = False
         self.disposable = False
         self.iterates = None  # (element name, element tag)
-        self.flag = False
+        self.flag = None
         self.byte_based = False
         self.stated_bindings = None
+        self.pending = False
         self.ctors = []
         self.methods = []
         self.properties = []
@@ -87,22 +104,35 @@ class TypeDecl(object):
         self.members = []
 
     @property
+    def qualified_name(self):
+        """The name within its module: "CompositeCurve+Segment" for a nested type."""
+        return self.container + "+" + self.name if self.container else self.name
+
+    @property
     def python_name(self):
-        return self.module + "." + self.name
+        return self.module + "." + self.qualified_name
 
     @property
     def submodule(self):
         return self.module[len("zorvik.orbyte"):].lstrip(".")
 
 
-_HEADER = re.compile(r"^(?P<kind>\w+)\s+(?P<name>\w+)\s+(?P<tag>[0-9A-F]{8,9})(?P<rest>.*)$")
-_METHOD = re.compile(r"^method\s+(?P<managed>\w+)\s+(?P<python>\w+)\((?P<params>[^)]*)\)\s*(->\s*(?P<result>\S+))?\s*(?P<static>static)?$")
-_CTOR = re.compile(r"^ctor\s*\((?P<params>[^)]*)\)$")
+_NAME = r"[A-Za-z_]\w*"
+_HEADER = re.compile(r"^(?P<kind>\w+)\s+(?P<name>%s(\+%s)?)\s+(?P<tag>[0-9A-F]{8,9})(?P<rest>.*)$" % (_NAME, _NAME))
+_METHOD = re.compile(r"^method\s+(?P<managed>\w+)\s+(?P<python>\w+)\((?P<params>[^)]*)\)(?P<rest>.*)$")
+_CTOR = re.compile(r"^ctor\s*\((?P<params>[^)]*)\)(?P<rest>.*)$")
 _PROPERTY = re.compile(r"^property\s+(?P<managed>\w+)\s+(?P<python>\w+):\s*(?P<type>\S+)(?P<rest>.*)$")
-_FIELD = re.compile(r"^field\s+(?P<managed>\w+)\s+(?P<python>\w+):\s*(?P<type>\S+)$")
-_INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(\s+(?P<rw>rw))?$")
+_FIELD = re.compile(r"^field\s+(?P<managed>\w+)\s+(?P<python>\w+):\s*(?P<type>\S+)(?P<rest>.*)$")
+_INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(?P<rest>.*)$")
 _MEMBER = re.compile(r"^member\s+(?P<name>\w+)\s+(?P<value>-?\d+)$")
-_BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)$")
+_BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)(?P<rest>.*)$")
+_TYPE = re.compile(r"^%s\??$" % _NAME)
+
+
+def _type_word(text, where):
+    if not _TYPE.match(text):
+        raise ApiError("%s: not a type: %r" % (where, text))
+    return text
 
 
 def _params(text, where):
@@ -110,15 +140,106 @@ def _params(text, where):
     text = text.strip()
     if not text:
         return params
+    names = set()
     for piece in text.split(","):
         if ":" not in piece:
-            raise ApiError("%s: parameter without type: %r" % (where, piece))
-        name, type_name = piece.split(":", 1)
-        params.append(Param(name.strip(), type_name.strip()))
+            raise ApiError("%s: parameter without type: %r" % (where, piece.strip()))
+        name, type_text = [p.strip() for p in piece.split(":", 1)]
+        if not re.match(r"^%s$" % _NAME, name):
+            raise ApiError("%s: not a parameter name: %r" % (where, name))
+        if name in names:
+            raise ApiError("%s: parameter %r given twice" % (where, name))
+        names.add(name)
+        words = type_text.split()
+        mode = None
+        if len(words) == 2 and words[0] in ("out", "ref"):
+            mode, words = words[0], words[1:]
+        if len(words) != 1:
+            raise ApiError("%s: cannot read parameter %r (modes are 'out' and 'ref')" % (where, piece.strip()))
+        params.append(Param(name, _type_word(words[0], where), mode))
     return params
 
 
-def parse_file(path):
+def _attributes(decl, words, where):
+    """The words after a type's tag."""
+    kind = decl.kind
+    i = 0
+
+    def need(condition, message):
+        if not condition:
+            raise ApiError("%s: %s" % (where, message))
+
+    while i < len(words):
+        w = words[i]
+        if w == ":":
+            need(kind not in INTERFACE_KINDS,
+                 "an interface has no Python base type; list the interfaces it extends with 'extends'")
+            need(kind in ("class", "struct"), "a %s has no base type" % kind)
+            need(decl.base is None, "two base types")
+            need(i + 1 < len(words), "':' without a base type")
+            decl.base = words[i + 1]
+            i += 1
+        elif w == "extends":
+            need(kind in INTERFACE_KINDS, "only interfaces extend interfaces ('%s' is a %s)" % (decl.name, kind))
+            names = " ".join(words[i + 1:]).split(",")
+            decl.extends = [n.strip() for n in names]
+            need(all(re.match(r"^%s$" % _NAME, n) for n in decl.extends), "cannot read 'extends %s'" % ", ".join(names))
+            i = len(words)
+        elif w == "noctor":
+            need(kind in ("class", "struct"), "'noctor' on a %s" % kind)
+            decl.constructible = False
+            decl.noctor = True
+        elif w == "disposable":
+            need(kind in ("class", "interface", "pyinterface"), "'disposable' on a %s" % kind)
+            decl.disposable = True
+        elif w == "iterates":
+            need(kind == "class", "'iterates' on a %s" % kind)
+            need(i + 2 < len(words) and re.match(r"^[0-9A-F]{8,9}$", words[i + 2]), "'iterates <Element> <TAG>'")
+            decl.iterates = (words[i + 1], words[i + 2])
+            i += 2
+        elif w in ("intenum", "intflag"):
+            need(kind == "enum", "'%s' on a %s" % (w, kind))
+            need(decl.flag is None, "two enumeration bases")
+            decl.flag = w == "intflag"
+        elif w == "byte":
+            need(kind == "enum", "'byte' on a %s" % kind)
+            decl.byte_based = True
+        else:
+            raise ApiError("%s: unknown attribute %r" % (where, w))
+        i += 1
+    need(kind != "enum" or decl.flag is not None, "an enumeration states 'intenum' or 'intflag'")
+
+
+def _access(rest, where, allowed):
+    """The trailing words of a member: {word: value}; "upcall" takes a slot number."""
+    words = rest.split()
+    found = {}
+    i = 0
+    while i < len(words):
+        w = words[i]
+        if w not in allowed:
+            raise ApiError("%s: unknown word %r (expected %s)" % (where, w, " or ".join(repr(a) for a in allowed)))
+        if w in found:
+            raise ApiError("%s: %r given twice" % (where, w))
+        if w == "upcall":
+            if i + 1 >= len(words) or not words[i + 1].isdigit():
+                raise ApiError("%s: 'upcall' without a slot number" % where)
+            found[w] = int(words[i + 1])
+            i += 1
+        elif w == "->":
+            if i + 1 >= len(words):
+                raise ApiError("%s: '->' without a result type" % where)
+            found[w] = _type_word(words[i + 1], where)
+            i += 1
+        else:
+            found[w] = True
+        i += 1
+    return found
+
+
+def parse_file(path, shown=None):
+    """The types of one file; `shown` is the path used in messages and generated headers."""
+    shown = shown or path
     module = None
     namespace = []
     types = []
@@ -128,103 +249,186 @@ def parse_file(path):
             line = raw.split("#", 1)[0].rstrip()
             if not line.strip():
                 continue
-            where = "%s:%d" % (path, number)
+            where = "%s:%d" % (shown, number)
             indented = line[0] in " \t"
             line = line.strip()
             if not indented:
                 current = None
-                word = line.split()[0]
-                if word == "module":
-                    module = line.split()[1]
+                words = line.split()
+                if words[0] in ("module", "namespace"):
+                    if len(words) != 2:
+                        raise ApiError("%s: '%s' takes one name" % (where, words[0]))
+                    if words[0] == "module":
+                        if not re.match(r"^zorvik\.orbyte(\.[a-z_]\w*)*$", words[1]):
+                            raise ApiError("%s: not a module of zorvik.orbyte: %r" % (where, words[1]))
+                        module = words[1]
+                    else:
+                        namespace = [] if words[1] == "-" else words[1].split(".")
                     continue
-                if word == "namespace":
-                    segment = line.split()[1]
-                    namespace = [] if segment == "-" else segment.split(".")
-                    continue
+                if words[0] not in KINDS:
+                    raise ApiError("%s: unknown word %r (a type starts with one of %s)" % (
+                        where, words[0], ", ".join(KINDS)))
                 match = _HEADER.match(line)
-                if not match or match.group("kind") not in KINDS:
+                if not match:
                     raise ApiError("%s: not a type declaration: %r" % (where, line))
                 if module is None:
                     raise ApiError("%s: type before any module line" % where)
-                current = TypeDecl(match.group("kind"), match.group("name"), match.group("tag"), module,
-                                   list(namespace), where)
-                words = match.group("rest").split()
-                i = 0
-                while i < len(words):
-                    w = words[i]
-                    if w == ":":
-                        current.base = words[i + 1]
-                        i += 1
-                    elif w == "noctor":
-                        current.constructible = False
-                    elif w == "disposable":
-                        current.disposable = True
-                    elif w == "iterates":
-                        current.iterates = (words[i + 1], words[i + 2])
-                        i += 2
-                    elif w == "intflag":
-                        current.flag = True
-                    elif w == "intenum":
-                        current.flag = False
-                    elif w == "byte":
-                        current.byte_based = True
-                    else:
-                        raise ApiError("%s: unknown attribute %r" % (where, w))
-                    i += 1
+                name = match.group("name")
+                container = None
+                if "+" in name:
+                    container, name = name.split("+")
+                current = TypeDecl(match.group("kind"), name, match.group("tag"), module, list(namespace), where,
+                                   container)
+                current.path = shown
+                _attributes(current, match.group("rest").split(), where)
                 types.append(current)
                 continue
             if current is None:
                 raise ApiError("%s: member outside a type" % where)
             _member(current, line, where)
+    for decl in types:
+        _check_shape(decl)
     return types
 
 
 def _member(decl, line, where):
+    kind = decl.kind
+
+    def only(kinds, what):
+        if kind not in kinds:
+            raise ApiError("%s: a %s has no %s" % (where, kind, what))
+
     m = _BINDINGS.match(line)
     if m:
+        if decl.stated_bindings is not None:
+            raise ApiError("%s: a second 'bindings' line" % where)
         decl.stated_bindings = int(m.group("count"))
+        decl.pending = bool(_access(m.group("rest"), where, ("pending",)).get("pending"))
         return
     m = _CTOR.match(line)
     if m:
+        only(("class", "struct"), "constructors")
+        _access(m.group("rest"), where, ())
+        if decl.noctor:
+            raise ApiError("%s: constructor of %s, declared 'noctor'" % (where, decl.name))
         decl.ctors.append(_params(m.group("params"), where))
         return
     m = _METHOD.match(line)
     if m:
+        only(("class", "struct", "interface", "pyinterface"), "methods")
+        found = _access(m.group("rest"), where, ("->", "static", "upcall"))
+        if "upcall" in found and kind != "pyinterface":
+            raise ApiError("%s: only implementable interfaces have upcalls" % where)
         decl.methods.append(Method(m.group("managed"), m.group("python"), _params(m.group("params"), where),
-                                   m.group("result") or "void", bool(m.group("static"))))
+                                   found.get("->", "void"), bool(found.get("static")), found.get("upcall"), where))
         return
     m = _PROPERTY.match(line)
     if m:
-        rest = m.group("rest").split()
-        upcall = None
-        if "upcall" in rest:
-            upcall = int(rest[rest.index("upcall") + 1])
-        decl.properties.append(Property(m.group("managed"), m.group("python"), m.group("type"), "rw" in rest, upcall))
+        only(("class", "struct", "interface", "pyinterface"), "properties")
+        found = _access(m.group("rest"), where, ("rw", "upcall"))
+        if "upcall" in found and kind != "pyinterface":
+            raise ApiError("%s: only implementable interfaces have upcalls" % where)
+        decl.properties.append(Property(m.group("managed"), m.group("python"), _type_word(m.group("type"), where),
+                                        bool(found.get("rw")), found.get("upcall"), where))
         return
     m = _FIELD.match(line)
     if m:
-        decl.fields.append(Field(m.group("managed"), m.group("python"), m.group("type")))
+        only(("class", "struct", "interface"), "static fields")
+        _access(m.group("rest"), where, ())
+        decl.fields.append(Field(m.group("managed"), m.group("python"), _type_word(m.group("type"), where), where))
         return
     m = _INDEXER.match(line)
     if m:
-        decl.indexer = Indexer(m.group("type"), bool(m.group("rw")))
+        only(("class", "struct", "interface"), "indexer")
+        if decl.indexer is not None:
+            raise ApiError("%s: a second indexer" % where)
+        found = _access(m.group("rest"), where, ("rw",))
+        decl.indexer = Indexer(_type_word(m.group("type"), where), bool(found.get("rw")), where)
         return
     m = _MEMBER.match(line)
     if m:
+        only(("enum",), "enumeration members")
         decl.members.append((m.group("name"), int(m.group("value"))))
         return
-    raise ApiError("%s: cannot read %r" % (where, line))
+    raise ApiError("%s: unknown word %r" % (where, line.split()[0]))
 
 
-def load(api_dir):
+def _check_shape(decl):
+    where = decl.source
+    if decl.stated_bindings is None:
+        raise ApiError("%s: %s states no member count ('bindings <N>')" % (where, decl.name))
+    if decl.kind == "class" and not decl.noctor and not decl.ctors and not decl.pending:
+        raise ApiError("%s: class %s has no constructor lines; declare it 'noctor'" % (where, decl.name))
+    if decl.kind == "enum" and not decl.members:
+        raise ApiError("%s: enumeration %s has no members" % (where, decl.name))
+    names = {}
+    for method in decl.methods:
+        names.setdefault(method.python, set()).add(method.managed)
+    for python, managed in names.items():
+        if len(managed) > 1:
+            raise ApiError("%s: %s: Python method %s serves %s" % (where, decl.name, python, ", ".join(sorted(managed))))
+    attributes = [p.python for p in decl.properties] + [f.python for f in decl.fields]
+    for python in set(attributes):
+        if attributes.count(python) > 1 or python in names:
+            raise ApiError("%s: %s: member %s declared twice" % (where, decl.name, python))
+
+
+def check_references(types, by_name, builtin):
+    """Every name a declaration refers to is a declared type or a value kind."""
+    def known(type_name, where, what):
+        bare = type_name[:-1] if type_name.endswith("?") else type_name
+        if bare not in builtin and bare not in by_name:
+            raise ApiError("%s: unknown type %r (%s)" % (where, type_name, what))
+        return bare
+
+    for decl in types:
+        if decl.base is not None:
+            base = by_name.get(decl.base)
+            if base is None:
+                raise ApiError("%s: unknown base type %r of %s" % (decl.source, decl.base, decl.name))
+            if base.kind != decl.kind:
+                raise ApiError("%s: %s %s cannot derive from %s %s" % (
+                    decl.source, decl.kind, decl.name, base.kind, base.name))
+        for name in decl.extends:
+            other = by_name.get(name)
+            if other is None:
+                raise ApiError("%s: %s extends the unknown interface %r" % (decl.source, decl.name, name))
+            if other.kind != "interface":
+                raise ApiError("%s: %s extends %s, a %s" % (decl.source, decl.name, name, other.kind))
+        if decl.container is not None and decl.container not in by_name:
+            raise ApiError("%s: unknown containing type %r of %s" % (decl.source, decl.container, decl.name))
+        if decl.iterates is not None:
+            known(decl.iterates[0], decl.source, "element of iteration")
+        for params in decl.ctors:
+            for p in params:
+                known(p.type, decl.source, "parameter %s of a constructor" % p.name)
+        for method in decl.methods:
+            for p in method.params:
+                known(p.type, method.where, "parameter %s of %s" % (p.name, method.python))
+            if method.result != "void":
+                known(method.result, method.where, "result of %s" % method.python)
+        for prop in decl.properties:
+            known(prop.type, prop.where, "property %s" % prop.python)
+        for field in decl.fields:
+            known(field.type, field.where, "field %s" % field.python)
+        if decl.indexer is not None:
+            known(decl.indexer.type, decl.indexer.where, "indexer")
+
+
+def load(api_dir, root=None):
+    """Every type of api_dir/*.api; messages show paths relative to `root` (the repository)."""
     types = []
     for name in sorted(os.listdir(api_dir)):
         if name.endswith(".api"):
-            types.extend(parse_file(os.path.join(api_dir, name)))
+            path = os.path.join(api_dir, name)
+            shown = path
+            if root and os.path.abspath(path).startswith(os.path.join(os.path.abspath(root), "")):
+                shown = os.path.relpath(path, root).replace(os.sep, "/")
+            types.extend(parse_file(path, shown))
     by_name = {}
     for decl in types:
         if decl.name in by_name:
-            raise ApiError("%s: %s declared twice" % (decl.source, decl.name))
+            raise ApiError("%s: %s declared twice (first at %s)" % (decl.source, decl.name, by_name[decl.name].source))
         by_name[decl.name] = decl
     return types, by_name
 

@@ -59,12 +59,52 @@ def binding_order(decl):
     return order
 
 
-def check_bindings(decl, order):
-    if decl.stated_bindings is None:
-        raise ApiError("%s: %s states no binding count" % (decl.source, decl.name))
-    if decl.stated_bindings != len(order):
+def check_bindings(decl, order, orders=None):
+    """The derived binding order against the count the type states and, where the
+    binding orders of the documentation are at hand, against their member names.
+
+    A "pending" type binds only its helper tail until its members are described:
+    its stated count is still the documentation's, and its tail must end the
+    documented order."""
+    names = [b.name for b in order]
+    if decl.pending:
+        if len(order) > decl.stated_bindings:
+            raise ApiError("%s: %s binds %d members but its documentation states %d" % (
+                decl.source, decl.name, len(order), decl.stated_bindings))
+    elif decl.stated_bindings != len(order):
         raise ApiError("%s: %s binds %d members but its documentation states %d: %s" % (
-            decl.source, decl.name, len(order), decl.stated_bindings, ", ".join(b.name for b in order)))
+            decl.source, decl.name, len(order), decl.stated_bindings, ", ".join(names)))
+    if orders is None:
+        return
+    documented = orders.get(table_name(decl)) or orders.get(shim_type_name(decl))
+    if documented is None:
+        raise ApiError("%s: %s (%s) is not among the documented binding orders" % (
+            decl.source, decl.name, table_name(decl)))
+    if decl.stated_bindings != len(documented):
+        raise ApiError("%s: %s states %d members but its documented binding order has %d" % (
+            decl.source, decl.name, decl.stated_bindings, len(documented)))
+    expected = documented[len(documented) - len(names):] if decl.pending else documented
+    offset = len(documented) - len(expected)
+    for position, (mine, theirs) in enumerate(zip(names, expected)):
+        if mine != theirs:
+            raise ApiError("%s: %s: binding order differs from the documentation at position %d: %s here, %s there" % (
+                decl.source, decl.name, position + offset, mine, theirs))
+
+
+def load_orders(path):
+    """The documented binding orders: {table or shim name: [member, ...]}."""
+    import json
+    with open(path) as f:
+        entries = json.load(f)
+    orders = {}
+    for entry in entries:
+        orders[entry["table"]] = entry["members"]
+        orders[entry["shim"]] = entry["members"]
+    return orders
+
+
+def table_name(decl):
+    return "PyHost_cs_%s_%s" % (decl.tag, decl.name)
 
 
 def helper_slot(order, helper):

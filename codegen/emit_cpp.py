@@ -17,7 +17,7 @@ UPCALL_NAMES = {
     "file_extension": "PyWrpIdUcsO_F5216B0F",
 }
 
-HEADER = "// Generated from %s. Do not edit: change the api/ description instead.\n"
+HEADER = "// Generated from %s. Do not edit: change the description instead.\n"
 
 
 def cfunc(name):
@@ -309,7 +309,7 @@ class Unit(object):
         return "wrpPy_typd_%s" % s
 
     def text(self):
-        out = [HEADER % self.decl.source, '#include "wrappers/template/wrapper_unit.h"', ""]
+        out = [HEADER % self.decl.path, '#include "wrappers/template/wrapper_unit.h"', ""]
         out.append("namespace {")
         out.extend(self.anon)
         out.append("}  // namespace")
@@ -571,6 +571,8 @@ def emit_pyinterface(decl, by_name, usage):
 
 
 def emit(decl, by_name, usage):
+    if decl.extends:
+        raise ApiError("%s: interfaces extending interfaces are not generated yet" % decl.source)
     if decl.kind == "enum":
         return emit_enum(decl, by_name, usage)
     if decl.kind == "pyinterface":

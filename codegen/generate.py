@@ -2,7 +2,12 @@
 the registration table and the upcall table, and the C# shims of the stand-in
 interop assembly.
 
-    generate.py --api DIR --out DIR [--list]
+    generate.py --api DIR --out DIR [--list] [--orders FILE | --no-orders]
+
+Each type's derived binding order is compared with the documented binding orders
+(`shared/oracles/binding-orders.json`): the file named by --orders, else by the
+environment variable ORBYTE_BINDING_ORDERS, else the first one found looking
+upwards from the repository's parent folder. Without such a file the check is skipped.
 """
 import argparse
 import os
@@ -42,24 +47,63 @@ def write(root, relative, text):
         f.write(text)
 
 
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ORDERS = os.path.join("shared", "oracles", "binding-orders.json")
+
+
+def find_orders(start):
+    """The documented binding orders from `start` upwards (the repository's parent first)."""
+    folder = os.path.abspath(start)
+    while True:
+        candidate = os.path.join(folder, ORDERS)
+        if os.path.isfile(candidate):
+            return candidate
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return None
+        folder = parent
+
+
+def orders_path(options):
+    if options.no_orders:
+        return None
+    if options.orders:
+        return options.orders
+    named = os.environ.get("ORBYTE_BINDING_ORDERS")
+    if named:
+        return named
+    return find_orders(os.path.dirname(REPOSITORY))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--api", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--list", action="store_true", help="print the files generated, one per line")
+    parser.add_argument("--orders", help="the documented binding orders (JSON)")
+    parser.add_argument("--no-orders", action="store_true", help="skip the binding-order check")
+    parser.add_argument("--find-orders", action="store_true", help="print the binding orders file used, if any")
     options = parser.parse_args()
     try:
-        types, by_name = api_model.load(options.api)
+        if options.find_orders:
+            print(orders_path(options) or "")
+            return 0
+        types, by_name = api_model.load(options.api, REPOSITORY)
+        api_model.check_references(types, by_name, catalogue.BUILTIN)
         if options.list:
             for relative in outputs(types):
                 print(os.path.join(options.out, relative).replace(os.sep, "/"))
             return 0
         order = api_model.read_registration_order(os.path.join(options.api, "registration_order.txt"))
+        path = orders_path(options)
+        if path is not None and not os.path.isfile(path):
+            raise api_model.ApiError("binding orders %s: no such file" % path)
+        orders = bindings.load_orders(path) if path else None
         usage = catalogue.used_converters(types, by_name)
         installers = {}
         upcalls = []
         for decl in types:
-            bindings.check_bindings(decl, bindings.binding_order(decl))
+            bindings.check_bindings(decl, bindings.binding_order(decl), orders)
             text, extra = emit_cpp.emit(decl, by_name, usage)
             write(options.out, unit_path(decl), text)
             if decl.kind == "pyinterface":

@@ -1,0 +1,164 @@
+"""The api/ description is read strictly and each type's binding order is checked
+against the documented orders before anything is generated."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+GENERATE = os.path.join(REPOSITORY, "codegen", "generate.py")
+
+HEAD = "module zorvik.orbyte\nnamespace -\n"
+Z3D = """class Z3DObject AE7C9C0E
+  bindings 15
+  ctor (name: str)
+  ctor ()
+  method RemoveProperty remove_property(property: Property) -> bool
+  method RemoveProperty remove_property(property: str) -> bool
+  method GetProperty get_property(property: str) -> any
+  method SetProperty set_property(property: str, value: any)
+  method FindProperty find_property(property_name: str) -> Property
+  property Name name: str rw
+  property Properties properties: PropertyCollection
+"""
+REST = """class Property 9A6B3CF5 noctor
+  bindings 13 pending
+class PropertyCollection 64B7ABAC noctor
+  bindings 11 pending
+"""
+ORDER = "Z3DObject\nProperty\nPropertyCollection\n"
+Z3D_ORDER = ["ctor_000_Z3DObject", "ctor_001_Z3DObject", "call_000_RemoveProperty", "call_001_RemoveProperty",
+             "call_000_GetProperty", "call_000_SetProperty", "call_000_FindProperty", "get_Name", "set_Name",
+             "get_Properties", "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs", "btp_IsAssignable"]
+TAIL = Z3D_ORDER[-5:]
+
+
+class Description(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.api = os.path.join(self.folder, "api")
+        os.mkdir(self.api)
+        self.orders = [
+            {"table": "PyHost_cs_AE7C9C0E_Z3DObject", "shim": "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Z3DObjec_AE7C9C0E",
+             "kind": "class", "members": list(Z3D_ORDER)},
+            {"table": "PyHost_cs_9A6B3CF5_Property", "shim": "x", "kind": "class",
+             "members": ["m%d" % i for i in range(8)] + TAIL},
+            {"table": "PyHost_cs_64B7ABAC_PropertyCollection", "shim": "y", "kind": "class",
+             "members": ["m%d" % i for i in range(6)] + TAIL},
+        ]
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def generate(self, text, orders=True, extra=()):
+        with open(os.path.join(self.api, "root.api"), "w") as f:
+            f.write(text)
+        with open(os.path.join(self.api, "registration_order.txt"), "w") as f:
+            f.write(ORDER)
+        command = [sys.executable, GENERATE, "--api", self.api, "--out", os.path.join(self.folder, "out")]
+        if orders is None:
+            pass
+        elif orders:
+            path = os.path.join(self.folder, "orders.json")
+            with open(path, "w") as f:
+                json.dump(self.orders, f)
+            command += ["--orders", path]
+        else:
+            command += ["--no-orders"]
+        result = subprocess.run(command + list(extra), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return result.returncode, result.stderr.decode()
+
+    def assertRefused(self, text, message, orders=True):
+        rc, err = self.generate(text, orders)
+        self.assertEqual(rc, 1, err)
+        self.assertIn(message, err)
+
+    def test_the_description_generates(self):
+        rc, err = self.generate(HEAD + Z3D + REST)
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(self.folder, "out", "wrappers", "root", "Z3DObject.cpp")) as f:
+            first = f.readline()
+        self.assertIn("Generated from %s." % os.path.join(self.api, "root.api"), first)
+        # a description inside the repository is named by its path there, not the machine's
+        with open(os.path.join(REPOSITORY, "api", "registration_order.txt")):
+            pass
+        out = os.path.join(self.folder, "real")
+        result = subprocess.run([sys.executable, GENERATE, "--api", os.path.join(REPOSITORY, "api"), "--out", out],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        with open(os.path.join(out, "wrappers", "root", "Z3DObject.cpp")) as f:
+            self.assertEqual(f.readline(), "// Generated from api/root.api. Do not edit: change the description instead.\n")
+
+    def test_mistakes_are_errors_with_file_and_line(self):
+        cases = [
+            ("unknown member word", Z3D.replace("  ctor ()\n", "  ctr ()\n"), "root.api:6: unknown word 'ctr'"),
+            ("access typo", Z3D.replace("name: str rw", "name: str wr"), "root.api:12: unknown word 'wr'"),
+            ("unknown attribute", Z3D.replace("AE7C9C0E", "AE7C9C0E sealed"), "root.api:3: unknown attribute 'sealed'"),
+            ("unknown kind", "klass Foo 12345678\n  bindings 1\n", "root.api:3: unknown word 'klass'"),
+            ("unknown parameter type", Z3D.replace("value: any", "value: anything"),
+             "root.api:10: unknown type 'anything' (parameter value of set_property)"),
+            ("unknown result type", Z3D.replace("-> Property", "-> Propety"), "root.api:11: unknown type 'Propety'"),
+            ("unknown base", Z3D.replace("AE7C9C0E", "AE7C9C0E : Base"), "unknown base type 'Base'"),
+            ("missing noctor", Z3D.replace("  ctor (name: str)\n  ctor ()\n", ""),
+             "root.api:3: class Z3DObject has no constructor lines; declare it 'noctor'"),
+            ("ctor of a noctor class", Z3D.replace("AE7C9C0E", "AE7C9C0E noctor"), "declared 'noctor'"),
+            ("interface with a base", "interface IFoo 12345678 : Z3DObject\n  bindings 5\n",
+             "an interface has no Python base type"),
+            ("mode typo", Z3D.replace("value: any", "value: our any"), "cannot read parameter 'value: our any'"),
+            ("missing count", Z3D.replace("  bindings 15\n", ""), "Z3DObject states no member count"),
+            ("wrong count", Z3D.replace("bindings 15", "bindings 14"),
+             "Z3DObject binds 15 members but its documentation states 14"),
+        ]
+        for name, text, message in cases:
+            with self.subTest(name):
+                self.assertRefused(HEAD + text + REST, message, orders=False)
+
+    def test_binding_order_is_checked_against_the_documentation(self):
+        swapped = Z3D.replace("  property Name name: str rw\n  property Properties properties: PropertyCollection\n",
+                              "  property Properties properties: PropertyCollection\n  property Name name: str rw\n")
+        self.assertRefused(HEAD + swapped + REST, "binding order differs from the documentation at position 7: "
+                                                  "get_Properties here, get_Name there")
+        misspelt = Z3D.replace("method GetProperty", "method GetPropety")
+        self.assertRefused(HEAD + misspelt + REST, "at position 4: call_000_GetPropety here, call_000_GetProperty there")
+        # without the documented orders only the stated count is checked
+        rc, err = self.generate(HEAD + swapped + REST, orders=False)
+        self.assertEqual(rc, 0, err)
+
+    def test_pending_types_state_the_documented_count_and_end_with_its_tail(self):
+        self.assertRefused(HEAD + Z3D + REST.replace("bindings 13", "bindings 12"),
+                           "Property states 12 members but its documented binding order has 13")
+        self.orders[1]["members"][-1] = "btp_Other"
+        self.assertRefused(HEAD + Z3D + REST, "at position 12: btp_IsAssignable here, btp_Other there")
+
+    def test_an_undocumented_type_is_refused_when_the_orders_are_at_hand(self):
+        self.orders.pop(1)
+        self.assertRefused(HEAD + Z3D + REST, "Property (PyHost_cs_9A6B3CF5_Property) is not among the documented")
+
+    def test_the_orders_file_is_found_above_the_repository_or_named(self):
+        env = dict(os.environ)
+        env.pop("ORBYTE_BINDING_ORDERS", None)
+        command = [sys.executable, GENERATE, "--api", self.api, "--out", self.folder, "--find-orders"]
+        found = subprocess.run(command, stdout=subprocess.PIPE, env=env).stdout.decode().strip()
+        expected = None
+        folder = os.path.dirname(REPOSITORY)
+        while expected is None:
+            candidate = os.path.join(folder, "shared", "oracles", "binding-orders.json")
+            if os.path.isfile(candidate):
+                expected = candidate
+            elif os.path.dirname(folder) == folder:
+                expected = ""
+            folder = os.path.dirname(folder)
+        self.assertEqual(found, expected)
+        env["ORBYTE_BINDING_ORDERS"] = "/named/orders.json"
+        named = subprocess.run(command, stdout=subprocess.PIPE, env=env).stdout.decode().strip()
+        self.assertEqual(named, "/named/orders.json")
+        rc, err = self.generate(HEAD + Z3D + REST, orders=None, extra=["--orders", "/no/such/orders.json"])
+        self.assertEqual(rc, 1)
+        self.assertIn("no such file", err)
+
+
+if __name__ == "__main__":
+    unittest.main()
