@@ -120,7 +120,8 @@ def shim_type_name(decl):
 
 
 def managed_type_name(decl):
-    return "global::" + ".".join(["Zorvik", "Orbyte"] + decl.namespace + [decl.name])
+    nesting = [decl.container] if decl.container else []
+    return "global::" + ".".join(["Zorvik", "Orbyte"] + decl.namespace + nesting + [decl.name])
 
 
 def stem(decl):

@@ -6,32 +6,58 @@ from bindings import managed_type_name, stem
 
 
 class Crossing(object):
-    def __init__(self, cpp_arg, cpp_result, cs_param, cs_in, cs_result, cs_out):
+    def __init__(self, cpp_arg, cpp_result, cs_param, cs_in, cs_result, cs_out, cs_type=None):
         self.cpp_arg = cpp_arg        # template argument kind (None: not a parameter type)
         self.cpp_result = cpp_result  # template result kind
         self.cs_param = cs_param      # C# native parameter type
         self.cs_in = cs_in            # C# expression turning parameter {0} into the managed value
         self.cs_result = cs_result    # C# native result type
         self.cs_out = cs_out          # C# expression turning managed value {0} into the native result
+        self.cs_type = cs_type        # the managed type of the value
 
 
 BUILTIN = {
-    "void": Crossing(None, "wt::VoidResult", None, None, "void", None),
+    "void": Crossing(None, "wt::VoidResult", None, None, "void", None, "void"),
     "str": Crossing("wt::StrArg", "wt::ObjectResult", "PyStringArg*", "Marshalling.Str({0})", "IntPtr",
-                    "Marshalling.PyStr({0})"),
-    "bool": Crossing("wt::BoolArg", "wt::BoolResult", "byte", "({0} != 0)", "byte", "(({0}) ? (byte)1 : (byte)0)"),
-    "int": Crossing("wt::Int32Arg", "wt::Int32Result", "int", "{0}", "int", "{0}"),
-    "uint": Crossing("wt::UInt32Arg", "wt::UInt32Result", "uint", "{0}", "uint", "{0}"),
-    "double": Crossing("wt::DoubleArg", "wt::DoubleResult", "double", "{0}", "double", "{0}"),
-    "float": Crossing("wt::FloatArg", "wt::FloatResult", "float", "{0}", "float", "{0}"),
+                    "Marshalling.PyStr({0})", "string"),
+    "bool": Crossing("wt::BoolArg", "wt::BoolResult", "byte", "({0} != 0)", "byte", "(({0}) ? (byte)1 : (byte)0)",
+                     "bool"),
+    "int": Crossing("wt::Int32Arg", "wt::Int32Result", "int", "{0}", "int", "{0}", "int"),
+    "uint": Crossing("wt::UInt32Arg", "wt::UInt32Result", "uint", "{0}", "uint", "{0}", "uint"),
+    "double": Crossing("wt::DoubleArg", "wt::DoubleResult", "double", "{0}", "double", "{0}", "double"),
+    "float": Crossing("wt::FloatArg", "wt::FloatResult", "float", "{0}", "float", "{0}", "float"),
     "any": Crossing("wt::AnyArg", "wt::ObjectResult", "VariantArg*", "Marshalling.Any({0})", "IntPtr",
-                    "Marshalling.ToPython({0})"),
+                    "Marshalling.ToPython({0})", "object"),
     "systype": Crossing("wt::SysTypeArg", "wt::SysTypeResult", "IntPtr",
-                        "Marshalling.FromHandle<global::System.Type>({0})", "IntPtr", "Marshalling.ToHandle({0})"),
+                        "Marshalling.FromHandle<global::System.Type>({0})", "IntPtr", "Marshalling.ToHandle({0})",
+                        "global::System.Type"),
+    "bytes": Crossing("wt::BytesArg", "wt::BytesResult", "Marshalling.PyBytesArg*", "Marshalling.Bytes({0})", "IntPtr",
+                      "Marshalling.PyBytes({0})", "byte[]"),
+    "stream": Crossing("wt::StreamArg", "wt::StreamResult", "VariantArg*", "Marshalling.StreamOf({0})", "VariantArg",
+                       "Marshalling.StreamResult({0})", "global::System.IO.Stream"),
 }
+
+# The native record of an optional value, per native C# form of its element.
+NULLABLE = {"int": "NullableInt32", "uint": "NullableUInt32", "double": "NullableDouble", "float": "NullableSingle",
+            "byte": "NullableByte"}
+
+
+def optional(element, type_name, where):
+    """`T?`: None for no value, else the element's own crossing (scalars and enumerations)."""
+    record = NULLABLE.get(element.cs_param)
+    if record is None or element.cs_param != element.cs_result:
+        raise ApiError("%s: %s cannot be optional (only numbers, bool and enumerations)" % (where, type_name))
+    managed = element.cs_type
+    cs_in = "({0}.HasValue != 0 ? (%s?)%s : null)" % (managed, element.cs_in.replace("{0}", "{0}.Value"))
+    cs_out = "(({0}).HasValue ? %s.Of(%s) : default(%s))" % (
+        record, element.cs_out.replace("{0}", "({0}).Value"), record)
+    return Crossing("wt::OptionalArg<%s>" % element.cpp_arg, "wt::OptionalResult<%s>" % element.cpp_result,
+                    record, cs_in, record, cs_out, managed + "?")
 
 
 def crossing(type_name, by_name, where):
+    if type_name.endswith("?"):
+        return optional(crossing(type_name[:-1], by_name, where), type_name, where)
     if type_name in BUILTIN:
         return BUILTIN[type_name]
     decl = by_name.get(type_name)
@@ -43,30 +69,40 @@ def crossing(type_name, by_name, where):
     to_py = "wrpPy_conv_clr_to_py_" + s
     if decl.kind == "class":
         return Crossing("wt::HandleArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "IntPtr",
-                        "Marshalling.FromHandle<%s>({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})")
+                        "Marshalling.FromHandle<%s>({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)
     if decl.kind == "interface":
         return Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
-                        "(%s)Marshalling.Any({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})")
+                        "(%s)Marshalling.Any({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)
+    if decl.kind == "pyinterface":
+        # a parameter only: a bound instance passes its handle, a Python implementation itself
+        return Crossing("wt::VariantRecordArg<%s>" % to_clr, None, "VariantArg*",
+                        "Marshalling.Implementation<%s>({0})" % managed, None, None, managed)
     if decl.kind == "enum":
         native = "uint8_t" if decl.byte_based else "int32_t"
         cs = "byte" if decl.byte_based else "int"
         return Crossing("wt::EnumArg<%s, %s>" % (native, to_clr), "wt::EnumResult<%s, %s>" % (native, to_py), cs,
-                        "(%s){0}" % managed, cs, "(%s)({0})" % cs)
+                        "(%s){0}" % managed, cs, "(%s)({0})" % cs, managed)
     raise ApiError("%s: %s values cannot cross yet (%s)" % (where, decl.kind, type_name))
 
 
 def used_converters(types, by_name):
-    """Names of the declared types some member takes (to_clr) or returns (to_py)."""
+    """Names of the declared types some member takes (to_clr) or returns (to_py); an
+    out parameter returns its type, an upcall takes its result and returns its parameters."""
     takes, returns = set(), set()
     for decl in types:
         for params in decl.ctors:
-            takes.update(p.type for p in params)
+            takes.update(p.type for p in params if not p.mode)
+            returns.update(p.type for p in params if p.mode)
         for method in decl.methods:
-            takes.update(p.type for p in method.params)
+            takes.update(p.type for p in method.params if not p.mode)
+            returns.update(p.type for p in method.params if p.mode)
             returns.add(method.result)
+            if method.upcall is not None:
+                returns.update(p.type for p in method.params)
+                takes.add(method.result)
         for prop in decl.properties:
             returns.add(prop.type)
-            if prop.writable:
+            if prop.writable or prop.upcall is not None:
                 takes.add(prop.type)
         for field in decl.fields:
             returns.add(field.type)
@@ -74,4 +110,6 @@ def used_converters(types, by_name):
             returns.add(decl.indexer.type)
             if decl.indexer.writable:
                 takes.add(decl.indexer.type)
-    return {n for n in takes if n in by_name}, {n for n in returns if n in by_name}
+    def declared(names):
+        return {n.rstrip("?") for n in names if n.rstrip("?") in by_name}
+    return declared(takes), declared(returns)

@@ -25,6 +25,8 @@ def cfunc(name):
 
 
 class Unit(object):
+    include = None  # the test-only declarations, for units of test-only types
+
     def __init__(self, decl, by_name):
         self.decl = decl
         self.by_name = by_name
@@ -111,9 +113,22 @@ class Unit(object):
     def keywords(self, name, params):
         self.a("const char* const %s[] = {%s};" % (name, ", ".join(['"%s"' % p.name for p in params] + ["nullptr"])))
 
+    def result_kind(self, type_name):
+        kind = self.cross(type_name).cpp_result
+        if kind is None:
+            raise ApiError("%s: %s cannot be a result" % (self.decl.source, type_name))
+        return kind
+
     def arg_kinds(self, params):
+        """The argument kind of each parameter; an out or by-reference parameter is a
+        list that receives the value the managed member leaves in its out slot."""
         kinds = []
         for p in params:
+            if p.mode:
+                if p.type == "void":
+                    raise ApiError("%s: %s parameter %s of type void" % (self.decl.source, p.mode, p.name))
+                kinds.append("wt::OutArg<%s>" % self.result_kind(p.type))
+                continue
             c = self.cross(p.type)
             if c.cpp_arg is None:
                 raise ApiError("%s: %s cannot be a parameter" % (self.decl.source, p.type))
@@ -157,7 +172,7 @@ class Unit(object):
             if len(overloads) == 1 and not overloads[0].params:
                 m = overloads[0]
                 b = slots[id(m)]
-                r = self.cross(m.result).cpp_result
+                r = self.result_kind(m.result)
                 name = "wrpPy_mtfn_%s_000_%s" % (s, python)
                 if static:
                     self.w("static PyObject* %s(PyObject*, PyObject*) {" % name)
@@ -176,7 +191,7 @@ class Unit(object):
                 b = slots[id(m)]
                 kw = "kw_%s_%03d" % (python, b.overload)
                 self.keywords(kw, m.params)
-                r = self.cross(m.result).cpp_result
+                r = self.result_kind(m.result)
                 kind = "wt::StaticOverload" if static else "wt::InstanceOverload"
                 pieces.append((kind, b.slot, r, kw, self.arg_kinds(m.params)))
             family = "mgfn" if len(overloads) > 1 else "mtfn"
@@ -207,7 +222,7 @@ class Unit(object):
         entries = []
         for number, prop in enumerate(self.decl.properties):
             getter = next(b for b in self.order if b.role == "get" and b.target is prop)
-            r = self.cross(prop.type).cpp_result
+            r = self.result_kind(prop.type)
             gname = "wrpPy_pafn_%s_000_get_%s" % (s, prop.python)
             self.w("static PyObject* %s(PyObject* self, void*) {" % gname)
             if interface:
@@ -237,7 +252,7 @@ class Unit(object):
         defs = []
         for field in self.decl.fields:
             b = next(x for x in self.order if x.role == "static" and x.target is field)
-            r = self.cross(field.type).cpp_result
+            r = self.result_kind(field.type)
             name = "wrpPy_spvg_%s_000_get_%s" % (s, field.python)
             self.w("static PyObject* %s(PyObject*, void*) { return wt::static_get<Traits, %d, %s>(); }" % (name, b.slot, r))
             defs.append((field.python, name))
@@ -259,7 +274,7 @@ class Unit(object):
             return None
         s = self.s
         get = next(b for b in self.order if b.role == "sq_get")
-        r = self.cross(ix.type).cpp_result
+        r = self.result_kind(ix.type)
         self.w("static PyObject* wrpPy_bltp_%s_sq_item(PyObject* self, Py_ssize_t index) {" % s)
         self.w("    return wt::sq_item<Traits, %d, %s>(self, index);" % (get.slot, r))
         self.w("}")
@@ -309,7 +324,10 @@ class Unit(object):
         return "wrpPy_typd_%s" % s
 
     def text(self):
-        out = [HEADER % self.decl.path, '#include "wrappers/template/wrapper_unit.h"', ""]
+        out = [HEADER % self.decl.path, '#include "wrappers/template/wrapper_unit.h"']
+        if self.include:
+            out.append('#include "%s"' % self.include)
+        out.append("")
         out.append("namespace {")
         out.extend(self.anon)
         out.append("}  // namespace")
@@ -570,7 +588,8 @@ def emit_pyinterface(decl, by_name, usage):
     return u.text(), upcalls
 
 
-def emit(decl, by_name, usage):
+def emit(decl, by_name, usage, include=None):
+    Unit.include = include
     if decl.extends:
         raise ApiError("%s: interfaces extending interfaces are not generated yet" % decl.source)
     if decl.kind == "enum":

@@ -7,6 +7,11 @@ from catalogue import crossing
 
 FAILURE = {"IntPtr": "IntPtr.Zero", "byte": "0", "int": "0", "uint": "0", "double": "0", "float": "0", "void": None}
 
+
+def failure(cs_result):
+    """What a shim answers when its body throws (the error is reported first)."""
+    return FAILURE.get(cs_result, "default")
+
 # The status a helper answers when its body throws.
 HELPER_FAILURE = {"TypeOf": "0", "CastTo": "-1", "CastAs": "-1", "ReInterpretObj": "0", "IsAssignable": "0",
                   "GetType": "0", "AsUniEnum": "0", "GetTpExtraBind": "IntPtr.Zero", "GetTpExtraTie": "IntPtr.Zero"}
@@ -40,20 +45,34 @@ class Shim(object):
         self.lines.append("        }")
         self.lines.append("")
 
-    def call_body(self, expression, result_type):
+    def call_body(self, expression, result_type, after=()):
+        """Calls, then fills the out slots, then converts the result (read once)."""
         if result_type == "void":
-            return [expression + ";"]
+            return [expression + ";"] + list(after)
         c = self.cross(result_type)
-        return ["return %s;" % c.cs_out.format(expression)]
+        if c.cs_out is None:
+            raise ApiError("%s: %s cannot be a result" % (self.decl.source, result_type))
+        return ["var result = %s;" % expression] + list(after) + ["return %s;" % c.cs_out.format("result")]
 
     def params(self, params):
-        native, managed = [], []
+        """Native parameters, managed arguments, and the lines around the call that an
+        out or by-reference parameter needs (its slot is filled only after success)."""
+        native, managed, before, after = [], [], [], []
         for i, p in enumerate(params):
             c = self.cross(p.type)
             name = "a%d" % i
+            if p.mode:
+                local = "o%d" % i
+                native.append("%s* %s" % (c.cs_result, name))
+                before.append("%s %s = default;" % (c.cs_type, local))
+                managed.append("%s %s" % (p.mode, local))
+                after.append("*%s = %s;" % (name, c.cs_out.format(local)))
+                continue
+            if c.cs_param is None:
+                raise ApiError("%s: %s cannot be a parameter" % (self.decl.source, p.type))
             native.append("%s %s" % (c.cs_param, name))
             managed.append(c.cs_in.format(name))
-        return native, managed
+        return native, managed, before, after
 
     def self_line(self):
         return "var self = Marshalling.FromHandle<%s>(handle);" % self.managed
@@ -66,25 +85,25 @@ def shim_class(decl, by_name):
     m = sh.managed
     for b in binding_order(decl):
         if b.role == "ctor":
-            native, managed = sh.params(b.target)
-            sh.member("IntPtr", b.name, native, ["return Marshalling.ToHandle(new %s(%s));" % (m, ", ".join(managed))],
-                      "IntPtr.Zero")
+            native, managed, before, after = sh.params(b.target)
+            sh.member("IntPtr", b.name, native, before + ["var made = new %s(%s);" % (m, ", ".join(managed))] + after
+                      + ["return Marshalling.ToHandle(made);"], "IntPtr.Zero")
         elif b.role == "method":
             method = b.target
-            native, managed = sh.params(method.params)
+            native, managed, before, after = sh.params(method.params)
             rc = sh.cross(method.result)
             call = "%s(%s)" % (method.managed, ", ".join(managed))
             if method.static:
-                body = sh.call_body("%s.%s" % (m, call), method.result)
+                body = before + sh.call_body("%s.%s" % (m, call), method.result, after)
             else:
                 native = ["IntPtr handle"] + native
-                body = [sh.self_line()] + sh.call_body("self." + call, method.result)
-            sh.member(rc.cs_result, b.name, native, body, FAILURE[rc.cs_result])
+                body = [sh.self_line()] + before + sh.call_body("self." + call, method.result, after)
+            sh.member(rc.cs_result, b.name, native, body, failure(rc.cs_result))
         elif b.role == "get":
             prop = b.target
             rc = sh.cross(prop.type)
             sh.member(rc.cs_result, b.name, ["IntPtr handle"],
-                      [sh.self_line()] + sh.call_body("self." + prop.managed, prop.type), FAILURE[rc.cs_result])
+                      [sh.self_line()] + sh.call_body("self." + prop.managed, prop.type), failure(rc.cs_result))
         elif b.role == "set":
             prop = b.target
             c = sh.cross(prop.type)
@@ -94,7 +113,7 @@ def shim_class(decl, by_name):
             field = b.target
             rc = sh.cross(field.type)
             sh.member(rc.cs_result, b.name, [], sh.call_body("%s.%s" % (m, field.managed), field.type),
-                      FAILURE[rc.cs_result])
+                      failure(rc.cs_result))
         elif b.role == "sq_get":
             c = sh.cross(b.target.type)
             sh.lines.append("        [UnmanagedCallersOnly]")

@@ -13,10 +13,10 @@ SUBMODULES = {
 }
 
 
-def declarations(types, usage):
+def declarations(types, usage, target):
     takes, returns = usage
-    out = ["// Generated from api/. Do not edit.", "#pragma once", "", "#include <cstdint>", "#include <string>", "",
-           '#include "runtime/values/records.h"', ""]
+    out = ["// Generated from the api/ description. Do not edit.", "#pragma once", "", "#include <cstdint>",
+           "#include <string>", "", '#include "runtime/values/records.h"', ""]
     for d in types:
         s = stem(d)
         out.append("// %s (%s)" % (d.python_name, d.kind))
@@ -51,8 +51,14 @@ def declarations(types, usage):
     return "\n".join(out) + "\n"
 
 
-def registration_table(types, order, installers):
+def registration_table(types, order, installers, target):
     by_path = {d.python_name[len("zorvik.orbyte."):]: d for d in types}
+    position = {path: number for number, path in enumerate(order)}
+    for path, d in by_path.items():
+        if d.container and path in position:
+            container = by_path.get(path.rsplit("+", 1)[0])
+            if container is None or position.get(container.python_name[len("zorvik.orbyte."):], len(order)) > position[path]:
+                raise ApiError("%s: %s is registered before its containing type" % (d.source, d.qualified_name))
     listed = set(order)
     missing = [p for p in by_path if p not in listed]
     if missing:
@@ -63,8 +69,12 @@ def registration_table(types, order, installers):
         if d is None:
             continue  # declared by a later piece of work
         s = stem(d)
-        module = SUBMODULES[d.submodule]
-        if d.kind == "enum":
+        module = "kRootModule" if target.testing else SUBMODULES[d.submodule]
+        if d.container:
+            installer = installers.get(d.name) or "nullptr"
+            rows.append('{TypeRowKind::nested_static, %s, "%s", &wrpPy_tyds_%s, &wrpPy_tyds_%s, %s, nullptr, nullptr, '
+                        'nullptr, nullptr},' % (module, d.name, s, stem(by_path[path.rsplit("+", 1)[0]]), installer))
+        elif d.kind == "enum":
             rows.append('{TypeRowKind::enumeration, %s, "%s", nullptr, nullptr, nullptr, wrpPy_eypi_%s, nullptr, '
                         '&wrpPy_tyds_%s, "%s"},' % (module, d.name, s, s, d.python_name))
         elif d.kind == "pyinterface":
@@ -75,11 +85,15 @@ def registration_table(types, order, installers):
             installer = installers.get(d.name) or "nullptr"
             rows.append('{TypeRowKind::%s, %s, "%s", &wrpPy_tyds_%s, nullptr, %s, nullptr, nullptr, nullptr, nullptr},'
                         % (kind, module, d.name, s, installer))
-    out = ["// Generated from api/. Do not edit.", '#include "module/type_registration.h"',
-           '#include "generated/declarations.h"', "", "namespace {", "", "const TypeRow kRows[] = {"]
+    out = ["// Generated from the api/ description. Do not edit.", '#include "runtime/types/type_rows.h"',
+           '#include "generated/declarations.h"']
+    if target.testing:
+        out.append('#include "%s"' % target.include)
+    out += ["", "namespace {", "", "const TypeRow kRows[] = {"]
     out += ["    " + r for r in rows]
     out += ["};", "", "}  // namespace", "",
-            "int run_registration_table(PyObject* const* modules) {",
+            "int %s(PyObject* const* modules);" % target.registration_function,
+            "int %s(PyObject* const* modules) {" % target.registration_function,
             "    return run_type_rows(kRows, sizeof kRows / sizeof kRows[0], modules);",
             "}", ""]
     if not rows:
@@ -87,17 +101,27 @@ def registration_table(types, order, installers):
     return "\n".join(out)
 
 
-def upcall_table(upcalls):
-    slots = [None] * UPCALL_SLOTS
+def upcall_table(upcalls, target):
+    count = target.upcall_slots
+    if count is None:
+        count = max([slot for slot, _, _ in upcalls] + [-1]) + 1
+    slots = [None] * count
     declarations_ = []
     for slot, name, declaration in upcalls:
+        if slot >= count:
+            raise ApiError("upcall slot %d is outside the table's %d slots" % (slot, count))
         if slots[slot] is not None:
             raise ApiError("upcall slot %d used twice" % slot)
         slots[slot] = name
         declarations_.append('extern "C" %s;' % declaration)
-    out = ["// Generated from api/. Do not edit.", '#include "runtime/callbacks/callback_tables.h"', ""] + declarations_ + [
-        "", 'extern "C" {', "", "// Members of Python implementations, in the slot order the managed side expects.",
-        "callback_t m_all_regltp_pytocsfx[%d] = {" % UPCALL_SLOTS]
+    out = ["// Generated from the api/ description. Do not edit.", '#include "runtime/callbacks/callback_tables.h"',
+           ""] + declarations_ + [
+        "", 'extern "C" {', "", "// Members of Python implementations, in the slot order the managed side expects."]
+    if target.testing:
+        out.append("extern callback_t %s[%d];" % (target.upcall_table, max(count, 1)))
+    out.append("callback_t %s[%d] = {" % (target.upcall_table, max(count, 1)))
+    if not slots:
+        out.append("    nullptr,")
     for slot, name in enumerate(slots):
         out.append("    %s,  // %d" % ("reinterpret_cast<callback_t>(&%s)" % name if name else "nullptr", slot))
     out += ["};", "", "}  // extern \"C\"", ""]

@@ -23,15 +23,43 @@ import emit_csharp  # noqa: E402
 import emit_tables  # noqa: E402
 
 
-def unit_path(decl):
-    folder = decl.submodule.replace(".", "_") or "root"
-    return os.path.join("wrappers", folder, decl.name + ".cpp")
+class Target(object):
+    """Where and under which names one description's outputs go: the product's, or
+    the test-only types' (compiled into the test module, never into the product)."""
 
+    def __init__(self, testing):
+        self.testing = testing
+        if testing:
+            self.declarations = os.path.join("generated_testing", "declarations.h")
+            self.registration = "testing_registration.cpp"
+            self.registration_function = "run_testing_registration_table"
+            self.upcalls = "testing_upcalls.cpp"
+            self.upcall_table = "testing_upcall_table"
+            self.upcall_slots = None  # as many as the description uses
+            self.shims = os.path.join("managed", "TestingShims.g.cs")
+        else:
+            self.declarations = os.path.join("generated", "declarations.h")
+            self.registration = "registration_table.cpp"
+            self.registration_function = "run_registration_table"
+            self.upcalls = "upcall_table.cpp"
+            self.upcall_table = "m_all_regltp_pytocsfx"
+            self.upcall_slots = emit_tables.UPCALL_SLOTS
+            self.shims = os.path.join("managed", "Shims.g.cs")
 
-def outputs(types):
-    files = [os.path.join("generated", "declarations.h"), "registration_table.cpp", "upcall_table.cpp",
-             os.path.join("managed", "Shims.g.cs")]
-    return files + [unit_path(d) for d in types]
+    @property
+    def include(self):
+        """The declarations a unit includes besides the product's."""
+        return self.declarations.replace(os.sep, "/") if self.testing else None
+
+    def unit_path(self, decl):
+        if self.testing:
+            return os.path.join("wrappers_testing", decl.qualified_name.replace("+", "_") + ".cpp")
+        folder = decl.submodule.replace(".", "_") or "root"
+        return os.path.join("wrappers", folder, decl.qualified_name.replace("+", "_") + ".cpp")
+
+    def outputs(self, types):
+        files = [self.declarations, self.registration, self.upcalls, self.shims]
+        return files + [self.unit_path(d) for d in types]
 
 
 def write(root, relative, text):
@@ -83,7 +111,10 @@ def main():
     parser.add_argument("--orders", help="the documented binding orders (JSON)")
     parser.add_argument("--no-orders", action="store_true", help="skip the binding-order check")
     parser.add_argument("--find-orders", action="store_true", help="print the binding orders file used, if any")
+    parser.add_argument("--testing", action="store_true",
+                        help="the test-only description: outputs for the test module, no binding-order check")
     options = parser.parse_args()
+    target = Target(options.testing)
     try:
         if options.find_orders:
             print(orders_path(options) or "")
@@ -91,11 +122,11 @@ def main():
         types, by_name = api_model.load(options.api, REPOSITORY)
         api_model.check_references(types, by_name, catalogue.BUILTIN)
         if options.list:
-            for relative in outputs(types):
+            for relative in target.outputs(types):
                 print(os.path.join(options.out, relative).replace(os.sep, "/"))
             return 0
         order = api_model.read_registration_order(os.path.join(options.api, "registration_order.txt"))
-        path = orders_path(options)
+        path = None if options.testing else orders_path(options)
         if path is not None and not os.path.isfile(path):
             raise api_model.ApiError("binding orders %s: no such file" % path)
         orders = bindings.load_orders(path) if path else None
@@ -104,16 +135,16 @@ def main():
         upcalls = []
         for decl in types:
             bindings.check_bindings(decl, bindings.binding_order(decl), orders)
-            text, extra = emit_cpp.emit(decl, by_name, usage)
-            write(options.out, unit_path(decl), text)
+            text, extra = emit_cpp.emit(decl, by_name, usage, target.include)
+            write(options.out, target.unit_path(decl), text)
             if decl.kind == "pyinterface":
                 upcalls.extend(extra or [])
             elif extra:
                 installers[decl.name] = extra
-        write(options.out, os.path.join("generated", "declarations.h"), emit_tables.declarations(types, usage))
-        write(options.out, "registration_table.cpp", emit_tables.registration_table(types, order, installers))
-        write(options.out, "upcall_table.cpp", emit_tables.upcall_table(upcalls))
-        write(options.out, os.path.join("managed", "Shims.g.cs"), emit_csharp.shims(types, by_name))
+        write(options.out, target.declarations, emit_tables.declarations(types, usage, target))
+        write(options.out, target.registration, emit_tables.registration_table(types, order, installers, target))
+        write(options.out, target.upcalls, emit_tables.upcall_table(upcalls, target))
+        write(options.out, target.shims, emit_csharp.shims(types, by_name))
     except api_model.ApiError as error:
         sys.stderr.write("generate.py: %s\n" % error)
         return 1

@@ -14,5 +14,6 @@
 #include "runtime/bindings/host_state.h"
 #include "runtime/names/module_names.h"
 #include "type_objects.h"
+#include "value_forms.h"
 
 namespace wt = wrapper_template;

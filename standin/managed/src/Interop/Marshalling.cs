@@ -1,4 +1,5 @@
 using System;
+using System.IO;
 using System.Collections.Generic;
 using System.Runtime.InteropServices;
 using System.Text;
@@ -227,6 +228,57 @@ namespace Zorvik.Tesmar.Interop
             if (target is T value) return value;
             throw new InvalidCastException("the handle 0x" + h.ToString("x") + " refers to a " +
                                            (target?.GetType().FullName ?? "null") + ", not to a " + typeof(T).FullName);
+        }
+
+        // ------------------------------------------------- byte arrays, streams, implementations
+
+        /// <summary>A copy of the bytes of a buffer view the native side holds for the call; null for None.</summary>
+        public static byte[] Bytes(PyBytesArg* view)
+        {
+            if (view == null || view->Data == IntPtr.Zero) return null;
+            return new ReadOnlySpan<byte>((void*)view->Data, checked((int)view->Length)).ToArray();
+        }
+
+        /// <summary>A new Python bytes; IntPtr.Zero, with no error, for null (the native side makes it None).</summary>
+        public static IntPtr PyBytes(byte[] bytes)
+        {
+            if (bytes == null) return IntPtr.Zero;
+            IntPtr result = WriteBytes(bytes);
+            if (result == IntPtr.Zero) throw TakePythonError("cannot build a Python bytes");
+            return result;
+        }
+
+        /// <summary>
+        /// A stream argument: a managed stream by handle, or a Python file object (kind 2),
+        /// borrowed for the call, read and written through the I/O bridge. The proxy of a
+        /// Python file leaves the file open; whoever takes it disposes it within the call.
+        /// </summary>
+        public static Stream StreamOf(VariantArg* value)
+        {
+            if (value == null) throw new ArgumentNullException(nameof(value));
+            if (value->Kind == 0) return FromHandle<Stream>(value->Value);
+            if (value->Kind == 2) return new PyStreamProxy(value->Value, leaveOpen: true);
+            throw new ArgumentException("a stream travels as kind 0 or 2, not " + value->Kind);
+        }
+
+        /// <summary>A stream result: a fresh handle of the managed stream (kind 0).</summary>
+        public static VariantArg StreamResult(Stream stream) => new VariantArg { Kind = 0, Value = ToHandle(stream) };
+
+        /// <summary>
+        /// An argument of an interface that Python classes may implement: a bound or managed
+        /// implementation by handle (kind 0), or a Python implementation (kind 2), borrowed
+        /// for the call and reached through the proxy its model registered.
+        /// </summary>
+        public static T Implementation<T>(VariantArg* value) where T : class
+        {
+            if (value == null) throw new ArgumentNullException(nameof(value));
+            if (value->Kind == 0) return FromHandle<T>(value->Value);
+            if (value->Kind == 2)
+            {
+                if (Proxies<T>.Make == null) throw new NotSupportedException("no proxy for Python implementations of " + typeof(T).FullName);
+                return Proxies<T>.Make(value->Value);
+            }
+            throw new ArgumentException("an implementation travels as kind 0 or 2, not " + value->Kind);
         }
 
         // ---------------------------------------------- raw reads (error left pending)

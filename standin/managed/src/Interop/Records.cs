@@ -19,4 +19,54 @@ namespace Zorvik.Tesmar.Interop
         public int UnitSize;
         public IntPtr Chars;
     }
+
+    /// <summary>
+    /// Makes the managed stand-in of a Python implementation of an interface (kind 2
+    /// arguments): set by the model that knows the interface's upcalls.
+    /// </summary>
+    public static class Proxies<T> where T : class
+    {
+        public static Func<IntPtr, T> Make;
+    }
+
+    // Optional values crossing by value: the has-value flag, then the value.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NullableInt32
+    {
+        public int HasValue;
+        public int Value;
+        public static NullableInt32 Of(int value) => new NullableInt32 { HasValue = 1, Value = value };
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NullableUInt32
+    {
+        public int HasValue;
+        public uint Value;
+        public static NullableUInt32 Of(uint value) => new NullableUInt32 { HasValue = 1, Value = value };
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NullableDouble
+    {
+        public int HasValue;
+        public double Value;
+        public static NullableDouble Of(double value) => new NullableDouble { HasValue = 1, Value = value };
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NullableSingle
+    {
+        public int HasValue;
+        public float Value;
+        public static NullableSingle Of(float value) => new NullableSingle { HasValue = 1, Value = value };
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NullableByte
+    {
+        public int HasValue;
+        public byte Value;
+        public static NullableByte Of(byte value) => new NullableByte { HasValue = 1, Value = value };
+    }
 }
