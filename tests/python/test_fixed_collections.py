@@ -535,6 +535,28 @@ MIXED_LIST_CASES = [
     Case("delete reversed", delitem(slice(None, None, -3))),
 ]
 
+# Sorting orders values as Python does: numbers by value whatever their width (a bool
+# counts as an int), strings by code point; equal values keep their order.
+ORDER_CASES = [
+    Case("sort", lambda s: s.sort()),
+    Case("sort reversed", lambda s: s.sort(reverse=True)),
+]
+ORDER_DATA = [
+    ("32- and 64-bit integers", [2 ** 40, 1, -2 ** 40, -1, 2 ** 31, -2 ** 31 - 1, 2 ** 63 - 1, -2 ** 63, 0]),
+    ("integers, floats and bools", [2 ** 53 + 1, float(2 ** 53), 2 ** 53, 0.5, -0.0, 0, True, False, 1.0, 2 ** 53 - 1,
+                                    -2 ** 63, float(-2 ** 63), 2.0 ** 70, float("inf"), float("-inf"), -1e-300,
+                                    2 ** 63 - 1, float(2 ** 63), 1e308, 5e-324, 0.0001, 1e16, 123.456]),
+    ("strings", ["b", "B", "a", "", "ab", "\u00e9", "e", "\ufffd", "\U0001F600", "\uff21", "a\U0001F600", "a\ufb01",
+                 "Z", "\U00010000", "\u0131", "I", "i"]),
+]
+UNORDERED = ["a", 1]
+UNORDERED_CASES = [
+    Case(case.name, case.action, outcome=raises(RuntimeError, PROXY % (
+        "System.InvalidOperationException", "Failed to compare two elements in the array.")),
+        contents=repr(UNORDERED), why="a managed failure, where Python raises TypeError")
+    for case in ORDER_CASES
+]
+
 # (label, wrapper kind, managed kind) by what the wrapper can do.
 RESIZABLE = [
     ("IList over List<object>", "IList", OBJECT_LIST),
@@ -599,6 +621,13 @@ class BehaviourTables(HandleAccounting):
         self.run_table(OBJECT_SUBJECTS, MIXED_CASES, MIXED)
         self.run_table([s for s in SEQUENCES if s[2] != INT_ARRAY], MIXED_SEQUENCE_CASES, MIXED)
         self.run_table(RESIZABLE, MIXED_LIST_CASES, MIXED)
+
+    def test_ordering_of_mixed_values(self):
+        subjects = [s for s in SEQUENCES if s[2] != INT_ARRAY]
+        for name, data in ORDER_DATA:
+            with self.subTest(data=name):
+                self.run_table(subjects, ORDER_CASES, data)
+        self.run_table(subjects, UNORDERED_CASES, UNORDERED)
 
 
 REMOVAL = "elements removing not supported"

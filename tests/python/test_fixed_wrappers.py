@@ -13,6 +13,7 @@ import json
 import os
 import sys
 import unittest
+import weakref
 
 import support
 
@@ -76,6 +77,7 @@ class FixedProbe(object):
         self.mixed_enumerable = fn("NewFixedMixedEnumerable", ctypes.c_void_p)
         self.failing_enumerable = fn("NewFixedFailingEnumerable", ctypes.c_void_p)
         self.python_enumerable = fn("NewFixedPythonEnumerable", ctypes.c_void_p, ctypes.py_object, ctypes.c_ubyte)
+        self.handle_to = fn("NewHandleTo", ctypes.c_void_p, ctypes.c_void_p)
         self.describe = fn("DescribeFixedHandle", ctypes.py_object, ctypes.c_void_p)
 
 
@@ -273,8 +275,11 @@ class IterationTests(HandleAccounting):
         iterable = wrap("iterable", probe.python_enumerable(source, 1))
         for _ in range(20):
             self.assertIs(iter(iterable), source)
-        self.assertEqual(sys.getrefcount(source), refs)
+        # the enumerable's own reference, and no more
+        self.assertEqual(sys.getrefcount(source), refs + 1)
         self.assertEqual(list(iterable), [1, 2, 3])
+        del iterable
+        self.assertEqual(sys.getrefcount(source), refs)
 
     def test_enumerable_standing_for_a_python_iterable_gets_a_new_iterator(self):
         source = [1, 2, 3]
@@ -284,7 +289,32 @@ class IterationTests(HandleAccounting):
         self.assertEqual(len(set(map(id, iterators))), 3)
         self.assertEqual([list(it) for it in iterators], [[1, 2, 3]] * 3)
         del iterators
+        self.assertEqual(sys.getrefcount(source), refs + 1)
+        del iterable
         self.assertEqual(sys.getrefcount(source), refs)
+
+    def test_enumerable_standing_for_a_python_object_holds_it_until_its_last_handle_goes(self):
+        class Items(object):
+            def __iter__(self):
+                return iter([1, 2, 3])
+
+        def generator():
+            yield 1
+            yield 2
+
+        for stands_for_iterator, make, items in ((0, Items, [1, 2, 3]), (1, generator, [1, 2])):
+            with self.subTest(stands_for_iterator=stands_for_iterator):
+                source = make()
+                watch = weakref.ref(source)
+                handle = probe.python_enumerable(source, stands_for_iterator)
+                iterable, again = wrap("iterable", handle), wrap("iterable", probe.handle_to(handle))
+                del source
+                self.assertIsNotNone(watch())
+                self.assertEqual(list(iterable), items)
+                del iterable
+                self.assertIsNotNone(watch(), "let go while another handle lives")
+                del again
+                self.assertIsNone(watch(), "not let go with the last handle")
 
         not_iterable = 42
         iterable = wrap("iterable", probe.python_enumerable(not_iterable, 0))

@@ -15,9 +15,13 @@ import ctypes
 import gc
 import io
 import os
+import shutil
 import sys
+import tempfile
+import threading
 import unittest
 import warnings
+import weakref
 
 import support
 
@@ -63,6 +67,7 @@ class Probe(object):
         base = support.Probe()
         self.live = base.live_handles
         self.double_releases = base.double_releases
+        self.releases = base.function("ReleaseCount", ctypes.c_longlong)
         c_char_p, c_int, c_long, c_void_p, py = (ctypes.c_char_p, ctypes.c_int, ctypes.c_longlong, ctypes.c_void_p,
                                                  ctypes.py_object)
         f = base.function
@@ -85,6 +90,7 @@ class Probe(object):
         self.proxy_set_length = f("ProxySetLength", c_long, py, c_long)
         self.proxy_dispose = f("ProxyDispose", c_int, py)
         self.new_proxy_stream = f("NewProxyStream", c_void_p, py)
+        self.handle_to = f("NewHandleTo", c_void_p, c_void_p)
 
     # -- managed streams
     def memory(self, data=b""):
@@ -1188,6 +1194,139 @@ class ProxyStreams(HandleAccounting):
         del stream
         gc.collect()
         self.assertEqual(sys.getrefcount(file), before)
+
+
+class DroppedProxies(HandleAccounting):
+    """A proxy over a Python file lets go of it when its last handle is freed: synchronously,
+    on the thread that dropped the wrapper, with what was written through it flushed."""
+
+    def setUp(self):
+        super(DroppedProxies, self).setUp()
+        self.folder = tempfile.mkdtemp(prefix="orbyte-proxies-")
+        self.path = os.path.join(self.folder, "written.bin")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+        super(DroppedProxies, self).tearDown()
+
+    def drop_wrappers(self, file, count, mark=b""):
+        """Writes through `count` wrappers over proxies of the file, each dropped without close()."""
+        for i in range(count):
+            stream = wrap(probe.new_proxy_stream(file))
+            stream.write(b"%s%d," % (mark, i))
+            del stream
+
+    def test_wrappers_dropped_without_close_keep_every_byte_and_hold_nothing(self):
+        count = 100000
+        expected = b"".join(b"%d," % i for i in range(count))
+        with open(self.path, "wb") as file:
+            # a first round creates whatever the calls cache for good
+            self.drop_wrappers(file, 10)
+            file.seek(0)
+            file.truncate()
+            gc.collect()
+            references, objects = sys.getrefcount(file), len(gc.get_objects())
+            self.drop_wrappers(file, count)
+            references_after = sys.getrefcount(file)
+            gc.collect()
+            objects_after = len(gc.get_objects())
+            self.assertEqual((references_after, objects_after), (references, objects))
+            # on disk while the file is still open: each proxy flushed what it wrote as it let go
+            with open(self.path, "rb") as written:
+                self.assertEqual(written.read(), expected)
+
+    def test_the_last_reference_goes_at_once_on_the_dropping_thread(self):
+        released = []
+        with warnings.catch_warnings():
+            # the files are dropped unclosed on purpose
+            warnings.simplefilter("ignore", ResourceWarning)
+            for i in range(50):
+                file = open(self.path, "ab")
+                watch = weakref.ref(file, lambda _: released.append(threading.current_thread()))
+                stream = wrap(probe.new_proxy_stream(file))
+                self.assertEqual(stream.write(b"abc"), 3)
+                del file
+                self.assertEqual(released, [threading.current_thread()] * i)
+                del stream
+                self.assertEqual(released, [threading.current_thread()] * (i + 1))
+        with open(self.path, "rb") as written:
+            self.assertEqual(written.read(), b"abc" * 50)
+
+    def test_the_proxy_lets_go_with_its_last_handle_only(self):
+        file = io.BytesIO()
+        before = sys.getrefcount(file)
+        handle = probe.new_proxy_stream(file)
+        first, second = wrap(handle), wrap(probe.handle_to(handle))
+        first.write(b"ab")
+        del first
+        self.assertEqual(sys.getrefcount(file), before + 1)
+        second.write(b"cd")
+        del second
+        self.assertEqual(sys.getrefcount(file), before)
+        self.assertEqual(file.getvalue(), b"abcd")
+        self.assertFalse(file.closed)
+
+    def test_a_proxy_that_wrote_nothing_does_not_flush(self):
+        file = Scripted(flush=AssertionError("flushed"))
+        stream = wrap(probe.new_proxy_stream(file))
+        del stream
+        self.assertEqual(file.calls, [])
+
+    def test_a_failed_flush_goes_to_the_unraisable_hook_and_the_file_is_still_let_go(self):
+        def flush():
+            raise OSError("the disk is full")
+
+        file = Scripted(write=lambda b: len(memoryview(b)), flush=flush, writable=True)
+        before = sys.getrefcount(file)
+        stream = wrap(probe.new_proxy_stream(file))
+        stream.write(b"abc")
+        with UnraisableCatcher() as catcher:
+            del stream
+        catcher.assertCaught(self, StreamWrapper, "the disk is full")
+        self.assertEqual([call[0] for call in file.calls], ["write", "flush"])
+        # the caught error's traceback holds the file too
+        del catcher
+        self.assertEqual(sys.getrefcount(file), before)
+
+    def test_a_closed_wrapper_has_let_go_already(self):
+        file = io.BytesIO()
+        before = sys.getrefcount(file)
+        stream = wrap(probe.new_proxy_stream(file))
+        stream.write(b"abc")
+        stream.close()
+        self.assertTrue(file.closed)
+        self.assertEqual(sys.getrefcount(file), before)
+        del stream
+        self.assertEqual(sys.getrefcount(file), before)
+
+    def test_eight_threads_dropping_wrappers(self):
+        # files written in Python, so that threads take turns inside the managed calls too
+        files = [MemoryRaw() for _ in range(8)]
+        references = [sys.getrefcount(file) for file in files]
+        released = probe.releases()
+        failures = []
+
+        def work(index):
+            try:
+                self.drop_wrappers(files[index], 2000, b"%d:" % index)
+            except BaseException as e:  # reported by the main thread
+                failures.append(e)
+
+        threads = [threading.Thread(target=work, args=(i,)) for i in range(8)]
+        interval = sys.getswitchinterval()
+        sys.setswitchinterval(1e-5)
+        try:
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+        finally:
+            sys.setswitchinterval(interval)
+        self.assertEqual(failures, [])
+        self.assertEqual([sys.getrefcount(file) for file in files], references)
+        for index in range(8):
+            self.assertEqual(files[index].getvalue(), b"".join(b"%d:%d," % (index, i) for i in range(2000)))
+        self.assertEqual(probe.releases() - released, 8 * 2000)
 
 
 class LentBuffers(unittest.TestCase):

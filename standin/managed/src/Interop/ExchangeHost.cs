@@ -52,11 +52,15 @@ namespace Zorvik.Tesmar.Interop
         [UnmanagedCallersOnly]
         public static void SetPyToCsReglTpFx(IntPtr* table) => Native.Upcalls = table;
 
+        /// <summary>
+        /// Frees a handle; a Python holder whose last handle this was lets go of its Python
+        /// objects here, and a Python error that raised stays pending as it is.
+        /// </summary>
         [UnmanagedCallersOnly]
         public static void FreeInstance(IntPtr handle)
         {
             try { Handles.Free(handle); }
-            catch (Exception e) { Native.Report(e); }
+            catch (Exception e) { PyStreamProxy.Report(e); }
         }
 
         [UnmanagedCallersOnly]

@@ -17,12 +17,14 @@ namespace Zorvik.Tesmar.Interop
     /// <summary>
     /// A managed stream over a Python file object: every operation calls into Python
     /// through the raw-I/O callback table, lending the caller's byte buffers for the
-    /// duration of each call. The proxy holds a reference to the file object until it
-    /// is disposed; disposal closes the file unless the proxy was made to leave it open.
-    /// It runs only inside a Python call (the callbacks need the interpreter lock), so
-    /// there is no finalizer: a proxy that is never disposed keeps its reference.
+    /// duration of each call; the proxy buffers nothing itself. It holds a reference to
+    /// the file object until it is disposed, which closes the file unless the proxy was
+    /// made to leave it open, or until its last handle is freed, which flushes what was
+    /// written through it and leaves closing to the file's other owners (or to the
+    /// file's own end, when the proxy held the last reference). Both happen inside a
+    /// Python call, as the callbacks need the interpreter lock; there is no finalizer.
     /// </summary>
-    public sealed unsafe class PyStreamProxy : Stream
+    public sealed unsafe class PyStreamProxy : Stream, IPythonHolder
     {
         private const int RawIoTable = 7;
         private const int WriteSlot = 0, WriteByteSlot = 1, ReadSlot = 2, ReadByteSlot = 3, SeekSlot = 4,
@@ -31,6 +33,8 @@ namespace Zorvik.Tesmar.Interop
 
         private IntPtr _file;
         private readonly bool _leaveOpen;
+        /// <summary>Bytes were written through the proxy since its last flush.</summary>
+        private bool _unflushed;
 
         public PyStreamProxy(IntPtr file, bool leaveOpen = false)
         {
@@ -118,6 +122,7 @@ namespace Zorvik.Tesmar.Interop
         {
             if (_file == IntPtr.Zero) return;
             if (((delegate* unmanaged<IntPtr, int>)Slot(FlushSlot))(_file) != 0) throw new PythonErrorPendingException("flush");
+            _unflushed = false;
         }
 
         public override int Read(byte[] buffer, int offset, int count)
@@ -166,6 +171,7 @@ namespace Zorvik.Tesmar.Interop
                     if (written == 0 && buffer.Length > 0)
                         throw new IOException("the Python file object accepted none of " + (buffer.Length - done) + " bytes");
                     done += written;
+                    _unflushed = true;
                 } while (done < buffer.Length);
             }
         }
@@ -175,6 +181,7 @@ namespace Zorvik.Tesmar.Interop
             int written = ((delegate* unmanaged<IntPtr, byte, int>)Slot(WriteByteSlot))(File, value);
             if (written < 0) throw new PythonErrorPendingException("write");
             if (written == 0) throw new IOException("the Python file object accepted no byte");
+            _unflushed = true;
         }
 
         protected override void Dispose(bool disposing)
@@ -183,10 +190,39 @@ namespace Zorvik.Tesmar.Interop
             if (disposing && file != IntPtr.Zero)
             {
                 _file = IntPtr.Zero;
-                if (!_leaveOpen) ((delegate* unmanaged<IntPtr, void>)Slot(CloseSlot))(file);
-                ((delegate* unmanaged<IntPtr, void>)Native.ObjApi[2])(file);
+                try
+                {
+                    // the close callback keeps an error already pending and flushes by itself
+                    if (!_leaveOpen) ((delegate* unmanaged<IntPtr, void>)Slot(CloseSlot))(file);
+                }
+                finally
+                {
+                    ((delegate* unmanaged<IntPtr, void>)Native.ObjApi[2])(file);
+                }
             }
             base.Dispose(disposing);
+        }
+
+        /// <summary>
+        /// The last handle went without a disposal: the bytes written through the proxy
+        /// are flushed, so that none stays behind in the file's buffer when nobody closes
+        /// it, and the reference goes also when the flush fails (its error stays pending).
+        /// The handle release runs with no Python error pending, so the flush may call Python.
+        /// </summary>
+        void IPythonHolder.ReleasePython()
+        {
+            IntPtr file = _file;
+            if (file == IntPtr.Zero) return;
+            _file = IntPtr.Zero;
+            try
+            {
+                if (_unflushed && ((delegate* unmanaged<IntPtr, int>)Slot(FlushSlot))(file) != 0)
+                    throw new PythonErrorPendingException("flush");
+            }
+            finally
+            {
+                ((delegate* unmanaged<IntPtr, void>)Native.ObjApi[2])(file);
+            }
         }
     }
 }

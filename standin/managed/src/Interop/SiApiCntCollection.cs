@@ -1,7 +1,6 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
-using System.Linq;
 using System.Runtime.InteropServices;
 using System.Text;
 
@@ -200,14 +199,8 @@ namespace Zorvik.Tesmar.Interop
         /// <summary>Where list.insert puts an element: negatives from the end, clamped to the ends.</summary>
         public static int InsertPosition(int index, int n) => Bound(index, n);
 
-        /// <summary>A stable ordering of the elements, descending when asked.</summary>
-        public static object[] Sorted(IList list, int reversed)
-        {
-            var items = new object[list.Count];
-            list.CopyTo(items, 0);
-            IComparer<object> comparer = Comparer<object>.Default;
-            return (reversed != 0 ? items.OrderByDescending(x => x, comparer) : items.OrderBy(x => x, comparer)).ToArray();
-        }
+        /// <summary>The elements in Python's order, stably, descending when asked.</summary>
+        public static object[] Sorted(IList list, int reversed) => PythonOrder.Sorted(list, reversed != 0);
 
         public static object[] Snapshot(ICollection items)
         {

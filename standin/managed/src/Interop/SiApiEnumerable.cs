@@ -14,22 +14,35 @@ namespace Zorvik.Tesmar.Interop
 
         /// <summary>
         /// A managed enumerable standing for a Python object, as the assembly builds
-        /// for a Python argument. The object is borrowed: whoever made the proxy keeps
-        /// it alive for as long as the proxy is used.
+        /// for a Python argument. It holds a reference to the object until its last
+        /// handle is freed.
         /// </summary>
-        public sealed class PythonBacked : IEnumerable
+        public sealed class PythonBacked : IEnumerable, IPythonHolder
         {
-            public readonly IntPtr Python;
+            private IntPtr _python;
             public readonly bool StandsForIterator;
 
             public PythonBacked(IntPtr python, bool standsForIterator)
             {
-                Python = python;
+                if (python == IntPtr.Zero) throw new ArgumentNullException(nameof(python));
+                ((delegate* unmanaged<IntPtr, void>)Native.ObjApi[1])(python);
+                _python = python;
                 StandsForIterator = standsForIterator;
             }
 
+            /// <summary>The Python object, borrowed from the enumerable.</summary>
+            public IntPtr Python =>
+                _python != IntPtr.Zero ? _python : throw new ObjectDisposedException(nameof(PythonBacked));
+
             public IEnumerator GetEnumerator() =>
                 throw new NotSupportedException("a Python-backed enumerable is enumerated from Python only");
+
+            void IPythonHolder.ReleasePython()
+            {
+                IntPtr python = _python;
+                _python = IntPtr.Zero;
+                if (python != IntPtr.Zero) ((delegate* unmanaged<IntPtr, void>)Native.ObjApi[2])(python);
+            }
         }
 
         /// <summary>
@@ -47,6 +60,7 @@ namespace Zorvik.Tesmar.Interop
                 {
                     if (proxy.StandsForIterator)
                     {
+                        // borrowed: the caller holds the enumerable's handle for the call
                         *result = new VariantArg { Kind = 2, Value = proxy.Python };
                         return 0;
                     }

@@ -24,6 +24,14 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly]
         public static IntPtr NewObject() => Handles.New(new object());
 
+        /// <summary>Another fresh handle to the object behind a (borrowed) handle.</summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr NewHandleTo(IntPtr handle)
+        {
+            try { return Handles.New(Handles.Get(handle)); }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+
         /// <summary>Throws a managed exception of the given message and reports it; returns 0.</summary>
         [UnmanagedCallersOnly]
         public static int Throw(ushort* message, int length)

@@ -160,13 +160,45 @@ namespace Zorvik.Tesmar.Testing
                 case null: return "None";
                 case bool flag: return flag ? "True" : "False";
                 case string text: return "'" + text + "'";
-                case double real:
-                    return real == Math.Floor(real) && Math.Abs(real) < 1e16
-                        ? real.ToString("F1", CultureInfo.InvariantCulture)
-                        : real.ToString("R", CultureInfo.InvariantCulture);
+                case double real: return CollectionsFloatRepr(real);
                 case IFormattable number: return number.ToString(null, CultureInfo.InvariantCulture);
                 default: return item.ToString();
             }
+        }
+
+        /// <summary>Python's repr of a float: the shortest round-trip digits, positioned as Python does.</summary>
+        private static string CollectionsFloatRepr(double real)
+        {
+            if (double.IsNaN(real)) return "nan";
+            if (double.IsInfinity(real)) return real > 0 ? "inf" : "-inf";
+            string sign = real < 0 || (real == 0 && double.IsNegative(real)) ? "-" : "";
+            string shortest = Math.Abs(real).ToString("R", CultureInfo.InvariantCulture);
+            int e = shortest.IndexOf('E');
+            int exponent = e < 0 ? 0 : int.Parse(shortest.Substring(e + 1), CultureInfo.InvariantCulture);
+            string mantissa = e < 0 ? shortest : shortest.Substring(0, e);
+            int dot = mantissa.IndexOf('.');
+            string digits = mantissa.Replace(".", "");
+            // the digits stand for 0.digits * 10^point
+            int point = (dot < 0 ? mantissa.Length : dot) + exponent;
+            int leading = 0;
+            while (leading < digits.Length - 1 && digits[leading] == '0') leading++;
+            digits = digits.Substring(leading).TrimEnd('0');
+            point -= leading;
+            if (digits.Length == 0) return sign + "0.0";
+            string text;
+            if (point > -4 && point <= 16)
+            {
+                if (point <= 0) text = "0." + new string('0', -point) + digits;
+                else if (point >= digits.Length) text = digits + new string('0', point - digits.Length) + ".0";
+                else text = digits.Substring(0, point) + "." + digits.Substring(point);
+            }
+            else
+            {
+                int power = point - 1;
+                text = digits.Substring(0, 1) + (digits.Length > 1 ? "." + digits.Substring(1) : "") + "e" +
+                       (power < 0 ? "-" : "+") + Math.Abs(power).ToString("00", CultureInfo.InvariantCulture);
+            }
+            return sign + text;
         }
 
         /// <summary>The contents of a collection as the repr of the equal Python list (a new str).</summary>
