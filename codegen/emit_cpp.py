@@ -359,6 +359,11 @@ def emit_static(decl, by_name, usage):
         referenced.append("wrpPy_bltp_%s_is_not_valid" % stem(by_name[decl.base]))
     if decl.disposable:
         referenced.append("wrpPye_bltp_idisposable_is_not_valid")
+    iter_slot = "nullptr"
+    if decl.iterates:
+        # the enumerable table of the element tag comes last
+        referenced.append("wrpPygn_bltp_%s_iterable_is_not_valid" % decl.iterates[1])
+        iter_slot = "wrpPygn_bltp_%s_iterable_tp_iter" % decl.iterates[1]
     u.validity(referenced)
     u.is_not_valid_query(table_only=decl.kind == "interface")
 
@@ -376,7 +381,7 @@ def emit_static(decl, by_name, usage):
     base = "&wrpPy_tyds_%s" % stem(by_name[decl.base]) if decl.base else "nullptr"
     u.w("PyTypeObject wrpPy_tyds_%s = wt::make_static_type({" % s)
     u.w('    "%s", %s, %s, %s, %s,' % (decl.python_name, base, "true" if value_type else "false", self_new, init))
-    u.w("    wrpPy_tymd_%s, %s, nullptr, %s});" % (s, prop_table, sequence or "nullptr"))
+    u.w("    wrpPy_tymd_%s, %s, %s, %s});" % (s, prop_table, iter_slot, sequence or "nullptr"))
     u.w()
     if decl.kind in ("class", "interface"):
         converters(u, usage)

@@ -17,6 +17,8 @@ def declarations(types, usage, target):
     takes, returns = usage
     out = ["// Generated from the api/ description. Do not edit.", "#pragma once", "", "#include <cstdint>",
            "#include <string>", "", '#include "runtime/values/records.h"', ""]
+    if not target.testing:
+        out[-1:] = ['#include "generated/generic_declarations.h"', ""]
     for d in types:
         s = stem(d)
         out.append("// %s (%s)" % (d.python_name, d.kind))
@@ -51,7 +53,7 @@ def declarations(types, usage, target):
     return "\n".join(out) + "\n"
 
 
-def registration_table(types, order, installers, target):
+def registration_table(types, order, installers, target, generic_rows=None):
     by_path = {d.python_name[len("zorvik.orbyte."):]: d for d in types}
     position = {path: number for number, path in enumerate(order)}
     for path, d in by_path.items():
@@ -67,6 +69,8 @@ def registration_table(types, order, installers, target):
     for path in order:
         d = by_path.get(path)
         if d is None:
+            if generic_rows and path in generic_rows:
+                rows.append(generic_rows[path])
             continue  # declared by a later piece of work
         s = stem(d)
         module = "kRootModule" if target.testing else SUBMODULES[d.submodule]

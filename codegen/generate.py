@@ -20,7 +20,10 @@ import bindings  # noqa: E402
 import catalogue  # noqa: E402
 import emit_cpp  # noqa: E402
 import emit_csharp  # noqa: E402
+import emit_generic_cpp  # noqa: E402
+import emit_generic_csharp  # noqa: E402
 import emit_tables  # noqa: E402
+import generic  # noqa: E402
 
 
 class Target(object):
@@ -57,9 +60,12 @@ class Target(object):
         folder = decl.submodule.replace(".", "_") or "root"
         return os.path.join("wrappers", folder, decl.qualified_name.replace("+", "_") + ".cpp")
 
-    def outputs(self, types):
+    def outputs(self, types, elements):
         files = [self.declarations, self.registration, self.upcalls, self.shims]
-        return files + [self.unit_path(d) for d in types]
+        files += [self.unit_path(d) for d in types]
+        if not self.testing:
+            files += [emit_generic_csharp.PATH] + emit_generic_cpp.outputs(elements)
+        return files
 
 
 def write(root, relative, text):
@@ -121,8 +127,10 @@ def main():
             return 0
         types, by_name = api_model.load(options.api, REPOSITORY)
         api_model.check_references(types, by_name, catalogue.BUILTIN)
+        # the generic wrappers are the product's alone
+        elements = generic.Catalogue([], []) if options.testing else generic.load(options.api, by_name)
         if options.list:
-            for relative in target.outputs(types):
+            for relative in target.outputs(types, elements):
                 print(os.path.join(options.out, relative).replace(os.sep, "/"))
             return 0
         order = api_model.read_registration_order(os.path.join(options.api, "registration_order.txt"))
@@ -130,7 +138,10 @@ def main():
         if path is not None and not os.path.isfile(path):
             raise api_model.ApiError("binding orders %s: no such file" % path)
         orders = bindings.load_orders(path) if path else None
+        generic.check_orders(elements, orders)
         usage = catalogue.used_converters(types, by_name)
+        for used, generic_used in zip(usage, generic.usage(elements)):
+            used.update(generic_used)
         installers = {}
         upcalls = []
         for decl in types:
@@ -142,9 +153,14 @@ def main():
             elif extra:
                 installers[decl.name] = extra
         write(options.out, target.declarations, emit_tables.declarations(types, usage, target))
-        write(options.out, target.registration, emit_tables.registration_table(types, order, installers, target))
+        write(options.out, target.registration,
+              emit_tables.registration_table(types, order, installers, target, generic.registration_rows(elements)))
         write(options.out, target.upcalls, emit_tables.upcall_table(upcalls, target))
         write(options.out, target.shims, emit_csharp.shims(types, by_name))
+        if not options.testing:
+            for relative, text in emit_generic_cpp.emit(elements).items():
+                write(options.out, relative, text)
+            write(options.out, emit_generic_csharp.PATH, emit_generic_csharp.shims(elements))
     except api_model.ApiError as error:
         sys.stderr.write("generate.py: %s\n" % error)
         return 1

@@ -8,4 +8,5 @@ if [ "${1:-}" = "--python" ]; then
   python_args=(--python "$2")
   shift 2
 fi
-exec "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_calls.py" "$@"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_calls.py" "$@"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic.py"

@@ -1,0 +1,118 @@
+"""C# of the stand-in's generic shims, generated from the element catalogue: one
+static class per binding table ("Zorvik.Tesmar.Generic.SiApi<Kind>_<TAG>") over the
+real .NET generic collection of the element type, forwarding to GenericShims, and the
+probe members that build a managed collection of any tag from Python values."""
+import os
+
+from bindings import managed_type_name
+
+PATH = os.path.join("managed", "GenericShims.g.cs")
+
+SCALAR_TYPES = {"int16": "short", "int32": "int", "uint16": "ushort", "uint32": "uint", "double": "double",
+                "bool": "bool", "string": "string", "bytes": "byte[]", "object": "object",
+                "datetime": "global::System.DateTime", "int32array": "int[]"}
+
+# element form -> (native output type, output form) of MoveNext
+OUT_FORMS = {"int16": ("short", "Int16Out"), "int32": ("int", "Int32Out"), "uint16": ("ushort", "UInt16Out"),
+             "uint32": ("uint", "UInt32Out"), "double": ("double", "DoubleOut"), "bool": ("byte", "BoolOut"),
+             "string": ("IntPtr", "StringOut"), "bytes": ("IntPtr", "BytesOut"), "object": ("IntPtr", "ObjectOut"),
+             "tagged": ("VariantArg", "TaggedOut<{T}>")}
+
+
+def element_type(e):
+    """The managed element type; object while the element type is not described yet."""
+    if e.form in SCALAR_TYPES:
+        return SCALAR_TYPES[e.form]
+    if e.decl is not None:
+        return managed_type_name(e.decl)
+    return "object"
+
+
+def out_form(e, t):
+    native, form = OUT_FORMS.get(e.form, ("IntPtr", "HandleOut<{T}>"))
+    return native, form.format(T=t)
+
+
+def collection_type(kind, t):
+    return {"Iter": "IEnumerator<%s>", "Iterable": "IEnumerable<%s>", "ICol": "ICollection<%s>",
+            "IList": "IList<%s>", "Array": "%s[]", "List": "List<%s>"}[kind] % t
+
+
+def member(lines, signature, body):
+    lines.append("        [UnmanagedCallersOnly] public static %s => %s;" % (signature, body))
+
+
+def shim_class(e, kind, shim, members):
+    t = element_type(e)
+    short = shim.rsplit(".", 1)[1]
+    managed = collection_type(kind, t)
+    lines = ["    public static unsafe class %s" % short, "    {",
+             '        private static readonly ShimHelpers<%s> Shim = new ShimHelpers<%s>("%s", "a %s");'
+             % (managed, managed, short, managed.replace("<", "&lt;").replace(">", "&gt;")), ""]
+    class_form = kind in ("Array", "List")
+    for name in members:
+        if name == "MoveNext":
+            native, form = out_form(e, t)
+            member(lines, "int MoveNext(IntPtr enumerator, %s* item)" % native,
+                   "GenericShims.MoveNext<%s, %s, %s>(enumerator, item)" % (t, native, form))
+        elif name == "GetEnumerator":
+            member(lines, "int GetEnumerator(IntPtr enumerable, VariantArg* result)",
+                   "GenericShims.GetEnumerator<%s>(enumerable, result)" % t)
+        elif name == "btp_TypeOf":
+            member(lines, "int btp_TypeOf(IntPtr* type)", "Shim.TypeOf(type)")
+        elif name == "btp_CastTo":
+            member(lines, "int btp_CastTo(VariantArg* value, IntPtr* result)", "Shim.CastToRecord(value, result)")
+        elif name == "btp_CastAs" and class_form:
+            member(lines, "int btp_CastAs(IntPtr handle, IntPtr* result)", "Shim.CastAs(handle, result)")
+        elif name == "btp_CastAs":
+            member(lines, "int btp_CastAs(VariantArg* value, IntPtr* result)", "Shim.CastAsRecord(value, result)")
+        elif name == "btp_IsAssignable" and class_form:
+            member(lines, "int btp_IsAssignable(IntPtr handle)", "Shim.IsAssignable(handle)")
+        elif name == "btp_IsAssignable":
+            member(lines, "int btp_IsAssignable(VariantArg* value)", "Shim.IsAssignableRecord(value)")
+        elif name == "btp_ReInterpretObj":
+            member(lines, "int btp_ReInterpretObj(IntPtr handle, IntPtr* result)", "Shim.ReInterpretObj(handle, result)")
+        else:
+            # the collection members come with the wrapper kinds that call them
+            member(lines, "int %s(IntPtr handle)" % name, 'GenericShims.NotBuilt("%s", "%s")' % (short, name))
+    lines.append("    }")
+    lines.append("")
+    return lines
+
+
+def probe(catalogue):
+    lines = ["namespace Zorvik.Tesmar.Testing", "{",
+             "    /// <summary>Managed collections of every element tag, made from Python lists (see GenericSources).</summary>",
+             "    public static unsafe class GenericProbe", "    {"]
+    for e in catalogue.elements:
+        if not e.has("iterable"):
+            continue
+        t = element_type(e)
+        lines.append("        [UnmanagedCallersOnly]")
+        lines.append("        public static IntPtr NewSource_%s(IntPtr list, int mode, int at)" % e.tag)
+        lines.append("        {")
+        lines.append("            try { return GenericSources.New<%s>(list, mode, at); }" % t)
+        lines.append("            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }")
+        lines.append("        }")
+        lines.append("")
+        lines.append("        [UnmanagedCallersOnly]")
+        lines.append("        public static IntPtr NewEnumerator_%s(IntPtr list)" % e.tag)
+        lines.append("        {")
+        lines.append("            try { return GenericSources.NewEnumerator<%s>(list); }" % t)
+        lines.append("            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }")
+        lines.append("        }")
+        lines.append("")
+    lines += ["    }", "}", ""]
+    return lines
+
+
+def shims(catalogue):
+    lines = ["// Generated from api/generic_elements.txt. Do not edit.", "using System;",
+             "using System.Collections.Generic;", "using System.Runtime.InteropServices;",
+             "using Zorvik.Tesmar.Generic;", "using Zorvik.Tesmar.Interop;", "",
+             "namespace Zorvik.Tesmar.Generic", "{"]
+    for e, kind, shim, members in catalogue.tables():
+        lines.extend(shim_class(e, kind, shim, members))
+    lines += ["}", ""]
+    lines += probe(catalogue)
+    return "\n".join(lines)

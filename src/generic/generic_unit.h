@@ -1,0 +1,14 @@
+// Everything a generated generic unit includes: the generic templates and the
+// declarations of every wrapper type, whose converters the element forms name.
+#pragma once
+
+#include <string>
+
+#include "generated/declarations.h"
+#include "generic/element_forms.h"
+#include "generic/enumerators.h"
+#include "generic/generic_tables.h"
+#include "runtime/bindings/host_state.h"
+#include "runtime/fixed/fixed_type_methods.h"
+#include "runtime/fixed/fixed_wrappers.h"
+#include "runtime/objects/wrapper_base.h"
