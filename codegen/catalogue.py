@@ -14,6 +14,7 @@ class Crossing(object):
         self.cs_result = cs_result    # C# native result type
         self.cs_out = cs_out          # C# expression turning managed value {0} into the native result
         self.cs_type = cs_type        # the managed type of the value
+        self.cpp_into = None          # how an upcall's Python answer fills the managed record
 
 
 BUILTIN = {
@@ -42,6 +43,12 @@ NULLABLE = {"int": "NullableInt32", "uint": "NullableUInt32", "double": "Nullabl
             "byte": "NullableByte"}
 
 
+INTO = {"str": "wt::StrInto", "bool": "wt::BoolInto", "int": "wt::Int32Into", "double": "wt::DoubleInto",
+        "any": "wt::AnyInto"}
+for _name, _into in INTO.items():
+    BUILTIN[_name].cpp_into = _into
+
+
 def optional(element, type_name, where):
     """`T?`: None for no value, else the element's own crossing (scalars and enumerations)."""
     record = NULLABLE.get(element.cs_param)
@@ -68,11 +75,15 @@ def crossing(type_name, by_name, where):
     to_clr = "wrpPy_conv_py_to_clr_" + s
     to_py = "wrpPy_conv_clr_to_py_" + s
     if decl.kind == "class":
-        return Crossing("wt::HandleArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "IntPtr",
-                        "Marshalling.FromHandle<%s>({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)
+        c = Crossing("wt::HandleArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "IntPtr",
+                     "Marshalling.FromHandle<%s>({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)
+        c.cpp_into = "wt::Into<void*, %s>" % to_clr
+        return c
     if decl.kind == "interface":
-        return Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
-                        "(%s)Marshalling.Any({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)
+        c = Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
+                     "(%s)Marshalling.Any({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)
+        c.cpp_into = "wt::Into<VariantArg, %s>" % to_clr
+        return c
     if decl.kind == "pyinterface":
         # a parameter only: a bound instance passes its handle, a Python implementation itself
         return Crossing("wt::VariantRecordArg<%s>" % to_clr, None, "VariantArg*",
@@ -80,8 +91,10 @@ def crossing(type_name, by_name, where):
     if decl.kind == "enum":
         native = "uint8_t" if decl.byte_based else "int32_t"
         cs = "byte" if decl.byte_based else "int"
-        return Crossing("wt::EnumArg<%s, %s>" % (native, to_clr), "wt::EnumResult<%s, %s>" % (native, to_py), cs,
-                        "(%s){0}" % managed, cs, "(%s)({0})" % cs, managed)
+        c = Crossing("wt::EnumArg<%s, %s>" % (native, to_clr), "wt::EnumResult<%s, %s>" % (native, to_py), cs,
+                     "(%s){0}" % managed, cs, "(%s)({0})" % cs, managed)
+        c.cpp_into = "wt::Into<%s, %s>" % (native, to_clr)
+        return c
     raise ApiError("%s: %s values cannot cross yet (%s)" % (where, decl.kind, type_name))
 
 

@@ -20,6 +20,36 @@ UPCALL_NAMES = {
 HEADER = "// Generated from %s. Do not edit: change the description instead.\n"
 
 
+def ancestors(decl, by_name):
+    """The interfaces an interface extends, directly or not, nearest first."""
+    found, queue = [], list(decl.extends)
+    while queue:
+        name = queue.pop(0)
+        base = by_name[name]
+        if base not in found and base is not decl:
+            found.append(base)
+            queue.extend(base.extends)
+    return found
+
+
+def interface_method_flags(decl):
+    """(python name, calling flags) of an interface's own methods."""
+    out = []
+    for _, overloads in method_groups(decl):
+        noargs = len(overloads) == 1 and not overloads[0].params
+        out.append((overloads[0].python, "METH_NOARGS" if noargs else "METH_VARARGS | METH_KEYWORDS"))
+    return out
+
+
+def inherited_methods(decl, by_name):
+    """{python name: [base interfaces declaring it]} over the interfaces extended."""
+    found = {}
+    for base in ancestors(decl, by_name):
+        for python, _ in interface_method_flags(base):
+            found.setdefault(python, []).append(base)
+    return found
+
+
 def cfunc(name):
     return "reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(%s))" % name
 
@@ -34,6 +64,7 @@ class Unit(object):
         self.s = stem(decl)
         self.lines = []
         self.anon = []  # lines of the unit's anonymous namespace
+        self.anon_names = set()
 
     def w(self, text=""):
         self.lines.append(text)
@@ -113,6 +144,13 @@ class Unit(object):
     def keywords(self, name, params):
         self.a("const char* const %s[] = {%s};" % (name, ", ".join(['"%s"' % p.name for p in params] + ["nullptr"])))
 
+    def into(self, type_name):
+        """How a Python implementation's answer of this type fills a managed record."""
+        kind = self.cross(type_name).cpp_into
+        if kind is None:
+            raise ApiError("%s: an upcall cannot answer %s" % (self.decl.source, type_name))
+        return kind
+
     def result_kind(self, type_name):
         kind = self.cross(type_name).cpp_result
         if kind is None:
@@ -160,16 +198,36 @@ class Unit(object):
         return name
 
     def methods(self):
-        """Method entries (name, function, flags) in declaration order."""
-        s = self.s
+        """Method entries (name, function, flags): the type's own in declaration order,
+        then, for an interface, those of the interfaces it extends that it does not
+        declare itself; a method it does declare ends with the base's overloads."""
+        s, d = self.s, self.decl
         entries = []
         slots = {id(b.target): b for b in self.order if b.role == "method"}
-        for managed, overloads in method_groups(self.decl):
+        pyinterface = d.kind == "pyinterface"
+        inherited = inherited_methods(d, self.by_name)
+        own_names = set()
+        for managed, overloads in method_groups(d):
             python = overloads[0].python
             static = overloads[0].static
+            own_names.add(python)
             if any(m.static != static or m.python != python for m in overloads):
-                raise ApiError("%s: overloads of %s differ in name or staticness" % (self.decl.source, managed))
-            if len(overloads) == 1 and not overloads[0].params:
+                raise ApiError("%s: overloads of %s differ in name or staticness" % (d.source, managed))
+            if static and d.kind in ("interface", "pyinterface"):
+                raise ApiError("%s: static member %s of an interface" % (d.source, python))
+            thunks = ["wt::ExternalOverload<wrpPy_htgn_%s_000_%s>" % (stem(base), python)
+                      for base in inherited.get(python, [])]
+            pieces, raw = [], []
+            for m in overloads:
+                b = slots[id(m)]
+                kw = "kw_%s_%03d" % (python, b.overload)
+                self.keywords(kw, m.params)
+                r = self.result_kind(m.result)
+                kind = "wt::StaticOverload" if static else ("wt::BoundOverload" if pyinterface else "wt::InstanceOverload")
+                raw.append(", ".join(["Traits", str(b.slot), r, kw] + self.arg_kinds(m.params)))
+                pieces.append("%s<%s>" % (kind, raw[-1]))
+            noargs = len(overloads) == 1 and not overloads[0].params and not thunks
+            if noargs:
                 m = overloads[0]
                 b = slots[id(m)]
                 r = self.result_kind(m.result)
@@ -178,49 +236,75 @@ class Unit(object):
                     self.w("static PyObject* %s(PyObject*, PyObject*) {" % name)
                     self.w("    return wt::static_method_noargs<Traits, %d, %s>();" % (b.slot, r))
                     flags = "METH_NOARGS | METH_STATIC"
+                elif pyinterface:
+                    self.w("static PyObject* %s(PyObject* self, PyObject*) {" % name)
+                    self.w('    return wt::interface_method_noargs<Traits, %d, %s>(self, "%s");' % (b.slot, r, python))
+                    flags = "METH_NOARGS"
                 else:
                     self.w("static PyObject* %s(PyObject* self, PyObject*) {" % name)
                     self.w("    return wt::instance_method_noargs<Traits, %d, %s>(self);" % (b.slot, r))
                     flags = "METH_NOARGS"
                 self.w("}")
                 self.w()
-                entries.append((python, name, flags))
-                continue
-            pieces = []
-            for m in overloads:
-                b = slots[id(m)]
-                kw = "kw_%s_%03d" % (python, b.overload)
-                self.keywords(kw, m.params)
-                r = self.result_kind(m.result)
-                kind = "wt::StaticOverload" if static else "wt::InstanceOverload"
-                pieces.append((kind, b.slot, r, kw, self.arg_kinds(m.params)))
-            family = "mgfn" if len(overloads) > 1 else "mtfn"
-            name = "wrpPy_%s_%s_000_%s" % (family, s, python)
-            first = "PyObject*" if static else "PyObject* self"
-            self.w("static PyObject* %s(%s, PyObject* args, PyObject* kwargs) {" % (name, first))
-            if len(pieces) == 1:
-                kind, slot, r, kw, args = pieces[0]
-                call = "static_method" if static else "instance_method"
-                params = ", ".join(["Traits", str(slot), r, kw] + args)
-                self.w("    return wt::%s<%s>(%s);" % (call, params, "args, kwargs" if static else "self, args, kwargs"))
             else:
-                overload_types = ["%s<%s>" % (k, ", ".join(["Traits", str(slot), r, kw] + args))
-                                  for k, slot, r, kw, args in pieces]
-                if static:
-                    self.w("    return wt::static_dispatch<Traits,\n        %s>(args, kwargs);" %
-                           ",\n        ".join(overload_types))
+                every = pieces + thunks
+                family = "mgfn" if len(every) > 1 else "mtfn"
+                name = "wrpPy_%s_%s_000_%s" % (family, s, python)
+                first = "PyObject*" if static else "PyObject* self"
+                self.w("static PyObject* %s(%s, PyObject* args, PyObject* kwargs) {" % (name, first))
+                listed = ",\n        ".join(every)
+                if len(every) == 1 and not pyinterface:
+                    call = "static_method" if static else "instance_method"
+                    self.w("    return wt::%s<%s>(%s);" % (call, raw[0], "args, kwargs" if static else "self, args, kwargs"))
+                elif static:
+                    self.w("    return wt::static_dispatch<Traits,\n        %s>(args, kwargs);" % listed)
+                elif pyinterface:
+                    self.w('    return wt::interface_dispatch<Traits,\n        %s>(self, args, kwargs, "%s");' % (
+                        listed, python))
                 else:
-                    self.w("    return wt::dispatch<\n        %s>(self, args, kwargs);" % ",\n        ".join(overload_types))
-            self.w("}")
-            self.w()
-            flags = "METH_VARARGS | METH_KEYWORDS" + (" | METH_STATIC" if static else "")
+                    self.w("    return wt::dispatch<\n        %s>(self, args, kwargs);" % listed)
+                self.w("}")
+                self.w()
+                flags = "METH_VARARGS | METH_KEYWORDS" + (" | METH_STATIC" if static else "")
             entries.append((python, name, flags))
+            if d.kind == "interface":
+                self.share_method(python, name, flags, pieces)
+        for base in ancestors(d, self.by_name):
+            for python, flags in interface_method_flags(base):
+                if python in own_names:
+                    continue
+                own_names.add(python)
+                entries.append((python, "wrpPy_hgfn_%s_000_%s" % (stem(base), python), flags))
         return entries
 
-    def properties(self, interface=False):
+    def share_method(self, python, name, flags, pieces):
+        """What interfaces extending this one serve of its method: the whole method
+        (hgfn), and its overloads as the last overload of their own dispatcher (htgn)."""
         s = self.s
+        if "METH_NOARGS" in flags:
+            self.w("PyObject* wrpPy_hgfn_%s_000_%s(PyObject* self, PyObject* ignored) { return %s(self, ignored); }" % (
+                s, python, name))
+            kw = "kw_%s_none" % python
+            self.keywords(kw, [])
+            m = next(m for m in self.decl.methods if m.python == python)
+            b = next(b for b in self.order if b.role == "method" and b.target is m)
+            pieces = ["wt::InstanceOverload<Traits, %d, %s, %s>" % (b.slot, self.result_kind(m.result), kw)]
+        else:
+            self.w("PyObject* wrpPy_hgfn_%s_000_%s(PyObject* self, PyObject* args, PyObject* kwargs) {" % (s, python))
+            self.w("    return %s(self, args, kwargs);" % name)
+            self.w("}")
+        self.w("int wrpPy_htgn_%s_000_%s(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {" % (
+            s, python))
+        self.w("    return wt::first_attempt<\n        %s>(self, args, kwargs, result);" % ",\n        ".join(pieces))
+        self.w("}")
+        self.w()
+
+    def properties(self, interface=False):
+        """Property entries (name, getter, setter): the type's own, then those of the
+        interfaces it extends, served by their own accessors (phfn)."""
+        s, d = self.s, self.decl
         entries = []
-        for number, prop in enumerate(self.decl.properties):
+        for prop in d.properties:
             getter = next(b for b in self.order if b.role == "get" and b.target is prop)
             r = self.result_kind(prop.type)
             gname = "wrpPy_pafn_%s_000_get_%s" % (s, prop.python)
@@ -233,16 +317,33 @@ class Unit(object):
             self.w()
             sname = "nullptr"
             if prop.writable:
-                if interface:
-                    raise ApiError("%s: writable properties of implementable interfaces come later" % self.decl.source)
                 setter = next(b for b in self.order if b.role == "set" and b.target is prop)
                 sname = "wrpPy_pafn_%s_000_set_%s" % (s, prop.python)
+                call = "interface_property_set" if interface else "property_set"
                 self.w("static int %s(PyObject* self, PyObject* value, void*) {" % sname)
-                self.w('    return wt::property_set<Traits, %d, %s>(self, value, "%s");' % (
-                    setter.slot, self.cross(prop.type).cpp_arg, prop.python))
+                self.w('    return wt::%s<Traits, %d, %s>(self, value, "%s");' % (
+                    call, setter.slot, self.cross(prop.type).cpp_arg, prop.python))
                 self.w("}")
                 self.w()
+            if d.kind == "interface":
+                self.w("PyObject* wrpPy_phfn_%s_000_get_%s(PyObject* self, void* closure) { return %s(self, closure); }" % (
+                    s, prop.python, gname))
+                if prop.writable:
+                    self.w("int wrpPy_phfn_%s_000_set_%s(PyObject* self, PyObject* value, void* closure) {" % (
+                        s, prop.python))
+                    self.w("    return %s(self, value, closure);" % sname)
+                    self.w("}")
+                self.w()
             entries.append((prop.python, gname, sname))
+        names = {p.python for p in d.properties}
+        for base in ancestors(d, self.by_name):
+            for prop in base.properties:
+                if prop.python in names:
+                    continue
+                names.add(prop.python)
+                bs = stem(base)
+                entries.append((prop.python, "wrpPy_phfn_%s_000_get_%s" % (bs, prop.python),
+                                "wrpPy_phfn_%s_000_set_%s" % (bs, prop.python) if prop.writable else "nullptr"))
         return entries
 
     def static_fields(self):
@@ -364,6 +465,8 @@ def emit_static(decl, by_name, usage):
         # the enumerable table of the element tag comes last
         referenced.append("wrpPygn_bltp_%s_iterable_is_not_valid" % decl.iterates[1])
         iter_slot = "wrpPygn_bltp_%s_iterable_tp_iter" % decl.iterates[1]
+    for name in decl.extends:  # each by its own table alone
+        referenced.append("wrpPy_bltp_%s_is_not_valid" % stem(by_name[name]))
     u.validity(referenced)
     u.is_not_valid_query(table_only=decl.kind == "interface")
 
@@ -510,10 +613,11 @@ def emit_pyinterface(decl, by_name, usage):
               "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(wrpPy_tyds_%s); }" % s,
               'static constexpr const char* spec_name = "%s";' % decl.python_name,
               "static constexpr bool takes_reference_handle = false;"])
-    u.validity([])
+    u.validity(["wrpPye_bltp_idisposable_is_not_valid"] if decl.disposable else [])
     u.is_not_valid_query(table_only=True)
-    if decl.methods or decl.ctors or decl.fields or decl.indexer:
-        raise ApiError("%s: only properties of implementable interfaces are supported yet" % decl.source)
+    if decl.extends:
+        raise ApiError("%s: an implementable interface extending others is not supported" % decl.source)
+    entries = u.methods()
     props = u.properties(interface=True)
     helpers = []
 
@@ -535,7 +639,7 @@ def emit_pyinterface(decl, by_name, usage):
     define("_zrvsc2p_gettpextrabind", "PyObject*, PyObject*", "return wt::extra_handle<Traits, Traits::slot_extra_bind>();",
            "METH_NOARGS | METH_STATIC")
     u.w()
-    u.method_table([], helpers)
+    u.method_table(entries, helpers, enter_exit=decl.disposable)
     set_dict = "wrpPy_uafn_%s_GenericSetDict" % s
     u.w("static int %s(PyObject* self, PyObject* value, void* closure) {" % set_dict)
     u.w("    return wt::interface_set_dict<Traits>(self, value, closure);")
@@ -579,24 +683,96 @@ def emit_pyinterface(decl, by_name, usage):
     u.w("PyType_Spec wrpPy_spec_%s = {" % s)
     u.w('    "%s", sizeof(PyDerivlTpObject), 0, wt::interface_type_flags(), wrpPy_slts_%s};' % (decl.python_name, s))
     u.w()
-    upcalls = []
-    for prop in decl.properties:
+    takes, _ = usage
+    if decl.name in takes:
+        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out) { return wt::pyinterface_to_clr<Traits>(obj, out); }" % s)
+        u.w()
+    found = upcalls(u)
+    return u.text(), found
+
+
+def upcall_name(u, python):
+    """The interned attribute name an upcall reads, calls or assigns."""
+    if python in UPCALL_NAMES and not u.include:
+        return UPCALL_NAMES[python]
+    if not u.include:
+        raise ApiError("%s: no interned name for the upcall member %r" % (u.decl.source, python))
+    function = "upcall_name_%s" % python
+    if function not in u.anon_names:
+        u.anon_names.add(function)
+        u.a("PyObject* %s() {" % function)
+        u.a('    static PyObject* const name = PyUnicode_InternFromString("%s");' % python)
+        u.a("    return name;")
+        u.a("}")
+    return function + "()"
+
+
+def upcalls(u):
+    """The exported functions through which the managed side runs the members of a
+    Python implementation: (slot, name, declaration) each. A property's getter takes
+    its slot, a writable property's setter the next one."""
+    d, s = u.decl, u.s
+    found = []
+
+    def export(slot, name, params, body):
+        signature = "int %s(%s)" % (name, ", ".join(params))
+        u.w('extern "C" __attribute__((visibility("default"))) %s {' % signature)
+        u.w("    " + body)
+        u.w("}")
+        u.w()
+        found.append((slot, name, "int %s(%s)" % (name, ", ".join(p.rsplit(" ", 1)[0] for p in params))))
+
+    for prop in d.properties:
         if prop.upcall is None:
             continue
-        if prop.type != "str":
-            raise ApiError("%s: only string property upcalls are supported yet" % decl.source)
-        name = "rwpPy_pafn_%s_000_get_%s" % (s, prop.python)
-        u.w('extern "C" __attribute__((visibility("default"))) int %s(PyObject* implementation, PyStringArg* out, PyObject** made) {' % name)
-        u.w("    return wt::upcall_get_string(implementation, %s, out, made);" % UPCALL_NAMES[prop.python])
-        u.w("}")
-        upcalls.append((prop.upcall, name, "int %s(PyObject*, PyStringArg*, PyObject**)" % name))
-    return u.text(), upcalls
+        into = u.into(prop.type)
+        name = upcall_name(u, prop.python)
+        export(prop.upcall, "rwpPy_pafn_%s_000_get_%s" % (s, prop.python),
+               ["PyObject* implementation", "%s* out" % into_record(into), "PyObject** made"],
+               "return wt::upcall_get<%s>(implementation, %s, out, made);" % (into, name))
+        if prop.writable:
+            r = u.result_kind(prop.type)
+            export(prop.upcall + 1, "rwpPy_pafn_%s_000_set_%s" % (s, prop.python),
+                   ["PyObject* implementation", "%s::native value" % r, "PyObject** made"],
+                   "return wt::upcall_set<%s>(implementation, %s, value, made);" % (r, name))
+    numbers = {}
+    for method in d.methods:
+        number = numbers.get(method.python, 0)
+        numbers[method.python] = number + 1
+        if method.upcall is None:
+            continue
+        kinds = []
+        params = ["PyObject* implementation"]
+        for i, p in enumerate(method.params):
+            if p.mode:
+                raise ApiError("%s: an upcall has no %s parameters" % (method.where, p.mode))
+            r = u.result_kind(p.type)
+            kinds.append(r)
+            params.append("%s::native a%d" % (r, i))
+        if method.result == "void":
+            into = "wt::NoInto"
+            result = "nullptr"
+        else:
+            into = u.into(method.result)
+            params.append("%s* result" % into_record(into))
+            result = "result"
+        params.append("PyObject** out")
+        arguments = ", ".join(["implementation", upcall_name(u, method.python), result, "out"]
+                              + ["a%d" % i for i in range(len(method.params))])
+        export(method.upcall, "rwpPy_mtfn_%s_%03d_%s" % (s, number, method.python), params,
+               "return wt::upcall_method<%s>(%s);" % (", ".join([into] + kinds), arguments))
+    return found
+
+
+def into_record(into):
+    return "%s::record" % into
+
+
+
 
 
 def emit(decl, by_name, usage, include=None):
     Unit.include = include
-    if decl.extends:
-        raise ApiError("%s: interfaces extending interfaces are not generated yet" % decl.source)
     if decl.kind == "enum":
         return emit_enum(decl, by_name, usage)
     if decl.kind == "pyinterface":

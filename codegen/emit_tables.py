@@ -19,6 +19,9 @@ def declarations(types, usage, target):
            "#include <string>", "", '#include "runtime/values/records.h"', ""]
     if not target.testing:
         out[-1:] = ['#include "generated/generic_declarations.h"', ""]
+    else:
+        # test-only element tags have no generic wrappers: their stand-ins (iteration_fallback)
+        out += iteration_declarations(types) + [""]
     for d in types:
         s = stem(d)
         out.append("// %s (%s)" % (d.python_name, d.kind))
@@ -37,6 +40,8 @@ def declarations(types, usage, target):
             out.append("bool wrpPy_bltp_%s_is_not_valid(std::string& message);" % s)
         if d.kind == "pyinterface":
             out.append("extern PyType_Spec wrpPy_spec_%s;" % s)
+            if d.name in takes:
+                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
         if d.fields:
             out.append("int wrpPy_eypi_%s();" % s)
         if d.kind == "class":
@@ -45,12 +50,61 @@ def declarations(types, usage, target):
             if d.name in returns:
                 out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
         if d.kind == "interface":
+            # what interfaces extending this one serve of it
+            for prop in d.properties:
+                out.append("PyObject* wrpPy_phfn_%s_000_get_%s(PyObject* self, void* closure);" % (s, prop.python))
+                if prop.writable:
+                    out.append("int wrpPy_phfn_%s_000_set_%s(PyObject* self, PyObject* value, void* closure);" % (
+                        s, prop.python))
+            for python in sorted({m.python for m in d.methods}):
+                noargs = [m for m in d.methods if m.python == python]
+                if len(noargs) == 1 and not noargs[0].params:
+                    out.append("PyObject* wrpPy_hgfn_%s_000_%s(PyObject* self, PyObject* ignored);" % (s, python))
+                else:
+                    out.append("PyObject* wrpPy_hgfn_%s_000_%s(PyObject* self, PyObject* args, PyObject* kwargs);" % (
+                        s, python))
+                out.append("int wrpPy_htgn_%s_000_%s(PyObject* self, PyObject* args, PyObject* kwargs, "
+                           "PyObject** result);" % (s, python))
             if d.name in takes:
                 out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
             if d.name in returns:
                 out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
         out.append("")
     return "\n".join(out) + "\n"
+
+
+def iteration_tags(types):
+    tags = []
+    for d in types:
+        if d.iterates and d.iterates[1] not in tags:
+            tags.append(d.iterates[1])
+    return tags
+
+
+def iteration_declarations(types):
+    out = []
+    for tag in iteration_tags(types):
+        out.append("// the enumerable wrapper of element %s: its iteration slot and validity query" % tag)
+        out.append("PyObject* wrpPygn_bltp_%s_iterable_tp_iter(PyObject* self);" % tag)
+        out.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string& message);" % tag)
+    return out
+
+
+def iteration_fallback(types):
+    """Stand-ins for the enumerable wrappers of the elements that types iterate, over
+    the fixed non-generic enumerable: kept apart so that the generic wrappers of the
+    element catalogue can take their place."""
+    out = ["// Generated from the api/ description. Do not edit.",
+           '#include "wrappers/template/iteration_fallback.h"', ""]
+    for tag in iteration_tags(types):
+        out.append("PyObject* wrpPygn_bltp_%s_iterable_tp_iter(PyObject* self) {" % tag)
+        out.append("    return wrapper_template::iterate_over_fixed_enumerable(self);")
+        out.append("}")
+        out.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string& message) {" % tag)
+        out.append("    return wrapper_template::fixed_enumerable_is_not_valid(message);")
+        out.append("}")
+        out.append("")
+    return "\n".join(out)
 
 
 def registration_table(types, order, installers, target, generic_rows=None):
@@ -119,6 +173,7 @@ def upcall_table(upcalls, target):
         slots[slot] = name
         declarations_.append('extern "C" %s;' % declaration)
     out = ["// Generated from the api/ description. Do not edit.", '#include "runtime/callbacks/callback_tables.h"',
+           '#include "wrappers/template/wrapper_unit.h"'] + (['#include "%s"' % target.include] if target.testing else []) + [
            ""] + declarations_ + [
         "", 'extern "C" {', "", "// Members of Python implementations, in the slot order the managed side expects."]
     if target.testing:

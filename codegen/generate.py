@@ -40,6 +40,7 @@ class Target(object):
             self.upcall_table = "testing_upcall_table"
             self.upcall_slots = None  # as many as the description uses
             self.shims = os.path.join("managed", "TestingShims.g.cs")
+            self.iteration = "testing_iteration_fallback.cpp"
         else:
             self.declarations = os.path.join("generated", "declarations.h")
             self.registration = "registration_table.cpp"
@@ -63,7 +64,9 @@ class Target(object):
     def outputs(self, types, elements):
         files = [self.declarations, self.registration, self.upcalls, self.shims]
         files += [self.unit_path(d) for d in types]
-        if not self.testing:
+        if self.testing:
+            files.append(self.iteration)
+        else:
             files += [emit_generic_csharp.PATH] + emit_generic_cpp.outputs(elements)
         return files
 
@@ -157,7 +160,10 @@ def main():
               emit_tables.registration_table(types, order, installers, target, generic.registration_rows(elements)))
         write(options.out, target.upcalls, emit_tables.upcall_table(upcalls, target))
         write(options.out, target.shims, emit_csharp.shims(types, by_name))
-        if not options.testing:
+        if options.testing:
+            # test-only element tags have no generic wrappers: stand-ins over the fixed enumerable
+            write(options.out, target.iteration, emit_tables.iteration_fallback(types))
+        else:
             for relative, text in emit_generic_cpp.emit(elements).items():
                 write(options.out, relative, text)
             write(options.out, emit_generic_csharp.PATH, emit_generic_csharp.shims(elements))

@@ -205,5 +205,153 @@ class BytesAndStreams(Case):
         del gadget, managed, copy
 
 
+class ExtendedInterfaces(Case):
+    def test_derived_interface_serves_the_base_members_and_has_no_base_type(self):
+        polygon_type = forms.IPolygon
+        self.assertEqual(polygon_type.__bases__, (object,))
+        self.assertEqual(forms.IShape.__bases__, (object,))
+        square = forms.Gadget("sq").make_square(2.0)
+        self.assertIs(type(square), polygon_type)
+        self.assertEqual(square.sides, 4)          # the base's property, through its accessor
+        self.assertEqual(square.corners, 4)
+        square.corners = 5
+        self.assertEqual(square.corners, 5)
+        with self.assertRaises(AttributeError):
+            square.sides = 3                        # read-only in the base
+        # base and derived list the same accessor
+        self.assertIn("sides", vars(polygon_type))
+        self.assertIn("area", vars(polygon_type))
+        del square
+
+    def test_derived_dispatcher_ends_with_the_base_overload(self):
+        square = forms.Gadget("sq").make_square(2.0)
+        self.assertEqual(square.area(3.0), 36.0)   # its own overload first
+        self.assertEqual(square.area(), 4.0)       # then the base's
+        with self.assertRaises(TypeError) as caught:
+            square.area("x")
+        texts = caught.exception.args[0]
+        self.assertIsInstance(texts, list)
+        self.assertEqual(len(texts), 2)            # one text per overload, the base's last
+        del square
+
+
+class ImplementableInterfaces(Case):
+    def implementation(self):
+        class Source(forms.ISource):
+            weight = 2.5
+
+            def __init__(self):
+                self._label = "py"
+                self.touched = 0
+
+            @property
+            def label(self):
+                return self._label
+
+            @label.setter
+            def label(self, value):
+                self._label = value
+
+            def produce(self, count, prefix):
+                return prefix * count
+
+            def touch(self):
+                self.touched += 1
+
+            def attach(self, gadget):
+                return gadget
+        return Source()
+
+    def test_managed_code_runs_a_python_implementation(self):
+        gadget = forms.Gadget("consumer")
+        source = self.implementation()
+        self.assertEqual(gadget.consume(source), "py|py!|pp|True|2.5")
+        self.assertEqual(source.label, "py!")      # the setter upcall assigned it
+        self.assertEqual(source.touched, 1)
+        self.assertEqual(gadget.attached().name, "consumer")   # the handle record came back
+        refs = sys.getrefcount(source)
+        for _ in range(50):
+            gadget.consume(source)
+        self.assertEqual(sys.getrefcount(source), refs)
+        del gadget, source
+
+    def test_a_failing_or_missing_member_fails_the_managed_call(self):
+        gadget = forms.Gadget("consumer")
+
+        class Missing(forms.ISource):
+            pass
+
+        class Wrong(forms.ISource):
+            label = 42   # not a str
+
+        for implementation, text in [(Missing(), "'label' abstract property should be implemented in subclasses"),
+                                     (Wrong(), "label")]:
+            with self.subTest(type(implementation).__name__):
+                with self.assertRaises(RuntimeError) as caught:
+                    gadget.consume(implementation)
+                self.assertIn(text, str(caught.exception))
+        del gadget
+
+    def test_bound_instances_call_the_managed_members(self):
+        gadget = forms.Gadget("g")
+        bound = forms.ISource._cast_as(gadget.make_source("m")).value
+        self.assertIs(type(bound), forms.ISource)
+        self.assertEqual((bound.label, bound.weight, bound.produce(2, "x")), ("m", 1.5, "x0x1"))
+        self.assertIsNone(bound.touch())
+        bound.label = "n"
+        self.assertEqual(bound.label, "n")
+        self.assertIs(type(bound.attach(gadget)), forms.Gadget)
+        self.assertIs(type(bound.get_type()), vestrel.Type)
+        with self.assertRaises(AttributeError) as caught:
+            del bound.label
+        self.assertEqual(str(caught.exception),
+                         "'zorvik.orbyte._forms.ISource' object does not support deletion of 'label' property")
+        with self.assertRaises(TypeError):
+            bound.produce("2", "x")
+        self.assertEqual(gadget.consume(bound), "n|n!|p0p1|True|1.5")
+        del gadget, bound
+
+    def test_unbound_members_raise_their_texts(self):
+        property_text = "the property cannot be get/set on an object that is not bound to clr object"
+        method_text = "the method cannot be invoked on an object that is not bound to clr object"
+
+        class Sub(forms.ISource):
+            pass
+        exact = forms.ISource.__new__(forms.ISource)
+        sub = Sub()
+        cases = [
+            (lambda o: o.label, property_text, "'label' abstract property should be implemented in subclasses"),
+            (lambda o: setattr(o, "label", "x"), property_text,
+             "'label' abstract property should be implemented in subclasses"),
+            (lambda o: o.produce(1, "a"), method_text, "'produce' abstract method should be implemented in subclasses"),
+            (lambda o: o.touch(), method_text, "'touch' abstract method should be implemented in subclasses"),
+            (lambda o: o.get_type(), method_text, "get_type method should be implemented in subclasses"),
+        ]
+        for use, exact_text, sub_text in cases:
+            for instance, text in [(exact, exact_text), (sub, sub_text)]:
+                with self.subTest(text=text):
+                    with self.assertRaises(NotImplementedError) as caught:
+                        use(instance)
+                    self.assertEqual(str(caught.exception), text)
+        with self.assertRaises(TypeError):
+            forms.ISource()   # the interface itself is abstract
+
+
+class Iteration(Case):
+    def test_an_enumerable_class_iterates_its_elements(self):
+        rack = forms.Rack()
+        self.assertEqual(list(rack), [])
+        gadgets = [forms.Gadget("r%d" % i) for i in range(3)]
+        for gadget in gadgets:
+            rack.add(gadget)
+        items = list(rack)
+        self.assertEqual(len(items), 3)
+        names = [forms.Gadget._cast_to(item).value.name for item in items]
+        self.assertEqual(names, ["r0", "r1", "r2"])
+        with self.assertRaises(TypeError):
+            len(rack)   # iterable, not a sequence
+        del rack, gadgets, items
+
+
 if __name__ == "__main__":
     unittest.main()

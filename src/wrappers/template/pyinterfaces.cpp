@@ -1,5 +1,8 @@
 #include "pyinterfaces.h"
 
+#include "interface_members.h"
+#include "runtime/values/scalar_converters.h"
+
 #include "runtime/values/string_converters.h"
 
 namespace wrapper_template {
@@ -37,11 +40,34 @@ PyObject* unbound_get_type() {
     return nullptr;
 }
 
-int upcall_get_string(PyObject* implementation, PyObject* attribute, PyStringArg* out, PyObject** made) {
-    PyObject* value = PyObject_GetAttr(implementation, attribute);
-    if (value == nullptr) return 0;
-    made[0] = value;  // handed back even when the conversion fails, for the caller to release
-    return fn_conv_py_string_to_clr_string(value, out) ? 1 : 0;
+
+int bool_into(PyObject* obj, uint8_t* out) {
+    bool value = false;
+    if (!fn_conv_py_bool_to_clr_bool(obj, &value)) return 0;
+    *out = value ? 1 : 0;
+    return 1;
 }
+
+namespace detail {
+
+PyObject* call_with_slots(PyObject* implementation, PyObject* name, PyObject** arguments, size_t count) {
+    PyObject* method = PyObject_GetAttr(implementation, name);
+    if (method == nullptr) return nullptr;
+    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(count));
+    if (tuple == nullptr) {
+        Py_DECREF(method);
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Py_INCREF(arguments[i]);  // the out-array keeps its own reference for the caller
+        PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), arguments[i]);
+    }
+    PyObject* answer = PyObject_Call(method, tuple, nullptr);
+    Py_DECREF(tuple);
+    Py_DECREF(method);
+    return answer;
+}
+
+}  // namespace detail
 
 }  // namespace wrapper_template

@@ -175,8 +175,6 @@ PyObject* pyinterface_to_py(const VariantArg& value) {
     return wrap_bound<P>(value.value);
 }
 
-// Upcalls: the managed side runs a member of a Python implementation. Every
-// object an upcall makes lands in the caller's out-array.
-int upcall_get_string(PyObject* implementation, PyObject* attribute, PyStringArg* out, PyObject** made);
+// Upcalls: interface_members.h.
 
 }  // namespace wrapper_template

@@ -8,6 +8,7 @@
 #include "enums.h"
 #include "generated/declarations.h"
 #include "helpers.h"
+#include "interface_members.h"
 #include "pyinterfaces.h"
 #include "runtime/bindings/binding_table.h"
 #include "runtime/fixed/fixed_wrappers.h"
