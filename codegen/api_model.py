@@ -190,7 +190,7 @@ def _attributes(decl, words, where):
             decl.constructible = False
             decl.noctor = True
         elif w == "disposable":
-            need(kind in ("class", "interface", "pyinterface"), "'disposable' on a %s" % kind)
+            need(kind in ("class", "interface"), "'disposable' on a %s" % kind)
             decl.disposable = True
         elif w == "iterates":
             need(kind == "class", "'iterates' on a %s" % kind)

@@ -613,7 +613,7 @@ def emit_pyinterface(decl, by_name, usage):
               "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(wrpPy_tyds_%s); }" % s,
               'static constexpr const char* spec_name = "%s";' % decl.python_name,
               "static constexpr bool takes_reference_handle = false;"])
-    u.validity(["wrpPye_bltp_idisposable_is_not_valid"] if decl.disposable else [])
+    u.validity([])
     u.is_not_valid_query(table_only=True)
     if decl.extends:
         raise ApiError("%s: an implementable interface extending others is not supported" % decl.source)
@@ -639,7 +639,7 @@ def emit_pyinterface(decl, by_name, usage):
     define("_zrvsc2p_gettpextrabind", "PyObject*, PyObject*", "return wt::extra_handle<Traits, Traits::slot_extra_bind>();",
            "METH_NOARGS | METH_STATIC")
     u.w()
-    u.method_table(entries, helpers, enter_exit=decl.disposable)
+    u.method_table(entries, helpers)
     set_dict = "wrpPy_uafn_%s_GenericSetDict" % s
     u.w("static int %s(PyObject* self, PyObject* value, void* closure) {" % set_dict)
     u.w("    return wt::interface_set_dict<Traits>(self, value, closure);")

@@ -235,6 +235,31 @@ class ExtendedInterfaces(Case):
         del square
 
 
+class InvalidInterfaces(unittest.TestCase):
+    def test_an_extended_interface_that_cannot_bind_invalidates_the_derived_one(self):
+        shim = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Testing.WrpCs_IShape_7E570005"
+        snippet = r'''
+import json
+import zorvik.orbyte
+import _orbyte_testing as hooks
+hooks.join_runtime()
+forms = hooks.forms_module()
+def outcome(call):
+    try:
+        call()
+    except TypeError as e:
+        return [str(e), str(e.__cause__) if e.__cause__ is not None else None]
+print(json.dumps({"IShape": outcome(forms.IShape._type_of), "IPolygon": outcome(forms.IPolygon._type_of),
+                  "Gadget": outcome(forms.Gadget._type_of)}))
+'''
+        result = support.run_child_json(self, snippet, {"ORBYTE_STANDIN_REFUSE": shim + ":get_Sides=-7"})
+        message = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error "
+                   "occurred - Method 'get_Sides' not found (error=-7)" % shim)
+        self.assertEqual(result["IShape"], [message, None])
+        self.assertEqual(result["IPolygon"], ["one or more refereced type is not initialized", message])
+        self.assertIsNone(result["Gadget"])
+
+
 class ImplementableInterfaces(Case):
     def implementation(self):
         class Source(forms.ISource):
