@@ -126,7 +126,7 @@ _FIELD = re.compile(r"^field\s+(?P<managed>\w+)\s+(?P<python>\w+):\s*(?P<type>\S
 _INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(?P<rest>.*)$")
 _MEMBER = re.compile(r"^member\s+(?P<name>\w+)\s+(?P<value>-?\d+)$")
 _BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)(?P<rest>.*)$")
-_TYPE = re.compile(r"^%s\??$" % _NAME)
+_TYPE = re.compile(r"^%s(\+%s)?\??$" % (_NAME, _NAME))
 
 
 def _type_word(text, where):
@@ -425,11 +425,12 @@ def load(api_dir, root=None):
             if root and os.path.abspath(path).startswith(os.path.join(os.path.abspath(root), "")):
                 shown = os.path.relpath(path, root).replace(os.sep, "/")
             types.extend(parse_file(path, shown))
-    by_name = {}
+    by_name = {}  # a nested type by its qualified name ("CompositeCurve+Segment")
     for decl in types:
-        if decl.name in by_name:
-            raise ApiError("%s: %s declared twice (first at %s)" % (decl.source, decl.name, by_name[decl.name].source))
-        by_name[decl.name] = decl
+        key = decl.qualified_name
+        if key in by_name:
+            raise ApiError("%s: %s declared twice (first at %s)" % (decl.source, key, by_name[key].source))
+        by_name[key] = decl
     return types, by_name
 
 

@@ -538,11 +538,11 @@ def helper_functions(u):
 def converters(u, usage):
     d, s = u.decl, u.s
     takes, returns = usage
-    if d.name in takes and d.kind == "class":
+    if d.qualified_name in takes and d.kind == "class":
         u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, void** out) { return wt::class_to_clr<Traits>(obj, out); }" % s)
-    elif d.name in takes:
+    elif d.qualified_name in takes:
         u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out) { return wt::interface_to_clr<Traits>(obj, out); }" % s)
-    if d.name in returns:
+    if d.qualified_name in returns:
         u.w("PyObject* wrpPy_conv_clr_to_py_%s(void* handle) { return wt::wrap_sealed<Traits>(handle); }" % s)
     u.w()
 
@@ -594,9 +594,9 @@ def emit_enum(decl, by_name, usage):
     u.w("}")
     u.w()
     takes, returns = usage
-    if decl.name in takes:
+    if decl.qualified_name in takes:
         u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, %s* out) { return wt::enum_to_clr<Traits>(obj, out); }" % (s, value_t))
-    if decl.name in returns:
+    if decl.qualified_name in returns:
         u.w("PyObject* wrpPy_conv_clr_to_py_%s(%s value) { return wt::enum_to_py<Traits>(value); }" % (s, value_t))
     return u.text(), None
 
@@ -684,7 +684,7 @@ def emit_pyinterface(decl, by_name, usage):
     u.w('    "%s", sizeof(PyDerivlTpObject), 0, wt::interface_type_flags(), wrpPy_slts_%s};' % (decl.python_name, s))
     u.w()
     takes, _ = usage
-    if decl.name in takes:
+    if decl.qualified_name in takes:
         u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out) { return wt::pyinterface_to_clr<Traits>(obj, out); }" % s)
         u.w()
     found = upcalls(u)

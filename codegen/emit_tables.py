@@ -32,22 +32,22 @@ def declarations(types, usage, target):
         if d.kind == "enum":
             out.append("PyObject* wrpPy_eypi_%s();" % s)
             value_t = "uint8_t" if d.byte_based else "int32_t"
-            if d.name in takes:
+            if d.qualified_name in takes:
                 out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, %s* out);" % (s, value_t))
-            if d.name in returns:
+            if d.qualified_name in returns:
                 out.append("PyObject* wrpPy_conv_clr_to_py_%s(%s value);" % (s, value_t))
         else:
             out.append("bool wrpPy_bltp_%s_is_not_valid(std::string& message);" % s)
         if d.kind == "pyinterface":
             out.append("extern PyType_Spec wrpPy_spec_%s;" % s)
-            if d.name in takes:
+            if d.qualified_name in takes:
                 out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
         if d.fields:
             out.append("int wrpPy_eypi_%s();" % s)
         if d.kind == "class":
-            if d.name in takes:
+            if d.qualified_name in takes:
                 out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, void** out);" % s)
-            if d.name in returns:
+            if d.qualified_name in returns:
                 out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
         if d.kind == "interface":
             # what interfaces extending this one serve of it
@@ -65,9 +65,9 @@ def declarations(types, usage, target):
                         s, python))
                 out.append("int wrpPy_htgn_%s_000_%s(PyObject* self, PyObject* args, PyObject* kwargs, "
                            "PyObject** result);" % (s, python))
-            if d.name in takes:
+            if d.qualified_name in takes:
                 out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
-            if d.name in returns:
+            if d.qualified_name in returns:
                 out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
         out.append("")
     return "\n".join(out) + "\n"
@@ -129,7 +129,7 @@ def registration_table(types, order, installers, target, generic_rows=None):
         s = stem(d)
         module = "kRootModule" if target.testing else SUBMODULES[d.submodule]
         if d.container:
-            installer = installers.get(d.name) or "nullptr"
+            installer = installers.get(d.qualified_name) or "nullptr"
             rows.append('{TypeRowKind::nested_static, %s, "%s", &wrpPy_tyds_%s, &wrpPy_tyds_%s, %s, nullptr, nullptr, '
                         'nullptr, nullptr},' % (module, d.name, s, stem(by_path[path.rsplit("+", 1)[0]]), installer))
         elif d.kind == "enum":
@@ -140,7 +140,7 @@ def registration_table(types, order, installers, target, generic_rows=None):
                         '&wrpPy_tyds_%s, nullptr},' % (module, d.name, s, s))
         else:
             kind = "static_structure" if d.kind == "struct" else "static_class"
-            installer = installers.get(d.name) or "nullptr"
+            installer = installers.get(d.qualified_name) or "nullptr"
             rows.append('{TypeRowKind::%s, %s, "%s", &wrpPy_tyds_%s, nullptr, %s, nullptr, nullptr, nullptr, nullptr},'
                         % (kind, module, d.name, s, installer))
     out = ["// Generated from the api/ description. Do not edit.", '#include "runtime/types/type_rows.h"',

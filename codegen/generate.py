@@ -154,7 +154,7 @@ def main():
             if decl.kind == "pyinterface":
                 upcalls.extend(extra or [])
             elif extra:
-                installers[decl.name] = extra
+                installers[decl.qualified_name] = extra
         write(options.out, target.declarations, emit_tables.declarations(types, usage, target))
         write(options.out, target.registration,
               emit_tables.registration_table(types, order, installers, target, generic.registration_rows(elements)))

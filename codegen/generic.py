@@ -264,9 +264,9 @@ def usage(catalogue):
         if e.decl is None:
             continue
         if e.uses_to_python():
-            returns.add(e.decl.name)
+            returns.add(e.decl.qualified_name)
         if e.uses_from_python():
-            takes.add(e.decl.name)
+            takes.add(e.decl.qualified_name)
     return takes, returns
 
 
