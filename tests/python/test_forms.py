@@ -218,10 +218,17 @@ class ExtendedInterfaces(Case):
         self.assertEqual(square.corners, 5)
         with self.assertRaises(AttributeError):
             square.sides = 3                        # read-only in the base
-        # base and derived list the same accessor
-        self.assertIn("sides", vars(polygon_type))
-        self.assertIn("area", vars(polygon_type))
-        del square
+        # methods of the base it does not declare, through the base's own dispatchers
+        self.assertEqual(square.grow(factor=3.0), 6.0)
+        with self.assertRaises(TypeError):
+            square.describe(1)
+        self.assertEqual(square.describe(), "square")
+        self.assertEqual(sorted(n for n in vars(polygon_type) if not n.startswith("_")),
+                         ["area", "corners", "describe", "get_type", "grow", "sides"])
+        with square as entered:          # disposable interfaces are context managers
+            self.assertIs(entered, square)
+        self.assertEqual(square.describe(), "disposed square")
+        del square, entered
 
     def test_derived_dispatcher_ends_with_the_base_overload(self):
         square = forms.Gadget("sq").make_square(2.0)

@@ -146,9 +146,11 @@ namespace Zorvik.Orbyte.Testing
         }
     }
 
-    public interface IShape
+    public interface IShape : IDisposable
     {
         double Area();
+        string Describe();
+        double Grow(double factor);
         int Sides { get; }
     }
 
@@ -171,6 +173,14 @@ namespace Zorvik.Orbyte.Testing
         public double Area() => _side * _side;
 
         public double Area(double scale) => Area() * scale * scale;
+
+        public string Describe() => Disposed ? "disposed square" : "square";
+
+        public double Grow(double factor) => _side * factor;
+
+        public bool Disposed { get; private set; }
+
+        public void Dispose() => Disposed = true;
 
         public int Sides => 4;
 
