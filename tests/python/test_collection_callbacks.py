@@ -7,7 +7,9 @@ surfaces here as the raised exception).
 import ctypes
 import enum
 import gc
+import io
 import sys
+import threading
 import types
 import unittest
 
@@ -222,6 +224,20 @@ class CallbackTestCase(unittest.TestCase):
             action()
         gc.collect()
         self.assertEqual([sys.getrefcount(obj) for obj in objects], before)
+
+
+class MakesWrappers(object):
+    """A sequence that makes a new wrapper for each item it is asked for: the callback holds the only reference."""
+
+    def __init__(self, driver, first_key):
+        self.driver = driver
+        self.first_key = first_key
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, index):
+        return hooks.seal_wrap(self.driver.item(self.first_key + index), TYPES["SealRef"])
 
 
 class Sized(object):
@@ -439,8 +455,9 @@ class ObjectListTests(CallbackTestCase):
         self.assertEqual(drive.status(OLIST, ADD, items, value), (4, None))
         self.assertIs(items[-1], value)
         items = [1, 2, 3]
+        # as list.insert: negative positions count from the end, beyond the ends insert at the ends
         for index, expected in ((100, [1, 2, 3, value]), (0, [value, 1, 2, 3]), (1, [1, value, 2, 3]),
-                                (-1, [value, 1, 2, 3]), (-100, [value, 1, 2, 3])):
+                                (-1, [1, 2, value, 3]), (-3, [value, 1, 2, 3]), (-100, [value, 1, 2, 3])):
             with self.subTest(index=index):
                 items = [1, 2, 3]
                 self.assertEqual(drive.status(OLIST, INSERT, items, index, value), (0, None))
@@ -559,6 +576,43 @@ class ObjectSequenceTests(CallbackTestCase):
         # the next call lets the last one go
         drive.get_item(OSEQ, SEQ_GET_ITEM, (1,), 0)
 
+    def test_wrapper_parked_by_a_nested_read_is_released(self):
+        inner = MakesWrappers(drive, 200)
+
+        class ReadsWhileIndexing(object):
+            def __len__(self):
+                return 1
+
+            def __getitem__(self, index):
+                # a managed read of another on-demand sequence inside this one's __getitem__
+                status, kind, value, error = drive.get_item(OSEQ, SEQ_GET_ITEM, inner, 0)
+                assert (status, kind, error) == (0, 0, None)
+                return hooks.seal_wrap(drive.item(300), TYPES["SealRef"])
+
+        for _ in range(20):
+            status, kind, value, error = drive.get_item(OSEQ, SEQ_GET_ITEM, ReadsWhileIndexing(), 0)
+            self.assertEqual((status, kind, error), (0, 0, None))
+            self.assertEqual(drive.key(value), 300)
+        drive.get_item(OSEQ, SEQ_GET_ITEM, (1,), 0)
+        gc.collect()
+        self.assertEqual(drive.live(), self.live_at_start)
+
+    def test_each_thread_parks_its_own_wrapper(self):
+        seen = []
+
+        def read():
+            status, kind, value, error = drive.get_item(OSEQ, SEQ_GET_ITEM, MakesWrappers(drive, 400), 1)
+            seen.append((status, kind, error, drive.key(value)))
+
+        for _ in range(5):
+            thread = threading.Thread(target=read)
+            thread.start()
+            thread.join()
+        self.assertEqual(seen, [(0, 0, None, 401)] * 5)
+        # what a thread left parked goes with the thread
+        gc.collect()
+        self.assertEqual(drive.live(), self.live_at_start)
+
     def test_contains_and_index_of(self):
         value = object()
         items = (1, value, 3)
@@ -631,12 +685,14 @@ class TypeCallbackTests(CallbackTestCase):
         wrong_kind = "The _zrvsc2p_gettpextratie method is expected to return a target object safe handle, not 'int'"
         null_handle = ("The method '_zrvsc2p_gettpextratie' returned a handle that is not set to an object "
                        "instance (NULL)")
+        number = 10 ** 30
+        null_safe = hooks.safe_target_handle(None)
         cases = (
-            # (name, result, names, flag, error type, text)
-            ("not a safe handle", lambda: 5, None, 0, TypeError, wrong_kind),
-            ("not a safe handle", lambda: 5, None, 1, None, None),
-            ("null safe handle", lambda: hooks.safe_target_handle(None), None, 0, None, None),
-            ("null safe handle", lambda: hooks.safe_target_handle(None), None, 1, ValueError, null_handle),
+            # (name, result, names, flag, error type, text); whatever the method returned reaches *out
+            ("not a safe handle", lambda: number, None, 0, TypeError, wrong_kind),
+            ("not a safe handle", lambda: number, None, 1, None, None),
+            ("null safe handle", lambda: null_safe, None, 0, None, None),
+            ("null safe handle", lambda: null_safe, None, 1, ValueError, null_handle),
             ("method raises", lambda: 1 / 0, None, 0, ZeroDivisionError, None),
             ("method raises", lambda: 1 / 0, None, 1, None, None),
             ("unknown type", None, (FIXTURE, "Missing"), 0, ImportError, None),
@@ -650,11 +706,28 @@ class TypeCallbackTests(CallbackTestCase):
                 binds.result = result
                 returned, out, error = drive.extra_tie(names or (FIXTURE, "Binds"), flag)
                 self.assertIsNone(returned)
-                self.assertIsNone(out)
+                self.assertIs(out, result() if result is not None and name != "method raises" else None)
                 if error_type is None:
                     self.assertIsNone(error)
                 else:
                     self.assertError(error, error_type, text)
+        binds.result = lambda: number
+        self.assertRefcountSteady([number], lambda: [drive.extra_tie((FIXTURE, "Binds"), flag) for flag in (0, 1)])
+
+    def test_quiet_lookup_clears_a_failed_capsule_import(self):
+        # a fresh process, so that the hooks module's copy of the runtime has not taken the capsule yet
+        snippet = r'''
+import json, sys
+import zorvik.orbyte, zorvik.tethra
+import _orbyte_testing as hooks
+del zorvik.tethra._C_APIF
+outcome = []
+for flag in (0, 1):
+    handle, out, error = hooks.extra_tie_direct("builtins", "int", flag)
+    outcome.append([handle, out, type(error).__name__ if error is not None else None])
+print(json.dumps(outcome))
+'''
+        self.assertEqual(support.run_child_json(self, snippet), [[None, None, "AttributeError"], [None, None, None]])
 
     def test_incomplete_name_arrays_are_refused(self):
         for names in ((FIXTURE, None), (None, "Binds"), (None, None)):
@@ -726,6 +799,67 @@ class TypeCallbackTests(CallbackTestCase):
         number = 10 ** 30  # not a cached small int, so its count is its own
         self.assertRefcountSteady([number], lambda: [drive.from_enum(FIXTURE, "Color", number),
                                                      drive.from_enum(FIXTURE, "Missing", number)], rounds=50)
+
+
+
+# -------------------------------------------------------------- catch and clear
+
+
+class UnprintableError(Exception):
+    def __str__(self):
+        raise LookupError("no text for this exception")
+
+
+class BrokenFormatting(object):
+    """Stands in for the traceback module while its formatting fails."""
+
+    @staticmethod
+    def format_exception(*args):
+        raise ArithmeticError("formatting failed")
+
+    format_exception_only = format_exception
+
+
+class CatchAndClearTests(unittest.TestCase):
+    def catch(self, exception, formatting=None):
+        """hooks.catch_and_clear with `formatting` standing for the traceback module; what went unraisable."""
+        reported = []
+        saved_stderr, saved_traceback = sys.stderr, sys.modules.get("traceback")
+        saved_hook = getattr(sys, "unraisablehook", None)
+        sys.stderr = io.StringIO()
+        if saved_hook is not None:
+            sys.unraisablehook = reported.append
+        if formatting is not None:
+            sys.modules["traceback"] = formatting
+        try:
+            return hooks.catch_and_clear(exception), reported
+        finally:
+            sys.modules["traceback"] = saved_traceback
+            if saved_hook is not None:
+                sys.unraisablehook = saved_hook
+            sys.stderr = saved_stderr
+
+    def test_an_error_pending_on_entry_always_gets_a_text(self):
+        cases = (
+            # (name, exception, traceback module stand-in, expected text)
+            ("formatted", ValueError("bad"), None, "ValueError: bad\n"),
+            ("formatting fails", ValueError("bad"), BrokenFormatting, "ValueError: bad"),
+            ("formatting and str() fail", UnprintableError(), BrokenFormatting, "<unknown>"),
+        )
+        for name, exception, formatting, text in cases:
+            with self.subTest(name):
+                (result, got, length, left), _ = self.catch(exception, formatting)
+                self.assertEqual((result, got, length, left), (0, text, len(text), None))
+
+    def test_nothing_pending_answers_minus_one(self):
+        (result, text, length, left), _ = self.catch(None)
+        self.assertEqual((result, text, left), (-1, None, None))
+
+    @unittest.skipIf(sys.version_info < (3, 8), "sys.unraisablehook is 3.8 and later")
+    def test_the_formatting_failure_goes_to_the_unraisable_hook(self):
+        _, reported = self.catch(UnprintableError(), BrokenFormatting)
+        self.assertEqual([type(r.exc_value) for r in reported], [LookupError])
+        self.assertEqual(reported[0].object, "FormatCallbackException")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,6 @@
 #include "runtime/callbacks/callback_tables.h"
+#include "runtime/names/interned_names.h"
+#include "runtime/values/scalar_converters.h"
 #include "runtime/values/string_converters.h"
 
 #include <cstdlib>
@@ -120,15 +122,7 @@ int fn_catch_and_clear_py_error(PyObject** text_out, PyStringArg* view) {
     Py_XDECREF(value);
     Py_XDECREF(traceback);
 
-    int result = -1;
-    if (text != nullptr) {
-        if (fn_conv_py_string_to_clr_string_value(text, view) == 1) {
-            *text_out = text;
-            result = 0;
-        } else {
-            Py_DECREF(text);
-        }
-    }
+    if (text != nullptr && fn_conv_py_string_to_clr_string_value(text, view) != 1) Py_CLEAR(text);
     if (aside_type != nullptr) {
         if (!PyErr_Occurred()) {
             PyErr_Restore(aside_type, aside_value, aside_traceback);
@@ -139,7 +133,22 @@ int fn_catch_and_clear_py_error(PyObject** text_out, PyStringArg* view) {
         }
     }
     if (PyErr_Occurred()) PyErr_WriteUnraisable(format_callback_context());
-    return result;
+
+    // An exception was pending: answering -1 would tell the managed side that the
+    // Python call succeeded, so a text is given whatever failed above.
+    if (text == nullptr) {
+        text = Py_XNewRef(PyShValue_Name(PyWrpIdTraceBack_Unknown));
+        if (text != nullptr && fn_conv_py_string_to_clr_string_value(text, view) != 1) Py_CLEAR(text);
+        if (text == nullptr) {
+            PyErr_Clear();
+            // the null string: still an error, described by nothing
+            view->length = -1;
+            view->unit_size = 1;
+            view->chars = nullptr;
+        }
+    }
+    *text_out = text;
+    return 0;
 }
 
 callback_t m_py_obj_api_callbacks[4] = {

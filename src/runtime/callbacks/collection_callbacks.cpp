@@ -55,15 +55,56 @@ PyObject* call_list_method(PyObject* list, PyObject*& name_slot, PyObject* argum
 // the managed side reads the handle after it returns. A sequence that keeps its
 // items keeps the wrapper alive; one that makes its items on demand leaves the
 // callback the only owner, and the wrapper is then parked until the next call of
-// the callback (the managed side has taken the object behind the handle by then).
-PyObject* g_parked_item = nullptr;
+// the callback on the same thread (the managed side has taken the object behind
+// the handle by then). The slot lives in the thread state's dictionary: a call
+// nested in `__getitem__`, or another thread running while `__getitem__` runs,
+// parks its own wrapper without losing this one, and the interpreter releases
+// what a thread left parked when the thread ends.
+constexpr char kParkedItemKey[] = "zorvik.orbyte.parked_sequence_item";
 
-void release_handle_item(PyObject* item) {
+PyObject* parked_item_key() {
+    static PyObject* key = PyUnicode_InternFromString(kParkedItemKey);
+    return key;
+}
+
+// The calling thread's parking slot (borrowed dictionary), or null with an error.
+PyObject* parking_dict() {
+    PyObject* dict = PyThreadState_GetDict();
+    if (dict == nullptr && !PyErr_Occurred()) {
+        PyErr_SetString(PyExc_RuntimeError, "no thread state to park a sequence item in");
+    }
+    return dict;
+}
+
+// Lets the wrapper an earlier call of this thread parked go; whatever the release
+// raises is reported, and an error pending on entry is kept.
+void release_parked_item() {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyObject* dict = PyThreadState_GetDict();
+    PyObject* key = parked_item_key();
+    if (dict != nullptr && key != nullptr) {
+        if (PyDict_GetItemWithError(dict, key) != nullptr) {
+            if (PyDict_DelItem(dict, key) < 0) PyErr_WriteUnraisable(key);
+        }
+    }
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+}
+
+// 0, or -1 with an error pending (the item is released then: the managed side
+// is told the read failed and never looks at its handle).
+int release_handle_item(PyObject* item) {
     if (Py_REFCNT(item) > 1) {
         Py_DECREF(item);
-    } else {
-        g_parked_item = item;
+        return 0;
     }
+    PyObject* dict = parking_dict();
+    PyObject* key = parked_item_key();
+    // replaces, and so releases, what a nested call of this thread parked
+    int stored = dict != nullptr && key != nullptr ? PyDict_SetItem(dict, key, item) : -1;
+    Py_DECREF(item);
+    return stored;
 }
 
 // The comparison of the sequence callbacks; null items raise "item is null".
@@ -85,45 +126,42 @@ bool has_type_names(PyObject* const* names) {
 }
 
 // The extra-binding handle of a Python type: its method `method_text` returns a
-// safe target handle, whose handle is returned (kept alive by `*out`). `flag`
-// non-zero asks for a quiet lookup: import and call failures and a result of the
-// wrong kind give null with no error.
+// safe target handle, whose handle is returned (kept alive by `*out`). Whatever
+// the method returned goes to the managed side in `*out`, which releases it.
+// `flag` non-zero asks for a quiet lookup: import and call failures (the capsule
+// import included) and a result of the wrong kind give null with no error.
 void* type_extra_handle(PyObject* const* names, int32_t flag, PyObject** out, PyObject*& method_slot,
                         const char* method_text) {
     *out = nullptr;
     if (!has_type_names(names)) return nullptr;
     PyObject* method = PyShValue_Name(method_slot);
     if (method == nullptr) return nullptr;
-    if (!fn_tethra_capsule_ready()) return nullptr;
 
-    PyObject* type = PyShImport_ImportTypeEx(names);
     PyObject* result = nullptr;
-    if (type != nullptr) {
-        result = PyObject_CallMethodObjArgs(type, method, nullptr);
-        Py_DECREF(type);
+    if (fn_tethra_capsule_ready()) {
+        PyObject* type = PyShImport_ImportTypeEx(names);
+        if (type != nullptr) {
+            result = PyObject_CallMethodObjArgs(type, method, nullptr);
+            Py_DECREF(type);
+        }
     }
     if (result == nullptr) {
         if (flag != 0) PyErr_Clear();
         return nullptr;
     }
+    *out = result;
     if (!fn_is_safe_target_handle(result)) {
         if (flag == 0) {
             PyErr_Format(PyExc_TypeError, "The %s method is expected to return a target object safe handle, not '%.200s'",
                          method_text, Py_TYPE(result)->tp_name);
         }
-        Py_DECREF(result);
         return nullptr;
     }
     void* handle = fn_safe_target_handle_value(result);
-    if (handle == nullptr) {
-        if (flag != 0) {
-            PyErr_Format(PyExc_ValueError, "The method '%s' returned a handle that is not set to an object instance (NULL)",
-                         method_text);
-        }
-        Py_DECREF(result);
-        return nullptr;
+    if (handle == nullptr && flag != 0) {
+        PyErr_Format(PyExc_ValueError, "The method '%s' returned a handle that is not set to an object instance (NULL)",
+                     method_text);
     }
-    *out = result;
     return handle;
 }
 
@@ -250,9 +288,9 @@ int fn_clbk_olist_add(PyObject* list, PyObject* value) {
 
 int fn_clbk_olist_insert(PyObject* list, int32_t index, PyObject* value) {
     value = value_or_none(value);
-    // Positions beyond the ends insert at the ends; PyList_Insert would count a
-    // negative position from the end instead.
-    int inserted = PyList_Insert(list, index < 0 ? 0 : index, value);
+    // as list.insert: a negative position counts from the end, positions beyond
+    // the ends insert at the ends
+    int inserted = PyList_Insert(list, index, value);
     Py_DECREF(value);
     return inserted < 0 ? -1 : 0;
 }
@@ -307,7 +345,7 @@ int fn_clbk_olist_index_of(PyObject* list, PyObject* value) {
 // ---- read-only sequences of objects
 
 int fn_clbk_oseq_get_item(PyObject* sequence, int32_t index, VariantArg* out) {
-    Py_CLEAR(g_parked_item);
+    release_parked_item();
     // PySequence_GetItem would count a negative index from the end
     if (index < 0) {
         PyErr_SetString(PyExc_IndexError, "sequence index out of range");
@@ -321,7 +359,7 @@ int fn_clbk_oseq_get_item(PyObject* sequence, int32_t index, VariantArg* out) {
     }
     // Kinds 2 and up hand the new reference over with the value itself; the
     // managed side releases it through the object-API table.
-    if (out->kind == 0 || out->kind == 1) release_handle_item(item);
+    if ((out->kind == 0 || out->kind == 1) && release_handle_item(item) < 0) return -1;
     return 0;
 }
 
