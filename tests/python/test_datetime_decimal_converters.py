@@ -164,7 +164,9 @@ class PythonToDateTime(ConversionCase):
                                  hooks.conv_datetimeoffset, datetime.time(1))
         self.assertRaisesExactly(TypeError, "can't build DateTime from 'datetime.date'",
                                  hooks.conv_datetimeoffset, datetime.date(2000, 1, 1))
-        self.assertRaisesExactly(OverflowError, OFFSET_RANGE, hooks.conv_datetimeoffset,
+        # the converter of DateTimeOffset arguments names DateTime in its range failure,
+        # while the read callback names DateTimeOffSet
+        self.assertRaisesExactly(OverflowError, DATETIME_RANGE, hooks.conv_datetimeoffset,
                                  datetime.datetime(1, 1, 1, tzinfo=zone(1)))
 
     @unittest.skipIf(sys.version_info < (3, 7), "sub-minute offsets arrived in 3.7")

@@ -2,8 +2,10 @@
 read, write and buffer callbacks the managed side uses for them."""
 import ctypes
 import enum
+import math
 import os
 import pathlib
+import struct
 import sys
 import unittest
 import uuid
@@ -144,6 +146,27 @@ class FloatBoolAndSizeConverters(ConversionCase):
             (h.conv_float, 1, (TypeError, "numeric argument expected, got 'int'")),
         ])
         self.assertNotEqual(hooks.conv_double(float("nan")), hooks.conv_double(float("nan")))
+
+    def test_single_precision_ends_round_as_ieee_narrowing(self):
+        def single(value):
+            # the nearest single, ties to even; struct refuses what rounds beyond the finite range
+            try:
+                return struct.unpack("<f", struct.pack("<f", value))[0]
+            except OverflowError:
+                return math.copysign(float("inf"), value)
+
+        largest = struct.unpack("<f", struct.pack("<I", 0x7F7FFFFF))[0]
+        overflow_from = largest + 2.0 ** 103  # half a unit in the last place above the largest single
+        values = [largest, largest * (1 + 2 ** -52), overflow_from - 2.0 ** 75, overflow_from,
+                  overflow_from + 2.0 ** 75, 2.0 ** 128, 1e39, 1e300, sys.float_info.max, float("inf"), 2.0 ** -149, 2.0 ** -150, 2.0 ** -151, 0.1, 0.0]
+        for value in values + [-v for v in values]:
+            with self.subTest(value=value):
+                self.assertEqual(hooks.conv_float(value), single(value))
+                self.assertEqual(math.copysign(1, hooks.conv_float(value)), math.copysign(1, value))
+        # the values just below the threshold stay finite, at the threshold they become infinite
+        self.assertEqual(hooks.conv_float(overflow_from - 2.0 ** 75), largest)
+        self.assertEqual(hooks.conv_float(overflow_from), float("inf"))
+        self.assertTrue(math.isnan(hooks.conv_float(float("nan"))))
 
     def test_bool_takes_only_true_and_false(self):
         h = hooks

@@ -309,7 +309,7 @@ int fn_conv_py_datetime_to_clr_datetimeoffset(PyObject* obj, int64_t* out) {
         }
         int64_t wall;
         if (!datetime_wall_ticks(obj, &wall)) return 0;
-        if (!check_utc_in_range(wall, offset, kDateTimeOffsetRange)) return 0;
+        if (!check_utc_in_range(wall, offset, kDateTimeRange)) return 0;
         out[0] = wall;
         out[1] = offset;
         return 1;

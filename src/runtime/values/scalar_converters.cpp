@@ -1,6 +1,8 @@
 #include "runtime/values/scalar_converters.h"
 
 #include <climits>
+#include <cmath>
+#include <limits>
 
 #include "runtime/errors/import_helpers.h"
 
@@ -135,8 +137,25 @@ int fn_conv_py_ulong_to_clr_uint64(PyObject* obj, uint64_t* out) {
 int fn_conv_py_float_to_clr_float(PyObject* obj, float* out) {
     double value;
     if (!require_float(obj, &value)) return 0;
-    // IEEE narrowing: nearest single, infinities beyond the single range
-    *out = static_cast<float>(value);
+    // Nearest single, ties to even. A double outside the single range has no
+    // defined conversion, so the ends are settled here: from half a unit in the
+    // last place above the largest finite single on, the value rounds to infinity;
+    // below that it rounds to the largest finite single.
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    constexpr double kOverflowFrom = 0x1.ffffffp+127;  // kLargest + half its unit in the last place
+    if (std::isnan(value)) {
+        *out = static_cast<float>(value);
+    } else if (value >= kOverflowFrom) {
+        *out = std::numeric_limits<float>::infinity();
+    } else if (value <= -kOverflowFrom) {
+        *out = -std::numeric_limits<float>::infinity();
+    } else if (value > kLargest) {
+        *out = std::numeric_limits<float>::max();
+    } else if (value < -kLargest) {
+        *out = std::numeric_limits<float>::lowest();
+    } else {
+        *out = static_cast<float>(value);
+    }
     return 1;
 }
 
