@@ -773,7 +773,9 @@ class StreamWrapperTypeMethods(HandleAccounting):
 
     def test_reinterpret_obj(self):
         import zorvik.vestrel as vestrel
-        for obj in (1, None, self.other_object()):
+        # None stands for a null object, and a null object reinterprets as None
+        self.assertIsNone(StreamWrapper._reinterpret_obj(None))
+        for obj in (1, self.other_object()):
             with self.subTest(obj=type(obj).__name__):
                 with self.assertRaises(TypeError) as caught:
                     StreamWrapper._reinterpret_obj(obj)

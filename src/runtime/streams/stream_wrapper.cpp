@@ -480,9 +480,10 @@ PyObject* stream_is_assignable(PyObject*, PyObject* obj) {
 PyObject* stream_reinterpret_obj(PyObject*, PyObject* obj) {
     if (wrpPye_uafn_stream_invalidate()) return nullptr;
     void* handle = nullptr;
-    if (obj == Py_None || !wrpPye_tran_py_to_clr_FFFFFFF_Object(obj, &handle)) {
+    // None stands for a null object, which reinterprets as None
+    if (!wrpPye_tran_py_to_clr_FFFFFFF_Object(obj, &handle)) {
         // an import failure of the companion package stays what it is
-        if (obj != Py_None && !PyErr_ExceptionMatches(PyExc_TypeError)) return nullptr;
+        if (!PyErr_ExceptionMatches(PyExc_TypeError)) return nullptr;
         PyErr_Clear();
         PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
                      Py_TYPE(obj)->tp_name);
