@@ -589,8 +589,10 @@ def emit_enum(decl, by_name, usage):
     u.w("};")
     u.w()
     u.w("PyObject* wrpPy_eypi_%s() {" % s)
-    u.w('    return wt::create_enumeration("%s", "%s", kMembers, %d, %s, kHelpers);' % (
-        decl.name, "IntFlag" if decl.flag else "IntEnum", len(decl.members), "true" if decl.byte_based else "false"))
+    qualified_name = (decl.submodule + "." + decl.name) if decl.submodule else decl.name
+    u.w('    return wt::create_enumeration("%s", "%s", "%s", kMembers, %d, %s, kHelpers);' % (
+        decl.name, qualified_name, "IntFlag" if decl.flag else "IntEnum", len(decl.members),
+        "true" if decl.byte_based else "false"))
     u.w("}")
     u.w()
     takes, returns = usage

@@ -1,6 +1,7 @@
 // Entry point of the extension module: the import sequence that checks the
 // companion packages, starts the runtime and builds the package.
 #include <cstdint>
+#include <cstring>
 
 #include "host/initialize_clr_host.h"
 #include "runtime/errors/companion_import.h"
@@ -98,6 +99,31 @@ int set_package_attributes(PyObject* module, const char* package, bool is_packag
     return 0;
 }
 
+// A submodule is reached from the package by attributes, never through sys.modules.
+// Pickle protocols before 4 write an object found by a dotted qualified name (the
+// enumerations of a submodule) as attribute reads on its parent, the submodule
+// itself: the submodule is therefore written as the package's attribute path.
+PyObject* submodule_reduce_ex(PyObject* module, PyObject*) {
+    const char* name = PyModule_GetName(module);
+    if (name == nullptr) return nullptr;
+    constexpr size_t prefix = sizeof kRootName;  // "zorvik.orbyte."
+    if (std::strncmp(name, kRootName, prefix - 1) != 0 || name[prefix - 1] != '.') {
+        PyErr_Format(PyExc_TypeError, "cannot pickle the module '%s'", name);
+        return nullptr;
+    }
+    return PyUnicode_FromString(name + prefix);
+}
+
+PyMethodDef g_submodule_reduce_ex = {"__reduce_ex__", submodule_reduce_ex, METH_O, nullptr};
+
+int set_reduce(PyObject* module) {
+    PyObject* function = PyCFunction_NewEx(&g_submodule_reduce_ex, module, nullptr);
+    if (function == nullptr) return -1;
+    int result = PyModule_AddObject(module, "__reduce_ex__", function);
+    if (result < 0) Py_DECREF(function);
+    return result;
+}
+
 // Each submodule is an attribute of its parent (which then owns it); none enters sys.modules.
 int create_submodules(PyObject** modules) {
     for (SubmoduleLayout& layout : g_submodules) {
@@ -112,6 +138,7 @@ int create_submodules(PyObject** modules) {
         }
         modules[layout.index] = module;  // borrowed: the parent keeps it
         if (set_package_attributes(module, layout.package, layout.is_package, name) < 0) return -1;
+        if (set_reduce(module) < 0) return fail_module(-1023, name);
     }
     return 0;
 }

@@ -1,5 +1,8 @@
 """The object and property model through the class-wrapper template and the real runtime."""
+import copy
 import ctypes
+import pickle
+import pydoc
 import unittest
 
 import support
@@ -60,6 +63,23 @@ class Construction(HandleAccounting):
         obj.__init__("second")
         self.assertEqual(probe.live_handles(), live)
         self.assertEqual(obj.name, "second")
+
+    def test_a_constructor_initialises_instances_of_its_own_type_only(self):
+        custom = orbyte.CustomObject("kept")
+        for args in (("other",), ()):
+            with self.subTest(args=args):
+                with self.assertRaises(TypeError) as caught:
+                    orbyte.Z3DObject.__init__(custom, *args)
+                self.assertEqual(str(caught.exception), "the constructor of 'zorvik.orbyte.Z3DObject' cannot "
+                                                        "initialise a 'zorvik.orbyte.CustomObject' object")
+        # the instance keeps its managed object, of its own managed type
+        self.assertEqual(custom.name, "kept")
+        self.assertEqual(repr(custom), "Zorvik.Orbyte.CustomObject")  # the managed string form
+        orbyte.CustomObject.__init__(custom, "again")
+        self.assertEqual(custom.name, "again")
+        plain = orbyte.Z3DObject("first")
+        orbyte.Z3DObject.__init__(plain, "second")
+        self.assertEqual(plain.name, "second")
 
     def test_wrapper_types_cannot_be_subclassed(self):
         with self.assertRaises(TypeError):
@@ -235,6 +255,42 @@ class Enumerations(HandleAccounting):
         with self.assertRaises(OverflowError) as caught:
             orbyte.PropertyFlags(256).get_type()
         self.assertEqual(str(caught.exception), "value '256' is out of the UINT8 range")
+
+    def test_classes_are_found_from_the_package_by_their_qualified_name(self):
+        for cls, qualified_name in ((orbyte.PropertyFlags, "PropertyFlags"), (orbyte.Axis, "Axis"),
+                                    (orbyte.animation.Interpolation, "animation.Interpolation"),
+                                    (orbyte.deformers.BoneLinkMode, "deformers.BoneLinkMode")):
+            with self.subTest(qualified_name):
+                self.assertEqual((cls.__module__, cls.__qualname__), ("zorvik.orbyte", qualified_name))
+
+    def test_members_pickle_with_every_protocol_and_copy(self):
+        flags = orbyte.PropertyFlags
+        values = [flags.HIDDEN, flags.ANIMATABLE | flags.HIDDEN, orbyte.Axis.Y_AXIS,
+                  orbyte.animation.Interpolation.CONSTANT, list(orbyte.deformers.BoneLinkMode)[-1],
+                  orbyte.animation.Interpolation, flags]
+        for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+            for value in values:
+                with self.subTest(protocol=protocol, value=value):
+                    back = pickle.loads(pickle.dumps(value, protocol))
+                    self.assertIs(type(back), type(value))
+                    self.assertEqual(back, value)
+                    if value is not flags.ANIMATABLE | flags.HIDDEN:
+                        self.assertIs(back, value)
+        for value in values:
+            with self.subTest(copy=value):
+                self.assertEqual(copy.deepcopy(value), value)
+                self.assertIs(type(copy.deepcopy(value)), type(value))
+                self.assertIs(copy.deepcopy([orbyte.animation.Interpolation.CONSTANT])[0],
+                              orbyte.animation.Interpolation.CONSTANT)
+
+    def test_help_lists_the_root_enumerations(self):
+        text = pydoc.render_doc(orbyte, renderer=pydoc.plaintext)
+        for name in ("PropertyFlags", "Axis", "CoordinateSystem", "PoseType"):
+            with self.subTest(name):
+                self.assertIn("class %s(" % name, text)
+        own = pydoc.render_doc(orbyte.animation.Interpolation, renderer=pydoc.plaintext)
+        self.assertIn("in module zorvik.orbyte", own)
+        self.assertIn("CONSTANT", own)
 
     def test_enumeration_helpers(self):
         import zorvik.vestrel as vestrel

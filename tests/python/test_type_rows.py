@@ -44,6 +44,11 @@ class RowTemplates(unittest.TestCase):
         finally:
             hooks.set_installer_failure(False)
 
+    def test_static_field_installer_failure_names_the_short_class_name(self):
+        with self.assertRaises(ImportError) as caught:
+            hooks.install_undecodable_field()
+        self.assertEqual(str(caught.exception), "Type initialization internal error (-1020) <FieldHolder,\ufffd>")
+
     def test_enumeration_row_and_its_owned_slot(self):
         hooks.run_rows("enumeration", self.module)
         color = self.module.Color

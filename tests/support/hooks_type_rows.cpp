@@ -6,6 +6,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/types/type_rows.h"
 #include "runtime/objects/wrapper_base.h"
+#include "wrappers/template/type_objects.h"
 
 namespace {
 
@@ -105,7 +106,22 @@ PyObject* set_installer_failure(PyObject*, PyObject* flag) {
     return PyLong_FromLong(g_installer_calls);
 }
 
+PyObject* field_get(PyObject*, void*) { Py_RETURN_NONE; }
+
+PyTypeObject g_field_holder_type = make_static_type("rows.FieldHolder");
+
+// The template's static-field installer over a field whose name cannot become a
+// dictionary key (not UTF-8), so that its failure path runs.
+PyObject* install_undecodable_field(PyObject*, PyObject*) {
+    static PyGetSetDef fields[] = {{const_cast<char*>("\xff"), field_get, nullptr, nullptr, nullptr}, {nullptr}};
+    if (PyType_Ready(&g_field_holder_type) < 0) return nullptr;
+    if (wrapper_template::install_static_fields(&g_field_holder_type, fields) < 0) return nullptr;
+    Py_RETURN_NONE;
+}
+
 testing_hooks::HookRegistration g_registration{
+    {"install_undecodable_field", install_undecodable_field, METH_NOARGS,
+     "Run the static-field installer over a field it cannot install."},
     {"run_rows", run_rows, METH_VARARGS, "Run the registration rows of one test case into a module."},
     {"row_slots", row_slots, METH_NOARGS, "The enumeration and interface types the rows keep."},
     {"set_installer_failure", set_installer_failure, METH_O, "Make the static-member installer fail."},

@@ -187,6 +187,8 @@ struct StaticOverload {
 // handle is released, so every handle is released exactly once.
 template <class T, size_t Slot, const char* const* Keywords, class... A>
 struct ConstructorOverload {
+    using traits = T;
+
     static int attempt(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {
         Arguments<A...> arguments;
         if (!arguments.parse(args, kwargs, Keywords)) return -1;
@@ -298,8 +300,24 @@ PyObject* tp_new(PyTypeObject* type) {
     return self;
 }
 
+// A constructor puts a managed object of its own type into the instance. Called as
+// a base type's `__init__` on an instance of a derived wrapper type, it would swap
+// in a managed object of the wrong type, so the instance's own wrapper type must be
+// the constructor's. Python subclasses (heap types) are skipped on the way up: a
+// Python class deriving from a wrapper type may call that type's `__init__`.
+template <class T>
+bool refuse_foreign_instance(PyObject* self) {
+    PyTypeObject* own = Py_TYPE(self);
+    while (own != nullptr && (own->tp_flags & Py_TPFLAGS_HEAPTYPE) != 0) own = own->tp_base;
+    if (own == T::type()) return false;
+    PyErr_Format(PyExc_TypeError, "the constructor of '%.200s' cannot initialise a '%.200s' object",
+                 T::type()->tp_name, Py_TYPE(self)->tp_name);
+    return true;
+}
+
 template <class Overload>
 int construct(PyObject* self, PyObject* args, PyObject* kwargs) {
+    if (refuse_foreign_instance<typename Overload::traits>(self)) return -1;
     PyObject* result = nullptr;
     if (Overload::attempt(self, args, kwargs, &result) < 0) return -1;
     if (result == nullptr) return -1;
@@ -307,9 +325,10 @@ int construct(PyObject* self, PyObject* args, PyObject* kwargs) {
     return 0;
 }
 
-template <class... Overloads>
+template <class First, class... Overloads>
 int construct_dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
-    PyObject* result = dispatch<Overloads...>(self, args, kwargs);
+    if (refuse_foreign_instance<typename First::traits>(self)) return -1;
+    PyObject* result = dispatch<First, Overloads...>(self, args, kwargs);
     if (result == nullptr) return -1;
     Py_DECREF(result);
     return 0;

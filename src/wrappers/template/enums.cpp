@@ -6,6 +6,10 @@
 
 namespace wrapper_template {
 
+namespace {
+constexpr char kPackageName[] = "zorvik.orbyte";
+}  // namespace
+
 bool enum_value_out_of_range(long long value, bool byte_based, unsigned long raw) {
     if (byte_based) {
         if (value >= 0 && value <= 255) return false;
@@ -38,8 +42,19 @@ PyObject* member_tuple(const EnumMember* members, size_t count, bool byte_based)
 
 }  // namespace
 
-PyObject* create_enumeration(const char* short_name, const char* base_name, const EnumMember* members, size_t count,
-                             bool byte_based, PyMethodDef* helpers) {
+namespace {
+
+// The enumeration's own keywords: the class is found from the package by its
+// qualified name, since the submodules are attributes of the package and not
+// entries of sys.modules. Pickling a member and help() rely on it.
+PyObject* class_location(const char* qualified_name) {
+    return Py_BuildValue("{s:s,s:s}", "module", kPackageName, "qualname", qualified_name);
+}
+
+}  // namespace
+
+PyObject* create_enumeration(const char* short_name, const char* qualified_name, const char* base_name,
+                             const EnumMember* members, size_t count, bool byte_based, PyMethodDef* helpers) {
     PyObject* tuple = member_tuple(members, count, byte_based);
     if (tuple == nullptr) return nullptr;
     PyObject* base_type_name = PyUnicode_InternFromString(base_name);
@@ -49,9 +64,11 @@ PyObject* create_enumeration(const char* short_name, const char* base_name, cons
         Py_DECREF(tuple);
         return nullptr;
     }
-    PyObject* name = PyUnicode_FromString(short_name);
-    PyObject* cls = name != nullptr ? PyObject_CallFunctionObjArgs(base, name, tuple, nullptr) : nullptr;
-    Py_XDECREF(name);
+    PyObject* arguments = Py_BuildValue("(sO)", short_name, tuple);
+    PyObject* keywords = arguments != nullptr ? class_location(qualified_name) : nullptr;
+    PyObject* cls = keywords != nullptr ? PyObject_Call(base, arguments, keywords) : nullptr;
+    Py_XDECREF(keywords);
+    Py_XDECREF(arguments);
     Py_DECREF(tuple);
     Py_DECREF(base);
     if (cls == nullptr) return nullptr;

@@ -19,10 +19,12 @@ struct EnumMember {
     long value;
 };
 
-// Makes the enumeration class and installs `helpers` (a null-terminated method
-// table, class methods flagged METH_CLASS) into its own dictionary.
-PyObject* create_enumeration(const char* short_name, const char* base_name, const EnumMember* members, size_t count,
-                             bool byte_based, PyMethodDef* helpers);
+// Makes the enumeration class of module "zorvik.orbyte" with the qualified name
+// that reaches it from there ("PropertyFlags", "animation.Interpolation") and
+// installs `helpers` (a null-terminated method table, class methods flagged
+// METH_CLASS) into its own dictionary.
+PyObject* create_enumeration(const char* short_name, const char* qualified_name, const char* base_name,
+                             const EnumMember* members, size_t count, bool byte_based, PyMethodDef* helpers);
 
 // True, with OverflowError set, when a member's value does not fit the underlying
 // type (`raw` is the unsigned value shown for byte-based enumerations).

@@ -1,5 +1,7 @@
 #include "type_objects.h"
 
+#include <cstring>
+
 #include "runtime/types/descriptors.h"
 #include "runtime/errors/errors.h"
 #include "runtime/objects/wrapper_base.h"
@@ -36,7 +38,9 @@ int install_static_fields(PyTypeObject* type, PyGetSetDef* fields) {
     for (PyGetSetDef* field = fields; field->name != nullptr; ++field) {
         PyObject* descriptor = PyShDescr_NewStaticField(type, field);
         if (descriptor == nullptr || PyDict_SetItemString(type->tp_dict, field->name, descriptor) < 0) {
-            PyShlErr_TypeInitializationInternalError(-1020, type->tp_name, field->name);
+            // named as the enumeration creator names its type: by the short class name
+            const char* dot = std::strrchr(type->tp_name, '.');
+            PyShlErr_TypeInitializationInternalError(-1020, dot != nullptr ? dot + 1 : type->tp_name, field->name);
             Py_XDECREF(descriptor);
             return -1;
         }
