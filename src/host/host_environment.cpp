@@ -34,6 +34,11 @@ HostEnvironment& HostEnvironment::instance(bool debug, const char* suffix, const
                                            const char* assembly_folder) {
     static HostEnvironment host;
     if (host.is_started()) return host;
+    // Once the wrapper library was asked to load the runtime, a failed start cannot
+    // be undone: the library stays in the process with whatever it loaded, and a
+    // second attempt would find it there and join a runtime that never got its
+    // domain. Later attempts report the first failure instead.
+    if (!host.lasting_failure_.empty()) throw std::runtime_error(host.lasting_failure_);
     trace::initialize();
     try {
         host.initialize(debug, suffix, runtime_folder, assembly_folder);
@@ -42,7 +47,12 @@ HostEnvironment& HostEnvironment::instance(bool debug, const char* suffix, const
         } else {
             host.domain_ready_ = host.is_domain_initialized_() != 0;
         }
+    } catch (const std::exception& e) {
+        if (host.runtime_load_attempted_) host.lasting_failure_ = e.what();
+        host.reset();
+        throw;
     } catch (...) {
+        if (host.runtime_load_attempted_) host.lasting_failure_ = "the .NET runtime failed to start";
         host.reset();
         throw;
     }
@@ -125,6 +135,7 @@ void HostEnvironment::initialize(bool debug, const char* suffix, const char* run
         auto load = require_symbol<load_fn>(library, "coreclr_wrap_load");
         std::string runtime_path = pal::build_path(runtime_folder_, kRuntimeName);
         trace::verbose("Loading2: '%s'", runtime_path.c_str());
+        runtime_load_attempted_ = true;
         if (load(runtime_path.c_str()) == 0) throw std::runtime_error("init coreclr wap");
     }
     trace::info(".NET Core host ready.");

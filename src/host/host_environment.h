@@ -15,7 +15,9 @@ class HostEnvironment {
 public:
     // The one host; the first call that finds it unstarted starts it with these
     // arguments (either folder may be null), later calls return it unchanged.
-    // A failed start throws and leaves the host unstarted.
+    // A failed start throws and leaves the host unstarted; once the failure came
+    // after the wrapper library was asked to load the runtime, every later call
+    // throws its text again.
     static HostEnvironment& instance(bool debug = false, const char* suffix = nullptr,
                                      const char* runtime_folder = nullptr,
                                      const char* assembly_folder = nullptr);
@@ -63,4 +65,6 @@ private:
     is_domain_initialized_fn is_domain_initialized_ = nullptr;
     bool domain_ready_ = false;
     bool debug_ = false;
+    bool runtime_load_attempted_ = false;  // the wrapper library was asked to load the runtime
+    std::string lasting_failure_;          // the failure of a start that got that far
 };

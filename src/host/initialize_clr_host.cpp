@@ -1,5 +1,6 @@
 #include "initialize_clr_host.h"
 
+#include <cstring>
 #include <exception>
 
 #include "runtime/callbacks/callback_tables.h"
@@ -13,19 +14,33 @@ template <class Fn>
 void* as_pointer(Fn* fn) {
     return reinterpret_cast<void*>(fn);
 }
+
+// TypeError with the text of a failed start. The text may carry folder and file
+// names, which need not be valid UTF-8: they are decoded as the file system's
+// names are, so that undecodable bytes survive as surrogate escapes.
+void raise_start_failure(const char* text) {
+    PyObject* message = PyUnicode_DecodeFSDefault(text);
+    if (message == nullptr) {
+        PyErr_Clear();
+        message = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "surrogateescape");
+    }
+    if (message == nullptr) return;
+    PyErr_SetObject(PyExc_TypeError, message);
+    Py_DECREF(message);
+}
 }  // namespace
 
 int initialize_clr_host(const char* assembly, bool debug, const char* suffix) {
     try {
         HostEnvironment::instance(debug, suffix, nullptr, nullptr);
     } catch (const std::exception& e) {
-        PyErr_SetString(PyExc_TypeError, e.what());
+        raise_start_failure(e.what());
         return -1;
     }
 
     ExchangeHost& exchange = ExchangeHost::get_instance();
     if (!exchange.initialize(assembly)) {
-        PyErr_SetString(PyExc_TypeError, exchange.error_msg().c_str());
+        raise_start_failure(exchange.error_msg().c_str());
         return -1;
     }
     // The registration order is part of the contract; it differs from the binding order.
@@ -43,7 +58,7 @@ int initialize_clr_host(const char* assembly, bool debug, const char* suffix) {
 
     ObjectHost& objects = ObjectHost::get_instance();
     if (objects.is_not_valid()) {
-        PyErr_SetString(PyExc_TypeError, objects.error_msg().c_str());
+        raise_start_failure(objects.error_msg().c_str());
         return -1;
     }
     return 0;

@@ -117,6 +117,21 @@ class StartFailures(unittest.TestCase):
                 % (os.path.realpath(support.sys.executable), folders, folders, folders))
         self.assert_start_failure(outcome, text)
 
+    def test_undecodable_folder_name_in_the_failure_text(self):
+        base = os.path.join(os.fsencode(self.temp), b"caf\xe9-assemblies")
+        os.makedirs(os.path.join(base, b"canvora"))
+        outcome = self.import_in_child({"NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik": os.fsdecode(base),
+                                        "ORBYTE_STANDIN_INIT_CODE": "-2147024894"})
+        folders = "%s:%s" % (os.fsdecode(os.path.join(base, b"canvora")), support.runtime_folder())
+        text = ("coreclr_initialize failed (0x80070002) [<APP_DOMAIN_NAME>='ZorvikCLRHostDomain',"
+                "<HOST_EXE_PATH>='%s',<TRUSTED_PLATFORM_ASSEMBLIES>='',<APP_PATHS>='%s',"
+                "<APP_NI_PATHS>='%s',<NATIVE_DLL_SEARCH_DIRECTORIES>='%s',"
+                "<AppDomainCompatSwitch>='UseLatestBehaviorWhenTFMNotSpecified']"
+                % (os.path.realpath(support.sys.executable), folders, folders, folders))
+        # the undecodable byte survives as its surrogate escape
+        self.assert_start_failure(outcome, text)
+        self.assertIn(b"caf\xe9-assemblies", os.fsencode(outcome["cause_text"]))
+
     def test_refused_exchange_member_stops_the_binding(self):
         log = os.path.join(self.temp, "bind.log")
         code = -2146233069
@@ -195,12 +210,41 @@ print(json.dumps([first, second]))
              ["ORBYTE_STANDIN_REFUSE"], {}),
             ("wrapper library not found", {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": "/nonexistent"},
              [], {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": os.path.join(support.STAGE, "runtime")}),
+            # the library lacking an export never loaded a runtime: another one may start it
+            ("wrapper library lacks an export",
+             {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": os.path.join(support.STAGE, "test-runtimes", "noshutdown")},
+             [], {"NETCORE_WRAPPER_NETCORE_DIR_zorvik": os.path.join(support.STAGE, "runtime")}),
         ]
         for name, env, unset_later, env_later in cases:
             with self.subTest(name):
                 first, second = support.run_child_json(self, snippet % (unset_later, env_later), env)
                 self.assertEqual(first["type"], "ImportError")
                 self.assertEqual(second, {"type": None, "module": "zorvik.orbyte"})
+
+
+    def test_a_failure_after_the_runtime_was_loaded_is_reported_again(self):
+        snippet = support.DESCRIBE_IMPORT + r'''
+import os
+first = describe_import()
+os.environ.pop(%r)
+second = describe_import()
+third = describe_import()
+print(json.dumps([first, second, third]))
+'''
+        cases = [
+            ("runtime not loaded", "ORBYTE_STANDIN_LOAD_FAIL", "1"),
+            ("domain refused", "ORBYTE_STANDIN_INIT_CODE", "-2147024894"),
+        ]
+        for name, variable, value in cases:
+            with self.subTest(name):
+                outcomes = support.run_child_json(self, snippet % variable, {variable: value})
+                for outcome in outcomes:
+                    self.assertEqual(outcome["type"], "ImportError")
+                    self.assertEqual(outcome["text"], support.ROOT_IMPORT_ERROR % -1007)
+                    self.assertEqual(outcome["cause_type"], "TypeError")
+                    self.assertTrue(outcome["context_is_cause"])
+                self.assertEqual({outcome["cause_text"] for outcome in outcomes}, {outcomes[0]["cause_text"]})
+                self.assertNotIn("not found", outcomes[0]["cause_text"])
 
 
 if __name__ == "__main__":
