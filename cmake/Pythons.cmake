@@ -58,6 +58,13 @@ if(NOT ORBYTE_PYTHON_TAGS)
   message(FATAL_ERROR "No CPython 3.6+ with development headers found")
 endif()
 
+# scripts/build.sh builds the interpreters one stage each, in this order
+set(_versions_text "")
+foreach(_tag IN LISTS ORBYTE_PYTHON_TAGS)
+  string(APPEND _versions_text "${ORBYTE_PYTHON_${_tag}_VERSION}\n")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/python-versions.txt "${_versions_text}")
+
 foreach(_tag IN LISTS ORBYTE_PYTHON_TAGS)
   # scripts/run-python.sh reads which interpreter belongs to a staged folder
   file(WRITE ${ORBYTE_STAGE}/py${_tag}/interpreter "${ORBYTE_PYTHON_${_tag}_EXECUTABLE}\n")
