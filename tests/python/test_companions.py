@@ -325,6 +325,42 @@ class SwitchTests(unittest.TestCase):
         self.assertTrue(got["capsule"])
         self.assertTrue(got["type_markers"])
 
+    def test_orbyte_reads_the_companion_records_by_their_shared_layout(self):
+        # Another build of the companions: other type names, Type/Object/Enum records
+        # holding the header and the handle only, version records with a field after
+        # the shared ones. zorvik.orbyte relies on the shared layout alone.
+        code = """
+            import json, gc
+            import zorvik.orbyte as orbyte, zorvik.vestrel as vestrel, zorvik.tethra as tethra
+            import support
+            probe = support.Probe()
+            live = probe.live_handles()
+            obj = orbyte.CustomObject("x")
+            managed_type = obj.get_type()
+            member = orbyte.Axis.Z_AXIS._as_uni_enum()
+            cast = orbyte.Axis._cast_to(member)
+            result = {
+                "names": [type(managed_type).__name__, type(member).__name__, type(vestrel.VERSION).__name__],
+                "sizes": [type(member).__basicsize__, type(vestrel.VERSION).__basicsize__],
+                "cast": [cast[0], repr(cast[1])],
+                "assignable": orbyte.Z3DObject._is_assignable(member),
+            }
+            del obj, managed_type, member, cast
+            gc.collect()
+            result["live"] = probe.live_handles() - live
+            print(json.dumps(result))
+        """
+        switches = {"ORBYTE_STANDIN_VESTREL_LAYOUT": "other", "ORBYTE_STANDIN_TETHRA_LAYOUT": "other",
+                    "PYTHONPATH": os.path.dirname(os.path.abspath(__file__)) + os.pathsep + os.environ["PYTHONPATH"]}
+        got = run_child(code, switches)
+        pointer = ctypes.sizeof(ctypes.c_void_p)
+        self.assertEqual(got["names"], ["ManagedType", "ManagedEnum", "VersionRecord"])
+        self.assertEqual(got["sizes"], [object.__basicsize__ + pointer,
+                                        object.__basicsize__ + ctypes.sizeof(VersionRecord) + 8])
+        self.assertEqual(got["cast"], [1, "<Axis.Z_AXIS: 2>"])
+        self.assertEqual(got["assignable"], False)
+        self.assertEqual(got["live"], 0)
+
 
 # ---- zorvik.vestrel managed value types ------------------------------------------
 

@@ -10,36 +10,36 @@
 
 namespace {
 
-// A companion names its version type after itself ("zorvik.vestrel._ModuleVersionType").
-constexpr char kVersionTypeSuffix[] = "._ModuleVersionType";
-
-bool is_companion_version_type_name(const char* type_name, PyObject* module_name, int* failed) {
+// Whether the static type's name places it in the module `module_name` (the
+// companion names its types "<module>.<type>", whatever the type is called).
+bool is_named_in_module(const char* type_name, PyObject* module_name, int* failed) {
     Py_ssize_t length = 0;
     const char* module = PyUnicode_AsUTF8AndSize(module_name, &length);
     if (module == nullptr) {
         *failed = 1;
         return false;
     }
-    const size_t module_length = static_cast<size_t>(length);
-    return std::strlen(type_name) == module_length + sizeof kVersionTypeSuffix - 1 &&
-           std::memcmp(type_name, module, module_length) == 0 &&
-           std::strcmp(type_name + module_length, kVersionTypeSuffix) == 0;
+    const char* dot = std::strrchr(type_name, '.');
+    return dot != nullptr && dot - type_name == length &&
+           std::memcmp(type_name, module, static_cast<size_t>(length)) == 0;
 }
 
 // Whether the memory of `object` may be read as a PyShVersionObject: 1 yes, 0 no,
-// -1 with an error set. Our own type is certain. A companion's type is recognised
-// by what only its C definition can give together: a static type (Python code can
-// name a class anything and match the basic size with __slots__, but it cannot
-// make a static type), the record's exact size, and the companion's own type name.
+// -1 with an error set. Our own type is certain. A companion's version type is
+// recognised by the record it must share with ours and by belonging to the
+// companion: a static type (Python code can name a class anything and match the
+// record's size with __slots__, but it cannot make a static type) of the companion
+// module, whose records hold at least the shared fields. Its own name and whatever
+// its records hold after the shared fields are the companion's business.
 int is_version_object(PyObject* object, PyObject* module_name) {
     PyTypeObject* type = Py_TYPE(object);
     if (type != &PyShModuleVersion_Type) {
         if ((type->tp_flags & Py_TPFLAGS_HEAPTYPE) != 0) return 0;
-        if (type->tp_basicsize != static_cast<Py_ssize_t>(sizeof(PyShVersionObject)) || type->tp_itemsize != 0) {
+        if (type->tp_basicsize < static_cast<Py_ssize_t>(sizeof(PyShVersionObject)) || type->tp_itemsize != 0) {
             return 0;
         }
         int failed = 0;
-        const bool named = is_companion_version_type_name(type->tp_name, module_name, &failed);
+        const bool named = is_named_in_module(type->tp_name, module_name, &failed);
         if (failed) return -1;
         if (!named) return 0;
     }

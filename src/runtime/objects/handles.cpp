@@ -1,7 +1,8 @@
 #include "runtime/objects/handles.h"
 
 #include <cstring>
-#include <unordered_set>
+#include <cstddef>
+#include <unordered_map>
 
 #include "host/exchange_host.h"
 #include "runtime/names/interned_names.h"
@@ -10,26 +11,55 @@
 
 namespace {
 
-// Every type whose instances are PySealTpObject records. Reading a record out of
-// an object whose layout is something else would hand arbitrary memory to the
-// managed side as a handle, so the markers alone never suffice.
-std::unordered_set<PyTypeObject*>& sealed_types() {
-    static std::unordered_set<PyTypeObject*> types;
+// The record layouts a registered type's instances have.
+enum class RecordLayout {
+    sealed,     // this module's wrappers: header, handle, value-type flag
+    companion,  // the companion's Type, Object and Enum: header and handle, no flag
+};
+
+constexpr Py_ssize_t kHandleRecordSize = static_cast<Py_ssize_t>(offsetof(PySealTpObject, struct_flag));
+
+Py_ssize_t minimum_size(RecordLayout layout) {
+    return layout == RecordLayout::sealed ? static_cast<Py_ssize_t>(sizeof(PySealTpObject)) : kHandleRecordSize;
+}
+
+// Every type whose instances hold a managed handle after the object header.
+// Reading a record out of an object whose layout is something else would hand
+// arbitrary memory to the managed side as a handle, so the markers alone never
+// suffice.
+std::unordered_map<PyTypeObject*, RecordLayout>& sealed_types() {
+    static std::unordered_map<PyTypeObject*, RecordLayout> types;
     return types;
 }
 
-bool derives_from_registered(PyTypeObject* type) {
+// The layout of the nearest registered type `type` derives from, when its
+// instances are large enough to hold that record.
+bool registered_layout(PyTypeObject* type, RecordLayout* layout) {
     const auto& types = sealed_types();
     for (PyTypeObject* t = type; t != nullptr; t = t->tp_base) {
-        if (types.count(t) != 0) return true;
+        auto found = types.find(t);
+        if (found == types.end()) continue;
+        if (type->tp_basicsize < minimum_size(found->second)) return false;
+        *layout = found->second;
+        return true;
     }
     return false;
 }
 
-// The companion's Type, Object and Enum share the record. They join the registry
-// once zorvik.vestrel has been imported (the module start imports it before any
-// wrapper exists). Only the genuine static types are taken: a look-alike put into
-// sys.modules must not gain access to the record reader.
+// Whether the static type's name places it in `module` ("zorvik.vestrel.<any>").
+bool named_in_module(PyTypeObject* type, const char* module) {
+    const char* dot = std::strrchr(type->tp_name, '.');
+    const size_t length = std::strlen(module);
+    return dot != nullptr && static_cast<size_t>(dot - type->tp_name) == length &&
+           std::strncmp(type->tp_name, module, length) == 0;
+}
+
+// The companion's Type, Object and Enum hold the handle after the object header.
+// They join the registry once zorvik.vestrel has been imported (the module start
+// imports it before any wrapper exists). Only static types of the companion module
+// whose records are large enough for the handle are taken, whatever they are
+// called and whatever else their records hold: a look-alike put into sys.modules
+// cannot make a static type, and a static type of another module is not taken.
 bool register_companion_types() {
     static bool registered = false;
     if (registered || PyErr_Occurred()) return false;
@@ -45,12 +75,10 @@ bool register_companion_types() {
             PyErr_Clear();
             break;
         }
-        char full_name[32];
-        PyOS_snprintf(full_name, sizeof full_name, "zorvik.vestrel.%s", kNames[i]);
         auto* type = reinterpret_cast<PyTypeObject*>(attribute);
         bool genuine = PyType_Check(attribute) && !(type->tp_flags & Py_TPFLAGS_HEAPTYPE) &&
-                       type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PySealTpObject)) &&
-                       std::strcmp(type->tp_name, full_name) == 0;
+                       type->tp_itemsize == 0 && type->tp_basicsize >= kHandleRecordSize &&
+                       named_in_module(type, "zorvik.vestrel");
         if (!genuine) {
             Py_DECREF(attribute);
             break;
@@ -61,17 +89,25 @@ bool register_companion_types() {
         for (PyTypeObject* type : found) Py_XDECREF(type);
         return false;
     }
-    for (PyTypeObject* type : found) sealed_types().insert(type);
+    for (PyTypeObject* type : found) sealed_types().emplace(type, RecordLayout::companion);
     registered = true;
     return true;
 }
 
-// The handle and struct flag of an object's sealed record, when it has one.
+bool sealed_layout(PyTypeObject* type, RecordLayout* layout) {
+    if (registered_layout(type, layout)) return true;
+    return register_companion_types() && registered_layout(type, layout);
+}
+
+// The handle and value-type flag of an object's record, when it has one. The flag
+// is read only from this module's records: the companion's hold none, and their
+// values always cross as references.
 bool read_sealed_record(PyObject* obj, void** handle, int32_t* struct_flag) {
-    if (!fn_is_sealed_wrapper_type(Py_TYPE(obj))) return false;
+    RecordLayout layout;
+    if (!sealed_layout(Py_TYPE(obj), &layout)) return false;
     auto* record = reinterpret_cast<PySealTpObject*>(obj);
     *handle = record->handle;
-    *struct_flag = record->struct_flag;
+    *struct_flag = layout == RecordLayout::sealed ? record->struct_flag : 0;
     return true;
 }
 
@@ -211,14 +247,13 @@ int fn_register_sealed_wrapper_type(PyTypeObject* type) {
                      type->tp_name);
         return -1;
     }
-    if (sealed_types().insert(type).second) Py_INCREF(type);
+    if (sealed_types().emplace(type, RecordLayout::sealed).second) Py_INCREF(type);
     return 0;
 }
 
 bool fn_is_sealed_wrapper_type(PyTypeObject* type) {
-    if (type->tp_basicsize < static_cast<Py_ssize_t>(sizeof(PySealTpObject))) return false;
-    if (derives_from_registered(type)) return true;
-    return register_companion_types() && derives_from_registered(type);
+    RecordLayout layout;
+    return sealed_layout(type, &layout);
 }
 
 int fn_conv_py_obj_to_clr_refobj_not_null_handle(PyObject* obj, void** handle) {

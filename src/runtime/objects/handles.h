@@ -13,9 +13,9 @@ extern "C" {
 // whose instances handle extraction may read: 0, or -1 with an error when the
 // type's instances are too small for the record.
 __attribute__((visibility("default"))) int fn_register_sealed_wrapper_type(PyTypeObject* type);
-// Whether instances of `type` are sealed wrapper records: the type is a registered
-// wrapper type (or one of zorvik.vestrel's Type, Object and Enum) or derives its
-// layout from one.
+// Whether instances of `type` hold a managed handle right after the object header:
+// the type is a registered wrapper type (sealed records) or one of zorvik.vestrel's
+// Type, Object and Enum (the handle only), or derives its layout from one.
 bool fn_is_sealed_wrapper_type(PyTypeObject* type);
 
 // ---- extraction; none raises: 0 means "not a managed object"

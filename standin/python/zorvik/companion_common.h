@@ -172,9 +172,25 @@ static PyTypeObject CompanionVersion_Type = {
     .tp_basicsize = sizeof(CompanionVersionObject),
 };
 
+/* <prefix>LAYOUT=other lays the records zorvik.orbyte reads out as another build
+ * of the companion may: under other type names, holding no more than the shared
+ * layout needs, or more after it (each module says which). */
+static int companion_other_layout(void) {
+    char var[128];
+    const char* text;
+    PyOS_snprintf(var, sizeof var, "%sLAYOUT", COMPANION_ENV_PREFIX);
+    text = getenv(var);
+    return text != NULL && strcmp(text, "other") == 0;
+}
+
 static int companion_version_type_ready(void) {
     /* a failed import runs PyInit again; the type is set up once */
     if (CompanionVersion_Type.tp_flags & Py_TPFLAGS_READY) return 0;
+    if (companion_other_layout()) {
+        /* the shared fields first, then a field of this build's own */
+        CompanionVersion_Type.tp_name = COMPANION_MODULE_NAME ".VersionRecord";
+        CompanionVersion_Type.tp_basicsize = sizeof(CompanionVersionObject) + sizeof(int64_t);
+    }
     CompanionVersion_Type.tp_dealloc = companion_version_dealloc;
     CompanionVersion_Type.tp_repr = companion_version_repr;
     CompanionVersion_Type.tp_str = companion_version_str;

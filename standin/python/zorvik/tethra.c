@@ -22,6 +22,8 @@
  *   ORBYTE_STANDIN_TETHRA_THRESHOLD=a.b.c.d  replaces _BACKWARD_COMPATIBILITY_THRESHOLD (22.6.0.0)
  *   ORBYTE_STANDIN_TETHRA_OMIT=NAME[,NAME]   leaves out VERSION,
  *                                            _BACKWARD_COMPATIBILITY_THRESHOLD and/or _C_APIF
+ *   ORBYTE_STANDIN_TETHRA_LAYOUT=other       names the version type VersionRecord, with a
+ *                                            field of its own after the shared ones
  */
 #define COMPANION_MODULE_NAME "zorvik.tethra"
 #define COMPANION_ENV_PREFIX "ORBYTE_STANDIN_TETHRA_"

@@ -8,6 +8,11 @@
  * its own wrappers: object header, handle, struct flag.
  *
  * Test switches, read once when the module is imported:
+ *   ORBYTE_STANDIN_VESTREL_LAYOUT=other       the records hold the header and the handle
+ *                                             only, under the type names ManagedType,
+ *                                             ManagedObject and ManagedEnum, and the
+ *                                             version type is named VersionRecord, with
+ *                                             a field of its own after the shared ones
  *   ORBYTE_STANDIN_VESTREL_VERSION=a.b.c.d    replaces VERSION (25.7.0.0)
  *   ORBYTE_STANDIN_VESTREL_THRESHOLD=a.b.c.d  replaces _BACKWARD_COMPATIBILITY_THRESHOLD (22.6.0.0)
  *   ORBYTE_STANDIN_VESTREL_OMIT=NAME[,NAME]   leaves out VERSION and/or
@@ -36,10 +41,9 @@ static PyObject* managed_value_new(PyTypeObject* type, PyObject* args, PyObject*
                      dot != NULL ? dot + 1 : type->tp_name);
         return NULL;
     }
+    /* zero-filled: no handle, and a struct flag of 0 where the record has one */
     self = (ManagedValueObject*)type->tp_alloc(type, 0);
     if (self == NULL) return NULL;
-    self->handle = NULL;
-    self->struct_flag = 0;
     return (PyObject*)self;
 }
 
@@ -69,10 +73,14 @@ MANAGED_VALUE_TYPE(Enum_Type, "Enum", "A boxed managed System.Enum value.")
  * dictionary maps _zorvik_clr_host to None as holding a reference-type
  * handle; with both markers these objects can be handed back wherever the
  * managed side expects a System.Object (casts, equality, arguments). */
-static int managed_value_type_ready(PyTypeObject* type, const char* doc) {
+static int managed_value_type_ready(PyTypeObject* type, const char* doc, const char* other_name) {
     PyObject* dict;
     /* a failed import runs PyInit again; the types are set up once */
     if (type->tp_flags & Py_TPFLAGS_READY) return 0;
+    if (companion_other_layout()) {
+        type->tp_name = other_name;
+        type->tp_basicsize = offsetof(ManagedValueObject, struct_flag);
+    }
     type->tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
     type->tp_new = managed_value_new;
     type->tp_doc = doc;
@@ -100,9 +108,9 @@ PyMODINIT_FUNC PyInit_vestrel(void) {
 
     if (companion_omit_from_env(omittable, &omit) < 0) return NULL;
     if (companion_version_type_ready() < 0) return NULL;
-    if (managed_value_type_ready(&Type_Type, Type_Type_doc) < 0) return NULL;
-    if (managed_value_type_ready(&Object_Type, Object_Type_doc) < 0) return NULL;
-    if (managed_value_type_ready(&Enum_Type, Enum_Type_doc) < 0) return NULL;
+    if (managed_value_type_ready(&Type_Type, Type_Type_doc, "zorvik.vestrel.ManagedType") < 0) return NULL;
+    if (managed_value_type_ready(&Object_Type, Object_Type_doc, "zorvik.vestrel.ManagedObject") < 0) return NULL;
+    if (managed_value_type_ready(&Enum_Type, Enum_Type_doc, "zorvik.vestrel.ManagedEnum") < 0) return NULL;
 
     module = PyModule_Create(&vestrel_module);
     if (module == NULL) return NULL;
