@@ -589,7 +589,8 @@ def emit_enum(decl, by_name, usage):
     u.w("};")
     u.w()
     u.w("PyObject* wrpPy_eypi_%s() {" % s)
-    qualified_name = (decl.submodule + "." + decl.name) if decl.submodule else decl.name
+    # the attribute path from the package: submodule, containing type, name
+    qualified_name = ".".join(part for part in (decl.submodule, decl.container, decl.name) if part)
     u.w('    return wt::create_enumeration("%s", "%s", "%s", kMembers, %d, %s, kHelpers);' % (
         decl.name, qualified_name, "IntFlag" if decl.flag else "IntEnum", len(decl.members),
         "true" if decl.byte_based else "false"))
