@@ -105,6 +105,7 @@ class ForkedChildOfTheRunner(HandleAccounting):
             "method with a wrapper argument": lambda: obj.set_property("q", other),
             "any-typed property": lambda: prop.value,
             "indexer": lambda: props[0],
+            "iteration": lambda: list(props),
             "constructor": lambda: orbyte.Z3DObject("new"),
             "constructor without arguments": lambda: orbyte.CustomObject(),
             "init again": lambda: obj.__init__("again"),
