@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "fork_guard.h"
+
 class ExchangeHost {
 public:
     static ExchangeHost& get_instance();
@@ -23,8 +25,14 @@ public:
     void set_py_static_callbacks(void* const* const* tables) { set_py_static_callbacks_(tables); }
     void set_py_generic_callbacks(void* const* const* tables) { set_py_generic_callbacks_(tables); }
     void set_regltp_pytocsfx(void* const* table) { set_regltp_pytocsfx_(table); }
-    void free_instance(void* handle) { free_instance_(handle); }
-    void free_struct(void* handle) { free_struct_(handle); }
+    // Releases run from deallocators, so a forked child skips them without a word:
+    // the handles die with the child.
+    void free_instance(void* handle) {
+        if (!fork_guard::in_forked_child()) free_instance_(handle);
+    }
+    void free_struct(void* handle) {
+        if (!fork_guard::in_forked_child()) free_struct_(handle);
+    }
     void init_services() { init_services_(); }
 
     ExchangeHost(const ExchangeHost&) = delete;

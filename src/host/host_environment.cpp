@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core_clr_init_exception.h"
+#include "fork_guard.h"
 #include "host_trace.h"
 #include "pal.h"
 
@@ -56,6 +57,8 @@ HostEnvironment& HostEnvironment::instance(bool debug, const char* suffix, const
         host.reset();
         throw;
     }
+    // a joined runtime is as unusable in a forked child as one this host created
+    fork_guard::install();
     return host;
 }
 
@@ -155,13 +158,17 @@ void HostEnvironment::create_default_app_domain() {
     constexpr int count = sizeof keys / sizeof keys[0];
 
     trace::verbose("HOST_EXE_PATH: '%s'", executable_path_.c_str());
+    fork_guard::record_signal_handlers_before_start();
     int code = initialize_(executable_path_.c_str(), ZorvikDomainName, count, keys, values);
     if (code != 0) throw CoreClrInitException(code, executable_path_, ZorvikDomainName, count, keys, values);
+    fork_guard::record_signal_handlers_after_start();
     domain_ready_ = true;
     trace::info("Default AppDomain ready.");
 }
 
 int HostEnvironment::try_shutdown_default_app_domain() {
+    // the runtime's threads are not in a forked child: shutting down would wait for them forever
+    if (fork_guard::in_forked_child()) return -1;
     if (shutdown_ == nullptr || !domain_ready_) return -1;
     if (wrapper_.is_loaded() && wrapper_.is_first_load()) {
         trace::info("Shutdowning .NET Core host...");
@@ -176,6 +183,7 @@ int HostEnvironment::try_shutdown_default_app_domain() {
 
 int HostEnvironment::try_create_delegate(const char* assembly, const char* type, const char* member,
                                          void** out) const {
-    if (create_delegate_ == nullptr) return -1;  // never started: nothing can be bound
+    // never started, or a forked child: nothing can be bound
+    if (create_delegate_ == nullptr || fork_guard::in_forked_child()) return -1;
     return create_delegate_(assembly, type, member, out);
 }

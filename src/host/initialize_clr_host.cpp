@@ -6,6 +6,7 @@
 #include "runtime/callbacks/callback_tables.h"
 #include "runtime/errors/errors.h"
 #include "exchange_host.h"
+#include "fork_guard.h"
 #include "host_environment.h"
 #include "object_host.h"
 
@@ -30,7 +31,10 @@ void raise_start_failure(const char* text) {
 }
 }  // namespace
 
+void raise_forked_child_refusal() { PyErr_SetString(PyExc_RuntimeError, fork_guard::kRefusalMessage); }
+
 int initialize_clr_host(const char* assembly, bool debug, const char* suffix) {
+    fork_guard::set_refusal_reporter(&raise_forked_child_refusal);
     try {
         HostEnvironment::instance(debug, suffix, nullptr, nullptr);
     } catch (const std::exception& e) {

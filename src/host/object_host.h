@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fork_guard.h"
+
 struct VariantArg;
 typedef struct _object PyObject;
 
@@ -16,15 +18,24 @@ public:
     bool is_not_valid() const { return not_valid_; }
     const std::string& error_msg() const { return message_; }
 
-    int32_t to_string_of_obj(void* handle, PyObject** out) { return to_string_of_obj_(handle, out); }
-    int32_t to_string_of_stc(void* handle, PyObject** out) { return to_string_of_stc_(handle, out); }
-    int32_t get_hash_code_of_obj(void* handle) { return get_hash_of_obj_(handle); }
-    int32_t get_hash_code_of_stc(void* handle) { return get_hash_of_stc_(handle); }
-    bool equals_of_obj(void* handle, VariantArg* other) { return equals_of_obj_(handle, other) != 0; }
-    bool equals_of_stc(void* handle, VariantArg* other) { return equals_of_stc_(handle, other) != 0; }
-    int32_t get_obj_type(void* handle, void** type) { return get_obj_type_(handle, type); }
-    int32_t get_stc_type(void* handle, void** type) { return get_stc_type_(handle, type); }
-    void dispose(void* handle) { dispose_(handle); }
+    // Each refuses in a forked child (see fork_guard.h).
+    int32_t to_string_of_obj(void* handle, PyObject** out) {
+        return fork_guard::guarded(to_string_of_obj_)(handle, out);
+    }
+    int32_t to_string_of_stc(void* handle, PyObject** out) {
+        return fork_guard::guarded(to_string_of_stc_)(handle, out);
+    }
+    int32_t get_hash_code_of_obj(void* handle) { return fork_guard::guarded(get_hash_of_obj_)(handle); }
+    int32_t get_hash_code_of_stc(void* handle) { return fork_guard::guarded(get_hash_of_stc_)(handle); }
+    bool equals_of_obj(void* handle, VariantArg* other) {
+        return fork_guard::guarded(equals_of_obj_)(handle, other) != 0;
+    }
+    bool equals_of_stc(void* handle, VariantArg* other) {
+        return fork_guard::guarded(equals_of_stc_)(handle, other) != 0;
+    }
+    int32_t get_obj_type(void* handle, void** type) { return fork_guard::guarded(get_obj_type_)(handle, type); }
+    int32_t get_stc_type(void* handle, void** type) { return fork_guard::guarded(get_stc_type_)(handle, type); }
+    void dispose(void* handle) { fork_guard::guarded(dispose_)(handle); }
 
     ObjectHost(const ObjectHost&) = delete;
     ObjectHost& operator=(const ObjectHost&) = delete;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "fork_guard.h"
 #include "host_environment.h"
 
 std::string missing_method_error_message(const char* assembly, const char* type, const char* member,
@@ -18,6 +19,10 @@ std::string missing_method_error_message(const char* assembly, const char* type,
 
 bool bind_member(const char* assembly, const char* type, const char* member, void** slot,
                  std::string& message) {
+    if (fork_guard::in_forked_child()) {
+        message = fork_guard::kRefusalMessage;
+        return false;
+    }
     int code;
     try {
         code = HostEnvironment::instance().try_create_delegate(assembly, type, member, slot);

@@ -13,6 +13,7 @@
 //                                     without starting anything
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,12 @@ struct Runtime {
 };
 
 Runtime g_runtime;
+
+// A process forked after the start holds a copy of the runtime's memory but none
+// of its threads: the domain is not there for it.
+bool g_forked_child = false;
+
+void mark_forked_child() { g_forked_child = true; }
 
 bool env_set(const char* name) {
     const char* v = std::getenv(name);
@@ -119,7 +126,10 @@ WRAP_EXPORT int coreclr_wrap_initialize(const char* exe_path, const char* domain
 
     int rc = g_runtime.initialize(exe_path, domain_name, count, keys, values,
                                   &g_runtime.host_handle, &g_runtime.domain_id);
-    if (rc == 0) g_runtime.domain_ready = true;
+    if (rc == 0) {
+        g_runtime.domain_ready = true;
+        pthread_atfork(nullptr, nullptr, &mark_forked_child);
+    }
     return rc;
 }
 
@@ -129,7 +139,7 @@ WRAP_EXPORT int coreclr_wrap_create_delegate(const char* assembly, const char* t
     if (refused(type, member, &code)) {
         // a refusal never answers success
         if (code == 0) code = kNoDomain;
-    } else if (!g_runtime.domain_ready) {
+    } else if (!g_runtime.domain_ready || g_forked_child) {
         code = kNoDomain;
     } else {
         code = g_runtime.create_delegate(g_runtime.host_handle, g_runtime.domain_id, assembly, type,
@@ -149,4 +159,4 @@ WRAP_EXPORT int coreclr_wrap_shutdown() {
 }
 #endif
 
-WRAP_EXPORT int coreclr_wrap_is_domain_initialized() { return g_runtime.domain_ready ? 1 : 0; }
+WRAP_EXPORT int coreclr_wrap_is_domain_initialized() { return g_runtime.domain_ready && !g_forked_child ? 1 : 0; }

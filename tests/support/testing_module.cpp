@@ -4,7 +4,9 @@
 #include <exception>
 
 #include "host/exchange_host.h"
+#include "host/fork_guard.h"
 #include "host/host_environment.h"
+#include "host/initialize_clr_host.h"
 #include "host/object_host.h"
 #include "hooks_registry.h"
 #include "runtime/names/interned_names.h"
@@ -23,6 +25,7 @@ namespace {
 // Binds this module's copy of the exchange and object services to the runtime
 // that `zorvik.orbyte` started (a second module of the process joins it).
 PyObject* join_runtime(PyObject*, PyObject*) {
+    fork_guard::set_refusal_reporter(&raise_forked_child_refusal);
     try {
         HostEnvironment::instance(false, "zorvik", nullptr, nullptr);
     } catch (const std::exception& e) {

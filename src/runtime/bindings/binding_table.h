@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/exchange_host.h"
+#include "host/fork_guard.h"
 #include "host/utils.h"
 
 template <size_t N>
@@ -15,6 +16,8 @@ class BindingTable {
 public:
     BindingTable(const char* type_name, const char* const (&members)[N])
         : assembly_(ExchangeHost::get_instance().get_assembly_name()) {
+        // first needed in a forked child: nothing is bound, and every slot refuses there
+        if (fork_guard::in_forked_child()) return;
         for (size_t i = 0; i < N; ++i) {
             if (!bind_member(assembly_, type_name, members[i], &slots_[i], message_)) {
                 not_valid_ = true;
@@ -29,11 +32,12 @@ public:
     const std::string& error_msg() const { return message_; }
     const char* assembly() const { return assembly_; }
 
-    // The slot's function pointer, typed by the caller. Callers reach a slot only
-    // through a valid table (no wrapper of an invalid type can exist).
+    // The slot's function pointer, typed by the caller; in a forked child a
+    // function of that type that raises the refusal instead. Callers reach a slot
+    // only through a valid table (no wrapper of an invalid type can exist).
     template <class Fn>
     Fn fn(size_t slot) const {
-        return reinterpret_cast<Fn>(slots_[slot]);
+        return fork_guard::guarded(reinterpret_cast<Fn>(slots_[slot]));
     }
 
 private:

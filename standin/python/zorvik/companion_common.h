@@ -331,8 +331,9 @@ static void companion_release_handle(void* handle, PyTypeObject* owner_type) {
     if (handle == NULL) return;
     companion_error_save(&saved);
 
-    /* After the runtime has been shut down its handles are gone with it and a
-     * managed call would crash; there is nothing left to release. */
+    /* After the runtime has been shut down, or in a process forked after it
+     * started, its handles are gone with it and a managed call would crash or
+     * hang; there is nothing left to release. */
     if (domain_ready == NULL) {
         *(void**)(&domain_ready) = dlsym(RTLD_DEFAULT, "coreclr_wrap_is_domain_initialized");
     }
