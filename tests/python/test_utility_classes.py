@@ -1,0 +1,130 @@
+"""Reference types of zorvik.orbyte.utilities: vertex declarations and fields, semantic attributes,
+the watermark operations, the parse exception and the stream extension."""
+import gc
+import unittest
+
+import support
+
+
+def setUpModule():
+    global u, probe
+    import zorvik.orbyte as orbyte
+    u = orbyte.utilities
+    probe = support.Probe()
+
+
+class Accounted(unittest.TestCase):
+    def setUp(self):
+        gc.collect()
+        self.live = probe.live_handles()
+        self.double = probe.double_releases()
+
+    def tearDown(self):
+        gc.collect()
+        self.assertEqual(probe.live_handles(), self.live)
+        self.assertEqual(probe.double_releases(), self.double)
+
+
+class VertexDeclarations(Accounted):
+    def test_fields_in_order(self):
+        declaration = u.VertexDeclaration()
+        position = declaration.add_field(u.VertexFieldDataType.F_VECTOR4, u.VertexFieldSemantic.POSITION, 0, None)
+        uv = declaration.add_field(data_type=u.VertexFieldDataType.VECTOR2, semantic=u.VertexFieldSemantic.UV,
+                                   index=1, alias="uv1")
+        self.assertIs(type(position), u.VertexField)
+        self.assertEqual((declaration.count, declaration.size, declaration.sealed), (2, 16 + 16, False))
+        self.assertEqual([(f.data_type, f.semantic, f.alias, f.index, f.offset, f.size)
+                          for f in (declaration[0], declaration[1])],
+                         [(u.VertexFieldDataType.F_VECTOR4, u.VertexFieldSemantic.POSITION, None, 0, 0, 16),
+                          (u.VertexFieldDataType.VECTOR2, u.VertexFieldSemantic.UV, "uv1", 1, 16, 16)])
+        self.assertIs(type(declaration[1].data_type), u.VertexFieldDataType)
+        self.assertEqual(declaration[0], position)  # the same managed field
+        self.assertEqual(position.compare_to(uv), -1)
+        for index in (2, -1):
+            with self.assertRaises(IndexError) as caught:
+                declaration[index]
+            self.assertEqual(str(caught.exception), "list index out of range")
+        with self.assertRaises(OverflowError) as caught:
+            declaration[2 ** 31]
+        self.assertEqual(str(caught.exception), "the index (2147483648) is out of the INT32 range")
+        with self.assertRaises(TypeError):
+            len(declaration)
+        with self.assertRaises(TypeError):
+            declaration[0] = position
+        other = u.VertexDeclaration()
+        self.assertEqual(declaration.compare_to(other), 1)
+        self.assertEqual(declaration.compare_to(None), 1)
+        self.assertIsNone(declaration.clear())
+        self.assertEqual((declaration.count, declaration.size), (0, 0))
+
+    def test_strict_arguments(self):
+        declaration = u.VertexDeclaration()
+        with self.assertRaises(TypeError) as caught:
+            declaration.add_field(17, u.VertexFieldSemantic.POSITION, 0, None)
+        self.assertEqual(str(caught.exception), "can't build VertexFieldDataType value from 'int'")
+        with self.assertRaises(OverflowError):
+            declaration.add_field(u.VertexFieldDataType.FLOAT, u.VertexFieldSemantic.POSITION, 2 ** 31, None)
+        with self.assertRaises(TypeError) as caught:
+            u.VertexDeclaration.from_geometry(None, 1)
+        self.assertEqual(str(caught.exception), "can't build bool from 'int'")
+        with self.assertRaises(RuntimeError):  # the managed side refuses a null geometry
+            u.VertexDeclaration.from_geometry(None, True)
+        with self.assertRaises(TypeError) as caught:
+            u.VertexField()
+        self.assertEqual(str(caught.exception), "type has no available constructor")
+
+    def test_semantic_attribute(self):
+        one = u.SemanticAttribute(u.VertexFieldSemantic.NORMAL)
+        two = u.SemanticAttribute(u.VertexFieldSemantic.UV, "uv")
+        self.assertEqual((one.semantic, one.alias, two.semantic, two.alias),
+                         (u.VertexFieldSemantic.NORMAL, None, u.VertexFieldSemantic.UV, "uv"))
+        self.assertIsNone(u.SemanticAttribute(u.VertexFieldSemantic.UV, None).alias)
+        with self.assertRaises(TypeError) as caught:
+            u.SemanticAttribute(2)
+        self.assertEqual(len(caught.exception.args[0]), 2)
+
+
+class StaticClasses(Accounted):
+    def test_watermark_refuses_what_is_no_mesh(self):
+        with self.assertRaises(TypeError) as caught:
+            u.Watermark()
+        self.assertEqual(str(caught.exception), "type has no available constructor")
+        with self.assertRaises(TypeError) as caught:
+            u.Watermark.encode_watermark(1, "text")
+        self.assertEqual(len(caught.exception.args[0]), 3)
+        self.assertEqual(caught.exception.args[0][0], "can't build Mesh value from 'int'")
+        with self.assertRaises(TypeError) as caught:
+            u.Watermark.decode_watermark(u.Vector3())
+        self.assertEqual(len(caught.exception.args[0]), 2)
+        with self.assertRaises(RuntimeError):  # a null mesh reaches the managed side
+            u.Watermark.decode_watermark(None)
+
+    def test_parse_exception_is_a_plain_wrapper(self):
+        error = u.ParseException("bad input")
+        self.assertTrue(str(error).endswith("ParseException: bad input"))  # the managed string form
+        self.assertNotIsInstance(error, BaseException)
+        with self.assertRaises(TypeError):
+            raise error
+        with self.assertRaises(TypeError) as caught:
+            u.ParseException(5)
+        self.assertEqual(str(caught.exception), "can't build String from 'int'")
+        with self.assertRaises(TypeError):
+            u.ParseException()
+
+    def test_io_extension_helpers(self):
+        import zorvik.vestrel as vestrel
+        self.assertIs(type(u.IOExtension._type_of()), vestrel.Type)
+        self.assertFalse(u.IOExtension._is_assignable(u.VertexDeclaration()))
+        self.assertEqual(tuple(u.IOExtension._cast_to(u.VertexDeclaration())), (0, None))
+        self.assertEqual(tuple(u.IOExtension._cast_as(None)), (0, None))
+        with self.assertRaises(TypeError) as caught:
+            u.IOExtension._reinterpret_obj(1)
+        self.assertEqual(str(caught.exception),
+                         "cannot convert from  'int' to 'zorvik.orbyte.utilities.IOExtension'")
+        with self.assertRaises(TypeError) as caught:
+            u.IOExtension()
+        self.assertEqual(str(caught.exception), "type has no available constructor")
+
+
+if __name__ == "__main__":
+    unittest.main()
