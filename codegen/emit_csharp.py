@@ -5,7 +5,7 @@ from api_model import ApiError
 from bindings import binding_order, managed_type_name, shim_type_name
 from catalogue import crossing
 
-FAILURE = {"IntPtr": "IntPtr.Zero", "OptionalHandle": "default", "byte": "0", "int": "0", "uint": "0", "double": "0", "float": "0", "void": None}
+FAILURE = {"IntPtr": "IntPtr.Zero", "byte": "0", "int": "0", "uint": "0", "double": "0", "float": "0", "void": None}
 
 
 def failure(cs_result):

@@ -84,6 +84,75 @@ class VertexDeclarations(Accounted):
         self.assertEqual(len(caught.exception.args[0]), 2)
 
 
+class FileSystems(Accounted):
+    def test_context_manager_disposes_once(self):
+        fs = u.FileSystem.create_dummy_file_system()
+        with fs as entered:
+            self.assertIs(entered, fs)
+            self.assertEqual(fs.read_file("any", None).read(), b"")
+        with self.assertRaises(RuntimeError) as caught:  # disposed: the managed side refuses
+            fs.read_file("any", None)
+        self.assertIn("ObjectDisposedException", str(caught.exception))
+        with self.assertRaises(KeyError):
+            with u.FileSystem.create_dummy_file_system():
+                raise KeyError("propagates")
+        with self.assertRaises(TypeError):
+            u.FileSystem.create_dummy_file_system(None)
+        with self.assertRaises(TypeError) as caught:
+            u.FileSystem()
+        self.assertEqual(str(caught.exception), "type has no available constructor")
+
+    def test_local_files_round_trip(self):
+        import os
+        import tempfile
+        folder = tempfile.mkdtemp()
+        try:
+            local = u.FileSystem.create_local_file_system(folder)
+            out = local.write_file("data.bin", None)
+            out.write(b"\x00payload")
+            out.close()
+            with open(os.path.join(folder, "data.bin"), "rb") as f:
+                self.assertEqual(f.read(), b"\x00payload")
+            back = local.read_file(file_name="data.bin", options=None)
+            self.assertEqual(back.read(), b"\x00payload")
+            back.close()
+            with self.assertRaises(RuntimeError):
+                local.read_file("absent.bin", None)
+            with self.assertRaises(TypeError) as caught:
+                local.read_file(5, None)
+            self.assertEqual(str(caught.exception), "can't build String from 'int'")
+            with self.assertRaises(TypeError) as caught:
+                local.read_file("data.bin", u.Vector3())
+            self.assertEqual(str(caught.exception), "can't build IOConfig value from 'zorvik.orbyte.utilities.Vector3'")
+        finally:
+            for name in os.listdir(folder):
+                os.remove(os.path.join(folder, name))
+            os.rmdir(folder)
+
+    def test_zip_over_a_python_stream(self):
+        import io
+        import sys
+        import zipfile
+        data = io.BytesIO()
+        with zipfile.ZipFile(data, "w") as archive:
+            archive.writestr("models/a.txt", b"hello")
+        data.seek(0)
+        before = sys.getrefcount(data)
+        fs = u.FileSystem.create_zip_file_system(data, "models")  # the stream overload, the object itself
+        self.assertEqual(fs.read_file("a.txt", None).read(), b"hello")
+        self.assertGreater(sys.getrefcount(data), before)  # held by the managed file system
+        del fs
+        gc.collect()
+        self.assertEqual(sys.getrefcount(data), before)  # given back with the last handle
+        self.assertFalse(data.closed)
+        with self.assertRaises(TypeError) as caught:
+            u.FileSystem.create_zip_file_system(5, "x")
+        self.assertEqual(caught.exception.args[0][0], "can't build Stream from 'int'")
+        self.assertEqual(len(caught.exception.args[0]), 2)
+        with self.assertRaises(RuntimeError):  # the file-name overload: no such archive
+            u.FileSystem.create_zip_file_system("/nonexistent/archive.zip")
+
+
 class StaticClasses(Accounted):
     def test_watermark_refuses_what_is_no_mesh(self):
         with self.assertRaises(TypeError) as caught:
