@@ -195,5 +195,64 @@ class StaticClasses(Accounted):
         self.assertEqual(str(caught.exception), "type has no available constructor")
 
 
+class Vertices(Accounted):
+    """Vertices come from triangle meshes; the probe hands one out here."""
+
+    def vertex(self, index=0):
+        import ctypes
+        import _orbyte_testing as hooks
+        new_vertex = probe.function("NewVertex", ctypes.c_void_p, ctypes.c_int, ctypes.POINTER(ctypes.c_void_p))
+        declaration = ctypes.c_void_p()
+        handle = new_vertex(index, ctypes.byref(declaration))
+
+        class Holder(object):
+            pass
+        holders = Holder(), Holder()
+        holders[0]._zrvsc2p_handle = hooks.safe_target_handle(handle)
+        holders[1]._zrvsc2p_handle = hooks.safe_target_handle(declaration.value)
+        status, vertex = u.Vertex._cast_to(holders[0])
+        self.assertNotEqual(status, 0)
+        status, fields = u.VertexDeclaration._cast_to(holders[1])
+        self.assertNotEqual(status, 0)
+        return vertex, fields
+
+    def test_reading_by_field(self):
+        import struct
+        vertex, fields = self.vertex()
+        position, weight = fields[0], fields[1]
+        self.assertIs(type(vertex), u.Vertex)
+        self.assertEqual(vertex.read_vector4(position), u.Vector4(1.0, 2.0, 3.0, 4.0))
+        self.assertEqual(vertex.read_f_vector4(field=position), u.FVector4(1.0, 2.0, 3.0, 4.0))
+        self.assertEqual(vertex.read_vector3(position), u.Vector3(1.0, 2.0, 3.0))
+        self.assertEqual(vertex.read_f_vector3(position), u.FVector3(1.0, 2.0, 3.0))
+        self.assertEqual(vertex.read_vector2(position), u.Vector2(1.0, 2.0))
+        self.assertEqual(vertex.read_f_vector2(position), u.FVector2(1.0, 2.0))
+        self.assertEqual(vertex.read_double(position), 1.0)
+        nearest = struct.unpack("f", struct.pack("f", 0.1))[0]
+        self.assertEqual(vertex.read_float(weight), nearest)
+        self.assertNotEqual(vertex.read_float(weight), 0.1)
+        other, _ = self.vertex(index=3)
+        self.assertEqual(vertex.compare_to(other), -1)
+
+    def test_arguments(self):
+        vertex, fields = self.vertex()
+        with self.assertRaises(TypeError) as caught:
+            vertex.read_vector4(u.Vector3())
+        self.assertEqual(str(caught.exception), "can't build VertexField value from 'zorvik.orbyte.utilities.Vector3'")
+        with self.assertRaises(RuntimeError):  # None is a null field: the managed side refuses it
+            vertex.read_double(None)
+        with self.assertRaises(TypeError):
+            vertex.read_double()
+        with self.assertRaises(TypeError):
+            vertex.read_double(column=fields[0])
+        with self.assertRaises(TypeError) as caught:
+            vertex.compare_to(fields)
+        self.assertEqual(str(caught.exception),
+                         "can't build Vertex value from 'zorvik.orbyte.utilities.VertexDeclaration'")
+        with self.assertRaises(TypeError) as caught:
+            u.Vertex()
+        self.assertEqual(str(caught.exception), "type has no available constructor")
+
+
 if __name__ == "__main__":
     unittest.main()
