@@ -57,6 +57,20 @@ class VertexDeclarations(Accounted):
         self.assertIsNone(declaration.clear())
         self.assertEqual((declaration.count, declaration.size), (0, 0))
 
+    def test_iteration_yields_the_fields_in_order(self):
+        declaration = u.VertexDeclaration()
+        self.assertEqual(list(declaration), [])
+        for semantic in (u.VertexFieldSemantic.POSITION, u.VertexFieldSemantic.NORMAL, u.VertexFieldSemantic.UV):
+            declaration.add_field(u.VertexFieldDataType.VECTOR3, semantic, 0, None)
+        fields = list(declaration)
+        self.assertEqual([type(f) for f in fields], [u.VertexField] * 3)
+        self.assertEqual([f.semantic for f in fields], [u.VertexFieldSemantic.POSITION, u.VertexFieldSemantic.NORMAL,
+                                                        u.VertexFieldSemantic.UV])
+        self.assertEqual([f.offset for f in declaration], [0, 24, 48])  # a new iteration, a new enumerator
+        iterator = iter(declaration)
+        next(iterator)
+        del iterator  # an enumerator dropped before its end is released too
+
     def test_strict_arguments(self):
         declaration = u.VertexDeclaration()
         with self.assertRaises(TypeError) as caught:
