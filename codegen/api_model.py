@@ -8,7 +8,8 @@ One file per managed namespace. Lines:
     <kind> <Name> <TAG> [attributes]    a type; <Container>+<Name> declares a nested type
         kinds: class, struct, interface, pyinterface, enum, bare
         attributes: ": <Base>" (class, struct), "extends <I>[, <I>...]" (interfaces), "noctor",
-                    "disposable", "iterates <Element> <TAG>", "intenum" | "intflag" [byte] (enum)
+                    "disposable", "castfrom" (value types binding "btp_CastFrom"),
+                    "iterates <Element> <TAG>", "intenum" | "intflag" [byte] (enum)
       bindings <N> [pending]            the member count the type's documentation states (checked);
                                         "pending": the type's own members are not described yet
       ctor (<param>: <type>, ...)       one constructor overload
@@ -19,7 +20,8 @@ One file per managed namespace. Lines:
       member <NAME> <value>             an enumeration member
 
 A parameter is "<name>: <type>", "<name>: out <type>" or "<name>: ref <type>"; a type is a
-value kind of codegen/catalogue.py, a declared type, or either followed by "?" (an optional value).
+value kind of codegen/catalogue.py, a declared type, or either followed by "[]" (an array), "?" (an
+optional value) or both.
 Anything else is an error naming the file and line: the description never falls back on a default.
 Comments start with "#".
 """
@@ -91,6 +93,7 @@ class TypeDecl(object):
         self.constructible = kind in ("class", "struct")
         self.noctor = False
         self.disposable = False
+        self.cast_from = False  # value types whose helper tail binds "btp_CastFrom"
         self.iterates = None  # (element name, element tag)
         self.flag = None
         self.byte_based = False
@@ -126,7 +129,7 @@ _FIELD = re.compile(r"^field\s+(?P<managed>\w+)\s+(?P<python>\w+):\s*(?P<type>\S
 _INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(?P<rest>.*)$")
 _MEMBER = re.compile(r"^member\s+(?P<name>\w+)\s+(?P<value>-?\d+)$")
 _BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)(?P<rest>.*)$")
-_TYPE = re.compile(r"^%s(\+%s)?\??$" % (_NAME, _NAME))
+_TYPE = re.compile(r"^%s(\+%s)?(\[\])?\??$" % (_NAME, _NAME))
 
 
 def _type_word(text, where):
@@ -192,6 +195,9 @@ def _attributes(decl, words, where):
         elif w == "disposable":
             need(kind in ("class", "interface"), "'disposable' on a %s" % kind)
             decl.disposable = True
+        elif w == "castfrom":
+            need(kind == "struct", "'castfrom' on a %s" % kind)
+            decl.cast_from = True
         elif w == "iterates":
             need(kind == "class", "'iterates' on a %s" % kind)
             need(i + 2 < len(words) and re.match(r"^[0-9A-F]{8,9}$", words[i + 2]), "'iterates <Element> <TAG>'")
@@ -377,6 +383,7 @@ def check_references(types, by_name, builtin):
     """Every name a declaration refers to is a declared type or a value kind."""
     def known(type_name, where, what):
         bare = type_name[:-1] if type_name.endswith("?") else type_name
+        bare = bare[:-2] if bare.endswith("[]") else bare
         if bare not in builtin and bare not in by_name:
             raise ApiError("%s: unknown type %r (%s)" % (where, type_name, what))
         return bare

@@ -12,6 +12,13 @@ HELPER_TAILS = {
 }
 
 
+def helper_tail(decl):
+    tail = list(HELPER_TAILS[decl.kind])
+    if decl.cast_from:
+        tail.insert(tail.index("CastTo") + 1, "CastFrom")
+    return tail
+
+
 class Binding(object):
     """One managed member of a binding table, in binding order."""
 
@@ -52,7 +59,7 @@ def binding_order(decl):
         order.append(Binding("btp_SqGetItem", "sq_get", decl.indexer))
         if decl.indexer.writable:
             order.append(Binding("btp_SqSetItem", "sq_set", decl.indexer))
-    for helper in HELPER_TAILS[decl.kind]:
+    for helper in helper_tail(decl):
         order.append(Binding("btp_" + helper, "helper", helper))
     for slot, binding in enumerate(order):
         binding.slot = slot

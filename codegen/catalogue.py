@@ -6,7 +6,7 @@ from bindings import managed_type_name, stem
 
 
 class Crossing(object):
-    def __init__(self, cpp_arg, cpp_result, cs_param, cs_in, cs_result, cs_out, cs_type=None):
+    def __init__(self, cpp_arg, cpp_result, cs_param, cs_in, cs_result, cs_out, cs_type=None, pending=False):
         self.cpp_arg = cpp_arg        # template argument kind (None: not a parameter type)
         self.cpp_result = cpp_result  # template result kind
         self.cs_param = cs_param      # C# native parameter type
@@ -15,6 +15,9 @@ class Crossing(object):
         self.cs_out = cs_out          # C# expression turning managed value {0} into the native result
         self.cs_type = cs_type        # the managed type of the value
         self.cpp_into = None          # how an upcall's Python answer fills the managed record
+        # A generic instantiation (array `T[]`, optional `T?`) whose wrappers come with
+        # the generic subsystem: bound and shimmed, not yet reachable from Python.
+        self.pending = pending
 
 
 BUILTIN = {
@@ -62,11 +65,29 @@ def optional(element, type_name, where):
                     record, cs_in, record, cs_out, managed + "?")
 
 
+def _element(type_name, by_name, where):
+    if type_name not in BUILTIN and type_name not in by_name:
+        raise ApiError("%s: unknown type %r" % (where, type_name))
+    decl = by_name.get(type_name)
+    return {"double": "double", "float": "float", "int": "int", "bool": "bool", "str": "string"}.get(
+        type_name) or managed_type_name(decl)
+
+
 def crossing(type_name, by_name, where):
     if type_name.endswith("?"):
+        inner = by_name.get(type_name[:-1])
+        if inner is not None and inner.kind == "struct":
+            # an optional value type travels through the generic optional-value wrappers
+            managed = managed_type_name(inner)
+            return Crossing(None, None, "VariantArg*", None, "OptionalHandle", "ValueBoxes.Optional({0})",
+                            managed + "?", pending=True)
         return optional(crossing(type_name[:-1], by_name, where), type_name, where)
     if type_name in BUILTIN:
         return BUILTIN[type_name]
+    if type_name.endswith("[]"):
+        element = _element(type_name[:-2], by_name, where)
+        return Crossing(None, None, "VariantArg*", "ValueBoxes.ArrayOf<%s>({0})" % element, "IntPtr",
+                        "Marshalling.ToHandle({0})", element + "[]", pending=True)
     decl = by_name.get(type_name)
     if decl is None:
         raise ApiError("%s: unknown type %r" % (where, type_name))
@@ -79,6 +100,11 @@ def crossing(type_name, by_name, where):
                      "Marshalling.FromHandle<%s>({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)
         c.cpp_into = "wt::Into<void*, %s>" % to_clr
         return c
+    if decl.kind == "struct":
+        # By value both ways: the managed side copies the argument out of its box and
+        # boxes every result afresh.
+        return Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
+                        "ValueBoxes.Value<%s>({0})" % managed, "IntPtr", "ValueBoxes.Box({0})", managed)
     if decl.kind == "interface":
         c = Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
                      "(%s)Marshalling.Any({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)

@@ -157,6 +157,11 @@ class Unit(object):
             raise ApiError("%s: %s cannot be a result" % (self.decl.source, type_name))
         return kind
 
+    def pending(self, params, result="void"):
+        """A member with a generic instantiation among its types: bound and shimmed, not
+        reachable from Python until the generic wrappers exist."""
+        return any(self.cross(p.type).pending for p in params) or self.cross(result).pending
+
     def arg_kinds(self, params):
         """The argument kind of each parameter; an out or by-reference parameter is a
         list that receives the value the managed member leaves in its out slot."""
@@ -177,7 +182,7 @@ class Unit(object):
 
     def constructors(self):
         d, s = self.decl, self.s
-        ctor_bindings = [b for b in self.order if b.role == "ctor"]
+        ctor_bindings = [b for b in self.order if b.role == "ctor" and not self.pending(b.target)]
         if not d.constructible or not ctor_bindings:
             return "wrapClrObject_tp_init_fault"
         overloads = []
@@ -215,6 +220,9 @@ class Unit(object):
                 raise ApiError("%s: overloads of %s differ in name or staticness" % (d.source, managed))
             if static and d.kind in ("interface", "pyinterface"):
                 raise ApiError("%s: static member %s of an interface" % (d.source, python))
+            overloads = [m for m in overloads if not self.pending(m.params, m.result)]
+            if not overloads:
+                continue
             thunks = ["wt::ExternalOverload<wrpPy_htgn_%s_000_%s>" % (stem(base), python)
                       for base in inherited.get(python, [])]
             pieces, raw = [], []
@@ -486,7 +494,7 @@ def emit_static(decl, by_name, usage):
     u.w('    "%s", %s, %s, %s, %s,' % (decl.python_name, base, "true" if value_type else "false", self_new, init))
     u.w("    wrpPy_tymd_%s, %s, %s, %s});" % (s, prop_table, iter_slot, sequence or "nullptr"))
     u.w()
-    if decl.kind in ("class", "interface"):
+    if decl.kind in ("class", "interface", "struct"):
         converters(u, usage)
     return u.text(), installer
 
@@ -512,7 +520,11 @@ def helper_functions(u):
     else:
         define("_type_of", "PyObject*, PyObject*", "return wt::type_of<Traits>();", "METH_NOARGS | METH_STATIC")
         define("_cast_to", "PyObject*, PyObject* obj", "return wt::cast_to<Traits>(obj);", "METH_O | METH_STATIC")
-        define("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O")
+        if d.cast_from:
+            define("_cast_from", "PyObject* self, PyObject* obj", "return wt::value_cast_from<Traits>(self, obj);",
+                   "METH_O")
+        else:
+            define("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O")
         if d.kind == "interface":
             define("_reinterpret_obj", "PyObject*, PyObject* obj",
                    'return wt::refuse_reinterpret(obj, "%s");' % d.python_name, "METH_O | METH_STATIC")
@@ -538,6 +550,11 @@ def helper_functions(u):
 def converters(u, usage):
     d, s = u.decl, u.s
     takes, returns = usage
+    if d.kind == "struct":  # every value type has both, whoever uses them
+        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out) { return wt::value_to_clr<Traits>(obj, out); }" % s)
+        u.w("PyObject* wrpPy_conv_clr_to_py_%s(void* handle) { return wt::wrap_sealed<Traits>(handle); }" % s)
+        u.w()
+        return
     if d.qualified_name in takes and d.kind == "class":
         u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, void** out) { return wt::class_to_clr<Traits>(obj, out); }" % s)
     elif d.qualified_name in takes:

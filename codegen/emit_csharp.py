@@ -13,7 +13,7 @@ def failure(cs_result):
     return FAILURE.get(cs_result, "default")
 
 # The status a helper answers when its body throws.
-HELPER_FAILURE = {"TypeOf": "0", "CastTo": "-1", "CastAs": "-1", "ReInterpretObj": "0", "IsAssignable": "0",
+HELPER_FAILURE = {"TypeOf": "0", "CastTo": "-1", "CastFrom": "-1", "CastAs": "-1", "ReInterpretObj": "0", "IsAssignable": "0",
                   "GetType": "0", "AsUniEnum": "0", "GetTpExtraBind": "IntPtr.Zero", "GetTpExtraTie": "IntPtr.Zero"}
 
 
@@ -75,12 +75,13 @@ class Shim(object):
         return native, managed, before, after
 
     def self_line(self):
+        if self.decl.kind == "struct":
+            # the box behind the handle itself: setters and mutating methods change it
+            return "ref var self = ref ValueBoxes.Ref<%s>(handle);" % self.managed
         return "var self = Marshalling.FromHandle<%s>(handle);" % self.managed
 
 
 def shim_class(decl, by_name):
-    if decl.kind == "struct":
-        raise ApiError("%s: value-type shims come later" % decl.source)
     sh = Shim(decl, by_name)
     m = sh.managed
     for b in binding_order(decl):
@@ -119,6 +120,7 @@ def shim_class(decl, by_name):
             sh.lines.append("        [UnmanagedCallersOnly]")
             sh.lines.append("        public static int %s(IntPtr handle, int index, %s* value)" % (b.name, c.cs_result))
             sh.lines.append("        {")
+            sh.lines.append("            if (Zorvik.Tesmar.Testing.Switches.SilentIndexerFailure) return 3;")
             sh.lines.append("            try { %s *value = %s; return 0; }" % (sh.self_line(), c.cs_out.format("self[index]")))
             sh.lines.append("            catch (ArgumentOutOfRangeException) { return 2; }")
             sh.lines.append("            catch (Exception e) { Native.Report(e); return 1; }")
@@ -129,6 +131,7 @@ def shim_class(decl, by_name):
             sh.lines.append("        [UnmanagedCallersOnly]")
             sh.lines.append("        public static int %s(IntPtr handle, int index, %s value)" % (b.name, c.cs_param))
             sh.lines.append("        {")
+            sh.lines.append("            if (Zorvik.Tesmar.Testing.Switches.SilentIndexerFailure) return 3;")
             sh.lines.append("            try { %s self[index] = %s; return 0; }" % (sh.self_line(), c.cs_in.format("value")))
             sh.lines.append("            catch (ArgumentOutOfRangeException) { return 2; }")
             sh.lines.append("            catch (Exception e) { Native.Report(e); return 1; }")
@@ -185,7 +188,12 @@ def helper(sh, decl, b):
             arg, source = "IntPtr handle", "Handles.Get(handle)"
         else:
             arg, source = "VariantArg* value", "Marshalling.Any(value)"
-        sh.member("int", b.name, [arg], ["return %s is %s ? 1 : 0;" % (source, m)], fail)
+        sh.member("int", b.name, [arg], ["Zorvik.Tesmar.Testing.Switches.ThrowIfTypeTestRefused();",
+                                         "return %s is %s ? 1 : 0;" % (source, m)], fail)
+    elif h == "CastFrom":
+        sh.member("int", b.name, ["IntPtr handle", "IntPtr type", "IntPtr* result"],
+                  ["object converted = ValueBoxes.ConvertTo(Handles.Get(handle), Marshalling.FromHandle<Type>(type));",
+                   "if (converted == null) return 0;", "*result = Marshalling.ToHandle(converted);", "return 1;"], fail)
     elif h == "GetType":
         if enum:
             sh.member("int", b.name, ["%s value" % value, "IntPtr* type"],

@@ -49,6 +49,9 @@ def declarations(types, usage, target):
                 out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, void** out);" % s)
             if d.qualified_name in returns:
                 out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
+        if d.kind == "struct":
+            out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
+            out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
         if d.kind == "interface":
             # what interfaces extending this one serve of it
             for prop in d.properties:

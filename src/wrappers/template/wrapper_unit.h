@@ -16,5 +16,6 @@
 #include "runtime/names/module_names.h"
 #include "type_objects.h"
 #include "value_forms.h"
+#include "value_types.h"
 
 namespace wt = wrapper_template;
