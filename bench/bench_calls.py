@@ -77,6 +77,11 @@ def main():
         ("get_properties", get_properties, "get_Properties", obj, ""),
         ("remove_property_str", remove_property_str, "call_001_RemoveProperty", obj, "x"),
     ]
+    # The managed side compiles a member again, optimised, after its first calls:
+    # every case runs once before any is measured.
+    for name, loop, member, wrapper, text in cases:
+        loop(COUNT)
+        hooks.direct_call(member, wrapper, text, COUNT)
     baseline = per_call(capi)
     for name, loop, member, wrapper, text in cases:
         cost = per_call(loop)
