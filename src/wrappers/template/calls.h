@@ -317,11 +317,15 @@ int construct_dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 // ---------------------------------------------------------------- properties
 
+// A value the getter returned together with an error is given back unconverted.
 template <class T, size_t Slot, class R>
 PyObject* property_get(PyObject* self) {
     auto fn = T::table().template fn<entry_point_t<R, void*>>(Slot);
     typename R::native value = fn(handle_of(self));
-    if (PyErr_Occurred()) return nullptr;
+    if (PyErr_Occurred()) {
+        R::discard(value);
+        return nullptr;
+    }
     return R::to_py(value);
 }
 
@@ -342,12 +346,16 @@ int property_set(PyObject* self, PyObject* value, const char* property) {
     return PyErr_Occurred() ? -1 : 0;
 }
 
-// A static property or field: every read calls the managed getter anew.
+// A static property or field: every read calls the managed getter anew; a value
+// returned together with an error is given back unconverted.
 template <class T, size_t Slot, class R>
 PyObject* static_get() {
     if (type_is_invalid<T>()) return nullptr;
     typename R::native value = T::table().template fn<entry_point_t<R>>(Slot)();
-    if (PyErr_Occurred()) return nullptr;
+    if (PyErr_Occurred()) {
+        R::discard(value);
+        return nullptr;
+    }
     return R::to_py(value);
 }
 
