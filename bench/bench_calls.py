@@ -2,7 +2,9 @@
 the same process and run: an empty C-API method called from Python, and the same
 managed entry point called through its function pointer from C.
 
-Prints one line per case and baseline: <case> <ns per call> <ns baseline> <ratio>.
+Prints two lines per case, one per baseline:
+    <case>/<baseline> <ns min> <ns max> <baseline ns min> <baseline ns max> <ratio>
+where min and max are over the repeats and the ratio is min over min.
 """
 import sys
 import time
@@ -14,19 +16,24 @@ COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 200000
 REPEATS = 5
 
 
+def spread(measure):
+    samples = [measure() for _ in range(REPEATS)]
+    return min(samples), max(samples)
+
+
 def per_call(loop):
-    best = None
-    for _ in range(REPEATS):
+    def measure():
         start = time.perf_counter()
         loop(COUNT)
-        elapsed = (time.perf_counter() - start) * 1e9 / COUNT
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        return (time.perf_counter() - start) * 1e9 / COUNT
+    return spread(measure)
 
 
 def main():
     hooks.join_runtime()
     obj = orbyte.Z3DObject("bench")
+    getters = hooks.probe_getters()  # an enumeration-typed property (no product type has one yet)
+    hooks.set_probe_enumeration(orbyte.PropertyFlags)
     noop = hooks.noop
 
     def capi(n):
@@ -46,15 +53,42 @@ def main():
         for _ in range(n):
             find("absent")
 
+    def get_enum(n):
+        for _ in range(n):
+            getters.flags
+
+    def get_properties(n):
+        for _ in range(n):
+            obj.properties
+
+    def remove_property_str(n):
+        remove = obj.remove_property  # the first overload takes a Property and refuses the str
+        for _ in range(n):
+            remove("x")
+
+    if getters.flags is not orbyte.PropertyFlags.ANIMATABLE or obj.remove_property("x") is not False:
+        raise SystemExit("the benchmark cases do not answer what they should")
+    # case, loop, managed member called directly, its wrapper, its text argument
+    cases = [
+        ("get_name", get_name, "get_Name", obj, "bench"),
+        ("set_name", set_name, "set_Name", obj, "bench"),
+        ("find_property", find_property, "call_000_FindProperty", obj, "absent"),
+        ("get_enum", get_enum, "GetFlags", getters, ""),
+        ("get_properties", get_properties, "get_Properties", obj, ""),
+        ("remove_property_str", remove_property_str, "call_001_RemoveProperty", obj, "x"),
+    ]
+    # The managed side compiles a member again, optimised, after its first calls:
+    # every case runs once before any is measured.
+    for name, loop, member, wrapper, text in cases:
+        loop(COUNT)
+        hooks.direct_call(member, wrapper, text, COUNT)
     baseline = per_call(capi)
-    cases = [("get_name", get_name, "get_Name"), ("set_name", set_name, "set_Name"),
-             ("find_property", find_property, "call_000_FindProperty")]
-    for name, loop, member in cases:
+    for name, loop, member, wrapper, text in cases:
         cost = per_call(loop)
-        direct = min(hooks.direct_call(member, obj, "bench" if member != "call_000_FindProperty" else "absent", COUNT)
-                     for _ in range(REPEATS))
-        print("%s/capi %.1f %.1f %.2f" % (name, cost, baseline, cost / baseline))
-        print("%s/direct %.1f %.1f %.2f" % (name, cost, direct, cost / direct))
+        direct = spread(lambda: hooks.direct_call(member, wrapper, text, COUNT))
+        for label, base in (("capi", baseline), ("direct", direct)):
+            print("%s/%s %.1f %.1f %.1f %.1f %.2f" % (name, label, cost[0], cost[1], base[0], base[1],
+                                                     cost[0] / base[0]))
 
 
 if __name__ == "__main__":

@@ -15,6 +15,10 @@ static inline PyObject* Py_XNewRef(PyObject* obj) {
 }
 #endif
 
+#if PY_VERSION_HEX < 0x03070000
+#define PyDict_GET_SIZE(mp) (((PyDictObject*)(mp))->ma_used)
+#endif
+
 // A built-in function (or bound built-in method when `self` is given) for a static
 // method definition, with no module. Definitions that ask for their defining class
 // (METH_METHOD, 3.9 and later) get `defining_class`; earlier versions have no such flag.
@@ -69,5 +73,23 @@ static inline PyObject* PyShCompat_TypeFromSpec(PyObject* module, PyType_Spec* s
 #else
     (void)module;
     return PyType_FromSpecWithBases(spec, nullptr);
+#endif
+}
+
+// An attribute lookup that does not raise AttributeError: 1 with a new reference in
+// `*result`, 0 with a null result when the attribute is absent, -1 with the error set
+// (anything but AttributeError). 3.7 to 3.12 have it under a private name; 3.6 goes
+// through the raising lookup.
+static inline int PyShCompat_LookupAttr(PyObject* obj, PyObject* name, PyObject** result) {
+#if PY_VERSION_HEX >= 0x030D0000
+    return PyObject_GetOptionalAttr(obj, name, result);
+#elif PY_VERSION_HEX >= 0x03070000
+    return _PyObject_LookupAttr(obj, name, result);
+#else
+    *result = PyObject_GetAttr(obj, name);
+    if (*result != NULL) return 1;
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+    PyErr_Clear();
+    return 0;
 #endif
 }

@@ -9,6 +9,7 @@
 #include "host/host_environment.h"
 #include "runtime/values/records.h"
 #include "runtime/values/string_converters.h"
+#include "runtime/objects/handles.h"
 #include "runtime/objects/wrapper_base.h"
 
 namespace {
@@ -31,16 +32,26 @@ void* bind(const char* type, const char* member) {
     return fn;
 }
 
-// direct_call(member, wrapper, text, count) -> ns per call of the shim member of
-// Z3DObject, called with the wrapper's handle (and `text` as a string view).
+const char* const kZ3DObjectShim = "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Z3DObjec_AE7C9C0E";
+const char* const kProbe = "Zorvik.Tesmar.Testing.Probe";
+
+// direct_call(member, wrapper, text, count) -> ns per call of a Z3DObject shim
+// member (or of the probe's GetFlags), called with the wrapper's handle (and
+// `text` as a string view). Handles a member returns are released, as the
+// wrapper made of them would be.
 PyObject* direct_call(PyObject*, PyObject* args) {
     const char* member;
     PyObject* wrapper;
     PyObject* text;
     Py_ssize_t count;
     if (!PyArg_ParseTuple(args, "sOUn", &member, &wrapper, &text, &count)) return nullptr;
+    if (count <= 0) {
+        PyErr_SetString(PyExc_ValueError, "the count must be positive");
+        return nullptr;
+    }
     void* handle = reinterpret_cast<PySealTpObject*>(wrapper)->handle;
-    void* fn = bind("WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Z3DObjec_AE7C9C0E", member);
+    bool on_probe = std::strcmp(member, "GetFlags") == 0;
+    void* fn = bind(on_probe ? kProbe : kZ3DObjectShim, member);
     if (fn == nullptr) return nullptr;
     PyStringArg view{-1, 0, nullptr};
     if (!fn_conv_py_string_to_clr_string(text, &view)) return nullptr;
@@ -59,6 +70,25 @@ PyObject* direct_call(PyObject*, PyObject* args) {
                 return nullptr;
             }
         }
+    } else if (std::strcmp(member, "call_001_RemoveProperty") == 0) {
+        auto call = reinterpret_cast<uint8_t (*)(void*, PyStringArg*)>(fn);
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            if (call(handle, &view) != 0) {
+                PyErr_SetString(PyExc_RuntimeError, "the benchmark removes an absent property");
+                return nullptr;
+            }
+        }
+    } else if (std::strcmp(member, "get_Properties") == 0) {
+        auto call = reinterpret_cast<void* (*)(void*)>(fn);
+        for (Py_ssize_t i = 0; i < count; ++i) PyShWrp_FreeGcHandlePtr(call(handle));
+    } else if (on_probe) {
+        auto call = reinterpret_cast<uint8_t (*)(void*)>(fn);
+        unsigned sum = 0;
+        for (Py_ssize_t i = 0; i < count; ++i) sum += call(handle);
+        if (sum == 0) {
+            PyErr_SetString(PyExc_RuntimeError, "the benchmark reads a non-zero flag value");
+            return nullptr;
+        }
     } else {
         PyErr_Format(PyExc_ValueError, "no direct call for %s", member);
         return nullptr;
@@ -70,7 +100,7 @@ PyObject* direct_call(PyObject*, PyObject* args) {
 
 testing_hooks::HookRegistration g_registration{
     {"noop", noop, METH_O, "An empty C-API method taking one argument."},
-    {"direct_call", direct_call, METH_VARARGS, "ns per call of a Z3DObject shim member called from C."},
+    {"direct_call", direct_call, METH_VARARGS, "ns per call of a Z3DObject shim member (or the probe's GetFlags) called from C."},
 };
 
 }  // namespace

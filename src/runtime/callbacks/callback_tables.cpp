@@ -80,6 +80,17 @@ void fn_xdec_ref(PyObject* obj) { Py_XDECREF(obj); }
 PyObject* fn_intern_from_string(const char* text) { return PyUnicode_InternFromString(text); }
 
 PyObject* fn_conv_clr_string_to_py_string(const uint16_t* units, int32_t count) {
+    // Without surrogates every code unit is one code point, and the string is built
+    // in one allocation of its final form; the decoder (pairs, refused lone
+    // surrogates) makes the same string with a growing buffer. The units are read in
+    // the host's order, which is the decoder's only on a little-endian host.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (count > 0 && units != nullptr) {
+        bool surrogates = false;
+        for (int32_t i = 0; i < count && !surrogates; ++i) surrogates = (units[i] & 0xF800) == 0xD800;
+        if (!surrogates) return PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, units, count);
+    }
+#endif
     int byteorder = -1;  // little endian
     return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units), static_cast<Py_ssize_t>(count) * 2,
                                  nullptr, &byteorder);

@@ -137,15 +137,17 @@ PyObject* own_host_marker(PyObject* obj) {
 
 // Handle extraction shared by the reference-only and the general variants.
 int extract_handle(PyObject* obj, bool reference_only, void** handle, int32_t* kind) {
+    if (fn_is_plain_value(obj)) return 0;
     PyObject* name = PyShValue_Name(PyWrpIdMarkattr_Handle);
     if (name == nullptr) {
         PyErr_Clear();
         return 0;
     }
-    PyObject* attribute = PyObject_GetAttr(obj, name);
-    if (attribute == nullptr) {
-        PyErr_Clear();
-    } else {
+    // An absent attribute is the common answer; the non-raising lookup spares
+    // making and dropping an AttributeError for it.
+    PyObject* attribute = nullptr;
+    if (PyShCompat_LookupAttr(obj, name, &attribute) < 0) PyErr_Clear();
+    if (attribute != nullptr) {
         void* found = nullptr;
         int32_t found_kind = 0;
         if (attribute == Py_Ellipsis) {
@@ -285,11 +287,13 @@ int fn_conv_py_obj_to_clr_gen_handle(PyObject* obj, VariantArg* out) {
 int fn_get_clr_obj_handle_from_attr(PyObject* obj, void** handle) {
     // An error pending on entry (repr() while an exception is handled) must survive
     // the lookup, whose own failure is cleared.
+    if (fn_is_plain_value(obj)) return 0;
     PyObject *pending_type, *pending_value, *pending_traceback;
     PyErr_Fetch(&pending_type, &pending_value, &pending_traceback);
     void* found = nullptr;
     PyObject* name = PyShValue_Name(PyWrpIdMarkattr_Handle);
-    PyObject* attribute = name != nullptr ? PyObject_GetAttr(obj, name) : nullptr;
+    PyObject* attribute = nullptr;
+    if (name != nullptr) PyShCompat_LookupAttr(obj, name, &attribute);
     if (attribute != nullptr) {
         found = is_borrowable_safe_handle(attribute) ? fn_safe_target_handle_value(attribute) : nullptr;
         Py_DECREF(attribute);
@@ -334,7 +338,8 @@ PyObject* fn_conv_clr_sealtp_to_py_sealtp(void* handle, PyTypeObject* type) {
         return nullptr;
     }
     PyObject* obj = new_instance(type);
-    if (obj != nullptr && !fn_is_sealed_wrapper_type(Py_TYPE(obj))) {
+    // An instance of `type` itself needs no second look; a creation slot may give another type.
+    if (obj != nullptr && Py_TYPE(obj) != type && !fn_is_sealed_wrapper_type(Py_TYPE(obj))) {
         PyErr_Format(PyExc_TypeError, "the creation slot of '%.200s' returned a '%.200s' object", type->tp_name,
                      Py_TYPE(obj)->tp_name);
         Py_CLEAR(obj);

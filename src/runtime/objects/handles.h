@@ -47,6 +47,15 @@ void PyShWrp_FreeGcHandlePtr(void* handle);
 void PyShWrp_FreeTwinOriginObj(const VariantArg* value);
 }
 
+// A value of a built-in scalar type (None, bool, int, float, str, exactly). Neither
+// such a value nor its type takes new attributes, so it can carry no handle
+// attribute and no type marker: handle extraction refuses it without looking.
+inline bool fn_is_plain_value(PyObject* obj) {
+    PyTypeObject* type = Py_TYPE(obj);
+    return type == &PyUnicode_Type || type == &PyLong_Type || type == &PyFloat_Type || type == &PyBool_Type ||
+           obj == Py_None;
+}
+
 // Releases a reference or value-type handle while keeping whatever Python error
 // is pending; a failure of the release itself goes to the unraisable hook with
 // `context` (may be null).

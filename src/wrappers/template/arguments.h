@@ -5,11 +5,16 @@
 //   convert            the "O&" converter (converter convention)
 //   pass(storage&)     the value the managed entry point takes
 //   release(storage&)  what must be given back after the call (or a failed parse)
+// and may have:
+//   refuses_plainly(obj)  true only when `convert` certainly refuses `obj`, a plain
+//                         value (handles.h), without running any code of the caller's
+//                         (the overload dispatch passes over such an overload)
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/values/records.h"
+#include "runtime/objects/handles.h"
 #include "runtime/objects/reflection_bridges.h"
 #include "runtime/values/scalar_converters.h"
 #include "runtime/values/string_converters.h"
@@ -26,6 +31,7 @@ struct StrArg {
     static int convert(PyObject* obj, void* out) {
         return fn_conv_py_string_to_clr_string(obj, &static_cast<storage*>(out)->view);
     }
+    static bool refuses_plainly(PyObject* obj) { return obj != Py_None && !PyUnicode_CheckExact(obj); }
     static PyStringArg* pass(storage& s) { return &s.view; }
     static void release(storage&) {}
 };
@@ -36,6 +42,7 @@ struct BoolArg {
         bool value = false;
     };
     static int convert(PyObject* obj, void* out) { return fn_conv_py_bool_to_clr_bool(obj, &static_cast<storage*>(out)->value); }
+    static bool refuses_plainly(PyObject* obj) { return !PyBool_Check(obj); }
     static uint8_t pass(storage& s) { return s.value ? 1 : 0; }
     static void release(storage&) {}
 };
@@ -98,12 +105,15 @@ struct SysTypeArg {
 };
 
 // A wrapped class: its managed handle (null for None), borrowed from the argument.
+// A class converter takes None, instances, or objects carrying a managed handle,
+// which no other plain value can carry.
 template <int (*Converter)(PyObject*, void**)>
 struct HandleArg {
     struct storage {
         void* handle = nullptr;
     };
     static int convert(PyObject* obj, void* out) { return Converter(obj, &static_cast<storage*>(out)->handle); }
+    static bool refuses_plainly(PyObject* obj) { return obj != Py_None; }
     static void* pass(storage& s) { return s.handle; }
     static void release(storage&) {}
 };
@@ -149,6 +159,16 @@ struct OutArg {
 
 template <class A>
 constexpr bool is_out_v = requires { A::is_out; };
+
+// Whether the kind certainly refuses `obj`, a plain value (false when the kind does not tell).
+template <class A>
+bool refuses_plainly(PyObject* obj) {
+    if constexpr (requires(PyObject* o) { A::refuses_plainly(o); }) {
+        return A::refuses_plainly(obj);
+    } else {
+        return false;
+    }
+}
 
 // An enumeration member, passed by value in the underlying integer type.
 template <class T, int (*Converter)(PyObject*, T*)>

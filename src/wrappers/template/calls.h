@@ -38,8 +38,28 @@ public:
     Arguments& operator=(const Arguments&) = delete;
     ~Arguments() { release(std::index_sequence_for<A...>{}); }
 
+    // Arguments given exactly by position, which is how most calls come, are
+    // converted here at once: the interpreter's parser would do no more than run
+    // the same converters in the same order. It still words what a converter
+    // refused without an error, and parses everything else.
     bool parse(PyObject* args, PyObject* kwargs, const char* const* keywords) {
+        if (exactly_positional(args, kwargs)) {
+            int outcome = convert_positional(args, std::index_sequence_for<A...>{});
+            if (outcome >= 0) return outcome == 1;
+            release(std::index_sequence_for<A...>{});
+            storage_ = std::tuple<typename A::storage...>{};
+        }
         return parse(args, kwargs, keywords, std::index_sequence_for<A...>{});
+    }
+
+    // True only when parsing certainly fails with no code of the caller's run on
+    // the way: more positional arguments than parameters, or, before any argument
+    // the caller made, a plain value a parameter's kind refuses or too few of them.
+    static bool certainly_refused(PyObject* args, PyObject* kwargs) {
+        if (!PyTuple_Check(args) || !no_keywords(kwargs)) return false;
+        Py_ssize_t given = PyTuple_GET_SIZE(args);
+        if (given > static_cast<Py_ssize_t>(sizeof...(A))) return true;
+        return plainly_refused(args, given, std::index_sequence_for<A...>{});
     }
 
     template <class Fn, class... Leading>
@@ -63,6 +83,46 @@ public:
     }
 
 private:
+    static bool no_keywords(PyObject* kwargs) {
+        return kwargs == nullptr || (PyDict_Check(kwargs) && PyDict_GET_SIZE(kwargs) == 0);
+    }
+
+    static bool exactly_positional(PyObject* args, PyObject* kwargs) {
+        return PyTuple_Check(args) && PyTuple_GET_SIZE(args) == static_cast<Py_ssize_t>(sizeof...(A)) &&
+               no_keywords(kwargs);
+    }
+
+    // 1 when every argument converted, 0 when one was refused with an error set,
+    // -1 when one was refused without an error.
+    template <size_t... I>
+    int convert_positional([[maybe_unused]] PyObject* args, std::index_sequence<I...>) {
+        int outcome = 1;
+        ((outcome = outcome == 1 ? convert_one<A>(PyTuple_GET_ITEM(args, I), &std::get<I>(storage_)) : outcome),
+         ...);
+        return outcome;
+    }
+
+    template <class Kind>
+    static int convert_one(PyObject* obj, typename Kind::storage* s) {
+        if (Kind::convert(obj, s)) return 1;
+        return PyErr_Occurred() ? 0 : -1;
+    }
+
+    template <size_t... I>
+    static bool plainly_refused([[maybe_unused]] PyObject* args, Py_ssize_t given, std::index_sequence<I...>) {
+        int answer = -1;  // -1: undecided, 0: not certain, 1: refused
+        ((answer = answer >= 0 ? answer : plainly_refused_at<A>(args, given, I)), ...);
+        return answer == 1 || (answer == -1 && given < static_cast<Py_ssize_t>(sizeof...(A)));
+    }
+
+    template <class Kind>
+    static int plainly_refused_at(PyObject* args, Py_ssize_t given, size_t index) {
+        if (static_cast<Py_ssize_t>(index) >= given) return 1;  // a parameter without its argument
+        PyObject* obj = PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(index));
+        if (!fn_is_plain_value(obj)) return 0;
+        return refuses_plainly<Kind>(obj) ? 1 : -1;
+    }
+
     template <size_t... I>
     bool parse(PyObject* args, PyObject* kwargs, const char* const* keywords, std::index_sequence<I...>) {
         static constexpr Format<sizeof...(A)> format{};
@@ -161,10 +221,13 @@ bool type_is_invalid() {
 
 // ------------------------------------------------------------------ overloads
 // An overload answers `attempt`: -1 when its arguments do not parse (the parse
-// error pending), otherwise 0 with `*result` the call's outcome (null on failure).
+// error pending), otherwise 0 with `*result` the call's outcome (null on failure);
+// and `refused`: true only when its arguments certainly do not parse (see
+// Arguments::certainly_refused), so that `attempt` can wait for the error list.
 
 template <class T, size_t Slot, class R, const char* const* Keywords, class... A>
 struct InstanceOverload {
+    static bool refused(PyObject* args, PyObject* kwargs) { return Arguments<A...>::certainly_refused(args, kwargs); }
     static int attempt(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {
         Arguments<A...> arguments;
         if (!arguments.parse(args, kwargs, Keywords)) return -1;
@@ -175,6 +238,7 @@ struct InstanceOverload {
 
 template <class T, size_t Slot, class R, const char* const* Keywords, class... A>
 struct StaticOverload {
+    static bool refused(PyObject* args, PyObject* kwargs) { return Arguments<A...>::certainly_refused(args, kwargs); }
     static int attempt(PyObject*, PyObject* args, PyObject* kwargs, PyObject** result) {
         Arguments<A...> arguments;
         if (!arguments.parse(args, kwargs, Keywords)) return -1;
@@ -189,6 +253,7 @@ template <class T, size_t Slot, const char* const* Keywords, class... A>
 struct ConstructorOverload {
     using traits = T;
 
+    static bool refused(PyObject* args, PyObject* kwargs) { return Arguments<A...>::certainly_refused(args, kwargs); }
     static int attempt(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {
         Arguments<A...> arguments;
         if (!arguments.parse(args, kwargs, Keywords)) return -1;
@@ -208,32 +273,36 @@ struct ConstructorOverload {
     }
 };
 
-// Tries the overloads in order; the first whose arguments parse decides. When none
-// parses, TypeError carries the list of the overloads' error texts.
-template <class... Overloads>
-PyObject* dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
-    constexpr size_t count = sizeof...(Overloads);
-    PyObject* errors[count] = {};
-    int (*const attempts[count])(PyObject*, PyObject*, PyObject*, PyObject**) = {&Overloads::attempt...};
-    PyObject* outcome = nullptr;
-    size_t tried = 0;
-    bool called = false;
-    for (; tried < count; ++tried) {
-        if (attempts[tried](self, args, kwargs, &outcome) == 0) {
-            called = true;
-            break;
+// The parse errors of the overloads tried, kept as fetched; they are normalised
+// and worded only when every overload failed.
+template <size_t Count>
+class ParseErrors {
+public:
+    ParseErrors() = default;
+    ParseErrors(const ParseErrors&) = delete;
+    ParseErrors& operator=(const ParseErrors&) = delete;
+    ~ParseErrors() {
+        for (Error& error : errors_) {
+            Py_XDECREF(error.type);
+            Py_XDECREF(error.value);
+            Py_XDECREF(error.traceback);
         }
-        PyObject *type, *value, *traceback;
-        PyErr_Fetch(&type, &value, &traceback);
-        PyErr_NormalizeException(&type, &value, &traceback);
-        Py_XDECREF(type);
-        Py_XDECREF(traceback);
-        errors[tried] = value;
     }
-    if (!called) {
-        PyObject* texts = PyList_New(static_cast<Py_ssize_t>(count));
-        for (size_t i = 0; texts != nullptr && i < count; ++i) {
-            PyObject* text = errors[i] != nullptr ? PyObject_Str(errors[i]) : PyUnicode_FromString("");
+
+    // Takes over the pending error as the one of overload `index`.
+    void keep(size_t index) {
+        Error& error = errors_[index];
+        PyErr_Fetch(&error.type, &error.value, &error.traceback);
+    }
+
+    // Raises TypeError with the list of the errors' texts ("" for an overload
+    // that left none).
+    void raise() {
+        PyObject* texts = PyList_New(static_cast<Py_ssize_t>(Count));
+        for (size_t i = 0; texts != nullptr && i < Count; ++i) {
+            Error& error = errors_[i];
+            if (error.type != nullptr) PyErr_NormalizeException(&error.type, &error.value, &error.traceback);
+            PyObject* text = error.value != nullptr ? PyObject_Str(error.value) : PyUnicode_FromString("");
             if (text == nullptr) {
                 Py_CLEAR(texts);
                 break;
@@ -245,8 +314,45 @@ PyObject* dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
             Py_DECREF(texts);
         }
     }
-    for (size_t i = 0; i < count; ++i) Py_XDECREF(errors[i]);
-    return called ? outcome : nullptr;
+
+private:
+    struct Error {
+        PyObject* type = nullptr;
+        PyObject* value = nullptr;
+        PyObject* traceback = nullptr;
+    };
+    Error errors_[Count];
+};
+
+// Tries the overloads in order; the first whose arguments parse decides. When none
+// parses, TypeError carries the list of the overloads' error texts. An overload
+// certain to refuse the arguments is passed over, and asked for its error only
+// when that list is made.
+template <class... Overloads>
+PyObject* dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
+    constexpr size_t count = sizeof...(Overloads);
+    using attempt_t = int (*)(PyObject*, PyObject*, PyObject*, PyObject**);
+    using refused_t = bool (*)(PyObject*, PyObject*);
+    static constexpr attempt_t attempts[count] = {&Overloads::attempt...};
+    static constexpr refused_t refusals[count] = {&Overloads::refused...};
+    ParseErrors<count> errors;
+    bool passed_over[count] = {};
+    PyObject* outcome = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        if (refusals[i](args, kwargs)) {
+            passed_over[i] = true;
+            continue;
+        }
+        if (attempts[i](self, args, kwargs, &outcome) == 0) return outcome;
+        errors.keep(i);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!passed_over[i]) continue;
+        if (attempts[i](self, args, kwargs, &outcome) == 0) return outcome;  // never: it was certain to refuse
+        errors.keep(i);
+    }
+    errors.raise();
+    return nullptr;
 }
 
 // ------------------------------------------------------------------- methods
@@ -336,11 +442,15 @@ int construct_dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 // ---------------------------------------------------------------- properties
 
+// A value the getter returned together with an error is given back unconverted.
 template <class T, size_t Slot, class R>
 PyObject* property_get(PyObject* self) {
     auto fn = T::table().template fn<entry_point_t<R, void*>>(Slot);
     typename R::native value = fn(handle_of(self));
-    if (PyErr_Occurred()) return nullptr;
+    if (PyErr_Occurred()) {
+        R::discard(value);
+        return nullptr;
+    }
     return R::to_py(value);
 }
 
@@ -361,12 +471,16 @@ int property_set(PyObject* self, PyObject* value, const char* property) {
     return PyErr_Occurred() ? -1 : 0;
 }
 
-// A static property or field: every read calls the managed getter anew.
+// A static property or field: every read calls the managed getter anew; a value
+// returned together with an error is given back unconverted.
 template <class T, size_t Slot, class R>
 PyObject* static_get() {
     if (type_is_invalid<T>()) return nullptr;
     typename R::native value = T::table().template fn<entry_point_t<R>>(Slot)();
-    if (PyErr_Occurred()) return nullptr;
+    if (PyErr_Occurred()) {
+        R::discard(value);
+        return nullptr;
+    }
     return R::to_py(value);
 }
 

@@ -21,6 +21,25 @@ bool enum_value_out_of_range(long long value, bool byte_based, unsigned long raw
     return true;
 }
 
+PyObject* enum_member_of(PyObject* enumeration, PyObject* number) {
+    // Interned once for the life of the process, like the module's other fixed names.
+    static PyObject* map_name = nullptr;
+    if (map_name == nullptr) {
+        map_name = PyUnicode_InternFromString("_value2member_map_");
+        if (map_name == nullptr) return nullptr;
+    }
+    PyObject* dict = PyType_Check(enumeration) ? reinterpret_cast<PyTypeObject*>(enumeration)->tp_dict : nullptr;
+    if (dict != nullptr && PyDict_CheckExact(dict) && PyLong_CheckExact(number)) {
+        PyObject* map = PyDict_GetItemWithError(dict, map_name);  // borrowed
+        if (map != nullptr && PyDict_CheckExact(map)) {
+            PyObject* member = PyDict_GetItemWithError(map, number);  // borrowed
+            if (member != nullptr) return Py_NewRef(member);
+        }
+        if (PyErr_Occurred()) return nullptr;
+    }
+    return PyObject_CallFunctionObjArgs(enumeration, number, nullptr);
+}
+
 namespace {
 
 PyObject* member_tuple(const EnumMember* members, size_t count, bool byte_based) {

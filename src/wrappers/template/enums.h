@@ -46,6 +46,12 @@ bool read_member(PyObject* member, typename E::value_t* out) {
     return true;
 }
 
+// The member of `enumeration` whose value is `number` (a new reference): looked up
+// in the enumeration's member map, which is what calling the enumeration consults
+// first; only a value missing there (a flag combination not made yet, a value the
+// enumeration does not know) goes through the call and its refusal.
+PyObject* enum_member_of(PyObject* enumeration, PyObject* number);
+
 // A member of the enumeration from a managed value (the enum machinery refuses
 // values it does not know).
 template <class E>
@@ -53,7 +59,7 @@ PyObject* enum_to_py(typename E::value_t value) {
     PyObject* number = std::is_same_v<typename E::value_t, uint8_t> ? PyLong_FromUnsignedLong(value)
                                                                       : PyLong_FromLong(value);
     if (number == nullptr) return nullptr;
-    PyObject* member = PyObject_CallFunctionObjArgs(E::slot(), number, nullptr);
+    PyObject* member = enum_member_of(E::slot(), number);
     Py_DECREF(number);
     return member;
 }
