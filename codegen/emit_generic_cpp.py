@@ -6,6 +6,9 @@ import os
 HEADER = "// Generated from api/generic_elements.txt. Do not edit."
 
 
+TABLE_PATH = os.path.join("wrappers", "_generic", "generic_callback_table.cpp")
+
+
 def unit_path(e):
     return os.path.join("wrappers", "_generic", "gn_%s.cpp" % e.tag)
 
@@ -115,7 +118,76 @@ def enumerator(out, e):
     ]
 
 
-def unit(e):
+SHAPE_CALLBACKS = {"pylist": "gn::ListCallbacks", "pyseq": "gn::SequenceCallbacks", "pyiter": "gn::IteratorCallbacks"}
+
+# callback -> (parameters, arguments), with {F} the form
+CALLBACK_SIGNATURES = {
+    "get_item/pylist": ("PyObject* list, int32_t index, {F}::Arg* out", "list, index, out"),
+    "get_item/pyseq": ("PyObject* sequence, int32_t index, PyObject** item, {F}::Arg* out", "sequence, index, item, out"),
+    "iter_next/pyiter": ("PyObject* iterator, PyObject** item, {F}::Arg* out", "iterator, item, out"),
+    "set_item": ("PyObject* list, int32_t index, {F}::Out value", "list, index, value"),
+    "insert": ("PyObject* list, int32_t index, {F}::Out value", "list, index, value"),
+    "add": ("PyObject* list, {F}::Out value", "list, value"),
+    "remove": ("PyObject* list, {F}::Out value", "list, value"),
+    "contains/pylist": ("PyObject* list, {F}::Out value", "list, value"),
+    "index_of/pylist": ("PyObject* list, {F}::Out value", "list, value"),
+    "contains/pyseq": ("PyObject* sequence, {F}::Out value", "sequence, value"),
+    "index_of/pyseq": ("PyObject* sequence, {F}::Out value", "sequence, value"),
+}
+
+
+def callback_shapes(e, catalogue_order):
+    return [shape for shape, tag in catalogue_order if tag == e.tag]
+
+
+def callbacks(out, e, shapes):
+    form = "gn_%s::Form" % e.tag
+    out.append('extern "C" {')
+    out.append("")
+    for shape in shapes:
+        names = []
+        for callback in e.callbacks(shape):
+            key = callback + "/" + shape if callback + "/" + shape in CALLBACK_SIGNATURES else callback
+            params, args = CALLBACK_SIGNATURES[key]
+            name = "fn_clbk_%s_%s_%s" % (shape, e.tag, callback)
+            names.append(name)
+            out.append("ORBYTE_CALLBACK int %s(%s) {" % (name, params.format(F=form)))
+            out.append("    return %s<%s>::%s(%s);" % (SHAPE_CALLBACKS[shape], form, callback, args))
+            out.append("}")
+            out.append("")
+        out.append("}  // extern \"C\"")
+        out.append("")
+        out.append("callback_t m_pygn_%s_%s_pytocsfx[%d] = {" % (shape, e.tag, len(names)))
+        for name in names:
+            out.append("    reinterpret_cast<callback_t>(&%s)," % name)
+        out.append("};")
+        out.append("")
+        out.append('extern "C" {')
+        out.append("")
+    out.pop()
+    out.pop()
+
+
+def callback_table(catalogue):
+    out = [HEADER, '#include "runtime/callbacks/callback_tables.h"', '#include "runtime/names/interned_names.h"', ""]
+    for shape, tag in catalogue.callback_order:
+        if catalogue.by_tag[tag].callbacks_built():
+            out.append("extern callback_t m_pygn_%s_%s_pytocsfx[];" % (shape, tag))
+    out += ["", 'extern "C" {', "",
+            "// The typed callback tables, in the order the managed side reads them. A table",
+            "// of an element type not described yet is null until that type arrives.",
+            "ORBYTE_EXPORT_DATA callback_t* m_all_genconcptp_pytocsfx[%d] = {" % len(catalogue.callback_order)]
+    for index, (shape, tag) in enumerate(catalogue.callback_order):
+        e = catalogue.by_tag[tag]
+        if e.callbacks_built():
+            out.append("    m_pygn_%s_%s_pytocsfx,  // %d" % (shape, tag, index))
+        else:
+            out.append("    nullptr,  // %d: %s of %s" % (index, shape, e.element))
+    out += ["};", "", '}  // extern "C"', ""]
+    return "\n".join(out)
+
+
+def unit(e, catalogue_order=()):
     out = [HEADER, "// %s: %s (%s)" % (e.tag, e.element, e.form), '#include "generic/generic_unit.h"', "",
            "namespace gn_%s {" % e.tag, "using Form = %s;" % form_type(e), "}  // namespace gn_%s" % e.tag, ""]
     for kind, shim, members in e.tables():
@@ -132,16 +204,18 @@ def unit(e):
         out.append("")
     if e.has("iter") and e.to_python_ready():
         enumerator(out, e)
+    if e.callbacks_built():
+        callbacks(out, e, callback_shapes(e, catalogue_order))
     return "\n".join(out) + "\n"
 
 
 def outputs(catalogue):
-    return [declarations_path()] + [unit_path(e) for e in catalogue.elements]
+    return [declarations_path(), TABLE_PATH] + [unit_path(e) for e in catalogue.elements]
 
 
 def emit(catalogue):
     """{relative path: text}"""
-    files = {declarations_path(): declarations(catalogue)}
+    files = {declarations_path(): declarations(catalogue), TABLE_PATH: callback_table(catalogue)}
     for e in catalogue.elements:
-        files[unit_path(e)] = unit(e)
+        files[unit_path(e)] = unit(e, catalogue.callback_order)
     return files

@@ -122,7 +122,7 @@ namespace Zorvik.Tesmar.Generic
             return items;
         }
 
-        private static T Coerce<T>(object value)
+        public static T Coerce<T>(object value)
         {
             if (value == null || value is T) return (T)value;
             return (T)Convert.ChangeType(value, typeof(T));
@@ -195,5 +195,23 @@ namespace Zorvik.Tesmar.Generic
             throw new NotSupportedException("a Python-backed enumerable is enumerated from Python only");
 
         IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
+    }
+}
+
+namespace Zorvik.Tesmar.Testing
+{
+    public static unsafe partial class GenericProbe
+    {
+        /// <summary>A fresh handle to a new scene object of the given type name (under Zorvik.Orbyte) and name.</summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr NewNamed(ushort* type, int typeLength, ushort* name, int nameLength)
+        {
+            try
+            {
+                Type found = typeof(Zorvik.Orbyte.Node).Assembly.GetType("Zorvik.Orbyte." + new string((char*)type, 0, typeLength), true);
+                return Handles.New(Activator.CreateInstance(found, new string((char*)name, 0, nameLength)));
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
     }
 }
