@@ -97,8 +97,6 @@ def probe(catalogue):
              "    /// and read back through the typed callbacks.</summary>",
              "    public static unsafe partial class GenericProbe", "    {"]
     for e in catalogue.elements:
-        if not e.has("iterable"):
-            continue
         t = element_type(e)
         lines.append("        [UnmanagedCallersOnly]")
         lines.append("        public static IntPtr NewSource_%s(IntPtr list, int mode, int at)" % e.tag)

@@ -141,6 +141,10 @@ class Element(object):
             return False
         return not self.full_callbacks() or self.form in SCALAR_FORMS or self.to_python_ready()
 
+    def optional_built(self):
+        """Whether the optional-value converters of the tag are built now."""
+        return self.has("opt") and (self.form in SCALAR_FORMS or self.decl is not None)
+
     def python_type(self):
         if self.decl is not None:
             return self.decl.python_name
@@ -273,8 +277,10 @@ def usage(catalogue):
             continue
         if e.uses_to_python():
             returns.add(e.decl.qualified_name)
-        if e.uses_from_python():
+        if e.uses_from_python() or e.optional_built():
             takes.add(e.decl.qualified_name)
+        if e.optional_built():
+            returns.add(e.decl.qualified_name)
     return takes, returns
 
 

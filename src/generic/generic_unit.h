@@ -6,8 +6,10 @@
 
 #include "generated/declarations.h"
 #include "generic/element_forms.h"
+#include "generic/conversions.h"
 #include "generic/enumerators.h"
 #include "generic/generic_tables.h"
+#include "generic/optional_values.h"
 #include "generic/typed_callbacks.h"
 #include "runtime/callbacks/callback_tables.h"
 #include "runtime/bindings/host_state.h"

@@ -131,7 +131,7 @@ namespace Zorvik.Tesmar.Generic
         /// <summary>
         /// A probe enumerable of the given behaviour (mode): 0 the list itself; 1 an
         /// enumerator that throws before element `at`; 2 GetEnumerator throws; 3
-        /// GetEnumerator gives null; 4 stands for the Python object itself.
+        /// GetEnumerator gives null; 4 stands for the Python object itself; 5 an array of the elements.
         /// </summary>
         public static IntPtr New<T>(IntPtr list, int mode, int at)
         {
@@ -142,6 +142,7 @@ namespace Zorvik.Tesmar.Generic
                 case 2:
                 case 3: return Handles.New(new ProbeSource<T>(new List<T>(), mode, at));
                 case 4: return Handles.New(new PythonBackedSource<T>(list));
+                case 5: return Handles.New(Read<T>(list).ToArray());
                 default: throw new ArgumentOutOfRangeException(nameof(mode), mode, "unknown probe source mode");
             }
         }
