@@ -4,6 +4,7 @@ values (through `_orbyte_testing`, bound to the runtime the product started)."""
 import ctypes
 import datetime
 import gc
+import os
 import sys
 import unittest
 
@@ -147,6 +148,7 @@ class EnumerableArgumentTests(HandleAccounting):
 
 REFUSED = r'''
 import ctypes, json, sys
+sys.path.insert(0, %(tests)r)
 import support
 import zorvik.orbyte as orbyte
 import _orbyte_testing as hooks
@@ -171,7 +173,8 @@ class RefusedTableTests(unittest.TestCase):
                 ("array_422E2CC8", "Zorvik.Tesmar.Generic.SiApiArray_422E2CC8", "btp_IsAssignable", ARRAY),
                 ("iterable_A8761733", "Zorvik.Tesmar.Generic.SiApiEnumerable_A8761733", "GetEnumerator", PLAIN)):
             with self.subTest(name):
-                code = REFUSED % {"tag": name.split("_")[1], "mode": mode, "name": name}
+                code = REFUSED % {"tag": name.split("_")[1], "mode": mode, "name": name,
+                                  "tests": os.path.dirname(os.path.abspath(__file__))}
                 got = support.run_child_json(self, code, env={"ORBYTE_STANDIN_REFUSE": "%s:%s=-4" % (shim, member)})
                 expected = [MISSING % (shim, member, -4), None]
                 self.assertEqual(got, {"managed": expected, "again": expected, "none": 0, "list": 2})
