@@ -6,6 +6,9 @@ import os
 HEADER = "// Generated from api/generic_elements.txt. Do not edit."
 
 
+TABLE_PATH = os.path.join("wrappers", "_generic", "generic_callback_table.cpp")
+
+
 def unit_path(e):
     return os.path.join("wrappers", "_generic", "gn_%s.cpp" % e.tag)
 
@@ -30,8 +33,30 @@ def form_type(e):
     return "%s<%s, %s>" % (template, to_py, to_clr)
 
 
+# element form -> (value handed to the managed side, value returned by it) of an optional value
+OPTIONAL_FIELDS = {"int32": ("int32_t", "int32_t"), "bool": ("uint8_t", "uint8_t"), "enum": ("int32_t", "int32_t"),
+                   "datetime": ("int64_t", "PyObject*"), "value": ("VariantArg*", "void*")}
+
+
+def optional_records(out, e):
+    to_clr, to_py = OPTIONAL_FIELDS[e.form]
+    size = 8 if to_clr in ("int32_t", "uint8_t") else 16
+    for name, field in (("NullBlittPyToCsArg_" + e.tag, to_clr), ("NullBlittCsToPyArg_" + e.tag, to_py)):
+        out.append("struct %s {" % name)
+        out.append("    int32_t has_value;")
+        out.append("    %s value;" % field)
+        out.append("};")
+        out.append("static_assert(sizeof(%s) == %d && offsetof(%s, value) == %d);" % (name, size, name, size // 2))
+    if e.optional_built():
+        out.append("int wrpPygn_conv_py_to_clr_NullBlittPyToCsArg_%s(PyObject* obj, PyNullableGenArg* out);" % e.tag)
+        out.append("PyObject* wrpPygn_conv_clr_to_py_NullBlittCsToPyArg_%s(NullBlittCsToPyArg_%s value);"
+                   % (e.tag, e.tag))
+
+
 def declarations(catalogue):
-    out = [HEADER, "#pragma once", "", "#include <string>", "", '#include "runtime/py_compat.h"', ""]
+    out = [HEADER, "#pragma once", "", "#include <cstddef>", "#include <cstdint>", "#include <string>", "",
+           '#include "generic/optional_values.h"', '#include "runtime/py_compat.h"', '#include "runtime/values/records.h"',
+           ""]
     for e in catalogue.elements:
         lines = []
         if e.members("Iter"):
@@ -42,6 +67,14 @@ def declarations(catalogue):
             lines.append("extern PyTypeObject wrpPygn_tyds_%s_IterWrapper;" % e.tag)
             lines.append("bool wrpPygn_uafn_%s_iter_invalidate();" % e.tag)
             lines.append('extern "C" PyObject* wrpPygn_bltp_%s_iterable_tp_iter(PyObject* self);' % e.tag)
+        if e.has("iterable-in"):
+            lines.append("int wrpPygn_conv_py_to_clr_iterable_%s(PyObject* obj, VariantArg* out);" % e.tag)
+        if e.has("array-arg"):
+            lines.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* obj, VariantArg* out);" % e.tag)
+        if e.has("list-arg"):
+            lines.append("int wrpPygn_conv_py_to_clr_list_%s(PyObject* obj, VariantArg* out);" % e.tag)
+        if e.has("opt"):
+            optional_records(lines, e)
         if lines:
             out.append("// %s %s" % (e.tag, e.element))
             out.extend(lines)
@@ -115,7 +148,122 @@ def enumerator(out, e):
     ]
 
 
-def unit(e):
+SHAPE_CALLBACKS = {"pylist": "gn::ListCallbacks", "pyseq": "gn::SequenceCallbacks", "pyiter": "gn::IteratorCallbacks"}
+
+# callback -> (parameters, arguments), with {F} the form
+CALLBACK_SIGNATURES = {
+    "get_item/pylist": ("PyObject* list, int32_t index, {F}::Arg* out", "list, index, out"),
+    "get_item/pyseq": ("PyObject* sequence, int32_t index, PyObject** item, {F}::Arg* out", "sequence, index, item, out"),
+    "iter_next/pyiter": ("PyObject* iterator, PyObject** item, {F}::Arg* out", "iterator, item, out"),
+    "set_item": ("PyObject* list, int32_t index, {F}::Out value", "list, index, value"),
+    "insert": ("PyObject* list, int32_t index, {F}::Out value", "list, index, value"),
+    "add": ("PyObject* list, {F}::Out value", "list, value"),
+    "remove": ("PyObject* list, {F}::Out value", "list, value"),
+    "contains/pylist": ("PyObject* list, {F}::Out value", "list, value"),
+    "index_of/pylist": ("PyObject* list, {F}::Out value", "list, value"),
+    "contains/pyseq": ("PyObject* sequence, {F}::Out value", "sequence, value"),
+    "index_of/pyseq": ("PyObject* sequence, {F}::Out value", "sequence, value"),
+}
+
+
+def callback_shapes(e, catalogue_order):
+    return [shape for shape, tag in catalogue_order if tag == e.tag]
+
+
+def callbacks(out, e, shapes):
+    form = "gn_%s::Form" % e.tag
+    out.append('extern "C" {')
+    out.append("")
+    for shape in shapes:
+        names = []
+        for callback in e.callbacks(shape):
+            key = callback + "/" + shape if callback + "/" + shape in CALLBACK_SIGNATURES else callback
+            params, args = CALLBACK_SIGNATURES[key]
+            name = "fn_clbk_%s_%s_%s" % (shape, e.tag, callback)
+            names.append(name)
+            out.append("ORBYTE_CALLBACK int %s(%s) {" % (name, params.format(F=form)))
+            out.append("    return %s<%s>::%s(%s);" % (SHAPE_CALLBACKS[shape], form, callback, args))
+            out.append("}")
+            out.append("")
+        out.append("}  // extern \"C\"")
+        out.append("")
+        out.append("callback_t m_pygn_%s_%s_pytocsfx[%d] = {" % (shape, e.tag, len(names)))
+        for name in names:
+            out.append("    reinterpret_cast<callback_t>(&%s)," % name)
+        out.append("};")
+        out.append("")
+        out.append('extern "C" {')
+        out.append("")
+    out.pop()
+    out.pop()
+
+
+def callback_table(catalogue):
+    out = [HEADER, '#include "runtime/callbacks/callback_tables.h"', '#include "runtime/names/interned_names.h"', ""]
+    for shape, tag in catalogue.callback_order:
+        if catalogue.by_tag[tag].callbacks_built():
+            out.append("extern callback_t m_pygn_%s_%s_pytocsfx[];" % (shape, tag))
+    out += ["", 'extern "C" {', "",
+            "// The typed callback tables, in the order the managed side reads them. A table",
+            "// of an element type not described yet is null until that type arrives.",
+            "ORBYTE_EXPORT_DATA callback_t* m_all_genconcptp_pytocsfx[%d] = {" % len(catalogue.callback_order)]
+    for index, (shape, tag) in enumerate(catalogue.callback_order):
+        e = catalogue.by_tag[tag]
+        if e.callbacks_built():
+            out.append("    m_pygn_%s_%s_pytocsfx,  // %d" % (shape, tag, index))
+        else:
+            out.append("    nullptr,  // %d: %s of %s" % (index, shape, e.element))
+    out += ["};", "", '}  // extern "C"', ""]
+    return "\n".join(out)
+
+
+def argument_converter(out, e, kind, table_kind, call):
+    """A converter whose validity record holds its own table alone."""
+    t = e.tag
+    state = "wrpPygn_uafn_%s_%s_get_aggregate_host_state" % (t, kind)
+    out += [
+        "static const PyHostState& %s() {" % state,
+        "    static const PyHostState host_state = PyHostState_compute(",
+        "        [](std::string& message) { return gn::is_not_valid<PyHost_gn_%s_%s>(message); }, nullptr);"
+        % (table_kind, t),
+        "    return host_state;",
+        "}",
+        "",
+        "int wrpPygn_conv_py_to_clr_%s_%s(PyObject* obj, VariantArg* out) {" % (kind, t),
+        "    return %s;" % (call % (t, state)),
+        "}",
+        "",
+    ]
+
+
+def optional_converters(out, e):
+    t = e.tag
+    if e.form == "int32":
+        to_clr, to_py = "gn::optional_to_clr<int32_t, fn_conv_py_long_to_clr_int32>", "PyLong_FromLong(value.value)"
+    elif e.form == "bool":
+        to_clr, to_py = "gn::optional_to_clr<bool, fn_conv_py_bool_to_clr_bool>", "PyBool_FromLong(value.value != 0)"
+    elif e.form == "enum":
+        to_clr, to_py = "gn::optional_to_clr<int32_t, %s>" % e.from_python, "%s(value.value)" % e.to_python
+    elif e.form == "datetime":
+        to_clr = "gn::optional_to_clr<int64_t, fn_conv_py_datetime_to_clr_datetime>"
+        to_py = None
+    else:  # value types: the caller's slot is a VariantArg
+        to_clr, to_py = "gn::optional_to_clr<VariantArg, %s>" % e.from_python, "%s(value.value)" % e.to_python
+    out.append("int wrpPygn_conv_py_to_clr_NullBlittPyToCsArg_%s(PyObject* obj, PyNullableGenArg* out) {" % t)
+    out.append("    return %s(obj, out);" % to_clr)
+    out.append("}")
+    out.append("")
+    out.append("PyObject* wrpPygn_conv_clr_to_py_NullBlittCsToPyArg_%s(NullBlittCsToPyArg_%s value) {" % (t, t))
+    if to_py is None:
+        out.append("    return gn::optional_ready_object(value.has_value, value.value);")
+    else:
+        out.append("    if (value.has_value == 0) Py_RETURN_NONE;")
+        out.append("    return %s;" % to_py)
+    out.append("}")
+    out.append("")
+
+
+def unit(e, catalogue_order=()):
     out = [HEADER, "// %s: %s (%s)" % (e.tag, e.element, e.form), '#include "generic/generic_unit.h"', "",
            "namespace gn_%s {" % e.tag, "using Form = %s;" % form_type(e), "}  // namespace gn_%s" % e.tag, ""]
     for kind, shim, members in e.tables():
@@ -132,16 +280,27 @@ def unit(e):
         out.append("")
     if e.has("iter") and e.to_python_ready():
         enumerator(out, e)
+    if e.has("iterable-in"):
+        argument_converter(out, e, "iterable", "Iterable", "gn::iterable_to_clr<PyHost_gn_Iterable_%s, %s>(obj, out)")
+    if e.has("array-arg"):
+        argument_converter(out, e, "array", "Array",
+                           'gn::argument_only_to_clr<PyHost_gn_Array_%s, %s>(obj, out, "Array")')
+    if e.has("list-arg"):
+        argument_converter(out, e, "list", "List", 'gn::argument_only_to_clr<PyHost_gn_List_%s, %s>(obj, out, "List")')
+    if e.optional_built():
+        optional_converters(out, e)
+    if e.callbacks_built():
+        callbacks(out, e, callback_shapes(e, catalogue_order))
     return "\n".join(out) + "\n"
 
 
 def outputs(catalogue):
-    return [declarations_path()] + [unit_path(e) for e in catalogue.elements]
+    return [declarations_path(), TABLE_PATH] + [unit_path(e) for e in catalogue.elements]
 
 
 def emit(catalogue):
     """{relative path: text}"""
-    files = {declarations_path(): declarations(catalogue)}
+    files = {declarations_path(): declarations(catalogue), TABLE_PATH: callback_table(catalogue)}
     for e in catalogue.elements:
-        files[unit_path(e)] = unit(e)
+        files[unit_path(e)] = unit(e, catalogue.callback_order)
     return files

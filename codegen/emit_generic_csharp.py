@@ -19,6 +19,17 @@ OUT_FORMS = {"int16": ("short", "Int16Out"), "int32": ("int", "Int32Out"), "uint
              "tagged": ("VariantArg", "TaggedOut<{T}>")}
 
 
+# element form -> (native type, form) of an element read from Python by a callback
+IN_FORMS = {"int16": ("short", "Int16In"), "int32": ("int", "Int32In"), "uint16": ("ushort", "UInt16In"),
+            "uint32": ("uint", "UInt32In"), "double": ("double", "DoubleIn"), "bool": ("byte", "BoolIn"),
+            "string": ("PyStringArg", "StringIn"), "reference": ("IntPtr", "HandleIn<{T}>")}
+
+
+def in_form(e, t):
+    native, form = IN_FORMS.get(e.form, ("VariantArg", "VariantIn<{T}>"))
+    return native, form.format(T=t)
+
+
 def element_type(e):
     """The managed element type; object while the element type is not described yet."""
     if e.form in SCALAR_TYPES:
@@ -82,11 +93,10 @@ def shim_class(e, kind, shim, members):
 
 def probe(catalogue):
     lines = ["namespace Zorvik.Tesmar.Testing", "{",
-             "    /// <summary>Managed collections of every element tag, made from Python lists (see GenericSources).</summary>",
-             "    public static unsafe class GenericProbe", "    {"]
+             "    /// <summary>Managed collections of every element tag, made from Python lists (see GenericSources),",
+             "    /// and read back through the typed callbacks.</summary>",
+             "    public static unsafe partial class GenericProbe", "    {"]
     for e in catalogue.elements:
-        if not e.has("iterable"):
-            continue
         t = element_type(e)
         lines.append("        [UnmanagedCallersOnly]")
         lines.append("        public static IntPtr NewSource_%s(IntPtr list, int mode, int at)" % e.tag)
@@ -102,7 +112,47 @@ def probe(catalogue):
         lines.append("            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }")
         lines.append("        }")
         lines.append("")
+    for e in catalogue.elements:
+        if e.callbacks_built():
+            lines.extend(callback_probes(catalogue, e))
     lines += ["    }", "}", ""]
+    return lines
+
+
+def callback_probes(catalogue, e):
+    t = element_type(e)
+    index = {shape: i for i, (shape, tag) in enumerate(catalogue.callback_order) if tag == e.tag}
+    native, form = in_form(e, t)
+    read = "GenericCallbacks.Read<%s, %s, %s>(source, shape, %d, %d, %d)" % (
+        t, native, form, index["pylist"], index["pyseq"], index.get("pyiter", -1))
+    if e.form in ("reference", "value", "interface", "tagged", "int32array"):
+        result = "Handles.New(((IEnumerable<%s>)%s).GetEnumerator())" % (t, read)
+    else:
+        result = "Marshalling.ToPython(%s.ConvertAll(x => (object)x))" % read
+    lines = ["        /// <summary>The elements of a Python list (shape 0), sequence (1) or iterator (2) read",
+             "        /// through the typed callbacks of %s.</summary>" % e.tag,
+             "        [UnmanagedCallersOnly]",
+             "        public static IntPtr ReadBack_%s(IntPtr source, int shape)" % e.tag, "        {",
+             "            try { return %s; }" % result,
+             "            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }", "        }", "",
+             "        [UnmanagedCallersOnly]",
+             "        public static IntPtr GetItem_%s(IntPtr source, int table, int index)" % e.tag, "        {",
+             "            try { return Marshalling.PyStr(GenericCallbacks.GetItem<%s, %s, %s>(source, table == 0 ? %d : %d, "
+             "table != 0, index)); }" % (t, native, form, index["pylist"], index["pyseq"]),
+             "            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }", "        }", ""]
+    if e.full_callbacks():
+        out_native, out_form_ = out_form(e, t)
+        lines += ["        /// <summary>One operation (slot) of the list (table 0) or sequence (1) callbacks with",
+                  "        /// the element read from a one-item Python list: \"status\" or \"status|error\".</summary>",
+                  "        [UnmanagedCallersOnly]",
+                  "        public static IntPtr Operate_%s(IntPtr source, int table, int slot, int index, IntPtr value)"
+                  % e.tag, "        {", "            try", "            {",
+                  "                %s element = GenericSources.Read<%s>(value)[0];" % (t, t),
+                  "                int tableIndex = table == 0 ? %d : %d;" % (index["pylist"], index["pyseq"]),
+                  "                return Marshalling.PyStr(GenericCallbacks.Operate<%s, %s, %s>(source, tableIndex, "
+                  "table != 0, slot, index, element));" % (t, out_native, out_form_),
+                  "            }",
+                  "            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }", "        }", ""]
     return lines
 
 

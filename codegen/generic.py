@@ -128,10 +128,22 @@ class Element(object):
     # whether a generic instance built now converts elements that way (the
     # converters of declared element types are then generated)
     def uses_to_python(self):
-        return self.to_python is not None and self.has("iter") and self.to_python_ready()
+        if self.to_python is None or not self.to_python_ready():
+            return False
+        return self.has("iter") or self.callbacks_built() and self.full_callbacks()
 
     def uses_from_python(self):
-        return False  # no instance built yet converts elements from Python
+        return self.from_python is not None and self.callbacks_built()
+
+    def callbacks_built(self):
+        """Whether the typed callbacks of the tag are built now (all of them or none)."""
+        if not self.has_callbacks() or not self.from_python_ready():
+            return False
+        return not self.full_callbacks() or self.form in SCALAR_FORMS or self.to_python_ready()
+
+    def optional_built(self):
+        """Whether the optional-value converters of the tag are built now."""
+        return self.has("opt") and (self.form in SCALAR_FORMS or self.decl is not None)
 
     def python_type(self):
         if self.decl is not None:
@@ -265,8 +277,10 @@ def usage(catalogue):
             continue
         if e.uses_to_python():
             returns.add(e.decl.qualified_name)
-        if e.uses_from_python():
+        if e.uses_from_python() or e.optional_built():
             takes.add(e.decl.qualified_name)
+        if e.optional_built():
+            returns.add(e.decl.qualified_name)
     return takes, returns
 
 

@@ -175,6 +175,4 @@ callback_t* m_all_statconceptp_pytocsfx[9] = {
     m_py_oseq_callbacks,  m_py_rawio_callbacks, m_py_tpfuncs_callbacks,
 };
 
-callback_t* m_all_genconcptp_pytocsfx[38] = {};
-
 }  // extern "C"

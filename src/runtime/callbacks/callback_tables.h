@@ -22,7 +22,7 @@ extern callback_t m_py_oseq_callbacks[3];
 extern callback_t m_py_rawio_callbacks[13];
 extern callback_t m_py_tpfuncs_callbacks[4];
 extern callback_t* m_all_statconceptp_pytocsfx[9];
-extern callback_t* m_all_genconcptp_pytocsfx[38];
+extern __attribute__((visibility("default"))) callback_t* m_all_genconcptp_pytocsfx[38];  // from the element catalogue
 extern callback_t m_all_regltp_pytocsfx[23];
 
 int fn_catch_and_clear_py_error(PyObject** text, PyStringArg* view);

@@ -122,7 +122,7 @@ namespace Zorvik.Tesmar.Generic
             return items;
         }
 
-        private static T Coerce<T>(object value)
+        public static T Coerce<T>(object value)
         {
             if (value == null || value is T) return (T)value;
             return (T)Convert.ChangeType(value, typeof(T));
@@ -131,7 +131,7 @@ namespace Zorvik.Tesmar.Generic
         /// <summary>
         /// A probe enumerable of the given behaviour (mode): 0 the list itself; 1 an
         /// enumerator that throws before element `at`; 2 GetEnumerator throws; 3
-        /// GetEnumerator gives null; 4 stands for the Python object itself.
+        /// GetEnumerator gives null; 4 stands for the Python object itself; 5 an array of the elements.
         /// </summary>
         public static IntPtr New<T>(IntPtr list, int mode, int at)
         {
@@ -142,6 +142,7 @@ namespace Zorvik.Tesmar.Generic
                 case 2:
                 case 3: return Handles.New(new ProbeSource<T>(new List<T>(), mode, at));
                 case 4: return Handles.New(new PythonBackedSource<T>(list));
+                case 5: return Handles.New(Read<T>(list).ToArray());
                 default: throw new ArgumentOutOfRangeException(nameof(mode), mode, "unknown probe source mode");
             }
         }
@@ -195,5 +196,23 @@ namespace Zorvik.Tesmar.Generic
             throw new NotSupportedException("a Python-backed enumerable is enumerated from Python only");
 
         IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
+    }
+}
+
+namespace Zorvik.Tesmar.Testing
+{
+    public static unsafe partial class GenericProbe
+    {
+        /// <summary>A fresh handle to a new scene object of the given type name (under Zorvik.Orbyte) and name.</summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr NewNamed(ushort* type, int typeLength, ushort* name, int nameLength)
+        {
+            try
+            {
+                Type found = typeof(Zorvik.Orbyte.Node).Assembly.GetType("Zorvik.Orbyte." + new string((char*)type, 0, typeLength), true);
+                return Handles.New(Activator.CreateInstance(found, new string((char*)name, 0, nameLength)));
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
     }
 }

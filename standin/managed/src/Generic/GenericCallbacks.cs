@@ -1,0 +1,166 @@
+using System;
+using System.Collections.Generic;
+using Zorvik.Tesmar.Interop;
+
+namespace Zorvik.Tesmar.Generic
+{
+    /// <summary>How an element read from Python into the native form TArg becomes a managed T.</summary>
+    public unsafe interface IElementIn<T, TArg> where TArg : unmanaged
+    {
+        static abstract T In(TArg* value);
+    }
+
+    public struct Int32In : IElementIn<int, int> { public static unsafe int In(int* value) => *value; }
+    public struct UInt16In : IElementIn<ushort, ushort> { public static unsafe ushort In(ushort* value) => *value; }
+    public struct Int16In : IElementIn<short, short> { public static unsafe short In(short* value) => *value; }
+    public struct UInt32In : IElementIn<uint, uint> { public static unsafe uint In(uint* value) => *value; }
+    public struct DoubleIn : IElementIn<double, double> { public static unsafe double In(double* value) => *value; }
+    public struct BoolIn : IElementIn<bool, byte> { public static unsafe bool In(byte* value) => *value != 0; }
+    public struct StringIn : IElementIn<string, PyStringArg> { public static unsafe string In(PyStringArg* value) => Marshalling.Str(value); }
+
+    /// <summary>A handle borrowed from the Python element (a wrapper's own handle).</summary>
+    public struct HandleIn<T> : IElementIn<T, IntPtr> { public static unsafe T In(IntPtr* value) => (T)Handles.Get(*value); }
+
+    /// <summary>A record of a handle kind (0 or 1) borrowed from the Python element.</summary>
+    public struct VariantIn<T> : IElementIn<T, VariantArg>
+    {
+        public static unsafe T In(VariantArg* value) => (T)Marshalling.Any(value);
+    }
+
+    /// <summary>
+    /// The managed side's use of the typed callbacks of the generic callback table
+    /// (registered at start-up): reading a Python list, sequence or iterator whole,
+    /// and the list and sequence operations with an element given from here.
+    /// </summary>
+    public static unsafe class GenericCallbacks
+    {
+        private const int UcolTable = 4, UcolListLength = 0, UcolSequenceLength = 3;
+
+        public const int ListShape = 0, SequenceShape = 1, IteratorShape = 2;
+
+        public static IntPtr* Table(int index)
+        {
+            if (Native.GenericTables == null) throw new InvalidOperationException("the generic callback table is not registered");
+            IntPtr* table = (IntPtr*)Native.GenericTables[index];
+            if (table == null) throw new NotSupportedException("the generic callback table has no sub-table " + index + " yet");
+            return table;
+        }
+
+        private static int Length(IntPtr source, int slot)
+        {
+            int length = ((delegate* unmanaged<IntPtr, int>)Marshalling.Slot(UcolTable, slot))(source);
+            if (length < 0) throw Marshalling.TakePythonError("cannot read the length");
+            return length;
+        }
+
+        private static Exception Failed(string callback, int status) =>
+            Marshalling.TakePythonError(callback + " answered " + status);
+
+        /// <summary>Every element of the Python object, read through the sub-table of its shape.</summary>
+        public static List<T> Read<T, TArg, F>(IntPtr source, int shape, int listIndex, int sequenceIndex, int iteratorIndex)
+            where TArg : unmanaged where F : IElementIn<T, TArg>
+        {
+            var items = new List<T>();
+            if (shape == ListShape)
+            {
+                var getItem = (delegate* unmanaged<IntPtr, int, TArg*, int>)Table(listIndex)[0];
+                int length = Length(source, UcolListLength);
+                for (int i = 0; i < length; i++)
+                {
+                    TArg value = default;
+                    int status = getItem(source, i, &value);
+                    if (status != 0) throw Failed("pylist get_item", status);
+                    items.Add(F.In(&value));
+                }
+            }
+            else if (shape == SequenceShape)
+            {
+                var getItem = (delegate* unmanaged<IntPtr, int, IntPtr*, TArg*, int>)Table(sequenceIndex)[0];
+                int length = Length(source, UcolSequenceLength);
+                for (int i = 0; i < length; i++)
+                {
+                    TArg value = default;
+                    IntPtr item = IntPtr.Zero;
+                    int status = getItem(source, i, &item, &value);
+                    if (status != 0) throw Failed("pyseq get_item", status);
+                    try { items.Add(F.In(&value)); }
+                    finally { Marshalling.DecRef(item); }
+                }
+            }
+            else
+            {
+                if (iteratorIndex < 0) throw new NotSupportedException("no iterator table for this element type");
+                var next = (delegate* unmanaged<IntPtr, IntPtr*, TArg*, int>)Table(iteratorIndex)[0];
+                while (true)
+                {
+                    TArg value = default;
+                    IntPtr item = IntPtr.Zero;
+                    int status = next(source, &item, &value);
+                    if (status == 1) break;
+                    if (status != 0) throw Failed("pyiter iter_next", status);
+                    try { items.Add(F.In(&value)); }
+                    finally { Marshalling.DecRef(item); }
+                }
+            }
+            return items;
+        }
+
+        /// <summary>
+        /// One list or sequence operation (slot of the sub-table) with an element given
+        /// from here, as "status" or "status|ErrorType: message" (the error taken out).
+        /// </summary>
+        public static string Operate<T, TOut, F>(IntPtr source, int tableIndex, bool sequence, int slot, int index, T element)
+            where TOut : unmanaged where F : IElementOut<T, TOut>
+        {
+            IntPtr* table = Table(tableIndex);
+            IntPtr fn = table[slot];
+            int status;
+            TOut native = F.Out(element);
+            switch (sequence ? -1 : slot)
+            {
+                case 1:  // set_item
+                case 3:  // insert
+                    status = ((delegate* unmanaged<IntPtr, int, TOut, int>)fn)(source, index, native);
+                    break;
+                default:  // add, remove, contains, index_of (list); contains, index_of (sequence)
+                    status = ((delegate* unmanaged<IntPtr, TOut, int>)fn)(source, native);
+                    break;
+            }
+            string pending = TakePendingError();
+            return pending == null ? status.ToString() : status + "|" + pending;
+        }
+
+        /// <summary>
+        /// One element read (get_item of the list or sequence table at tableIndex):
+        /// "status=value", or "status|error" with the error taken out.
+        /// </summary>
+        public static string GetItem<T, TArg, F>(IntPtr source, int tableIndex, bool sequence, int index)
+            where TArg : unmanaged where F : IElementIn<T, TArg>
+        {
+            TArg value = default;
+            int status;
+            IntPtr item = IntPtr.Zero;
+            if (sequence)
+                status = ((delegate* unmanaged<IntPtr, int, IntPtr*, TArg*, int>)Table(tableIndex)[0])(source, index, &item, &value);
+            else
+                status = ((delegate* unmanaged<IntPtr, int, TArg*, int>)Table(tableIndex)[0])(source, index, &value);
+            try
+            {
+                string pending = TakePendingError();
+                if (pending != null) return status + "|" + pending;
+                return status == 0 ? status + "=" + F.In(&value) : status.ToString();
+            }
+            finally { Marshalling.DecRef(item); }
+        }
+
+        /// <summary>The pending Python error as the interpreter formats it (cleared), or null when none is.</summary>
+        public static string TakePendingError()
+        {
+            IntPtr text = IntPtr.Zero;
+            PyStringArg view;
+            if (Native.CatchAndClearError(&text, &view) != 0) return null;
+            try { return (Marshalling.Str(&view) ?? "").TrimEnd('\n'); }
+            finally { Marshalling.DecRef(text); }
+        }
+    }
+}
