@@ -66,7 +66,12 @@ def binding_order(decl):
     return order
 
 
-def check_bindings(decl, order, orders=None):
+# The kinds of the documented binding orders each declared kind may carry.
+DOCUMENTED_KINDS = {"class": ("class",), "struct": ("value", "valuecf"), "enum": ("enum",),
+                    "interface": ("interface",), "pyinterface": ("impl",), "bare": ("ioext",)}
+
+
+def check_bindings(decl, order, orders=None, kinds=None):
     """The derived binding order against the count the type states and, where the
     binding orders of the documentation are at hand, against their member names.
 
@@ -83,10 +88,14 @@ def check_bindings(decl, order, orders=None):
             decl.source, decl.name, len(order), decl.stated_bindings, ", ".join(names)))
     if orders is None:
         return
+    kinds = kinds or {}
     documented = orders.get(table_name(decl)) or orders.get(shim_type_name(decl))
     if documented is None:
         raise ApiError("%s: %s (%s) is not among the documented binding orders" % (
             decl.source, decl.name, table_name(decl)))
+    kind = kinds.get(table_name(decl)) or kinds.get(shim_type_name(decl))
+    if kind is not None and kind not in DOCUMENTED_KINDS[decl.kind]:
+        raise ApiError("%s: %s is declared a %s but documented as a %s type" % (decl.source, decl.name, decl.kind, kind))
     if decl.stated_bindings != len(documented):
         raise ApiError("%s: %s states %d members but its documented binding order has %d" % (
             decl.source, decl.name, decl.stated_bindings, len(documented)))
@@ -100,14 +109,21 @@ def check_bindings(decl, order, orders=None):
 
 def load_orders(path):
     """The documented binding orders: {table or shim name: [member, ...]}."""
+    return {key: members for key, members, _ in _documented(path)}
+
+
+def load_kinds(path):
+    """The documented kind of each binding table: {table or shim name: kind}."""
+    return {key: kind for key, _, kind in _documented(path)}
+
+
+def _documented(path):
     import json
     with open(path) as f:
         entries = json.load(f)
-    orders = {}
     for entry in entries:
-        orders[entry["table"]] = entry["members"]
-        orders[entry["shim"]] = entry["members"]
-    return orders
+        for key in (entry["table"], entry["shim"]):
+            yield key, entry["members"], entry.get("kind")
 
 
 def table_name(decl):

@@ -141,6 +141,7 @@ def main():
         if path is not None and not os.path.isfile(path):
             raise api_model.ApiError("binding orders %s: no such file" % path)
         orders = bindings.load_orders(path) if path else None
+        kinds = bindings.load_kinds(path) if path else None
         generic.check_orders(elements, orders)
         usage = catalogue.used_converters(types, by_name)
         for used, generic_used in zip(usage, generic.usage(elements)):
@@ -148,7 +149,7 @@ def main():
         installers = {}
         upcalls = []
         for decl in types:
-            bindings.check_bindings(decl, bindings.binding_order(decl), orders)
+            bindings.check_bindings(decl, bindings.binding_order(decl), orders, kinds)
             text, extra = emit_cpp.emit(decl, by_name, usage, target.include)
             write(options.out, target.unit_path(decl), text)
             if decl.kind == "pyinterface":

@@ -142,6 +142,10 @@ class Description(unittest.TestCase):
         self.orders[1]["members"][-1] = "btp_Other"
         self.assertRefused(HEAD + Z3D + REST, "at position 12: btp_IsAssignable here, btp_Other there")
 
+    def test_the_documented_kind_is_checked(self):
+        self.orders[0]["kind"] = "impl"
+        self.assertRefused(HEAD + Z3D + REST, "Z3DObject is declared a class but documented as a impl type")
+
     def test_an_undocumented_type_is_refused_when_the_orders_are_at_hand(self):
         self.orders.pop(1)
         self.assertRefused(HEAD + Z3D + REST, "Property (PyHost_cs_9A6B3CF5_Property) is not among the documented")
