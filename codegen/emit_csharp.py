@@ -31,6 +31,7 @@ class Shim(object):
         self.lines.append("        [UnmanagedCallersOnly]")
         self.lines.append("        public static %s %s(%s)" % (result, name, ", ".join(params)))
         self.lines.append("        {")
+        self.lines.append('            Zorvik.Tesmar.Testing.Switches.Note("%s.%s");' % (self.decl.qualified_name, name))
         self.lines.append("            try")
         self.lines.append("            {")
         for line in body:
@@ -84,7 +85,16 @@ def shim_class(decl, by_name):
     sh = Shim(decl, by_name)
     m = sh.managed
     for b in binding_order(decl):
-        if b.role == "ctor":
+        if getattr(b.target, "later", False):
+            # bound now so the order stays whole; no Python member calls it yet
+            sh.lines.append("        [UnmanagedCallersOnly]")
+            sh.lines.append("        public static void %s()" % b.name)
+            sh.lines.append("        {")
+            sh.lines.append('            Native.Report(new NotSupportedException("%s.%s is not wrapped yet"));' % (
+                decl.name, b.name))
+            sh.lines.append("        }")
+            sh.lines.append("")
+        elif b.role == "ctor":
             native, managed, before, after = sh.params(b.target)
             sh.member("IntPtr", b.name, native, before + ["var made = new %s(%s);" % (m, ", ".join(managed))] + after
                       + ["return Marshalling.ToHandle(made);"], "IntPtr.Zero")
@@ -119,6 +129,7 @@ def shim_class(decl, by_name):
             sh.lines.append("        [UnmanagedCallersOnly]")
             sh.lines.append("        public static int %s(IntPtr handle, int index, %s* value)" % (b.name, c.cs_result))
             sh.lines.append("        {")
+            sh.lines.append("            if (Zorvik.Tesmar.Testing.Switches.SilentIndexerFailure) return 3;")
             sh.lines.append("            try { %s *value = %s; return 0; }" % (sh.self_line(), c.cs_out.format("self[index]")))
             sh.lines.append("            catch (ArgumentOutOfRangeException) { return 2; }")
             sh.lines.append("            catch (Exception e) { Native.Report(e); return 1; }")
@@ -129,6 +140,7 @@ def shim_class(decl, by_name):
             sh.lines.append("        [UnmanagedCallersOnly]")
             sh.lines.append("        public static int %s(IntPtr handle, int index, %s value)" % (b.name, c.cs_param))
             sh.lines.append("        {")
+            sh.lines.append("            if (Zorvik.Tesmar.Testing.Switches.SilentIndexerFailure) return 3;")
             sh.lines.append("            try { %s self[index] = %s; return 0; }" % (sh.self_line(), c.cs_in.format("value")))
             sh.lines.append("            catch (ArgumentOutOfRangeException) { return 2; }")
             sh.lines.append("            catch (Exception e) { Native.Report(e); return 1; }")
@@ -185,7 +197,8 @@ def helper(sh, decl, b):
             arg, source = "IntPtr handle", "Handles.Get(handle)"
         else:
             arg, source = "VariantArg* value", "Marshalling.Any(value)"
-        sh.member("int", b.name, [arg], ["return %s is %s ? 1 : 0;" % (source, m)], fail)
+        sh.member("int", b.name, [arg], ["Zorvik.Tesmar.Testing.Switches.ThrowIfTypeTestRefused();",
+                                         "return %s is %s ? 1 : 0;" % (source, m)], fail)
     elif h == "GetType":
         if enum:
             sh.member("int", b.name, ["%s value" % value, "IntPtr* type"],

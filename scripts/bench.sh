@@ -10,3 +10,4 @@ if [ "${1:-}" = "--python" ]; then
 fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_calls.py" "$@"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_scene.py"
