@@ -18,6 +18,10 @@ One file per managed namespace. Lines:
       field <Managed> <PYTHON_NAME>: <type>     a static property or field
       indexer <type> [rw]
       member <NAME> <value>             an enumeration member
+    A constructor, method, property or field line ending in "later" is bound and shimmed
+    now (its binding-table entry keeps the order whole) while its Python side waits for
+    its types: it may name types not declared yet, including generic forms such as
+    "IList<Scene>", and only answers a stub on the managed side.
 
 A parameter is "<name>: <type>", "<name>: out <type>" or "<name>: ref <type>"; a type is a
 value kind of codegen/catalogue.py, a declared type, or either followed by "[]" (an array), "?" (an
@@ -36,6 +40,11 @@ class ApiError(Exception):
     pass
 
 
+class Ctor(list):
+    """The parameters of one constructor overload."""
+    later = False
+
+
 class Param(object):
     def __init__(self, name, type_name, mode=None):
         self.name = name
@@ -52,6 +61,7 @@ class Method(object):
         self.static = static
         self.upcall = upcall
         self.where = where
+        self.later = False
 
 
 class Property(object):
@@ -62,6 +72,7 @@ class Property(object):
         self.writable = writable
         self.upcall = upcall
         self.where = where
+        self.later = False
 
 
 class Field(object):
@@ -70,6 +81,7 @@ class Field(object):
         self.python = python
         self.type = type_name
         self.where = where
+        self.later = False
 
 
 class Indexer(object):
@@ -130,15 +142,16 @@ _INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(?P<rest>.*)$")
 _MEMBER = re.compile(r"^member\s+(?P<name>\w+)\s+(?P<value>-?\d+)$")
 _BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)(?P<rest>.*)$")
 _TYPE = re.compile(r"^%s(\+%s)?(\[\])?\??$" % (_NAME, _NAME))
+_LATER_TYPE = re.compile(r"^%s(\+%s|<%s>)?(\[\])?\??$" % (_NAME, _NAME, _NAME))
 
 
-def _type_word(text, where):
-    if not _TYPE.match(text):
+def _type_word(text, where, later=False):
+    if not (_LATER_TYPE if later else _TYPE).match(text):
         raise ApiError("%s: not a type: %r" % (where, text))
     return text
 
 
-def _params(text, where):
+def _params(text, where, later=False):
     params = []
     text = text.strip()
     if not text:
@@ -159,7 +172,7 @@ def _params(text, where):
             mode, words = words[0], words[1:]
         if len(words) != 1:
             raise ApiError("%s: cannot read parameter %r (modes are 'out' and 'ref')" % (where, piece.strip()))
-        params.append(Param(name, _type_word(words[0], where), mode))
+        params.append(Param(name, _type_word(words[0], where, later), mode))
     return params
 
 
@@ -216,7 +229,15 @@ def _attributes(decl, words, where):
     need(kind != "enum" or decl.flag is not None, "an enumeration states 'intenum' or 'intflag'")
 
 
-def _access(rest, where, allowed):
+def _later(rest):
+    """A member line's trailing "later": (rest without it, whether it was there)."""
+    words = rest.split()
+    if words and words[-1] == "later":
+        return " ".join(words[:-1]), True
+    return rest, False
+
+
+def _access(rest, where, allowed, later=False):
     """The trailing words of a member: {word: value}; "upcall" takes a slot number."""
     words = rest.split()
     found = {}
@@ -235,7 +256,7 @@ def _access(rest, where, allowed):
         elif w == "->":
             if i + 1 >= len(words):
                 raise ApiError("%s: '->' without a result type" % where)
-            found[w] = _type_word(words[i + 1], where)
+            found[w] = _type_word(words[i + 1], where, later)
             i += 1
         else:
             found[w] = True
@@ -314,34 +335,46 @@ def _member(decl, line, where):
     m = _CTOR.match(line)
     if m:
         only(("class", "struct"), "constructors")
-        _access(m.group("rest"), where, ())
+        rest, later = _later(m.group("rest"))
+        _access(rest, where, ())
         if decl.noctor:
             raise ApiError("%s: constructor of %s, declared 'noctor'" % (where, decl.name))
-        decl.ctors.append(_params(m.group("params"), where))
+        ctor = Ctor(_params(m.group("params"), where, later))
+        ctor.later = later
+        decl.ctors.append(ctor)
         return
     m = _METHOD.match(line)
     if m:
         only(("class", "struct", "interface", "pyinterface"), "methods")
-        found = _access(m.group("rest"), where, ("->", "static", "upcall"))
+        rest, later = _later(m.group("rest"))
+        found = _access(rest, where, ("->", "static", "upcall"), later)
         if "upcall" in found and kind != "pyinterface":
             raise ApiError("%s: only implementable interfaces have upcalls" % where)
-        decl.methods.append(Method(m.group("managed"), m.group("python"), _params(m.group("params"), where),
-                                   found.get("->", "void"), bool(found.get("static")), found.get("upcall"), where))
+        method = Method(m.group("managed"), m.group("python"), _params(m.group("params"), where, later),
+                        found.get("->", "void"), bool(found.get("static")), found.get("upcall"), where)
+        method.later = later
+        decl.methods.append(method)
         return
     m = _PROPERTY.match(line)
     if m:
         only(("class", "struct", "interface", "pyinterface"), "properties")
-        found = _access(m.group("rest"), where, ("rw", "upcall"))
+        rest, later = _later(m.group("rest"))
+        found = _access(rest, where, ("rw", "upcall"))
         if "upcall" in found and kind != "pyinterface":
             raise ApiError("%s: only implementable interfaces have upcalls" % where)
-        decl.properties.append(Property(m.group("managed"), m.group("python"), _type_word(m.group("type"), where),
-                                        bool(found.get("rw")), found.get("upcall"), where))
+        prop = Property(m.group("managed"), m.group("python"), _type_word(m.group("type"), where, later),
+                        bool(found.get("rw")), found.get("upcall"), where)
+        prop.later = later
+        decl.properties.append(prop)
         return
     m = _FIELD.match(line)
     if m:
         only(("class", "struct", "interface"), "static fields")
-        _access(m.group("rest"), where, ())
-        decl.fields.append(Field(m.group("managed"), m.group("python"), _type_word(m.group("type"), where), where))
+        rest, later = _later(m.group("rest"))
+        _access(rest, where, ())
+        field = Field(m.group("managed"), m.group("python"), _type_word(m.group("type"), where, later), where)
+        field.later = later
+        decl.fields.append(field)
         return
     m = _INDEXER.match(line)
     if m:
@@ -407,17 +440,23 @@ def check_references(types, by_name, builtin):
         if decl.iterates is not None:
             known(decl.iterates[0], decl.source, "element of iteration")
         for params in decl.ctors:
+            if params.later:
+                continue
             for p in params:
                 known(p.type, decl.source, "parameter %s of a constructor" % p.name)
         for method in decl.methods:
+            if method.later:
+                continue
             for p in method.params:
                 known(p.type, method.where, "parameter %s of %s" % (p.name, method.python))
             if method.result != "void":
                 known(method.result, method.where, "result of %s" % method.python)
         for prop in decl.properties:
-            known(prop.type, prop.where, "property %s" % prop.python)
+            if not prop.later:
+                known(prop.type, prop.where, "property %s" % prop.python)
         for field in decl.fields:
-            known(field.type, field.where, "field %s" % field.python)
+            if not field.later:
+                known(field.type, field.where, "field %s" % field.python)
         if decl.indexer is not None:
             known(decl.indexer.type, decl.indexer.where, "indexer")
 

@@ -130,9 +130,13 @@ def used_converters(types, by_name):
     takes, returns = set(), set()
     for decl in types:
         for params in decl.ctors:
+            if params.later:
+                continue
             takes.update(p.type for p in params if not p.mode)
             returns.update(p.type for p in params if p.mode)
         for method in decl.methods:
+            if method.later:
+                continue
             takes.update(p.type for p in method.params if not p.mode)
             returns.update(p.type for p in method.params if p.mode)
             returns.add(method.result)
@@ -140,11 +144,14 @@ def used_converters(types, by_name):
                 returns.update(p.type for p in method.params)
                 takes.add(method.result)
         for prop in decl.properties:
+            if prop.later:
+                continue
             returns.add(prop.type)
             if prop.writable or prop.upcall is not None:
                 takes.add(prop.type)
         for field in decl.fields:
-            returns.add(field.type)
+            if not field.later:
+                returns.add(field.type)
         if decl.indexer is not None:
             returns.add(decl.indexer.type)
             if decl.indexer.writable:

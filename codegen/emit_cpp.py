@@ -182,7 +182,8 @@ class Unit(object):
 
     def constructors(self):
         d, s = self.decl, self.s
-        ctor_bindings = [b for b in self.order if b.role == "ctor" and not self.pending(b.target)]
+        ctor_bindings = [b for b in self.order
+                         if b.role == "ctor" and not self.pending(b.target) and not b.target.later]
         if not d.constructible or not ctor_bindings:
             return "wrapClrObject_tp_init_fault"
         overloads = []
@@ -225,6 +226,10 @@ class Unit(object):
                 continue
             thunks = ["wt::ExternalOverload<wrpPy_htgn_%s_000_%s>" % (stem(base), python)
                       for base in inherited.get(python, [])]
+            # overloads marked "later" keep their binding slots but join the Python set later
+            overloads = [m for m in overloads if not m.later]
+            if not overloads:
+                continue
             pieces, raw = [], []
             for m in overloads:
                 b = slots[id(m)]
@@ -313,6 +318,8 @@ class Unit(object):
         s, d = self.s, self.decl
         entries = []
         for prop in d.properties:
+            if prop.later:
+                continue
             getter = next(b for b in self.order if b.role == "get" and b.target is prop)
             r = self.result_kind(prop.type)
             gname = "wrpPy_pafn_%s_000_get_%s" % (s, prop.python)
@@ -356,10 +363,11 @@ class Unit(object):
 
     def static_fields(self):
         s = self.s
-        if not self.decl.fields:
+        fields = [f for f in self.decl.fields if not f.later]
+        if not fields:
             return None
         defs = []
-        for field in self.decl.fields:
+        for field in fields:
             b = next(x for x in self.order if x.role == "static" and x.target is field)
             r = self.result_kind(field.type)
             name = "wrpPy_spvg_%s_000_get_%s" % (s, field.python)

@@ -31,6 +31,7 @@ class Shim(object):
         self.lines.append("        [UnmanagedCallersOnly]")
         self.lines.append("        public static %s %s(%s)" % (result, name, ", ".join(params)))
         self.lines.append("        {")
+        self.lines.append('            Zorvik.Tesmar.Testing.Switches.Note("%s.%s");' % (self.decl.qualified_name, name))
         self.lines.append("            try")
         self.lines.append("            {")
         for line in body:
@@ -85,7 +86,16 @@ def shim_class(decl, by_name):
     sh = Shim(decl, by_name)
     m = sh.managed
     for b in binding_order(decl):
-        if b.role == "ctor":
+        if getattr(b.target, "later", False):
+            # bound now so the order stays whole; no Python member calls it yet
+            sh.lines.append("        [UnmanagedCallersOnly]")
+            sh.lines.append("        public static void %s()" % b.name)
+            sh.lines.append("        {")
+            sh.lines.append('            Native.Report(new NotSupportedException("%s.%s is not wrapped yet"));' % (
+                decl.name, b.name))
+            sh.lines.append("        }")
+            sh.lines.append("")
+        elif b.role == "ctor":
             native, managed, before, after = sh.params(b.target)
             sh.member("IntPtr", b.name, native, before + ["var made = new %s(%s);" % (m, ", ".join(managed))] + after
                       + ["return Marshalling.ToHandle(made);"], "IntPtr.Zero")

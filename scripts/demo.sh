@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Build, then start the .NET runtime inside CPython through the module, with host tracing on.
+# Build, then start the .NET runtime inside CPython through the module, with host tracing on,
+# and build and walk a small scene.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" --stages
-COREHOST_TRACE=1 exec "$root/scripts/run-python.sh" "$root/examples/start_runtime.py"
+COREHOST_TRACE=1 "$root/scripts/run-python.sh" "$root/examples/start_runtime.py"
+exec "$root/scripts/run-python.sh" "$root/examples/scene_graph.py"

@@ -1,3 +1,6 @@
+using System;
+using System.Collections.Generic;
+
 namespace Zorvik.Orbyte.Deformers
 {
     public enum BoneLinkMode
@@ -19,6 +22,7 @@ namespace Zorvik.Orbyte.Deformers
         }
     }
 
+    /// <summary>Skins a geometry by its bones: each bone weighs the control points it moves.</summary>
     public class SkinDeformer : Deformer
     {
         public SkinDeformer()
@@ -29,6 +33,8 @@ namespace Zorvik.Orbyte.Deformers
             : base(name)
         {
         }
+
+        public IList<Bone> Bones { get; } = new List<Bone>();
     }
 
     public class MorphTargetDeformer : Deformer
@@ -41,6 +47,8 @@ namespace Zorvik.Orbyte.Deformers
             : base(name)
         {
         }
+
+        public IList<MorphTargetChannel> Channels { get; } = new List<MorphTargetChannel>();
     }
 
     public class MorphTargetChannel : Z3DObject
@@ -53,10 +61,24 @@ namespace Zorvik.Orbyte.Deformers
             : base(name)
         {
         }
+
+        /// <summary>The weight of a new channel, in percent.</summary>
+        public static double DefaultWeight => 100.0;
+
+        public double ChannelWeight { get; set; } = DefaultWeight;
+
+        public IList<double> Weights { get; } = new List<double>();
     }
 
+    /// <summary>
+    /// A bone of a skin deformer: the node that moves it and one weight per control point.
+    /// SetWeight grows the weights (with zeros) up to the index it writes; the indexer reads
+    /// and writes existing weights only.
+    /// </summary>
     public class Bone : Z3DObject
     {
+        private readonly List<double> _weights = new List<double>();
+
         public Bone()
         {
         }
@@ -64,6 +86,37 @@ namespace Zorvik.Orbyte.Deformers
         public Bone(string name)
             : base(name)
         {
+        }
+
+        public BoneLinkMode LinkMode { get; set; }
+
+        public Node Node { get; set; }
+
+        public int WeightCount => _weights.Count;
+
+        public double GetWeight(int index)
+        {
+            if (index < 0 || index >= _weights.Count)
+                throw new ArgumentOutOfRangeException(nameof(index), index, "no weight at this index");
+            return _weights[index];
+        }
+
+        public void SetWeight(int index, double weight)
+        {
+            if (index < 0) throw new ArgumentOutOfRangeException(nameof(index), index, "a weight index cannot be negative");
+            while (_weights.Count <= index) _weights.Add(0.0);
+            _weights[index] = weight;
+        }
+
+        public double this[int index]
+        {
+            get => GetWeight(index);
+            set
+            {
+                if (index < 0 || index >= _weights.Count)
+                    throw new ArgumentOutOfRangeException(nameof(index), index, "no weight at this index");
+                _weights[index] = value;
+            }
         }
     }
 }

@@ -1,28 +1,377 @@
 using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Text;
+using Zorvik.Orbyte.Animation;
 
 namespace Zorvik.Orbyte
 {
+    /// <summary>
+    /// The scene document: a root node, sub-scenes, a library of loose objects, animation
+    /// clips and poses. Saving writes the node tree as text (one node per line, indented by
+    /// depth); opening reads that text back into a new tree.
+    /// </summary>
     public class Scene : SceneObject
     {
+        internal const string FileHeader = "orbyte-standin-scene 1";
+
         public Scene()
         {
+            Reset();
         }
+
+        /// <summary>A scene whose root node carries the entity.</summary>
+        public Scene(Entity entity)
+            : this()
+        {
+            if (entity != null) RootNode.AddEntity(entity);
+        }
+
+        /// <summary>A named sub-scene of the parent scene.</summary>
+        public Scene(Scene parentScene, string name)
+            : this()
+        {
+            Name = name;
+            parentScene?.SubScenes.Add(this);
+        }
+
+        /// <summary>The version of the scene library the document model follows.</summary>
+        public static object Version => "25.7.0.0";
+
+        public Node RootNode { get; private set; }
+
+        public IList<Scene> SubScenes { get; } = new List<Scene>();
+
+        public IList<Z3DObject> Library { get; } = new List<Z3DObject>();
+
+        public IList<AnimationClip> AnimationClips { get; } = new List<AnimationClip>();
+
+        public ICollection<Pose> Poses { get; } = new List<Pose>();
+
+        public AnimationClip CurrentAnimationClip { get; set; }
+
+        public AssetInfo AssetInfo { get; set; }
+
+        private void Reset()
+        {
+            RootNode = new Node("RootNode");
+            RootNode.AttachTo(this);
+        }
+
+        /// <summary>Empties the document: a new root node, no clips, poses, sub-scenes or library objects.</summary>
+        public void Clear()
+        {
+            Reset();
+            SubScenes.Clear();
+            Library.Clear();
+            AnimationClips.Clear();
+            Poses.Clear();
+            CurrentAnimationClip = null;
+            AssetInfo = null;
+        }
+
+        public AnimationClip CreateAnimationClip(string name)
+        {
+            var clip = new AnimationClip(name) { Scene = this };
+            AnimationClips.Add(clip);
+            return clip;
+        }
+
+        /// <summary>The first clip of that name; null when there is none.</summary>
+        public AnimationClip GetAnimationClip(string name)
+        {
+            foreach (AnimationClip clip in AnimationClips)
+            {
+                if (clip.Name == name) return clip;
+            }
+            return null;
+        }
+
+        public static Scene FromFile(string fileName)
+        {
+            var scene = new Scene();
+            scene.Open(fileName);
+            return scene;
+        }
+
+        public void Open(string fileName)
+        {
+            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            using (var stream = File.OpenRead(fileName)) Open(stream);
+        }
+
+        public void Open(Stream stream)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            var reader = new StreamReader(stream, Encoding.UTF8, false, 1024, true);
+            if (reader.ReadLine() != FileHeader) throw new ImportException("not a stand-in scene document");
+            var root = new Node("RootNode");
+            var open = new List<Node> { root };
+            bool first = true;
+            for (string line = reader.ReadLine(); line != null; line = reader.ReadLine())
+            {
+                int depth = 0;
+                while (depth < line.Length && line[depth] == ' ') depth++;
+                if (depth % 2 != 0 || depth / 2 > open.Count - (first ? 1 : 0))
+                    throw new ImportException("malformed node line: " + line);
+                string name = line.Substring(depth);
+                if (first)
+                {
+                    if (depth != 0) throw new ImportException("the first node must be the root");
+                    root.Name = name;
+                    first = false;
+                    continue;
+                }
+                int level = depth / 2;
+                if (level == 0) throw new ImportException("a second root node: " + name);
+                open.RemoveRange(level, open.Count - level);
+                open.Add(open[level - 1].CreateChildNode(name));
+            }
+            Clear();
+            RootNode = root;
+            root.AttachTo(this);
+        }
+
+        public void Save(string fileName)
+        {
+            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            var text = new StringBuilder(FileHeader).Append('\n');
+            RootNode.Describe(text, 0);
+            File.WriteAllText(fileName, text.ToString(), new UTF8Encoding(false));
+        }
+
+        public override string ToString() => "Scene(" + Name + ")";
     }
 
+    /// <summary>
+    /// A node of the scene tree. Each node has one parent at most: adding it elsewhere
+    /// moves it, and a node cannot become its own descendant.
+    ///
+    /// Paths of SelectObjects and SelectSingleObject: segments separated by "/", read from
+    /// this node; a leading "/" starts from the topmost ancestor instead. A segment is a node
+    /// name, "*" (every child), "." (the node itself) or ".." (its parent); an empty segment
+    /// ("a//b") matches the node and all its descendants before the next segment is applied.
+    /// SelectObjects gives the matching nodes in tree order, without repeats;
+    /// SelectSingleObject the first of them, or null.
+    /// </summary>
     public class Node : SceneObject
     {
+        private readonly List<Node> _children = new List<Node>();
+        private readonly List<Entity> _entities = new List<Entity>();
+        private Node _parent;
+
         public Node()
         {
+            Transform = new Transform(this);
         }
 
         public Node(string name)
             : base(name)
         {
+            Transform = new Transform(this);
         }
+
+        public Node(string name, Entity entity)
+            : this(name)
+        {
+            if (entity != null) AddEntity(entity);
+        }
+
+        public bool Visible { get; set; } = true;
+
+        public bool Excluded { get; set; }
+
+        public AssetInfo AssetInfo { get; set; }
+
+        public IList<Node> ChildNodes => _children;
+
+        public IList<Entity> Entities => _entities;
+
+        public IList<CustomObject> MetaDatas { get; } = new List<CustomObject>();
+
+        public Transform Transform { get; }
+
+        /// <summary>A live view: it reports the node's global transform at the time it is read.</summary>
+        public GlobalTransform GlobalTransform => new GlobalTransform(this);
+
+        /// <summary>The first attached entity; setting it replaces every attached entity.</summary>
+        public Entity Entity
+        {
+            get => _entities.Count > 0 ? _entities[0] : null;
+            set
+            {
+                foreach (Entity entity in _entities.ToArray()) entity.Detach(this);
+                _entities.Clear();
+                if (value != null) AddEntity(value);
+            }
+        }
+
+        public Node ParentNode
+        {
+            get => _parent;
+            set
+            {
+                if (value != null)
+                {
+                    value.AddChildNode(this);
+                }
+                else if (_parent != null)
+                {
+                    _parent._children.Remove(this);
+                    _parent = null;
+                    AttachTo(null);
+                }
+            }
+        }
+
+        public Node CreateChildNode() => Adopt(new Node());
+
+        public Node CreateChildNode(string nodeName) => Adopt(new Node(nodeName));
+
+        public Node CreateChildNode(Entity entity) => Adopt(new Node(null, entity));
+
+        public Node CreateChildNode(string nodeName, Entity entity) => Adopt(new Node(nodeName, entity));
+
+        private Node Adopt(Node child)
+        {
+            AddChildNode(child);
+            return child;
+        }
+
+        /// <summary>The child at that position; null when the position is outside the children.</summary>
+        public Node GetChild(int index) => index >= 0 && index < _children.Count ? _children[index] : null;
+
+        /// <summary>The first child of that name; null when there is none.</summary>
+        public Node GetChild(string nodeName)
+        {
+            foreach (Node child in _children)
+            {
+                if (child.Name == nodeName) return child;
+            }
+            return null;
+        }
+
+        /// <summary>Appends the node as the last child, moving it from its former parent.</summary>
+        public void AddChildNode(Node node)
+        {
+            if (node == null) throw new ArgumentNullException(nameof(node));
+            for (Node up = this; up != null; up = up._parent)
+            {
+                if (ReferenceEquals(up, node))
+                    throw new ArgumentException("a node cannot become a child of itself or of its own descendant");
+            }
+            node._parent?._children.Remove(node);
+            node._parent = this;
+            _children.Add(node);
+            node.AttachTo(Scene);
+        }
+
+        /// <summary>Moves the other node's children and entities to this node; the other node keeps nothing.</summary>
+        public void Merge(Node node)
+        {
+            if (node == null) throw new ArgumentNullException(nameof(node));
+            if (ReferenceEquals(node, this)) return;
+            foreach (Node child in node._children.ToArray()) AddChildNode(child);
+            foreach (Entity entity in node._entities.ToArray())
+            {
+                entity.Detach(node);
+                node._entities.Remove(entity);
+                AddEntity(entity);
+            }
+        }
+
+        public void AddEntity(Entity entity)
+        {
+            if (entity == null) throw new ArgumentNullException(nameof(entity));
+            if (_entities.Contains(entity)) return;
+            _entities.Add(entity);
+            entity.Attach(this);
+        }
+
+        public object SelectSingleObject(string path)
+        {
+            List<Node> found = Select(path);
+            return found.Count > 0 ? found[0] : null;
+        }
+
+        public List<object> SelectObjects(string path) => new List<object>(Select(path));
+
+        internal List<Node> Select(string path)
+        {
+            if (path == null) throw new ArgumentNullException(nameof(path));
+            var current = new List<Node>();
+            Node start = this;
+            string rest = path;
+            if (path.StartsWith("/"))
+            {
+                while (start._parent != null) start = start._parent;
+                rest = path.Substring(1);
+            }
+            current.Add(start);
+            if (rest.Length == 0) return current;
+            foreach (string segment in rest.Split('/'))
+            {
+                var next = new List<Node>();
+                var seen = new HashSet<Node>();
+                void Keep(Node node)
+                {
+                    if (node != null && seen.Add(node)) next.Add(node);
+                }
+                foreach (Node node in current)
+                {
+                    switch (segment)
+                    {
+                        case "":
+                            node.Walk(Keep);
+                            break;
+                        case ".":
+                            Keep(node);
+                            break;
+                        case "..":
+                            Keep(node._parent);
+                            break;
+                        case "*":
+                            foreach (Node child in node._children) Keep(child);
+                            break;
+                        default:
+                            foreach (Node child in node._children)
+                            {
+                                if (child.Name == segment) Keep(child);
+                            }
+                            break;
+                    }
+                }
+                current = next;
+            }
+            return current;
+        }
+
+        private void Walk(Action<Node> visit)
+        {
+            visit(this);
+            foreach (Node child in _children) child.Walk(visit);
+        }
+
+        internal void AttachTo(Scene scene)
+        {
+            Scene = scene;
+            foreach (Node child in _children) child.AttachTo(scene);
+        }
+
+        internal void Describe(StringBuilder text, int depth)
+        {
+            text.Append(' ', depth * 2).Append(Name ?? "").Append('\n');
+            foreach (Node child in _children) child.Describe(text, depth + 1);
+        }
+
+        public override string ToString() => "Node(" + Name + ")";
     }
 
+    /// <summary>What is attached to nodes; one entity may hang under several nodes.</summary>
     public class Entity : SceneObject
     {
+        private readonly List<Node> _parents = new List<Node>();
+
         protected Entity()
         {
         }
@@ -31,6 +380,29 @@ namespace Zorvik.Orbyte
             : base(name)
         {
         }
+
+        public bool Excluded { get; set; }
+
+        public List<Node> ParentNodes => new List<Node>(_parents);
+
+        /// <summary>The first node it hangs under; setting it detaches it from every node first.</summary>
+        public Node ParentNode
+        {
+            get => _parents.Count > 0 ? _parents[0] : null;
+            set
+            {
+                foreach (Node parent in _parents.ToArray()) parent.Entities.Remove(this);
+                _parents.Clear();
+                value?.AddEntity(this);
+            }
+        }
+
+        internal void Attach(Node node)
+        {
+            if (!_parents.Contains(node)) _parents.Add(node);
+        }
+
+        internal void Detach(Node node) => _parents.Remove(node);
     }
 
     public class Group : Z3DObject
@@ -39,6 +411,12 @@ namespace Zorvik.Orbyte
             : base(name)
         {
         }
+
+        public Group Parent { get; private set; }
+
+        public IList<Group> Groups { get; } = new List<Group>();
+
+        public IList<Node> Nodes { get; } = new List<Node>();
     }
 
     public class ImportException : Exception

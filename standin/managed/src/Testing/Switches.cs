@@ -1,5 +1,7 @@
 using System;
+using System.Collections.Generic;
 using System.Runtime.InteropServices;
+using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Tesmar.Testing
 {
@@ -19,6 +21,23 @@ namespace Zorvik.Tesmar.Testing
         {
             if (TypeTestRefused) throw new InvalidOperationException("the type test was refused");
         }
+
+        /// <summary>The generated shims note each member they run, by binding name, while set.</summary>
+        public static bool TraceCalls;
+
+        private static readonly List<object> Trace = new List<object>();
+
+        public static void Note(string member)
+        {
+            if (TraceCalls) Trace.Add(member);
+        }
+
+        internal static List<object> TakeTrace()
+        {
+            var taken = new List<object>(Trace);
+            Trace.Clear();
+            return taken;
+        }
     }
 
     public static unsafe partial class Probe
@@ -31,5 +50,16 @@ namespace Zorvik.Tesmar.Testing
 
         [UnmanagedCallersOnly]
         public static void SetTypeTestRefused(int on) => Switches.TypeTestRefused = on != 0;
+
+        [UnmanagedCallersOnly]
+        public static void SetTraceCalls(int on) => Switches.TraceCalls = on != 0;
+
+        /// <summary>The shim members run since the last call, as a Python list of "Type.member" texts.</summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr TakeTrace()
+        {
+            try { return Marshalling.ToPython(Switches.TakeTrace()); }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
     }
 }

@@ -1,0 +1,729 @@
+"""The scene graph through the generated wrappers and the stand-in scene model: scenes,
+node trees, entities, asset information, axis systems, transforms, poses, animation,
+key frames, deformers and bones."""
+import ctypes
+import gc
+import os
+import struct
+import tempfile
+import unittest
+
+import support
+
+MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
+           " - Method '%s' not found (error=%d)")
+REFERENCED = "one or more refereced type is not initialized"
+
+
+def setUpModule():
+    global orbyte, animation, deformers, vestrel, hooks, probe, trace_on, take_trace, attach_entity
+    global key_value, type_test_refused, silent_indexer
+    import zorvik.orbyte as orbyte
+    animation = orbyte.animation
+    deformers = orbyte.deformers
+    import zorvik.vestrel as vestrel
+    import _orbyte_testing as hooks
+    hooks.join_runtime()
+    probe = support.Probe()
+    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
+    take_trace = probe.function("TakeTrace", ctypes.py_object)
+    attach_entity = probe.function("AttachProbeEntity", None, ctypes.c_void_p)
+    key_value = probe.function("ProbeKeyValue", ctypes.c_double, ctypes.c_void_p)
+    type_test_refused = probe.function("SetTypeTestRefused", None, ctypes.c_int)
+    silent_indexer = probe.function("SetSilentIndexerFailure", None, ctypes.c_int)
+
+
+def new_entity(name):
+    """A probe entity, reached through a node's entity property (entities have no constructor)."""
+    holder = orbyte.Node()
+    attach_entity(handle_of(holder))
+    entity = holder.entity
+    entity.name = name
+    holder.entity = None
+    return entity
+
+
+def handle_of(wrapper):
+    """The managed handle of a sealed wrapper record: it follows the object header."""
+    return ctypes.c_void_p.from_address(id(wrapper) + object.__basicsize__).value
+
+
+def single(value):
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+class HandleAccounting(unittest.TestCase):
+    """Every test ends with the managed handles it made released exactly once."""
+
+    def setUp(self):
+        gc.collect()
+        self.live = probe.live_handles()
+        self.double = probe.double_releases()
+
+    def tearDown(self):
+        trace_on(0)
+        take_trace()
+        gc.collect()
+        self.assertEqual(probe.live_handles(), self.live)
+        self.assertEqual(probe.double_releases(), self.double)
+
+    def ran(self, call):
+        """The shim members a call ran (type helpers left out), and its result."""
+        take_trace()
+        trace_on(1)
+        try:
+            result = call()
+        finally:
+            trace_on(0)
+        return [m for m in take_trace() if ".btp_" not in m], result
+
+
+class OverloadResolution(HandleAccounting):
+    """Overloads are tried in declaration order; the first that parses runs."""
+
+    def check(self, cases):
+        for label, call, expected in cases:
+            with self.subTest(label):
+                members, _ = self.ran(call)
+                self.assertEqual(members[:1], [expected])
+
+    def test_scene(self):
+        entity = new_entity("e")
+        parent = orbyte.Scene()
+        self.check([
+            ("no argument", lambda: orbyte.Scene(), "Scene.ctor_000_Scene"),
+            ("an entity", lambda: orbyte.Scene(entity), "Scene.ctor_001_Scene"),
+            ("None", lambda: orbyte.Scene(None), "Scene.ctor_001_Scene"),
+            ("a scene and a name", lambda: orbyte.Scene(parent, "sub"), "Scene.ctor_002_Scene"),
+            ("keywords", lambda: orbyte.Scene(parent_scene=parent, name="k"), "Scene.ctor_002_Scene"),
+            ("open by name", lambda: self.assertRaises(RuntimeError, parent.open, "/nonexistent/x"),
+             "Scene.call_002_Open"),
+            ("from_file with None", lambda: self.assertRaises(RuntimeError, orbyte.Scene.from_file, None),
+             "Scene.call_000_FromFile"),
+        ])
+        with self.assertRaises(TypeError) as caught:
+            orbyte.Scene(1)
+        self.assertIsInstance(caught.exception.args[0], list)
+        self.assertEqual(len(caught.exception.args[0]), 3)
+        self.assertEqual(orbyte.Scene(entity).root_node.entity.name, "e")
+        self.assertEqual(orbyte.Scene(parent, "sub").name, "sub")
+
+    def test_node(self):
+        entity = new_entity("e")
+        node = orbyte.Node("n")
+        node.create_child_node("x")
+        self.check([
+            ("no argument", lambda: orbyte.Node(), "Node.ctor_000_Node"),
+            ("a name and an entity", lambda: orbyte.Node("a", entity), "Node.ctor_001_Node"),
+            ("a name", lambda: orbyte.Node("a"), "Node.ctor_002_Node"),
+            ("None", lambda: orbyte.Node(None), "Node.ctor_002_Node"),
+            ("child: no argument", lambda: node.create_child_node(), "Node.call_000_CreateChildNode"),
+            ("child: a name", lambda: node.create_child_node("c"), "Node.call_001_CreateChildNode"),
+            ("child: None", lambda: node.create_child_node(None), "Node.call_001_CreateChildNode"),
+            ("child: only the entity keyword", lambda: node.create_child_node(entity=entity),
+             "Node.call_002_CreateChildNode"),
+            ("child: a name and an entity", lambda: node.create_child_node("d", entity),
+             "Node.call_003_CreateChildNode"),
+            ("get_child: an index", lambda: node.get_child(0), "Node.call_000_GetChild"),
+            ("get_child: a name", lambda: node.get_child("x"), "Node.call_001_GetChild"),
+        ])
+        with self.assertRaises(TypeError) as caught:
+            node.get_child(2147483648)
+        errors = caught.exception.args[0]
+        self.assertEqual(len(errors), 2)
+        self.assertIn("INT32", errors[0])        # the range error of overload 000 comes first
+        self.assertIn("String", errors[1])
+        with self.assertRaises(TypeError) as caught:
+            node.create_child_node(1)
+        # the overload with a material joins the set with the material type
+        self.assertEqual(len(caught.exception.args[0]), 4)
+        with self.assertRaises(TypeError) as caught:
+            orbyte.Node(1)
+        self.assertEqual(len(caught.exception.args[0]), 3)
+
+    def test_axis_system(self):
+        cs, axis = orbyte.CoordinateSystem, orbyte.Axis
+        self.check([
+            ("three members", lambda: orbyte.AxisSystem(cs.LEFT_HANDED, axis.Z_AXIS, axis.X_AXIS),
+             "AxisSystem.ctor_000_AxisSystem"),
+            ("system and up", lambda: orbyte.AxisSystem(cs.RIGHT_HANDED, axis.Y_AXIS), "AxisSystem.ctor_001_AxisSystem"),
+            ("two axes", lambda: orbyte.AxisSystem(axis.Y_AXIS, axis.Z_AXIS), "AxisSystem.ctor_002_AxisSystem"),
+            ("an axis and None", lambda: orbyte.AxisSystem(axis.Z_AXIS, None), "AxisSystem.ctor_002_AxisSystem"),
+            ("three Nones", lambda: orbyte.AxisSystem(None, None, None), "AxisSystem.ctor_003_AxisSystem"),
+            ("system and Nones", lambda: orbyte.AxisSystem(cs.LEFT_HANDED, None, None), "AxisSystem.ctor_003_AxisSystem"),
+        ])
+        made = orbyte.AxisSystem(cs.LEFT_HANDED, axis.Z_AXIS, axis.X_AXIS)
+        self.assertEqual((made.coordinate_system, made.up, made.front), (cs.LEFT_HANDED, axis.Z_AXIS, axis.X_AXIS))
+        self.assertIs(type(made.up), orbyte.Axis)
+        defaulted = orbyte.AxisSystem(axis.Z_AXIS, None)
+        self.assertEqual((defaulted.coordinate_system, defaulted.front), (cs.RIGHT_HANDED, axis.NEGATIVE_Y_AXIS))
+        with self.assertRaises(TypeError) as caught:
+            orbyte.AxisSystem()
+        self.assertEqual(len(caught.exception.args[0]), 4)
+        with self.assertRaises(TypeError):
+            orbyte.AxisSystem(cs.RIGHT_HANDED, 1)           # plain integers are no members
+        with self.assertRaises(RuntimeError):               # up and front on one axis describe no system
+            orbyte.AxisSystem(axis.Y_AXIS, axis.NEGATIVE_Y_AXIS)
+
+    def test_pose(self):
+        self.check([
+            ("a name", lambda: orbyte.Pose("p"), "Pose.ctor_000_Pose"),
+            ("no argument", lambda: orbyte.Pose(), "Pose.ctor_001_Pose"),
+            ("name None", lambda: orbyte.Pose(name=None), "Pose.ctor_000_Pose"),
+        ])
+        with self.assertRaises(TypeError) as caught:
+            orbyte.Pose(1)
+        self.assertEqual(len(caught.exception.args[0]), 2)
+
+    def test_bind_point(self):
+        scene = orbyte.Scene()
+        target = orbyte.Z3DObject("t")
+        target.set_property("x", 1.5)
+        point = animation.BindPoint(scene, target.find_property("x"))
+        float_type = orbyte.Node._type_of()
+        self.check([
+            ("name and value", lambda: point.add_channel("a", 1.0), "BindPoint.call_000_AddChannel"),
+            ("name, type, value", lambda: point.add_channel("b", float_type, 2.0), "BindPoint.call_001_AddChannel"),
+            ("all by keyword", lambda: point.add_channel(name="c", type=float_type, value=3.0),
+             "BindPoint.call_001_AddChannel"),
+        ])
+        self.assertEqual(point.channels_count, 3)
+        self.assertIs(point.add_channel("a", 5.0), False)      # the name is taken
+        self.assertEqual(point.property.name, "x")
+        channel = point.get_channel("a")
+        self.assertIs(type(channel), animation.AnimationChannel)
+        self.assertEqual(channel.default_value, 1.0)
+        self.assertIs(type(point.get_channel("b").component_type), vestrel.Type)
+        self.assertIsNone(point.get_channel("missing"))
+        with self.assertRaises(TypeError) as caught:
+            point.add_channel(1)
+        self.assertEqual(len(caught.exception.args[0]), 2)
+        point.reset_channels()
+        self.assertEqual(point.channels_count, 0)
+
+    def test_keyframe_sequence_and_animation_node(self):
+        seq = animation.KeyframeSequence()
+        target = orbyte.Z3DObject("t")
+        anim = animation.AnimationNode()
+        self.check([
+            ("sequence: no argument", lambda: animation.KeyframeSequence(), "KeyframeSequence.ctor_001_KeyframeSequence"),
+            ("sequence: a name", lambda: animation.KeyframeSequence("s"), "KeyframeSequence.ctor_000_KeyframeSequence"),
+            ("add: two floats", lambda: seq.add(1.0, 2.0), "KeyframeSequence.call_000_Add"),
+            ("add: and an interpolation", lambda: seq.add(2.0, 2.0, animation.Interpolation.BEZIER),
+             "KeyframeSequence.call_001_Add"),
+            ("anim node: no argument", lambda: animation.AnimationNode(), "AnimationNode.ctor_001_AnimationNode"),
+            ("get_keyframe_sequence: four", lambda: anim.get_keyframe_sequence(target, "p", "X", True),
+             "AnimationNode.call_000_GetKeyframeSequence"),
+            ("get_keyframe_sequence: three", lambda: anim.get_keyframe_sequence(target, "q", True),
+             "AnimationNode.call_001_GetKeyframeSequence"),
+        ])
+        with self.assertRaises(TypeError) as caught:
+            seq.add(1, 2.0)                 # an integer time fails both overloads
+        self.assertEqual(len(caught.exception.args[0]), 2)
+        with self.assertRaises(TypeError):
+            seq.add(1.0, 2.0, 1)            # a plain integer is no interpolation
+
+
+class SceneTree(HandleAccounting):
+    def build(self):
+        scene = orbyte.Scene()
+        root = scene.root_node
+        a = root.create_child_node("a")
+        b = a.create_child_node("b")
+        c = a.create_child_node("c")
+        d = root.create_child_node("d")
+        return scene, root, a, b, c, d
+
+    def names(self, node):
+        out, i = [], 0
+        while True:
+            child = node.get_child(i)
+            if child is None:
+                return out
+            out.append(child.name)
+            i += 1
+
+    def test_tree_building_and_walking(self):
+        scene, root, a, b, c, d = self.build()
+        self.assertEqual(self.names(root), ["a", "d"])
+        self.assertEqual(self.names(a), ["b", "c"])
+        self.assertEqual(b.parent_node.name, "a")
+        self.assertIsNone(root.parent_node)
+        self.assertEqual(root.get_child("d").name, "d")
+        self.assertIsNone(root.get_child("zz"))
+        self.assertIsNone(root.get_child(5))
+        self.assertIsNone(root.get_child(-1))
+        self.assertEqual(b.scene.root_node.name, root.name)
+        # the wrappers are new each time, the managed node the same
+        self.assertIsNot(a.get_child(0), b)
+        self.assertEqual(a.get_child(0), b)
+
+    def test_moving_nodes(self):
+        scene, root, a, b, c, d = self.build()
+        d.add_child_node(b)                       # moves b from a to d
+        self.assertEqual(self.names(a), ["c"])
+        self.assertEqual(self.names(d), ["b"])
+        c.parent_node = root
+        self.assertEqual(self.names(root), ["a", "d", "c"])
+        c.parent_node = None
+        self.assertEqual(self.names(root), ["a", "d"])
+        self.assertIsNone(c.scene)
+        with self.assertRaises(RuntimeError):
+            b.add_child_node(d)                   # d is b's ancestor: no cycles
+        with self.assertRaises(RuntimeError):
+            a.add_child_node(a)
+        with self.assertRaises(RuntimeError):
+            a.add_child_node(None)
+        root.merge(d)                             # d's children come over to root
+        self.assertEqual(self.names(root), ["a", "d", "b"])
+        self.assertEqual(self.names(d), [])
+
+    def test_entities(self):
+        e1, e2 = new_entity("e1"), new_entity("e2")
+        node = orbyte.Node("n", e1)
+        self.assertEqual(node.entity.name, "e1")
+        self.assertIs(type(node.entity), orbyte.Entity)
+        node.add_entity(e2)
+        other = orbyte.Node("o")
+        other.add_entity(e1)                      # one entity under two nodes
+        self.assertEqual(e1.parent_node.name, "n")
+        node.entity = e2                          # replaces every entity of the node
+        self.assertEqual(e1.parent_node.name, "o")
+        e2.parent_node = None
+        self.assertIsNone(node.entity)
+        e1.excluded = True
+        self.assertIs(e1.excluded, True)
+        with self.assertRaises(TypeError) as caught:
+            orbyte.Entity()
+        self.assertEqual(str(caught.exception), "type has no available constructor")
+
+    def test_selection_paths(self):
+        scene, root, a, b, c, d = self.build()
+        b.create_child_node("c")
+        cases = [
+            ("a/b", root, "Node(b)"),
+            ("/a/c", b, "Node(c)"),
+            ("*/c", root, "Node(c)"),
+            ("..", b, "Node(a)"),
+            (".", d, "Node(d)"),
+            ("//c", root, "Node(c)"),       # the first in tree order: a/b/c
+            ("a/zz", root, None),
+        ]
+        for path, start, expected in cases:
+            with self.subTest(path):
+                found = start.select_single_object(path)
+                if found is not None:
+                    found = repr(orbyte.Node._reinterpret_obj(found))
+                self.assertEqual(found, expected)
+        self.assertIsNone(root.select_single_object("a/b/c/d"))
+        with self.assertRaises(RuntimeError):
+            root.select_single_object(None)
+
+    def test_node_flags_and_deletion(self):
+        node = orbyte.Node("n")
+        self.assertIs(node.visible, True)
+        node.visible = False
+        self.assertIs(node.visible, False)
+        with self.assertRaises(TypeError):
+            node.visible = 1
+        with self.assertRaises(AttributeError) as caught:
+            del node.visible
+        self.assertEqual(str(caught.exception),
+                         "'zorvik.orbyte.Node' object does not support deletion of 'visible' property")
+        self.assertIs(type(node.transform), orbyte.Transform)
+        self.assertIs(type(node.global_transform), orbyte.GlobalTransform)
+
+    def test_scene_members(self):
+        scene = orbyte.Scene()
+        clip = scene.create_animation_clip("walk")
+        self.assertEqual(scene.get_animation_clip("walk"), clip)
+        self.assertIsNone(scene.get_animation_clip("run"))
+        self.assertIsNone(scene.current_animation_clip)
+        scene.current_animation_clip = clip
+        self.assertEqual(scene.current_animation_clip.name, "walk")
+        info = orbyte.AssetInfo("info")
+        scene.asset_info = info
+        self.assertEqual(scene.asset_info.name, "info")
+        scene.clear()
+        self.assertIsNone(scene.get_animation_clip("walk"))
+        self.assertIsNone(scene.asset_info)
+        self.assertEqual(orbyte.Scene.VERSION, scene.VERSION)
+        members, _ = self.ran(lambda: (orbyte.Scene.VERSION, scene.VERSION))
+        self.assertEqual(members, ["Scene.getsa_Version", "Scene.getsa_Version"])
+
+    def test_save_and_open(self):
+        scene, root, a, b, c, d = self.build()
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "tree.txt")
+            scene.save(path)
+            again = orbyte.Scene.from_file(path)
+            self.assertEqual(self.names(again.root_node), ["a", "d"])
+            self.assertEqual(self.names(again.root_node.get_child("a")), ["b", "c"])
+            with open(path, "rb") as stream:
+                third = orbyte.Scene()
+                third.open(stream)
+            self.assertEqual(self.names(third.root_node.get_child(0)), ["b", "c"])
+            bad = os.path.join(folder, "bad.txt")
+            with open(bad, "w") as f:
+                f.write("something else\n")
+            with self.assertRaises(RuntimeError) as caught:
+                orbyte.Scene.from_file(bad)
+            self.assertIn("not a stand-in scene document", str(caught.exception))
+
+    def test_groups_and_errors(self):
+        self.assertEqual(orbyte.Group("g").name, "g")
+        self.assertIsNone(orbyte.Group("g").parent)
+        with self.assertRaises(TypeError) as caught:
+            orbyte.Group()
+        self.assertNotIsInstance(caught.exception.args[0], list)   # a single overload raises its own error
+        for cls in (orbyte.ImportException, orbyte.ExportException):
+            made = cls("broken")
+            self.assertEqual(cls.__mro__, (cls, object))
+            self.assertNotIsInstance(made, BaseException)
+
+
+class OptionalValues(HandleAccounting):
+    def test_optional_properties_set_read_and_cleared(self):
+        info = orbyte.AssetInfo()
+        cases = [("coordinate_system", orbyte.CoordinateSystem.LEFT_HANDED),
+                 ("up_vector", orbyte.Axis.Z_AXIS),
+                 ("front_vector", orbyte.Axis.NEGATIVE_X_AXIS)]
+        for name, value in cases:
+            with self.subTest(name):
+                self.assertIsNone(getattr(info, name))
+                setattr(info, name, value)
+                self.assertIs(getattr(info, name), value)
+                setattr(info, name, None)
+                self.assertIsNone(getattr(info, name))
+                with self.assertRaises(TypeError):
+                    setattr(info, name, 1)            # plain integers are no members
+        info.up_vector = orbyte.Axis.Z_AXIS
+        derived = orbyte.AxisSystem.from_asset_info(info)
+        self.assertEqual((derived.up, derived.front), (orbyte.Axis.Z_AXIS, orbyte.Axis.NEGATIVE_Y_AXIS))
+
+    def test_asset_info_strings_and_numbers(self):
+        info = orbyte.AssetInfo()
+        info.author = "me"
+        self.assertEqual(info.author, "me")
+        info.author = None
+        self.assertIsNone(info.author)
+        info.unit_scale_factor = 2.5
+        self.assertEqual(info.unit_scale_factor, 2.5)
+        with self.assertRaises(TypeError):
+            info.unit_scale_factor = 2
+        with self.assertRaises(AttributeError):
+            del info.axis_system
+        system = orbyte.AxisSystem(orbyte.Axis.Y_AXIS, orbyte.Axis.Z_AXIS)
+        info.axis_system = system
+        self.assertEqual(orbyte.AxisSystem.from_asset_info(info), system)
+        with self.assertRaises(RuntimeError):
+            orbyte.AxisSystem.from_asset_info(None)
+
+
+class Animation(HandleAccounting):
+    def test_key_frames_keep_time_value_and_interpolation(self):
+        seq = animation.KeyframeSequence("x")
+        seq.add(2.0, 20.0)
+        seq.add(0.0, 0.1, animation.Interpolation.CONSTANT)
+        seq.add(1.0, 10.0, animation.Interpolation.BEZIER)
+        seq.add(1.0, 11.0, animation.Interpolation.BEZIER)    # the same time replaces the value
+        frames = list(seq)
+        self.assertTrue(all(type(f) is animation.KeyFrame for f in frames))
+        self.assertEqual([(f.time, f.value, f.interpolation) for f in frames],
+                         [(0.0, single(0.1), animation.Interpolation.CONSTANT),
+                          (1.0, 11.0, animation.Interpolation.BEZIER),
+                          (2.0, 20.0, animation.Interpolation.LINEAR)])
+        frames[2].time = 0.5                                   # moving a key keeps the order
+        self.assertEqual([f.time for f in seq], [0.0, 0.5, 1.0])
+        loose = animation.KeyFrame(seq, 3.0)                   # a key made on a sequence joins it
+        self.assertEqual([f.time for f in seq], [0.0, 0.5, 1.0, 3.0])
+        self.assertEqual(animation.KeyFrame(None, 4.0).time, 4.0)
+        del loose
+        seq.reset()
+        self.assertEqual(list(seq), [])
+        with self.assertRaises(TypeError):
+            len(seq)
+
+    def test_single_precision_rounding_on_write(self):
+        frame = animation.KeyFrame(None, 0.0)
+        for name in ("value", "out_weight", "next_in_weight", "tension", "continuity", "bias"):
+            with self.subTest(name):
+                setattr(frame, name, 0.1)
+                self.assertEqual(getattr(frame, name), single(0.1))
+                self.assertNotEqual(getattr(frame, name), 0.1)
+        self.assertEqual(key_value(handle_of(frame)), single(0.1))
+        frame.value = 1e300                                    # beyond single precision: infinity
+        self.assertEqual(frame.value, float("inf"))
+
+    def test_key_frame_enumerations_and_flags(self):
+        frame = animation.KeyFrame(None, 0.0)
+        mode = animation.WeightedMode
+        frame.tangent_weight_mode = mode.OUT_WEIGHT | mode.NEXT_IN_WEIGHT
+        self.assertIs(frame.tangent_weight_mode, mode.BOTH)
+        frame.step_mode = animation.StepMode.NEXT_VALUE
+        self.assertIs(frame.step_mode, animation.StepMode.NEXT_VALUE)
+        with self.assertRaises(TypeError) as caught:
+            frame.interpolation = 2
+        self.assertEqual(str(caught.exception), "can't build Interpolation value from 'int'")
+        frame.flat = True
+        self.assertIs(frame.flat, True)
+        with self.assertRaises(AttributeError) as caught:
+            del frame.time
+        self.assertIn("'time' property", str(caught.exception))
+
+    def test_extrapolation(self):
+        seq = animation.KeyframeSequence()
+        pre = seq.pre_behavior
+        pre.type = animation.ExtrapolationType.CYCLE
+        pre.repeat_count = 3
+        self.assertEqual((seq.pre_behavior.type, seq.pre_behavior.repeat_count),
+                         (animation.ExtrapolationType.CYCLE, 3))
+        self.assertEqual(seq.post_behavior.type, animation.ExtrapolationType.CONSTANT)
+        with self.assertRaises(OverflowError):
+            pre.repeat_count = 2147483648
+        self.assertEqual(pre.repeat_count, 3)
+        with self.assertRaises(TypeError) as caught:
+            animation.Extrapolation()
+        self.assertEqual(str(caught.exception), "type has no available constructor")
+
+    def test_clip_nodes_bind_points_and_channels(self):
+        scene = orbyte.Scene()
+        clip = scene.create_animation_clip("walk")
+        clip.start, clip.stop = 0.0, 2.0
+        clip.description = "a walk"
+        self.assertEqual((clip.start, clip.stop, clip.description), (0.0, 2.0, "a walk"))
+        with self.assertRaises(TypeError):
+            clip.start = 2
+        anim = clip.create_animation_node("legs")
+        node = scene.root_node.create_child_node("leg")
+        self.assertIsNone(anim.find_bind_point(node, "Translation"))
+        self.assertIsNone(anim.get_bind_point(node, "Translation", False))
+        point = anim.create_bind_point(node, "Translation")
+        self.assertEqual(anim.find_bind_point(node, "Translation"), point)
+        self.assertEqual(anim.get_bind_point(node, "Translation", True), point)
+        seq = anim.get_keyframe_sequence(node, "Translation", "X", True)
+        seq.add(0.0, 1.0)
+        self.assertEqual(point.get_keyframe_sequence("X"), seq)
+        self.assertEqual(seq.bind_point, point)
+        self.assertEqual([f.value for f in anim.get_keyframe_sequence(node, "Translation", "X", False)], [1.0])
+        channel = point.get_channel("X")
+        self.assertIs(type(channel), animation.AnimationChannel)
+        self.assertEqual(channel.keyframe_sequence, seq)
+        channel.keyframe_sequence = None
+        self.assertEqual(point.get_keyframe_sequence("X"), channel)   # the channel's own keys
+        channel.add(5.0, 7.0)
+        self.assertEqual([f.time for f in channel], [5.0])
+        # the property's own view of its animation
+        prop = node.find_property("Translation")
+        self.assertEqual(prop.get_bind_point(anim, False), point)
+        with self.assertRaises(TypeError):
+            animation.AnimationChannel()
+
+
+class DeformersAndBones(HandleAccounting):
+    def test_bone_weights_and_indexer(self):
+        bone = deformers.Bone("b")
+        bone.set_weight(2, 0.5)                 # grows the weights with zeros
+        self.assertEqual(bone.weight_count, 3)
+        self.assertEqual([bone.get_weight(i) for i in range(3)], [0.0, 0.0, 0.5])
+        self.assertEqual(bone[2], 0.5)
+        bone[0] = 0.25
+        self.assertEqual(list(bone), [0.25, 0.0, 0.5])          # legacy iteration ends at status 2
+        with self.assertRaises(IndexError) as caught:
+            bone[3]
+        self.assertEqual(str(caught.exception), "list index out of range")
+        with self.assertRaises(IndexError):
+            bone[-1]                             # passed unchanged: the type has no length
+        with self.assertRaises(IndexError):
+            bone[3] = 1.0
+        with self.assertRaises(RuntimeError):
+            bone.get_weight(7)
+        with self.assertRaises(OverflowError):
+            bone.get_weight(2147483648)
+        with self.assertRaises(TypeError):
+            bone.get_weight(1.0)
+
+    def test_bone_item_assignment_checks_deletion_range_value_in_that_order(self):
+        bone = deformers.Bone()
+        bone.set_weight(0, 1.0)
+        cases = [
+            ("deletion beyond the range", lambda: bone.__delitem__(2147483648), TypeError,
+             "'zorvik.orbyte.deformers.Bone' object does not support item deletion"),
+            ("deletion", lambda: bone.__delitem__(0), TypeError,
+             "'zorvik.orbyte.deformers.Bone' object does not support item deletion"),
+            ("range before value", lambda: bone.__setitem__(2147483648, 1), OverflowError,
+             "the index (2147483648) is out of the INT32 range"),
+            ("value", lambda: bone.__setitem__(0, 1), TypeError, "numeric argument expected, got 'int'"),
+            ("read range", lambda: bone[2147483648], OverflowError, "the index (2147483648) is out of the INT32 range"),
+        ]
+        for label, call, error, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(error) as caught:
+                    call()
+                self.assertEqual(str(caught.exception), text)
+        self.assertEqual(bone[0], 1.0)
+
+    def test_indexer_failing_without_an_error_raises_a_clear_error(self):
+        bone = deformers.Bone()
+        bone.set_weight(0, 1.0)
+        silent_indexer(1)
+        try:
+            with self.assertRaises(RuntimeError) as read:
+                bone[0]
+            with self.assertRaises(RuntimeError) as write:
+                bone[0] = 2.0
+        finally:
+            silent_indexer(0)
+        for caught in (read, write):
+            self.assertIn("without an error", str(caught.exception))
+        self.assertEqual(bone[0], 1.0)
+
+    def test_bone_members(self):
+        bone = deformers.Bone()
+        bone.link_mode = deformers.BoneLinkMode.TOTAL_ONE
+        self.assertIs(bone.link_mode, deformers.BoneLinkMode.TOTAL_ONE)
+        with self.assertRaises(TypeError) as caught:
+            bone.link_mode = 2
+        self.assertEqual(str(caught.exception), "can't build BoneLinkMode value from 'int'")
+        node = orbyte.Node("n")
+        bone.node = node
+        self.assertEqual(bone.node, node)
+        bone.node = None
+        self.assertIsNone(bone.node)
+
+    def test_deformers_and_channels(self):
+        for cls in (deformers.SkinDeformer, deformers.MorphTargetDeformer):
+            with self.subTest(cls.__name__):
+                self.assertEqual(cls("d").name, "d")
+                self.assertIsNone(cls().name)
+                self.assertTrue(issubclass(cls, deformers.Deformer))
+        with self.assertRaises(TypeError):
+            deformers.Deformer()
+        channel = deformers.MorphTargetChannel("c")
+        self.assertEqual(channel.channel_weight, deformers.MorphTargetChannel.DEFAULT_WEIGHT)
+        channel.channel_weight = 50.0
+        self.assertEqual(channel.channel_weight, 50.0)
+        members, _ = self.ran(lambda: (deformers.MorphTargetChannel.DEFAULT_WEIGHT, channel.DEFAULT_WEIGHT))
+        self.assertEqual(members, ["MorphTargetChannel.getsa_DefaultWeight"] * 2)
+
+
+class PosesAndTransforms(HandleAccounting):
+    def test_pose_and_bone_pose(self):
+        pose = orbyte.Pose("p")
+        self.assertIs(pose.pose_type, orbyte.PoseType.BIND_POSE)
+        pose.pose_type = orbyte.PoseType.SNAPSHOT
+        self.assertIs(pose.pose_type, orbyte.PoseType.SNAPSHOT)
+        with self.assertRaises(TypeError) as caught:
+            pose.pose_type = 1
+        self.assertEqual(str(caught.exception), "can't build PoseType value from 'int'")
+        bone_pose = orbyte.BonePose()
+        bone_pose.is_local = True
+        self.assertIs(bone_pose.is_local, True)
+        with self.assertRaises(TypeError):
+            bone_pose.is_local = 1
+        with self.assertRaises(TypeError):
+            orbyte.BonePose(1)
+
+    def test_transform_setters_chain_and_take_floats_only(self):
+        node = orbyte.Node("n")
+        transform = node.transform
+        members, result = self.ran(lambda: transform.set_translation(tx=1.0, ty=2.0, tz=3.0))
+        self.assertEqual(members, ["Transform.call_000_SetTranslation"])
+        self.assertIs(type(result), orbyte.Transform)
+        self.assertEqual(result, transform)
+        with self.assertRaises(TypeError) as caught:
+            transform.set_translation(1, 2, 3)
+        self.assertEqual(str(caught.exception), "numeric argument expected, got 'int'")
+        transform.set_geometric_translation(x=1.0, y=0.0, z=0.0).set_rotation(1.0, 0.0, 0.0, 0.0)
+        with self.assertRaises(TypeError):
+            transform.set_geometric_translation(tx=1.0, ty=0.0, tz=0.0)
+        for cls in (orbyte.Transform, orbyte.GlobalTransform):
+            with self.assertRaises(TypeError) as caught:
+                cls()
+            self.assertEqual(str(caught.exception), "type has no available constructor")
+
+
+class ConverterTypeTest(HandleAccounting):
+    def test_a_failing_type_test_raises_its_own_error(self):
+        node = orbyte.Node("n")
+        stranger = orbyte.Z3DObject("z")
+        with self.assertRaises(TypeError) as caught:
+            node.add_child_node(stranger)
+        self.assertEqual(str(caught.exception), "can't build Node value from 'zorvik.orbyte.Z3DObject'")
+        type_test_refused(1)
+        try:
+            with self.assertRaises(RuntimeError) as caught:
+                node.add_child_node(stranger)
+        finally:
+            type_test_refused(0)
+        self.assertIn("the type test was refused", str(caught.exception))
+
+
+INVALID_CHILD = r'''
+import json
+import zorvik.orbyte as o
+a = o.animation
+d = o.deformers
+def outcome(call):
+    try:
+        call()
+    except TypeError as e:
+        cause = e.__cause__
+        return [str(e), str(cause) if cause is not None else None]
+    return None
+print(json.dumps({
+    "KeyframeSequence": outcome(lambda: a.KeyframeSequence()),
+    "AnimationChannel": outcome(lambda: a.AnimationChannel._type_of()),
+    "KeyFrame": outcome(lambda: a.KeyFrame(None, 0.0)),
+    "Deformer": outcome(lambda: d.Deformer._type_of()),
+    "SkinDeformer": outcome(lambda: d.SkinDeformer()),
+    "MorphTargetDeformer": outcome(lambda: d.MorphTargetDeformer._is_assignable(None)),
+    "Bone": outcome(lambda: d.Bone()),
+    "DEFAULT_WEIGHT": outcome(lambda: d.MorphTargetChannel.DEFAULT_WEIGHT),
+    "Scene": outcome(lambda: o.Scene()),
+    "VERSION": outcome(lambda: o.Scene.VERSION),
+    "Node": outcome(lambda: o.Node()),
+    "Entity": outcome(lambda: o.Entity._type_of()),
+    "AnimationClip": outcome(lambda: a.AnimationClip()),
+    "Group": outcome(lambda: o.Group("g")),
+}))
+'''
+
+
+class InvalidTypes(unittest.TestCase):
+    """A member the runtime refuses makes its type invalid, and every type derived from it."""
+
+    def refuse(self, shim, member, code):
+        return support.run_child_json(self, INVALID_CHILD, {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, code)})
+
+    def test_invalid_base_chains_to_every_derived_type(self):
+        cases = [
+            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Animation.WrpCs_Keyframe_20470625", "call_000_Reset",
+             ["KeyframeSequence"], ["AnimationChannel"]),
+            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Deformers.WrpCs_Deformer_2D9072DA", "get_Owner",
+             ["Deformer"], ["SkinDeformer", "MorphTargetDeformer"]),
+            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_SceneObj_5664B608", "get_Scene",
+             [], ["Scene", "VERSION", "Node", "Entity", "AnimationClip"]),
+            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Deformers.WrpCs_MorphTar_DFA621BC", "getsa_DefaultWeight",
+             ["DEFAULT_WEIGHT"], []),
+        ]
+        everything = set(json_keys())
+        for shim, member, own, derived in cases:
+            with self.subTest(shim=shim):
+                result = self.refuse(shim, member, 7)
+                message = MISSING % (shim, member, 7)
+                for name in own:
+                    self.assertEqual(result[name], [message, None], name)
+                for name in derived:
+                    self.assertEqual(result[name], [REFERENCED, message], name)
+                for name in everything - set(own) - set(derived):
+                    self.assertIsNone(result[name], name)   # unrelated types stay usable
+
+
+def json_keys():
+    import re
+    return re.findall(r'^    "(\w+)":', INVALID_CHILD, re.M)
+
+
+if __name__ == "__main__":
+    unittest.main()
