@@ -183,7 +183,7 @@ class Unit(object):
     def constructors(self):
         d, s = self.decl, self.s
         ctor_bindings = [b for b in self.order
-                         if b.role == "ctor" and not self.pending(b.target) and not b.target.later]
+                         if b.role == "ctor" and not b.target.later and not self.pending(b.target)]
         if not d.constructible or not ctor_bindings:
             return "wrapClrObject_tp_init_fault"
         overloads = []
@@ -221,13 +221,10 @@ class Unit(object):
                 raise ApiError("%s: overloads of %s differ in name or staticness" % (d.source, managed))
             if static and d.kind in ("interface", "pyinterface"):
                 raise ApiError("%s: static member %s of an interface" % (d.source, python))
-            overloads = [m for m in overloads if not self.pending(m.params, m.result)]
-            if not overloads:
-                continue
             thunks = ["wt::ExternalOverload<wrpPy_htgn_%s_000_%s>" % (stem(base), python)
                       for base in inherited.get(python, [])]
             # overloads marked "later" keep their binding slots but join the Python set later
-            overloads = [m for m in overloads if not m.later]
+            overloads = [m for m in overloads if not m.later and not self.pending(m.params, m.result)]
             if not overloads:
                 continue
             pieces, raw = [], []

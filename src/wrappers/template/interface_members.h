@@ -98,6 +98,8 @@ int first_attempt(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** r
 // An overload served by another unit (a base interface's thunk): the attempt of calls.h.
 template <int (*Thunk)(PyObject*, PyObject*, PyObject*, PyObject**)>
 struct ExternalOverload {
+    // The base's own dispatcher decides; never passed over unseen.
+    static bool refused(PyObject*, PyObject*) { return false; }
     static int attempt(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {
         return Thunk(self, args, kwargs, result);
     }
