@@ -3,6 +3,8 @@ and the instances of src/generic/ it has, and the header every unit sees. A unit
 holds names, tables and instantiations only; the behaviour is in src/generic/."""
 import os
 
+import emit_generic_lists
+
 HEADER = "// Generated from api/generic_elements.txt. Do not edit."
 
 
@@ -42,6 +44,7 @@ def declarations(catalogue):
             lines.append("extern PyTypeObject wrpPygn_tyds_%s_IterWrapper;" % e.tag)
             lines.append("bool wrpPygn_uafn_%s_iter_invalidate();" % e.tag)
             lines.append('extern "C" PyObject* wrpPygn_bltp_%s_iterable_tp_iter(PyObject* self);' % e.tag)
+        lines.extend(emit_generic_lists.declarations(e))
         if lines:
             out.append("// %s %s" % (e.tag, e.element))
             out.extend(lines)
@@ -132,6 +135,7 @@ def unit(e):
         out.append("")
     if e.has("iter") and e.to_python_ready():
         enumerator(out, e)
+    emit_generic_lists.unit(out, e)
     return "\n".join(out) + "\n"
 
 

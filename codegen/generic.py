@@ -131,7 +131,9 @@ class Element(object):
         return self.to_python is not None and self.has("iter") and self.to_python_ready()
 
     def uses_from_python(self):
-        return False  # no instance built yet converts elements from Python
+        # the collection-interface and list-interface wrappers take elements from Python
+        return (self.from_python is not None and bool(self.kinds & {"ilist", "icol-type"})
+                and self.from_python_ready())
 
     def python_type(self):
         if self.decl is not None:
@@ -277,7 +279,8 @@ def iter_wrappers(catalogue):
 
 def registration_rows(catalogue):
     """{path under zorvik.orbyte: C++ row} of the generic types built now."""
-    rows = {}
+    import emit_generic_lists
+    rows = emit_generic_lists.registration_rows(catalogue)
     for e in iter_wrappers(catalogue):
         name = "_IterWrapper_" + e.tag
         rows["_tesmar._generic." + name] = (
