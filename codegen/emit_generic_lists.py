@@ -7,6 +7,10 @@ def has_list_interface(e):
     return e.has("ilist") and e.to_python_ready() and e.from_python_ready()
 
 
+def has_list(e):
+    return e.has("list") and e.to_python_ready() and e.from_python_ready()
+
+
 def has_collection_type(e):
     return e.has("icol-type") and e.to_python_ready() and e.from_python_ready()
 
@@ -23,6 +27,11 @@ def declarations(e):
     if has_collection_type(e):
         lines.append("extern PyTypeObject wrpPygn_tyds_%s_IColWrapper;" % e.tag)
         lines.append("bool wrpPygn_uafn_%s_icol_invalidate();" % e.tag)
+    if e.members("List"):
+        lines.append("bool wrpPygn_bltp_%s_list_is_not_valid(std::string& message);" % e.tag)
+    if has_list(e):
+        lines.append("extern PyTypeObject wrpPygn_tyds_%s_ListWrapper;" % e.tag)
+        lines.append("bool wrpPygn_uafn_%s_list_invalidate();" % e.tag)
     return lines
 
 
@@ -82,12 +91,18 @@ def unit(out, e):
               ["icol", "iterable"])
     if has_collection_type(e):
         _kind(out, e, "ICol", "ICol", "CollectionWrapper", [("ICol", "ICol")], "icol", ["iterable"])
+    if e.members("List"):
+        out += ["bool wrpPygn_bltp_%s_list_is_not_valid(std::string& message) {" % t,
+                "    return gn::is_not_valid<PyHost_gn_List_%s>(message);" % t, "}", ""]
+    if has_list(e):
+        _kind(out, e, "List", "List", "ListWrapper", [("List", "List")], "list", ["iterable"])
 
 
 def registration_rows(catalogue):
     rows = {}
     for e in catalogue.elements:
-        for present, short in ((has_list_interface(e), "IList"), (has_collection_type(e), "ICol")):
+        for present, short in ((has_list_interface(e), "IList"), (has_collection_type(e), "ICol"),
+                               (has_list(e), "List")):
             if present:
                 name = "_%sWrapper_%s" % (short, e.tag)
                 rows["_tesmar._generic." + name] = (

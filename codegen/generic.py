@@ -132,7 +132,7 @@ class Element(object):
 
     def uses_from_python(self):
         # the collection-interface and list-interface wrappers take elements from Python
-        return (self.from_python is not None and bool(self.kinds & {"ilist", "icol-type"})
+        return (self.from_python is not None and bool(self.kinds & {"ilist", "icol-type", "list"})
                 and self.from_python_ready())
 
     def python_type(self):

@@ -9,6 +9,7 @@
 #include "generic/enumerators.h"
 #include "generic/generic_tables.h"
 #include "generic/list_interface.h"
+#include "generic/lists.h"
 #include "runtime/bindings/host_state.h"
 #include "runtime/fixed/fixed_type_methods.h"
 #include "runtime/fixed/fixed_wrappers.h"

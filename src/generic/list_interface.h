@@ -27,10 +27,12 @@ namespace gn {
 // An element as the tables take it: scalars and handles by value, records by address.
 template <class Arg>
 auto element_of(Arg* arg) {
-    if constexpr (std::is_same_v<Arg, VariantArg>) {
-        return arg;
-    } else {
+    if constexpr (std::is_arithmetic_v<Arg> || std::is_pointer_v<Arg>) {
         return *arg;
+    } else if constexpr (requires { arg->record; }) {
+        return &arg->record;  // the byte-array record, whose view storage lies beside it
+    } else {
+        return arg;
     }
 }
 

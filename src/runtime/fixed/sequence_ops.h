@@ -32,6 +32,8 @@
 //                 than the length ("argument must be iterable or sequence" when absent)
 //                 kResultBeforeIterator: the result list is made before the iterator is taken
 //                 kRepeatOfNoneReadsNothing: a repetition count of 0 or less reads no element
+//                 kCapacityBeyondInt32Overflows: a count to reserve beyond 32 bits raises
+//                 OverflowError instead of skipping the reservation
 // Every member takes the managed handle first and returns a signed 32-bit status;
 // whether it failed is told by the Python error indicator alone.
 #pragma once
@@ -85,9 +87,11 @@ public:
         if (held_) E::release(&value_);
     }
 
+    // A conversion that refuses may still have taken something (a buffer view it then
+    // found unsuitable): what it took is released either way.
     bool convert(PyObject* obj) {
-        held_ = E::from_python(obj, &value_) != 0;
-        return held_;
+        held_ = true;
+        return E::from_python(obj, &value_) != 0;
     }
     // For a value an "O&" parse has just converted into get().
     void adopt() { held_ = true; }
@@ -663,8 +667,10 @@ PyObject* insert(PyObject* self, PyObject* args) {
     using E = typename B::Element;
     Py_ssize_t index;
     ElementArg<E> arg;
-    if (!PyArg_ParseTuple(args, "nO&", &index, E::from_python, arg.get())) return nullptr;
+    bool parsed = PyArg_ParseTuple(args, "nO&", &index, E::from_python, arg.get()) != 0;
+    // whatever the conversion took is released, also when the parse failed after it
     arg.adopt();
+    if (!parsed) return nullptr;
     int32_t i;
     if (!index_in_int32(index, &i)) return nullptr;
     // a negative position is the managed side's to interpret
@@ -677,6 +683,11 @@ PyObject* insert(PyObject* self, PyObject* args) {
 // 32 bits cannot be held by the managed list anyway: the additions fail on their own.
 template <class B>
 bool reserve(void* handle, Py_ssize_t count) {
+    if constexpr (requires { B::kCapacityBeyondInt32Overflows; }) {
+        // the managed side would be told only the low 32 bits of the count
+        int32_t count32;
+        if (B::kCapacityBeyondInt32Overflows && !count_in_int32(count, &count32)) return false;
+    }
     if constexpr (B::kReservesCapacity) {
         if (count <= INT32_MAX) {
             B::ensure_capacity(handle, static_cast<int32_t>(count));
@@ -830,8 +841,9 @@ PyObject* index(PyObject* self, PyObject* args) {
     using E = typename B::Element;
     ElementArg<E> arg;
     Py_ssize_t start = 0, stop = 0;
-    if (!PyArg_ParseTuple(args, "O&|nn", E::from_python, arg.get(), &start, &stop)) return nullptr;
+    bool parsed = PyArg_ParseTuple(args, "O&|nn", E::from_python, arg.get(), &start, &stop) != 0;
     arg.adopt();
+    if (!parsed) return nullptr;
     int32_t start32, stop32;
     if (!index_in_int32(start, &start32) || !index_in_int32(stop, &stop32)) return nullptr;
     Py_ssize_t given = PyTuple_GET_SIZE(args);

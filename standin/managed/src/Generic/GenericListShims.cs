@@ -40,6 +40,43 @@ namespace Zorvik.Tesmar.Generic
         }
     }
 
+    /// <summary>A Python str view (PyStringArg); the null string for None.</summary>
+    public unsafe struct StringIn : IElementIn<string, IntPtr>
+    {
+        public static string In(IntPtr view) => Marshalling.Str((PyStringArg*)view);
+    }
+
+    /// <summary>A buffer view (PyBytesArg), copied; null for None.</summary>
+    public unsafe struct BytesIn : IElementIn<byte[], IntPtr>
+    {
+        public static byte[] In(IntPtr view) => Marshalling.Bytes((Marshalling.PyBytesArg*)view);
+    }
+
+    /// <summary>Any value as a System.Object record.</summary>
+    public unsafe struct ObjectIn : IElementIn<object, IntPtr>
+    {
+        public static object In(IntPtr record) => Marshalling.Any((VariantArg*)record);
+    }
+
+    /// <summary>A finished Python object, None for a null element (a list element is never "no object").</summary>
+    public struct ReadyOut<T> : IElementOut<T, IntPtr>
+    {
+        public static IntPtr Out(T value)
+        {
+            switch (value)
+            {
+                case null:
+                    return SiApiCollectionSupport.ToPython(null);
+                case byte[] bytes:
+                    return Marshalling.PyBytes(bytes);
+                case string text:
+                    return Marshalling.PyStr(text);
+                default:
+                    return Marshalling.ToPython(value);
+            }
+        }
+    }
+
     /// <summary>
     /// The members of the generic collection-interface and list-interface shims over
     /// the real ICollection&lt;T&gt; and IList&lt;T&gt;, Python-like where the wrappers leave
@@ -52,6 +89,18 @@ namespace Zorvik.Tesmar.Generic
     /// </summary>
     internal static unsafe class GenericLists
     {
+        /// <summary>Elements equal as Python finds them equal: byte arrays by their contents.</summary>
+        private sealed class Equality<T> : IEqualityComparer<T>
+        {
+            public static readonly IEqualityComparer<T> Instance =
+                typeof(T) == typeof(byte[]) ? new Equality<T>() : EqualityComparer<T>.Default;
+
+            public bool Equals(T a, T b) =>
+                a is byte[] left && b is byte[] right ? left.AsSpan().SequenceEqual(right) : object.Equals(a, b);
+
+            public int GetHashCode(T value) => 0;
+        }
+
         // ------------------------------------------------------------ collection members
 
         public static int SqLength<T, TC>(ShimHelpers<TC> shim, IntPtr handle) where TC : class, ICollection<T>
@@ -82,7 +131,20 @@ namespace Zorvik.Tesmar.Generic
             try
             {
                 shim.Enter("Remove");
-                return shim.Of(handle).Remove(F.In(value)) ? 1 : 0;
+                TC target = shim.Of(handle);
+                T wanted = F.In(value);
+                if (target is IList<T> list)
+                {
+                    var equal = Equality<T>.Instance;
+                    for (int i = 0; i < list.Count; i++)
+                    {
+                        if (!equal.Equals(list[i], wanted)) continue;
+                        list.RemoveAt(i);
+                        return 1;
+                    }
+                    return 0;
+                }
+                return target.Remove(wanted) ? 1 : 0;
             }
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }
         }
@@ -139,7 +201,11 @@ namespace Zorvik.Tesmar.Generic
             try
             {
                 shim.Enter("SqContains");
-                return shim.Of(handle).Contains(F.In(value)) ? 1 : 0;
+                T wanted = F.In(value);
+                var equal = Equality<T>.Instance;
+                foreach (T item in shim.Of(handle))
+                    if (equal.Equals(item, wanted)) return 1;
+                return 0;
             }
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }
         }
@@ -151,7 +217,7 @@ namespace Zorvik.Tesmar.Generic
             {
                 shim.Enter("CountOf");
                 T wanted = F.In(value);
-                var equal = EqualityComparer<T>.Default;
+                var equal = Equality<T>.Instance;
                 int count = 0;
                 foreach (T item in shim.Of(handle))
                     if (equal.Equals(item, wanted)) count++;
@@ -162,8 +228,8 @@ namespace Zorvik.Tesmar.Generic
 
         // ------------------------------------------------------------ list members
 
-        public static int SqGetItem<T, TOut, F>(ShimHelpers<IList<T>> shim, IntPtr handle, int index, TOut* item)
-            where TOut : unmanaged where F : IElementOut<T, TOut>
+        public static int SqGetItem<T, TL, TOut, F>(ShimHelpers<TL> shim, IntPtr handle, int index, TOut* item)
+            where TL : class, IList<T> where TOut : unmanaged where F : IElementOut<T, TOut>
         {
             try
             {
@@ -176,8 +242,8 @@ namespace Zorvik.Tesmar.Generic
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
         }
 
-        public static TOut SqGetItemNoCheck<T, TOut, F>(ShimHelpers<IList<T>> shim, IntPtr handle, int index)
-            where TOut : unmanaged where F : IElementOut<T, TOut>
+        public static TOut SqGetItemNoCheck<T, TL, TOut, F>(ShimHelpers<TL> shim, IntPtr handle, int index)
+            where TL : class, IList<T> where TOut : unmanaged where F : IElementOut<T, TOut>
         {
             try
             {
@@ -192,8 +258,8 @@ namespace Zorvik.Tesmar.Generic
             }
         }
 
-        public static int SqSetItem<T, TIn, F>(ShimHelpers<IList<T>> shim, IntPtr handle, int index, TIn value)
-            where TIn : unmanaged where F : IElementIn<T, TIn>
+        public static int SqSetItem<T, TL, TIn, F>(ShimHelpers<TL> shim, IntPtr handle, int index, TIn value)
+            where TL : class, IList<T> where TIn : unmanaged where F : IElementIn<T, TIn>
         {
             try
             {
@@ -206,8 +272,8 @@ namespace Zorvik.Tesmar.Generic
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
         }
 
-        public static int SqSetItemNoChek<T, TIn, F>(ShimHelpers<IList<T>> shim, IntPtr handle, int index, TIn value)
-            where TIn : unmanaged where F : IElementIn<T, TIn>
+        public static int SqSetItemNoChek<T, TL, TIn, F>(ShimHelpers<TL> shim, IntPtr handle, int index, TIn value)
+            where TL : class, IList<T> where TIn : unmanaged where F : IElementIn<T, TIn>
         {
             try
             {
@@ -220,8 +286,8 @@ namespace Zorvik.Tesmar.Generic
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
         }
 
-        public static int Insert<T, TIn, F>(ShimHelpers<IList<T>> shim, IntPtr handle, int index, TIn value)
-            where TIn : unmanaged where F : IElementIn<T, TIn>
+        public static int Insert<T, TL, TIn, F>(ShimHelpers<TL> shim, IntPtr handle, int index, TIn value)
+            where TL : class, IList<T> where TIn : unmanaged where F : IElementIn<T, TIn>
         {
             try
             {
@@ -234,7 +300,7 @@ namespace Zorvik.Tesmar.Generic
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
         }
 
-        public static int RemoveAt<T>(ShimHelpers<IList<T>> shim, IntPtr handle, int index)
+        public static int RemoveAt<T, TL>(ShimHelpers<TL> shim, IntPtr handle, int index) where TL : class, IList<T>
         {
             try
             {
@@ -248,8 +314,8 @@ namespace Zorvik.Tesmar.Generic
         }
 
         /// <summary>0 with the removed element, 1 for an empty list, 2 for an index outside it; no index is the last.</summary>
-        public static int Pop<T, TOut, F>(ShimHelpers<IList<T>> shim, IntPtr handle, int indexGiven, int index, TOut* item)
-            where TOut : unmanaged where F : IElementOut<T, TOut>
+        public static int Pop<T, TL, TOut, F>(ShimHelpers<TL> shim, IntPtr handle, int indexGiven, int index, TOut* item)
+            where TL : class, IList<T> where TOut : unmanaged where F : IElementOut<T, TOut>
         {
             try
             {
@@ -268,7 +334,7 @@ namespace Zorvik.Tesmar.Generic
         }
 
         /// <summary>1 when the source, a managed collection of exactly count elements, was stored whole (copied first).</summary>
-        public static int MpSetItems<T>(ShimHelpers<IList<T>> shim, IntPtr handle, VariantArg* source, int start, int count, int step)
+        public static int MpSetItems<T, TL>(ShimHelpers<TL> shim, IntPtr handle, VariantArg* source, int start, int count, int step) where TL : class, IList<T>
         {
             try
             {
@@ -285,7 +351,7 @@ namespace Zorvik.Tesmar.Generic
         }
 
         /// <summary>Removes count elements from start downwards by step (negative).</summary>
-        public static int MpRemoveItems<T>(ShimHelpers<IList<T>> shim, IntPtr handle, int start, int count, int step)
+        public static int MpRemoveItems<T, TL>(ShimHelpers<TL> shim, IntPtr handle, int start, int count, int step) where TL : class, IList<T>
         {
             try
             {
@@ -299,7 +365,29 @@ namespace Zorvik.Tesmar.Generic
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
         }
 
-        public static int Reverse<T>(ShimHelpers<IList<T>> shim, IntPtr handle)
+        /// <summary>The List form: a contiguous run arrives by its lowest index (step -1), any other slice from its highest.</summary>
+        public static int MpRemoveRun<T>(ShimHelpers<List<T>> shim, IntPtr handle, int start, int count, int step)
+        {
+            try
+            {
+                shim.Enter("MpRemoveItems", start, count, step);
+                List<T> list = shim.Of(handle);
+                if (count == 0) return 0;
+                if (step >= 0) throw new ArgumentOutOfRangeException(nameof(step), "a slice deletion runs downwards");
+                if (step == -1)
+                {
+                    CheckedIndex(list, start);
+                    CheckedIndex(list, start + count - 1);
+                    list.RemoveRange(start, count);
+                    return 0;
+                }
+                for (int k = 0; k < count; k++) list.RemoveAt(CheckedIndex(list, start + k * step));
+                return 0;
+            }
+            catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
+        }
+
+        public static int Reverse<T, TL>(ShimHelpers<TL> shim, IntPtr handle) where TL : class, IList<T>
         {
             try
             {
@@ -313,7 +401,7 @@ namespace Zorvik.Tesmar.Generic
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
         }
 
-        public static int Sort<T>(ShimHelpers<IList<T>> shim, IntPtr handle, int reversed)
+        public static int Sort<T, TL>(ShimHelpers<TL> shim, IntPtr handle, int reversed) where TL : class, IList<T>
         {
             try
             {
@@ -327,9 +415,9 @@ namespace Zorvik.Tesmar.Generic
         }
 
         /// <summary>list.index over [start, stop), bounds as Python takes them; -1 when absent.</summary>
-        public static int IndexBy<T, TIn, F>(ShimHelpers<IList<T>> shim, IntPtr handle, int startGiven, int start, int stopGiven,
+        public static int IndexBy<T, TL, TIn, F>(ShimHelpers<TL> shim, IntPtr handle, int startGiven, int start, int stopGiven,
                                              int stop, TIn value)
-            where TIn : unmanaged where F : IElementIn<T, TIn>
+            where TL : class, IList<T> where TIn : unmanaged where F : IElementIn<T, TIn>
         {
             try
             {
@@ -339,10 +427,24 @@ namespace Zorvik.Tesmar.Generic
                 int n = list.Count;
                 int from = startGiven != 0 ? Bound(start, n) : 0;
                 int to = stopGiven != 0 ? Bound(stop, n) : n;
-                var equal = EqualityComparer<T>.Default;
+                var equal = Equality<T>.Instance;
                 for (int i = from; i < to; i++)
                     if (equal.Equals(list[i], wanted)) return i;
                 return -1;
+            }
+            catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
+        }
+
+        /// <summary>Room for count more elements, as the wrapper announces an extension of known size.</summary>
+        public static int EnsureCapacity<T>(ShimHelpers<List<T>> shim, IntPtr handle, int count)
+        {
+            try
+            {
+                shim.Enter("EnsureCapacity", count);
+                List<T> list = shim.Of(handle);
+                if (count < 0) throw new ArgumentOutOfRangeException(nameof(count), count, "a negative count to reserve");
+                list.EnsureCapacity(checked(list.Count + count));
+                return 0;
             }
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, -1); }
         }
