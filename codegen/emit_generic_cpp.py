@@ -3,6 +3,8 @@ and the instances of src/generic/ it has, and the header every unit sees. A unit
 holds names, tables and instantiations only; the behaviour is in src/generic/."""
 import os
 
+import emit_generic_lists
+
 HEADER = "// Generated from api/generic_elements.txt. Do not edit."
 
 
@@ -75,6 +77,7 @@ def declarations(catalogue):
             lines.append("int wrpPygn_conv_py_to_clr_list_%s(PyObject* obj, VariantArg* out);" % e.tag)
         if e.has("opt"):
             optional_records(lines, e)
+        lines.extend(emit_generic_lists.declarations(e))
         if lines:
             out.append("// %s %s" % (e.tag, e.element))
             out.extend(lines)
@@ -291,6 +294,7 @@ def unit(e, catalogue_order=()):
         optional_converters(out, e)
     if e.callbacks_built():
         callbacks(out, e, callback_shapes(e, catalogue_order))
+    emit_generic_lists.unit(out, e)
     return "\n".join(out) + "\n"
 
 

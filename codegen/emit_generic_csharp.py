@@ -5,6 +5,7 @@ probe members that build a managed collection of any tag from Python values."""
 import os
 
 from bindings import managed_type_name
+import emit_generic_lists_csharp
 
 PATH = os.path.join("managed", "GenericShims.g.cs")
 
@@ -83,6 +84,8 @@ def shim_class(e, kind, shim, members):
             member(lines, "int btp_IsAssignable(VariantArg* value)", "Shim.IsAssignableRecord(value)")
         elif name == "btp_ReInterpretObj":
             member(lines, "int btp_ReInterpretObj(IntPtr handle, IntPtr* result)", "Shim.ReInterpretObj(handle, result)")
+        elif emit_generic_lists_csharp.member(e, kind, name, t, out_form(e, t)):
+            member(lines, *emit_generic_lists_csharp.member(e, kind, name, t, out_form(e, t)))
         else:
             # the collection members come with the wrapper kinds that call them
             member(lines, "int %s(IntPtr handle)" % name, 'GenericShims.NotBuilt("%s", "%s")' % (short, name))

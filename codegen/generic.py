@@ -133,7 +133,12 @@ class Element(object):
         return self.has("iter") or self.callbacks_built() and self.full_callbacks()
 
     def uses_from_python(self):
-        return self.from_python is not None and self.callbacks_built()
+        # the typed callbacks, and the collection-interface and list-interface wrappers,
+        # take elements from Python
+        if self.from_python is None:
+            return False
+        return self.callbacks_built() or (bool(self.kinds & {"ilist", "icol-type", "list"})
+                                          and self.from_python_ready())
 
     def callbacks_built(self):
         """Whether the typed callbacks of the tag are built now (all of them or none)."""
@@ -291,7 +296,8 @@ def iter_wrappers(catalogue):
 
 def registration_rows(catalogue):
     """{path under zorvik.orbyte: C++ row} of the generic types built now."""
-    rows = {}
+    import emit_generic_lists
+    rows = emit_generic_lists.registration_rows(catalogue)
     for e in iter_wrappers(catalogue):
         name = "_IterWrapper_" + e.tag
         rows["_tesmar._generic." + name] = (

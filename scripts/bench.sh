@@ -12,3 +12,4 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_values.py" "$@"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_scene.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic_lists.py"

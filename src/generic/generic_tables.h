@@ -18,6 +18,15 @@ namespace gn {
 
 constexpr size_t kNoSlot = static_cast<size_t>(-1);
 
+// A member name as a template argument.
+template <size_t N>
+struct MemberName {
+    constexpr MemberName(const char (&text)[N]) {
+        for (size_t i = 0; i < N; ++i) value[i] = text[i];
+    }
+    char value[N];
+};
+
 template <class Self>
 constexpr size_t slot_of(const char* member) {
     for (size_t i = 0; i < std::size(Self::kMembers); ++i) {
@@ -63,16 +72,16 @@ public:
         return call<"btp_IsAssignable", int32_t (*)(void*)>(handle);
     }
 
-private:
-    template <size_t N>
-    struct Name {
-        constexpr Name(const char (&text)[N]) {
-            for (size_t i = 0; i < N; ++i) value[i] = text[i];
-        }
-        char value[N];
-    };
+    // Any other member, by name: the entry point takes exactly Args and returns R.
+    template <MemberName member, class R = int32_t, class... Args>
+    static R forward(Args... args) {
+        constexpr size_t slot = slot_of<Self>(member.value);
+        static_assert(slot != kNoSlot, "the table does not bind this member");
+        return get_instance().template fn<R (*)(Args...)>(slot)(args...);
+    }
 
-    template <Name member, class Fn, class... Args>
+private:
+    template <MemberName member, class Fn, class... Args>
     static int32_t call(Args... args) {
         constexpr size_t slot = slot_of<Self>(member.value);
         static_assert(slot != kNoSlot, "the table does not bind this member");

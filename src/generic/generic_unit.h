@@ -12,6 +12,8 @@
 #include "generic/optional_values.h"
 #include "generic/typed_callbacks.h"
 #include "runtime/callbacks/callback_tables.h"
+#include "generic/list_interface.h"
+#include "generic/lists.h"
 #include "runtime/bindings/host_state.h"
 #include "runtime/fixed/fixed_type_methods.h"
 #include "runtime/fixed/fixed_wrappers.h"

@@ -28,6 +28,12 @@
 //                 inplace_repeat(h, count), mp_remove_items(h, start, count, step)
 //                 kSliceDeletion: how a contiguous slice is described to the managed side
 //                 kReservesCapacity: extension reserves room first through ensure_capacity(h, n)
+//   optional:     kMiscountMessage: the error when an iteration gives more or fewer items
+//                 than the length ("argument must be iterable or sequence" when absent)
+//                 kResultBeforeIterator: the result list is made before the iterator is taken
+//                 kRepeatOfNoneReadsNothing: a repetition count of 0 or less reads no element
+//                 kCapacityBeyondInt32Overflows: a count to reserve beyond 32 bits raises
+//                 OverflowError instead of skipping the reservation
 // Every member takes the managed handle first and returns a signed 32-bit status;
 // whether it failed is told by the Python error indicator alone.
 #pragma once
@@ -81,9 +87,11 @@ public:
         if (held_) E::release(&value_);
     }
 
+    // A conversion that refuses may still have taken something (a buffer view it then
+    // found unsuitable): what it took is released either way.
     bool convert(PyObject* obj) {
-        held_ = E::from_python(obj, &value_) != 0;
-        return held_;
+        held_ = true;
+        return E::from_python(obj, &value_) != 0;
     }
     // For a value an "O&" parse has just converted into get().
     void adopt() { held_ = true; }
@@ -95,6 +103,33 @@ private:
 };
 
 inline void* handle_of(PyObject* self) { return reinterpret_cast<PySealTpObject*>(self)->handle; }
+
+template <class B>
+constexpr const char* miscount_message() {
+    if constexpr (requires { B::kMiscountMessage; }) {
+        return B::kMiscountMessage;
+    } else {
+        return "argument must be iterable or sequence";
+    }
+}
+
+template <class B>
+constexpr bool result_before_iterator() {
+    if constexpr (requires { B::kResultBeforeIterator; }) {
+        return B::kResultBeforeIterator;
+    } else {
+        return false;
+    }
+}
+
+template <class B>
+constexpr bool repeat_of_none_reads_nothing() {
+    if constexpr (requires { B::kRepeatOfNoneReadsNothing; }) {
+        return B::kRepeatOfNoneReadsNothing;
+    } else {
+        return false;
+    }
+}
 
 inline bool has_sequence_length(PyObject* obj) {
     PySequenceMethods* methods = Py_TYPE(obj)->tp_as_sequence;
@@ -198,7 +233,7 @@ public:
                 if (item == nullptr) break;
                 if (position >= n_) {
                     Py_DECREF(item);
-                    PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
+                    PyErr_SetString(PyExc_ValueError, miscount_message<B>());
                     return false;
                 }
                 put(position++, item);
@@ -206,7 +241,7 @@ public:
             Py_CLEAR(iterator_);
             if (PyErr_Occurred()) return false;
             if (position < n_) {
-                PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
+                PyErr_SetString(PyExc_ValueError, miscount_message<B>());
                 return false;
             }
             return true;
@@ -311,11 +346,15 @@ PyObject* sq_concat(PyObject* self, PyObject* other) {
 
     if (PySequence_Check(other) && has_sequence_length(other)) {
         Py_ssize_t s = PySequence_Size(other);
-        if (s < 0) return nullptr;
-        if (!reader.open()) return nullptr;
+        if (s < 0) {
+            // a negative size without an error must not size the list
+            if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "the sequence answered a negative length");
+            return nullptr;
+        }
+        if (!result_before_iterator<B>() && !reader.open()) return nullptr;
         PyObject* result = new_list(n, s);
         if (result == nullptr) return nullptr;
-        if (!reader.read(put_into(result))) {
+        if ((result_before_iterator<B>() && !reader.open()) || !reader.read(put_into(result))) {
             Py_DECREF(result);
             return nullptr;
         }
@@ -334,10 +373,10 @@ PyObject* sq_concat(PyObject* self, PyObject* other) {
         PyErr_SetString(PyExc_ValueError, "argument must be iterable or sequence");
         return nullptr;
     }
-    if (!reader.open()) return nullptr;
+    if (!result_before_iterator<B>() && !reader.open()) return nullptr;
     PyObject* result = PyList_New(n);
     if (result == nullptr) return nullptr;
-    if (!reader.read(put_into(result))) {
+    if ((result_before_iterator<B>() && !reader.open()) || !reader.read(put_into(result))) {
         Py_DECREF(result);
         return nullptr;
     }
@@ -364,14 +403,21 @@ template <class B>
 PyObject* sq_repeat(PyObject* self, Py_ssize_t times) {
     Py_ssize_t n = read_length<B>(handle_of(self));
     if (n < 0) return nullptr;
+    if constexpr (repeat_of_none_reads_nothing<B>()) {
+        if (times <= 0) return PyList_New(0);
+    }
     ElementReader<B> reader(self, n);
-    if (!reader.open()) return nullptr;
+    if (!result_before_iterator<B>() && !reader.open()) return nullptr;
     Py_ssize_t r = times > 0 ? times : 0;
     // as the interpreter's own lists: a size that cannot be represented is a
     // request for more memory than there is
     if (r > 0 && n > PY_SSIZE_T_MAX / r) return PyErr_NoMemory();
     PyObject* result = PyList_New(n * r);
     if (result == nullptr) return nullptr;
+    if (result_before_iterator<B>() && !reader.open()) {
+        Py_DECREF(result);
+        return nullptr;
+    }
     bool read = reader.read([result, n, r](Py_ssize_t position, PyObject* item) {
         if (r == 0) {
             Py_DECREF(item);
@@ -621,8 +667,10 @@ PyObject* insert(PyObject* self, PyObject* args) {
     using E = typename B::Element;
     Py_ssize_t index;
     ElementArg<E> arg;
-    if (!PyArg_ParseTuple(args, "nO&", &index, E::from_python, arg.get())) return nullptr;
+    bool parsed = PyArg_ParseTuple(args, "nO&", &index, E::from_python, arg.get()) != 0;
+    // whatever the conversion took is released, also when the parse failed after it
     arg.adopt();
+    if (!parsed) return nullptr;
     int32_t i;
     if (!index_in_int32(index, &i)) return nullptr;
     // a negative position is the managed side's to interpret
@@ -635,6 +683,11 @@ PyObject* insert(PyObject* self, PyObject* args) {
 // 32 bits cannot be held by the managed list anyway: the additions fail on their own.
 template <class B>
 bool reserve(void* handle, Py_ssize_t count) {
+    if constexpr (requires { B::kCapacityBeyondInt32Overflows; }) {
+        // the managed side would be told only the low 32 bits of the count
+        int32_t count32;
+        if (B::kCapacityBeyondInt32Overflows && !count_in_int32(count, &count32)) return false;
+    }
     if constexpr (B::kReservesCapacity) {
         if (count <= INT32_MAX) {
             B::ensure_capacity(handle, static_cast<int32_t>(count));
@@ -788,8 +841,9 @@ PyObject* index(PyObject* self, PyObject* args) {
     using E = typename B::Element;
     ElementArg<E> arg;
     Py_ssize_t start = 0, stop = 0;
-    if (!PyArg_ParseTuple(args, "O&|nn", E::from_python, arg.get(), &start, &stop)) return nullptr;
+    bool parsed = PyArg_ParseTuple(args, "O&|nn", E::from_python, arg.get(), &start, &stop) != 0;
     arg.adopt();
+    if (!parsed) return nullptr;
     int32_t start32, stop32;
     if (!index_in_int32(start, &start32) || !index_in_int32(stop, &stop32)) return nullptr;
     Py_ssize_t given = PyTuple_GET_SIZE(args);

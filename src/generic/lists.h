@@ -1,0 +1,155 @@
+// The list wrappers of the generic collections, `_ListWrapper_<TAG>`: a managed List<T>
+// through its one binding table `PyHost_gn_List_<TAG>`, over the operation templates
+// of sequence_ops.h. A list describes a contiguous slice deletion by its lowest index,
+// reserves room before an extension of known size, and reads its elements for a
+// repetition by none, as the fixed array list does.
+//
+// An instantiation supplies a binding T:
+//   using Form;                       the element form (element_forms.h)
+//   using List;                       PyHost_gn_List_<TAG>
+//   static PyTypeObject* type();      the wrapper type
+//   static bool invalidate();         test-and-raise of the type's validity record
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "generic/list_interface.h"
+
+namespace gn {
+
+// Elements the managed side hands over as finished Python objects: a list element
+// always comes as an object (None for a null element), so no object at all is a
+// failure, never an element.
+template <class Form>
+struct ListElement : Form {
+    static PyObject* to_python(typename Form::Out raw) {
+        if constexpr (std::is_same_v<typename Form::Out, PyObject*>) {
+            if (raw == nullptr && !PyErr_Occurred()) {
+                PyErr_SetString(PyExc_SystemError, "the managed list delivered no element");
+                return nullptr;
+            }
+            return raw;
+        } else {
+            return Form::to_python(raw);
+        }
+    }
+};
+
+template <class T>
+struct ListOps {
+    using Element = ListElement<typename T::Form>;
+    using Arg = typename Element::Arg;
+    using Out = typename Element::Out;
+    using L = typename T::List;
+    static constexpr bool kReadsByIteration = false;
+    static constexpr bool kRemovable = true;
+    static constexpr bool kReservesCapacity = true;
+    static constexpr bool kCapacityBeyondInt32Overflows = true;
+    static constexpr seqops::SliceDeletion kSliceDeletion = seqops::SliceDeletion::FromLowestIndexWhenContiguous;
+
+    static int32_t length(void* h) { return L::template forward<"SqLength">(h); }
+    static int32_t add(void* h, Arg* v) { return L::template forward<"Add">(h, element_of(v)); }
+    static int32_t remove(void* h, Arg* v) { return L::template forward<"Remove">(h, element_of(v)); }
+    static int32_t clear(void* h) { return L::template forward<"Clear">(h); }
+    static int32_t contains(void* h, Arg* v) { return L::template forward<"SqContains">(h, element_of(v)); }
+    static int32_t count_of(void* h, Arg* v) { return L::template forward<"CountOf">(h, element_of(v)); }
+    static int32_t get_item(void* h, int32_t i, Out* out) { return L::template forward<"SqGetItem">(h, i, out); }
+    static Out get_item_nocheck(void* h, int32_t i) { return L::template forward<"SqGetItemNoCheck", Out>(h, i); }
+    static int32_t set_item(void* h, int32_t i, Arg* v) { return L::template forward<"SqSetItem">(h, i, element_of(v)); }
+    static int32_t set_item_nocheck(void* h, int32_t i, Arg* v) {
+        return L::template forward<"SqSetItemNoChek">(h, i, element_of(v));
+    }
+    static int32_t insert(void* h, int32_t i, Arg* v) { return L::template forward<"Insert">(h, i, element_of(v)); }
+    static int32_t remove_at(void* h, int32_t i) { return L::template forward<"RemoveAt">(h, i); }
+    static int32_t pop(void* h, int32_t given, int32_t i, Out* out) {
+        return L::template forward<"Pop">(h, given, i, out);
+    }
+    static int32_t inplace_concat(void* h, VariantArg* s) { return L::template forward<"SqInplaceConcat">(h, s); }
+    static int32_t inplace_repeat(void* h, int32_t n) { return L::template forward<"SqInplaceRepeat">(h, n); }
+    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
+        return L::template forward<"MpSetItems">(h, s, start, count, step);
+    }
+    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
+        return L::template forward<"MpRemoveItems">(h, start, count, step);
+    }
+    static int32_t reverse(void* h) { return L::template forward<"Reverse">(h); }
+    static int32_t sort(void* h, int32_t reversed) { return L::template forward<"Sort">(h, reversed); }
+    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, Arg* v) {
+        return L::template forward<"IndexBy">(h, sg, start, eg, stop, element_of(v));
+    }
+    static int32_t ensure_capacity(void* h, int32_t count) { return L::template forward<"EnsureCapacity">(h, count); }
+};
+
+// The class form of the type members: casts and tests take a bare handle.
+template <class T>
+struct ListTypeMembers {
+    using L = typename T::List;
+    static PyTypeObject* type() { return T::type(); }
+    static bool invalidate() { return T::invalidate(); }
+    static int32_t type_of(void** out) { return L::btp_TypeOf(out); }
+    static int32_t cast_to(VariantArg* value, void** out) { return L::btp_CastTo(value, out); }
+    static int32_t cast_as(void* handle, void** out) { return L::template forward<"btp_CastAs">(handle, out); }
+    static int32_t is_assignable(void* handle) { return L::btp_IsAssignable(handle); }
+    static int32_t reinterpret_obj(void* handle, void** out) {
+        return L::template forward<"btp_ReInterpretObj">(handle, out);
+    }
+};
+
+template <class T>
+struct ListWrapper {
+    using Ops = ListOps<T>;
+    using Types = ListTypeMembers<T>;
+
+    static inline PySequenceMethods sequence = {
+        seqops::sq_length<Ops>,      seqops::sq_concat<Ops>,  seqops::sq_repeat<Ops>,
+        seqops::sq_item<Ops>,        nullptr,                 seqops::sq_ass_item<Ops>,
+        nullptr,                     seqops::sq_contains<Ops>, seqops::sq_inplace_concat<Ops>,
+        seqops::sq_inplace_repeat<Ops>,
+    };
+
+    static inline PyMappingMethods mapping = {
+        seqops::sq_length<Ops>,
+        seqops::mp_subscript<Ops>,
+        seqops::mp_ass_subscript<Ops>,
+    };
+
+    static inline PyMethodDef methods[] = {
+        {"_type_of", typemeth::type_of<Types>, METH_STATIC | METH_NOARGS, nullptr},
+        {"_cast_to", typemeth::cast_to<Types>, METH_STATIC | METH_O, nullptr},
+        {"_cast_from", typemeth::cast_from<Types>, METH_O, nullptr},
+        {"_reinterpret_obj", typemeth::reinterpret_obj<Types>, METH_STATIC | METH_O, nullptr},
+        {"_cast_as", typemeth::cast_as_handle<Types>, METH_STATIC | METH_O, nullptr},
+        {"_is_assignable", typemeth::is_assignable_handle<Types>, METH_STATIC | METH_O, nullptr},
+        {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
+        {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},
+        {"extend", seqops::extend<Ops>, METH_O, nullptr},
+        {"append", seqops::append<Ops>, METH_O, nullptr},
+        {"insert", seqops::insert<Ops>, METH_VARARGS, nullptr},
+        {"remove", seqops::remove<Ops>, METH_O, nullptr},
+        {"pop", seqops::pop<Ops>, METH_VARARGS, nullptr},
+        {"clear", seqops::clear<Ops>, METH_NOARGS, nullptr},
+        {"index", seqops::index<Ops>, METH_VARARGS, nullptr},
+        {"count", seqops::count<Ops>, METH_O, nullptr},
+        {"sort", as_method(seqops::sort<Ops>), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"reverse", seqops::reverse<Ops>, METH_NOARGS, nullptr},
+        {"copy", seqops::copy<Ops>, METH_NOARGS, nullptr},
+        {"contains", seqops::contains<Ops>, METH_O, nullptr},
+        {nullptr, nullptr, 0, nullptr},
+    };
+
+    static inline PyGetSetDef getset[] = {
+        {const_cast<char*>("length"), seqops::length_getter<Ops>, nullptr, nullptr, nullptr},
+        {nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+
+    static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+        return typemeth::tp_new<Types>(type, args, kwargs);
+    }
+
+    static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
+        return make_collection_type(name, new_slot, iter, &sequence, &mapping, methods, getset);
+    }
+};
+
+}  // namespace gn

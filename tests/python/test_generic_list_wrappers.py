@@ -1,0 +1,169 @@
+"""The generic list wrappers `_ListWrapper_<TAG>` of `_tesmar._generic` over managed
+List<T>: the operation table of the list-interface wrappers run on a Python list and
+on list wrappers of each element form (class, string with None, bytes, object), the
+slice deletion convention seen through the stand-in's call log, the byte-array buffer
+views, and the types.
+
+Managed lists come from the generated probe (`GenericProbe.NewSource_<TAG>`: a .NET
+List<T> of the given items)."""
+import ctypes
+import gc
+import sys
+import unittest
+
+import support
+import test_generic_lists as lists
+
+orbyte = None
+hooks = None
+GENERIC = None
+METHODS = lists.HELPERS + ["extend", "append", "insert", "remove", "pop", "clear", "index", "count", "sort",
+                           "reverse", "copy", "contains"]
+
+
+def setUpModule():
+    global orbyte, hooks, GENERIC
+    lists.setUpModule()
+    orbyte, hooks, GENERIC = lists.orbyte, lists.hooks, lists.GENERIC
+    for type_ in list_types().values():
+        hooks.register_sealed(type_)
+    hooks.register_sealed(orbyte.Node)
+
+
+def list_types():
+    return {name: getattr(GENERIC, name) for name in dir(GENERIC) if name.startswith("_ListWrapper_")}
+
+
+def wrapper(tag, items):
+    fn = lists.probe._sources.get(tag)
+    if fn is None:
+        fn = lists.probe._sources[tag] = lists.probe._base.function(
+            "NewSource_" + tag, ctypes.c_void_p, ctypes.py_object, ctypes.c_int, ctypes.c_int,
+            type_name=lists.GENERIC_PROBE)
+    return hooks.seal_wrap(fn(list(items), 0, -1), getattr(GENERIC, "_ListWrapper_" + tag))
+
+
+def forms():
+    nodes = [orbyte.Node(name) for name in "abcde"]
+    return [
+        ("class", "BA8236A1", nodes, False, lambda x: x),
+        ("string", "B3A70401", ["b", None, "\u00fc", "a", "\U0001d11e"], False, lambda x: x),
+        ("bytes", "728689B6", [b"a", b"", b"cd", None, b"e"], False, lambda x: None if x is None else bytes(x)),
+        ("object", "AB001DF4", [1, "s", None, 2.5, "t"], False, lambda x: x),
+    ]
+
+
+class ListTableTests(lists.HandleAccounting):
+    def test_each_case_matches_a_python_list(self):
+        for form, tag, values, sortable, plain in forms():
+            for name, operation in lists.CASES:
+                if name in lists.SORTING and not sortable:
+                    continue
+                with self.subTest(form=form, case=name):
+                    expected = lists.outcome(operation, list(values[:4]), values)
+                    w = wrapper(tag, values[:4])
+                    got = lists.outcome(operation, w, values)
+                    self.assertEqual(normalise(got, plain), normalise(expected, plain))
+                    del w
+
+
+def normalise(value, plain):
+    if isinstance(value, (list, tuple)):
+        return type(value)(normalise(v, plain) for v in value)
+    if isinstance(value, (bytes, bytearray)):
+        return plain(value)
+    return value
+
+
+class ListRuleTests(lists.HandleAccounting):
+    def test_a_contiguous_slice_deletion_names_its_lowest_index(self):
+        cases = [(slice(1, 4), (1, 3, -1)), (slice(None, None, 3), (9, 4, -3)), (slice(None, None, -1), (0, 10, -1)),
+                 (slice(5, 5), (5, 0, -1)), (slice(0, 0), (0, 0, -1)), (slice(8, 2, -3), (8, 2, -3))]
+        for key, arguments in cases:
+            with self.subTest(key=key):
+                w = wrapper("B3A70401", [str(i) for i in range(10)])
+                expected = [str(i) for i in range(10)]
+                del expected[key]
+                calls = lists.HandleAccounting.calls_of(self, lambda: w.__delitem__(key))
+                self.assertEqual(calls, ["SqLength", "MpRemoveItems(%d,%d,%d)" % arguments])
+                self.assertEqual(w[:], expected)
+
+    def test_repetition_by_none_reads_the_elements(self):
+        w = wrapper("B3A70401", ["a", "b"])
+        calls = self.calls_of(lambda: self.assertEqual(w * 0, []))
+        self.assertEqual(calls, ["SqLength", "SqGetItemNoCheck(0)", "SqGetItemNoCheck(1)"])
+
+    def test_extension_reserves_room_first(self):
+        w = wrapper("B3A70401", ["a"])
+        calls = self.calls_of(lambda: w.extend(["b", "c"]))
+        self.assertEqual(calls, ["EnsureCapacity(2)", "Add", "Add"])
+
+        class Huge(object):
+            def __len__(self):
+                return 2 ** 31
+
+            def __getitem__(self, index):
+                raise AssertionError("no item is read")
+
+        with self.assertRaises(OverflowError):
+            self.assertEqual(self.calls_of(lambda: w.extend(Huge())), [])
+
+    def test_pop_none_is_pop_without_an_index(self):
+        w = wrapper("B3A70401", ["a", "b"])
+        self.assertEqual(self.calls_of(lambda: self.assertEqual(w.pop(None), "b")), ["Pop(0,0)"])
+
+    def test_self_overlapping_stores(self):
+        lists.probe.decline(True)
+        w = wrapper("B3A70401", ["a", "b", "c", "d"])
+        w[::-1] = w
+        self.assertEqual(w[:], ["d", "c", "b", "a"])
+
+    def test_byte_views_are_released_exactly_once(self):
+        w = wrapper("728689B6", [b"x"])
+        data = bytearray(b"abc")
+        for action in (lambda: w.append(data), lambda: data in w, lambda: w.count(data), lambda: w.index(data),
+                       lambda: w.insert(0, data), lambda: w.__setitem__(0, data),
+                       lambda: w.__setitem__(slice(0, 1), [data]), lambda: w.remove(data), lambda: w.extend([data]),
+                       lambda: w.index(data, 2 ** 31), lambda: w.insert(2 ** 31, data)):
+            try:
+                action()
+            except (ValueError, OverflowError):
+                pass
+            data.append(1)  # a view still held would refuse the resize
+            data.pop()
+        self.assertIn(b"abc", [bytes(x) for x in w])
+        with self.assertRaises(TypeError):
+            w.append(5)
+        mv = memoryview(b"mv")
+        w.append(mv)
+        self.assertEqual(bytes(w[-1]), b"mv")
+        mv.release()
+
+
+class ListTypeTests(lists.HandleAccounting):
+    def test_types(self):
+        types = list_types()
+        self.assertGreaterEqual(len(types), 5)
+        for name, type_ in sorted(types.items()):
+            with self.subTest(name):
+                self.assertFalse(type_.__flags__ & (lists.PY_TYPE_FLAGS_BASETYPE | lists.PY_TYPE_FLAGS_HAVE_GC))
+                with self.assertRaises(TypeError) as caught:
+                    type_()
+                self.assertEqual(str(caught.exception), "type has no available constructor")
+                self.assertEqual([m for m in type_.__dict__ if m in METHODS], METHODS)
+
+    def test_class_form_helpers(self):
+        T = GENERIC._ListWrapper_B3A70401
+        w = wrapper("B3A70401", ["a"])
+        self.assertTrue(T._is_assignable(w))
+        self.assertFalse(T._is_assignable(5))
+        self.assertEqual(tuple(T._cast_as(None)), (0, None))
+        status, cast = T._cast_as(w)
+        self.assertEqual(cast[:], ["a"])
+        with self.assertRaises(TypeError) as caught:
+            T._reinterpret_obj(5)
+        self.assertEqual(str(caught.exception), "_reinterpret_obj() expects a .Net Object argument, got a int object")
+
+
+if __name__ == "__main__":
+    unittest.main()
