@@ -3,10 +3,10 @@ forwards to GenericLists (standin/managed/src/Generic/GenericListShims.cs) over 
 real ICollection<T> or IList<T>, with the element forms of its tag."""
 
 # element form -> (native input type, input form)
-IN_FORMS = {"string": ("IntPtr", "StringIn"), "bytes": ("IntPtr", "BytesIn"), "object": ("IntPtr", "ObjectIn"),
-            "int32": ("int", "Int32In"), "double": ("double", "DoubleIn"), "reference": ("IntPtr", "HandleIn<{T}>"),
-            "value": ("IntPtr", "VariantIn<{T}>"), "interface": ("IntPtr", "VariantIn<{T}>"),
-            "int32array": ("IntPtr", "VariantIn<{T}>"), "tagged": ("IntPtr", "VariantIn<{T}>")}
+IN_FORMS = {"string": ("IntPtr", "ItemStringIn"), "bytes": ("IntPtr", "ItemBytesIn"), "object": ("IntPtr", "ItemObjectIn"),
+            "int32": ("int", "ItemInt32In"), "double": ("double", "ItemDoubleIn"), "reference": ("IntPtr", "ItemHandleIn<{T}>"),
+            "value": ("IntPtr", "ItemVariantIn<{T}>"), "interface": ("IntPtr", "ItemVariantIn<{T}>"),
+            "int32array": ("IntPtr", "ItemVariantIn<{T}>"), "tagged": ("IntPtr", "ItemVariantIn<{T}>")}
 
 
 def member(e, kind, name, t, out_form):

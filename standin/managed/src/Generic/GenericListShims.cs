@@ -6,22 +6,22 @@ using Zorvik.Tesmar.Interop;
 namespace Zorvik.Tesmar.Generic
 {
     /// <summary>How one element of type T arrives from the native side in the native form TIn.</summary>
-    public interface IElementIn<T, TIn> where TIn : unmanaged
+    public interface IItemIn<T, TIn> where TIn : unmanaged
     {
         static abstract T In(TIn value);
     }
 
-    public struct Int32In : IElementIn<int, int> { public static int In(int value) => value; }
-    public struct DoubleIn : IElementIn<double, double> { public static double In(double value) => value; }
+    public struct ItemInt32In : IItemIn<int, int> { public static int In(int value) => value; }
+    public struct ItemDoubleIn : IItemIn<double, double> { public static double In(double value) => value; }
 
     /// <summary>A bare handle; null for None.</summary>
-    public struct HandleIn<T> : IElementIn<T, IntPtr> { public static T In(IntPtr handle) => (T)Handles.Get(handle); }
+    public struct ItemHandleIn<T> : IItemIn<T, IntPtr> { public static T In(IntPtr handle) => (T)Handles.Get(handle); }
 
     /// <summary>
     /// The address of a VariantArg: a managed object (kinds 0 and 1, null for None), or a
     /// Python list or sequence (kinds 2 and 3) where the element is an int32 array.
     /// </summary>
-    public unsafe struct VariantIn<T> : IElementIn<T, IntPtr>
+    public unsafe struct ItemVariantIn<T> : IItemIn<T, IntPtr>
     {
         public static T In(IntPtr record)
         {
@@ -41,19 +41,19 @@ namespace Zorvik.Tesmar.Generic
     }
 
     /// <summary>A Python str view (PyStringArg); the null string for None.</summary>
-    public unsafe struct StringIn : IElementIn<string, IntPtr>
+    public unsafe struct ItemStringIn : IItemIn<string, IntPtr>
     {
         public static string In(IntPtr view) => Marshalling.Str((PyStringArg*)view);
     }
 
     /// <summary>A buffer view (PyBytesArg), copied; null for None.</summary>
-    public unsafe struct BytesIn : IElementIn<byte[], IntPtr>
+    public unsafe struct ItemBytesIn : IItemIn<byte[], IntPtr>
     {
         public static byte[] In(IntPtr view) => Marshalling.Bytes((Marshalling.PyBytesArg*)view);
     }
 
     /// <summary>Any value as a System.Object record.</summary>
-    public unsafe struct ObjectIn : IElementIn<object, IntPtr>
+    public unsafe struct ItemObjectIn : IItemIn<object, IntPtr>
     {
         public static object In(IntPtr record) => Marshalling.Any((VariantArg*)record);
     }
@@ -114,7 +114,7 @@ namespace Zorvik.Tesmar.Generic
         }
 
         public static int Add<T, TC, TIn, F>(ShimHelpers<TC> shim, IntPtr handle, TIn value)
-            where TC : class, ICollection<T> where TIn : unmanaged where F : IElementIn<T, TIn>
+            where TC : class, ICollection<T> where TIn : unmanaged where F : IItemIn<T, TIn>
         {
             try
             {
@@ -126,7 +126,7 @@ namespace Zorvik.Tesmar.Generic
         }
 
         public static int Remove<T, TC, TIn, F>(ShimHelpers<TC> shim, IntPtr handle, TIn value)
-            where TC : class, ICollection<T> where TIn : unmanaged where F : IElementIn<T, TIn>
+            where TC : class, ICollection<T> where TIn : unmanaged where F : IItemIn<T, TIn>
         {
             try
             {
@@ -196,7 +196,7 @@ namespace Zorvik.Tesmar.Generic
         }
 
         public static int SqContains<T, TC, TIn, F>(ShimHelpers<TC> shim, IntPtr handle, TIn value)
-            where TC : class, ICollection<T> where TIn : unmanaged where F : IElementIn<T, TIn>
+            where TC : class, ICollection<T> where TIn : unmanaged where F : IItemIn<T, TIn>
         {
             try
             {
@@ -211,7 +211,7 @@ namespace Zorvik.Tesmar.Generic
         }
 
         public static int CountOf<T, TC, TIn, F>(ShimHelpers<TC> shim, IntPtr handle, TIn value)
-            where TC : class, ICollection<T> where TIn : unmanaged where F : IElementIn<T, TIn>
+            where TC : class, ICollection<T> where TIn : unmanaged where F : IItemIn<T, TIn>
         {
             try
             {
@@ -259,7 +259,7 @@ namespace Zorvik.Tesmar.Generic
         }
 
         public static int SqSetItem<T, TL, TIn, F>(ShimHelpers<TL> shim, IntPtr handle, int index, TIn value)
-            where TL : class, IList<T> where TIn : unmanaged where F : IElementIn<T, TIn>
+            where TL : class, IList<T> where TIn : unmanaged where F : IItemIn<T, TIn>
         {
             try
             {
@@ -273,7 +273,7 @@ namespace Zorvik.Tesmar.Generic
         }
 
         public static int SqSetItemNoChek<T, TL, TIn, F>(ShimHelpers<TL> shim, IntPtr handle, int index, TIn value)
-            where TL : class, IList<T> where TIn : unmanaged where F : IElementIn<T, TIn>
+            where TL : class, IList<T> where TIn : unmanaged where F : IItemIn<T, TIn>
         {
             try
             {
@@ -287,7 +287,7 @@ namespace Zorvik.Tesmar.Generic
         }
 
         public static int Insert<T, TL, TIn, F>(ShimHelpers<TL> shim, IntPtr handle, int index, TIn value)
-            where TL : class, IList<T> where TIn : unmanaged where F : IElementIn<T, TIn>
+            where TL : class, IList<T> where TIn : unmanaged where F : IItemIn<T, TIn>
         {
             try
             {
@@ -417,7 +417,7 @@ namespace Zorvik.Tesmar.Generic
         /// <summary>list.index over [start, stop), bounds as Python takes them; -1 when absent.</summary>
         public static int IndexBy<T, TL, TIn, F>(ShimHelpers<TL> shim, IntPtr handle, int startGiven, int start, int stopGiven,
                                              int stop, TIn value)
-            where TL : class, IList<T> where TIn : unmanaged where F : IElementIn<T, TIn>
+            where TL : class, IList<T> where TIn : unmanaged where F : IItemIn<T, TIn>
         {
             try
             {
