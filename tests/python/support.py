@@ -1,10 +1,12 @@
 """Shared helpers of the Python suite: the staged folders, child interpreters and the managed probe."""
 import ctypes
+import gc
 import glob
 import json
 import os
 import subprocess
 import sys
+import unittest
 
 STAGE = os.environ.get("ORBYTE_STAGE_DIR", "")
 ASSEMBLY = b"WrpInterop.Zorvik.Orbyte"
@@ -84,3 +86,21 @@ class Probe(object):
 
     def double_releases(self):
         return self.function("DoubleReleaseCount", ctypes.c_longlong)()
+
+
+class HandleAccounting(unittest.TestCase):
+    """Every test ends with the managed handles it made released exactly once."""
+
+    _probe = None
+
+    def setUp(self):
+        if HandleAccounting._probe is None:
+            HandleAccounting._probe = Probe()
+        gc.collect()
+        self.live = self._probe.live_handles()
+        self.double = self._probe.double_releases()
+
+    def tearDown(self):
+        gc.collect()
+        self.assertEqual(self._probe.live_handles(), self.live)
+        self.assertEqual(self._probe.double_releases(), self.double)

@@ -79,16 +79,7 @@ def outcome_of(call):
     return "returned %r" % (value,)
 
 
-class HandleAccounting(unittest.TestCase):
-    def setUp(self):
-        gc.collect()
-        self.live = probe.live_handles()
-        self.double = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live_handles(), self.live)
-        self.assertEqual(probe.double_releases(), self.double)
+HandleAccounting = support.HandleAccounting
 
 
 class ForkedChildOfTheRunner(HandleAccounting):

@@ -13,16 +13,7 @@ def setUpModule():
     probe = support.Probe()
 
 
-class Accounted(unittest.TestCase):
-    def setUp(self):
-        gc.collect()
-        self.live = probe.live_handles()
-        self.double = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live_handles(), self.live)
-        self.assertEqual(probe.double_releases(), self.double)
+Accounted = support.HandleAccounting
 
 
 class VertexDeclarations(Accounted):

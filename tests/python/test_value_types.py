@@ -1,6 +1,5 @@
 """The value-type form of the wrapper template, on the value types of zorvik.orbyte.utilities."""
 import ctypes
-import gc
 import unittest
 
 import support
@@ -19,18 +18,7 @@ VALUE_TYPES = ("Vector2", "Vector3", "Vector4", "FVector2", "FVector3", "FVector
 VECTORS = VALUE_TYPES[:6]
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the managed handles it made released exactly once."""
-
-    def setUp(self):
-        gc.collect()
-        self.live = probe.live_handles()
-        self.double = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live_handles(), self.live)
-        self.assertEqual(probe.double_releases(), self.double)
+HandleAccounting = support.HandleAccounting
 
 
 def components(value, names):

@@ -1,12 +1,10 @@
 // Baselines of the benchmarks: an empty C-API method, and managed entry points
 // called straight through their function pointers from C, timed in C.
-#include <time.h>
-
 #include <cstring>
 #include <string>
 
+#include "hooks_bench_support.h"
 #include "hooks_registry.h"
-#include "host/host_environment.h"
 #include "runtime/values/records.h"
 #include "runtime/values/string_converters.h"
 #include "runtime/objects/handles.h"
@@ -16,21 +14,8 @@ namespace {
 
 PyObject* noop(PyObject*, PyObject*) { Py_RETURN_NONE; }
 
-double now_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-void* bind(const char* type, const char* member) {
-    void* fn = nullptr;
-    int code = HostEnvironment::instance().try_create_delegate("WrpInterop.Zorvik.Orbyte", type, member, &fn);
-    if (code != 0) {
-        PyErr_Format(PyExc_RuntimeError, "cannot bind %s.%s (%d)", type, member, code);
-        return nullptr;
-    }
-    return fn;
-}
+using bench_support::bind;
+using bench_support::now_ns;
 
 const char* const kZ3DObjectShim = "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Z3DObjec_AE7C9C0E";
 const char* const kProbe = "Zorvik.Tesmar.Testing.Probe";

@@ -1,11 +1,9 @@
 // Baselines of the value-type benchmarks: the managed entry points of Vector3 and
 // Matrix4 called straight through their function pointers from C, timed in C.
-#include <time.h>
-
 #include <cstring>
 
+#include "hooks_bench_support.h"
 #include "hooks_registry.h"
-#include "host/host_environment.h"
 #include "runtime/objects/handles.h"
 #include "runtime/objects/wrapper_base.h"
 #include "runtime/values/records.h"
@@ -15,21 +13,8 @@ namespace {
 constexpr const char* kVector3 = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Utilities.WrpCs_Vector3_9F231F2D";
 constexpr const char* kMatrix4 = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Utilities.WrpCs_Matrix4_E2E12ED3";
 
-double now_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-void* bind(const char* type, const char* member) {
-    void* fn = nullptr;
-    int code = HostEnvironment::instance().try_create_delegate("WrpInterop.Zorvik.Orbyte", type, member, &fn);
-    if (code != 0) {
-        PyErr_Format(PyExc_RuntimeError, "cannot bind %s.%s (%d)", type, member, code);
-        return nullptr;
-    }
-    return fn;
-}
+using bench_support::bind;
+using bench_support::now_ns;
 
 void* handle_of(PyObject* wrapper) { return reinterpret_cast<PySealTpObject*>(wrapper)->handle; }
 

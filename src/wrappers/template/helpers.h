@@ -179,13 +179,11 @@ int class_to_clr(PyObject* obj, void** out) {
     return 0;
 }
 
-// Python to managed for an interface: None, or any managed object assignable to it.
+// Python to managed through the type's managed type test: any wrapped managed object
+// the managed side reports assignable; otherwise refused ("can't build ...") unless the
+// test itself failed, whose error then stands.
 template <class T>
-int interface_to_clr(PyObject* obj, VariantArg* out) {
-    if (obj == Py_None) {
-        *out = VariantArg{0, nullptr};
-        return 1;
-    }
+int assignable_to_clr(PyObject* obj, VariantArg* out) {
     VariantArg value{0, nullptr};
     if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &value)) {
         if (type_is_invalid<T>()) return 0;
@@ -198,6 +196,16 @@ int interface_to_clr(PyObject* obj, VariantArg* out) {
     }
     refuse_build(T::short_name, obj);
     return 0;
+}
+
+// Python to managed for an interface: None, or any managed object assignable to it.
+template <class T>
+int interface_to_clr(PyObject* obj, VariantArg* out) {
+    if (obj == Py_None) {
+        *out = VariantArg{0, nullptr};
+        return 1;
+    }
+    return assignable_to_clr<T>(obj, out);
 }
 
 }  // namespace wrapper_template

@@ -20,18 +20,7 @@ int value_to_clr(PyObject* obj, VariantArg* out) {
         *out = VariantArg{1, handle_of(obj)};
         return 1;
     }
-    VariantArg value{0, nullptr};
-    if (fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &value)) {
-        if (type_is_invalid<T>()) return 0;
-        int32_t answer = T::table().template fn<int32_t (*)(VariantArg*)>(T::slot_is_assignable)(&value);
-        if (PyErr_Occurred()) return 0;
-        if (answer != 0) {
-            *out = value;
-            return 1;
-        }
-    }
-    refuse_build(T::short_name, obj);
-    return 0;
+    return assignable_to_clr<T>(obj, out);
 }
 
 // The managed `Type` argument of `_cast_from`: None (a null type) or exactly the
