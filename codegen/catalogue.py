@@ -65,6 +65,58 @@ def optional(element, type_name, where):
                     record, cs_in, record, cs_out, managed + "?")
 
 
+# The generic instances built now, by kind and catalogue element name: {(kind, element): tag}.
+# Filled from the element catalogue before any member is emitted.
+GENERIC_TAGS = {}
+# how the stand-in reads an array argument of an element: {element: C# expression of {0}}
+ARRAY_READERS = {}
+
+# description type name -> element name of the catalogue, for the built-in element types
+_CATALOGUE_ELEMENTS = {"int": "int32", "double": "double", "str": "string", "bool": "bool", "uint": "uint32",
+                       "bytes": "bytes", "any": "object"}
+
+
+def register_generic(elements):
+    """Records which array kinds the catalogue builds now (typed wrappers, argument-only tables)."""
+    GENERIC_TAGS.clear()
+    ARRAY_READERS.clear()
+    import emit_generic_csharp
+    import emit_generic_lists
+    for e in elements.elements:
+        index = {shape: i for i, (shape, tag) in enumerate(elements.callback_order) if tag == e.tag}
+        if e.has("array-in") and e.callbacks_built():
+            t = emit_generic_csharp.element_type(e)
+            native, form = emit_generic_csharp.in_form(e, t)
+            ARRAY_READERS[e.element] = "global::Zorvik.Tesmar.Generic.GenericCallbacks.ArrayArg<%s, %s, %s>({0}, %d, %d)" % (
+                t, native, "global::Zorvik.Tesmar.Generic." + form, index["pylist"], index["pyseq"])
+        if emit_generic_lists.has_array(e):
+            GENERIC_TAGS[("array", e.element)] = e.tag
+            if e.has("array-in"):
+                GENERIC_TAGS[("array-in", e.element)] = e.tag
+        elif e.has("array-arg") and e.has("array-in"):
+            GENERIC_TAGS[("array-in", e.element)] = e.tag
+
+
+def _catalogue_element(type_name, by_name):
+    if type_name in _CATALOGUE_ELEMENTS:
+        return _CATALOGUE_ELEMENTS[type_name]
+    decl = by_name.get(type_name)
+    return decl.python_name[len("zorvik.orbyte."):] if decl is not None else None
+
+
+def _array(type_name, by_name, where):
+    """`T[]`: a Python list or sequence, or a wrapped managed array, in; a live array wrapper out."""
+    element = _element(type_name[:-2], by_name, where)
+    name = _catalogue_element(type_name[:-2], by_name)
+    arg_tag = GENERIC_TAGS.get(("array-in", name))
+    result_tag = GENERIC_TAGS.get(("array", name))
+    cpp_arg = "wt::VariantRecordArg<wrpPygn_conv_py_to_clr_array_%s>" % arg_tag if arg_tag else None
+    cpp_result = "wt::HandleResult<wrpPygn_conv_clr_to_py_array_%s>" % result_tag if result_tag else None
+    reader = ARRAY_READERS.get(name, "ValueBoxes.ArrayOf<%s>({0})" % element)
+    return Crossing(cpp_arg, cpp_result, "VariantArg*", reader, "IntPtr",
+                    "Marshalling.ToHandle({0})", element + "[]", pending=not (arg_tag or result_tag))
+
+
 def _element(type_name, by_name, where):
     if type_name not in BUILTIN and type_name not in by_name:
         raise ApiError("%s: unknown type %r" % (where, type_name))
@@ -85,9 +137,7 @@ def crossing(type_name, by_name, where):
     if type_name in BUILTIN:
         return BUILTIN[type_name]
     if type_name.endswith("[]"):
-        element = _element(type_name[:-2], by_name, where)
-        return Crossing(None, None, "VariantArg*", "ValueBoxes.ArrayOf<%s>({0})" % element, "IntPtr",
-                        "Marshalling.ToHandle({0})", element + "[]", pending=True)
+        return _array(type_name, by_name, where)
     decl = by_name.get(type_name)
     if decl is None:
         raise ApiError("%s: unknown type %r" % (where, type_name))

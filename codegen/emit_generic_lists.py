@@ -1,6 +1,7 @@
-"""C++ of the collection-interface and list-interface wrapper types of one element
-tag (`_IColWrapper_<TAG>`, `_IListWrapper_<TAG>`): names, validity records and type
-objects over the templates of src/generic/list_interface.h."""
+"""C++ of the collection wrapper types of one element tag (`_IColWrapper_<TAG>`,
+`_IListWrapper_<TAG>`, `_ListWrapper_<TAG>`, `_ArrayWrapper_<TAG>`): names, validity
+records, type objects and the converters of the List and array kinds, over the
+templates of src/generic/list_interface.h, lists.h and arrays.h."""
 
 
 def has_list_interface(e):
@@ -9,6 +10,10 @@ def has_list_interface(e):
 
 def has_list(e):
     return e.has("list") and e.to_python_ready() and e.from_python_ready()
+
+
+def has_array(e):
+    return e.has("array") and e.to_python_ready() and e.from_python_ready()
 
 
 def has_collection_type(e):
@@ -32,7 +37,23 @@ def declarations(e):
     if has_list(e):
         lines.append("extern PyTypeObject wrpPygn_tyds_%s_ListWrapper;" % e.tag)
         lines.append("bool wrpPygn_uafn_%s_list_invalidate();" % e.tag)
+        lines.append("PyObject* wrpPygn_conv_clr_to_py_list_%s(void* handle);" % e.tag)
+        if e.has("list-in"):
+            lines.append("int wrpPygn_conv_py_to_clr_list_%s(PyObject* obj, VariantArg* out);" % e.tag)
+    if e.members("Array"):
+        lines.append("bool wrpPygn_bltp_%s_array_is_not_valid(std::string& message);" % e.tag)
+    if has_array(e):
+        lines.append("extern PyTypeObject wrpPygn_tyds_%s_ArrayWrapper;" % e.tag)
+        lines.append("bool wrpPygn_uafn_%s_array_invalidate();" % e.tag)
+        lines.append("PyObject* wrpPygn_conv_clr_to_py_array_%s(void* handle);" % e.tag)
+        if e.has("array-in"):
+            lines.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* obj, VariantArg* out);" % e.tag)
     return lines
+
+
+def _query(t, name):
+    """A validity query: a kind of this tag, or an exported query named whole."""
+    return name if name.startswith("wrp") else "wrpPygn_bltp_%s_%s_is_not_valid" % (t, name)
 
 
 def _kind(out, e, kind, short, template, tables, own, referenced):
@@ -48,6 +69,15 @@ def _kind(out, e, kind, short, template, tables, own, referenced):
     out += [
         "    static PyTypeObject* type() { return &wrpPygn_tyds_%s_%sWrapper; }" % (t, short),
         "    static bool invalidate() { return wrpPygn_uafn_%s_%s_invalidate(); }" % (t, lower),
+    ]
+    if kind in ("List", "Array"):
+        # what the typed argument converter asks of the kind
+        out += [
+            '    static const char* value_name() { return "%s"; }' % kind,
+            "    static int32_t is_assignable(void* handle) { return PyHost_gn_%s_%s::btp_IsAssignable(handle); }"
+            % (kind, t),
+        ]
+    out += [
         "};",
         "using %sWrapper = gn::%s<%sBinding>;" % (short, template, kind),
         "",
@@ -55,7 +85,7 @@ def _kind(out, e, kind, short, template, tables, own, referenced):
         "",
         "static const PyHostState& wrpPygn_uafn_%s_%s_get_aggregate_host_state() {" % (t, lower),
         "    static const host_state_query_t referenced[] = {%s, nullptr};" % ", ".join(
-            "wrpPygn_bltp_%s_%s_is_not_valid" % (t, r) for r in referenced),
+            _query(t, r) for r in referenced),
         "    static const PyHostState host_state = PyHostState_compute(wrpPygn_bltp_%s_%s_is_not_valid, referenced);"
         % (t, own),
         "    return host_state;",
@@ -75,6 +105,20 @@ def _kind(out, e, kind, short, template, tables, own, referenced):
         "    wrpPygn_bltp_%s_iterable_tp_iter);" % t,
         "",
     ]
+    if kind in ("List", "Array"):
+        out += [
+            "PyObject* wrpPygn_conv_clr_to_py_%s_%s(void* handle) {" % (lower, t),
+            "    return fn_conv_clr_sealtp_to_py_sealtp(handle, &wrpPygn_tyds_%s_%sWrapper);" % (t, short),
+            "}",
+            "",
+        ]
+        if e.has(lower + "-in"):
+            out += [
+                "int wrpPygn_conv_py_to_clr_%s_%s(PyObject* obj, VariantArg* out) {" % (lower, t),
+                "    return typemeth::arg_handle<gn_%s::%sBinding>(obj, out);" % (t, kind),
+                "}",
+                "",
+            ]
 
 
 def unit(out, e):
@@ -96,13 +140,19 @@ def unit(out, e):
                 "    return gn::is_not_valid<PyHost_gn_List_%s>(message);" % t, "}", ""]
     if has_list(e):
         _kind(out, e, "List", "List", "ListWrapper", [("List", "List")], "list", ["iterable"])
+    if e.members("Array"):
+        out += ["bool wrpPygn_bltp_%s_array_is_not_valid(std::string& message) {" % t,
+                "    return gn::is_not_valid<PyHost_gn_Array_%s>(message);" % t, "}", ""]
+    if has_array(e):
+        _kind(out, e, "Array", "Array", "ArrayWrapper", [("Array", "Array")], "array",
+              ["wrpPye_bltp_array_is_not_valid", "iterable"])
 
 
 def registration_rows(catalogue):
     rows = {}
     for e in catalogue.elements:
         for present, short in ((has_list_interface(e), "IList"), (has_collection_type(e), "ICol"),
-                               (has_list(e), "List")):
+                               (has_list(e), "List"), (has_array(e), "Array")):
             if present:
                 name = "_%sWrapper_%s" % (short, e.tag)
                 rows["_tesmar._generic." + name] = (

@@ -1,23 +1,23 @@
-"""C# members of the stand-in's collection-interface and list-interface shims: each
-forwards to GenericLists (standin/managed/src/Generic/GenericListShims.cs) over the
-real ICollection<T> or IList<T>, with the element forms of its tag."""
+"""C# members of the stand-in's collection-interface, list-interface, List and array
+shims: each forwards to GenericLists (standin/managed/src/Generic/GenericListShims.cs)
+over the real ICollection<T>, IList<T>, List<T> or T[], with the element forms of its tag."""
 
 # element form -> (native input type, input form)
 IN_FORMS = {"string": ("IntPtr", "ItemStringIn"), "bytes": ("IntPtr", "ItemBytesIn"), "object": ("IntPtr", "ItemObjectIn"),
-            "int32": ("int", "ItemInt32In"), "double": ("double", "ItemDoubleIn"), "reference": ("IntPtr", "ItemHandleIn<{T}>"),
+            "int32": ("int", "ItemInt32In"), "uint16": ("ushort", "ItemUInt16In"), "double": ("double", "ItemDoubleIn"), "reference": ("IntPtr", "ItemHandleIn<{T}>"),
             "value": ("IntPtr", "ItemVariantIn<{T}>"), "interface": ("IntPtr", "ItemVariantIn<{T}>"),
             "int32array": ("IntPtr", "ItemVariantIn<{T}>"), "tagged": ("IntPtr", "ItemVariantIn<{T}>")}
 
 
 def member(e, kind, name, t, out_form):
     """(signature, body) of a collection or list member, or None when it is not one."""
-    if kind not in ("ICol", "IList", "List") or e.form not in IN_FORMS:
+    if kind not in ("ICol", "IList", "List", "Array") or e.form not in IN_FORMS:
         return None
     native_in, form_in = IN_FORMS[e.form]
     form_in = form_in.format(T=t)
     native_out, form_out = out_form
-    tc = {"ICol": "ICollection<%s>", "IList": "IList<%s>", "List": "List<%s>"}[kind] % t
-    if kind == "List" and e.form in ("string", "bytes", "object"):
+    tc = {"ICol": "ICollection<%s>", "IList": "IList<%s>", "List": "List<%s>", "Array": "%s[]"}[kind] % t
+    if kind in ("List", "Array") and e.form in ("string", "bytes", "object"):
         native_out, form_out = "IntPtr", "ReadyOut<%s>" % t
         out_form = (native_out, form_out)
     col = "%s, %s" % (t, tc)

@@ -132,6 +132,7 @@ def main():
         api_model.check_references(types, by_name, catalogue.BUILTIN)
         # the generic wrappers are the product's alone
         elements = generic.Catalogue([], []) if options.testing else generic.load(options.api, by_name)
+        catalogue.register_generic(elements)
         if options.list:
             for relative in target.outputs(types, elements):
                 print(os.path.join(options.out, relative).replace(os.sep, "/"))

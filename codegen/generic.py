@@ -116,14 +116,12 @@ class Element(object):
 
     # ---- element availability
     def to_python_ready(self):
-        if self.form in SCALAR_FORMS:
-            return True
-        if self.form == "int32array":
-            return False  # the array wrapper types come with the generic array wrappers
+        if self.form in SCALAR_FORMS or self.form == "int32array":
+            return True  # an int32 array crosses as the int32 array wrapper
         return self.decl is not None
 
     def from_python_ready(self):
-        return self.to_python_ready() if self.form != "int32array" else False
+        return self.to_python_ready()
 
     # whether a generic instance built now converts elements that way (the
     # converters of declared element types are then generated)
@@ -137,7 +135,7 @@ class Element(object):
         # take elements from Python
         if self.from_python is None:
             return False
-        return self.callbacks_built() or (bool(self.kinds & {"ilist", "icol-type", "list"})
+        return self.callbacks_built() or (bool(self.kinds & {"ilist", "icol-type", "list", "array"})
                                           and self.from_python_ready())
 
     def callbacks_built(self):

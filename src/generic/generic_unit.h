@@ -14,6 +14,7 @@
 #include "runtime/callbacks/callback_tables.h"
 #include "generic/list_interface.h"
 #include "generic/lists.h"
+#include "generic/arrays.h"
 #include "runtime/bindings/host_state.h"
 #include "runtime/fixed/fixed_type_methods.h"
 #include "runtime/fixed/fixed_wrappers.h"

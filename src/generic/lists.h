@@ -81,25 +81,25 @@ struct ListOps {
     static int32_t ensure_capacity(void* h, int32_t count) { return L::template forward<"EnsureCapacity">(h, count); }
 };
 
-// The class form of the type members: casts and tests take a bare handle.
-template <class T>
-struct ListTypeMembers {
-    using L = typename T::List;
+// The class form of the type members (List and array tables): casts and tests take
+// a bare handle.
+template <class T, class Table>
+struct HandleTypeMembers {
     static PyTypeObject* type() { return T::type(); }
     static bool invalidate() { return T::invalidate(); }
-    static int32_t type_of(void** out) { return L::btp_TypeOf(out); }
-    static int32_t cast_to(VariantArg* value, void** out) { return L::btp_CastTo(value, out); }
-    static int32_t cast_as(void* handle, void** out) { return L::template forward<"btp_CastAs">(handle, out); }
-    static int32_t is_assignable(void* handle) { return L::btp_IsAssignable(handle); }
+    static int32_t type_of(void** out) { return Table::btp_TypeOf(out); }
+    static int32_t cast_to(VariantArg* value, void** out) { return Table::btp_CastTo(value, out); }
+    static int32_t cast_as(void* handle, void** out) { return Table::template forward<"btp_CastAs">(handle, out); }
+    static int32_t is_assignable(void* handle) { return Table::btp_IsAssignable(handle); }
     static int32_t reinterpret_obj(void* handle, void** out) {
-        return L::template forward<"btp_ReInterpretObj">(handle, out);
+        return Table::template forward<"btp_ReInterpretObj">(handle, out);
     }
 };
 
 template <class T>
 struct ListWrapper {
     using Ops = ListOps<T>;
-    using Types = ListTypeMembers<T>;
+    using Types = HandleTypeMembers<T, typename T::List>;
 
     static inline PySequenceMethods sequence = {
         seqops::sq_length<Ops>,      seqops::sq_concat<Ops>,  seqops::sq_repeat<Ops>,

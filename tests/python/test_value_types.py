@@ -111,7 +111,7 @@ class Converters(HandleAccounting):
         takers = {"Vector2": u.Vector2().dot, "Vector3": u.Vector3().dot, "Vector4": u.Vector4().compare_to,
                   "FVector2": u.FVector2().equals, "FVector3": u.FVector3().cross, "Matrix4": u.Matrix4().concatenate,
                   "Quaternion": u.Quaternion().dot, "BoundingBox": u.BoundingBox().overlaps_with,
-                  "FMatrix4": lambda x: u.Matrix4(m=x), "FVector4": lambda x: u.Vector4(vec=x)}
+                  "FMatrix4": u.FMatrix4().concatenate, "FVector4": lambda x: u.Vector4(vec=x)}
         for name, take in sorted(takers.items()):
             with self.subTest(name):
                 with self.assertRaises(TypeError) as caught:
@@ -340,7 +340,7 @@ class Construction(HandleAccounting):
                  (u.Rect, (1, 2, 3.0, 4), 2), (u.Rect, (1, 2, True, 4), 2), (u.Rect, (1, 2, 2 ** 31, 4), 2),
                  (u.Quaternion, (1, 0, 0, 0), 2), (u.BoundingBox, (1.0, 2.0, 3.0), 3),
                  (u.TransformBuilder, (), 2), (u.TransformBuilder, (0,), 2), (u.FMatrix4, (1,), 4),
-                 (u.Matrix4, (1,), 4)]
+                 (u.Matrix4, (1,), 5)]
         for cls, args, count in cases:
             with self.subTest(cls=cls.__name__, args=args):
                 with self.assertRaises(TypeError) as caught:

@@ -34,6 +34,9 @@
 //                 kRepeatOfNoneReadsNothing: a repetition count of 0 or less reads no element
 //                 kCapacityBeyondInt32Overflows: a count to reserve beyond 32 bits raises
 //                 OverflowError instead of skipping the reservation
+//                 kDeletionRefusedAsTypeError: a fixed-size collection refuses deletion with
+//                 TypeError "the object does not support item deletion" (the fixed array's
+//                 ValueError "elements removing not supported" when absent)
 // Every member takes the managed handle first and returns a signed 32-bit status;
 // whether it failed is told by the Python error indicator alone.
 #pragma once
@@ -129,6 +132,16 @@ constexpr bool repeat_of_none_reads_nothing() {
     } else {
         return false;
     }
+}
+
+template <class B>
+int refuse_deletion() {
+    if constexpr (requires { B::kDeletionRefusedAsTypeError; }) {
+        PyErr_SetString(PyExc_TypeError, "the object does not support item deletion");
+    } else {
+        PyErr_SetString(PyExc_ValueError, "elements removing not supported");
+    }
+    return -1;
 }
 
 inline bool has_sequence_length(PyObject* obj) {
@@ -512,10 +525,7 @@ PyObject* mp_subscript(PyObject* self, PyObject* key) {
 template <class B>
 int sq_ass_item(PyObject* self, Py_ssize_t index, PyObject* value) {
     if constexpr (!B::kRemovable) {
-        if (value == nullptr) {
-            PyErr_SetString(PyExc_ValueError, "elements removing not supported");
-            return -1;
-        }
+        if (value == nullptr) return refuse_deletion<B>();
     }
     int32_t i;
     if (!index_in_int32(index, &i)) return -1;
@@ -639,8 +649,7 @@ int mp_ass_subscript(PyObject* self, PyObject* key, PyObject* value) {
         if constexpr (B::kRemovable) {
             return delete_slice<B>(handle, selected.start, selected.count, selected.step);
         } else {
-            PyErr_SetString(PyExc_ValueError, "elements removing not supported");
-            return -1;
+            return refuse_deletion<B>();
         }
     }
     return assign_slice<B>(handle, value, selected.start, selected.count, selected.step);

@@ -1,4 +1,5 @@
 using System;
+using System.Linq;
 using System.Collections.Generic;
 using Zorvik.Tesmar.Interop;
 
@@ -55,6 +56,33 @@ namespace Zorvik.Tesmar.Generic
 
         private static Exception Failed(string callback, int status) =>
             Marshalling.TakePythonError(callback + " answered " + status);
+
+        /// <summary>
+        /// A collection argument as an array: kind 0 or 1 a managed object (null for None), 2 a
+        /// Python list, 3 another sized Python sequence, both read through the typed callbacks.
+        /// </summary>
+        public static T[] ArrayArg<T, TArg, F>(VariantArg* value, int listIndex, int sequenceIndex)
+            where TArg : unmanaged where F : IElementIn<T, TArg>
+        {
+            switch (value->Kind)
+            {
+                case 0:
+                case 1:
+                    switch (Handles.Get(value->Value))
+                    {
+                        case null: return null;
+                        case T[] array: return array;
+                        case IEnumerable<T> items: return items.ToArray();
+                        case object other: throw new InvalidCastException("a " + other.GetType().FullName + " is no array of " + typeof(T).FullName);
+                    }
+                case 2:
+                    return Read<T, TArg, F>(value->Value, ListShape, listIndex, sequenceIndex, -1).ToArray();
+                case 3:
+                    return Read<T, TArg, F>(value->Value, SequenceShape, listIndex, sequenceIndex, -1).ToArray();
+                default:
+                    throw new ArgumentException("an array argument of kind " + value->Kind);
+            }
+        }
 
         /// <summary>Every element of the Python object, read through the sub-table of its shape.</summary>
         public static List<T> Read<T, TArg, F>(IntPtr source, int shape, int listIndex, int sequenceIndex, int iteratorIndex)

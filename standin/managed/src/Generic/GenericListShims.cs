@@ -12,6 +12,7 @@ namespace Zorvik.Tesmar.Generic
     }
 
     public struct ItemInt32In : IItemIn<int, int> { public static int In(int value) => value; }
+    public struct ItemUInt16In : IItemIn<ushort, ushort> { public static ushort In(ushort value) => value; }
     public struct ItemDoubleIn : IItemIn<double, double> { public static double In(double value) => value; }
 
     /// <summary>A bare handle; null for None.</summary>

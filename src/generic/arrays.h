@@ -1,0 +1,104 @@
+// The array wrappers of the generic collections, `_ArrayWrapper_<TAG>`: a managed
+// one-dimensional T[] through its binding table `PyHost_gn_Array_<TAG>`, over the
+// operation templates of sequence_ops.h. An array keeps its length: deletion and
+// every size change are refused, and `+=` / `*=` fall back to concatenation and
+// repetition, which rebind the name to a new Python list. Every array type derives
+// from the fixed `_ArrayWrapper`, so it passes wherever that type is taken.
+//
+// An instantiation supplies a binding T:
+//   using Form;                       the element form (element_forms.h)
+//   using Array;                      PyHost_gn_Array_<TAG>
+//   static PyTypeObject* type();      the wrapper type
+//   static bool invalidate();         test-and-raise of the type's validity record
+#pragma once
+
+#include <cstdint>
+
+#include "generic/lists.h"
+#include "runtime/fixed/fixed_collections.h"
+
+namespace gn {
+
+template <class T>
+struct ArrayOps {
+    using Element = ListElement<typename T::Form>;
+    using Arg = typename Element::Arg;
+    using Out = typename Element::Out;
+    using A = typename T::Array;
+    static constexpr bool kReadsByIteration = false;
+    static constexpr bool kRemovable = false;
+    static constexpr bool kDeletionRefusedAsTypeError = true;
+
+    static int32_t length(void* h) { return A::template forward<"SqLength">(h); }
+    static int32_t contains(void* h, Arg* v) { return A::template forward<"SqContains">(h, element_of(v)); }
+    static int32_t count_of(void* h, Arg* v) { return A::template forward<"CountOf">(h, element_of(v)); }
+    static int32_t get_item(void* h, int32_t i, Out* out) { return A::template forward<"SqGetItem">(h, i, out); }
+    static Out get_item_nocheck(void* h, int32_t i) { return A::template forward<"SqGetItemNoCheck", Out>(h, i); }
+    static int32_t set_item(void* h, int32_t i, Arg* v) { return A::template forward<"SqSetItem">(h, i, element_of(v)); }
+    static int32_t set_item_nocheck(void* h, int32_t i, Arg* v) {
+        return A::template forward<"SqSetItemNoChek">(h, i, element_of(v));
+    }
+    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
+        return A::template forward<"MpSetItems">(h, s, start, count, step);
+    }
+    static int32_t reverse(void* h) { return A::template forward<"Reverse">(h); }
+    static int32_t sort(void* h, int32_t reversed) { return A::template forward<"Sort">(h, reversed); }
+    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, Arg* v) {
+        return A::template forward<"IndexBy">(h, sg, start, eg, stop, element_of(v));
+    }
+};
+
+template <class T>
+struct ArrayWrapper {
+    using Ops = ArrayOps<T>;
+    using Types = HandleTypeMembers<T, typename T::Array>;
+
+    // The in-place slots stay empty on purpose (see above).
+    static inline PySequenceMethods sequence = {
+        seqops::sq_length<Ops>, seqops::sq_concat<Ops>,  seqops::sq_repeat<Ops>,
+        seqops::sq_item<Ops>,   nullptr,                 seqops::sq_ass_item<Ops>,
+        nullptr,                seqops::sq_contains<Ops>, nullptr,
+        nullptr,
+    };
+
+    static inline PyMappingMethods mapping = {
+        seqops::sq_length<Ops>,
+        seqops::mp_subscript<Ops>,
+        seqops::mp_ass_subscript<Ops>,
+    };
+
+    static inline PyMethodDef methods[] = {
+        {"_type_of", typemeth::type_of<Types>, METH_STATIC | METH_NOARGS, nullptr},
+        {"_cast_to", typemeth::cast_to<Types>, METH_STATIC | METH_O, nullptr},
+        {"_cast_from", typemeth::cast_from<Types>, METH_O, nullptr},
+        {"_reinterpret_obj", typemeth::reinterpret_obj<Types>, METH_STATIC | METH_O, nullptr},
+        {"_cast_as", typemeth::cast_as_handle<Types>, METH_STATIC | METH_O, nullptr},
+        {"_is_assignable", typemeth::is_assignable_handle<Types>, METH_STATIC | METH_O, nullptr},
+        {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
+        {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},
+        {"index", seqops::index<Ops>, METH_VARARGS, nullptr},
+        {"count", seqops::count<Ops>, METH_O, nullptr},
+        {"sort", as_method(seqops::sort<Ops>), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"reverse", seqops::reverse<Ops>, METH_NOARGS, nullptr},
+        {"copy", seqops::copy<Ops>, METH_NOARGS, nullptr},
+        {"contains", seqops::contains<Ops>, METH_O, nullptr},
+        {nullptr, nullptr, 0, nullptr},
+    };
+
+    static inline PyGetSetDef getset[] = {
+        {const_cast<char*>("length"), seqops::length_getter<Ops>, nullptr, nullptr, nullptr},
+        {nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+
+    static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+        return typemeth::tp_new<Types>(type, args, kwargs);
+    }
+
+    static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
+        PyTypeObject type = make_collection_type(name, new_slot, iter, &sequence, &mapping, methods, getset);
+        type.tp_base = &wrpPye_tyds_ArrayWrapper;
+        return type;
+    }
+};
+
+}  // namespace gn
