@@ -29,9 +29,13 @@ def declarations(e):
     if has_list_interface(e):
         lines.append("extern PyTypeObject wrpPygn_tyds_%s_IListWrapper;" % e.tag)
         lines.append("bool wrpPygn_uafn_%s_ilist_invalidate();" % e.tag)
+        lines.append("PyObject* wrpPygn_conv_clr_to_py_ilist_%s(const VariantArg& value);" % e.tag)
+        if e.has("ilist-in"):
+            lines.append("int wrpPygn_conv_py_to_clr_ilist_%s(PyObject* obj, VariantArg* out);" % e.tag)
     if has_collection_type(e):
         lines.append("extern PyTypeObject wrpPygn_tyds_%s_IColWrapper;" % e.tag)
         lines.append("bool wrpPygn_uafn_%s_icol_invalidate();" % e.tag)
+        lines.append("PyObject* wrpPygn_conv_clr_to_py_icol_%s(const VariantArg& value);" % e.tag)
     if e.members("List"):
         lines.append("bool wrpPygn_bltp_%s_list_is_not_valid(std::string& message);" % e.tag)
     if has_list(e):
@@ -77,6 +81,16 @@ def _kind(out, e, kind, short, template, tables, own, referenced):
             "    static int32_t is_assignable(void* handle) { return PyHost_gn_%s_%s::btp_IsAssignable(handle); }"
             % (kind, t),
         ]
+    else:
+        # the interface form: a VariantArg is tested; a list or sized sequence travels as itself
+        out += [
+            '    static const char* value_name() { return "%s"; }' % {"IList": "IList", "ICol": "ICollection"}[kind],
+            "    static int32_t is_assignable(VariantArg* value) { return PyHost_gn_%s_%s::btp_IsAssignable(value); }"
+            % (kind, t),
+            "    static bool python_fallback(PyObject* obj, VariantArg* out) {",
+            "        return typemeth::list_or_sequence_proxy(obj, out);",
+            "    }",
+        ]
     out += [
         "};",
         "using %sWrapper = gn::%s<%sBinding>;" % (short, template, kind),
@@ -105,6 +119,21 @@ def _kind(out, e, kind, short, template, tables, own, referenced):
         "    wrpPygn_bltp_%s_iterable_tp_iter);" % t,
         "",
     ]
+    if kind in ("IList", "ICol"):
+        # a Python object the managed side stood for (kind 2) comes back as itself
+        out += [
+            "PyObject* wrpPygn_conv_clr_to_py_%s_%s(const VariantArg& value) {" % (lower, t),
+            "    return typemeth::result_variant<gn_%s::%sBinding>(value);" % (t, kind),
+            "}",
+            "",
+        ]
+        if kind == "IList" and e.has("ilist-in"):
+            out += [
+                "int wrpPygn_conv_py_to_clr_ilist_%s(PyObject* obj, VariantArg* out) {" % t,
+                "    return typemeth::arg_variant<gn_%s::IListBinding>(obj, out);" % t,
+                "}",
+                "",
+            ]
     if kind in ("List", "Array"):
         out += [
             "PyObject* wrpPygn_conv_clr_to_py_%s_%s(void* handle) {" % (lower, t),

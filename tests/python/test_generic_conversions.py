@@ -26,6 +26,10 @@ COLLECTIONS = {
     "array_FAEE3A42": ("FAEE3A42", ARRAY, "Array", [-7]),
     "list_289FE3BD": ("289FE3BD", PLAIN, "List", []),
     "list_3F98BF94": ("3F98BF94", PLAIN, "List", []),
+    "list_B3A70401": ("B3A70401", PLAIN, "List", ["s"]),
+    "array_1C150A13": ("1C150A13", ARRAY, "Array", [7]),
+    "ilist_1C150A13": ("1C150A13", PLAIN, "IList", [7]),
+    "ilist_E2EB6BB6": ("E2EB6BB6", PLAIN, "IList", []),
 }
 ENUMERABLES = {"iterable_690D13E3": "690D13E3", "iterable_A8761733": "A8761733"}
 
@@ -120,6 +124,27 @@ class CollectionArgumentTests(HandleAccounting):
         with self.assertRaises(RuntimeError) as caught:
             hooks.generic_argument("array_422E2CC8", matching)
         self.assertIn("btp_IsAssignable failed on request", str(caught.exception))
+
+
+class CollectionResultTests(HandleAccounting):
+    def test_a_python_object_comes_back_as_itself(self):
+        source = [1]
+        for name in ("ilist_BA8236A1", "icol_DBF101DE"):
+            with self.subTest(name):
+                self.assertIs(hooks.generic_result(name, source), source)
+                self.assertIsNone(hooks.generic_result(name, None))
+        for name in ("array_1C150A13", "list_BA8236A1"):
+            self.assertIsNone(hooks.generic_result(name, None))
+
+    def test_a_typed_list_argument_takes_only_its_own_element_type(self):
+        ints = probe.managed("1C150A13", [1], PLAIN)
+        self.assertEqual(hooks.generic_argument("ilist_1C150A13", ints), (0, handle_of(ints)))
+        for name in ("ilist_6FDAD6C7", "ilist_BA8236A1", "ilist_E2EB6BB6"):
+            with self.subTest(name):
+                with self.assertRaises(TypeError):
+                    hooks.generic_argument(name, ints)
+        with self.assertRaises(TypeError):
+            hooks.generic_argument("array_A8761733", probe.managed("1C150A13", [1], ARRAY))
 
 
 class EnumerableArgumentTests(HandleAccounting):

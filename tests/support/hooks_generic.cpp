@@ -1,5 +1,5 @@
-// Hooks over the generic conversions that no generated member uses yet: the
-// enumerable and argument-only collection converters and the optional values
+// Hooks over the generic conversions, most of which no generated member uses yet:
+// the enumerable, list-interface, List and array converters and the optional values
 // (this module's copy, bound to the runtime the product started).
 #include <cstring>
 #include <string>
@@ -27,7 +27,30 @@ const ArgumentConverter kArgumentConverters[] = {
     {"array_FAEE3A42", wrpPygn_conv_py_to_clr_array_FAEE3A42},
     {"list_289FE3BD", wrpPygn_conv_py_to_clr_list_289FE3BD},
     {"list_3F98BF94", wrpPygn_conv_py_to_clr_list_3F98BF94},
+    {"list_B3A70401", wrpPygn_conv_py_to_clr_list_B3A70401},
+    {"array_1C150A13", wrpPygn_conv_py_to_clr_array_1C150A13},
+    {"array_A8761733", wrpPygn_conv_py_to_clr_array_A8761733},
+    {"ilist_1C150A13", wrpPygn_conv_py_to_clr_ilist_1C150A13},
+    {"ilist_6FDAD6C7", wrpPygn_conv_py_to_clr_ilist_6FDAD6C7},
+    {"ilist_BA8236A1", wrpPygn_conv_py_to_clr_ilist_BA8236A1},
+    {"ilist_E2EB6BB6", wrpPygn_conv_py_to_clr_ilist_E2EB6BB6},
 };
+
+// (converter name, Python object) -> what a list-interface or collection result
+// converter makes of a record of kind 2 carrying that object (None: a null handle)
+PyObject* generic_result(PyObject*, PyObject* args) {
+    const char* name;
+    PyObject* obj;
+    if (!PyArg_ParseTuple(args, "sO", &name, &obj)) return nullptr;
+    VariantArg value = obj == Py_None ? VariantArg{0, nullptr} : VariantArg{2, obj};
+    std::string which(name);
+    if (which == "ilist_BA8236A1") return wrpPygn_conv_clr_to_py_ilist_BA8236A1(value);
+    if (which == "icol_DBF101DE") return wrpPygn_conv_clr_to_py_icol_DBF101DE(value);
+    if (which == "array_1C150A13" && obj == Py_None) return wrpPygn_conv_clr_to_py_array_1C150A13(nullptr);
+    if (which == "list_BA8236A1" && obj == Py_None) return wrpPygn_conv_clr_to_py_list_BA8236A1(nullptr);
+    PyErr_Format(PyExc_ValueError, "no result hook for %s", name);
+    return nullptr;
+}
 
 // (converter name, object) -> (kind, the object itself for kinds 2 and 3, else the handle)
 PyObject* generic_argument(PyObject*, PyObject* args) {
@@ -104,6 +127,7 @@ PyObject* optional_out(PyObject*, PyObject* args) {
 
 testing_hooks::HookRegistration g_hooks({
     {"generic_argument", generic_argument, METH_VARARGS, "A generic collection argument converter by name."},
+    {"generic_result", generic_result, METH_VARARGS, "A generic collection result converter by name."},
     {"optional_in", optional_in, METH_VARARGS, "wrpPygn_conv_py_to_clr_NullBlittPyToCsArg_<tag>."},
     {"optional_out", optional_out, METH_VARARGS, "wrpPygn_conv_clr_to_py_NullBlittCsToPyArg_<tag>."},
 });
