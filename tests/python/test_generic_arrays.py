@@ -262,6 +262,18 @@ class ArrayItemTests(lists.HandleAccounting):
         with self.assertRaises(RuntimeError):  # the managed side reads the list and refuses the str
             outer[0] = [1, "x"]
 
+    def test_a_string_that_comes_back_as_no_object_fails(self):
+        no_object = lists.probe._base.function("CollectionShimsNoObject", None, ctypes.c_ubyte)
+        a = array("B3A70401", ["a", "b"])
+        no_object(1)
+        try:
+            for action in (lambda: a[0], lambda: a[:], a.copy, lambda: a * 2, lambda: a + []):
+                with self.assertRaises(SystemError):
+                    action()
+        finally:
+            no_object(0)
+        self.assertEqual(a[:], ["a", "b"])
+
     def test_class_elements(self):
         a = array("C267177A", [None, None])
         self.assertEqual(a[:], [None, None])

@@ -118,6 +118,22 @@ class ListRuleTests(lists.HandleAccounting):
         w[::-1] = w
         self.assertEqual(w[:], ["d", "c", "b", "a"])
 
+    def test_an_element_that_comes_back_as_no_object_fails(self):
+        no_object = lists.probe._base.function("CollectionShimsNoObject", None, ctypes.c_ubyte)
+        for make in (lambda: wrapper("B3A70401", ["a", "b"]), lambda: wrapper("AB001DF4", [1, 2])):
+            w = make()
+            no_object(1)
+            try:
+                for name, action in (("item", lambda: w[0]), ("slice", lambda: w[:]), ("copy", w.copy),
+                                     ("repetition", lambda: w * 2), ("concatenation", lambda: w + [3]),
+                                     ("pop", w.pop)):
+                    with self.subTest(name=name):
+                        with self.assertRaises(SystemError) as caught:
+                            action()
+                        self.assertEqual(str(caught.exception), "the managed list delivered no element")
+            finally:
+                no_object(0)
+
     def test_byte_views_are_released_exactly_once(self):
         w = wrapper("728689B6", [b"x"])
         data = bytearray(b"abc")

@@ -64,6 +64,7 @@ namespace Zorvik.Tesmar.Generic
     {
         public static IntPtr Out(T value)
         {
+            if (SiApiCollectionSupport.NoObjectElements) return IntPtr.Zero;
             switch (value)
             {
                 case null:

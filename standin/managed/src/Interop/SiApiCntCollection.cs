@@ -23,6 +23,8 @@ namespace Zorvik.Tesmar.Interop
 
         /// <summary>When set, SqInplaceConcat and MpSetItems answer "not handled".</summary>
         public static bool DeclineBulk;
+        /// <summary>When set, elements handed over as finished Python objects come back as no object, without an error.</summary>
+        public static bool NoObjectElements;
         /// <summary>The member (e.g. "btp_IsAssignable") that throws on its next calls; null for none.</summary>
         public static string FailMember;
         public static bool Recording;

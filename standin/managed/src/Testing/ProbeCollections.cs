@@ -231,6 +231,10 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly]
         public static void CollectionShimsDecline(byte on) => SiApiCollectionSupport.DeclineBulk = on != 0;
 
+        /// <summary>Non-zero: the generic List and array shims hand back no object for a string, byte-array or object element.</summary>
+        [UnmanagedCallersOnly]
+        public static void CollectionShimsNoObject(byte on) => SiApiCollectionSupport.NoObjectElements = on != 0;
+
         /// <summary>The shim member of that name throws from now on; an empty name ends it.</summary>
         [UnmanagedCallersOnly]
         public static void CollectionShimsFail(ushort* member, int length) =>
