@@ -164,6 +164,14 @@ def shims(catalogue):
              "using System.Collections.Generic;", "using System.Runtime.InteropServices;",
              "using Zorvik.Tesmar.Generic;", "using Zorvik.Tesmar.Interop;", "",
              "namespace Zorvik.Tesmar.Generic", "{"]
+    index = {(shape, tag): i for i, (shape, tag) in enumerate(catalogue.callback_order)}
+    lines += ["    /// <summary>Where the typed callbacks of the int32 element sit in the generic callback table:",
+              "    /// an int32 array handed over as a Python list or sequence is read through them.</summary>",
+              "    public static class Int32Tables",
+              "    {",
+              "        public const int List = %d, Sequence = %d;" % (index[("pylist", "1C150A13")],
+                                                                   index[("pyseq", "1C150A13")]),
+              "    }", ""]
     for e, kind, shim, members in catalogue.tables():
         lines.extend(shim_class(e, kind, shim, members))
     lines += ["}", ""]

@@ -14,6 +14,7 @@ import support
 orbyte = None
 hooks = None
 probe = None
+utilities = None
 GENERIC_PROBE = b"Zorvik.Tesmar.Testing.GenericProbe"
 LIST, SEQUENCE, ITERATOR = 0, 1, 2
 GET_ITEM, SET_ITEM, ADD, INSERT, REMOVE, CONTAINS, INDEX_OF = range(7)
@@ -30,19 +31,22 @@ TABLE_ORDER = [
     "pyseq_E2EB6BB6", "pyseq_B3A70401", "pyseq_4FC011C9", "pyseq_A987E49E",
 ]
 FULL_TAGS = ("1C150A13", "6FDAD6C7", "BA8236A1", "E2EB6BB6")
+# element forms read back as handles, through an enumerator of the tag
+HANDLE_TAGS = ("BA8236A1", "A8761733", "6FDAD6C7", "E2EB6BB6")
 FIRST_CALLBACK = {"pylist": "get_item", "pyseq": "get_item", "pyiter": "iter_next"}
 
 
 def setUpModule():
-    global orbyte, hooks, probe
+    global orbyte, hooks, probe, utilities
     import zorvik.orbyte as orbyte_module
     import _orbyte_testing
 
     orbyte, hooks = orbyte_module, _orbyte_testing
+    utilities = orbyte.utilities
     hooks.join_runtime()
     probe = CallbackProbe()
-    for name in ("_IterWrapper_BA8236A1",):
-        hooks.register_sealed(getattr(orbyte._tesmar._generic, name))
+    for tag in HANDLE_TAGS:
+        hooks.register_sealed(getattr(orbyte._tesmar._generic, "_IterWrapper_" + tag))
     hooks.register_sealed(orbyte.Node)
 
 
@@ -65,9 +69,9 @@ class CallbackProbe(object):
         return hooks.seal_wrap(handle, orbyte.Node)
 
     def read_back(self, tag, source, shape):
-        if tag == "BA8236A1":
+        if tag in HANDLE_TAGS:
             handle = self.function("ReadBack_" + tag, ctypes.c_void_p, ctypes.py_object, ctypes.c_int)(source, shape)
-            return list(hooks.seal_wrap(handle, orbyte._tesmar._generic._IterWrapper_BA8236A1))
+            return list(hooks.seal_wrap(handle, getattr(orbyte._tesmar._generic, "_IterWrapper_" + tag)))
         return self.function("ReadBack_" + tag, ctypes.py_object, ctypes.py_object, ctypes.c_int)(source, shape)
 
     def get_item(self, tag, source, table, index):
@@ -124,10 +128,19 @@ class ReadBackTests(HandleAccounting):
             ("int16", "FAEE3A42", [-32768, 32767], False),
             ("string", "B3A70401", ["a", "\u00fc\u20ac\U0001d11e", None, ""], False),
             ("reference", "BA8236A1", [a, None, b], True),
+            ("value", "A8761733", [utilities.Vector3(1.0, 2.0, 3.0), utilities.Vector3(-0.5, 0.0, 1e300)], True),
+            ("int32 array", "E2EB6BB6", [[1, 2], (3,), []], True),
         ]
 
     def check(self, form, got, values):
-        if form == "reference":
+        if form == "value":
+            self.assertEqual([(x.x, x.y, x.z) for x in got], [(x.x, x.y, x.z) for x in values])
+            self.assertEqual({type(x) for x in got}, {utilities.Vector3})
+        elif form == "int32 array":
+            # each inner Python list or sequence became a managed int[], read back as a live array
+            self.assertEqual([list(x) for x in got], [list(x) for x in values])
+            self.assertEqual({type(x) for x in got}, {orbyte._tesmar._generic._ArrayWrapper_1C150A13})
+        elif form == "reference":
             self.assertEqual([None if x is None else x.name for x in got],
                              [None if x is None else x.name for x in values])
             self.assertEqual({type(x) for x in got if x is not None}, {orbyte.Node})

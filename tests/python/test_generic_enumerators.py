@@ -35,7 +35,7 @@ def setUpModule():
     GENERIC = orbyte._tesmar._generic
     probe = GenericProbe()
     # the hooks' own registry of wrapper layouts learns the product types they wrap
-    for type_ in list(iter_types().values()) + [orbyte.PropertyCollection]:
+    for type_ in list(iter_types().values()) + [orbyte.PropertyCollection, GENERIC._ArrayWrapper_1C150A13]:
         hooks.register_sealed(type_)
 
 
@@ -129,6 +129,13 @@ class TypeSweepTests(HandleAccounting):
 # ---------------------------------------------------------------- element forms
 
 
+def int32_array(values):
+    """A live int32 array wrapper over a new managed int[] (probe source mode 5)."""
+    new = probe.base.function("NewSource_1C150A13", ctypes.c_void_p, ctypes.py_object, ctypes.c_int, ctypes.c_int,
+                              type_name=GENERIC_PROBE)
+    return hooks.seal_wrap(new(list(values), 5, -1), GENERIC._ArrayWrapper_1C150A13)
+
+
 def node_like():
     a, b = orbyte.CustomObject("a"), orbyte.CustomObject("b")
     return a, b
@@ -147,6 +154,8 @@ class ElementFormTests(HandleAccounting):
             ("bytes", "728689B6", [b"ab", None, b""], [b"ab", None, b""]),
             ("object", "AB001DF4", [1, "s", None, 2.5, True], [1, "s", None, 2.5, True]),
             ("reference", "14819591", [a, None, b], ["a", None, "b"]),
+            ("value", "A8761733", [orbyte.utilities.Vector3(1.0, 2.0, 3.0)], [(1.0, 2.0, 3.0)]),
+            ("int32 array", "E2EB6BB6", [int32_array([1, 2]), None, int32_array([])], [[1, 2], None, []]),
         ]
 
     def test_iteration_to_the_end_and_past_it(self):
@@ -155,7 +164,14 @@ class ElementFormTests(HandleAccounting):
                 w = probe.enumerator(tag, values)
                 self.assertIs(iter(w), w)
                 got = list(w)
-                if form == "reference":
+                if form == "value":
+                    self.assertEqual([(x.x, x.y, x.z) for x in got], expected)
+                elif form == "int32 array":
+                    # live views of the inner arrays
+                    self.assertEqual([None if x is None else x[:] for x in got], expected)
+                    self.assertEqual({type(x) for x in got if x is not None},
+                                     {GENERIC._ArrayWrapper_1C150A13})
+                elif form == "reference":
                     self.assertEqual([None if x is None else x.name for x in got], expected)
                     self.assertEqual({type(x) for x in got if x is not None}, {orbyte.CustomObject})
                 elif form == "bytes":

@@ -25,7 +25,7 @@ namespace Zorvik.Tesmar.Generic
     /// <summary>A record of a handle kind (0 or 1) borrowed from the Python element.</summary>
     public struct VariantIn<T> : IElementIn<T, VariantArg>
     {
-        public static unsafe T In(VariantArg* value) => (T)Marshalling.Any(value);
+        public static unsafe T In(VariantArg* value) => GenericCallbacks.Element<T>(value);
     }
 
     /// <summary>
@@ -56,6 +56,22 @@ namespace Zorvik.Tesmar.Generic
 
         private static Exception Failed(string callback, int status) =>
             Marshalling.TakePythonError(callback + " answered " + status);
+
+        /// <summary>
+        /// An element handed over as a record: a managed object (kinds 0 and 1, null for None), or,
+        /// for an int32 array element, a Python list (2) or sized sequence (3) read through the
+        /// typed callbacks of int32.
+        /// </summary>
+        public static T Element<T>(VariantArg* value)
+        {
+            if (typeof(T) == typeof(int[]) && (value->Kind == 2 || value->Kind == 3))
+            {
+                int shape = value->Kind == 2 ? ListShape : SequenceShape;
+                return (T)(object)Read<int, int, Int32In>(value->Value, shape, Int32Tables.List, Int32Tables.Sequence, -1).ToArray();
+            }
+            if (value->Kind > 1) throw new ArgumentException("a " + typeof(T).Name + " element cannot be made of kind " + value->Kind);
+            return (T)Handles.Get(value->Value);
+        }
 
         /// <summary>
         /// A collection argument as an array: kind 0 or 1 a managed object (null for None), 2 a

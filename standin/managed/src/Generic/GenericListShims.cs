@@ -24,21 +24,7 @@ namespace Zorvik.Tesmar.Generic
     /// </summary>
     public unsafe struct ItemVariantIn<T> : IItemIn<T, IntPtr>
     {
-        public static T In(IntPtr record)
-        {
-            var value = (VariantArg*)record;
-            switch (value->Kind)
-            {
-                case 0:
-                case 1:
-                    return (T)Handles.Get(value->Value);
-                case 2:
-                case 3:
-                    if (typeof(T) == typeof(int[])) return (T)(object)GenericSources.Read<int>(value->Value).ToArray();
-                    break;
-            }
-            throw new NotSupportedException("a " + typeof(T).Name + " element cannot be made of kind " + value->Kind);
-        }
+        public static T In(IntPtr record) => GenericCallbacks.Element<T>((VariantArg*)record);
     }
 
     /// <summary>A Python str view (PyStringArg); the null string for None.</summary>
