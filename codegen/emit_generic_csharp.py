@@ -169,8 +169,8 @@ def shims(catalogue):
               "    /// an int32 array handed over as a Python list or sequence is read through them.</summary>",
               "    public static class Int32Tables",
               "    {",
-              "        public const int List = %d, Sequence = %d;" % (index[("pylist", "1C150A13")],
-                                                                   index[("pyseq", "1C150A13")]),
+              "        public const int List = %d, Sequence = %d;" % (index.get(("pylist", "1C150A13"), -1),
+                                                                   index.get(("pyseq", "1C150A13"), -1)),
               "    }", ""]
     for e, kind, shim, members in catalogue.tables():
         lines.extend(shim_class(e, kind, shim, members))
