@@ -3,6 +3,7 @@ using System.Collections.Generic;
 using System.IO;
 using System.Text;
 using Zorvik.Orbyte.Animation;
+using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte
 {
@@ -288,6 +289,52 @@ namespace Zorvik.Orbyte
             entity.Attach(this);
         }
 
+        /// <summary>
+        /// The node's matrix in the scene: its local matrix, then its parent's global one
+        /// (row vectors, see Transform). With the geometric transform, the node's geometric
+        /// matrix comes first: the matrix of its own entities.
+        /// </summary>
+        public Matrix4 EvaluateGlobalTransform(bool withGeometricTransform)
+        {
+            Matrix4 global = Transform.Compose();
+            for (Node up = _parent; up != null; up = up._parent) global = global.Concatenate(up.Transform.Compose());
+            return withGeometricTransform ? Transform.Geometric().Concatenate(global) : global;
+        }
+
+        /// <summary>
+        /// The box, in scene coordinates, around the entities of this node and of all its
+        /// descendants: each entity's own box with its eight corners carried through its node's
+        /// global matrix with the geometric transform. The null box when no entity has extent;
+        /// the infinite box when one is infinite.
+        /// </summary>
+        public BoundingBox GetBoundingBox()
+        {
+            var box = BoundingBox.Null;
+            Walk(node =>
+            {
+                Matrix4 m = node.EvaluateGlobalTransform(true);
+                foreach (Entity entity in node._entities)
+                {
+                    BoundingBox own = entity.GetBoundingBox();
+                    if (own.Extent == BoundingBoxExtent.Infinite)
+                    {
+                        box = BoundingBox.Infinite;
+                    }
+                    else if (own.Extent == BoundingBoxExtent.Finite && box.Extent != BoundingBoxExtent.Infinite)
+                    {
+                        Vector3 lo = own.Minimum, hi = own.Maximum;
+                        for (int corner = 0; corner < 8; corner++)
+                        {
+                            box.Merge(m.TransformPoint(new Vector3((corner & 1) != 0 ? hi.X : lo.X,
+                                                                   (corner & 2) != 0 ? hi.Y : lo.Y,
+                                                                   (corner & 4) != 0 ? hi.Z : lo.Z)));
+                        }
+                    }
+                }
+            });
+            return box;
+        }
+
         public object SelectSingleObject(string path)
         {
             List<Node> found = Select(path);
@@ -382,6 +429,9 @@ namespace Zorvik.Orbyte
         }
 
         public bool Excluded { get; set; }
+
+        /// <summary>The box of the entity in its own coordinates; the null box for an entity without geometry.</summary>
+        public virtual BoundingBox GetBoundingBox() => BoundingBox.Null;
 
         public List<Node> ParentNodes => new List<Node>(_parents);
 
