@@ -132,6 +132,8 @@ def main():
         api_model.check_references(types, by_name, catalogue.BUILTIN)
         # the generic wrappers are the product's alone
         elements = generic.Catalogue([], []) if options.testing else generic.load(options.api, by_name)
+        if not options.testing:
+            catalogue.use_elements(elements)
         if options.list:
             for relative in target.outputs(types, elements):
                 print(os.path.join(options.out, relative).replace(os.sep, "/"))
