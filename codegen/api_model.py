@@ -25,7 +25,9 @@ One file per managed namespace. Lines:
 
 A parameter is "<name>: <type>", "<name>: out <type>" or "<name>: ref <type>"; a type is a
 value kind of codegen/catalogue.py, a declared type, or either followed by "[]" (an array), "?" (an
-optional value) or both.
+optional value) or both; "DateTime?" (an optional date and time); or a generic collection
+"IList<T>", "ICollection<T>" or "List<T>" of a declared type or value kind (or "object"), a
+result whose live wrapper comes from the generic element catalogue.
 Anything else is an error naming the file and line: the description never falls back on a default.
 Comments start with "#".
 """

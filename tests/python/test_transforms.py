@@ -345,6 +345,13 @@ class OptionalValues(support.HandleAccounting):
                 with self.assertRaises(AttributeError):
                     delattr(info, name)
 
+    def test_optional_value_type_results(self):
+        v2 = utilities.Vector2
+        hit = utilities.MathUtils.ray_intersect(v2(0.0, 0.0), v2(1.0, 0.0), v2(2.0, -1.0), v2(2.0, 1.0))
+        self.assertIs(type(hit), v2)
+        self.assertEqual((hit.x, hit.y), (2.0, 0.0))
+        self.assertIsNone(utilities.MathUtils.ray_intersect(v2(0.0, 0.0), v2(-1.0, 0.0), v2(2.0, -1.0), v2(2.0, 1.0)))
+
     def test_optional_values_refuse_other_types(self):
         info = orbyte.AssetInfo()
         info.ambient = utilities.Vector4(1.0, 2.0, 3.0, 4.0)
