@@ -356,7 +356,8 @@ class OptionalValues(support.HandleAccounting):
         info = orbyte.AssetInfo()
         info.ambient = utilities.Vector4(1.0, 2.0, 3.0, 4.0)
         for value in (utilities.Vector3(1.0, 2.0, 3.0), (1.0, 2.0, 3.0, 4.0), 1.0):
-            with self.subTest(value=value):
+            # named by type: older interpreters keep a subtest's parameters until the test ends
+            with self.subTest(type(value).__name__):
                 with self.assertRaises(TypeError) as caught:
                     info.ambient = value
                 name = type(value).__name__
