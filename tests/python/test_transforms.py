@@ -491,6 +491,47 @@ class CollectionProperties(support.HandleAccounting):
         self.assertEqual([n.name for n in parents], ["holder", "b"])
         self.assertEqual([e.name for e in b.entities], [probe_entity.name])
 
+    def test_editing_the_lists_keeps_the_tree_whole(self):
+        scene = orbyte.Scene()
+        root = scene.root_node
+        a, b, c = (root.create_child_node(n) for n in "abc")
+        other = orbyte.Node("other")
+        names = lambda node: [n.name for n in node.child_nodes]
+        other.child_nodes.append(b)                   # moves b, as add_child_node does
+        self.assertEqual((names(root), names(other)), (["a", "c"], ["b"]))
+        self.assertEqual(b.parent_node, other)
+        self.assertIsNone(b.scene)
+        root.child_nodes.insert(0, b)
+        self.assertEqual((names(root), names(other), b.scene), (["b", "a", "c"], [], scene))
+        root.child_nodes.reverse()                    # written back position by position
+        self.assertEqual(names(root), ["c", "a", "b"])
+        root.child_nodes[:] = [a, b, c]
+        self.assertEqual(names(root), ["a", "b", "c"])
+        self.assertTrue(all(n.parent_node == root for n in (a, b, c)))
+        root.child_nodes[0] = c                       # a child stored elsewhere trades places
+        self.assertEqual(names(root), ["c", "b", "a"])
+        root.child_nodes.append(a)                    # an existing child goes to the end, once
+        self.assertEqual(names(root), ["c", "b", "a"])
+        del root.child_nodes[1]
+        self.assertEqual((names(root), b.parent_node, b.scene), (["c", "a"], None, None))
+        root.child_nodes[0] = b                       # a new child replaces, the old one is let go
+        self.assertEqual((names(root), c.parent_node), (["b", "a"], None))
+        for bad in (root, None):
+            with self.assertRaises(RuntimeError):
+                b.child_nodes.append(bad)             # no cycles, no empty children
+        self.assertEqual(names(b), [])
+        root.child_nodes.clear()
+        self.assertEqual((names(root), a.parent_node), ([], None))
+        holder = orbyte.Node("holder")
+        attach_box(handle_of(holder), 0.0, 0.0, 0.0, 1.0, 1.0, 1.0)
+        entity = holder.entity
+        a.entities.append(entity)
+        a.entities.append(entity)                     # attached once
+        self.assertEqual(len(a.entities), 1)
+        self.assertEqual([n.name for n in entity.parent_nodes], ["holder", "a"])
+        del holder.entities[0]
+        self.assertEqual([n.name for n in entity.parent_nodes], ["a"])
+
     def walk(self, node, depth=0):
         yield depth, node.name
         for child in node.child_nodes:
