@@ -1,5 +1,6 @@
-"""Building and walking a node tree through the wrappers, against the floor of an
-empty C-API method called from Python once per node, measured in the same run.
+"""Building and walking a node tree through the wrappers, and reading each node's local
+translation, against the floor of an empty C-API method called from Python once per
+node, measured in the same run.
 
 Prints one line per case: <case> <ns per node> <ns floor> <ratio>.
 """
@@ -49,6 +50,18 @@ def walk(root):
     return count
 
 
+def walk_children(root):
+    """Every node below the root, depth first, through the child_nodes list wrappers."""
+    stack = [root]
+    count = 0
+    while stack:
+        node = stack.pop()
+        for child in node.child_nodes:
+            stack.append(child)
+            count += 1
+    return count
+
+
 def main():
     hooks.join_runtime()
     noop = hooks.noop
@@ -63,6 +76,13 @@ def main():
     def walking(root):
         walk(root)
 
+    def walking_children(root):
+        walk_children(root)
+
+    def reading_translation(nodes):
+        for node in nodes:
+            node.transform.translation
+
     def fresh_root():
         return orbyte.Scene().root_node
 
@@ -71,11 +91,17 @@ def main():
         build(root)
         return root
 
+    def built_nodes():
+        return build(fresh_root())[1:]
+
     floor.prepare = fresh_root
     building.prepare = fresh_root
     walking.prepare = built_tree
+    walking_children.prepare = built_tree
+    reading_translation.prepare = built_nodes
     base = best_per_node(floor)
-    for name, run in (("create_child_node", building), ("walk_get_child", walking)):
+    for name, run in (("create_child_node", building), ("walk_get_child", walking),
+                      ("walk_child_nodes", walking_children), ("transform_translation", reading_translation)):
         cost = best_per_node(run)
         print("%s/capi %.1f %.1f %.2f" % (name, cost, base, cost / base))
 

@@ -25,7 +25,9 @@ One file per managed namespace. Lines:
 
 A parameter is "<name>: <type>", "<name>: out <type>" or "<name>: ref <type>"; a type is a
 value kind of codegen/catalogue.py, a declared type, or either followed by "[]" (an array), "?" (an
-optional value) or both.
+optional value) or both; "DateTime?" (an optional date and time); or a generic collection
+"IList<T>", "ICollection<T>" or "List<T>" of a declared type or value kind (or "object"), a
+result whose live wrapper comes from the generic element catalogue.
 Anything else is an error naming the file and line: the description never falls back on a default.
 Comments start with "#".
 """
@@ -141,7 +143,7 @@ _FIELD = re.compile(r"^field\s+(?P<managed>\w+)\s+(?P<python>\w+):\s*(?P<type>\S
 _INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(?P<rest>.*)$")
 _MEMBER = re.compile(r"^member\s+(?P<name>\w+)\s+(?P<value>-?\d+)$")
 _BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)(?P<rest>.*)$")
-_TYPE = re.compile(r"^%s(\+%s)?(\[\])?\??$" % (_NAME, _NAME))
+_TYPE = re.compile(r"^(%s(\+%s)?(\[\])?\??|(IList|ICollection|List)<%s>)$" % (_NAME, _NAME, _NAME))
 _LATER_TYPE = re.compile(r"^%s(\+%s|<%s>)?(\[\])?\??$" % (_NAME, _NAME, _NAME))
 
 
@@ -412,11 +414,25 @@ def _check_shape(decl):
             raise ApiError("%s: %s: member %s declared twice" % (where, decl.name, python))
 
 
+# A generic collection type of a member: the collection, then its element type.
+GENERIC_FORM = re.compile(r"^(IList|ICollection|List)<(\w+)>$")
+
+
 def check_references(types, by_name, builtin):
     """Every name a declaration refers to is a declared type or a value kind."""
     def known(type_name, where, what):
-        bare = type_name[:-1] if type_name.endswith("?") else type_name
+        generic = GENERIC_FORM.match(type_name)
+        if generic is not None:
+            # a generic collection (IList<T>, ICollection<T>, List<T>) of a known element
+            # or of plain objects
+            if generic.group(2) == "object":
+                return type_name
+            return known(generic.group(2), where, what)
+        optional = type_name.endswith("?")
+        bare = type_name[:-1] if optional else type_name
         bare = bare[:-2] if bare.endswith("[]") else bare
+        if optional and bare == "DateTime":
+            return bare  # DateTime crosses only as an optional value
         if bare not in builtin and bare not in by_name:
             raise ApiError("%s: unknown type %r (%s)" % (where, type_name, what))
         return bare

@@ -1,8 +1,18 @@
 """How each declared parameter or result type crosses the boundary, on both sides:
 the C++ argument and result kinds of the template, and the native C# signature
 types and marshalling of the stand-in shims."""
-from api_model import ApiError
+from api_model import GENERIC_FORM, ApiError
 from bindings import managed_type_name, stem
+
+# The generic element catalogue (generic.load) of the description being generated: the
+# collection results and the optional values of catalogued element types go through its
+# wrappers and records. None for the test-only description, which has no generic wrappers.
+ELEMENTS = None
+
+
+def use_elements(elements):
+    global ELEMENTS
+    ELEMENTS = elements
 
 
 class Crossing(object):
@@ -53,15 +63,18 @@ for _name, _into in INTO.items():
 
 
 def optional(element, type_name, where):
-    """`T?`: None for no value, else the element's own crossing (scalars and enumerations)."""
+    """`T?`: None for no value, else the element's own crossing (scalars and enumerations).
+    The record is the template's own {has-value, value}, filled by the element's kind; a
+    catalogued element takes the catalogue's record and converters instead (`_catalogued`)."""
     record = NULLABLE.get(element.cs_param)
     if record is None or element.cs_param != element.cs_result:
-        raise ApiError("%s: %s cannot be optional (only numbers, bool and enumerations)" % (where, type_name))
+        raise ApiError("%s: %s cannot be optional (only numbers, bool, enumerations, DateTime and the "
+                       "catalogued value types)" % (where, type_name))
     managed = element.cs_type
     cs_in = "({0}.HasValue != 0 ? (%s?)%s : null)" % (managed, element.cs_in.replace("{0}", "{0}.Value"))
     cs_out = "(({0}).HasValue ? %s.Of(%s) : default(%s))" % (
         record, element.cs_out.replace("{0}", "({0}).Value"), record)
-    return Crossing("wt::OptionalArg<%s>" % element.cpp_arg, "wt::OptionalResult<%s>" % element.cpp_result,
+    return Crossing("wt::ElementOptionalArg<%s>" % element.cpp_arg, "wt::ElementOptionalResult<%s>" % element.cpp_result,
                     record, cs_in, record, cs_out, managed + "?")
 
 
@@ -117,6 +130,90 @@ def _array(type_name, by_name, where):
                     "Marshalling.ToHandle({0})", element + "[]", pending=not (arg_tag or result_tag))
 
 
+# The converter's value slot of an optional value, per element form of the catalogue.
+OPTIONAL_SLOTS = {"int32": "int32_t", "bool": "bool", "enum": "int32_t", "datetime": "int64_t", "value": "VariantArg"}
+
+
+def _element_path(type_name, by_name):
+    """The element name the catalogue gives a declared type or value kind."""
+    decl = by_name.get(type_name)
+    if decl is not None:
+        return decl.python_name[len("zorvik.orbyte."):]
+    return {"int": "int32", "bool": "bool", "double": "double", "str": "string", "object": "object",
+            "DateTime": "DateTime"}.get(type_name)
+
+
+def _entry(type_name, by_name, kind):
+    """The catalogue row of the element type that has that generic kind, or None."""
+    if ELEMENTS is None:
+        return None
+    path = _element_path(type_name, by_name)
+    for e in ELEMENTS.elements:
+        if e.element == path and e.has(kind):
+            return e
+    return None
+
+
+def _catalogued(c, e):
+    """An optional value through the catalogue's records and converters of its tag."""
+    slot = OPTIONAL_SLOTS[e.form]
+    c.cpp_arg = "wt::OptionalArg<NullBlittPyToCsArg_%s, %s, wrpPygn_conv_py_to_clr_NullBlittPyToCsArg_%s>" % (
+        e.tag, slot, e.tag)
+    c.cpp_result = "wt::OptionalResult<NullBlittCsToPyArg_%s, wrpPygn_conv_clr_to_py_NullBlittCsToPyArg_%s>" % (
+        e.tag, e.tag)
+    return c
+
+
+def optional_crossing(type_name, by_name, where):
+    inner_name = type_name[:-1]
+    e = _entry(inner_name, by_name, "opt")
+    inner = by_name.get(inner_name)
+    if inner_name == "DateTime" or (inner is not None and inner.kind == "struct"):
+        if e is None or not e.optional_built():
+            raise ApiError("%s: %s has no optional-value records in the generic catalogue" % (where, type_name))
+        if inner_name == "DateTime":
+            # ticks toward the managed side; back, the Python datetime the managed side built
+            c = Crossing(None, None, "NullableTicks",
+                         "({0}.HasValue != 0 ? (global::System.DateTime?)Marshalling.DateTimeOfTicks({0}.Ticks) : null)",
+                         "OptionalObject", "Marshalling.OptionalDateTime({0})", "global::System.DateTime?")
+        else:
+            # a pointer to the boxed value's record toward the managed side; back, a fresh box
+            managed = managed_type_name(inner)
+            c = Crossing(None, None, "NullableValueArg",
+                         "({0}.HasValue != 0 ? (%s?)ValueBoxes.Value<%s>({0}.Value) : null)" % (managed, managed),
+                         "OptionalHandle", "ValueBoxes.Optional({0})", managed + "?")
+        return _catalogued(c, e)
+    c = optional(crossing(inner_name, by_name, where), type_name, where)
+    if e is not None and e.optional_built():
+        _catalogued(c, e)
+    return c
+
+
+def collection_crossing(collection, element, by_name, where):
+    """A collection result: a live generic wrapper of the declared collection and element type
+    (`_IListWrapper_<TAG>`, `_IColWrapper_<TAG>` from a tagged value, `_ListWrapper_<TAG>` from a
+    handle), made by the generic result converter of the kind and tag. Not a parameter type yet."""
+    import emit_generic_lists  # the generic subsystem decides which wrapper types exist
+    kind, built, wrapper = {"IList": ("ilist", emit_generic_lists.has_list_interface, "IListWrapper"),
+                            "ICollection": ("icol-type", emit_generic_lists.has_collection_type, "IColWrapper"),
+                            "List": ("list", emit_generic_lists.has_list, "ListWrapper")}[collection]
+    e = _entry(element, by_name, kind)
+    name = "%s<%s>" % (collection, element)
+    if e is None or not built(e):
+        raise ApiError("%s: %s has no generic wrapper type (%s)" % (where, name, kind))
+    decl = by_name.get(element)
+    managed_element = managed_type_name(decl) if decl is not None else {"object": "object", "double": "double"}.get(
+        element, element)
+    cs_type = "global::System.Collections.Generic.%s<%s>" % (collection, managed_element)
+    converter = "wrpPygn_conv_clr_to_py_%s_%s" % ({"IList": "ilist", "ICollection": "icol", "List": "list"}[collection],
+                                                   e.tag)
+    if collection == "List":
+        return Crossing(None, "wt::HandleResult<%s>" % converter, None, None, "IntPtr", "Marshalling.ToHandle({0})",
+                        cs_type)
+    return Crossing(None, "wt::CollectionResult<%s>" % converter, None, None, "VariantArg",
+                    "Marshalling.CollectionResult({0})", cs_type)
+
+
 def _element(type_name, by_name, where):
     if type_name not in BUILTIN and type_name not in by_name:
         raise ApiError("%s: unknown type %r" % (where, type_name))
@@ -127,13 +224,10 @@ def _element(type_name, by_name, where):
 
 def crossing(type_name, by_name, where):
     if type_name.endswith("?"):
-        inner = by_name.get(type_name[:-1])
-        if inner is not None and inner.kind == "struct":
-            # an optional value type travels through the generic optional-value wrappers
-            managed = managed_type_name(inner)
-            return Crossing(None, None, "VariantArg*", None, "OptionalHandle", "ValueBoxes.Optional({0})",
-                            managed + "?", pending=True)
-        return optional(crossing(type_name[:-1], by_name, where), type_name, where)
+        return optional_crossing(type_name, by_name, where)
+    generic = GENERIC_FORM.match(type_name)
+    if generic is not None:
+        return collection_crossing(generic.group(1), generic.group(2), by_name, where)
     if type_name in BUILTIN:
         return BUILTIN[type_name]
     if type_name.endswith("[]"):

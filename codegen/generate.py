@@ -133,6 +133,8 @@ def main():
         # the generic wrappers are the product's alone
         elements = generic.Catalogue([], []) if options.testing else generic.load(options.api, by_name)
         catalogue.register_generic(elements)
+        if not options.testing:
+            catalogue.use_elements(elements)
         if options.list:
             for relative in target.outputs(types, elements):
                 print(os.path.join(options.out, relative).replace(os.sep, "/"))

@@ -1,11 +1,14 @@
 // Argument and result kinds of the less common declared forms: streams, byte-array
-// results and optional (nullable) scalar and enumeration values. Same contract as
-// the kinds of arguments.h and results.h.
+// results, optional (nullable) values and generic collection results. Same contract
+// as the kinds of arguments.h and results.h.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "arguments.h"
+#include "generic/optional_values.h"
 #include "results.h"
 #include "runtime/objects/handles.h"
 #include "runtime/streams/stream_wrapper.h"
@@ -42,50 +45,128 @@ struct StreamResult {
 // A byte-array result: the managed side builds the `bytes` through the bytes builder.
 using BytesResult = ObjectResult;
 
-// An optional value on its way to the managed side, passed by value: the has-value
-// flag, then the value (zeroed when there is none).
+// Optional values, one path for every element: the value crosses by value as a record
+// {has-value flag, value}; the argument is filled through the converter-side view
+// `PyNullableGenArg` by a converter that leaves the flag at 0 for None
+// (generic/optional_values.h). A catalogued element (int32, bool, the catalogued
+// enumerations and value types, DateTime) uses the catalogue's records and converters
+// of its tag (NullBlittPyToCsArg_<TAG>, wrpPygn_conv_..._NullBlitt..._<TAG>); any other
+// element (double, float, uint, other enumerations) the template's `Nullable<T>` filled
+// by the element's own argument kind.
+
+// The template's record of an element without a catalogue tag.
 template <class T>
 struct Nullable {
     int32_t has_value;
     T value;
 };
 
-// None for "no value", else what the element's own kind `A` accepts.
+// The record's value from the converter's slot: the slot itself, or for a value type
+// (a VariantArg slot holding the boxed value) its address.
+template <class Slot>
+struct SlotValue {
+    static Slot get(Slot& slot) { return slot; }
+    static void release(Slot&) {}
+};
+template <>
+struct SlotValue<VariantArg> {
+    static VariantArg* get(VariantArg& slot) { return &slot; }
+    static void release(VariantArg&) {}
+};
+
+// The record's value from an element kind's storage.
 template <class A>
+struct KindValue {
+    static auto get(typename A::storage& s) { return A::pass(s); }
+    static void release(typename A::storage& s) { A::release(s); }
+};
+
+template <class Record, class Slot, int (*Convert)(PyObject*, PyNullableGenArg*), class Value = SlotValue<Slot>>
 struct OptionalArg {
-    using value_t = decltype(A::pass(std::declval<typename A::storage&>()));
     struct storage {
-        typename A::storage element{};
-        bool has_value = false;
+        Slot slot{};
+        int32_t has_value = 0;
     };
     static int convert(PyObject* obj, void* out) {
         auto* s = static_cast<storage*>(out);
-        if (obj == Py_None) {
-            s->has_value = false;
-            return 1;
+        s->slot = Slot{};
+        PyNullableGenArg view{0, &s->slot};
+        if (Convert(obj, &view) != 1) {
+            s->has_value = 0;
+            return 0;
         }
-        if (!A::convert(obj, &s->element)) return 0;
-        s->has_value = true;
+        s->has_value = view.has_value;
         return 1;
     }
-    static Nullable<value_t> pass(storage& s) {
-        if (!s.has_value) return Nullable<value_t>{0, value_t{}};
-        return Nullable<value_t>{1, A::pass(s.element)};
+    // Without a value the record goes zeroed.
+    static Record pass(storage& s) {
+        Record record{};
+        if (s.has_value != 0) {
+            record.has_value = 1;
+            record.value = Value::get(s.slot);
+        }
+        return record;
     }
-    static void release(storage& s) { A::release(s.element); }
+    static void release(storage& s) { Value::release(s.slot); }
 };
 
-// An optional result: None without a value, else the element's own conversion.
-template <class R>
+// The view converter of an element kind: None for no value, else the kind's converter.
+template <class A>
+int optional_element_to_clr(PyObject* obj, PyNullableGenArg* out) {
+    return gn::optional_to_clr<void, A::convert>(obj, out);
+}
+
+template <class A>
+using ElementOptionalArg = OptionalArg<Nullable<decltype(A::pass(std::declval<typename A::storage&>()))>,
+                                       typename A::storage, optional_element_to_clr<A>, KindValue<A>>;
+
+// What an unconverted optional result owns: a boxed value's handle, or the finished
+// Python object of a DateTime; nothing for numbers, bool and enumerations.
+template <class Record>
+void discard_optional(Record record) {
+    if (record.has_value == 0) return;
+    using Field = decltype(record.value);
+    if constexpr (std::is_same_v<Field, PyObject*>) {
+        Py_XDECREF(record.value);
+    } else if constexpr (std::is_same_v<Field, void*>) {
+        PyShWrp_FreeGcHandlePtr(record.value);
+    }
+}
+
+template <class Record, PyObject* (*Convert)(Record), void (*Discard)(Record) = discard_optional<Record>>
 struct OptionalResult {
-    using native = Nullable<typename R::native>;
-    static void discard(native value) {
-        if (value.has_value != 0) R::discard(value.value);
-    }
-    static PyObject* to_py(native value) {
-        if (value.has_value == 0) Py_RETURN_NONE;
-        return R::to_py(value.value);
-    }
+    using native = Record;
+    static void discard(native value) { Discard(value); }
+    static PyObject* to_py(native value) { return Convert(value); }
+};
+
+// None without a value, else the element's own result kind.
+template <class R>
+PyObject* optional_element_to_py(Nullable<typename R::native> value) {
+    if (value.has_value == 0) Py_RETURN_NONE;
+    return R::to_py(value.value);
+}
+
+template <class R>
+void discard_optional_element(Nullable<typename R::native> value) {
+    if (value.has_value != 0) R::discard(value.value);
+}
+
+template <class R>
+using ElementOptionalResult = OptionalResult<Nullable<typename R::native>, optional_element_to_py<R>,
+                                             discard_optional_element<R>>;
+
+// A list-interface or collection-interface result, returned by value as a tagged value
+// and made into Python by the generic result converter of its kind and element tag:
+// a managed collection (kind 0) becomes a new wrapper of exactly the declared generic
+// type (None for a null handle); a Python object that a managed proxy stands for
+// (kind 2, or an owned one, kind 6) comes back as itself. (List results are handles:
+// `HandleResult` over the List result converter.)
+template <PyObject* (*Converter)(const VariantArg&)>
+struct CollectionResult {
+    using native = VariantArg;
+    static void discard(native value) { PyShWrp_FreeTwinOriginObj(&value); }
+    static PyObject* to_py(native value) { return Converter(value); }
 };
 
 }  // namespace wrapper_template

@@ -261,6 +261,23 @@ namespace Zorvik.Tesmar.Interop
             throw new ArgumentException("a stream travels as kind 0 or 2, not " + value->Kind);
         }
 
+        /// <summary>A DateTime from ticks with the kind in bits 62-63 (the native side's form).</summary>
+        public static DateTime DateTimeOfTicks(long ticks) =>
+            new DateTime(ticks & TicksMask, (DateTimeKind)((ulong)ticks >> 62));
+
+        /// <summary>An optional DateTime result: the Python datetime built here, or no value.</summary>
+        public static OptionalObject OptionalDateTime(DateTime? value)
+        {
+            if (!value.HasValue) return default;
+            IntPtr made = WriteDateTime(value.Value);
+            if (made == IntPtr.Zero) throw TakePythonError("cannot build a Python datetime");
+            return new OptionalObject { HasValue = 1, Value = made };
+        }
+
+        /// <summary>A collection result (list or collection interface): a fresh handle (kind 0).</summary>
+        public static VariantArg CollectionResult(object collection) =>
+            new VariantArg { Kind = 0, Value = ToHandle(collection) };
+
         /// <summary>A stream result: a fresh handle of the managed stream (kind 0).</summary>
         public static VariantArg StreamResult(Stream stream) => new VariantArg { Kind = 0, Value = ToHandle(stream) };
 

@@ -62,6 +62,30 @@ namespace Zorvik.Tesmar.Interop
         public static NullableSingle Of(float value) => new NullableSingle { HasValue = 1, Value = value };
     }
 
+    /// <summary>An optional DateTime toward the managed side: ticks with the kind in bits 62-63.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct NullableTicks
+    {
+        public int HasValue;
+        public long Ticks;
+    }
+
+    /// <summary>An optional value type toward the managed side: the record holding the boxed value.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public unsafe struct NullableValueArg
+    {
+        public int HasValue;
+        public VariantArg* Value;
+    }
+
+    /// <summary>An optional result already built as a Python object (a new reference).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct OptionalObject
+    {
+        public int HasValue;
+        public IntPtr Value;
+    }
+
     [StructLayout(LayoutKind.Sequential)]
     public struct NullableByte
     {

@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Animation
 {
@@ -151,6 +152,10 @@ namespace Zorvik.Orbyte.Animation
         public Interpolation Interpolation { get; set; } = Interpolation.Linear;
         public WeightedMode TangentWeightMode { get; set; }
         public StepMode StepMode { get; set; }
+        /// <summary>The tangent at the next key, on its incoming side, as (time, value) slopes.</summary>
+        public Vector2 NextInTangent { get; set; }
+        /// <summary>The tangent leaving this key, as (time, value) slopes.</summary>
+        public Vector2 OutTangent { get; set; }
         public float OutWeight { get; set; }
         public float NextInWeight { get; set; }
         public float Tension { get; set; }

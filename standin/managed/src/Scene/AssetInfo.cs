@@ -1,4 +1,5 @@
 using System;
+using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte
 {
@@ -32,6 +33,7 @@ namespace Zorvik.Orbyte
 
         public DateTime? CreationTime { get; set; }
         public DateTime? ModificationTime { get; set; }
+        public Vector4? Ambient { get; set; }
         public string Url { get; set; }
         public string ApplicationVendor { get; set; }
         public string Copyright { get; set; }
@@ -95,6 +97,37 @@ namespace Zorvik.Orbyte
             if (assetInfo == null) throw new ArgumentNullException(nameof(assetInfo));
             return assetInfo.AxisSystem
                    ?? new AxisSystem(assetInfo.CoordinateSystem, assetInfo.UpVector, assetInfo.FrontVector);
+        }
+
+        /// <summary>
+        /// The matrix (row vectors) that carries coordinates of this axis system into the target
+        /// system: what points right, up and to the front in this one does so in the target. In
+        /// each system the right axis is up x front when it is right-handed, front x up when it
+        /// is left-handed, so that a change of handedness mirrors the right axis.
+        /// </summary>
+        public Matrix4 TransformTo(AxisSystem targetSystem)
+        {
+            if (targetSystem == null) throw new ArgumentNullException(nameof(targetSystem));
+            return Frame().Transpose().Concatenate(targetSystem.Frame());
+        }
+
+        private static Vector3 Direction(Axis axis)
+        {
+            double sign = (int)axis >= 3 ? -1 : 1;
+            switch ((int)axis % 3)
+            {
+                case 0: return new Vector3(sign, 0, 0);
+                case 1: return new Vector3(0, sign, 0);
+                default: return new Vector3(0, 0, sign);
+            }
+        }
+
+        /// <summary>Rows right, up and front, in this system's coordinates.</summary>
+        private Matrix4 Frame()
+        {
+            Vector3 up = Direction(Up), front = Direction(Front);
+            Vector3 right = CoordinateSystem == CoordinateSystem.LeftHanded ? front.Cross(up) : up.Cross(front);
+            return new Matrix4(right.X, right.Y, right.Z, 0, up.X, up.Y, up.Z, 0, front.X, front.Y, front.Z, 0, 0, 0, 0, 1);
         }
 
         public override string ToString() => "AxisSystem(" + CoordinateSystem + ", " + Up + ", " + Front + ")";

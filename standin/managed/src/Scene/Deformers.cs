@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Deformers
 {
@@ -20,6 +21,9 @@ namespace Zorvik.Orbyte.Deformers
             : base(name)
         {
         }
+
+        /// <summary>The geometry the deformer deforms; none until a geometry takes it.</summary>
+        public Zorvik.Orbyte.Entities.Geometry Owner { get; internal set; }
     }
 
     /// <summary>Skins a geometry by its bones: each bone weighs the control points it moves.</summary>
@@ -91,6 +95,12 @@ namespace Zorvik.Orbyte.Deformers
         public BoneLinkMode LinkMode { get; set; }
 
         public Node Node { get; set; }
+
+        /// <summary>The matrix of the skinned geometry when the bone was bound (identity until set).</summary>
+        public Matrix4 Transform { get; set; } = Matrix4.Identity;
+
+        /// <summary>The bone's own matrix when it was bound (identity until set).</summary>
+        public Matrix4 BoneTransform { get; set; } = Matrix4.Identity;
 
         public int WeightCount => _weights.Count;
 

@@ -15,7 +15,7 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        public virtual BoundingBox GetBoundingBox() => BoundingBox.Null;
+        public override BoundingBox GetBoundingBox() => BoundingBox.Null;
     }
 
     public class Mesh : Geometry

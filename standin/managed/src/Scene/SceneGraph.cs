@@ -1,8 +1,10 @@
 using System;
 using System.Collections.Generic;
 using System.IO;
+using System.Linq;
 using System.Text;
 using Zorvik.Orbyte.Animation;
+using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte
 {
@@ -156,19 +158,23 @@ namespace Zorvik.Orbyte
     /// </summary>
     public class Node : SceneObject
     {
-        private readonly List<Node> _children = new List<Node>();
-        private readonly List<Entity> _entities = new List<Entity>();
+        private readonly ChildList _children;
+        private readonly EntityList _entities;
         private Node _parent;
 
         public Node()
         {
             Transform = new Transform(this);
+            _children = new ChildList(this);
+            _entities = new EntityList(this);
         }
 
         public Node(string name)
             : base(name)
         {
             Transform = new Transform(this);
+            _children = new ChildList(this);
+            _entities = new EntityList(this);
         }
 
         public Node(string name, Entity entity)
@@ -183,8 +189,10 @@ namespace Zorvik.Orbyte
 
         public AssetInfo AssetInfo { get; set; }
 
+        /// <summary>The children, a live list that keeps the tree whole (see ChildList).</summary>
         public IList<Node> ChildNodes => _children;
 
+        /// <summary>The attached entities, a live list that keeps each entity's parents (see EntityList).</summary>
         public IList<Entity> Entities => _entities;
 
         public IList<CustomObject> MetaDatas { get; } = new List<CustomObject>();
@@ -200,7 +208,6 @@ namespace Zorvik.Orbyte
             get => _entities.Count > 0 ? _entities[0] : null;
             set
             {
-                foreach (Entity entity in _entities.ToArray()) entity.Detach(this);
                 _entities.Clear();
                 if (value != null) AddEntity(value);
             }
@@ -255,15 +262,151 @@ namespace Zorvik.Orbyte
         public void AddChildNode(Node node)
         {
             if (node == null) throw new ArgumentNullException(nameof(node));
-            for (Node up = this; up != null; up = up._parent)
-            {
-                if (ReferenceEquals(up, node))
-                    throw new ArgumentException("a node cannot become a child of itself or of its own descendant");
-            }
-            node._parent?._children.Remove(node);
-            node._parent = this;
             _children.Add(node);
-            node.AttachTo(Scene);
+        }
+
+        /// <summary>
+        /// The children of one node. Every change keeps the tree whole: a node added or stored
+        /// here leaves its former parent (a node already here moves: added, it goes to the end;
+        /// stored at another position, it trades places with the node there, so a list written
+        /// back in another order keeps every child once); a node removed or replaced has no
+        /// parent any more. A node cannot become a child of itself or of its descendant.
+        /// </summary>
+        private sealed class ChildList : System.Collections.ObjectModel.Collection<Node>
+        {
+            private readonly Node _owner;
+
+            public ChildList(Node owner)
+            {
+                _owner = owner;
+            }
+
+            private Node Adoptable(Node node)
+            {
+                if (node == null) throw new ArgumentNullException(nameof(node), "a child node cannot be null");
+                for (Node up = _owner; up != null; up = up._parent)
+                {
+                    if (ReferenceEquals(up, node))
+                        throw new ArgumentException("a node cannot become a child of itself or of its own descendant");
+                }
+                return node;
+            }
+
+            private void Adopt(Node node)
+            {
+                node._parent?._children.Remove(node);
+                node._parent = _owner;
+            }
+
+            private static void Orphan(Node node)
+            {
+                node._parent = null;
+                node.AttachTo(null);
+            }
+
+            protected override void InsertItem(int index, Node item)
+            {
+                Adoptable(item);
+                if (ReferenceEquals(item._parent, _owner))
+                {
+                    int old = IndexOf(item);
+                    base.RemoveItem(old);
+                    if (old < index) index--;
+                }
+                else
+                {
+                    Adopt(item);
+                }
+                base.InsertItem(Math.Min(index, Count), item);
+                item.AttachTo(_owner.Scene);
+            }
+
+            protected override void SetItem(int index, Node item)
+            {
+                Node old = this[index];
+                if (ReferenceEquals(old, item)) return;
+                Adoptable(item);
+                if (ReferenceEquals(item._parent, _owner))
+                {
+                    base.SetItem(IndexOf(item), old);
+                    base.SetItem(index, item);
+                    return;
+                }
+                Adopt(item);
+                base.SetItem(index, item);
+                item.AttachTo(_owner.Scene);
+                Orphan(old);
+            }
+
+            protected override void RemoveItem(int index)
+            {
+                Node old = this[index];
+                base.RemoveItem(index);
+                Orphan(old);
+            }
+
+            protected override void ClearItems()
+            {
+                Node[] old = new Node[Count];
+                CopyTo(old, 0);
+                base.ClearItems();
+                foreach (Node node in old) Orphan(node);
+            }
+        }
+
+        /// <summary>
+        /// The entities of one node: each at most once (adding an attached one changes nothing;
+        /// storing one that is here at another position trades places), every change kept in the
+        /// entities' own lists of parent nodes.
+        /// </summary>
+        private sealed class EntityList : System.Collections.ObjectModel.Collection<Entity>
+        {
+            private readonly Node _owner;
+
+            public EntityList(Node owner)
+            {
+                _owner = owner;
+            }
+
+            protected override void InsertItem(int index, Entity item)
+            {
+                if (item == null) throw new ArgumentNullException(nameof(item), "an entity cannot be null");
+                if (Contains(item)) return;
+                base.InsertItem(index, item);
+                item.Attach(_owner);
+            }
+
+            protected override void SetItem(int index, Entity item)
+            {
+                if (item == null) throw new ArgumentNullException(nameof(item), "an entity cannot be null");
+                Entity old = this[index];
+                if (ReferenceEquals(old, item)) return;
+                int there = IndexOf(item);
+                if (there >= 0)
+                {
+                    base.SetItem(there, old);
+                    base.SetItem(index, item);
+                    return;
+                }
+                base.SetItem(index, item);
+                item.Attach(_owner);
+                old.Detach(_owner);
+            }
+
+            protected override void RemoveItem(int index)
+            {
+                Entity old = this[index];
+                base.RemoveItem(index);
+                old.Detach(_owner);
+            }
+
+            protected override void ClearItems()
+            {
+                Entity[] old = new Entity[Count];
+                CopyTo(old, 0);
+                base.ClearItems();
+                foreach (Entity entity in old) entity.Detach(_owner);
+            }
         }
 
         /// <summary>Moves the other node's children and entities to this node; the other node keeps nothing.</summary>
@@ -274,7 +417,6 @@ namespace Zorvik.Orbyte
             foreach (Node child in node._children.ToArray()) AddChildNode(child);
             foreach (Entity entity in node._entities.ToArray())
             {
-                entity.Detach(node);
                 node._entities.Remove(entity);
                 AddEntity(entity);
             }
@@ -283,9 +425,53 @@ namespace Zorvik.Orbyte
         public void AddEntity(Entity entity)
         {
             if (entity == null) throw new ArgumentNullException(nameof(entity));
-            if (_entities.Contains(entity)) return;
             _entities.Add(entity);
-            entity.Attach(this);
+        }
+
+        /// <summary>
+        /// The node's matrix in the scene: its local matrix, then its parent's global one
+        /// (row vectors, see Transform). With the geometric transform, the node's geometric
+        /// matrix comes first: the matrix of its own entities.
+        /// </summary>
+        public Matrix4 EvaluateGlobalTransform(bool withGeometricTransform)
+        {
+            Matrix4 global = Transform.Compose();
+            for (Node up = _parent; up != null; up = up._parent) global = global.Concatenate(up.Transform.Compose());
+            return withGeometricTransform ? Transform.Geometric().Concatenate(global) : global;
+        }
+
+        /// <summary>
+        /// The box, in scene coordinates, around the entities of this node and of all its
+        /// descendants: each entity's own box with its eight corners carried through its node's
+        /// global matrix with the geometric transform. The null box when no entity has extent;
+        /// the infinite box when one is infinite.
+        /// </summary>
+        public BoundingBox GetBoundingBox()
+        {
+            var box = BoundingBox.Null;
+            Walk(node =>
+            {
+                Matrix4 m = node.EvaluateGlobalTransform(true);
+                foreach (Entity entity in node._entities)
+                {
+                    BoundingBox own = entity.GetBoundingBox();
+                    if (own.Extent == BoundingBoxExtent.Infinite)
+                    {
+                        box = BoundingBox.Infinite;
+                    }
+                    else if (own.Extent == BoundingBoxExtent.Finite && box.Extent != BoundingBoxExtent.Infinite)
+                    {
+                        Vector3 lo = own.Minimum, hi = own.Maximum;
+                        for (int corner = 0; corner < 8; corner++)
+                        {
+                            box.Merge(m.TransformPoint(new Vector3((corner & 1) != 0 ? hi.X : lo.X,
+                                                                   (corner & 2) != 0 ? hi.Y : lo.Y,
+                                                                   (corner & 4) != 0 ? hi.Z : lo.Z)));
+                        }
+                    }
+                }
+            });
+            return box;
         }
 
         public object SelectSingleObject(string path)
@@ -382,6 +568,9 @@ namespace Zorvik.Orbyte
         }
 
         public bool Excluded { get; set; }
+
+        /// <summary>The box of the entity in its own coordinates; the null box for an entity without geometry.</summary>
+        public virtual BoundingBox GetBoundingBox() => BoundingBox.Null;
 
         public List<Node> ParentNodes => new List<Node>(_parents);
 

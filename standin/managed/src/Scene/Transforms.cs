@@ -1,4 +1,6 @@
+using System;
 using System.Collections.Generic;
+using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte
 {
@@ -9,12 +11,36 @@ namespace Zorvik.Orbyte
     }
 
     /// <summary>
-    /// The local transform of one node: translation, Euler rotation in degrees or a
-    /// quaternion (whichever was set last), scale, and the geometric offset applied to the
-    /// node's own entities only. The setters return the transform itself so they chain.
+    /// The local transform of one node. The conventions are those of Math/Conventions.cs: row
+    /// vectors (p' = p * M, a matrix product applies its left factor first), right-handed
+    /// rotations, angles in radians, Euler angles (x, y, z) turning about X first, then Y, then Z.
+    ///
+    /// Composition, written once here and used by every matrix the node reports. The local
+    /// matrix applies, in this order:
+    ///
+    ///   L = Sp^-1 * S * Sp * Soff * Rp^-1 * Rpost^-1 * R * Rpre * Rp * Roff * T
+    ///
+    /// Sp^-1, S, Sp       scaling about the scaling pivot (translations by -pivot, +pivot)
+    /// Soff               translation by the scaling offset
+    /// Rp^-1 ... Rp       rotation about the rotation pivot: the inverse of the post-rotation,
+    ///                    the rotation itself, then the pre-rotation (post- and pre-rotation
+    ///                    are Euler angles)
+    /// Roff               translation by the rotation offset
+    /// T                  translation
+    ///
+    /// With every pivot, offset, pre- and post-rotation at zero this is S * R * T: scale, then
+    /// rotate, then translate. The rotation is held as a quaternion; the Euler angles are its
+    /// other form (the angles last set are read back as they were set; after a quaternion was set
+    /// they are the quaternion's angles). The geometric transform (scaling, then Euler rotation,
+    /// then translation) moves only the node's own entities: it is not inherited by the children.
+    /// Setting the matrix decomposes it into scaling, rotation and translation, and sets the
+    /// pivots, offsets, pre- and post-rotation back to zero.
     /// </summary>
     public class Transform : Z3DObject
     {
+        private Vector3 _euler;
+        private Quaternion _rotation = Quaternion.Identity;
+
         internal Transform(Node node)
         {
             Node = node;
@@ -22,57 +48,110 @@ namespace Zorvik.Orbyte
 
         internal Node Node { get; }
 
-        internal double[] TranslationXyz { get; } = { 0, 0, 0 };
-        internal double[] ScalingXyz { get; } = { 1, 1, 1 };
-        internal double[] EulerXyz { get; } = { 0, 0, 0 };
-        internal double[] RotationWxyz { get; } = { 1, 0, 0, 0 };
-        internal bool RotationIsQuaternion { get; private set; }
-        internal double[] PreRotationXyz { get; } = { 0, 0, 0 };
-        internal double[] PostRotationXyz { get; } = { 0, 0, 0 };
-        internal double[] GeometricTranslationXyz { get; } = { 0, 0, 0 };
-        internal double[] GeometricScalingXyz { get; } = { 1, 1, 1 };
-        internal double[] GeometricRotationXyz { get; } = { 0, 0, 0 };
+        public Vector3 Translation { get; set; }
+        public Vector3 Scaling { get; set; } = new Vector3(1, 1, 1);
+        public Vector3 ScalingOffset { get; set; }
+        public Vector3 ScalingPivot { get; set; }
+        public Vector3 PreRotation { get; set; }
+        public Vector3 RotationOffset { get; set; }
+        public Vector3 RotationPivot { get; set; }
+        public Vector3 PostRotation { get; set; }
+        public Vector3 GeometricTranslation { get; set; }
+        public Vector3 GeometricScaling { get; set; } = new Vector3(1, 1, 1);
+        public Vector3 GeometricRotation { get; set; }
 
-        private Transform Put(double[] target, double x, double y, double z)
+        public Vector3 EulerAngles
         {
-            target[0] = x;
-            target[1] = y;
-            target[2] = z;
+            get => _euler;
+            set
+            {
+                _euler = value;
+                _rotation = Quaternion.FromEulerAngle(value);
+            }
+        }
+
+        public Quaternion Rotation
+        {
+            get => _rotation;
+            set
+            {
+                if (value.Length == 0) throw new ArgumentException("a rotation quaternion cannot be zero");
+                _rotation = value;
+                _euler = value.Normalize().EulerAngles();
+            }
+        }
+
+        /// <summary>The local matrix (see the composition above); setting it decomposes it.</summary>
+        public Matrix4 TransformMatrix
+        {
+            get => Compose();
+            set
+            {
+                if (!value.Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation))
+                    throw new ArgumentException("the matrix is not an affine transform with non-zero scaling: " + value);
+                Translation = translation;
+                Scaling = scaling;
+                Rotation = rotation;
+                ScalingOffset = ScalingPivot = PreRotation = RotationOffset = RotationPivot = PostRotation = default;
+            }
+        }
+
+        internal Matrix4 Compose()
+        {
+            Matrix4 scalingPivot = Matrix4.Translate(ScalingPivot);
+            Matrix4 rotationPivot = Matrix4.Translate(RotationPivot);
+            return Matrix4.Translate(-ScalingPivot.X, -ScalingPivot.Y, -ScalingPivot.Z)
+                .Concatenate(Matrix4.Scale(Scaling))
+                .Concatenate(scalingPivot)
+                .Concatenate(Matrix4.Translate(ScalingOffset))
+                .Concatenate(Matrix4.Translate(-RotationPivot.X, -RotationPivot.Y, -RotationPivot.Z))
+                .Concatenate(Matrix4.RotateFromEuler(PostRotation).Inverse())
+                .Concatenate(_rotation.Normalize().ToMatrix())
+                .Concatenate(Matrix4.RotateFromEuler(PreRotation))
+                .Concatenate(rotationPivot)
+                .Concatenate(Matrix4.Translate(RotationOffset))
+                .Concatenate(Matrix4.Translate(Translation));
+        }
+
+        /// <summary>The geometric transform: scaling, then Euler rotation, then translation.</summary>
+        internal Matrix4 Geometric() =>
+            Matrix4.Scale(GeometricScaling).Concatenate(Matrix4.RotateFromEuler(GeometricRotation))
+                .Concatenate(Matrix4.Translate(GeometricTranslation));
+
+        private Transform Put(Action set)
+        {
+            set();
             return this;
         }
 
-        public Transform SetTranslation(double tx, double ty, double tz) => Put(TranslationXyz, tx, ty, tz);
+        public Transform SetTranslation(double tx, double ty, double tz) => Put(() => Translation = new Vector3(tx, ty, tz));
 
-        public Transform SetScale(double sx, double sy, double sz) => Put(ScalingXyz, sx, sy, sz);
+        public Transform SetScale(double sx, double sy, double sz) => Put(() => Scaling = new Vector3(sx, sy, sz));
 
-        public Transform SetEulerAngles(double rx, double ry, double rz)
-        {
-            RotationIsQuaternion = false;
-            return Put(EulerXyz, rx, ry, rz);
-        }
+        public Transform SetEulerAngles(double rx, double ry, double rz) => Put(() => EulerAngles = new Vector3(rx, ry, rz));
 
-        public Transform SetRotation(double rw, double rx, double ry, double rz)
-        {
-            RotationIsQuaternion = true;
-            RotationWxyz[0] = rw;
-            RotationWxyz[1] = rx;
-            RotationWxyz[2] = ry;
-            RotationWxyz[3] = rz;
-            return this;
-        }
+        public Transform SetRotation(double rw, double rx, double ry, double rz) =>
+            Put(() => Rotation = new Quaternion(rw, rx, ry, rz));
 
-        public Transform SetPreRotation(double rx, double ry, double rz) => Put(PreRotationXyz, rx, ry, rz);
+        public Transform SetPreRotation(double rx, double ry, double rz) => Put(() => PreRotation = new Vector3(rx, ry, rz));
 
-        public Transform SetPostRotation(double rx, double ry, double rz) => Put(PostRotationXyz, rx, ry, rz);
+        public Transform SetPostRotation(double rx, double ry, double rz) => Put(() => PostRotation = new Vector3(rx, ry, rz));
 
-        public Transform SetGeometricTranslation(double x, double y, double z) => Put(GeometricTranslationXyz, x, y, z);
+        public Transform SetGeometricTranslation(double x, double y, double z) =>
+            Put(() => GeometricTranslation = new Vector3(x, y, z));
 
-        public Transform SetGeometricScaling(double sx, double sy, double sz) => Put(GeometricScalingXyz, sx, sy, sz);
+        public Transform SetGeometricScaling(double sx, double sy, double sz) =>
+            Put(() => GeometricScaling = new Vector3(sx, sy, sz));
 
-        public Transform SetGeometricRotation(double rx, double ry, double rz) => Put(GeometricRotationXyz, rx, ry, rz);
+        public Transform SetGeometricRotation(double rx, double ry, double rz) =>
+            Put(() => GeometricRotation = new Vector3(rx, ry, rz));
     }
 
-    /// <summary>The node's transform in the scene: its parent's global transform times its own.</summary>
+    /// <summary>
+    /// A live view of a node's transform in the scene: the node's local matrix, then its
+    /// parent's global matrix (row vectors: global = local * parent's global). Every read
+    /// computes anew; the parts come from decomposing the global matrix.
+    /// </summary>
     public class GlobalTransform
     {
         internal GlobalTransform(Node node)
@@ -81,6 +160,37 @@ namespace Zorvik.Orbyte
         }
 
         internal Node Node { get; }
+
+        public Matrix4 TransformMatrix => Node.EvaluateGlobalTransform(false);
+
+        public Vector3 Translation
+        {
+            get
+            {
+                Matrix4 m = TransformMatrix;
+                return new Vector3(m.m30, m.m31, m.m32);
+            }
+        }
+
+        public Vector3 Scale
+        {
+            get
+            {
+                TransformMatrix.Decompose(out _, out Vector3 scaling, out _);
+                return scaling;
+            }
+        }
+
+        public Quaternion Rotation
+        {
+            get
+            {
+                TransformMatrix.Decompose(out _, out _, out Quaternion rotation);
+                return rotation;
+            }
+        }
+
+        public Vector3 EulerAngles => Rotation.EulerAngles();
     }
 
     public class Pose : Z3DObject
@@ -97,6 +207,27 @@ namespace Zorvik.Orbyte
         public PoseType PoseType { get; set; }
 
         public IList<BonePose> BonePoses { get; } = new List<BonePose>();
+
+        /// <summary>A global bone pose of the node (see the three-argument form).</summary>
+        public void AddBonePose(Node node, Matrix4 matrix) => AddBonePose(node, matrix, false);
+
+        /// <summary>
+        /// The node's matrix in this pose, local to its parent or global; a second pose of the same
+        /// node replaces the first (a null node is kept as given, once).
+        /// </summary>
+        public void AddBonePose(Node node, Matrix4 matrix, bool localMatrix)
+        {
+            foreach (BonePose existing in BonePoses)
+            {
+                if (ReferenceEquals(existing.Node, node))
+                {
+                    existing.Matrix = matrix;
+                    existing.IsLocal = localMatrix;
+                    return;
+                }
+            }
+            BonePoses.Add(new BonePose { Node = node, Matrix = matrix, IsLocal = localMatrix });
+        }
     }
 
     public class BonePose
@@ -106,6 +237,8 @@ namespace Zorvik.Orbyte
         }
 
         public Node Node { get; set; }
+
+        public Matrix4 Matrix { get; set; } = Matrix4.Identity;
 
         public bool IsLocal { get; set; }
     }
