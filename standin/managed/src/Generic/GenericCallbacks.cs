@@ -22,10 +22,16 @@ namespace Zorvik.Tesmar.Generic
     /// <summary>A handle borrowed from the Python element (a wrapper's own handle).</summary>
     public struct HandleIn<T> : IElementIn<T, IntPtr> { public static unsafe T In(IntPtr* value) => (T)Handles.Get(*value); }
 
-    /// <summary>A record of a handle kind (0 or 1) borrowed from the Python element.</summary>
+    /// <summary>
+    /// A record of a handle kind (0 or 1) borrowed from the Python element, or a Python
+    /// implementation itself (kind 2) of an interface Python code implements.
+    /// </summary>
     public struct VariantIn<T> : IElementIn<T, VariantArg>
     {
-        public static unsafe T In(VariantArg* value) => (T)Marshalling.Any(value);
+        public static unsafe T In(VariantArg* value) =>
+            value->Kind == 2 && PythonImplementations.TryStand(value->Value, out T standing)
+                ? standing
+                : (T)Marshalling.Any(value);
     }
 
     /// <summary>
