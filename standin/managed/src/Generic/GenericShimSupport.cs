@@ -266,14 +266,21 @@ namespace Zorvik.Tesmar.Testing
 {
     public static unsafe partial class GenericProbe
     {
-        /// <summary>A fresh handle to a new scene object of the given type name (under Zorvik.Orbyte) and name.</summary>
+        /// <summary>
+        /// A fresh handle to a new scene object of the given type name (under Zorvik.Orbyte,
+        /// "+" before a nested type's name) made with the name, or without arguments for a
+        /// negative name length.
+        /// </summary>
         [UnmanagedCallersOnly]
         public static IntPtr NewNamed(ushort* type, int typeLength, ushort* name, int nameLength)
         {
             try
             {
                 Type found = typeof(Zorvik.Orbyte.Node).Assembly.GetType("Zorvik.Orbyte." + new string((char*)type, 0, typeLength), true);
-                return Handles.New(Activator.CreateInstance(found, new string((char*)name, 0, nameLength)));
+                object made = nameLength < 0
+                    ? Activator.CreateInstance(found)
+                    : Activator.CreateInstance(found, new string((char*)name, 0, nameLength));
+                return Handles.New(made);
             }
             catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
         }
