@@ -708,9 +708,15 @@ def emit_pyinterface(decl, by_name, usage):
     u.w("PyType_Spec wrpPy_spec_%s = {" % s)
     u.w('    "%s", sizeof(PyDerivlTpObject), 0, wt::interface_type_flags(), wrpPy_slts_%s};' % (decl.python_name, s))
     u.w()
-    takes, _ = usage
+    takes, returns = usage
     if decl.qualified_name in takes:
         u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out) { return wt::pyinterface_to_clr<Traits>(obj, out); }" % s)
+        u.w()
+    if decl.qualified_name in returns:
+        # the Python implementation itself, else a new instance bound to the handle
+        u.w("PyObject* wrpPy_conv_clr_to_py_%s(const VariantArg& value) {" % s)
+        u.w("    return fn_conv_clr_twinorgntp_to_py_twinorgntp(value, Traits::type());")
+        u.w("}")
         u.w()
     found = upcalls(u)
     return u.text(), found

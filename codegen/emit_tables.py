@@ -42,6 +42,8 @@ def declarations(types, usage, target):
             out.append("extern PyType_Spec wrpPy_spec_%s;" % s)
             if d.qualified_name in takes:
                 out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
+            if d.qualified_name in returns:
+                out.append("PyObject* wrpPy_conv_clr_to_py_%s(const VariantArg& value);" % s)
         if d.fields:
             out.append("int wrpPy_eypi_%s();" % s)
         if d.kind == "class":

@@ -207,7 +207,8 @@ def load(api_dir, by_name):
 
 def resolve(catalogue, by_name):
     """Finds the declared element types and checks them against the converter names."""
-    by_path = {d.python_name[len("zorvik.orbyte."):]: d for d in by_name.values()}
+    # a nested type by its attribute path ("entities.CompositeCurve.Segment")
+    by_path = {d.python_name[len("zorvik.orbyte."):].replace("+", "."): d for d in by_name.values()}
     for e in catalogue.elements:
         if e.form in SCALAR_FORMS or e.form == "int32array":
             continue

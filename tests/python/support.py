@@ -104,3 +104,19 @@ class HandleAccounting(unittest.TestCase):
         gc.collect()
         self.assertEqual(self._probe.live_handles(), self.live)
         self.assertEqual(self._probe.double_releases(), self.double)
+
+
+GENERIC_PROBE = b"Zorvik.Tesmar.Testing.GenericProbe"
+
+
+def new_stand_in(probe, type_path, python_type, name=None):
+    """A new wrapper of python_type over a new object of the stand-in's type at type_path
+    (under Zorvik.Orbyte), made with the name or without arguments; registers the type's
+    layout with the hooks module first."""
+    import _orbyte_testing as hooks
+    hooks.register_sealed(python_type)
+    new = probe.function("NewNamed", ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int,
+                         type_name=GENERIC_PROBE)
+    text = "" if name is None else name
+    handle = new(type_path.encode("utf-16-le"), len(type_path), text.encode("utf-16-le"), -1 if name is None else len(text))
+    return hooks.seal_wrap(handle, python_type)

@@ -321,7 +321,7 @@ class ArrayConverterTests(lists.HandleAccounting):
 class ArrayTypeTests(lists.HandleAccounting):
     def test_types(self):
         types = array_types()
-        self.assertEqual(len(types), 8)  # the two texture-codec arrays come with their element types
+        self.assertEqual(len(types), 10)
         for name, type_ in sorted(types.items()):
             with self.subTest(name):
                 self.assertEqual(type_.__module__, "zorvik.orbyte._tesmar._generic")
@@ -334,6 +334,29 @@ class ArrayTypeTests(lists.HandleAccounting):
                     type("Derived", (type_,), {})
                 self.assertEqual([m for m in type_.__dict__ if m in METHODS], METHODS)
                 self.assertNotIn("__iadd__", dir(type_))
+
+    def test_codec_arrays_hold_python_implementations_as_themselves(self):
+        render = orbyte.render
+        for type_, tag in ((render.ITextureDecoder, "269F2716"), (render.ITextureEncoder, "E4E20762")):
+            with self.subTest(tag):
+                class Implementation(type_):
+                    pass
+
+                first, second = Implementation(), Implementation()
+                a = array(tag, [None, None])
+                a[0] = first
+                a[1] = second
+                self.assertIs(a[0], first)
+                self.assertEqual([x is y for x, y in zip(a[:], [first, second])], [True, True])
+                self.assertEqual(a.index(second), 1)
+                self.assertIn(first, a)
+                a[1] = None
+                self.assertIsNone(a[1])
+                with self.assertRaises(TypeError) as caught:
+                    a[0] = 5
+                self.assertEqual(str(caught.exception), "can't build %s value from 'int'" % type_.__name__)
+                with self.assertRaises(TypeError):
+                    del a[0]
 
     def test_class_form_helpers(self):
         T = GENERIC._ArrayWrapper_1C150A13

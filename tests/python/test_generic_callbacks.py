@@ -103,15 +103,14 @@ class CallbackTableTests(unittest.TestCase):
         built = 0
         for index, name in enumerate(TABLE_ORDER):
             with self.subTest(name):
-                if not table[index]:
-                    continue  # an element type not described yet
+                self.assertTrue(table[index])
                 built += 1
                 shape = name.split("_")[0]
                 first = ctypes.c_void_p.from_address(table[index]).value
                 expected = ctypes.cast(getattr(library, "fn_clbk_%s_%s" % (name, FIRST_CALLBACK[shape])),
                                        ctypes.c_void_p).value
                 self.assertEqual(first, expected)
-        self.assertGreaterEqual(built, 18)
+        self.assertEqual(built, 38)
 
 
 class ReadBackTests(HandleAccounting):

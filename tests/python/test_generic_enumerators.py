@@ -98,8 +98,7 @@ class HandleAccounting(unittest.TestCase):
 class TypeSweepTests(HandleAccounting):
     def test_every_enumerator_type_is_registered_sealed_and_not_constructible(self):
         types = iter_types()
-        # the tags whose element types are described so far (the others follow theirs)
-        self.assertGreaterEqual(len(types), 22)
+        self.assertEqual(len(types), 44)
         for name, type_ in sorted(types.items()):
             with self.subTest(name):
                 self.assertEqual(type_.__name__, name)
@@ -182,6 +181,29 @@ class ElementFormTests(HandleAccounting):
                 for _ in range(2):
                     with self.assertRaises(StopIteration):
                         next(w)
+
+    def test_interface_and_implementable_interface_elements_to_the_end(self):
+        unit_type = orbyte.render.ITextureUnit
+        units = [support.new_stand_in(probe.base, "Render.TextureUnit", unit_type) for _ in range(2)]
+        w = probe.enumerator("767F7EF2", [units[0], None, units[1]])
+        got = list(w)
+        self.assertEqual([type(x) for x in got], [unit_type, type(None), unit_type])
+        self.assertEqual([got[0], got[2]], units)  # the same managed objects
+        with self.assertRaises(StopIteration):
+            next(w)
+
+        class Decoder(orbyte.render.ITextureDecoder):
+            pass
+
+        # Python implementations read through the typed callbacks come back as themselves
+        decoders = [Decoder(), None, Decoder()]
+        read_back = probe.base.function("ReadBack_269F2716", ctypes.c_void_p, ctypes.py_object, ctypes.c_int,
+                                        type_name=GENERIC_PROBE)
+        w = hooks.seal_wrap(read_back(decoders, 0), GENERIC._IterWrapper_269F2716)
+        got = list(w)
+        self.assertEqual([x is y for x, y in zip(got, decoders)], [True, True, True])
+        with self.assertRaises(StopIteration):
+            next(w)
 
     def test_elements_are_instances_of_exactly_the_declared_element_type(self):
         a, b = node_like()

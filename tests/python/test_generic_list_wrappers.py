@@ -45,8 +45,11 @@ def wrapper(tag, items):
 
 def forms():
     nodes = [orbyte.Node(name) for name in "abcde"]
+    segments = [support.new_stand_in(lists.probe._base, "Entities.CompositeCurve+Segment",
+                                     orbyte.entities.CompositeCurve.Segment) for _ in range(5)]
     return [
         ("class", "BA8236A1", nodes, False, lambda x: x),
+        ("nested class", "433D4525", segments, False, lambda x: x),
         ("string", "B3A70401", ["b", None, "\u00fc", "a", "\U0001d11e"], False, lambda x: x),
         ("bytes", "728689B6", [b"a", b"", b"cd", None, b"e"], False, lambda x: None if x is None else bytes(x)),
         ("object", "AB001DF4", [1, "s", None, 2.5, "t"], False, lambda x: x),
@@ -159,7 +162,7 @@ class ListRuleTests(lists.HandleAccounting):
 class ListTypeTests(lists.HandleAccounting):
     def test_types(self):
         types = list_types()
-        self.assertGreaterEqual(len(types), 5)
+        self.assertEqual(len(types), 8)
         for name, type_ in sorted(types.items()):
             with self.subTest(name):
                 self.assertFalse(type_.__flags__ & (lists.PY_TYPE_FLAGS_BASETYPE | lists.PY_TYPE_FLAGS_HAVE_GC))

@@ -663,7 +663,7 @@ class TypeTests(HandleAccounting):
     def test_every_type_is_registered_sealed_and_not_constructible(self):
         types = wrapper_types()
         self.assertIn("_IColWrapper_DBF101DE", types)
-        self.assertGreaterEqual(len(types), 17)
+        self.assertEqual(len(types), 29)
         for name, type_ in sorted(types.items()):
             with self.subTest(name):
                 self.assertEqual((type_.__name__, type_.__module__), (name, "zorvik.orbyte._tesmar._generic"))

@@ -22,7 +22,10 @@ namespace Zorvik.Tesmar.Generic
     /// <summary>A handle borrowed from the Python element (a wrapper's own handle).</summary>
     public struct HandleIn<T> : IElementIn<T, IntPtr> { public static unsafe T In(IntPtr* value) => (T)Handles.Get(*value); }
 
-    /// <summary>A record of a handle kind (0 or 1) borrowed from the Python element.</summary>
+    /// <summary>
+    /// A record of a handle kind (0 or 1) borrowed from the Python element, or a Python
+    /// implementation itself (kind 2) of an interface Python code implements.
+    /// </summary>
     public struct VariantIn<T> : IElementIn<T, VariantArg>
     {
         public static unsafe T In(VariantArg* value) => GenericCallbacks.Element<T>(value);
@@ -58,12 +61,15 @@ namespace Zorvik.Tesmar.Generic
             Marshalling.TakePythonError(callback + " answered " + status);
 
         /// <summary>
-        /// An element handed over as a record: a managed object (kinds 0 and 1, null for None), or,
-        /// for an int32 array element, a Python list (2) or sized sequence (3) read through the
-        /// typed callbacks of int32.
+        /// An element handed over as a record: a managed object (kinds 0 and 1, null for None), a
+        /// Python implementation (2) of an interface Python code implements, or, for an int32
+        /// array element, a Python list (2) or sized sequence (3) read through the typed
+        /// callbacks of int32.
         /// </summary>
         public static T Element<T>(VariantArg* value)
         {
+            // a Python implementation of an interface Python code implements stands as itself
+            if (value->Kind == 2 && PythonImplementations.TryStand(value->Value, out T standing)) return standing;
             if (typeof(T) == typeof(int[]) && (value->Kind == 2 || value->Kind == 3))
             {
                 int shape = value->Kind == 2 ? ListShape : SequenceShape;

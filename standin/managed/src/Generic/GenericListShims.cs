@@ -19,8 +19,9 @@ namespace Zorvik.Tesmar.Generic
     public struct ItemHandleIn<T> : IItemIn<T, IntPtr> { public static T In(IntPtr handle) => (T)Handles.Get(handle); }
 
     /// <summary>
-    /// The address of a VariantArg: a managed object (kinds 0 and 1, null for None), or a
-    /// Python list or sequence (kinds 2 and 3) where the element is an int32 array.
+    /// The address of a VariantArg: a managed object (kinds 0 and 1, null for None), a
+    /// Python implementation (kind 2) of an interface Python code implements, or a Python
+    /// list or sequence (kinds 2 and 3) where the element is an int32 array.
     /// </summary>
     public unsafe struct ItemVariantIn<T> : IItemIn<T, IntPtr>
     {

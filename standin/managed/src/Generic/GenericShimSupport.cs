@@ -50,6 +50,69 @@ namespace Zorvik.Tesmar.Generic
     }
 
     /// <summary>
+    /// Marks a managed interface that Python code implements: a Python implementation
+    /// handed over as itself (VariantArg kind 2) becomes an instance of `Proxy`, made
+    /// with the Python object.
+    /// </summary>
+    [AttributeUsage(AttributeTargets.Interface)]
+    public sealed class PythonImplementedAttribute : Attribute
+    {
+        public PythonImplementedAttribute(Type proxy)
+        {
+            Proxy = proxy;
+        }
+
+        public Type Proxy { get; }
+    }
+
+    /// <summary>
+    /// The managed stand-in of a Python implementation of an interface. It may be kept
+    /// in a managed collection beyond the call that made it, so it holds a reference to
+    /// the Python object; having no thread with the interpreter lock to let go of it on,
+    /// the stand-in keeps it (one per Python object, see PythonImplementations) for the
+    /// life of the process.
+    /// </summary>
+    public abstract unsafe class PythonImplementation : IPythonBacked
+    {
+        protected PythonImplementation(IntPtr python)
+        {
+            if (python == IntPtr.Zero) throw new ArgumentNullException(nameof(python));
+            ((delegate* unmanaged<IntPtr, void>)Native.ObjApi[1])(python);
+            Python = python;
+        }
+
+        public IntPtr Python { get; }
+
+        /// <summary>Two stand-ins of one Python object are the same implementation.</summary>
+        public override bool Equals(object other) => other is PythonImplementation same && same.Python == Python;
+
+        public override int GetHashCode() => Python.GetHashCode();
+    }
+
+    public static class PythonImplementations
+    {
+        /// <summary>The managed stand-in of a Python implementation of T, when T is implementable from Python.</summary>
+        public static bool TryStand<T>(IntPtr python, out T standing)
+        {
+            var marker = (PythonImplementedAttribute)Attribute.GetCustomAttribute(typeof(T), typeof(PythonImplementedAttribute));
+            if (marker == null || python == IntPtr.Zero)
+            {
+                standing = default;
+                return false;
+            }
+            var key = (marker.Proxy, python);
+            if (!Made.TryGetValue(key, out object made))
+                Made[key] = made = Activator.CreateInstance(marker.Proxy, python);
+            standing = (T)made;
+            return true;
+        }
+
+        /// <summary>One stand-in per Python object and interface, so each holds one reference.</summary>
+        private static readonly System.Collections.Generic.Dictionary<(Type, IntPtr), object> Made =
+            new System.Collections.Generic.Dictionary<(Type, IntPtr), object>();
+    }
+
+    /// <summary>
     /// The members of the generic shims, written once over the element type and its
     /// native form; the generated shim classes (one per kind and element tag) forward here.
     /// </summary>
@@ -203,14 +266,21 @@ namespace Zorvik.Tesmar.Testing
 {
     public static unsafe partial class GenericProbe
     {
-        /// <summary>A fresh handle to a new scene object of the given type name (under Zorvik.Orbyte) and name.</summary>
+        /// <summary>
+        /// A fresh handle to a new scene object of the given type name (under Zorvik.Orbyte,
+        /// "+" before a nested type's name) made with the name, or without arguments for a
+        /// negative name length.
+        /// </summary>
         [UnmanagedCallersOnly]
         public static IntPtr NewNamed(ushort* type, int typeLength, ushort* name, int nameLength)
         {
             try
             {
                 Type found = typeof(Zorvik.Orbyte.Node).Assembly.GetType("Zorvik.Orbyte." + new string((char*)type, 0, typeLength), true);
-                return Handles.New(Activator.CreateInstance(found, new string((char*)name, 0, nameLength)));
+                object made = nameLength < 0
+                    ? Activator.CreateInstance(found)
+                    : Activator.CreateInstance(found, new string((char*)name, 0, nameLength));
+                return Handles.New(made);
             }
             catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
         }

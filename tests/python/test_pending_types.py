@@ -1,0 +1,158 @@
+"""The types declared before their own members are described (pending): each is
+registered under its module and name with its documented base and constructor
+availability, answers the type helpers of its kind, and a wrapper of it releases its
+managed handle exactly once. Objects come from the stand-in through the generic
+probe (`GenericProbe.NewNamed`)."""
+import ctypes
+import gc
+import unittest
+
+import support
+
+orbyte = None
+probe = None
+PY_TYPE_FLAGS_BASETYPE = 1 << 10
+NO_CONSTRUCTOR = "type has no available constructor"
+
+
+def setUpModule():
+    global orbyte, probe
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
+
+    orbyte = orbyte_module
+    _orbyte_testing.join_runtime()
+    probe = support.Probe()
+
+
+def classes():
+    """(Python type, type name, Python base, stand-in type under Zorvik.Orbyte, constructible)"""
+    o = orbyte
+    e, g = o.entities, o.formats.gltf
+    return [
+        (e.Curve, "zorvik.orbyte.entities.Curve", o.Entity, "Entities.Curve", False),
+        (e.CompositeCurve, "zorvik.orbyte.entities.CompositeCurve", e.Curve, "Entities.CompositeCurve", True),
+        (e.CompositeCurve.Segment, "zorvik.orbyte.entities.CompositeCurve+Segment", object,
+         "Entities.CompositeCurve+Segment", True),
+        (e.VertexElement, "zorvik.orbyte.entities.VertexElement", object, "Entities.VertexElement", False),
+        (e.Shape, "zorvik.orbyte.entities.Shape", e.Geometry, "Entities.Shape", True),
+        (o.shading.Material, "zorvik.orbyte.shading.Material", o.Z3DObject, "Shading.Material", False),
+        (o.shading.TextureSlot, "zorvik.orbyte.shading.TextureSlot", object, "Shading.TextureSlot", False),
+        (o.shading.ShaderTechnique, "zorvik.orbyte.shading.ShaderTechnique", object, "Shading.ShaderTechnique", True),
+        (o.render.PostProcessing, "zorvik.orbyte.render.PostProcessing", o.Z3DObject, "Render.PostProcessing", False),
+        (o.render.Viewport, "zorvik.orbyte.render.Viewport", object, "Render.Viewport", False),
+        (o.FileFormat, "zorvik.orbyte.FileFormat", object, "FileFormat", False),
+        (g.StructuralMetadata, "zorvik.orbyte.formats.gltf.StructuralMetadata", object,
+         "Formats.GLTF.StructuralMetadata", True),
+        (g.StructuralMetadata.EnumValue, "zorvik.orbyte.formats.gltf.StructuralMetadata+EnumValue", object,
+         "Formats.GLTF.StructuralMetadata+EnumValue", True),
+        (g.StructuralMetadata.Property, "zorvik.orbyte.formats.gltf.StructuralMetadata+Property", object,
+         "Formats.GLTF.StructuralMetadata+Property", True),
+        (g.StructuralMetadata.PropertyTable, "zorvik.orbyte.formats.gltf.StructuralMetadata+PropertyTable", object,
+         "Formats.GLTF.StructuralMetadata+PropertyTable", True),
+    ]
+
+
+def type_name(managed_type):
+    """The full name of a managed Type object, as the stand-in describes it."""
+    import _orbyte_testing as hooks
+    describe = probe.function("DescribeFixedHandle", ctypes.py_object, ctypes.c_void_p)
+    text = describe(hooks.fixed_handle(managed_type))
+    return text[len("Type:"):] if text.startswith("Type:") else text
+
+
+def full_name(type_):
+    return "%s.%s" % (type_.__module__, type_.__name__)
+
+
+class HandleAccounting(unittest.TestCase):
+    def setUp(self):
+        gc.collect()
+        self.live_at_start = probe.live_handles()
+        self.double_at_start = probe.double_releases()
+
+    def tearDown(self):
+        gc.collect()
+        self.assertEqual(probe.live_handles(), self.live_at_start, "a managed handle leaked or was released early")
+        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
+
+
+class PendingClassTests(HandleAccounting):
+    def test_identity_base_and_construction(self):
+        for type_, name, base, _, constructible in classes():
+            with self.subTest(name):
+                self.assertEqual(full_name(type_), name)
+                self.assertIs(type_.__base__, base)
+                self.assertIs(type_.__dict__["_zorvik_clr_host"], None)
+                self.assertFalse(type_.__flags__ & PY_TYPE_FLAGS_BASETYPE)
+                with self.assertRaises(TypeError):
+                    type("Derived", (type_,), {})
+                # pending: even a type with documented constructors has none bound yet
+                with self.assertRaises(TypeError) as caught:
+                    type_()
+                self.assertEqual(str(caught.exception), NO_CONSTRUCTOR)
+
+    def test_nested_types_are_attributes_of_their_container_only(self):
+        e, g = orbyte.entities, orbyte.formats.gltf
+        self.assertIs(e.CompositeCurve.__dict__["Segment"], e.CompositeCurve.Segment)
+        self.assertNotIn("Segment", vars(e))
+        for nested in ("EnumValue", "Property", "PropertyTable"):
+            self.assertIn(nested, g.StructuralMetadata.__dict__)
+            self.assertNotIn(nested, vars(g))
+
+    def test_type_of_names_the_managed_type(self):
+        for type_, name, _, path, _ in classes():
+            with self.subTest(name):
+                self.assertEqual(type_name(type_._type_of()), "Zorvik.Orbyte." + path)
+
+    def test_an_instance_casts_and_releases_its_handle_once(self):
+        for type_, name, base, path, _ in classes():
+            with self.subTest(name):
+                made = support.new_stand_in(probe, path, type_)
+                self.assertIs(type(made), type_)
+                self.assertTrue(type_._is_assignable(made))
+                self.assertFalse(type_._is_assignable(orbyte.CustomObject("c")))
+                status, cast = type_._cast_as(made)
+                self.assertEqual((status, type(cast)), (1, type_))
+                self.assertEqual(cast, made)  # the same managed object
+                self.assertEqual(probe.live_handles(), self.live_at_start + 2)
+                del made, cast
+                gc.collect()
+                self.assertEqual(probe.live_handles(), self.live_at_start)
+        # an object of a derived stand-in type is assignable to the pending base
+        shape = support.new_stand_in(probe, "Entities.Shape", orbyte.entities.Shape)
+        self.assertTrue(orbyte.entities.Geometry._is_assignable(shape))
+        self.assertTrue(orbyte.Entity._is_assignable(shape))
+
+    def test_the_texture_unit_is_a_disposable_sealed_interface(self):
+        unit_type = orbyte.render.ITextureUnit
+        self.assertEqual(full_name(unit_type), "zorvik.orbyte.render.ITextureUnit")
+        self.assertIs(unit_type.__base__, object)
+        self.assertEqual([m for m in ("__enter__", "__exit__", "_zrvsc2p_gettpextrabind") if m not in unit_type.__dict__],
+                         [])
+        with self.assertRaises(TypeError) as caught:
+            unit_type()
+        self.assertEqual(str(caught.exception), NO_CONSTRUCTOR)
+        unit = support.new_stand_in(probe, "Render.TextureUnit", unit_type)
+        self.assertTrue(unit_type._is_assignable(unit))
+        with unit as bound:
+            self.assertIs(bound, unit)
+        del unit, bound
+
+    def test_the_texture_codec_interfaces_are_implementable(self):
+        render = orbyte.render
+        for type_ in (render.ITextureDecoder, render.ITextureEncoder):
+            with self.subTest(type_.__name__):
+                self.assertEqual(type_.__module__, "zorvik.orbyte.render")
+
+                class Implementation(type_):
+                    pass
+
+                made = Implementation()
+                self.assertIsInstance(made, type_)
+                self.assertEqual(type_name(type_._type_of()), "Zorvik.Orbyte.Render." + type_.__name__)
+                self.assertFalse(type_._is_assignable(5))
+
+
+if __name__ == "__main__":
+    unittest.main()
