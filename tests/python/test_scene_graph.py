@@ -607,6 +607,54 @@ class DeformersAndBones(HandleAccounting):
         self.assertEqual(members, ["MorphTargetChannel.getsa_DefaultWeight"] * 2)
 
 
+class MaterialsAndMorphTargets(HandleAccounting):
+    """The members over materials and shapes, whose own types are declared without members
+    yet; their objects come from the stand-in."""
+
+    def stand_in(self, path, type_, name):
+        return support.new_stand_in(probe, path, type_, name)
+
+    def test_node_materials(self):
+        red = self.stand_in("Shading.Material", orbyte.shading.Material, "red")
+        blue = self.stand_in("Shading.Material", orbyte.shading.Material, "blue")
+        node = orbyte.Node("n")
+        self.assertIsNone(node.material)
+        self.assertIs(type(node.materials), orbyte._tesmar._generic._IListWrapper_C1EA6C92)
+        node.material = red
+        node.materials.append(blue)
+        self.assertEqual([m.name for m in node.materials], ["red", "blue"])
+        self.assertIs(type(node.material), orbyte.shading.Material)
+        node.material = None
+        self.assertEqual(node.material.name, "blue")
+        child = node.create_child_node("c", None, red)
+        self.assertEqual((child.name, child.material.name, child.parent_node.name), ("c", "red", "n"))
+        for wrong in (orbyte.Node("x"), 5):
+            with self.assertRaises(TypeError) as caught:
+                node.material = wrong
+            self.assertEqual(str(caught.exception), "can't build Material value from '%s'" % type(wrong).__name__
+                             .replace("Node", "zorvik.orbyte.Node"))
+        with self.assertRaises(AttributeError):
+            del node.material
+
+    def test_morph_target_weights(self):
+        channel = deformers.MorphTargetChannel("ch")
+        first = self.stand_in("Entities.Shape", orbyte.entities.Shape, "first")
+        second = self.stand_in("Entities.Shape", orbyte.entities.Shape, "second")
+        channel.set_weight(first, 0.25)
+        channel.set_weight(second, 0.75)
+        channel.set_weight(first, 0.5)
+        self.assertEqual((channel.get_weight(first), channel.get_weight(second)), (0.5, 0.75))
+        self.assertEqual(list(channel.weights), [0.5, 0.75])
+        self.assertEqual([t.name for t in channel.targets], ["first", "second"])
+        with self.assertRaises(RuntimeError):  # None reaches the managed side as a null reference
+            channel.get_weight(None)
+        with self.assertRaises(TypeError) as caught:
+            channel.get_weight(orbyte.Node("q"))
+        self.assertEqual(str(caught.exception), "can't build Shape value from 'zorvik.orbyte.Node'")
+        with self.assertRaises(TypeError):
+            channel.set_weight(first, 1)  # an int is no float
+
+
 class PosesAndTransforms(HandleAccounting):
     def test_pose_and_bone_pose(self):
         pose = orbyte.Pose("p")

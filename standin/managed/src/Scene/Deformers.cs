@@ -72,6 +72,35 @@ namespace Zorvik.Orbyte.Deformers
         public double ChannelWeight { get; set; } = DefaultWeight;
 
         public IList<double> Weights { get; } = new List<double>();
+
+        /// <summary>The target shapes; the weight of a target is the one at its position in Weights.</summary>
+        public IList<Zorvik.Orbyte.Entities.Shape> Targets { get; } = new List<Zorvik.Orbyte.Entities.Shape>();
+
+        public double GetWeight(Zorvik.Orbyte.Entities.Shape target)
+        {
+            int index = TargetIndex(target);
+            if (index < 0) throw new ArgumentException("the shape is not a target of this channel", nameof(target));
+            return index < Weights.Count ? Weights[index] : 0.0;
+        }
+
+        /// <summary>Sets the weight of a target, making the shape a target first when it is not one.</summary>
+        public void SetWeight(Zorvik.Orbyte.Entities.Shape target, double weight)
+        {
+            int index = TargetIndex(target);
+            if (index < 0)
+            {
+                Targets.Add(target);
+                index = Targets.Count - 1;
+            }
+            while (Weights.Count <= index) Weights.Add(0.0);
+            Weights[index] = weight;
+        }
+
+        private int TargetIndex(Zorvik.Orbyte.Entities.Shape target)
+        {
+            if (target == null) throw new ArgumentNullException(nameof(target), "a target shape cannot be null");
+            return Targets.IndexOf(target);
+        }
     }
 
     /// <summary>

@@ -197,6 +197,20 @@ namespace Zorvik.Orbyte
 
         public IList<CustomObject> MetaDatas { get; } = new List<CustomObject>();
 
+        /// <summary>The materials of the node's entities, in order.</summary>
+        public IList<Zorvik.Orbyte.Shading.Material> Materials { get; } = new List<Zorvik.Orbyte.Shading.Material>();
+
+        /// <summary>The first material; setting it replaces the first (None removes it).</summary>
+        public Zorvik.Orbyte.Shading.Material Material
+        {
+            get => Materials.Count > 0 ? Materials[0] : null;
+            set
+            {
+                if (Materials.Count > 0) Materials.RemoveAt(0);
+                if (value != null) Materials.Insert(0, value);
+            }
+        }
+
         public Transform Transform { get; }
 
         /// <summary>A live view: it reports the node's global transform at the time it is read.</summary>
@@ -238,6 +252,13 @@ namespace Zorvik.Orbyte
         public Node CreateChildNode(Entity entity) => Adopt(new Node(null, entity));
 
         public Node CreateChildNode(string nodeName, Entity entity) => Adopt(new Node(nodeName, entity));
+
+        public Node CreateChildNode(string nodeName, Entity entity, Zorvik.Orbyte.Shading.Material material)
+        {
+            var child = new Node(nodeName, entity);
+            if (material != null) child.Materials.Add(material);
+            return Adopt(child);
+        }
 
         private Node Adopt(Node child)
         {
