@@ -124,6 +124,8 @@ class OverloadResolution(HandleAccounting):
              "Node.call_002_CreateChildNode"),
             ("child: a name and an entity", lambda: node.create_child_node("d", entity),
              "Node.call_003_CreateChildNode"),
+            ("child: a name, an entity and no material", lambda: node.create_child_node("e", entity, None),
+             "Node.call_004_CreateChildNode"),
             ("get_child: an index", lambda: node.get_child(0), "Node.call_000_GetChild"),
             ("get_child: a name", lambda: node.get_child("x"), "Node.call_001_GetChild"),
         ])
@@ -135,8 +137,8 @@ class OverloadResolution(HandleAccounting):
         self.assertIn("String", errors[1])
         with self.assertRaises(TypeError) as caught:
             node.create_child_node(1)
-        # the overload with a material joins the set with the material type
-        self.assertEqual(len(caught.exception.args[0]), 4)
+        # every overload reports, the one with a material included
+        self.assertEqual(len(caught.exception.args[0]), 5)
         with self.assertRaises(TypeError) as caught:
             orbyte.Node(1)
         self.assertEqual(len(caught.exception.args[0]), 3)
