@@ -9,30 +9,17 @@ Prints one line per case: <case>/pylist <ns per operation or element> <ns baseli
 import ctypes
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "python"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import _orbyte_testing as hooks  # noqa: E402
 import support  # noqa: E402
 import zorvik.orbyte as orbyte  # noqa: E402
+from bench_generic_lists import best_of  # noqa: E402
 
 COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 200000
 BIG = 1000000
-REPEATS = 5
-
-
-def best_of(operation, prepare, count):
-    """The best time per operation over the repeats, each on a fresh subject."""
-    best = None
-    for _ in range(REPEATS):
-        subject = prepare()
-        start = time.perf_counter()
-        operation(subject, count)
-        elapsed = (time.perf_counter() - start) * 1e9 / count
-        best = elapsed if best is None else min(best, elapsed)
-        del subject
-    return best
 
 
 def read(a, count):

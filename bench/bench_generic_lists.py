@@ -28,6 +28,7 @@ def best_of(operation, prepare, count):
         operation(subject, count)
         elapsed = (time.perf_counter() - start) * 1e9 / count
         best = elapsed if best is None else min(best, elapsed)
+        del subject
     return best
 
 

@@ -68,14 +68,7 @@ struct ArrayWrapper {
     };
 
     static inline PyMethodDef methods[] = {
-        {"_type_of", typemeth::type_of<Types>, METH_STATIC | METH_NOARGS, nullptr},
-        {"_cast_to", typemeth::cast_to<Types>, METH_STATIC | METH_O, nullptr},
-        {"_cast_from", typemeth::cast_from<Types>, METH_O, nullptr},
-        {"_reinterpret_obj", typemeth::reinterpret_obj<Types>, METH_STATIC | METH_O, nullptr},
-        {"_cast_as", typemeth::cast_as_handle<Types>, METH_STATIC | METH_O, nullptr},
-        {"_is_assignable", typemeth::is_assignable_handle<Types>, METH_STATIC | METH_O, nullptr},
-        {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-        {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},
+        ORBYTE_GN_CLASS_TYPE_HELPERS(Types),
         {"index", seqops::index<Ops>, METH_VARARGS, nullptr},
         {"count", seqops::count<Ops>, METH_O, nullptr},
         {"sort", as_method(seqops::sort<Ops>), METH_VARARGS | METH_KEYWORDS, nullptr},

@@ -96,6 +96,19 @@ struct HandleTypeMembers {
     }
 };
 
+// The eight type helpers of the List and array kinds: casts and tests take a bare
+// handle, and `_reinterpret_obj` reinterprets a managed object.
+#define ORBYTE_GN_CLASS_TYPE_HELPERS(M)                                                                 \
+    {"_type_of", typemeth::type_of<M>, METH_STATIC | METH_NOARGS, nullptr},                             \
+        {"_cast_to", typemeth::cast_to<M>, METH_STATIC | METH_O, nullptr},                              \
+        {"_cast_from", typemeth::cast_from<M>, METH_O, nullptr},                                        \
+        {"_reinterpret_obj", typemeth::reinterpret_obj<M>, METH_STATIC | METH_O, nullptr},              \
+        {"_cast_as", typemeth::cast_as_handle<M>, METH_STATIC | METH_O, nullptr},                       \
+        {"_is_assignable", typemeth::is_assignable_handle<M>, METH_STATIC | METH_O, nullptr},           \
+        {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr}, {                                   \
+        "_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr           \
+    }
+
 template <class T>
 struct ListWrapper {
     using Ops = ListOps<T>;
@@ -115,14 +128,7 @@ struct ListWrapper {
     };
 
     static inline PyMethodDef methods[] = {
-        {"_type_of", typemeth::type_of<Types>, METH_STATIC | METH_NOARGS, nullptr},
-        {"_cast_to", typemeth::cast_to<Types>, METH_STATIC | METH_O, nullptr},
-        {"_cast_from", typemeth::cast_from<Types>, METH_O, nullptr},
-        {"_reinterpret_obj", typemeth::reinterpret_obj<Types>, METH_STATIC | METH_O, nullptr},
-        {"_cast_as", typemeth::cast_as_handle<Types>, METH_STATIC | METH_O, nullptr},
-        {"_is_assignable", typemeth::is_assignable_handle<Types>, METH_STATIC | METH_O, nullptr},
-        {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-        {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},
+        ORBYTE_GN_CLASS_TYPE_HELPERS(Types),
         {"extend", seqops::extend<Ops>, METH_O, nullptr},
         {"append", seqops::append<Ops>, METH_O, nullptr},
         {"insert", seqops::insert<Ops>, METH_VARARGS, nullptr},
