@@ -1,7 +1,7 @@
 """C++ of the collection wrapper types of one element tag (`_IColWrapper_<TAG>`,
 `_IListWrapper_<TAG>`, `_ListWrapper_<TAG>`, `_ArrayWrapper_<TAG>`): names, validity
-records, type objects and the converters of the List and array kinds, over the
-templates of src/generic/list_interface.h, lists.h and arrays.h."""
+records, type objects and the converters of each kind, over the templates of
+src/generic/list_interface.h, lists.h and arrays.h."""
 
 
 def has_list_interface(e):
@@ -20,39 +20,33 @@ def has_collection_type(e):
     return e.has("icol-type") and e.to_python_ready() and e.from_python_ready()
 
 
-def declarations(e):
-    lines = []
-    if e.members("ICol"):
-        lines.append("bool wrpPygn_bltp_%s_icol_is_not_valid(std::string& message);" % e.tag)
-    if e.members("IList"):
-        lines.append("bool wrpPygn_bltp_%s_ilist_is_not_valid(std::string& message);" % e.tag)
-    if has_list_interface(e):
-        lines.append("extern PyTypeObject wrpPygn_tyds_%s_IListWrapper;" % e.tag)
-        lines.append("bool wrpPygn_uafn_%s_ilist_invalidate();" % e.tag)
-        lines.append("PyObject* wrpPygn_conv_clr_to_py_ilist_%s(const VariantArg& value);" % e.tag)
-        if e.has("ilist-in"):
-            lines.append("int wrpPygn_conv_py_to_clr_ilist_%s(PyObject* obj, VariantArg* out);" % e.tag)
-    if has_collection_type(e):
-        lines.append("extern PyTypeObject wrpPygn_tyds_%s_IColWrapper;" % e.tag)
-        lines.append("bool wrpPygn_uafn_%s_icol_invalidate();" % e.tag)
-        lines.append("PyObject* wrpPygn_conv_clr_to_py_icol_%s(const VariantArg& value);" % e.tag)
-    if e.members("List"):
-        lines.append("bool wrpPygn_bltp_%s_list_is_not_valid(std::string& message);" % e.tag)
-    if has_list(e):
-        lines.append("extern PyTypeObject wrpPygn_tyds_%s_ListWrapper;" % e.tag)
-        lines.append("bool wrpPygn_uafn_%s_list_invalidate();" % e.tag)
-        lines.append("PyObject* wrpPygn_conv_clr_to_py_list_%s(void* handle);" % e.tag)
-        if e.has("list-in"):
-            lines.append("int wrpPygn_conv_py_to_clr_list_%s(PyObject* obj, VariantArg* out);" % e.tag)
-    if e.members("Array"):
-        lines.append("bool wrpPygn_bltp_%s_array_is_not_valid(std::string& message);" % e.tag)
-    if has_array(e):
-        lines.append("extern PyTypeObject wrpPygn_tyds_%s_ArrayWrapper;" % e.tag)
-        lines.append("bool wrpPygn_uafn_%s_array_invalidate();" % e.tag)
-        lines.append("PyObject* wrpPygn_conv_clr_to_py_array_%s(void* handle);" % e.tag)
-        if e.has("array-in"):
-            lines.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* obj, VariantArg* out);" % e.tag)
-    return lines
+class WrapperKind(object):
+    """One wrapper kind: its binding tables, template, validity references and the form its
+    values take (interface form: a tagged VariantArg; class form: a bare handle)."""
+
+    def __init__(self, kind, template, tables, referenced, built, value_name, interface_form):
+        self.kind = kind                  # table kind and the `<Kind>Wrapper` of the type name
+        self.lower = kind.lower()         # the kind in function names (`_ilist_`, `_array_`, ...)
+        self.template = template          # the wrapper template of src/generic/
+        self.tables = tables              # the binding tables the binding names
+        self.referenced = referenced      # validity queries after the own table's
+        self.built = built                # whether the tag has this wrapper type now
+        self.value_name = value_name      # the managed type named in "can't build ..."
+        self.interface_form = interface_form
+
+    def result_parameter(self):
+        return "const VariantArg& value" if self.interface_form else "void* handle"
+
+
+# In the order the unit defines them.
+KINDS = [
+    WrapperKind("IList", "ListInterfaceWrapper", ("ICol", "IList"), ("icol", "iterable"), has_list_interface,
+                "IList", True),
+    WrapperKind("ICol", "CollectionWrapper", ("ICol",), ("iterable",), has_collection_type, "ICollection", True),
+    WrapperKind("List", "ListWrapper", ("List",), ("iterable",), has_list, "List", False),
+    WrapperKind("Array", "ArrayWrapper", ("Array",), ("wrpPye_bltp_array_is_not_valid", "iterable"), has_array,
+                "Array", False),
+]
 
 
 def _query(t, name):
@@ -60,48 +54,59 @@ def _query(t, name):
     return name if name.startswith("wrp") else "wrpPygn_bltp_%s_%s_is_not_valid" % (t, name)
 
 
-def _kind(out, e, kind, short, template, tables, own, referenced):
+def declarations(e):
     t = e.tag
-    lower = kind.lower()
+    lines = []
+    for k in KINDS:
+        if e.members(k.kind):
+            lines.append("bool wrpPygn_bltp_%s_%s_is_not_valid(std::string& message);" % (t, k.lower))
+    for k in KINDS:
+        if not k.built(e):
+            continue
+        lines.append("extern PyTypeObject wrpPygn_tyds_%s_%sWrapper;" % (t, k.kind))
+        lines.append("bool wrpPygn_uafn_%s_%s_invalidate();" % (t, k.lower))
+        lines.append("PyObject* wrpPygn_conv_clr_to_py_%s_%s(%s);" % (k.lower, t, k.result_parameter()))
+        if e.has(k.lower + "-in"):
+            lines.append("int wrpPygn_conv_py_to_clr_%s_%s(PyObject* obj, VariantArg* out);" % (k.lower, t))
+    return lines
+
+
+def _binding(k, t):
+    """The binding struct the kind's template and type methods take."""
+    out = ["struct %sBinding {" % k.kind, "    using Form = gn_%s::Form;" % t]
+    out += ["    using %s = PyHost_gn_%s_%s;" % (table, table, t) for table in k.tables]
     out += [
-        "namespace gn_%s {" % t,
-        "",
-        "struct %sBinding {" % kind,
-        "    using Form = gn_%s::Form;" % t,
+        "    static PyTypeObject* type() { return &wrpPygn_tyds_%s_%sWrapper; }" % (t, k.kind),
+        "    static bool invalidate() { return wrpPygn_uafn_%s_%s_invalidate(); }" % (t, k.lower),
+        '    static const char* value_name() { return "%s"; }' % k.value_name,
     ]
-    out += ["    using %s = PyHost_gn_%s_%s;" % (alias, table, t) for alias, table in tables]
-    out += [
-        "    static PyTypeObject* type() { return &wrpPygn_tyds_%s_%sWrapper; }" % (t, short),
-        "    static bool invalidate() { return wrpPygn_uafn_%s_%s_invalidate(); }" % (t, lower),
-    ]
-    if kind in ("List", "Array"):
-        # what the typed argument converter asks of the kind
+    if k.interface_form:
+        # a VariantArg is tested; a list or sized sequence travels as itself
         out += [
-            '    static const char* value_name() { return "%s"; }' % kind,
-            "    static int32_t is_assignable(void* handle) { return PyHost_gn_%s_%s::btp_IsAssignable(handle); }"
-            % (kind, t),
-        ]
-    else:
-        # the interface form: a VariantArg is tested; a list or sized sequence travels as itself
-        out += [
-            '    static const char* value_name() { return "%s"; }' % {"IList": "IList", "ICol": "ICollection"}[kind],
             "    static int32_t is_assignable(VariantArg* value) { return PyHost_gn_%s_%s::btp_IsAssignable(value); }"
-            % (kind, t),
+            % (k.kind, t),
             "    static bool python_fallback(PyObject* obj, VariantArg* out) {",
             "        return typemeth::list_or_sequence_proxy(obj, out);",
             "    }",
         ]
-    out += [
-        "};",
-        "using %sWrapper = gn::%s<%sBinding>;" % (short, template, kind),
+    else:
+        out.append("    static int32_t is_assignable(void* handle) { return PyHost_gn_%s_%s::btp_IsAssignable(handle); }"
+                   % (k.kind, t))
+    return out + ["};"]
+
+
+def _wrapper(out, e, k):
+    t, lower, kind = e.tag, k.lower, k.kind
+    out += ["namespace gn_%s {" % t, ""] + _binding(k, t) + [
+        "using %sWrapper = gn::%s<%sBinding>;" % (kind, k.template, kind),
         "",
         "}  // namespace gn_%s" % t,
         "",
         "static const PyHostState& wrpPygn_uafn_%s_%s_get_aggregate_host_state() {" % (t, lower),
         "    static const host_state_query_t referenced[] = {%s, nullptr};" % ", ".join(
-            _query(t, r) for r in referenced),
+            _query(t, r) for r in k.referenced),
         "    static const PyHostState host_state = PyHostState_compute(wrpPygn_bltp_%s_%s_is_not_valid, referenced);"
-        % (t, own),
+        % (t, lower),
         "    return host_state;",
         "}",
         "",
@@ -111,80 +116,50 @@ def _kind(out, e, kind, short, template, tables, own, referenced):
         "",
         "static PyObject* wrpPygn_tpsb_%s_%s_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {"
         % (t, lower),
-        "    return gn_%s::%sWrapper::tp_new(type, args, kwargs);" % (t, short),
+        "    return gn_%s::%sWrapper::tp_new(type, args, kwargs);" % (t, kind),
         "}",
         "",
-        "PyTypeObject wrpPygn_tyds_%s_%sWrapper = gn_%s::%sWrapper::make(" % (t, short, t, short),
-        '    "zorvik.orbyte._tesmar._generic._%sWrapper_%s", wrpPygn_tpsb_%s_%s_tp_new,' % (short, t, t, lower),
+        "PyTypeObject wrpPygn_tyds_%s_%sWrapper = gn_%s::%sWrapper::make(" % (t, kind, t, kind),
+        '    "zorvik.orbyte._tesmar._generic._%sWrapper_%s", wrpPygn_tpsb_%s_%s_tp_new,' % (kind, t, t, lower),
         "    wrpPygn_bltp_%s_iterable_tp_iter);" % t,
         "",
+        "PyObject* wrpPygn_conv_clr_to_py_%s_%s(%s) {" % (lower, t, k.result_parameter()),
     ]
-    if kind in ("IList", "ICol"):
+    if k.interface_form:
         # a Python object the managed side stood for (kind 2) comes back as itself
+        out.append("    return typemeth::result_variant<gn_%s::%sBinding>(value);" % (t, kind))
+    else:
+        out.append("    return fn_conv_clr_sealtp_to_py_sealtp(handle, &wrpPygn_tyds_%s_%sWrapper);" % (t, kind))
+    out += ["}", ""]
+    if e.has(lower + "-in"):
+        convert = "arg_variant" if k.interface_form else "arg_handle"
         out += [
-            "PyObject* wrpPygn_conv_clr_to_py_%s_%s(const VariantArg& value) {" % (lower, t),
-            "    return typemeth::result_variant<gn_%s::%sBinding>(value);" % (t, kind),
+            "int wrpPygn_conv_py_to_clr_%s_%s(PyObject* obj, VariantArg* out) {" % (lower, t),
+            "    return typemeth::%s<gn_%s::%sBinding>(obj, out);" % (convert, t, kind),
             "}",
             "",
         ]
-        if kind == "IList" and e.has("ilist-in"):
-            out += [
-                "int wrpPygn_conv_py_to_clr_ilist_%s(PyObject* obj, VariantArg* out) {" % t,
-                "    return typemeth::arg_variant<gn_%s::IListBinding>(obj, out);" % t,
-                "}",
-                "",
-            ]
-    if kind in ("List", "Array"):
-        out += [
-            "PyObject* wrpPygn_conv_clr_to_py_%s_%s(void* handle) {" % (lower, t),
-            "    return fn_conv_clr_sealtp_to_py_sealtp(handle, &wrpPygn_tyds_%s_%sWrapper);" % (t, short),
-            "}",
-            "",
-        ]
-        if e.has(lower + "-in"):
-            out += [
-                "int wrpPygn_conv_py_to_clr_%s_%s(PyObject* obj, VariantArg* out) {" % (lower, t),
-                "    return typemeth::arg_handle<gn_%s::%sBinding>(obj, out);" % (t, kind),
-                "}",
-                "",
-            ]
 
 
 def unit(out, e):
-    """Appends the tag's collection-interface and list-interface parts to its unit."""
+    """Appends the tag's collection wrapper kinds to its unit."""
     t = e.tag
-    if e.members("ICol"):
-        out += ["bool wrpPygn_bltp_%s_icol_is_not_valid(std::string& message) {" % t,
-                "    return gn::is_not_valid<PyHost_gn_ICol_%s>(message);" % t, "}", ""]
-    if e.members("IList"):
-        out += ["bool wrpPygn_bltp_%s_ilist_is_not_valid(std::string& message) {" % t,
-                "    return gn::is_not_valid<PyHost_gn_IList_%s>(message);" % t, "}", ""]
-    if has_list_interface(e):
-        _kind(out, e, "IList", "IList", "ListInterfaceWrapper", [("ICol", "ICol"), ("IList", "IList")], "ilist",
-              ["icol", "iterable"])
-    if has_collection_type(e):
-        _kind(out, e, "ICol", "ICol", "CollectionWrapper", [("ICol", "ICol")], "icol", ["iterable"])
-    if e.members("List"):
-        out += ["bool wrpPygn_bltp_%s_list_is_not_valid(std::string& message) {" % t,
-                "    return gn::is_not_valid<PyHost_gn_List_%s>(message);" % t, "}", ""]
-    if has_list(e):
-        _kind(out, e, "List", "List", "ListWrapper", [("List", "List")], "list", ["iterable"])
-    if e.members("Array"):
-        out += ["bool wrpPygn_bltp_%s_array_is_not_valid(std::string& message) {" % t,
-                "    return gn::is_not_valid<PyHost_gn_Array_%s>(message);" % t, "}", ""]
-    if has_array(e):
-        _kind(out, e, "Array", "Array", "ArrayWrapper", [("Array", "Array")], "array",
-              ["wrpPye_bltp_array_is_not_valid", "iterable"])
+    for k in KINDS:
+        if e.members(k.kind):
+            out += ["bool wrpPygn_bltp_%s_%s_is_not_valid(std::string& message) {" % (t, k.lower),
+                    "    return gn::is_not_valid<PyHost_gn_%s_%s>(message);" % (k.kind, t), "}", ""]
+    for k in KINDS:
+        if k.built(e):
+            _wrapper(out, e, k)
 
 
 def registration_rows(catalogue):
     rows = {}
     for e in catalogue.elements:
-        for present, short in ((has_list_interface(e), "IList"), (has_collection_type(e), "ICol"),
-                               (has_list(e), "List"), (has_array(e), "Array")):
-            if present:
-                name = "_%sWrapper_%s" % (short, e.tag)
+        for k in KINDS:
+            if k.built(e):
+                name = "_%sWrapper_%s" % (k.kind, e.tag)
                 rows["_tesmar._generic." + name] = (
                     '{TypeRowKind::static_generic, kGenericModule, "%s", &wrpPygn_tyds_%s_%sWrapper, nullptr, '
-                    'nullptr, nullptr, nullptr, nullptr, nullptr},' % (name, e.tag, short))
+                    'nullptr, nullptr, nullptr, nullptr, nullptr},' % (name, e.tag, k.kind))
     return rows

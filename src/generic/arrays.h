@@ -49,23 +49,12 @@ struct ArrayOps {
 };
 
 template <class T>
-struct ArrayWrapper {
+struct ArrayWrapper : CollectionTypeBase<ArrayOps<T>, HandleTypeMembers<T, typename T::Array>>,
+                      IndexedSlots<ArrayOps<T>, false> {
     using Ops = ArrayOps<T>;
     using Types = HandleTypeMembers<T, typename T::Array>;
-
-    // The in-place slots stay empty on purpose (see above).
-    static inline PySequenceMethods sequence = {
-        seqops::sq_length<Ops>, seqops::sq_concat<Ops>,  seqops::sq_repeat<Ops>,
-        seqops::sq_item<Ops>,   nullptr,                 seqops::sq_ass_item<Ops>,
-        nullptr,                seqops::sq_contains<Ops>, nullptr,
-        nullptr,
-    };
-
-    static inline PyMappingMethods mapping = {
-        seqops::sq_length<Ops>,
-        seqops::mp_subscript<Ops>,
-        seqops::mp_ass_subscript<Ops>,
-    };
+    using Base = CollectionTypeBase<Ops, Types>;
+    using Slots = IndexedSlots<Ops, false>;
 
     static inline PyMethodDef methods[] = {
         ORBYTE_GN_CLASS_TYPE_HELPERS(Types),
@@ -78,17 +67,9 @@ struct ArrayWrapper {
         {nullptr, nullptr, 0, nullptr},
     };
 
-    static inline PyGetSetDef getset[] = {
-        {const_cast<char*>("length"), seqops::length_getter<Ops>, nullptr, nullptr, nullptr},
-        {nullptr, nullptr, nullptr, nullptr, nullptr},
-    };
-
-    static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-        return typemeth::tp_new<Types>(type, args, kwargs);
-    }
-
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        PyTypeObject type = make_collection_type(name, new_slot, iter, &sequence, &mapping, methods, getset);
+        PyTypeObject type =
+            make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods, Base::getset);
         type.tp_base = &wrpPye_tyds_ArrayWrapper;
         return type;
     }

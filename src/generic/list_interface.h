@@ -158,11 +158,60 @@ inline PyTypeObject make_collection_type(const char* name, newfunc tp_new, getit
     return type;
 }
 
+// What every generic collection wrapper type shares over its operations Ops and type
+// members Types: the read-only `length` property and the creation slot.
+template <class Ops, class Types>
+struct CollectionTypeBase {
+    static inline PyGetSetDef getset[] = {
+        {const_cast<char*>("length"), seqops::length_getter<Ops>, nullptr, nullptr, nullptr},
+        {nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+
+    static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+        return typemeth::tp_new<Types>(type, args, kwargs);
+    }
+};
+
+// The sequence and mapping slots of the indexed kinds (list interface, List, array).
+// `Grows`: the in-place concatenation and repetition slots are filled; an array, which
+// keeps its length, leaves them empty, so `+=` and `*=` fall back to a new list.
+template <class Ops, bool Grows>
+struct IndexedSlots {
+    static constexpr binaryfunc inplace_concat() {
+        if constexpr (Grows) {
+            return seqops::sq_inplace_concat<Ops>;
+        } else {
+            return nullptr;
+        }
+    }
+    static constexpr ssizeargfunc inplace_repeat() {
+        if constexpr (Grows) {
+            return seqops::sq_inplace_repeat<Ops>;
+        } else {
+            return nullptr;
+        }
+    }
+
+    static inline PySequenceMethods sequence = {
+        seqops::sq_length<Ops>, seqops::sq_concat<Ops>,   seqops::sq_repeat<Ops>,
+        seqops::sq_item<Ops>,   nullptr,                  seqops::sq_ass_item<Ops>,
+        nullptr,                seqops::sq_contains<Ops>, inplace_concat(),
+        inplace_repeat(),
+    };
+
+    static inline PyMappingMethods mapping = {
+        seqops::sq_length<Ops>,
+        seqops::mp_subscript<Ops>,
+        seqops::mp_ass_subscript<Ops>,
+    };
+};
+
 // `_IColWrapper_<TAG>`: its slot and method tables.
 template <class T>
-struct CollectionWrapper {
+struct CollectionWrapper : CollectionTypeBase<CollectionOps<T>, TypeMembers<T, typename T::ICol>> {
     using Ops = CollectionOps<T>;
     using Types = TypeMembers<T, typename T::ICol>;
+    using Base = CollectionTypeBase<Ops, Types>;
 
     static inline PySequenceMethods sequence = {
         seqops::sq_length<Ops>,   seqops::sq_concat<Ops>, seqops::sq_repeat<Ops>,
@@ -183,38 +232,19 @@ struct CollectionWrapper {
         {nullptr, nullptr, 0, nullptr},
     };
 
-    static inline PyGetSetDef getset[] = {
-        {const_cast<char*>("length"), seqops::length_getter<Ops>, nullptr, nullptr, nullptr},
-        {nullptr, nullptr, nullptr, nullptr, nullptr},
-    };
-
-    static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-        return typemeth::tp_new<Types>(type, args, kwargs);
-    }
-
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        return make_collection_type(name, new_slot, iter, &sequence, nullptr, methods, getset);
+        return make_collection_type(name, new_slot, iter, &sequence, nullptr, methods, Base::getset);
     }
 };
 
 // `_IListWrapper_<TAG>`: its slot and method tables.
 template <class T>
-struct ListInterfaceWrapper {
+struct ListInterfaceWrapper : CollectionTypeBase<ListInterfaceOps<T>, TypeMembers<T, typename T::IList>>,
+                              IndexedSlots<ListInterfaceOps<T>, true> {
     using Ops = ListInterfaceOps<T>;
     using Types = TypeMembers<T, typename T::IList>;
-
-    static inline PySequenceMethods sequence = {
-        seqops::sq_length<Ops>,      seqops::sq_concat<Ops>,  seqops::sq_repeat<Ops>,
-        seqops::sq_item<Ops>,        nullptr,                 seqops::sq_ass_item<Ops>,
-        nullptr,                     seqops::sq_contains<Ops>, seqops::sq_inplace_concat<Ops>,
-        seqops::sq_inplace_repeat<Ops>,
-    };
-
-    static inline PyMappingMethods mapping = {
-        seqops::sq_length<Ops>,
-        seqops::mp_subscript<Ops>,
-        seqops::mp_ass_subscript<Ops>,
-    };
+    using Base = CollectionTypeBase<Ops, Types>;
+    using Slots = IndexedSlots<Ops, true>;
 
     static inline PyMethodDef methods[] = {
         ORBYTE_GN_TYPE_HELPERS(Types),
@@ -233,17 +263,9 @@ struct ListInterfaceWrapper {
         {nullptr, nullptr, 0, nullptr},
     };
 
-    static inline PyGetSetDef getset[] = {
-        {const_cast<char*>("length"), seqops::length_getter<Ops>, nullptr, nullptr, nullptr},
-        {nullptr, nullptr, nullptr, nullptr, nullptr},
-    };
-
-    static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-        return typemeth::tp_new<Types>(type, args, kwargs);
-    }
-
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        return make_collection_type(name, new_slot, iter, &sequence, &mapping, methods, getset);
+        return make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods,
+                                    Base::getset);
     }
 };
 

@@ -110,22 +110,12 @@ struct HandleTypeMembers {
     }
 
 template <class T>
-struct ListWrapper {
+struct ListWrapper : CollectionTypeBase<ListOps<T>, HandleTypeMembers<T, typename T::List>>,
+                     IndexedSlots<ListOps<T>, true> {
     using Ops = ListOps<T>;
     using Types = HandleTypeMembers<T, typename T::List>;
-
-    static inline PySequenceMethods sequence = {
-        seqops::sq_length<Ops>,      seqops::sq_concat<Ops>,  seqops::sq_repeat<Ops>,
-        seqops::sq_item<Ops>,        nullptr,                 seqops::sq_ass_item<Ops>,
-        nullptr,                     seqops::sq_contains<Ops>, seqops::sq_inplace_concat<Ops>,
-        seqops::sq_inplace_repeat<Ops>,
-    };
-
-    static inline PyMappingMethods mapping = {
-        seqops::sq_length<Ops>,
-        seqops::mp_subscript<Ops>,
-        seqops::mp_ass_subscript<Ops>,
-    };
+    using Base = CollectionTypeBase<Ops, Types>;
+    using Slots = IndexedSlots<Ops, true>;
 
     static inline PyMethodDef methods[] = {
         ORBYTE_GN_CLASS_TYPE_HELPERS(Types),
@@ -144,17 +134,9 @@ struct ListWrapper {
         {nullptr, nullptr, 0, nullptr},
     };
 
-    static inline PyGetSetDef getset[] = {
-        {const_cast<char*>("length"), seqops::length_getter<Ops>, nullptr, nullptr, nullptr},
-        {nullptr, nullptr, nullptr, nullptr, nullptr},
-    };
-
-    static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-        return typemeth::tp_new<Types>(type, args, kwargs);
-    }
-
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        return make_collection_type(name, new_slot, iter, &sequence, &mapping, methods, getset);
+        return make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods,
+                                    Base::getset);
     }
 };
 
