@@ -71,22 +71,14 @@ PyObject* iterable_tp_iter(PyObject* self) {
     return fn_conv_clr_icnpt_to_py_icnpt(enumerator, IterType);
 }
 
-// A static type object of the enumerator kind: not subclassable, not collected.
+// A static type object of the enumerator kind (sealed_wrapper_type, wrapper_base.h),
+// with the managed string form as its text.
 inline PyTypeObject make_iter_type(const char* name, newfunc tp_new, getiterfunc iter, iternextfunc iternext,
                                    PyMethodDef* methods) {
-    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    type.tp_name = name;
-    type.tp_basicsize = sizeof(PySealTpObject);
-    type.tp_flags = Py_TPFLAGS_DEFAULT;
-    type.tp_dealloc = wrapClrObject_tp_dealloc;
+    PyTypeObject type = sealed_wrapper_type(name, tp_new, methods);
     type.tp_repr = wrapClrObject_tp_str;
-    type.tp_hash = wrapClrObject_tp_hash;
-    type.tp_richcompare = wrapClrObject_tp_richcompare;
     type.tp_iter = iter;
     type.tp_iternext = iternext;
-    type.tp_methods = methods;
-    type.tp_init = wrapClrObject_tp_init_fault;
-    type.tp_new = tp_new;
     return type;
 }
 

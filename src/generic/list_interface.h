@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "generic/enumerators.h"
+#include "runtime/fixed/fixed_collections.h"
 #include "runtime/fixed/fixed_type_methods.h"
 #include "runtime/fixed/sequence_ops.h"
 #include "runtime/objects/wrapper_base.h"
@@ -135,26 +136,13 @@ PyCFunction as_method(Fn fn) {
         "_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr           \
     }
 
-// A static type object of the two kinds: default flags only (not subclassable, not
-// collected), instances are sealed records.
+// A static type object of the generic kinds: the fixed collection type's shape
+// (runtime/fixed/fixed_collections.h), with the managed string form as its text.
 inline PyTypeObject make_collection_type(const char* name, newfunc tp_new, getiterfunc iter,
                                          PySequenceMethods* sequence, PyMappingMethods* mapping,
                                          PyMethodDef* methods, PyGetSetDef* getset) {
-    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    type.tp_name = name;
-    type.tp_basicsize = sizeof(PySealTpObject);
-    type.tp_flags = Py_TPFLAGS_DEFAULT;
-    type.tp_dealloc = wrapClrObject_tp_dealloc;
+    PyTypeObject type = collection_type(name, sequence, mapping, methods, getset, tp_new, iter);
     type.tp_repr = wrapClrObject_tp_str;
-    type.tp_hash = wrapClrObject_tp_hash;
-    type.tp_richcompare = wrapClrObject_tp_richcompare;
-    type.tp_iter = iter;
-    type.tp_as_sequence = sequence;
-    type.tp_as_mapping = mapping;
-    type.tp_methods = methods;
-    type.tp_getset = getset;
-    type.tp_init = wrapClrObject_tp_init_fault;
-    type.tp_new = tp_new;
     return type;
 }
 

@@ -819,52 +819,38 @@ PyMappingMethods g_arrlist_mapping = {
 };
 
 // The six types differ only in their names, protocols, methods, property and
-// creation slot. Static types, not subclassable from Python, not garbage-collected;
-// no string slot, so the interpreter's default text shows.
-constexpr PyTypeObject collection_type(const char* name, PySequenceMethods* sequence, PyMappingMethods* mapping,
-                                       PyMethodDef* methods, PyGetSetDef* getset, newfunc tp_new) {
-    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    type.tp_name = name;
-    type.tp_basicsize = sizeof(PySealTpObject);
-    type.tp_dealloc = wrapClrObject_tp_dealloc;
-    type.tp_as_sequence = sequence;
-    type.tp_as_mapping = mapping;
-    type.tp_hash = wrapClrObject_tp_hash;
-    type.tp_flags = Py_TPFLAGS_DEFAULT;
-    type.tp_richcompare = wrapClrObject_tp_richcompare;
-    type.tp_iter = wrpPye_bltp_iterable_iter;
-    type.tp_methods = methods;
-    type.tp_getset = getset;
-    type.tp_init = wrapClrObject_tp_init_fault;
-    type.tp_new = tp_new;
-    return type;
+// creation slot; every one iterates through the enumerable wrapper's slot.
+constexpr PyTypeObject fixed_collection_type(const char* name, PySequenceMethods* sequence,
+                                             PyMappingMethods* mapping, PyMethodDef* methods, PyGetSetDef* getset,
+                                             newfunc tp_new) {
+    return collection_type(name, sequence, mapping, methods, getset, tp_new, wrpPye_bltp_iterable_iter);
 }
 
 }  // namespace
 
 constinit PyTypeObject wrpPye_tyds_IColWrapper =
-    collection_type("zorvik.orbyte._tesmar._interop._IColWrapper", &g_icol_sequence, nullptr, g_icol_methods,
-                    g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_icol_tp_new);
+    fixed_collection_type("zorvik.orbyte._tesmar._interop._IColWrapper", &g_icol_sequence, nullptr, g_icol_methods,
+                          g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_icol_tp_new);
 
 constinit PyTypeObject wrpPye_tyds_IListWrapper =
-    collection_type("zorvik.orbyte._tesmar._interop._IListWrapper", &g_ilist_sequence, &g_ilist_mapping,
-                    g_ilist_methods, g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_ilist_tp_new);
+    fixed_collection_type("zorvik.orbyte._tesmar._interop._IListWrapper", &g_ilist_sequence, &g_ilist_mapping,
+                          g_ilist_methods, g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_ilist_tp_new);
 
 constinit PyTypeObject wrpPye_tyds_RoColBaseWrapper =
-    collection_type("zorvik.orbyte._tesmar._interop._RoColBaseWrapper", &g_icol_sequence, nullptr,
-                    g_rocolbase_methods, g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_rocolbase_tp_new);
+    fixed_collection_type("zorvik.orbyte._tesmar._interop._RoColBaseWrapper", &g_icol_sequence, nullptr,
+                          g_rocolbase_methods, g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_rocolbase_tp_new);
 
 constinit PyTypeObject wrpPye_tyds_ColBaseWrapper =
-    collection_type("zorvik.orbyte._tesmar._interop._ColBaseWrapper", &g_ilist_sequence, &g_ilist_mapping,
-                    g_colbase_methods, g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_colbase_tp_new);
+    fixed_collection_type("zorvik.orbyte._tesmar._interop._ColBaseWrapper", &g_ilist_sequence, &g_ilist_mapping,
+                          g_colbase_methods, g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_colbase_tp_new);
 
 constinit PyTypeObject wrpPye_tyds_ArrayWrapper =
-    collection_type("zorvik.orbyte._tesmar._interop._ArrayWrapper", &g_array_sequence, &g_array_mapping,
-                    g_array_methods, g_length_getset<wrpPye_bltp_array_length>, wrpPye_tpsb_array_tp_new);
+    fixed_collection_type("zorvik.orbyte._tesmar._interop._ArrayWrapper", &g_array_sequence, &g_array_mapping,
+                          g_array_methods, g_length_getset<wrpPye_bltp_array_length>, wrpPye_tpsb_array_tp_new);
 
 constinit PyTypeObject wrpPye_tyds_ArrListWrapper =
-    collection_type("zorvik.orbyte._tesmar._interop._ArrListWrapper", &g_arrlist_sequence, &g_arrlist_mapping,
-                    g_arrlist_methods, g_length_getset<wrpPye_bltp_arrlist_length>, wrpPye_tpsb_arrlist_tp_new);
+    fixed_collection_type("zorvik.orbyte._tesmar._interop._ArrListWrapper", &g_arrlist_sequence, &g_arrlist_mapping,
+                          g_arrlist_methods, g_length_getset<wrpPye_bltp_arrlist_length>, wrpPye_tpsb_arrlist_tp_new);
 
 int fixed_collections_register_types() {
     PyTypeObject* const types[] = {

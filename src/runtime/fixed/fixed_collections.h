@@ -13,6 +13,7 @@
 #include "runtime/bindings/host_state.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/py_compat.h"
+#include "runtime/objects/wrapper_base.h"
 #include "runtime/values/records.h"
 
 // ---- binding tables (one forwarder per member, in binding order; the type members
@@ -203,4 +204,17 @@ __attribute__((visibility("default"))) PyObject* wrpPye_conv_clr_to_py_array(con
 __attribute__((visibility("default"))) PyObject* wrpPye_conv_clr_to_py_arrlist(const VariantArg& value);
 __attribute__((visibility("default"))) PyObject* wrpPye_conv_clr_to_py_colbase(const VariantArg& value);
 __attribute__((visibility("default"))) PyObject* wrpPye_conv_clr_to_py_rocolbase(const VariantArg& value);
+}
+
+// A static collection wrapper type, the fixed ones here and the generic ones alike
+// (sealed_wrapper_type with the collection protocols and the `length` property).
+constexpr PyTypeObject collection_type(const char* name, PySequenceMethods* sequence, PyMappingMethods* mapping,
+                                       PyMethodDef* methods, PyGetSetDef* getset, newfunc tp_new,
+                                       getiterfunc iter) {
+    PyTypeObject type = sealed_wrapper_type(name, tp_new, methods);
+    type.tp_as_sequence = sequence;
+    type.tp_as_mapping = mapping;
+    type.tp_iter = iter;
+    type.tp_getset = getset;
+    return type;
 }

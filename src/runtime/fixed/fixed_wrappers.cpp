@@ -326,33 +326,19 @@ PyMethodDef g_iterable_methods[] = {FIXED_TYPE_COMMON_METHODS(iterable)};
 
 #undef FIXED_TYPE_COMMON_METHODS
 
-// Not subclassable and not collected; no string slot, so the interpreter's default
-// text shows.
-PyTypeObject fixed_type(const char* name, newfunc tp_new, PyMethodDef* methods) {
-    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    type.tp_name = name;
-    type.tp_basicsize = sizeof(PySealTpObject);
-    type.tp_flags = Py_TPFLAGS_DEFAULT;
-    type.tp_dealloc = wrapClrObject_tp_dealloc;
-    type.tp_hash = wrapClrObject_tp_hash;
-    type.tp_richcompare = wrapClrObject_tp_richcompare;
-    type.tp_init = wrapClrObject_tp_init_fault;
-    type.tp_new = tp_new;
-    type.tp_methods = methods;
-    return type;
-}
-
+// The three types have the shape of sealed_wrapper_type (wrapper_base.h): no string
+// slot, so the interpreter's default text shows.
 PyTypeObject iter_type() {
     PyTypeObject type =
-        fixed_type("zorvik.orbyte._tesmar._interop._IterWrapper", wrpPye_tpsb_iter_tp_new, g_iter_methods);
+        sealed_wrapper_type("zorvik.orbyte._tesmar._interop._IterWrapper", wrpPye_tpsb_iter_tp_new, g_iter_methods);
     type.tp_iter = wrpPye_bltp_iter_iter;
     type.tp_iternext = wrpPye_bltp_iter_iternext;
     return type;
 }
 
 PyTypeObject iterable_type() {
-    PyTypeObject type = fixed_type("zorvik.orbyte._tesmar._interop._IterableWrapper", wrpPye_tpsb_iterable_tp_new,
-                                   g_iterable_methods);
+    PyTypeObject type = sealed_wrapper_type("zorvik.orbyte._tesmar._interop._IterableWrapper",
+                                            wrpPye_tpsb_iterable_tp_new, g_iterable_methods);
     type.tp_iter = wrpPye_bltp_iterable_iter;
     return type;
 }
@@ -361,8 +347,8 @@ PyTypeObject iterable_type() {
 
 extern "C" {
 
-PyTypeObject wrpPye_tyds_idisposable = fixed_type("zorvik.orbyte._tesmar._interop._IDisposableWrapper",
-                                                  wrpPye_tpsb_idisposable_tp_new, g_idisposable_methods);
+PyTypeObject wrpPye_tyds_idisposable = sealed_wrapper_type("zorvik.orbyte._tesmar._interop._IDisposableWrapper",
+                                                           wrpPye_tpsb_idisposable_tp_new, g_idisposable_methods);
 PyTypeObject wrpPye_tyds_iter = iter_type();
 PyTypeObject wrpPye_tyds_iterable = iterable_type();
 

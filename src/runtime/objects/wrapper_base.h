@@ -78,3 +78,22 @@ int PyShRightmostSuper_Init(PyTypeObject* type, PyObject* obj, PyObject* args, P
 // releases it for Python subclasses).
 void wrapPyDerivlTp_tp_dealloc(PyObject* self, PyTypeObject* interface_type);
 #endif
+
+// The shape every static wrapper type of the interop collections, enumerators and
+// disposables shares: sealed records, the interpreter's default flags only (not
+// subclassable from Python, not garbage-collected), managed hash and equality, no
+// public constructor (`__init__` refuses), creation through `tp_new`. Without a string
+// slot the interpreter's default text shows.
+constexpr PyTypeObject sealed_wrapper_type(const char* name, newfunc tp_new, PyMethodDef* methods) {
+    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
+    type.tp_name = name;
+    type.tp_basicsize = sizeof(PySealTpObject);
+    type.tp_flags = Py_TPFLAGS_DEFAULT;
+    type.tp_dealloc = wrapClrObject_tp_dealloc;
+    type.tp_hash = wrapClrObject_tp_hash;
+    type.tp_richcompare = wrapClrObject_tp_richcompare;
+    type.tp_init = wrapClrObject_tp_init_fault;
+    type.tp_new = tp_new;
+    type.tp_methods = methods;
+    return type;
+}
