@@ -1,4 +1,5 @@
 using System;
+using System.Numerics;
 
 namespace Zorvik.Orbyte.Utilities
 {
@@ -147,40 +148,19 @@ namespace Zorvik.Orbyte.Utilities
             return r;
         }
 
-        /// <summary>Gauss-Jordan elimination with partial pivoting.</summary>
+        /// <summary>The inverse (GaussJordan, below).</summary>
         public Matrix4 Inverse()
         {
-            var a = new double[4, 8];
+            var a = new double[4, 4];
             for (int i = 0; i < 4; i++)
             {
                 for (int j = 0; j < 4; j++) a[i, j] = this[i, j];
-                a[i, 4 + i] = 1;
             }
-            for (int column = 0; column < 4; column++)
-            {
-                int pivot = column;
-                for (int i = column + 1; i < 4; i++)
-                {
-                    if (Math.Abs(a[i, column]) > Math.Abs(a[pivot, column])) pivot = i;
-                }
-                if (a[pivot, column] == 0) throw new InvalidOperationException("the matrix is singular");
-                if (pivot != column)
-                {
-                    for (int j = 0; j < 8; j++) (a[pivot, j], a[column, j]) = (a[column, j], a[pivot, j]);
-                }
-                double p = a[column, column];
-                for (int j = 0; j < 8; j++) a[column, j] /= p;
-                for (int i = 0; i < 4; i++)
-                {
-                    if (i == column || a[i, column] == 0) continue;
-                    double f = a[i, column];
-                    for (int j = 0; j < 8; j++) a[i, j] -= f * a[column, j];
-                }
-            }
+            a = GaussJordan.Inverse(a);
             var r = new Matrix4();
             for (int i = 0; i < 4; i++)
             {
-                for (int j = 0; j < 4; j++) r[i, j] = a[i, 4 + j];
+                for (int j = 0; j < 4; j++) r[i, j] = a[i, j];
             }
             return r;
         }
@@ -343,37 +323,16 @@ namespace Zorvik.Orbyte.Utilities
 
         public FMatrix4 Inverse()
         {
-            var a = new float[4, 8];
+            var a = new float[4, 4];
             for (int i = 0; i < 4; i++)
             {
                 for (int j = 0; j < 4; j++) a[i, j] = this[i, j];
-                a[i, 4 + i] = 1;
             }
-            for (int column = 0; column < 4; column++)
-            {
-                int pivot = column;
-                for (int i = column + 1; i < 4; i++)
-                {
-                    if (MathF.Abs(a[i, column]) > MathF.Abs(a[pivot, column])) pivot = i;
-                }
-                if (a[pivot, column] == 0) throw new InvalidOperationException("the matrix is singular");
-                if (pivot != column)
-                {
-                    for (int j = 0; j < 8; j++) (a[pivot, j], a[column, j]) = (a[column, j], a[pivot, j]);
-                }
-                float p = a[column, column];
-                for (int j = 0; j < 8; j++) a[column, j] /= p;
-                for (int i = 0; i < 4; i++)
-                {
-                    if (i == column || a[i, column] == 0) continue;
-                    float f = a[i, column];
-                    for (int j = 0; j < 8; j++) a[i, j] -= f * a[column, j];
-                }
-            }
+            a = GaussJordan.Inverse(a);
             var r = new FMatrix4();
             for (int i = 0; i < 4; i++)
             {
-                for (int j = 0; j < 4; j++) r[i, j] = a[i, 4 + j];
+                for (int j = 0; j < 4; j++) r[i, j] = a[i, j];
             }
             return r;
         }
@@ -401,6 +360,52 @@ namespace Zorvik.Orbyte.Utilities
             var values = new double[16];
             for (int i = 0; i < 16; i++) values[i] = this[i / 4, i % 4];
             return Text.Of(values);
+        }
+    }
+
+    /// <summary>
+    /// Gauss-Jordan elimination with partial pivoting, in the precision of T (the single-precision
+    /// matrices compute in single precision).
+    /// </summary>
+    internal static class GaussJordan
+    {
+        public static T[,] Inverse<T>(T[,] m) where T : IFloatingPointIeee754<T>
+        {
+            int n = m.GetLength(0);
+            var a = new T[n, 2 * n];
+            for (int i = 0; i < n; i++)
+            {
+                for (int j = 0; j < n; j++) a[i, j] = m[i, j];
+                for (int j = n; j < 2 * n; j++) a[i, j] = T.Zero;
+                a[i, n + i] = T.One;
+            }
+            for (int column = 0; column < n; column++)
+            {
+                int pivot = column;
+                for (int i = column + 1; i < n; i++)
+                {
+                    if (T.Abs(a[i, column]) > T.Abs(a[pivot, column])) pivot = i;
+                }
+                if (a[pivot, column] == T.Zero) throw new InvalidOperationException("the matrix is singular");
+                if (pivot != column)
+                {
+                    for (int j = 0; j < 2 * n; j++) (a[pivot, j], a[column, j]) = (a[column, j], a[pivot, j]);
+                }
+                T p = a[column, column];
+                for (int j = 0; j < 2 * n; j++) a[column, j] /= p;
+                for (int i = 0; i < n; i++)
+                {
+                    if (i == column || a[i, column] == T.Zero) continue;
+                    T f = a[i, column];
+                    for (int j = 0; j < 2 * n; j++) a[i, j] -= f * a[column, j];
+                }
+            }
+            var r = new T[n, n];
+            for (int i = 0; i < n; i++)
+            {
+                for (int j = 0; j < n; j++) r[i, j] = a[i, n + j];
+            }
+            return r;
         }
     }
 }
