@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "runtime/bindings/host_state.h"
-#include "runtime/fixed/fixed_type_methods.h"
+#include "runtime/sequences/type_methods.h"
 #include "runtime/objects/handles.h"
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"

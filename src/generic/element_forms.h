@@ -28,7 +28,7 @@ using to_py_variant_t = PyObject* (*)(const VariantArg&);
 using to_py_int32_t = PyObject* (*)(int32_t);
 
 template <class Value, int (*Convert)(PyObject*, Value*)>
-struct ScalarArg {
+struct ScalarIn {
     using Arg = Value;
     static int from_python(PyObject* obj, Arg* out) { return Convert(obj, out); }
     static void release(Arg*) {}
@@ -40,28 +40,28 @@ struct ScalarOut {
     static void discard(Out) {}
 };
 
-struct Int32Form : ScalarArg<int32_t, fn_conv_py_long_to_clr_int32>, ScalarOut<int32_t> {
+struct Int32Form : ScalarIn<int32_t, fn_conv_py_long_to_clr_int32>, ScalarOut<int32_t> {
     static PyObject* to_python(Out value) { return PyLong_FromLong(value); }
 };
 
-struct UInt16Form : ScalarArg<uint16_t, fn_conv_py_ulong_to_clr_uint16>, ScalarOut<uint16_t> {
+struct UInt16Form : ScalarIn<uint16_t, fn_conv_py_ulong_to_clr_uint16>, ScalarOut<uint16_t> {
     static PyObject* to_python(Out value) { return PyLong_FromUnsignedLong(value); }
 };
 
-struct Int16Form : ScalarArg<int16_t, fn_conv_py_long_to_clr_int16>, ScalarOut<int16_t> {
+struct Int16Form : ScalarIn<int16_t, fn_conv_py_long_to_clr_int16>, ScalarOut<int16_t> {
     static PyObject* to_python(Out value) { return PyLong_FromLong(value); }
 };
 
-struct UInt32Form : ScalarArg<uint32_t, fn_conv_py_ulong_to_clr_uint32>, ScalarOut<uint32_t> {
+struct UInt32Form : ScalarIn<uint32_t, fn_conv_py_ulong_to_clr_uint32>, ScalarOut<uint32_t> {
     static PyObject* to_python(Out value) { return PyLong_FromUnsignedLong(value); }
 };
 
-struct DoubleForm : ScalarArg<double, fn_conv_py_float_to_clr_double>, ScalarOut<double> {
+struct DoubleForm : ScalarIn<double, fn_conv_py_float_to_clr_double>, ScalarOut<double> {
     static PyObject* to_python(Out value) { return PyFloat_FromDouble(value); }
 };
 
 // One byte on the managed side; only bool instances convert.
-struct BoolForm : ScalarArg<bool, fn_conv_py_bool_to_clr_bool>, ScalarOut<uint8_t> {
+struct BoolForm : ScalarIn<bool, fn_conv_py_bool_to_clr_bool>, ScalarOut<uint8_t> {
     static PyObject* to_python(Out value) { return PyBool_FromLong(value != 0); }
 };
 
@@ -77,9 +77,9 @@ struct ReadyObjectOut {
     static void discard(Out raw) { Py_XDECREF(raw); }
 };
 
-struct StringForm : ScalarArg<PyStringArg, fn_conv_py_string_to_clr_string>, ReadyObjectOut {};
+struct StringForm : ScalarIn<PyStringArg, fn_conv_py_string_to_clr_string>, ReadyObjectOut {};
 
-struct ObjectForm : ScalarArg<VariantArg, fn_conv_py_variant_to_clr_variant>, ReadyObjectOut {};
+struct ObjectForm : ScalarIn<VariantArg, fn_conv_py_variant_to_clr_variant>, ReadyObjectOut {};
 
 // The view is held in the record's own storage; the caller's release drops it, also
 // after a failed conversion.
@@ -103,7 +103,7 @@ struct BytesForm : ReadyObjectOut {
 };
 
 // int64 ticks to the managed side; a finished datetime back.
-struct DateTimeForm : ScalarArg<int64_t, fn_conv_py_datetime_to_clr_datetime>, ReadyObjectOut {};
+struct DateTimeForm : ScalarIn<int64_t, fn_conv_py_datetime_to_clr_datetime>, ReadyObjectOut {};
 
 // A handle the caller owns and hands to the converter at once.
 struct HandleOut {

@@ -6,13 +6,13 @@
 //   using Table;                      PyHost_gn_Iter_<TAG>
 //   static PyTypeObject* type();      _IterWrapper_<TAG>
 //   static bool invalidate();         test-and-raise of the type's validity record
-// and uses the type methods of fixed_type_methods.h through the same binding.
+// and uses the type methods of type_methods.h through the same binding.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/bindings/host_state.h"
-#include "runtime/fixed/fixed_type_methods.h"
+#include "runtime/sequences/type_methods.h"
 #include "runtime/objects/handles.h"
 #include "runtime/objects/wrapper_base.h"
 #include "runtime/py_compat.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "runtime/bindings/binding_table.h"
-#include "runtime/fixed/fixed_table_type_members.h"
+#include "runtime/sequences/table_type_members.h"
 #include "runtime/values/records.h"
 
 namespace gn {

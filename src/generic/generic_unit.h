@@ -16,7 +16,7 @@
 #include "generic/lists.h"
 #include "generic/arrays.h"
 #include "runtime/bindings/host_state.h"
-#include "runtime/fixed/fixed_type_methods.h"
+#include "runtime/sequences/type_methods.h"
 #include "runtime/fixed/fixed_wrappers.h"
 #include "runtime/objects/wrapper_base.h"
 

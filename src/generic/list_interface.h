@@ -17,8 +17,8 @@
 
 #include "generic/enumerators.h"
 #include "runtime/fixed/fixed_collections.h"
-#include "runtime/fixed/fixed_type_methods.h"
-#include "runtime/fixed/sequence_ops.h"
+#include "runtime/sequences/type_methods.h"
+#include "runtime/sequences/sequence_ops.h"
 #include "runtime/objects/wrapper_base.h"
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"

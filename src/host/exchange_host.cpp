@@ -1,6 +1,6 @@
 #include "exchange_host.h"
 
-#include "utils.h"
+#include "member_binding.h"
 
 namespace {
 constexpr char kTypeName[] = "Zorvik.Tesmar.Interop.ExchangeHost";

@@ -1,7 +1,7 @@
 #include "object_host.h"
 
 #include "exchange_host.h"
-#include "utils.h"
+#include "member_binding.h"
 
 namespace {
 constexpr char kTypeName[] = "Zorvik.Tesmar.Interop.ObjectHost";

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/initialize_clr_host.h"
+#include "runtime/startup/initialize_clr_host.h"
 #include "runtime/errors/companion_import.h"
 #include "runtime/types/descriptors.h"
 #include "runtime/errors/errors.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "fork_guard.h"
-#include "utils.h"
+#include "member_binding.h"
 
 namespace {
 

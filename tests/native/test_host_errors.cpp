@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core_clr_init_exception.h"
-#include "utils.h"
+#include "member_binding.h"
 
 namespace {
 

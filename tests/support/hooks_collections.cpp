@@ -17,7 +17,7 @@
 #include "runtime/fixed/fixed_wrappers.h"
 #include "runtime/objects/handles.h"
 #include "runtime/objects/reflection_bridges.h"
-#include "runtime/fixed/slice_indices.h"
+#include "runtime/sequences/slice_indices.h"
 #include "runtime/objects/tethra_capsule.h"
 
 namespace {

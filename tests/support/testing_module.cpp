@@ -6,7 +6,7 @@
 #include "host/exchange_host.h"
 #include "host/fork_guard.h"
 #include "host/host_environment.h"
-#include "host/initialize_clr_host.h"
+#include "runtime/startup/initialize_clr_host.h"
 #include "host/object_host.h"
 #include "hooks_registry.h"
 #include "runtime/names/interned_names.h"

@@ -9,7 +9,7 @@
 
 #include "host/exchange_host.h"
 #include "host/fork_guard.h"
-#include "host/utils.h"
+#include "host/member_binding.h"
 
 template <size_t N>
 class BindingTable {

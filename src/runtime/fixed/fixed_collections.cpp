@@ -1,9 +1,9 @@
 #include "runtime/fixed/fixed_collections.h"
 
-#include "runtime/fixed/fixed_type_methods.h"
+#include "runtime/sequences/type_methods.h"
 #include "runtime/fixed/fixed_wrappers.h"
 #include "runtime/objects/handles.h"
-#include "runtime/fixed/sequence_ops.h"
+#include "runtime/sequences/sequence_ops.h"
 #include "runtime/values/variant_classification.h"
 #include "runtime/objects/wrapper_base.h"
 

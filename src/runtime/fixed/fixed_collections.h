@@ -2,14 +2,14 @@
 // ArrayList, CollectionBase and ReadOnlyCollectionBase: their binding tables on
 // the fixed shims, validity records, Python types, slots, methods and converters.
 // The operations themselves are the templates of sequence_ops.h and
-// fixed_type_methods.h; what is here is what differs from type to type.
+// type_methods.h; what is here is what differs from type to type.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "runtime/bindings/binding_table.h"
-#include "runtime/fixed/fixed_table_type_members.h"
+#include "runtime/sequences/table_type_members.h"
 #include "runtime/bindings/host_state.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/py_compat.h"

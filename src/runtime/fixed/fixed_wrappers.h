@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/bindings/binding_table.h"
-#include "runtime/fixed/fixed_table_type_members.h"
+#include "runtime/sequences/table_type_members.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"

@@ -1,14 +1,14 @@
-#include "initialize_clr_host.h"
+#include "runtime/startup/initialize_clr_host.h"
 
 #include <cstring>
 #include <exception>
 
 #include "runtime/callbacks/callback_tables.h"
 #include "runtime/errors/errors.h"
-#include "exchange_host.h"
-#include "fork_guard.h"
-#include "host_environment.h"
-#include "object_host.h"
+#include "host/exchange_host.h"
+#include "host/fork_guard.h"
+#include "host/host_environment.h"
+#include "host/object_host.h"
 
 namespace {
 template <class Fn>

@@ -22,7 +22,7 @@
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"
 #include "runtime/objects/reflection_bridges.h"
-#include "runtime/fixed/sequence_ops.h"
+#include "runtime/sequences/sequence_ops.h"
 #include "runtime/objects/tethra_capsule.h"
 #include "runtime/objects/wrapper_base.h"
 

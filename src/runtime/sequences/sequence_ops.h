@@ -50,7 +50,7 @@
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"
 #include "runtime/values/scalar_converters.h"
-#include "runtime/fixed/slice_indices.h"
+#include "runtime/sequences/slice_indices.h"
 #include "runtime/values/variant_classification.h"
 #include "runtime/objects/wrapper_base.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/fixed/slice_indices.h"
+#include "runtime/sequences/slice_indices.h"
 
 #if !PYSH_HAS_SLICE_UNPACK
 

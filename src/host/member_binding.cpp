@@ -1,4 +1,4 @@
-#include "utils.h"
+#include "member_binding.h"
 
 #include <exception>
 
