@@ -251,7 +251,9 @@ namespace Zorvik.Tesmar.Interop
         /// <summary>
         /// A stream argument: a managed stream by handle, or a Python file object (kind 2),
         /// borrowed for the call, read and written through the I/O bridge. The proxy of a
-        /// Python file leaves the file open; whoever takes it disposes it within the call.
+        /// Python file leaves the file open and belongs to the call: the shim ends it with
+        /// EndStream before it returns, so a managed object that reads the file after the
+        /// call takes a proxy of its own (PyStreamProxy.Share).
         /// </summary>
         public static Stream StreamOf(VariantArg* value)
         {
@@ -259,6 +261,16 @@ namespace Zorvik.Tesmar.Interop
             if (value->Kind == 0) return FromHandle<Stream>(value->Value);
             if (value->Kind == 2) return new PyStreamProxy(value->Value, leaveOpen: true);
             throw new ArgumentException("a stream travels as kind 0 or 2, not " + value->Kind);
+        }
+
+        /// <summary>
+        /// The end of a call's use of a stream argument: the proxy StreamOf made gives its
+        /// reference to the Python file back, leaving the file open (the caller owns it); a
+        /// managed stream stays as it is.
+        /// </summary>
+        public static void EndStream(Stream stream)
+        {
+            if (stream is PyStreamProxy proxy) proxy.Dispose();
         }
 
         /// <summary>A DateTime from ticks with the kind in bits 62-63 (the native side's form).</summary>

@@ -44,6 +44,13 @@ namespace Zorvik.Tesmar.Interop
             _leaveOpen = leaveOpen;
         }
 
+        /// <summary>
+        /// A second proxy over the same file, with a reference of its own and the same
+        /// closing rule, for a managed object that reads the file after the call that
+        /// handed it over: the call ends its own proxy, the holder disposes this one.
+        /// </summary>
+        public PyStreamProxy Share() => new PyStreamProxy(File, _leaveOpen);
+
         /// <summary>Reports a managed exception, unless it stands for a Python error already pending.</summary>
         public static void Report(Exception e)
         {
