@@ -1,6 +1,7 @@
 """Python file objects handed to described members as stream arguments (`Scene.open`,
 `FileSystem.create_zip_file_system`): a call keeps no hold on the file once it returned,
-whether it succeeded or failed, and never closes it."""
+whether it succeeded or failed, and never closes it; a failure of the file itself reaches
+the caller with the file's own exception type and text."""
 import gc
 import io
 import os
@@ -20,6 +21,7 @@ u = None
 
 DOCUMENT = b"orbyte-standin-scene 1\nRootNode\n  child\n"
 CALLS = 20000
+PROXY = "Proxy error(Zorvik.Tesmar.Interop.PythonException): the Python file object failed in %s: %s"
 
 
 def setUpModule():
@@ -140,6 +142,95 @@ class StreamsAreGivenBack(support.HandleAccounting):
         gc.collect()
         self.assertEqual(sys.getrefcount(data), before)
         self.assertFalse(data.closed)
+
+
+class Failing(io.RawIOBase):
+    """A seekable file over the bytes whose method `fail` raises, after `after` calls that work."""
+
+    def __init__(self, data, fail, after=0):
+        super().__init__()
+        self.inner = io.BytesIO(data)
+        self.fail = fail
+        self.after = after
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def failing(self, name):
+        if name == self.fail:
+            if self.after == 0:
+                raise LookupError("the disk is gone")
+            self.after -= 1
+
+    def readinto(self, buffer):
+        self.failing("readinto")
+        return self.inner.readinto(buffer)
+
+    def seek(self, offset, whence=0):
+        self.failing("seek")
+        return self.inner.seek(offset, whence)
+
+    def tell(self):
+        self.failing("tell")
+        return self.inner.tell()
+
+
+class StreamFailures(support.HandleAccounting):
+    ZIP = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.ZIP = archive([("models/a.txt", b"hello" * 1000)])
+
+    def assert_failure(self, call, text):
+        with self.assertRaises(RuntimeError) as caught:
+            call()
+        self.assertEqual(str(caught.exception), text)
+        self.assertNotIn("pending", text)
+
+    def test_the_file_s_own_error_is_reported(self):
+        # readinto fails inside the scene reader, and inside the archive reader, which
+        # wraps the proxy's failure in its own; seek and tell inside the archive reader
+        cases = [
+            ("open", "readinto", 0), ("open", "readinto", 1),
+            ("zip", "readinto", 0), ("zip", "readinto", 1), ("zip", "seek", 0), ("zip", "seek", 2),
+            ("zip", "tell", 0), ("zip", "tell", 1),
+        ]
+        for member, fail, after in cases:
+            with self.subTest(member=member, fail=fail, after=after):
+                if member == "open":
+                    stream = Failing(DOCUMENT, fail, after)
+                    call = lambda: orbyte.Scene().open(stream)
+                else:
+                    stream = Failing(self.ZIP, fail, after)
+                    call = lambda: u.FileSystem.create_zip_file_system(stream, "models")
+                before = sys.getrefcount(stream)
+                self.assert_failure(call, PROXY % (fail, "LookupError: the disk is gone"))
+                self.assertEqual(sys.getrefcount(stream), before)
+                # nothing stays pending: the next call through the same file works
+                stream.fail = None
+                stream.inner.seek(0)
+                call()
+
+    def test_a_file_closed_under_an_archive(self):
+        data = io.BytesIO(self.ZIP)
+        fs = u.FileSystem.create_zip_file_system(data, "models")
+        data.close()
+        self.assert_failure(lambda: fs.read_file("a.txt", None),
+                            PROXY % ("seek", "ValueError: I/O operation on closed file."))
+        del fs
+
+    def test_a_closed_file_is_refused_without_claiming_an_error(self):
+        closed = io.BytesIO(DOCUMENT)
+        closed.close()
+        for call in (lambda: orbyte.Scene().open(closed),
+                     lambda: u.FileSystem.create_zip_file_system(closed, "models")):
+            with self.assertRaises(RuntimeError) as caught:
+                call()
+            self.assertNotIn("pending", str(caught.exception))
 
 
 if __name__ == "__main__":
