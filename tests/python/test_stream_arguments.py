@@ -132,6 +132,15 @@ class StreamsAreGivenBack(support.HandleAccounting):
                 refuse_zip(open(junk, "rb"))
         self.assertEqual(open_descriptors(), before)
 
+    def test_an_archive_refused_by_file_name_closes_its_file(self):
+        junk = self.write("junk.zip", b"junk" * 100)
+        gc.collect()
+        before = open_descriptors()
+        for _ in range(500):
+            with self.assertRaises(RuntimeError):
+                u.FileSystem.create_zip_file_system(junk)
+        self.assertEqual(open_descriptors(), before)
+
     def test_an_accepted_archive_holds_its_stream_until_its_last_handle(self):
         data = io.BytesIO(archive([("models/a.txt", b"hello")]))
         before = sys.getrefcount(data)
