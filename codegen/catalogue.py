@@ -24,6 +24,9 @@ class Crossing(object):
         self.cs_result = cs_result    # C# native result type
         self.cs_out = cs_out          # C# expression turning managed value {0} into the native result
         self.cs_type = cs_type        # the managed type of the value
+        # C# statement ending the call's use of the managed value {0} made by cs_in, run
+        # before the shim returns whatever happened (None: nothing to end)
+        self.cs_end = None
         self.cpp_into = None          # how an upcall's Python answer fills the managed record
         # A generic instantiation (array `T[]`, optional `T?`) whose wrappers come with
         # the generic subsystem: bound and shimmed, not yet reachable from Python.
@@ -60,6 +63,8 @@ INTO = {"str": "wt::StrInto", "bool": "wt::BoolInto", "int": "wt::Int32Into", "d
         "any": "wt::AnyInto"}
 for _name, _into in INTO.items():
     BUILTIN[_name].cpp_into = _into
+# the proxy of a Python file holds a reference to it, which the call gives back
+BUILTIN["stream"].cs_end = "Marshalling.EndStream({0});"
 
 
 def optional(element, type_name, where):

@@ -56,9 +56,10 @@ class Shim(object):
         return ["var result = %s;" % expression] + list(after) + ["return %s;" % c.cs_out.format("result")]
 
     def params(self, params):
-        """Native parameters, managed arguments, and the lines around the call that an
-        out or by-reference parameter needs (its slot is filled only after success)."""
-        native, managed, before, after = [], [], [], []
+        """Native parameters, managed arguments, the lines around the call that an out or
+        by-reference parameter needs (its slot is filled only after success), and the
+        arguments whose managed value the call must end (see `held`)."""
+        native, managed, before, after, held = [], [], [], [], []
         for i, p in enumerate(params):
             c = self.cross(p.type)
             name = "a%d" % i
@@ -72,8 +73,33 @@ class Shim(object):
             if c.cs_param is None:
                 raise ApiError("%s: %s cannot be a parameter" % (self.decl.source, p.type))
             native.append("%s %s" % (c.cs_param, name))
+            if c.cs_end is not None:
+                local = "h%d" % i
+                held.append((local, c.cs_type, c.cs_in.format(name), c.cs_end.format(local)))
+                managed.append(local)
+                continue
             managed.append(c.cs_in.format(name))
-        return native, managed, before, after
+        return native, managed, before, after, held
+
+    @staticmethod
+    def held(held, body):
+        """The body inside a try whose finally ends the held values (the proxy of a Python
+        file, which holds a reference to it), the last made first: the shim returns with
+        nothing of the call's arguments kept, whether the call succeeded or failed."""
+        if not held:
+            return body
+        lines = ["%s %s = null;" % (cs_type, local) for local, cs_type, _, _ in held]
+        lines += ["try", "{"] + ["    %s = %s;" % (local, made) for local, _, made, _ in held]
+        lines += ["    " + line for line in body] + ["}", "finally", "{"]
+        lines += ["    " + end for _, _, _, end in reversed(held)] + ["}"]
+        return lines
+
+    def single(self, type_name):
+        """The crossing of a setter's or indexer's value, which has no call to end it in."""
+        c = self.cross(type_name)
+        if c.cs_end is not None:
+            raise ApiError("%s: %s cannot be a property or element type" % (self.decl.source, type_name))
+        return c
 
     def self_line(self):
         if self.decl.kind == "struct":
@@ -96,19 +122,20 @@ def shim_class(decl, by_name):
             sh.lines.append("        }")
             sh.lines.append("")
         elif b.role == "ctor":
-            native, managed, before, after = sh.params(b.target)
-            sh.member("IntPtr", b.name, native, before + ["var made = new %s(%s);" % (m, ", ".join(managed))] + after
-                      + ["return Marshalling.ToHandle(made);"], "IntPtr.Zero")
+            native, managed, before, after, held = sh.params(b.target)
+            sh.member("IntPtr", b.name, native,
+                      sh.held(held, before + ["var made = new %s(%s);" % (m, ", ".join(managed))] + after
+                              + ["return Marshalling.ToHandle(made);"]), "IntPtr.Zero")
         elif b.role == "method":
             method = b.target
-            native, managed, before, after = sh.params(method.params)
+            native, managed, before, after, held = sh.params(method.params)
             rc = sh.cross(method.result)
             call = "%s(%s)" % (method.managed, ", ".join(managed))
             if method.static:
-                body = before + sh.call_body("%s.%s" % (m, call), method.result, after)
+                body = sh.held(held, before + sh.call_body("%s.%s" % (m, call), method.result, after))
             else:
                 native = ["IntPtr handle"] + native
-                body = [sh.self_line()] + before + sh.call_body("self." + call, method.result, after)
+                body = [sh.self_line()] + sh.held(held, before + sh.call_body("self." + call, method.result, after))
             sh.member(rc.cs_result, b.name, native, body, failure(rc.cs_result))
         elif b.role == "get":
             prop = b.target
@@ -117,7 +144,7 @@ def shim_class(decl, by_name):
                       [sh.self_line()] + sh.call_body("self." + prop.managed, prop.type), failure(rc.cs_result))
         elif b.role == "set":
             prop = b.target
-            c = sh.cross(prop.type)
+            c = sh.single(prop.type)
             sh.member("void", b.name, ["IntPtr handle", "%s value" % c.cs_param],
                       [sh.self_line(), "self.%s = %s;" % (prop.managed, c.cs_in.format("value"))], None)
         elif b.role == "static":
@@ -137,7 +164,7 @@ def shim_class(decl, by_name):
             sh.lines.append("        }")
             sh.lines.append("")
         elif b.role == "sq_set":
-            c = sh.cross(b.target.type)
+            c = sh.single(b.target.type)
             sh.lines.append("        [UnmanagedCallersOnly]")
             sh.lines.append("        public static int %s(IntPtr handle, int index, %s value)" % (b.name, c.cs_param))
             sh.lines.append("        {")

@@ -60,7 +60,7 @@ def shim_class(e, kind, shim, members):
     managed = collection_type(kind, t)
     lines = ["    public static unsafe class %s" % short, "    {",
              '        private static readonly ShimHelpers<%s> Shim = new ShimHelpers<%s>("%s", "a %s");'
-             % (managed, managed, short, managed.replace("<", "&lt;").replace(">", "&gt;")), ""]
+             % (managed, managed, short, managed.replace("global::", "")), ""]
     class_form = kind in ("Array", "List")
     for name in members:
         if name == "MoveNext":

@@ -317,6 +317,38 @@ class ArrayConverterTests(lists.HandleAccounting):
             U.Matrix4([1] * 16)  # an int is no double: the managed side reports the element refused
         self.assertIn("numeric argument expected, got 'int'", str(caught.exception))
 
+    def test_an_element_read_failure_reports_the_python_exception_alone(self):
+        class Items(object):
+            """A sized sequence whose third item raises `error` from Python code."""
+
+            def __init__(self, error):
+                self.error = error
+
+            def __len__(self):
+                return 3
+
+            def __getitem__(self, index):
+                if index == 2:
+                    try:
+                        raise KeyError(index)
+                    except KeyError:
+                        raise self.error
+                return v3(1, index, 0)
+
+        cases = [
+            (lambda: U.MathUtils.calc_normal([v3(1, 0, 0), v3(0, 1, 0), 5]),
+             "TypeError: can't build Vector3 value from 'int'"),
+            (lambda: U.MathUtils.calc_normal((v3(1, 0, 0), "s")), "TypeError: can't build Vector3 value from 'str'"),
+            (lambda: U.MathUtils.calc_normal(Items(ValueError("bad item"))), "ValueError: bad item"),
+            (lambda: U.MathUtils.calc_normal(Items(ValueError("two\n  lines"))), "ValueError: two\n  lines"),
+            (lambda: U.Matrix4([1.0] * 15 + ["x"]), "TypeError: numeric argument expected, got 'str'"),
+        ]
+        for call, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(RuntimeError) as caught:
+                    call()
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Tesmar.Interop.PythonException): " + message)
+
 
 class ArrayTypeTests(lists.HandleAccounting):
     def test_types(self):

@@ -183,6 +183,17 @@ class ListTypeTests(lists.HandleAccounting):
             T._reinterpret_obj(5)
         self.assertEqual(str(caught.exception), "_reinterpret_obj() expects a .Net Object argument, got a int object")
 
+    def test_a_handle_of_another_list_is_refused_naming_the_type_plainly(self):
+        wrapper("B3A70401", [])
+        strings = lists.probe._sources["B3A70401"](["a"], 0, -1)
+        nodes = hooks.seal_wrap(strings, GENERIC._ListWrapper_BA8236A1)
+        with self.assertRaises(RuntimeError) as caught:
+            len(nodes)
+        text = str(caught.exception)
+        self.assertTrue(text.startswith("Proxy error(System.InvalidCastException): the handle does not refer to a "
+                                        "List<Zorvik.Orbyte.Node> (System.Collections.Generic.List`1[[System.String"),
+                        text)
+
 
 if __name__ == "__main__":
     unittest.main()

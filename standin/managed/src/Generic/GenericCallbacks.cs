@@ -57,8 +57,9 @@ namespace Zorvik.Tesmar.Generic
             return length;
         }
 
+        /// <summary>An element read failed: the Python exception's own type and text are the message.</summary>
         private static Exception Failed(string callback, int status) =>
-            Marshalling.TakePythonError(callback + " answered " + status);
+            Marshalling.TakePythonErrorAlone(callback + " answered " + status);
 
         /// <summary>
         /// An element handed over as a record: a managed object (kinds 0 and 1, null for None), a

@@ -17,7 +17,8 @@ namespace Zorvik.Tesmar.Interop
             PythonText = pythonText;
         }
 
-        /// <summary>The exception as Python formatted it (traceback included when there was one).</summary>
+        /// <summary>The exception as Python formatted it (traceback included when there was one);
+        /// the message holds its type and text only.</summary>
         public string PythonText { get; }
     }
 
@@ -112,6 +113,15 @@ namespace Zorvik.Tesmar.Interop
             new InvalidOperationException((context == null ? "" : context + ": ") +
                                           "the Python call failed without a Python error to describe it");
 
+        /// <summary>
+        /// Takes the pending Python error out of the interpreter as a managed exception whose
+        /// message is the Python exception's own type and text, for failures whose internal
+        /// context would only hide it. `failure` describes the failure when none is pending.
+        /// </summary>
+        public static Exception TakePythonErrorAlone(string failure) =>
+            (Exception)CollectPythonError(null) ??
+            new InvalidOperationException(failure + " without a Python error to describe it");
+
         /// <summary>For the callbacks that answer without a failure status: throws what they left pending.</summary>
         public static void ThrowIfPythonError(string context)
         {
@@ -126,16 +136,39 @@ namespace Zorvik.Tesmar.Interop
             IntPtr text = IntPtr.Zero;
             PyStringArg view;
             if (Native.CatchAndClearError(&text, &view) != 0) return null;
-            string message;
+            string formatted;
             try
             {
-                message = (ViewText(view) ?? "").TrimEnd('\n');
+                formatted = (ViewText(view) ?? "").TrimEnd('\n');
             }
             finally
             {
                 DecRef(text);
             }
-            return new PythonException(context == null ? message : context + ": " + message, message);
+            string message = ExceptionPart(formatted);
+            return new PythonException(context == null ? message : context + ": " + message, formatted);
+        }
+
+        private const string TracebackHeader = "Traceback (most recent call last):\n";
+
+        /// <summary>
+        /// The exception's type and text out of the formatted error: what follows the frame
+        /// lines (indented) of the last traceback, which is the exception raised last. The
+        /// frames name the caller's source lines, not the failure, so a managed message
+        /// keeps them out; a text without a traceback is the exception part already.
+        /// </summary>
+        private static string ExceptionPart(string formatted)
+        {
+            int header = formatted.LastIndexOf(TracebackHeader, StringComparison.Ordinal);
+            if (header < 0 || (header > 0 && formatted[header - 1] != '\n')) return formatted;
+            int line = header + TracebackHeader.Length;
+            while (line < formatted.Length && formatted[line] == ' ')
+            {
+                int next = formatted.IndexOf('\n', line);
+                if (next < 0) return formatted;
+                line = next + 1;
+            }
+            return line < formatted.Length ? formatted.Substring(line) : formatted;
         }
 
         // ------------------------------------------------------------------ strings
@@ -251,7 +284,9 @@ namespace Zorvik.Tesmar.Interop
         /// <summary>
         /// A stream argument: a managed stream by handle, or a Python file object (kind 2),
         /// borrowed for the call, read and written through the I/O bridge. The proxy of a
-        /// Python file leaves the file open; whoever takes it disposes it within the call.
+        /// Python file leaves the file open and belongs to the call: the shim ends it with
+        /// EndStream before it returns, so a managed object that reads the file after the
+        /// call takes a proxy of its own (PyStreamProxy.Share).
         /// </summary>
         public static Stream StreamOf(VariantArg* value)
         {
@@ -259,6 +294,16 @@ namespace Zorvik.Tesmar.Interop
             if (value->Kind == 0) return FromHandle<Stream>(value->Value);
             if (value->Kind == 2) return new PyStreamProxy(value->Value, leaveOpen: true);
             throw new ArgumentException("a stream travels as kind 0 or 2, not " + value->Kind);
+        }
+
+        /// <summary>
+        /// The end of a call's use of a stream argument: the proxy StreamOf made gives its
+        /// reference to the Python file back, leaving the file open (the caller owns it); a
+        /// managed stream stays as it is.
+        /// </summary>
+        public static void EndStream(Stream stream)
+        {
+            if (stream is PyStreamProxy proxy) proxy.Dispose();
         }
 
         /// <summary>A DateTime from ticks with the kind in bits 62-63 (the native side's form).</summary>

@@ -29,10 +29,15 @@ namespace Zorvik.Tesmar.Interop
             }
         }
 
-        /// <summary>Reports a managed exception as a pending Python error.</summary>
+        /// <summary>
+        /// Reports a managed exception as a pending Python error; one that a Python file's
+        /// failure caused is reported as that failure (PyStreamProxy.Cause), whose Python
+        /// error would otherwise be overwritten unseen.
+        /// </summary>
         public static void Report(Exception e)
         {
             if (ExceptionCallback == null) return;
+            e = PyStreamProxy.Cause(e);
             IntPtr first = PyString(e.GetType().FullName);
             IntPtr second = PyString(e.Message);
             ExceptionCallback(first, second);

@@ -6,12 +6,21 @@ namespace Zorvik.Tesmar.Interop
 {
     /// <summary>
     /// A raw-I/O callback failed: its Python error is pending and is the one to report,
-    /// so whoever catches this leaves the error indicator as it is.
+    /// so whoever catches this leaves the error indicator as it is, or reports the Python
+    /// error itself (Native.Report).
     /// </summary>
     public sealed class PythonErrorPendingException : IOException
     {
         public PythonErrorPendingException(string operation)
-            : base("the Python file object failed in " + operation + "; its error is pending") { }
+            : base("the Python file object failed in " + operation + "; its error is pending")
+        {
+            Operation = operation;
+        }
+
+        public string Operation { get; }
+
+        /// <summary>The pending Python error, taken out of the interpreter, in the words of the operation.</summary>
+        public Exception Take() => Marshalling.TakePythonError("the Python file object failed in " + Operation);
     }
 
     /// <summary>
@@ -44,11 +53,45 @@ namespace Zorvik.Tesmar.Interop
             _leaveOpen = leaveOpen;
         }
 
-        /// <summary>Reports a managed exception, unless it stands for a Python error already pending.</summary>
+        /// <summary>
+        /// A second proxy over the same file, with a reference of its own and the same
+        /// closing rule, for a managed object that reads the file after the call that
+        /// handed it over: the call ends its own proxy, the holder disposes this one.
+        /// </summary>
+        public PyStreamProxy Share() => new PyStreamProxy(File, _leaveOpen);
+
+        /// <summary>
+        /// Reports a managed exception, unless it stands for a Python error already pending,
+        /// which the caller then finds as the file raised it.
+        /// </summary>
         public static void Report(Exception e)
         {
             if (e is PythonErrorPendingException) return;
             Native.Report(e);
+        }
+
+        /// <summary>
+        /// What to report for a managed failure that a Python file's failure caused: the file's
+        /// Python error, with its type and text, rather than what the managed code made of it
+        /// (a reader's or an archive's error wrapping the proxy's); the exception itself when
+        /// no such failure caused it.
+        /// </summary>
+        internal static Exception Cause(Exception e)
+        {
+            for (Exception inner = e; inner != null; inner = inner.InnerException)
+            {
+                if (!(inner is PythonErrorPendingException pending)) continue;
+                try
+                {
+                    return pending.Take();
+                }
+                catch (Exception unreadable)
+                {
+                    // a report must not fail: an exception escaping the shim ends the process
+                    return unreadable;
+                }
+            }
+            return e;
         }
 
         private static IntPtr Slot(int slot)

@@ -69,19 +69,12 @@ namespace Zorvik.Orbyte.Testing
             return copy;
         }
 
-        /// <summary>Writes the data to the stream; a Python file's proxy is let go at once.</summary>
+        /// <summary>Writes the data to the stream (the shim gives a Python file's proxy back).</summary>
         public void Save(Stream target, byte[] data)
         {
             if (target == null) throw new ArgumentNullException(nameof(target));
-            try
-            {
-                target.Write(data, 0, data.Length);
-                target.Flush();
-            }
-            finally
-            {
-                if (target is PyStreamProxy) target.Dispose();
-            }
+            target.Write(data, 0, data.Length);
+            target.Flush();
         }
 
         /// <summary>A managed stream holding the name in UTF-8.</summary>

@@ -10,11 +10,12 @@ namespace Zorvik.Orbyte.Utilities
     {
         private bool disposed;
 
-        public static FileSystem CreateZipFileSystem(Stream stream, string baseDir) => new ZipFileSystem(stream, baseDir);
+        public static FileSystem CreateZipFileSystem(Stream stream, string baseDir) =>
+            new ZipFileSystem(stream, baseDir, ownsStream: false);
 
         public static FileSystem CreateZipFileSystem(string fileName) =>
             new ZipFileSystem(new FileStream(fileName ?? throw new ArgumentNullException(nameof(fileName)), FileMode.Open,
-                                             FileAccess.Read), null);
+                                             FileAccess.Read), null, ownsStream: true);
 
         public static FileSystem CreateLocalFileSystem(string directory) => new LocalFileSystem(directory);
         public static FileSystem CreateDummyFileSystem() => new DummyFileSystem();
@@ -81,10 +82,26 @@ namespace Zorvik.Orbyte.Utilities
         private readonly ZipArchive archive;
         private readonly string baseDir;
 
-        public ZipFileSystem(Stream stream, string baseDir)
+        /// <summary>
+        /// The archive in the stream, which it reads from then on. The proxy of a Python file
+        /// belongs to the call that made it, so the archive reads through a proxy of its own.
+        /// A refused archive keeps nothing: what was made for it (that proxy, the file opened
+        /// by name) is let go at once, as nobody else could.
+        /// </summary>
+        public ZipFileSystem(Stream stream, string baseDir, bool ownsStream)
         {
-            source = stream ?? throw new ArgumentNullException(nameof(stream));
-            archive = new ZipArchive(stream, ZipArchiveMode.Read, leaveOpen: true);
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            Stream kept = stream is Zorvik.Tesmar.Interop.PyStreamProxy proxy ? proxy.Share() : stream;
+            try
+            {
+                archive = new ZipArchive(kept, ZipArchiveMode.Read, leaveOpen: true);
+            }
+            catch
+            {
+                if (ownsStream || kept != stream) kept.Dispose();
+                throw;
+            }
+            source = kept;
             this.baseDir = string.IsNullOrEmpty(baseDir) ? "" : baseDir.TrimEnd('/') + "/";
         }
 

@@ -1,0 +1,246 @@
+"""Python file objects handed to described members as stream arguments (`Scene.open`,
+`FileSystem.create_zip_file_system`): a call keeps no hold on the file once it returned,
+whether it succeeded or failed, and never closes it; a failure of the file itself reaches
+the caller with the file's own exception type and text."""
+import gc
+import io
+import os
+import shutil
+import sys
+import tempfile
+import tracemalloc
+import unittest
+import warnings
+import weakref
+import zipfile
+
+import support
+
+orbyte = None
+u = None
+
+DOCUMENT = b"orbyte-standin-scene 1\nRootNode\n  child\n"
+CALLS = 20000
+PROXY = "Proxy error(Zorvik.Tesmar.Interop.PythonException): the Python file object failed in %s: %s"
+
+
+def setUpModule():
+    global orbyte, u
+    import zorvik.orbyte
+    orbyte = zorvik.orbyte
+    u = orbyte.utilities
+
+
+def archive(entries):
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w") as zipped:
+        for name, content in entries:
+            zipped.writestr(name, content)
+    return data.getvalue()
+
+
+def open_descriptors():
+    return len(os.listdir("/proc/self/fd"))
+
+
+def refuse_zip(stream):
+    try:
+        u.FileSystem.create_zip_file_system(stream, "models")
+    except RuntimeError:
+        return
+    raise AssertionError("the archive was accepted")
+
+
+class StreamsAreGivenBack(support.HandleAccounting):
+    def setUp(self):
+        super().setUp()
+        self.folder = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+        super().tearDown()
+
+    def write(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def assert_kept_nothing(self, call, data):
+        """`call` over many fresh streams: every one is gone when the loop ends."""
+        gc.collect()
+        objects = len(gc.get_objects())
+        gone = []
+        for _ in range(CALLS):
+            stream = io.BytesIO(data)
+            gone.append(weakref.ref(stream))
+            call(stream)
+            self.assertFalse(stream.closed)
+            del stream
+        gc.collect()
+        self.assertEqual(sum(1 for ref in gone if ref() is not None), 0)
+        del gone
+        gc.collect()
+        self.assertLess(len(gc.get_objects()) - objects, CALLS // 10)
+
+    def test_scene_open_keeps_no_stream(self):
+        scene = orbyte.Scene()
+
+        def refused(stream):
+            with self.assertRaises(RuntimeError):
+                scene.open(stream)
+
+        for name, call, data in [("read", scene.open, DOCUMENT), ("refused", refused, b"no scene\n")]:
+            with self.subTest(name):
+                self.assert_kept_nothing(call, data)
+                stream = io.BytesIO(data)
+                before = sys.getrefcount(stream)
+                for _ in range(100):
+                    stream.seek(0)
+                    call(stream)
+                self.assertEqual(sys.getrefcount(stream), before)
+        self.assertEqual(scene.root_node.child_nodes[0].name, "child")
+
+    def test_a_refused_archive_keeps_no_stream(self):
+        for name, data in [("no archive", b"junk" * 100), ("empty", b"")]:
+            with self.subTest(name):
+                self.assert_kept_nothing(refuse_zip, data)
+
+    def test_a_large_refused_archive_leaves_memory_flat(self):
+        tracemalloc.start()
+        try:
+            gc.collect()
+            before = tracemalloc.get_traced_memory()[0]
+            for _ in range(5):
+                refuse_zip(io.BytesIO(b"\0" * (20 << 20)))
+            gc.collect()
+            grown = tracemalloc.get_traced_memory()[0] - before
+        finally:
+            tracemalloc.stop()
+        self.assertLess(grown, 1 << 20)
+
+    def test_files_opened_without_with_are_closed_by_their_own_end(self):
+        document = self.write("scene.txt", DOCUMENT)
+        junk = self.write("junk.zip", b"junk" * 100)
+        scene = orbyte.Scene()
+        gc.collect()
+        before = open_descriptors()
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", ResourceWarning)  # left unclosed on purpose
+            for _ in range(500):
+                scene.open(open(document, "rb"))
+                refuse_zip(open(junk, "rb"))
+        self.assertEqual(open_descriptors(), before)
+
+    def test_an_archive_refused_by_file_name_closes_its_file(self):
+        junk = self.write("junk.zip", b"junk" * 100)
+        gc.collect()
+        before = open_descriptors()
+        for _ in range(500):
+            with self.assertRaises(RuntimeError):
+                u.FileSystem.create_zip_file_system(junk)
+        self.assertEqual(open_descriptors(), before)
+
+    def test_an_accepted_archive_holds_its_stream_until_its_last_handle(self):
+        data = io.BytesIO(archive([("models/a.txt", b"hello")]))
+        before = sys.getrefcount(data)
+        fs = u.FileSystem.create_zip_file_system(data, "models")
+        self.assertEqual(sys.getrefcount(data), before + 1)  # the archive's own proxy only
+        self.assertEqual(fs.read_file("a.txt", None).read(), b"hello")
+        del fs
+        gc.collect()
+        self.assertEqual(sys.getrefcount(data), before)
+        self.assertFalse(data.closed)
+
+
+class Failing(io.RawIOBase):
+    """A seekable file over the bytes whose method `fail` raises, after `after` calls that work."""
+
+    def __init__(self, data, fail, after=0):
+        super().__init__()
+        self.inner = io.BytesIO(data)
+        self.fail = fail
+        self.after = after
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def failing(self, name):
+        if name == self.fail:
+            if self.after == 0:
+                raise LookupError("the disk is gone")
+            self.after -= 1
+
+    def readinto(self, buffer):
+        self.failing("readinto")
+        return self.inner.readinto(buffer)
+
+    def seek(self, offset, whence=0):
+        self.failing("seek")
+        return self.inner.seek(offset, whence)
+
+    def tell(self):
+        self.failing("tell")
+        return self.inner.tell()
+
+
+class StreamFailures(support.HandleAccounting):
+    ZIP = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.ZIP = archive([("models/a.txt", b"hello" * 1000)])
+
+    def assert_failure(self, call, text):
+        with self.assertRaises(RuntimeError) as caught:
+            call()
+        self.assertEqual(str(caught.exception), text)
+        self.assertNotIn("pending", text)
+
+    def test_the_file_s_own_error_is_reported(self):
+        # readinto fails inside the scene reader, and inside the archive reader, which
+        # wraps the proxy's failure in its own; seek and tell inside the archive reader
+        cases = [
+            ("open", "readinto", 0), ("open", "readinto", 1),
+            ("zip", "readinto", 0), ("zip", "readinto", 1), ("zip", "seek", 0), ("zip", "seek", 2),
+            ("zip", "tell", 0), ("zip", "tell", 1),
+        ]
+        for member, fail, after in cases:
+            with self.subTest(member=member, fail=fail, after=after):
+                if member == "open":
+                    stream = Failing(DOCUMENT, fail, after)
+                    call = lambda: orbyte.Scene().open(stream)
+                else:
+                    stream = Failing(self.ZIP, fail, after)
+                    call = lambda: u.FileSystem.create_zip_file_system(stream, "models")
+                before = sys.getrefcount(stream)
+                self.assert_failure(call, PROXY % (fail, "LookupError: the disk is gone"))
+                self.assertEqual(sys.getrefcount(stream), before)
+                # nothing stays pending: the next call through the same file works
+                stream.fail = None
+                stream.inner.seek(0)
+                call()
+
+    def test_a_file_closed_under_an_archive(self):
+        data = io.BytesIO(self.ZIP)
+        fs = u.FileSystem.create_zip_file_system(data, "models")
+        data.close()
+        self.assert_failure(lambda: fs.read_file("a.txt", None),
+                            PROXY % ("seek", "ValueError: I/O operation on closed file."))
+        del fs
+
+    def test_a_closed_file_is_refused_without_claiming_an_error(self):
+        closed = io.BytesIO(DOCUMENT)
+        closed.close()
+        for call in (lambda: orbyte.Scene().open(closed),
+                     lambda: u.FileSystem.create_zip_file_system(closed, "models")):
+            with self.assertRaises(RuntimeError) as caught:
+                call()
+            self.assertNotIn("pending", str(caught.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()
