@@ -45,6 +45,7 @@ class ApiError(Exception):
 class Ctor(list):
     """The parameters of one constructor overload."""
     later = False
+    where = None
 
 
 class Param(object):
@@ -343,6 +344,7 @@ def _member(decl, line, where):
             raise ApiError("%s: constructor of %s, declared 'noctor'" % (where, decl.name))
         ctor = Ctor(_params(m.group("params"), where, later))
         ctor.later = later
+        ctor.where = where
         decl.ctors.append(ctor)
         return
     m = _METHOD.match(line)

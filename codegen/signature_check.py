@@ -296,7 +296,8 @@ def described_members(decl):
     for binding in bindings.binding_order(decl):
         target = binding.target
         if binding.role == "ctor":
-            item = Described(CTOR, decl.name, list(target), None, decl.source, binding.overload, target.later)
+            item = Described(CTOR, decl.name, list(target), None, target.where or decl.source, binding.overload,
+                             target.later)
         elif binding.role == "method":
             item = Described(STATIC if target.static else METHOD, target.python, target.params, target.result,
                              target.where, binding.overload, target.later)
@@ -402,6 +403,21 @@ def _check_enum(decl, entry):
             where, decl.name, len(decl.members), len(documented)))
 
 
+def _receiver(member):
+    """METHOD or STATIC where the documented native signature shows whether a receiver
+    handle comes before the arguments, else "method?"."""
+    match = _SIGNATURE.match((member.get("managed") or "").strip())
+    params = member.get("parameters")
+    if match is None or params is None:
+        return "method?"
+    natives = [a.strip() for a in match.group("args").split(",") if a.strip() and a.strip() != "none"]
+    if len(natives) == len(params) + 1 and natives[0] == "handle":
+        return METHOD
+    if len(natives) == len(params):
+        return STATIC
+    return "method?"
+
+
 def _says_static(member):
     remarks = [member.get("note"), member.get("managed")] + [p.get("note") for p in member.get("parameters") or []]
     return any(re.search(r"\bstatic\b", r or "") for r in remarks)
@@ -432,6 +448,8 @@ def _check_member(decl, member, names, matched, own, by_name, report):
             documented_kind = FIELD
     if documented_kind in (METHOD, "method?") and _says_static(member):
         documented_kind = STATIC  # a kind cell for the whole table, the row's remark names the exception
+    if documented_kind == "method?":
+        documented_kind = _receiver(member)
     if documented_kind == "method?":
         documented_kind = None if first.kind in (METHOD, STATIC) else METHOD
         if first.kind == STATIC:
