@@ -120,6 +120,7 @@ class TypeDecl(object):
         self.fields = []
         self.indexer = None
         self.members = []
+        self.member_lines = []  # where each enumeration member is written
 
     @property
     def qualified_name(self):
@@ -392,6 +393,7 @@ def _member(decl, line, where):
     if m:
         only(("enum",), "enumeration members")
         decl.members.append((m.group("name"), int(m.group("value"))))
+        decl.member_lines.append(where)
         return
     raise ApiError("%s: unknown word %r" % (where, line.split()[0]))
 

@@ -151,7 +151,8 @@ def _read(text, by_name, width, depth, own=None):
             return {element + "[]"} if element else None
         if template == "{declared}":
             decl = _declared(text, by_name)
-            return {decl.qualified_name} if decl is not None else None
+            # a name the description does not declare: a mismatch, unless the member waits for it
+            return {decl.qualified_name} if decl is not None else {UNDECLARED + text}
         groups = {k: v for k, v in match.groupdict().items() if v is not None}
         if not groups:
             return {template}
@@ -202,6 +203,17 @@ def _declared(name, by_name):
         if decl.name == name:
             return decl
     return None
+
+
+UNDECLARED = "!"
+
+
+def _undeclared(forms):
+    return any(UNDECLARED in f for f in forms)
+
+
+def _shown(forms):
+    return " or ".join(sorted(f.replace(UNDECLARED, "") for f in forms))
 
 
 REFERENCES = ("str", "any", "stream", "bytes", "systype", "void")
@@ -391,13 +403,14 @@ def _check_enum(decl, entry):
     documented = entry.get("enum_members")
     if documented is None:
         return
+    lines = decl.member_lines or [where] * len(decl.members)
     for position, (mine, theirs) in enumerate(zip(decl.members, documented)):
         if mine[0] != theirs["name"]:
             raise ApiError("%s: %s: member %d is %s here, %s in the documentation" % (
-                where, decl.name, position, mine[0], theirs["name"]))
+                lines[position], decl.name, position, mine[0], theirs["name"]))
         if theirs.get("value") is not None and mine[1] != theirs["value"]:
             raise ApiError("%s: %s.%s is %d here, %d in the documentation" % (
-                where, decl.name, mine[0], mine[1], theirs["value"]))
+                lines[position], decl.name, mine[0], mine[1], theirs["value"]))
     if len(decl.members) != len(documented):
         raise ApiError("%s: %s has %d members here, %d in the documentation" % (
             where, decl.name, len(decl.members), len(documented)))
@@ -463,10 +476,6 @@ def _check_member(decl, member, names, matched, own, by_name, report):
     index = member.get("overload_index")
     if index is not None and first.overload is not None and index != first.overload:
         raise ApiError("%s: %s: overload %d here, %d in the documentation" % (where, label, first.overload, index))
-    if first.later:
-        # bound and shimmed now, its Python side waits for its types: its names and
-        # order are checked above, its types once it is described
-        return
     receiver = first.kind in (METHOD,) or first.kind in (GET, GETSET)
     per_param, result_width, wide = _widths(member, receiver)
     params = member.get("parameters")
@@ -479,6 +488,8 @@ def _check_member(decl, member, names, matched, own, by_name, report):
     if forms is None:
         report.unread.append((where, label, result))
         return
+    if first.later and _undeclared(forms):
+        return  # waits for its type
     if len(forms) > 1 and forms & {"double", "float"}:
         report.open_width.append((where, label + " result"))
     if re.search(r"\boptional\b", member.get("note") or ""):
@@ -523,10 +534,12 @@ def _check_params(decl, member, params, first, label, by_name, per_param, wide, 
         if len(spelt.forms) > 1 and spelt.forms & {"double", "float"}:
             report.open_width.append((where, "%s(%s)" % (label, param.name)))
         forms = set(_canonical(f, by_name) for f in spelt.forms)
+        if first.later and _undeclared(forms):
+            continue  # waits for its type
         typed = _canonical(param.type, by_name)
         if typed not in forms:
             raise ApiError("%s: %s: argument %s is %s here, %s in the documentation (%r)" % (
-                where, label, param.name, typed, " or ".join(sorted(forms)), theirs.get("type")))
+                where, label, param.name, typed, _shown(forms), theirs.get("type")))
 
 
 # ---------------------------------------------------------------------------

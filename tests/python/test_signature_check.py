@@ -20,63 +20,64 @@ ORDERS = generate.find_orders(os.path.dirname(REPOSITORY))
 SIGNATURES = ORDERS and os.path.join(os.path.dirname(ORDERS), generate.SIGNATURES)
 AT_HAND = bool(SIGNATURES) and os.path.isfile(SIGNATURES)
 
-# (what is broken, file, text, replacement, expected message)
+# (what is broken, file, text, replacement, expected message); "{line}" is the line
+# the edit starts on
 BROKEN = [
     ("float for double", "utilities.api", "  ctor (x: double, y: double, z: double)\n  ctor (vec: FVector3)",
      "  ctor (x: float, y: double, z: double)\n  ctor (vec: FVector3)",
-     "utilities.api:30: Vector3.Vector3: argument x is float here, double in the documentation"),
+     "utilities.api:{line}: Vector3.Vector3: argument x is float here, double in the documentation"),
     ("double for float", "animation.api", "add(time: double, value: float)\n",
      "add(time: double, value: double)\n",
-     "animation.api:9: KeyframeSequence.add: argument value is double here, float in the documentation"),
+     "animation.api:{line}: KeyframeSequence.add: argument value is double here, float in the documentation"),
     ("int for uint", "root.api", "get_child(index: int)", "get_child(index: uint)",
-     "root.api:101: Node.get_child: argument index is uint here, int in the documentation"),
+     "root.api:{line}: Node.get_child: argument index is uint here, int in the documentation"),
     ("out dropped", "utilities.api", "decompose(translation: out Vector3,", "decompose(translation: Vector3,",
-     "Matrix4.decompose: argument translation is passed by value here, by reference in the documentation"),
+     "utilities.api:{line}: Matrix4.decompose: argument translation is passed by value here, by reference in the documentation"),
     ("out added", "root.api", "merge(node: Node)", "merge(node: out Node)",
-     "root.api:103: Node.merge: argument node is out here, passed by value in the documentation"),
+     "root.api:{line}: Node.merge: argument node is out here, passed by value in the documentation"),
     ("optional dropped", "root.api", "ambient: Vector4? rw", "ambient: Vector4 rw",
-     "root.api:152: AssetInfo.ambient: type Vector4 here, Vector4? in the documentation"),
+     "root.api:{line}: AssetInfo.ambient: type Vector4 here, Vector4? in the documentation"),
     ("result dropped", "root.api", "get_child(node_name: str) -> Node", "get_child(node_name: str)",
-     "root.api:102: Node.get_child: result void here, Node in the documentation"),
+     "root.api:{line}: Node.get_child: result void here, Node in the documentation"),
     ("static dropped", "root.api", "from_file(file_name: str) -> Scene static", "from_file(file_name: str) -> Scene",
-     "root.api:81: Scene.from_file is a method here, a static method in the documentation"),
+     "root.api:{line}: Scene.from_file is a method here, a static method in the documentation"),
     ("static added", "root.api", "merge(node: Node)", "merge(node: Node) static",
-     "root.api:103: Node.merge is a static method here, a method in the documentation"),
+     "root.api:{line}: Node.merge is a static method here, a method in the documentation"),
     ("IList for List", "root.api", "child_nodes: IList<Node>", "child_nodes: List<Node>",
-     "root.api:112: Node.child_nodes: type List<Node> here, IList<Node> in the documentation"),
+     "root.api:{line}: Node.child_nodes: type List<Node> here, IList<Node> in the documentation"),
     ("another declared type", "root.api", "merge(node: Node)", "merge(node: Entity)",
-     "root.api:103: Node.merge: argument node is Entity here, Node in the documentation"),
+     "root.api:{line}: Node.merge: argument node is Entity here, Node in the documentation"),
     ("keyword renamed", "root.api", "get_child(index: int)", "get_child(position: int)",
-     "root.api:101: Node.get_child: argument 0 is named position here, index in the documentation"),
+     "root.api:{line}: Node.get_child: argument 0 is named position here, index in the documentation"),
     ("overloads swapped", "root.api",
      "  method GetChild get_child(index: int) -> Node\n  method GetChild get_child(node_name: str) -> Node\n",
      "  method GetChild get_child(node_name: str) -> Node\n  method GetChild get_child(index: int) -> Node\n",
-     "root.api:101: Node.get_child: argument 0 is named node_name here, index in the documentation"),
+     "root.api:{line}: Node.get_child: argument 0 is named node_name here, index in the documentation"),
     ("argument dropped", "root.api", "get_child(node_name: str)", "get_child()",
-     "root.api:102: Node.get_child takes 0 arguments here, 1 in the documentation"),
+     "root.api:{line}: Node.get_child takes 0 arguments here, 1 in the documentation"),
     ("Python name", "root.api", "method Merge merge(", "method Merge merge_node(",
-     "root.api:103: Node.merge_node: Python name merge_node here, merge in the documentation"),
+     "root.api:{line}: Node.merge_node: Python name merge_node here, merge in the documentation"),
     ("another base", "root.api", "class Scene 2B399D41 : SceneObject", "class Scene 2B399D41 : Z3DObject",
-     "root.api:60: Scene derives from Z3DObject here, from SceneObject in the documentation"),
+     "root.api:{line}: Scene derives from Z3DObject here, from SceneObject in the documentation"),
     ("enumeration value", "root.api", "member HIDDEN 16", "member HIDDEN 32",
-     "root.api:47: PropertyFlags.HIDDEN is 32 here, 16 in the documentation"),
+     "root.api:{line}: PropertyFlags.HIDDEN is 32 here, 16 in the documentation"),
     ("enumeration name", "root.api", "member HIDDEN 16", "member HIDEN 16",
-     "root.api:47: PropertyFlags: member 5 is HIDEN here, HIDDEN in the documentation"),
+     "root.api:{line}: PropertyFlags: member 5 is HIDEN here, HIDDEN in the documentation"),
     ("IntFlag for IntEnum", "root.api", "PropertyFlags 25C382EF intflag byte", "PropertyFlags 25C382EF intenum byte",
-     "root.api:47: PropertyFlags is IntEnum here, IntFlag in the documentation"),
+     "root.api:{line}: PropertyFlags is IntEnum here, IntFlag in the documentation"),
     ("byte width dropped", "root.api", "PropertyFlags 25C382EF intflag byte", "PropertyFlags 25C382EF intflag",
-     "root.api:47: PropertyFlags is byte-based in the documentation"),
+     "root.api:{line}: PropertyFlags is byte-based in the documentation"),
     ("namespace line", "deformers.api", "namespace Deformers", "namespace Deformer",
      "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Deformer.WrpCs_"),
     ("module line", "deformers.api", "module zorvik.orbyte.deformers\n", "module zorvik.orbyte.deformer\n",
      "in module 'deformer' here, 'deformers' in the documentation"),
     ("iteration tag", "root.api", "iterates Property DD1D9FC2", "iterates Property 001D1151",
-     "root.api:38: PropertyCollection iterates Property, but tag 001D1151 is the element animation.KeyFrame"),
+     "root.api:{line}: PropertyCollection iterates Property, but tag 001D1151 is the element animation.KeyFrame"),
     ("scalar element converter", "generic_elements.txt", "fn_conv_py_long_to_clr_int32  ",
      "fn_conv_py_long_to_clr_int16  ",
-     "generic_elements.txt:34: element int32 converts with fn_conv_py_long_to_clr_int16"),
+     "generic_elements.txt:{line}: element int32 converts with fn_conv_py_long_to_clr_int16"),
     ("derived before its base", "registration_order.txt", "SceneObject\n", "",
-     "registration_order.txt:"),
+     "registers before SceneObject (line"),
 ]
 
 
@@ -102,12 +103,14 @@ class SignatureCheck(unittest.TestCase):
         return signature_check.check_all(types, by_name, elements, order, self.entries, self.signatures)
 
     def edit(self, name, text, replacement):
+        """Replaces the text, which must occur once; answers the line it starts on."""
         path = os.path.join(self.api, name)
         with open(path) as f:
             content = f.read()
         self.assertEqual(content.count(text), 1, "%s: %r" % (name, text))
         with open(path, "w") as f:
             f.write(content.replace(text, replacement))
+        return content[:content.index(text)].count("\n") + 1
 
     def test_the_description_matches_the_documentation(self):
         self.check()
@@ -117,14 +120,14 @@ class SignatureCheck(unittest.TestCase):
             with self.subTest(what):
                 shutil.rmtree(self.api)
                 shutil.copytree(os.path.join(REPOSITORY, "api"), self.api)
-                self.edit(name, text, replacement)
+                line = self.edit(name, text, replacement)
                 if name == "registration_order.txt":
                     # moved after the types built on it
                     with open(os.path.join(self.api, name), "a") as f:
                         f.write("SceneObject\n")
                 with self.assertRaises(api_model.ApiError) as caught:
                     self.check()
-                self.assertIn(message, str(caught.exception))
+                self.assertIn(message.replace("{line}", str(line)), str(caught.exception))
 
     def test_spellings_of_the_documentation(self):
         types, by_name = api_model.load(os.path.join(REPOSITORY, "api"))
