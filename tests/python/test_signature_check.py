@@ -2,6 +2,7 @@
 refused with the place and the first difference, and the description as it is must
 pass. The checks run in-process on a copy of api/ against the documented member
 signatures and binding orders beside the repository."""
+import copy
 import os
 import shutil
 import sys
@@ -96,11 +97,12 @@ class SignatureCheck(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder)
 
-    def check(self):
+    def check(self, entries=None, signatures=None):
         types, by_name = api_model.load(self.api)
         elements = generic.load(self.api, by_name)
         order = os.path.join(self.api, "registration_order.txt")
-        return signature_check.check_all(types, by_name, elements, order, self.entries, self.signatures)
+        return signature_check.check_all(types, by_name, elements, order, entries or self.entries,
+                                         signatures or self.signatures)
 
     def edit(self, name, text, replacement):
         """Replaces the text, which must occur once; answers the line it starts on."""
@@ -128,6 +130,29 @@ class SignatureCheck(unittest.TestCase):
                 with self.assertRaises(api_model.ApiError) as caught:
                     self.check()
                 self.assertIn(message.replace("{line}", str(line)), str(caught.exception))
+
+    def test_documented_shims_of_the_generic_tables(self):
+        entries = copy.deepcopy(self.entries)
+        entry = [e for e in entries if e["table"] == "PyHost_gn_Iter_001D1151"][0]
+        entry["shim"] = entry["shim"].replace("Enumerator", "Enumerable")
+        with self.assertRaises(api_model.ApiError) as caught:
+            self.check(entries=entries)
+        self.assertIn("generic_elements.txt:", str(caught.exception))
+        self.assertIn("the Iter table of 001D1151 binds the shim Zorvik.Tesmar.Generic.SiApiEnumerator_001D1151, "
+                      "documented as Zorvik.Tesmar.Generic.SiApiEnumerable_001D1151", str(caught.exception))
+
+    def test_a_null_field_is_skipped_not_read_as_none(self):
+        self.edit("root.api", "merge(node: Node)", "merge(other: Entity) -> Node")
+        signatures = copy.deepcopy(self.signatures)
+        node = [e for e in signatures if e["binding_table"] == "PyHost_cs_5537FA29_Node"][0]
+        merge = [m for m in node["members"] if m["python"] == "merge"][0]
+        merge["parameters"] = None
+        merge["result"] = None
+        self.check(signatures=signatures)
+        merge["parameters"] = []
+        with self.assertRaises(api_model.ApiError) as caught:
+            self.check(signatures=signatures)
+        self.assertIn("Node.merge takes 1 arguments here, 0 in the documentation", str(caught.exception))
 
     def test_spellings_of_the_documentation(self):
         types, by_name = api_model.load(os.path.join(REPOSITORY, "api"))
