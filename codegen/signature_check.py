@@ -26,11 +26,11 @@ import bindings
 # Spellings of the documentation -> the description's type forms.
 #
 # Rows are tried in order; the whole text must match. A result is a template whose
-# "{name}" parts are the named groups read again through this table. Two forms are
+# "{name}" parts are the named groups read again through this table. These forms are
 # special:
 #   "{open}"       a Python float whose native width the text leaves open; the
 #                  member's native signature settles it where the documentation
-#                  gives one (see _width), else double and single both pass
+#                  gives one (see _widths), else double and single both pass
 #   "{byref}"      a by-reference parameter ("out" or "ref") whose type the text leaves open
 #   "{declared}"   a type the description declares, by its name or its path
 #   "{self}"       the type whose member it is
@@ -43,9 +43,9 @@ SPELLINGS = [
     (r"(?P<t>.+) \(\w*_?(?:Array|List|IList|ICol)Wrapper_[0-9A-F]{8}\)", "{t}"),
     (r"(?:a )?new (?P<t>\w+)(?: wrapper)?", "{t}"),
     (r"float \(double\)|double|float, passed as double", "double"),
-    (r"float \(single\)|single|single precision|float narrowed to single precision|float32", "float"),
+    (r"float \(single\)|single|single precision|float narrowed to single precision", "float"),
     (r"float|Python float", "{open}"),
-    (r"int|int32|int \(32-bit\)|int, signed 32-bit", "int"),
+    (r"int|int32|int, signed 32-bit", "int"),
     (r"uint|uint32|int, unsigned 32-bit", "uint"),
     (r"str|string", "str"),
     (r"bool|True|False", "bool"),
@@ -60,8 +60,8 @@ SPELLINGS = [
     (r"builder|the receiver itself", "{self}"),
     (r"_ArrayWrapper_(?P<tag>[0-9A-F]{8})", "{tag}[]"),
     (r"(?P<t>[\w.+]+)\[\]", "{t}[]"),
-    (r"(?:live )?array of (?P<t>[\w.+ ]+?)s?", "{t}[]"),
     (r"array of unsigned 32-bit integers", "uint[]"),
+    (r"(?:live )?array of (?P<t>[\w.+ ]+?)s?", "{t}[]"),
     (r"IList<(?P<t>[\w.+\[\]]+)>|list interface of (?P<u>[\w.+]+)|list wrapper of (?P<v>[\w.+]+)",
      "IList<{t}{u}{v}>"),
     (r"ICollection<(?P<t>[\w.+\[\]]+)>|collection interface of (?P<u>[\w.+]+)", "ICollection<{t}{u}>"),
@@ -72,10 +72,6 @@ _SPELLINGS = [(re.compile("^(?:%s)$" % pattern), template) for pattern, template
 
 # The native forms of a managed signature ("call_000_Dot": handle, double -> double).
 NATIVE_WIDTHS = {"double": "double", "doubles": "double", "single": "float", "singles": "float", "float": "float"}
-
-# Element spellings inside a collection that the description writes otherwise.
-ELEMENTS = {"int": "int", "int32": "int", "string": "str", "str": "str", "object": "object", "double": "double",
-            "float": "{open}", "any": "object"}
 
 # Kinds of the member tables -> the description's member kinds.
 METHOD, STATIC, CTOR, GET, GETSET, FIELD, INDEXER = (
@@ -112,11 +108,8 @@ class Spelling(object):
         self.byref = byref
 
 
-# {tag: element name in the description's terms}, from the element catalogue
+# {tag: element}, from the element catalogue (api/generic_elements.txt)
 TAG_ELEMENTS = {}
-# the catalogue's element names that the description writes otherwise
-CATALOGUE_NAMES = {"int32": "int", "uint32": "uint", "string": "str", "object": "any", "double": "double",
-                   "bool": "bool", "bytes": "bytes"}
 
 
 def read_type(text, by_name, width=None, own=None):
@@ -148,7 +141,8 @@ def _read(text, by_name, width, depth, own=None):
             return {own.qualified_name} if own is not None else None
         if template == "{tag}[]":
             element = TAG_ELEMENTS.get(match.group("tag"))
-            return {element + "[]"} if element else None
+            read = _read(element, by_name, width, depth + 1, own) if element else None
+            return set(form + "[]" for form in read) if read else None
         if template == "{declared}":
             decl = _declared(text, by_name)
             # a name the description does not declare: a mismatch, unless the member waits for it
@@ -160,7 +154,7 @@ def _read(text, by_name, width, depth, own=None):
         inner = groups[name]
         if template.startswith(("IList<", "ICollection<", "List<")):
             collection = template.split("<")[0]
-            return _collection(collection, inner, by_name, width)
+            return _collection(collection, inner, by_name, width, depth, own)
         read = _read(inner.strip(), by_name, width, depth + 1, own)
         if read is None:
             return None
@@ -174,24 +168,19 @@ def _read(text, by_name, width, depth, own=None):
                 if decl is not None and decl.kind == "struct":
                     out.add(form)  # a boxed value's null handle reads as None too
             elif suffix == "[]":
-                out.add(form + "[]" if form not in ("void", "any") else "object[]")
+                out.add(form + "[]")
             else:
                 out.add(form)
         return out
     return None
 
 
-def _collection(collection, inner, by_name, width):
-    element = ELEMENTS.get(inner, inner)
-    if element == "{open}":
-        return {"%s<double>" % collection, "%s<float>" % collection}
-    if element.endswith("[]"):
-        base = ELEMENTS.get(element[:-2], element[:-2])
-        return {"%s<%s[]>" % (collection, base)}
-    decl = _declared(element, by_name)
-    if decl is None and element not in ELEMENTS.values():
+def _collection(collection, inner, by_name, width, depth, own):
+    read = _read(inner.strip(), by_name, width, depth + 1, own)
+    if read is None or _undeclared(read):
         return None
-    return {"%s<%s>" % (collection, decl.qualified_name if decl else element)}
+    # a collection of plain objects is written "<object>"
+    return set("%s<%s>" % (collection, "object" if form == "any" else form) for form in read)
 
 
 def _declared(name, by_name):
@@ -643,7 +632,7 @@ def check_all(types, by_name, elements, order_path, entries, signatures, shown_o
         check_shims(types, elements, entries)
     TAG_ELEMENTS.clear()
     for e in elements.elements:
-        TAG_ELEMENTS[e.tag] = CATALOGUE_NAMES.get(e.element, e.element.split(".")[-1])
+        TAG_ELEMENTS[e.tag] = e.element
     report = Report()
     if signatures is None:
         return report
