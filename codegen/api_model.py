@@ -45,6 +45,7 @@ class ApiError(Exception):
 class Ctor(list):
     """The parameters of one constructor overload."""
     later = False
+    where = None
 
 
 class Param(object):
@@ -119,6 +120,7 @@ class TypeDecl(object):
         self.fields = []
         self.indexer = None
         self.members = []
+        self.member_lines = []  # where each enumeration member is written
 
     @property
     def qualified_name(self):
@@ -343,6 +345,7 @@ def _member(decl, line, where):
             raise ApiError("%s: constructor of %s, declared 'noctor'" % (where, decl.name))
         ctor = Ctor(_params(m.group("params"), where, later))
         ctor.later = later
+        ctor.where = where
         decl.ctors.append(ctor)
         return
     m = _METHOD.match(line)
@@ -390,6 +393,7 @@ def _member(decl, line, where):
     if m:
         only(("enum",), "enumeration members")
         decl.members.append((m.group("name"), int(m.group("value"))))
+        decl.member_lines.append(where)
         return
     raise ApiError("%s: unknown word %r" % (where, line.split()[0]))
 

@@ -2,12 +2,15 @@
 the registration table and the upcall table, and the C# shims of the stand-in
 interop assembly.
 
-    generate.py --api DIR --out DIR [--list] [--orders FILE | --no-orders]
+    generate.py --api DIR --out DIR [--list] [--orders FILE | --no-orders] [--signatures FILE]
 
 Each type's derived binding order is compared with the documented binding orders
 (`shared/oracles/binding-orders.json`): the file named by --orders, else by the
 environment variable ORBYTE_BINDING_ORDERS, else the first one found looking
 upwards from the repository's parent folder. Without such a file the check is skipped.
+Each type's members are compared with the documented member signatures
+(codegen/signature_check.py): the file named by --signatures, else
+`member-signatures.json` beside the binding orders; without one that check is skipped.
 """
 import argparse
 import os
@@ -24,6 +27,7 @@ import emit_generic_cpp  # noqa: E402
 import emit_generic_csharp  # noqa: E402
 import emit_tables  # noqa: E402
 import generic  # noqa: E402
+import signature_check  # noqa: E402
 
 
 class Target(object):
@@ -86,6 +90,7 @@ def write(root, relative, text):
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ORDERS = os.path.join("shared", "oracles", "binding-orders.json")
+SIGNATURES = "member-signatures.json"
 
 
 def find_orders(start):
@@ -112,6 +117,23 @@ def orders_path(options):
     return find_orders(os.path.dirname(REPOSITORY))
 
 
+def signatures_path(options, orders):
+    if options.signatures:
+        return options.signatures
+    if orders is None:
+        return None
+    candidate = os.path.join(os.path.dirname(os.path.abspath(orders)), SIGNATURES)
+    return candidate if os.path.isfile(candidate) else None
+
+
+def shown_path(path):
+    """A path inside the repository as messages show it: relative to the repository."""
+    absolute = os.path.abspath(path)
+    if absolute.startswith(os.path.join(REPOSITORY, "")):
+        return os.path.relpath(absolute, REPOSITORY).replace(os.sep, "/")
+    return path
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--api", required=True)
@@ -119,6 +141,7 @@ def main():
     parser.add_argument("--list", action="store_true", help="print the files generated, one per line")
     parser.add_argument("--orders", help="the documented binding orders (JSON)")
     parser.add_argument("--no-orders", action="store_true", help="skip the binding-order check")
+    parser.add_argument("--signatures", help="the documented member signatures (JSON)")
     parser.add_argument("--find-orders", action="store_true", help="print the binding orders file used, if any")
     parser.add_argument("--testing", action="store_true",
                         help="the test-only description: outputs for the test module, no binding-order check")
@@ -139,13 +162,21 @@ def main():
             for relative in target.outputs(types, elements):
                 print(os.path.join(options.out, relative).replace(os.sep, "/"))
             return 0
-        order = api_model.read_registration_order(os.path.join(options.api, "registration_order.txt"))
+        order_path = os.path.join(options.api, "registration_order.txt")
+        order = api_model.read_registration_order(order_path)
         path = None if options.testing else orders_path(options)
         if path is not None and not os.path.isfile(path):
             raise api_model.ApiError("binding orders %s: no such file" % path)
         orders = bindings.load_orders(path) if path else None
         kinds = bindings.load_kinds(path) if path else None
         generic.check_orders(elements, orders)
+        signatures = None if options.testing else signatures_path(options, path)
+        if signatures is not None and not os.path.isfile(signatures):
+            raise api_model.ApiError("member signatures %s: no such file" % signatures)
+        signature_check.check_all(types, by_name, elements, order_path,
+                                  signature_check.load(path) if path else None,
+                                  signature_check.load(signatures) if signatures else None,
+                                  shown_path(order_path))
         usage = catalogue.used_converters(types, by_name)
         for used, generic_used in zip(usage, generic.usage(elements)):
             used.update(generic_used)

@@ -44,9 +44,11 @@ class Description(unittest.TestCase):
         self.orders = [
             {"table": "PyHost_cs_AE7C9C0E_Z3DObject", "shim": "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Z3DObjec_AE7C9C0E",
              "kind": "class", "members": list(Z3D_ORDER)},
-            {"table": "PyHost_cs_9A6B3CF5_Property", "shim": "x", "kind": "class",
+            {"table": "PyHost_cs_9A6B3CF5_Property", "shim": "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Property_9A6B3CF5",
+             "kind": "class",
              "members": ["m%d" % i for i in range(8)] + TAIL},
-            {"table": "PyHost_cs_64B7ABAC_PropertyCollection", "shim": "y", "kind": "class",
+            {"table": "PyHost_cs_64B7ABAC_PropertyCollection",
+             "shim": "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Property_64B7ABAC", "kind": "class",
              "members": ["m%d" % i for i in range(6)] + TAIL},
         ]
 
