@@ -3,6 +3,9 @@
 // so that every generic kind is written once over them:
 //   using Arg;  static int from_python(PyObject*, Arg*);  static void release(Arg*);
 //   using Out;  static PyObject* to_python(Out);           static void discard(Out);
+//   kBorrowsItem: whether a converted Arg points into the Python element (its
+//   characters, the element itself, or a handle the element owns), so that the
+//   element must outlive the value's use.
 // The converters of the element types that are wrapped classes or value types come
 // in as template arguments; a form built without one of its directions refuses to be
 // used in that direction at compile time.
@@ -29,6 +32,7 @@ using to_py_int32_t = PyObject* (*)(int32_t);
 
 template <class Value, int (*Convert)(PyObject*, Value*)>
 struct ScalarIn {
+    static constexpr bool kBorrowsItem = false;
     using Arg = Value;
     static int from_python(PyObject* obj, Arg* out) { return Convert(obj, out); }
     static void release(Arg*) {}
@@ -77,9 +81,13 @@ struct ReadyObjectOut {
     static void discard(Out raw) { Py_XDECREF(raw); }
 };
 
-struct StringForm : ScalarIn<PyStringArg, fn_conv_py_string_to_clr_string>, ReadyObjectOut {};
+struct StringForm : ScalarIn<PyStringArg, fn_conv_py_string_to_clr_string>, ReadyObjectOut {
+    static constexpr bool kBorrowsItem = true;
+};
 
-struct ObjectForm : ScalarIn<VariantArg, fn_conv_py_variant_to_clr_variant>, ReadyObjectOut {};
+struct ObjectForm : ScalarIn<VariantArg, fn_conv_py_variant_to_clr_variant>, ReadyObjectOut {
+    static constexpr bool kBorrowsItem = true;
+};
 
 // The view is held in the record's own storage; the caller's release drops it, also
 // after a failed conversion.
@@ -89,6 +97,7 @@ struct BytesArg {
 };
 
 struct BytesForm : ReadyObjectOut {
+    static constexpr bool kBorrowsItem = false;  // the view holds its own reference
     using Arg = BytesArg;
     static int from_python(PyObject* obj, Arg* out) {
         out->record.view = &out->storage;
@@ -114,6 +123,7 @@ struct HandleOut {
 // Wrapped classes: a bare handle both ways (None is a null handle).
 template <to_py_handle_t ToPy, to_clr_handle_t ToClr>
 struct ReferenceForm : HandleOut {
+    static constexpr bool kBorrowsItem = true;
     using Arg = void*;
     static int from_python(PyObject* obj, Arg* out) {
         static_assert(ToClr != nullptr, "no element converter from Python for this element type");
@@ -130,6 +140,7 @@ struct ReferenceForm : HandleOut {
 // managed side, a handle back.
 template <to_py_handle_t ToPy, to_clr_variant_t ToClr>
 struct VariantHandleForm : HandleOut {
+    static constexpr bool kBorrowsItem = true;
     using Arg = VariantArg;
     static int from_python(PyObject* obj, Arg* out) {
         static_assert(ToClr != nullptr, "no element converter from Python for this element type");
@@ -146,6 +157,7 @@ struct VariantHandleForm : HandleOut {
 // implementation itself).
 template <to_py_variant_t ToPy, to_clr_variant_t ToClr>
 struct TaggedForm {
+    static constexpr bool kBorrowsItem = true;
     using Arg = VariantArg;
     using Out = VariantArg;
     static int from_python(PyObject* obj, Arg* out) {
@@ -163,6 +175,7 @@ struct TaggedForm {
 // Enumerations: the int32 member value both ways.
 template <to_py_int32_t ToPy, to_clr_int32_t ToClr>
 struct EnumForm : ScalarOut<int32_t> {
+    static constexpr bool kBorrowsItem = false;
     using Arg = int32_t;
     static int from_python(PyObject* obj, Arg* out) { return ToClr(obj, out); }
     static void release(Arg*) {}

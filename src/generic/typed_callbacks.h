@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "runtime/callbacks/callback_tables.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/py_compat.h"
 #include "runtime/values/scalar_converters.h"
@@ -41,11 +42,20 @@ struct ListCallbacks {
     using Out = typename E::Out;
 
     // No negative-index adjustment; an item read of a list subclass is not called. The
-    // value in the out-slot borrows from the list item.
+    // value in the out-slot may borrow from the list item (E::kBorrowsItem).
     static int get_item(PyObject* list, int32_t index, Arg* out) {
         PyObject* item = PyList_GetItem(list, index);
         if (item == nullptr) return access_failure();
-        return E::from_python(item, out) == 1 ? 0 : -1;
+        // The conversion may run Python code (the handle lookup, isinstance asking
+        // `__class__`) that takes the item out of the list and frees it.
+        Py_INCREF(item);
+        int status = E::from_python(item, out) == 1 ? 0 : -1;
+        if (status == 0 && E::kBorrowsItem && Py_REFCNT(item) == 1) {
+            E::release(out);
+            status = fn_refuse_vanished_list_item(index);
+        }
+        Py_DECREF(item);
+        return status;
     }
 
     static int set_item(PyObject* list, int32_t index, Out value) {

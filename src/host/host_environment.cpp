@@ -36,30 +36,47 @@ HostEnvironment& HostEnvironment::instance(bool debug, const char* suffix, const
     static HostEnvironment host;
     if (host.is_started()) return host;
     // Once the wrapper library was asked to load the runtime, a failed start cannot
-    // be undone: the library stays in the process with whatever it loaded, and a
-    // second attempt would find it there and join a runtime that never got its
-    // domain. Later attempts report the first failure instead.
-    if (!host.lasting_failure_.empty()) throw std::runtime_error(host.lasting_failure_);
+    // be undone: the library stays in the process with whatever it loaded. A later
+    // attempt asks that library whether a domain exists by now (the failed start got
+    // that far, or another user of the library made one) and joins it; without one,
+    // joining would give a runtime that never got its domain, so the first failure
+    // is reported again.
+    const bool joining = !host.lasting_failure_.empty();
+    if (joining && (host.failed_start_probe_ == nullptr || host.failed_start_probe_() == 0)) {
+        throw std::runtime_error(host.lasting_failure_);
+    }
     trace::initialize();
     try {
-        host.initialize(debug, suffix, runtime_folder, assembly_folder);
+        if (joining) {
+            host.load_wrapper(host.failed_wrapper_path_);
+        } else {
+            host.initialize(debug, suffix, runtime_folder, assembly_folder);
+        }
         if (host.wrapper_.is_first_load()) {
             host.create_default_app_domain();
         } else {
             host.domain_ready_ = host.is_domain_initialized_() != 0;
         }
     } catch (const std::exception& e) {
-        if (host.runtime_load_attempted_) host.lasting_failure_ = e.what();
+        host.remember_lasting_failure(e.what());
         host.reset();
         throw;
     } catch (...) {
-        if (host.runtime_load_attempted_) host.lasting_failure_ = "the .NET runtime failed to start";
+        host.remember_lasting_failure("the .NET runtime failed to start");
         host.reset();
         throw;
     }
+    host.lasting_failure_.clear();
     // a joined runtime is as unusable in a forked child as one this host created
     fork_guard::install();
     return host;
+}
+
+void HostEnvironment::remember_lasting_failure(const char* text) {
+    if (!runtime_load_attempted_ || !lasting_failure_.empty()) return;
+    lasting_failure_ = text;
+    failed_wrapper_path_ = wrapper_path_;
+    failed_start_probe_ = is_domain_initialized_;
 }
 
 HostEnvironment::~HostEnvironment() { try_shutdown_default_app_domain(); }
@@ -122,7 +139,20 @@ void HostEnvironment::initialize(bool debug, const char* suffix, const char* run
     assembly_folders_ = resolve_assembly_folders(suffix, assembly_folder, runtime_folder_);
     trace::info("PRODUCT_ASSEMBLY_DIR: '%s'", assembly_folders_.c_str());
 
-    std::string wrapper_path = pal::build_path(runtime_folder_, get_libcoreclr_wrap_name());
+    load_wrapper(pal::build_path(runtime_folder_, get_libcoreclr_wrap_name()));
+
+    if (wrapper_.is_first_load()) {
+        auto load = require_symbol<load_fn>(wrapper_.handle(), "coreclr_wrap_load");
+        std::string runtime_path = pal::build_path(runtime_folder_, kRuntimeName);
+        trace::verbose("Loading2: '%s'", runtime_path.c_str());
+        runtime_load_attempted_ = true;
+        if (load(runtime_path.c_str()) == 0) throw std::runtime_error("init coreclr wap");
+    }
+    trace::info(".NET Core host ready.");
+}
+
+void HostEnvironment::load_wrapper(const std::string& wrapper_path) {
+    wrapper_path_ = wrapper_path;
     trace::verbose("Loading: '%s'", wrapper_path.c_str());
     wrapper_ = DynamicLibrary::load(wrapper_path);
     trace::info("wrap dll loaded");
@@ -133,15 +163,6 @@ void HostEnvironment::initialize(bool debug, const char* suffix, const char* run
     create_delegate_ = require_symbol<create_delegate_fn>(library, "coreclr_wrap_create_delegate");
     shutdown_ = require_symbol<shutdown_fn>(library, "coreclr_wrap_shutdown");
     is_domain_initialized_ = require_symbol<is_domain_initialized_fn>(library, "coreclr_wrap_is_domain_initialized");
-
-    if (wrapper_.is_first_load()) {
-        auto load = require_symbol<load_fn>(library, "coreclr_wrap_load");
-        std::string runtime_path = pal::build_path(runtime_folder_, kRuntimeName);
-        trace::verbose("Loading2: '%s'", runtime_path.c_str());
-        runtime_load_attempted_ = true;
-        if (load(runtime_path.c_str()) == 0) throw std::runtime_error("init coreclr wap");
-    }
-    trace::info(".NET Core host ready.");
 }
 
 void HostEnvironment::create_default_app_domain() {

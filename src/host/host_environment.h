@@ -15,9 +15,10 @@ class HostEnvironment {
 public:
     // The one host; the first call that finds it unstarted starts it with these
     // arguments (either folder may be null), later calls return it unchanged.
-    // A failed start throws and leaves the host unstarted; once the failure came
-    // after the wrapper library was asked to load the runtime, every later call
-    // throws its text again.
+    // A failed start throws and leaves the host unstarted. Once the failure came
+    // after the wrapper library was asked to load the runtime, a later call joins
+    // the domain that library has by then, and throws the first failure's text
+    // again when it has none.
     static HostEnvironment& instance(bool debug = false, const char* suffix = nullptr,
                                      const char* runtime_folder = nullptr,
                                      const char* assembly_folder = nullptr);
@@ -47,6 +48,8 @@ private:
     ~HostEnvironment();
 
     void initialize(bool debug, const char* suffix, const char* runtime_folder, const char* assembly_folder);
+    void load_wrapper(const std::string& wrapper_path);
+    void remember_lasting_failure(const char* text);
     void create_default_app_domain();
     int try_shutdown_default_app_domain();
     const char* get_libcoreclr_wrap_name() const;
@@ -66,5 +69,8 @@ private:
     bool domain_ready_ = false;
     bool debug_ = false;
     bool runtime_load_attempted_ = false;  // the wrapper library was asked to load the runtime
+    std::string wrapper_path_;
     std::string lasting_failure_;          // the failure of a start that got that far
+    std::string failed_wrapper_path_;      // the wrapper library that start left in the process
+    is_domain_initialized_fn failed_start_probe_ = nullptr;  // and its domain probe
 };

@@ -11,6 +11,9 @@
 //   ORBYTE_STANDIN_LOAD_FAIL=1        coreclr_wrap_load answers 0
 //   ORBYTE_STANDIN_INIT_CODE=<code>   coreclr_wrap_initialize answers <code>
 //                                     without starting anything
+//   ORBYTE_STANDIN_INIT_CODE_AFTER_START=<code>
+//                                     coreclr_wrap_initialize starts the runtime,
+//                                     then answers <code> all the same
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -129,6 +132,9 @@ WRAP_EXPORT int coreclr_wrap_initialize(const char* exe_path, const char* domain
     if (rc == 0) {
         g_runtime.domain_ready = true;
         pthread_atfork(nullptr, nullptr, &mark_forked_child);
+        if (const char* late = std::getenv("ORBYTE_STANDIN_INIT_CODE_AFTER_START"); late && *late) {
+            return static_cast<int>(std::strtol(late, nullptr, 0));
+        }
     }
     return rc;
 }

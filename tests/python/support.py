@@ -120,3 +120,56 @@ def new_stand_in(probe, type_path, python_type, name=None):
     text = "" if name is None else name
     handle = new(type_path.encode("utf-16-le"), len(type_path), text.encode("utf-16-le"), -1 if name is None else len(text))
     return hooks.seal_wrap(handle, python_type)
+
+
+# Decoys made while a hostile hook's answer is dropped; cleared after each test.
+DECOYS = []
+
+
+class Reviver(object):
+    """What a hostile hook answers. It is dropped right after the hook returns, when
+    the element the hook took out of its list may already be freed: its release
+    fills freed memory with objects of the element's size and another class, so that
+    a read of the freed element shows up as the wrong class or value."""
+
+    def __init__(self, make):
+        self.make = make
+
+    def __del__(self):
+        DECOYS.extend(self.make() for _ in range(1000))
+
+
+def vanishing(base, args, hook):
+    """A maker of one-item lists whose item (a `base` built from args) empties its list
+    the first time its hook runs: `__getattr__` (the handle lookup) or `__class__`
+    (asked by isinstance). Slots keep the element and its decoys the same size."""
+    state = {}
+
+    class Decoy(base):
+        __slots__ = ()
+
+    def strike():
+        source = state.pop("source", None)
+        if source is None:
+            return None
+        del source[:]
+        return Reviver(lambda: Decoy(*args))
+
+    def __getattr__(self, name):
+        answer = strike()
+        if answer is None:
+            raise AttributeError(name)
+        return answer
+
+    if hook == "__getattr__":
+        namespace = {"__slots__": (), "__getattr__": __getattr__}
+    else:
+        namespace = {"__slots__": (), "__class__": property(lambda self: strike() or type(self))}
+    element_type = type("Vanishing", (base,), namespace)
+
+    def make():
+        source = [element_type(*args)]
+        state["source"] = source
+        return source
+
+    return make

@@ -435,6 +435,30 @@ class ObjectListTests(CallbackTestCase):
         self.assertEqual(status, -1)
         self.assertError(error, TypeError, "unknown variant type")
 
+    def test_an_item_that_empties_its_list_while_it_is_read(self):
+        gone = "the list item 0 was taken out of the list while it was read"
+        rows = [
+            # isinstance asks the str for its __class__: the str itself would be handed over
+            ("str", support.vanishing(str, ("abc",), "__class__"), (-1, RuntimeError, gone), (0, None, None)),
+            # the handle lookup asks the object: refused, as any object of its kind
+            ("object", support.vanishing(object, (), "__getattr__"), (-1, TypeError, "unknown variant type"),
+             (-1, TypeError, "unknown variant type")),
+        ]
+
+        def outcome(status, error):
+            return status, type(error) if error else None, str(error) if error else None
+
+        try:
+            for name, make, from_list, from_sequence in rows:
+                with self.subTest(name):
+                    status, kind, _, error = drive.get_item(OLIST, GET_ITEM, make(), 0)
+                    self.assertEqual(outcome(status, error), from_list)
+                    # a sequence read hands its own reference over with the value
+                    status, kind, _, error = drive.get_item(OSEQ, SEQ_GET_ITEM, make(), 0)
+                    self.assertEqual(outcome(status, error), from_sequence)
+        finally:
+            del support.DECOYS[:]
+
     def test_set_item(self):
         value = object()
         items = [1, 2, 3]

@@ -213,6 +213,46 @@ class ElementReadTests(HandleAccounting):
         self.assertTrue(status.startswith("-1|"), status)
 
 
+class VanishingElementTests(HandleAccounting):
+    """An element whose conversion empties the list it is read from is held for the
+    whole conversion: the read ends with the converter's own answer about that element,
+    or is refused when the value would borrow from an element nothing holds any more."""
+
+    def tearDown(self):
+        del support.DECOYS[:]
+        super(VanishingElementTests, self).tearDown()
+
+    def test_every_element_form(self):
+        vanishing = support.vanishing
+        gone = "-1|RuntimeError: the list item 0 was taken out of the list while it was read"
+        refused = "-1|TypeError: can't build %s value from 'Vanishing'"
+        rows = [
+            # form, tag, element, read from the list, read from the list as a sequence
+            ("value", "A8761733", vanishing(object, (), "__getattr__"), refused % "Vector3", None),
+            ("reference", "BA8236A1", vanishing(object, (), "__getattr__"), refused % "Node", None),
+            ("interface", "269F2716", vanishing(object, (), "__getattr__"), refused % "ITextureDecoder", None),
+            ("interface implementation", "269F2716", vanishing(orbyte.render.ITextureDecoder, (), "__getattr__"),
+             gone, "0=Zorvik.Orbyte.Render.PythonTextureDecoder"),
+            ("int32", "1C150A13", vanishing(int, (7,), "__class__"),
+             "-1|TypeError: integer argument expected, got 'Vanishing'", None),
+            ("double", "23DE84C0", vanishing(float, (2.5,), "__class__"), "0=2.5", None),
+            ("string", "B3A70401", vanishing(str, ("abc",), "__class__"), "0=abc", None),
+            ("int32 array", "E2EB6BB6", vanishing(list, ([1, 2],), "__getattr__"), gone, "0=System.Int32[]"),
+        ]
+        for form, tag, make, from_list, from_sequence in rows:
+            with self.subTest(form):
+                self.assertEqual(probe.get_item(tag, make(), LIST, 0), from_list)
+                # a sequence read hands its own reference over with the value
+                self.assertEqual(probe.get_item(tag, make(), SEQUENCE, 0), from_sequence or from_list)
+
+    def test_through_a_public_member(self):
+        items = support.vanishing(object, (), "__getattr__")()
+        items += [utilities.Vector3(2.0, 0.0, 0.0), utilities.Vector3(0.0, 3.0, 0.0)]
+        with self.assertRaises(RuntimeError) as caught:
+            utilities.MathUtils.calc_normal(items)
+        self.assertIn("TypeError: can't build Vector3 value from 'Vanishing'", str(caught.exception))
+
+
 class ListOperationTests(HandleAccounting):
     def test_set_item(self):
         target = [1, 2, 3]

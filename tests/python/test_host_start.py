@@ -246,6 +246,25 @@ print(json.dumps([first, second, third]))
                 self.assertEqual({outcome["cause_text"] for outcome in outcomes}, {outcomes[0]["cause_text"]})
                 self.assertNotIn("not found", outcomes[0]["cause_text"])
 
+    def test_a_retry_joins_the_domain_a_failed_start_left(self):
+        # the wrapper library answers a failure although the domain was made
+        snippet = support.DESCRIBE_IMPORT + r'''
+import os
+first = describe_import()
+os.environ.pop("ORBYTE_STANDIN_INIT_CODE_AFTER_START")
+second = describe_import()
+import zorvik.orbyte
+u = zorvik.orbyte.utilities
+normal = u.MathUtils.calc_normal([u.Vector3(0.0, 0.0, 0.0), u.Vector3(2.0, 0.0, 0.0), u.Vector3(0.0, 3.0, 0.0)])
+print(json.dumps([first, second, normal.z]))
+'''
+        first, second, z = support.run_child_json(self, snippet,
+                                                  {"ORBYTE_STANDIN_INIT_CODE_AFTER_START": "-2147024894"})
+        self.assertEqual((first["type"], first["text"]), ("ImportError", support.ROOT_IMPORT_ERROR % -1007))
+        self.assertTrue(first["cause_text"].startswith("coreclr_initialize failed (0x80070002)"), first["cause_text"])
+        self.assertEqual(second, {"type": None, "module": "zorvik.orbyte"})
+        self.assertEqual(z, 1.0)  # the managed side answers
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -169,16 +169,25 @@ class GetterValueWithError(HandleAccounting):
         super(GetterValueWithError, self).tearDown()
 
     def test_value_returned_with_an_error_is_released_exactly_once(self):
-        for attribute in ("fresh_value", "static_fresh_value"):
-            with self.subTest(attribute):
-                self.assertIs(type(getattr(self.getters, attribute)), vestrel.Object)
+        class Bound(object):
+            pass
+
+        bound = hooks.bind_probe_object(Bound)
+        readers = [
+            ("fresh_value", lambda: self.getters.fresh_value),
+            ("static_fresh_value", lambda: self.getters.static_fresh_value),
+            ("implementable interface", lambda: hooks.interface_fresh_value(bound)),
+        ]
+        for name, read in readers:
+            with self.subTest(name):
+                self.assertIs(type(read()), vestrel.Object)
                 gc.collect()
                 live, released = probe.live_handles(), self.released()
                 self.report(1)
                 try:
                     for _ in range(3):
                         with self.assertRaises(Exception) as caught:
-                            getattr(self.getters, attribute)
+                            read()
                         self.assertIn("reported together with a value", str(caught.exception))
                 finally:
                     self.report(0)

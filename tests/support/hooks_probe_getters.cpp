@@ -5,10 +5,15 @@
 //   static_fresh_value  a static getter of a class-typed result (self ignored)
 //   flags               an instance getter of an enumeration result, made a member of
 //                       the enumeration given to set_probe_enumeration
+// `bind_probe_object(cls)` gives an instance of the Python class bound to a fresh managed
+// object as an implementable interface's instance is (its handle attribute), and
+// `interface_fresh_value(obj)` reads fresh_value of such an object through the
+// implementable interface's getter.
 #include "hooks_registry.h"
 #include "host/host_environment.h"
 #include "runtime/bindings/binding_table.h"
 #include "wrappers/template/enums.h"
+#include "wrappers/template/pyinterfaces.h"
 
 namespace wt = wrapper_template;
 
@@ -29,6 +34,11 @@ struct ProbeTraits {
             [](std::string& message) { return table_is_not_valid(table(), message); }, referenced);
         return state;
     }
+};
+
+// The interface type only names the refusal of an unbound object.
+struct ProbeInterfaceTraits : ProbeTraits {
+    static PyObject* slot() { return reinterpret_cast<PyObject*>(&PyBaseObject_Type); }
 };
 
 struct ProbeEnumeration {
@@ -110,6 +120,27 @@ PyObject* probe_getters(PyObject*, PyObject*) {
     return obj;
 }
 
+PyObject* bind_probe_object(PyObject*, PyObject* cls) {
+    if (!PyType_Check(cls)) {
+        PyErr_SetString(PyExc_TypeError, "a class is required");
+        return nullptr;
+    }
+    if (ProbeTraits::table().is_not_valid()) {
+        PyErr_SetString(PyExc_RuntimeError, ProbeTraits::table().error_msg().c_str());
+        return nullptr;
+    }
+    void* handle = new_managed_object();
+    if (handle == nullptr) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "the probe gave no object");
+        return nullptr;
+    }
+    return fn_conv_clr_derivltp_to_py_derivltp(handle, reinterpret_cast<PyTypeObject*>(cls));
+}
+
+PyObject* interface_fresh_value(PyObject*, PyObject* obj) {
+    return wt::interface_property_get<ProbeInterfaceTraits, 0, ObjectOut>(obj, "fresh_value");
+}
+
 PyObject* set_probe_enumeration(PyObject*, PyObject* enumeration) {
     Py_INCREF(enumeration);
     Py_XSETREF(g_enumeration, enumeration);
@@ -119,6 +150,9 @@ PyObject* set_probe_enumeration(PyObject*, PyObject* enumeration) {
 testing_hooks::HookRegistration g_registration{
     {"probe_getters", probe_getters, METH_NOARGS, "An object whose attributes are template getters of probe members."},
     {"set_probe_enumeration", set_probe_enumeration, METH_O, "The enumeration the probe's flags getter answers with."},
+    {"bind_probe_object", bind_probe_object, METH_O, "An instance of the class bound to a fresh managed object."},
+    {"interface_fresh_value", interface_fresh_value, METH_O,
+     "fresh_value of a bound object, read through the implementable interface's getter."},
 };
 
 }  // namespace

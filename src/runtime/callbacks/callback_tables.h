@@ -31,6 +31,10 @@ PyObject* fn_conv_clr_string_to_py_string(const uint16_t* units, int32_t count);
 PyObject* fn_conv_clr_string_to_py_unraisable(const uint16_t* units, int32_t count);
 PyObject* fn_conv_clr_bytes_to_py_bytes(const uint8_t* data, int32_t length);
 
+// -1 with RuntimeError: the list item `index` left the list while it was converted
+// and only the reader still holds it, so a value borrowing from it would outlive it.
+int fn_refuse_vanished_list_item(int32_t index);
+
 PyObject* fn_get_py_none();
 void fn_xinc_ref(PyObject* obj);
 void fn_xdec_ref(PyObject* obj);

@@ -266,10 +266,22 @@ int fn_clbk_ucol_get_unicode_bytes(PyObject* str, PyObject** holder, int32_t* co
 
 // ---- lists of objects
 
+int fn_refuse_vanished_list_item(int32_t index) {
+    PyErr_Format(PyExc_RuntimeError, "the list item %d was taken out of the list while it was read",
+                 static_cast<int>(index));
+    return -1;
+}
+
 int fn_clbk_olist_get_item(PyObject* list, int32_t index, VariantArg* out) {
     PyObject* item = PyList_GetItem(list, index);  // borrowed; negative indexes are out of range
     if (item == nullptr) return access_failure();
-    return fn_conv_py_variant_to_clr_variant(item, out) ? 0 : -1;
+    // The classification runs Python code (isinstance, the handle lookup) that may
+    // take the item out of the list; every kind of value borrows from the item.
+    Py_INCREF(item);
+    int status = fn_conv_py_variant_to_clr_variant(item, out) ? 0 : -1;
+    if (status == 0 && Py_REFCNT(item) == 1) status = fn_refuse_vanished_list_item(index);
+    Py_DECREF(item);
+    return status;
 }
 
 int fn_clbk_olist_set_item(PyObject* list, int32_t index, PyObject* value) {

@@ -75,6 +75,7 @@ void interface_tp_dealloc(PyObject* self) {
 // The bound managed handle, or null with NotImplementedError naming the member.
 void* bound_handle_or_raise(PyObject* self, PyObject* interface_type, const char* python_name, bool is_property);
 
+// A value the getter returned together with an error is given back unconverted.
 template <class P, size_t Slot, class R>
 PyObject* interface_property_get(PyObject* self, const char* python_name) {
     void* handle = bound_handle_or_raise(self, P::slot(), python_name, true);
@@ -83,7 +84,10 @@ PyObject* interface_property_get(PyObject* self, const char* python_name) {
     // members could not be bound: its slots are null then.
     if (type_is_invalid<P>()) return nullptr;
     typename R::native value = P::table().template fn<entry_point_t<R, void*>>(Slot)(handle);
-    if (PyErr_Occurred()) return nullptr;
+    if (PyErr_Occurred()) {
+        R::discard(value);
+        return nullptr;
+    }
     return R::to_py(value);
 }
 
