@@ -245,6 +245,28 @@ class VanishingElementTests(HandleAccounting):
                 # a sequence read hands its own reference over with the value
                 self.assertEqual(probe.get_item(tag, make(), SEQUENCE, 0), from_sequence or from_list)
 
+    @unittest.skipIf(sys.version_info < (3, 11), "enum.EnumType exists from 3.11")
+    def test_an_inner_list_taken_out_while_its_elements_are_read(self):
+        # an int subclass passes the integer test when it claims the enumeration
+        # metaclass as its class; that claim runs Python code in the middle of the read
+        # of the inner list, which here takes the inner list out of the outer one
+        import enum
+        outer = []
+
+        class Striking(int):
+            __slots__ = ()
+
+            @property
+            def __class__(self):
+                if outer:
+                    del outer[:]
+                    support.DECOYS.extend([0, 0, 0] for _ in range(1000))
+                return enum.EnumType
+
+        outer.append([1, Striking(2), 3])
+        read = probe.read_back("E2EB6BB6", outer, LIST)
+        self.assertEqual([list(inner) for inner in read], [[1, 2, 3]])
+
     def test_through_a_public_member(self):
         items = support.vanishing(object, (), "__getattr__")()
         items += [utilities.Vector3(2.0, 0.0, 0.0), utilities.Vector3(0.0, 3.0, 0.0)]

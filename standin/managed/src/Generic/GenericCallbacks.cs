@@ -74,7 +74,17 @@ namespace Zorvik.Tesmar.Generic
             if (typeof(T) == typeof(int[]) && (value->Kind == 2 || value->Kind == 3))
             {
                 int shape = value->Kind == 2 ? ListShape : SequenceShape;
-                return (T)(object)Read<int, int, Int32In>(value->Value, shape, Int32Tables.List, Int32Tables.Sequence, -1).ToArray();
+                // the inner list is the outer list's item: reading its elements runs Python
+                // code that may take it out of the outer list, so it is held while it is read
+                Marshalling.IncRef(value->Value);
+                try
+                {
+                    return (T)(object)Read<int, int, Int32In>(value->Value, shape, Int32Tables.List, Int32Tables.Sequence, -1).ToArray();
+                }
+                finally
+                {
+                    Marshalling.DecRef(value->Value);
+                }
             }
             if (value->Kind > 1) throw new ArgumentException("a " + typeof(T).Name + " element cannot be made of kind " + value->Kind);
             return (T)Handles.Get(value->Value);

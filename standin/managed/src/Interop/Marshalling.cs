@@ -68,7 +68,7 @@ namespace Zorvik.Tesmar.Interop
         private const int OseqGetItemSlot = 0;
         private const int FromEnumAndTypeSlot = 3;
 
-        private const int ObjApiNone = 0, ObjApiDecRef = 2, ObjApiIntern = 3;
+        private const int ObjApiNone = 0, ObjApiIncRef = 1, ObjApiDecRef = 2, ObjApiIntern = 3;
 
         private const long TicksMask = (1L << 62) - 1;
 
@@ -94,6 +94,12 @@ namespace Zorvik.Tesmar.Interop
         {
             if (Native.ObjApi == null) throw new InvalidOperationException("the object-API table is not registered");
             return Native.ObjApi[slot];
+        }
+
+        /// <summary>Takes a Python reference of the managed side's own (null is ignored).</summary>
+        public static void IncRef(IntPtr obj)
+        {
+            if (obj != IntPtr.Zero) ((delegate* unmanaged<IntPtr, void>)ObjApi(ObjApiIncRef))(obj);
         }
 
         /// <summary>Releases a Python reference the managed side owns (null is ignored).</summary>
