@@ -169,6 +169,36 @@ class OptionalValues(Case):
         del gadget
 
 
+class ByteFlags(Case):
+    def test_a_byte_based_flag_crosses_as_its_unsigned_byte(self):
+        Bits = forms.Bits
+        latch = forms.Latch(Bits.LOW)
+        self.assertIs(latch.state, Bits.LOW)
+        both = latch.toggle(bits=Bits.HIGH)
+        self.assertEqual((type(both), int(both)), (Bits, 129))  # above 127: not read as a signed byte
+        self.assertEqual(latch.state, Bits.LOW | Bits.HIGH)
+        latch.state = Bits.HIGH
+        self.assertIs(latch.state, Bits.HIGH)
+        self.assertIs(latch.toggle(Bits.HIGH), Bits.NONE)
+        del latch, both
+
+    def test_the_converter_refuses_other_values_and_values_beyond_the_byte(self):
+        latch = forms.Latch(forms.Bits.LOW)
+        refused = [(1, TypeError, "can't build Bits value from 'int'"),
+                   (forms.Mode.ON, TypeError, "can't build Bits value from 'Mode'"),
+                   (forms.Bits(256), OverflowError, "value '256' is out of the UINT8 range"),
+                   (forms.Bits(257), OverflowError, "value '257' is out of the UINT8 range")]
+        for value, error, message in refused:
+            with self.subTest(value=value):
+                with self.assertRaises(error) as caught:
+                    latch.state = value
+                self.assertEqual(str(caught.exception), message)
+                self.assertIs(latch.state, forms.Bits.LOW)  # nothing was passed
+        with self.assertRaises(OverflowError):
+            forms.Latch(forms.Bits(256))
+        del latch
+
+
 class BytesAndStreams(Case):
     def test_byte_arrays_cross_both_ways(self):
         gadget = forms.Gadget("bytes")

@@ -19,6 +19,32 @@ namespace Zorvik.Orbyte.Testing
         On = 1,
     }
 
+    [Flags]
+    public enum Bits : byte
+    {
+        None = 0,
+        Low = 1,
+        High = 128,
+    }
+
+    /// <summary>Holds a byte-based flag value.</summary>
+    public sealed class Latch
+    {
+        public Latch(Bits state)
+        {
+            State = state;
+        }
+
+        public Bits State { get; set; }
+
+        /// <summary>Flips the given flags and answers the new state.</summary>
+        public Bits Toggle(Bits bits)
+        {
+            State ^= bits;
+            return State;
+        }
+    }
+
     /// <summary>A named, disposable object with members of every form.</summary>
     public class Gadget : IDisposable
     {

@@ -1,0 +1,274 @@
+"""The enumerations of the scene library's file formats, entities, materials and
+renderer: each is registered under its module and name as an `IntEnum` or `IntFlag`
+with its members and values, stands for the stand-in's managed enumeration of the same
+values in the helpers that reach the managed side, and its members pickle back to
+themselves. The per-submodule enumeration counts cover every enumeration."""
+import ctypes
+import enum
+import gc
+import pickle
+import unittest
+
+import support
+
+orbyte = None
+probe = None
+
+ENUM, FLAG, BYTE_FLAG = "IntEnum", "IntFlag", "IntFlag over a byte"
+
+# (attribute path under zorvik.orbyte, managed type under Zorvik.Orbyte, kind, members in
+# order: "NAME" for the values 0, 1, 2 ... in turn, else "NAME=value" each)
+ENUMERATIONS = [
+    ("entities.LightType", "Entities.LightType", ENUM,
+     "POINT DIRECTIONAL SPOT AREA VOLUME"),
+    ("entities.CurveDimension", "Entities.CurveDimension", ENUM,
+     "TWO_DIMENSIONAL THREE_DIMENSIONAL"),
+    ("entities.BooleanOperation", "Entities.BooleanOperation", ENUM,
+     "ADD SUB INTERSECT"),
+    ("entities.ApertureMode", "Entities.ApertureMode", ENUM,
+     "HORIZ_AND_VERT HORIZONTAL VERTICAL FOCAL_LENGTH"),
+    ("FileContentType", "FileContentType", ENUM,
+     "BINARY ASCII"),
+    ("entities.MappingMode", "Entities.MappingMode", ENUM,
+     "CONTROL_POINT POLYGON_VERTEX POLYGON EDGE ALL_SAME"),
+    ("entities.NurbsType", "Entities.NurbsType", ENUM,
+     "OPEN CLOSED PERIODIC"),
+    ("entities.PatchDirectionType", "Entities.PatchDirectionType", ENUM,
+     "BEZIER QUADRATIC_BEZIER CARDINAL_SPLINE BASIS_SPLINE LINEAR"),
+    ("render.IndexDataType", "Render.IndexDataType", ENUM,
+     "INT32 INT16"),
+    ("render.EntityRendererFeatures", "Render.EntityRendererFeatures", BYTE_FLAG,
+     "DEFAULT=0 FRAME_BEGIN=1 FRAME_END=2 SHADOWMAP=4"),
+    ("render.DrawOperation", "Render.DrawOperation", ENUM,
+     "POINTS LINES LINE_STRIP TRIANGLES TRIANGLE_STRIP TRIANGLE_FAN"),
+    ("render.CullFaceMode", "Render.CullFaceMode", ENUM,
+     "BACK=1 FRONT=2 BOTH=3"),
+    ("render.CubeFace", "Render.CubeFace", ENUM,
+     "POSITIVE_X NEGATIVE_X POSITIVE_Y NEGATIVE_Y POSITIVE_Z NEGATIVE_Z"),
+    ("render.CompareFunction", "Render.CompareFunction", ENUM,
+     "NEVER LESS EQUAL L_EQUAL GREATER NOT_EQUAL G_EQUAL ALWAYS"),
+    ("render.BlendFactor", "Render.BlendFactor", ENUM,
+     "ZERO ONE SRC_COLOR ONE_MINUS_SRC_COLOR DST_COLOR ONE_MINUS_DST_COLOR SRC_ALPHA ONE_MINUS_SRC_ALPHA "
+     "DST_ALPHA ONE_MINUS_DST_ALPHA CONSTANT_COLOR ONE_MINUS_CONSTANT_COLOR CONSTANT_ALPHA "
+     "ONE_MINUS_CONSTANT_ALPHA SRC_ALPHA_SATURATE"),
+    ("formats.PdfRenderMode", "Formats.PdfRenderMode", ENUM,
+     "SOLID SOLID_WIREFRAME TRANSPARENT TRANSPARENT_WIREFRAME BOUNDING_BOX TRANSPARENT_BOUNDING_BOX "
+     "TRANSPARENT_BOUNDING_BOX_OUTLINE WIREFRAME SHADED_WIREFRAME HIDDEN_WIREFRAME VERTICES "
+     "SHADED_VERTICES ILLUSTRATION SOLID_OUTLINE SHADED_ILLUSTRATION"),
+    ("formats.GltfEmbeddedImageFormat", "Formats.GltfEmbeddedImageFormat", ENUM,
+     "NO_CHANGE JPEG PNG"),
+    ("formats.DracoCompressionLevel", "Formats.DracoCompressionLevel", ENUM,
+     "NO_COMPRESSION FAST STANDARD OPTIMAL"),
+    ("formats.ColladaTransformStyle", "Formats.ColladaTransformStyle", ENUM,
+     "COMPONENTS MATRIX"),
+    ("entities.VertexElementType", "Entities.VertexElementType", ENUM,
+     "BINORMAL NORMAL TANGENT MATERIAL POLYGON_GROUP UV VERTEX_COLOR SMOOTHING_GROUP VERTEX_CREASE "
+     "EDGE_CREASE USER_DATA VISIBILITY SPECULAR WEIGHT HOLE"),
+    ("entities.TextureMapping", "Entities.TextureMapping", ENUM,
+     "AMBIENT EMISSIVE DIFFUSE OPACITY BUMP NORMAL SPECULAR GLOW REFLECTION SHADOW SHININESS DISPLACEMENT"),
+    ("entities.SplitMeshPolicy", "Entities.SplitMeshPolicy", ENUM,
+     "CLONE_DATA COMPACT_DATA"),
+    ("entities.SkeletonType", "Entities.SkeletonType", ENUM,
+     "SKELETON BONE"),
+    ("entities.RotationMode", "Entities.RotationMode", ENUM,
+     "FIXED_TARGET FIXED_DIRECTION"),
+    ("entities.ReferenceMode", "Entities.ReferenceMode", ENUM,
+     "DIRECT INDEX INDEX_TO_DIRECT"),
+    ("entities.ProjectionType", "Entities.ProjectionType", ENUM,
+     "PERSPECTIVE ORTHOGRAPHIC"),
+    ("formats.PdfLightingScheme", "Formats.PdfLightingScheme", ENUM,
+     "ARTWORK NONE WHITE DAY NIGHT HARD PRIMARY BLUE RED CUBE CAD HEADLAMP"),
+    ("render.PixelFormat", "Render.PixelFormat", ENUM,
+     "UNKNOWN L8 L16 A8 A4L4 BYTE_LA R5G6B5 B5G6R5 R3G3B2 A4R4G4B4 A1R5G5B5 R8G8B8 B8G8R8 A8R8G8B8 "
+     "A8B8G8R8 B8G8R8A8 R8G8B8A8 X8R8G8B8 X8B8G8R8 A2R10G10B10 A2B10G10R10 DXT1 DXT2 DXT3 DXT4 DXT5 "
+     "FLOAT16_R FLOAT16_RGB FLOAT16_RGBA FLOAT32_R FLOAT32_RGB FLOAT32_RGBA FLOAT16_GR FLOAT32_GR DEPTH "
+     "SHORT_RGBA SHORT_GR SHORT_RGB R32_UINT R32G32_UINT R32G32B32A32_UINT R8 G8 B8"),
+    ("render.PixelMapMode", "Render.PixelMapMode", ENUM,
+     "READ_ONLY READ_WRITE WRITE_ONLY"),
+    ("render.FrontFace", "Render.FrontFace", ENUM,
+     "CLOCKWISE COUNTER_CLOCKWISE"),
+    ("shading.WrapMode", "Shading.WrapMode", ENUM,
+     "WRAP CLAMP MIRROR MIRROR_ONCE BORDER"),
+    ("shading.TextureFilter", "Shading.TextureFilter", ENUM,
+     "NONE POINT LINEAR ANISOTROPIC"),
+    ("shading.AlphaSource", "Shading.AlphaSource", ENUM,
+     "NONE PIXEL_ALPHA FIXED_VALUE"),
+    ("render.TextureType", "Render.TextureType", ENUM,
+     "TEXTURE_1D TEXTURE_2D TEXTURE_3D CUBE_MAP ARRAY_2D"),
+    ("render.StencilAction", "Render.StencilAction", ENUM,
+     "KEEP ZERO REPLACE INCREMENT INCREMENT_WRAP DECREMENT DECREMENT_WRAP INVERT"),
+    ("render.ShaderStage", "Render.ShaderStage", FLAG,
+     "VERTEX_SHADER=1 FRAGMENT_SHADER=2 GEOMETRY_SHADER=4 COMPUTE_SHADER=8"),
+    ("render.RenderStage", "Render.RenderStage", ENUM,
+     "IDLE SHADOW_MAP SCENE POST_PROCESSING"),
+    ("render.RenderQueueGroupId", "Render.RenderQueueGroupId", ENUM,
+     "BACKGROUND SKIES GEOMETRIES MAIN OPAQUE OVERLAY"),
+    ("render.PresetShaders", "Render.PresetShaders", ENUM,
+     "DEFAULT CUSTOMIZED"),
+    ("render.PolygonMode", "Render.PolygonMode", ENUM,
+     "POINT LINE FILL"),
+]
+
+# Enumerations per submodule once every type is registered.
+PER_SUBMODULE = [("", 5), ("animation", 4), ("deformers", 1), ("entities", 14), ("formats", 5),
+                 ("formats.gltf", 0), ("profiles", 0), ("render", 17), ("shading", 3), ("utilities", 5)]
+
+
+class PyStringArg(ctypes.Structure):
+    _fields_ = [("length", ctypes.c_int), ("unit_size", ctypes.c_int), ("chars", ctypes.c_void_p)]
+
+
+def setUpModule():
+    global orbyte, probe
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
+
+    orbyte = orbyte_module
+    _orbyte_testing.join_runtime()
+    probe = support.Probe()
+
+
+def members(text):
+    words = text.split()
+    if "=" not in text:
+        return [(name, value) for value, name in enumerate(words)]
+    return [(name, int(value)) for name, value in (word.split("=") for word in words)]
+
+
+def resolve(path):
+    found = orbyte
+    for part in path.split("."):
+        found = getattr(found, part)
+    return found
+
+
+def rows():
+    """(type, path, managed name, kind, [(name, value)]) of each enumeration of the table."""
+    return [(resolve(path), path, "Zorvik.Orbyte." + managed, kind, members(text))
+            for path, managed, kind, text in ENUMERATIONS]
+
+
+def type_name(managed_type):
+    """The full name of a managed Type object, as the stand-in describes it."""
+    import _orbyte_testing as hooks
+    describe = probe.function("DescribeFixedHandle", ctypes.py_object, ctypes.c_void_p)
+    text = describe(hooks.fixed_handle(managed_type))
+    return text[len("Type:"):] if text.startswith("Type:") else text
+
+
+def managed_members(full_name):
+    """[underlying type name, flags?, "Member=value" ...] of the stand-in's enumeration."""
+    describe = probe.function("SceneEnumMembers", ctypes.py_object, ctypes.POINTER(PyStringArg))
+    data = full_name.encode("latin-1")
+    buffer = ctypes.create_string_buffer(data, len(data))
+    record = PyStringArg(len(full_name), 1, ctypes.cast(buffer, ctypes.c_void_p))
+    return describe(ctypes.byref(record))
+
+
+class Registration(unittest.TestCase):
+    def test_module_attribute_name_kind_and_members(self):
+        for type_, path, _, kind, expected in rows():
+            with self.subTest(path):
+                module, _, short = ("." + path).rpartition(".")
+                self.assertIs(vars(resolve(module[1:]) if module else orbyte)[short], type_)
+                self.assertEqual((type_.__name__, type_.__module__, type_.__qualname__), (short, "zorvik.orbyte", path))
+                self.assertEqual(issubclass(type_, enum.IntFlag), kind != ENUM)
+                self.assertTrue(issubclass(type_, enum.IntEnum if kind == ENUM else enum.IntFlag))
+                self.assertEqual([(name, m.value) for name, m in type_.__members__.items()], expected)
+                self.assertTrue(all(type(m) is type_ and m == value for m, (_, value) in
+                                    zip(type_.__members__.values(), expected)))
+                self.assertIs(type_._zrvsc2p_asserttp(), Ellipsis)
+
+    def test_enumerations_per_submodule(self):
+        for path, count in PER_SUBMODULE:
+            with self.subTest(path or "zorvik.orbyte"):
+                module = resolve(path) if path else orbyte
+                found = [v for v in vars(module).values() if isinstance(v, type) and issubclass(v, enum.Enum)]
+                self.assertEqual(len(found), count, sorted(t.__name__ for t in found))
+
+
+class ManagedSide(support.HandleAccounting):
+    def test_the_stand_in_enumeration_has_the_same_values(self):
+        for _, path, managed, kind, expected in rows():
+            with self.subTest(path):
+                described = managed_members(managed)
+                self.assertEqual(described[:2], ["Byte" if kind == BYTE_FLAG else "Int32", kind != ENUM])
+                theirs = sorted((int(value), name.upper()) for name, value in
+                                (item.split("=") for item in described[2:]))
+                self.assertEqual(theirs, sorted((value, name.replace("_", "")) for name, value in expected))
+
+    def test_type_of_and_the_member_helpers_reach_the_managed_type(self):
+        for type_, path, managed, _, expected in rows():
+            with self.subTest(path):
+                self.assertEqual(type_name(type_._type_of()), managed)
+                for name, _ in expected:
+                    member = type_[name]
+                    self.assertEqual(type_name(member.get_type()), managed)
+                    boxed = member._as_uni_enum()
+                    self.assertTrue(type_._is_assignable(boxed))
+                    for cast in (type_._cast_as, type_._cast_to):
+                        status, value = cast(boxed)
+                        self.assertEqual(status, 1)
+                        self.assertIs(value, member)
+                    del boxed
+        # the same value of another enumeration is another managed type
+        render = orbyte.render
+        status, value = render.StencilAction._cast_as(render.CompareFunction.LESS._as_uni_enum())
+        self.assertEqual((status, value), (0, None))
+        self.assertFalse(render.BlendFactor._is_assignable(render.StencilAction.ZERO._as_uni_enum()))
+        gc.collect()
+
+    def test_members_pickle_back_to_themselves(self):
+        for type_, path, _, _, expected in rows():
+            for name in {expected[0][0], expected[-1][0]}:
+                member = type_[name]
+                for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+                    with self.subTest(path, member=name, protocol=protocol):
+                        self.assertIs(pickle.loads(pickle.dumps(member, protocol)), member)
+            self.assertIs(pickle.loads(pickle.dumps(type_)), type_)
+
+
+class IrregularMembers(support.HandleAccounting):
+    def test_cull_face_mode_has_no_zero_member(self):
+        cull = orbyte.render.CullFaceMode
+        self.assertEqual(min(m.value for m in cull), 1)
+        with self.assertRaises(ValueError):
+            cull(0)
+
+    def test_the_two_zero_members_differ(self):
+        render = orbyte.render
+        self.assertEqual((render.StencilAction.KEEP, render.StencilAction.ZERO, render.BlendFactor.ZERO), (0, 1, 0))
+        self.assertNotEqual(render.StencilAction.ZERO, render.BlendFactor.ZERO)
+        self.assertIs(render.StencilAction(1), render.StencilAction.ZERO)
+
+    def test_pixel_format_has_44_members(self):
+        pixel = orbyte.render.PixelFormat
+        self.assertEqual(len(pixel.__members__), 44)
+        self.assertEqual([m.value for m in pixel], list(range(44)))
+        self.assertIs(pixel(43), pixel.B8)
+
+    def test_flag_enumerations_combine_into_their_own_type(self):
+        render = orbyte.render
+        stages = render.ShaderStage.VERTEX_SHADER | render.ShaderStage.FRAGMENT_SHADER
+        features = render.EntityRendererFeatures.FRAME_BEGIN | render.EntityRendererFeatures.FRAME_END
+        for combined, type_ in ((stages, render.ShaderStage), (features, render.EntityRendererFeatures)):
+            with self.subTest(type_.__name__):
+                self.assertEqual((type(combined), combined), (type_, 3))
+                self.assertEqual(type_name(combined.get_type()), "Zorvik.Orbyte.Render." + type_.__name__)
+        self.assertNotIn(0, [m.value for m in render.ShaderStage.__members__.values()])
+        # an IntEnum combines into a plain int
+        operation = orbyte.entities.BooleanOperation
+        self.assertIs(type(operation.ADD | operation.SUB), int)
+        self.assertIs(operation(1), operation.SUB)
+
+    def test_entity_renderer_features_are_one_unsigned_byte(self):
+        features = orbyte.render.EntityRendererFeatures
+        with self.assertRaises(OverflowError) as caught:
+            features(256).get_type()
+        self.assertEqual(str(caught.exception), "value '256' is out of the UINT8 range")
+        with self.assertRaises(OverflowError):
+            orbyte.render.ShaderStage(2 ** 31).get_type()  # the others are signed 32-bit
+
+
+if __name__ == "__main__":
+    unittest.main()
