@@ -1,5 +1,6 @@
-"""What the template derives from a declaration: binding orders, helper tails,
-shim names and the names of generated symbols."""
+"""What the template derives from a declaration: binding orders, helper tails and
+the checks against the documented orders (the names of the generated symbols and shims
+are in names.py)."""
 from api_model import ApiError
 from names import shim_type_name, stem, table_name  # noqa: F401 (also imported from here)
 
