@@ -500,6 +500,19 @@ def load(api_dir, root=None):
     return types, by_name
 
 
+def read_modules(api_dir):
+    """The modules that api_dir/*.api name in their `module` lines (checked by `load`)."""
+    modules = set()
+    for name in sorted(os.listdir(api_dir)):
+        if name.endswith(".api"):
+            with open(os.path.join(api_dir, name)) as f:
+                for raw in f:
+                    words = raw.split("#", 1)[0].split()
+                    if len(words) == 2 and words[0] == "module" and raw[:1] not in " \t":
+                        modules.add(words[1])
+    return modules
+
+
 def read_registration_order(path):
     """The registration table's order: one Python name (relative to zorvik.orbyte) per line."""
     order = []

@@ -1,6 +1,8 @@
-"""What the template derives from a declaration: binding orders, helper tails,
-shim names and the names of generated symbols."""
+"""What the template derives from a declaration: binding orders, helper tails and
+the checks against the documented orders (the names of the generated symbols and shims
+are in names.py)."""
 from api_model import ApiError
+from names import shim_type_name, stem, table_name  # noqa: F401 (also imported from here)
 
 HELPER_TAILS = {
     "class": ["TypeOf", "CastTo", "ReInterpretObj", "CastAs", "IsAssignable"],
@@ -126,10 +128,6 @@ def _documented(path):
             yield key, entry["members"], entry.get("kind")
 
 
-def table_name(decl):
-    return "PyHost_cs_%s_%s" % (decl.tag, decl.name)
-
-
 def helper_slot(order, helper):
     for binding in order:
         if binding.role == "helper" and binding.target == helper:
@@ -137,15 +135,7 @@ def helper_slot(order, helper):
     return None
 
 
-def shim_type_name(decl):
-    parts = ["WrpNs_Zorvik", "WrpNs_Orbyte"] + ["WrpNs_" + segment for segment in decl.namespace]
-    return ".".join(parts) + ".WrpCs_%s_%s" % (decl.name[:8], decl.tag)
-
-
 def managed_type_name(decl):
     nesting = [decl.container] if decl.container else []
     return "global::" + ".".join(["Zorvik", "Orbyte"] + decl.namespace + nesting + [decl.name])
 
-
-def stem(decl):
-    return "%s_%s" % (decl.tag, decl.name)

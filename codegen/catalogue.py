@@ -2,7 +2,9 @@
 the C++ argument and result kinds of the template, and the native C# signature
 types and marshalling of the stand-in shims."""
 from api_model import GENERIC_FORM, ApiError
-from bindings import managed_type_name, stem
+import names
+from bindings import managed_type_name
+from names import stem
 
 # The generic element catalogue (generic.load) of the description being generated: the
 # collection results and the optional values of catalogued element types go through its
@@ -128,8 +130,8 @@ def _array(type_name, by_name, where):
     name = _catalogue_element(type_name[:-2], by_name)
     arg_tag = GENERIC_TAGS.get(("array-in", name))
     result_tag = GENERIC_TAGS.get(("array", name))
-    cpp_arg = "wt::VariantRecordArg<wrpPygn_conv_py_to_clr_array_%s>" % arg_tag if arg_tag else None
-    cpp_result = "wt::HandleResult<wrpPygn_conv_clr_to_py_array_%s>" % result_tag if result_tag else None
+    cpp_arg = "wt::VariantRecordArg<%s>" % names.generic_to_clr("array", arg_tag) if arg_tag else None
+    cpp_result = "wt::HandleResult<%s>" % names.generic_to_py("array", result_tag) if result_tag else None
     reader = ARRAY_READERS.get(name, "ValueBoxes.ArrayOf<%s>({0})" % element)
     return Crossing(cpp_arg, cpp_result, "VariantArg*", reader, "IntPtr",
                     "Marshalling.ToHandle({0})", element + "[]", pending=not (arg_tag or result_tag))
@@ -162,10 +164,8 @@ def _entry(type_name, by_name, kind):
 def _catalogued(c, e):
     """An optional value through the catalogue's records and converters of its tag."""
     slot = OPTIONAL_SLOTS[e.form]
-    c.cpp_arg = "wt::OptionalArg<NullBlittPyToCsArg_%s, %s, wrpPygn_conv_py_to_clr_NullBlittPyToCsArg_%s>" % (
-        e.tag, slot, e.tag)
-    c.cpp_result = "wt::OptionalResult<NullBlittCsToPyArg_%s, wrpPygn_conv_clr_to_py_NullBlittCsToPyArg_%s>" % (
-        e.tag, e.tag)
+    c.cpp_arg = "wt::OptionalArg<%s, %s, %s>" % (names.nullable_arg(e.tag), slot, names.nullable_to_clr(e.tag))
+    c.cpp_result = "wt::OptionalResult<%s, %s>" % (names.nullable_result(e.tag), names.nullable_to_py(e.tag))
     return c
 
 
@@ -210,8 +210,7 @@ def collection_crossing(collection, element, by_name, where):
     managed_element = managed_type_name(decl) if decl is not None else {"object": "object", "double": "double"}.get(
         element, element)
     cs_type = "global::System.Collections.Generic.%s<%s>" % (collection, managed_element)
-    converter = "wrpPygn_conv_clr_to_py_%s_%s" % ({"IList": "ilist", "ICollection": "icol", "List": "list"}[collection],
-                                                   e.tag)
+    converter = names.generic_to_py({"IList": "ilist", "ICollection": "icol", "List": "list"}[collection], e.tag)
     if collection == "List":
         return Crossing(None, "wt::HandleResult<%s>" % converter, None, None, "IntPtr", "Marshalling.ToHandle({0})",
                         cs_type)
@@ -242,8 +241,8 @@ def crossing(type_name, by_name, where):
         raise ApiError("%s: unknown type %r" % (where, type_name))
     s = stem(decl)
     managed = managed_type_name(decl)
-    to_clr = "wrpPy_conv_py_to_clr_" + s
-    to_py = "wrpPy_conv_clr_to_py_" + s
+    to_clr = names.to_clr(s)
+    to_py = names.to_py(s)
     if decl.kind == "class":
         c = Crossing("wt::HandleArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "IntPtr",
                      "Marshalling.FromHandle<%s>({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)

@@ -3,7 +3,9 @@ tags, tables, signatures) and instantiates the template of src/wrappers/template
 import re
 
 from api_model import ApiError
-from bindings import binding_order, helper_slot, method_groups, shim_type_name, stem
+import names
+from bindings import binding_order, helper_slot, method_groups, shim_type_name
+from names import stem
 from catalogue import crossing
 
 # The interned names of the members that implementable interfaces call back.
@@ -84,7 +86,7 @@ class Unit(object):
         for b in self.order:
             self.a('    "%s",' % b.name)
         self.a("};")
-        self.w("struct PyHost_cs_%s {" % self.s)
+        self.w("struct %s {" % names.binding_table(self.s))
         self.w("    static const BindingTable<%d>& get_instance() {" % n)
         self.w('        static const BindingTable<%d> table("%s", kBindings);' % (n, shim_type_name(d)))
         self.w("        return table;")
@@ -97,26 +99,26 @@ class Unit(object):
         n = len(self.order)
         self.w("namespace {")
         self.w("struct Traits {")
-        self.w("    static const BindingTable<%d>& table() { return PyHost_cs_%s::get_instance(); }" % (n, self.s))
+        self.w("    static const BindingTable<%d>& table() { return %s::get_instance(); }" % (n, names.binding_table(self.s)))
         self.w("    static const PyHostState& state();")
         self.w('    static constexpr const char* short_name = "%s";' % d.name)
         for line in extra:
             self.w("    " + line)
-        names = {"TypeOf": "slot_type_of", "CastTo": "slot_cast_to", "ReInterpretObj": "slot_reinterpret",
+        slot_names = {"TypeOf": "slot_type_of", "CastTo": "slot_cast_to", "ReInterpretObj": "slot_reinterpret",
                  "CastAs": "slot_cast_as", "IsAssignable": "slot_is_assignable", "GetTpExtraBind": "slot_extra_bind",
                  "GetTpExtraTie": "slot_extra_tie", "AsUniEnum": "slot_as_uni_enum", "GetType": "slot_get_type",
                  "CastFrom": "slot_cast_from"}
         for b in self.order:
             if b.role == "helper":
-                self.w("    static constexpr size_t %s = %d;" % (names[b.target], b.slot))
+                self.w("    static constexpr size_t %s = %s;" % (slot_names[b.target], names.slot(b)))
         self.w("};")
         self.w("}  // namespace")
         self.w()
 
     def validity(self, referenced):
         """The validity record: own table first, then the referenced queries in order."""
-        s = self.s
-        self.w("static const PyHostState& wrpPy_uafn_%s_get_aggregate_host_state() {" % s)
+        state = names.symbol("uafn", self.s, "get_aggregate_host_state")
+        self.w("static const PyHostState& %s() {" % state)
         refs = ", ".join(referenced + ["nullptr"])
         self.w("    static const host_state_query_t referenced[] = {%s};" % refs)
         self.w("    static const PyHostState state = PyHostState_compute(")
@@ -124,14 +126,14 @@ class Unit(object):
         self.w("    return state;")
         self.w("}")
         self.w()
-        self.w("const PyHostState& Traits::state() { return wrpPy_uafn_%s_get_aggregate_host_state(); }" % s)
+        self.w("const PyHostState& Traits::state() { return %s(); }" % state)
         self.w()
-        self.w("[[maybe_unused]] static bool wrpPy_uafn_%s_invalidate() { return PyHostState_raise(Traits::state()); }" % s)
+        self.w("[[maybe_unused]] static bool %s() { return PyHostState_raise(Traits::state()); }" % names.symbol(
+            "uafn", self.s, "invalidate"))
         self.w()
 
     def is_not_valid_query(self, table_only):
-        s = self.s
-        self.w("bool wrpPy_bltp_%s_is_not_valid(std::string& message) {" % s)
+        self.w("bool %s(std::string& message) {" % names.symbol("bltp", self.s, "is_not_valid"))
         if table_only:
             self.w("    return table_is_not_valid(Traits::table(), message);")
         else:
@@ -191,8 +193,8 @@ class Unit(object):
             kw = "kw_ctor_%03d" % b.overload
             self.keywords(kw, b.target)
             overloads.append("wt::ConstructorOverload<%s>" % ", ".join(
-                ["Traits", str(b.slot), kw] + self.arg_kinds(b.target)))
-        name = "wrpPy_tpsb_%s_tp_init" % s
+                ["Traits", names.slot(b), kw] + self.arg_kinds(b.target)))
+        name = names.symbol("tpsb", s, "tp_init")
         self.w("static int %s(PyObject* self, PyObject* args, PyObject* kwargs) {" % name)
         if len(overloads) == 1:
             self.w("    return wt::construct<%s>(self, args, kwargs);" % overloads[0])
@@ -221,7 +223,7 @@ class Unit(object):
                 raise ApiError("%s: overloads of %s differ in name or staticness" % (d.source, managed))
             if static and d.kind in ("interface", "pyinterface"):
                 raise ApiError("%s: static member %s of an interface" % (d.source, python))
-            thunks = ["wt::ExternalOverload<wrpPy_htgn_%s_000_%s>" % (stem(base), python)
+            thunks = ["wt::ExternalOverload<%s>" % names.member("htgn", stem(base), python)
                       for base in inherited.get(python, [])]
             # overloads marked "later" keep their binding slots but join the Python set later
             overloads = [m for m in overloads if not m.later and not self.pending(m.params, m.result)]
@@ -234,32 +236,33 @@ class Unit(object):
                 self.keywords(kw, m.params)
                 r = self.result_kind(m.result)
                 kind = "wt::StaticOverload" if static else ("wt::BoundOverload" if pyinterface else "wt::InstanceOverload")
-                raw.append(", ".join(["Traits", str(b.slot), r, kw] + self.arg_kinds(m.params)))
+                raw.append(", ".join(["Traits", names.slot(b), r, kw] + self.arg_kinds(m.params)))
                 pieces.append("%s<%s>" % (kind, raw[-1]))
             noargs = len(overloads) == 1 and not overloads[0].params and not thunks
             if noargs:
                 m = overloads[0]
                 b = slots[id(m)]
                 r = self.result_kind(m.result)
-                name = "wrpPy_mtfn_%s_000_%s" % (s, python)
+                name = names.member("mtfn", s, python)
                 if static:
                     self.w("static PyObject* %s(PyObject*, PyObject*) {" % name)
-                    self.w("    return wt::static_method_noargs<Traits, %d, %s>();" % (b.slot, r))
+                    self.w("    return wt::static_method_noargs<Traits, %s, %s>();" % (names.slot(b), r))
                     flags = "METH_NOARGS | METH_STATIC"
                 elif pyinterface:
                     self.w("static PyObject* %s(PyObject* self, PyObject*) {" % name)
-                    self.w('    return wt::interface_method_noargs<Traits, %d, %s>(self, "%s");' % (b.slot, r, python))
+                    self.w('    return wt::interface_method_noargs<Traits, %s, %s>(self, "%s");' % (
+                        names.slot(b), r, python))
                     flags = "METH_NOARGS"
                 else:
                     self.w("static PyObject* %s(PyObject* self, PyObject*) {" % name)
-                    self.w("    return wt::instance_method_noargs<Traits, %d, %s>(self);" % (b.slot, r))
+                    self.w("    return wt::instance_method_noargs<Traits, %s, %s>(self);" % (names.slot(b), r))
                     flags = "METH_NOARGS"
                 self.w("}")
                 self.w()
             else:
                 every = pieces + thunks
                 family = "mgfn" if len(every) > 1 else "mtfn"
-                name = "wrpPy_%s_%s_000_%s" % (family, s, python)
+                name = names.member(family, s, python)
                 first = "PyObject*" if static else "PyObject* self"
                 self.w("static PyObject* %s(%s, PyObject* args, PyObject* kwargs) {" % (name, first))
                 listed = ",\n        ".join(every)
@@ -284,7 +287,7 @@ class Unit(object):
                 if python in own_names:
                     continue
                 own_names.add(python)
-                entries.append((python, "wrpPy_hgfn_%s_000_%s" % (stem(base), python), flags))
+                entries.append((python, names.member("hgfn", stem(base), python), flags))
         return entries
 
     def share_method(self, python, name, flags, pieces):
@@ -292,19 +295,19 @@ class Unit(object):
         (hgfn), and its overloads as the last overload of their own dispatcher (htgn)."""
         s = self.s
         if "METH_NOARGS" in flags:
-            self.w("PyObject* wrpPy_hgfn_%s_000_%s(PyObject* self, PyObject* ignored) { return %s(self, ignored); }" % (
-                s, python, name))
+            self.w("PyObject* %s(PyObject* self, PyObject* ignored) { return %s(self, ignored); }" % (
+                names.member("hgfn", s, python), name))
             kw = "kw_%s_none" % python
             self.keywords(kw, [])
             m = next(m for m in self.decl.methods if m.python == python)
             b = next(b for b in self.order if b.role == "method" and b.target is m)
-            pieces = ["wt::InstanceOverload<Traits, %d, %s, %s>" % (b.slot, self.result_kind(m.result), kw)]
+            pieces = ["wt::InstanceOverload<Traits, %s, %s, %s>" % (names.slot(b), self.result_kind(m.result), kw)]
         else:
-            self.w("PyObject* wrpPy_hgfn_%s_000_%s(PyObject* self, PyObject* args, PyObject* kwargs) {" % (s, python))
+            self.w("PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs) {" % names.member("hgfn", s, python))
             self.w("    return %s(self, args, kwargs);" % name)
             self.w("}")
-        self.w("int wrpPy_htgn_%s_000_%s(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {" % (
-            s, python))
+        self.w("int %s(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {" % names.member(
+            "htgn", s, python))
         self.w("    return wt::first_attempt<\n        %s>(self, args, kwargs, result);" % ",\n        ".join(pieces))
         self.w("}")
         self.w()
@@ -319,43 +322,44 @@ class Unit(object):
                 continue
             getter = next(b for b in self.order if b.role == "get" and b.target is prop)
             r = self.result_kind(prop.type)
-            gname = "wrpPy_pafn_%s_000_get_%s" % (s, prop.python)
+            gname = names.member("pafn", s, "get_" + prop.python)
             self.w("static PyObject* %s(PyObject* self, void*) {" % gname)
             if interface:
-                self.w('    return wt::interface_property_get<Traits, %d, %s>(self, "%s");' % (getter.slot, r, prop.python))
+                self.w('    return wt::interface_property_get<Traits, %s, %s>(self, "%s");' % (
+                    names.slot(getter), r, prop.python))
             else:
-                self.w("    return wt::property_get<Traits, %d, %s>(self);" % (getter.slot, r))
+                self.w("    return wt::property_get<Traits, %s, %s>(self);" % (names.slot(getter), r))
             self.w("}")
             self.w()
             sname = "nullptr"
             if prop.writable:
                 setter = next(b for b in self.order if b.role == "set" and b.target is prop)
-                sname = "wrpPy_pafn_%s_000_set_%s" % (s, prop.python)
+                sname = names.member("pafn", s, "set_" + prop.python)
                 call = "interface_property_set" if interface else "property_set"
                 self.w("static int %s(PyObject* self, PyObject* value, void*) {" % sname)
-                self.w('    return wt::%s<Traits, %d, %s>(self, value, "%s");' % (
-                    call, setter.slot, self.cross(prop.type).cpp_arg, prop.python))
+                self.w('    return wt::%s<Traits, %s, %s>(self, value, "%s");' % (
+                    call, names.slot(setter), self.cross(prop.type).cpp_arg, prop.python))
                 self.w("}")
                 self.w()
             if d.kind == "interface":
-                self.w("PyObject* wrpPy_phfn_%s_000_get_%s(PyObject* self, void* closure) { return %s(self, closure); }" % (
-                    s, prop.python, gname))
+                self.w("PyObject* %s(PyObject* self, void* closure) { return %s(self, closure); }" % (
+                    names.member("phfn", s, "get_" + prop.python), gname))
                 if prop.writable:
-                    self.w("int wrpPy_phfn_%s_000_set_%s(PyObject* self, PyObject* value, void* closure) {" % (
-                        s, prop.python))
+                    self.w("int %s(PyObject* self, PyObject* value, void* closure) {" % names.member(
+                        "phfn", s, "set_" + prop.python))
                     self.w("    return %s(self, value, closure);" % sname)
                     self.w("}")
                 self.w()
             entries.append((prop.python, gname, sname))
-        names = {p.python for p in d.properties}
+        seen = {p.python for p in d.properties}
         for base in ancestors(d, self.by_name):
             for prop in base.properties:
-                if prop.python in names:
+                if prop.python in seen:
                     continue
-                names.add(prop.python)
+                seen.add(prop.python)
                 bs = stem(base)
-                entries.append((prop.python, "wrpPy_phfn_%s_000_get_%s" % (bs, prop.python),
-                                "wrpPy_phfn_%s_000_set_%s" % (bs, prop.python) if prop.writable else "nullptr"))
+                entries.append((prop.python, names.member("phfn", bs, "get_" + prop.python),
+                                names.member("phfn", bs, "set_" + prop.python) if prop.writable else "nullptr"))
         return entries
 
     def static_fields(self):
@@ -367,18 +371,20 @@ class Unit(object):
         for field in fields:
             b = next(x for x in self.order if x.role == "static" and x.target is field)
             r = self.result_kind(field.type)
-            name = "wrpPy_spvg_%s_000_get_%s" % (s, field.python)
-            self.w("static PyObject* %s(PyObject*, void*) { return wt::static_get<Traits, %d, %s>(); }" % (name, b.slot, r))
+            name = names.member("spvg", s, "get_" + field.python)
+            self.w("static PyObject* %s(PyObject*, void*) { return wt::static_get<Traits, %s, %s>(); }" % (
+                name, names.slot(b), r))
             defs.append((field.python, name))
         self.w()
-        self.w("static PyGetSetDef wrpPy_sgsf_%s[] = {" % s)
+        self.w("static PyGetSetDef %s[] = {" % names.symbol("sgsf", s))
         for python, name in defs:
             self.w('    {const_cast<char*>("%s"), %s, nullptr, nullptr, nullptr},' % (python, name))
         self.w("    {nullptr, nullptr, nullptr, nullptr, nullptr},")
         self.w("};")
         self.w()
-        installer = "wrpPy_eypi_%s" % s
-        self.w("int %s() { return wt::install_static_fields(&wrpPy_tyds_%s, wrpPy_sgsf_%s); }" % (installer, s, s))
+        installer = names.symbol("eypi", s)
+        self.w("int %s() { return wt::install_static_fields(&%s, %s); }" % (
+            installer, names.symbol("tyds", s), names.symbol("sgsf", s)))
         self.w()
         return installer
 
@@ -389,34 +395,35 @@ class Unit(object):
         s = self.s
         get = next(b for b in self.order if b.role == "sq_get")
         r = self.result_kind(ix.type)
-        self.w("static PyObject* wrpPy_bltp_%s_sq_item(PyObject* self, Py_ssize_t index) {" % s)
-        self.w("    return wt::sq_item<Traits, %d, %s>(self, index);" % (get.slot, r))
+        item = names.symbol("bltp", s, "sq_item")
+        self.w("static PyObject* %s(PyObject* self, Py_ssize_t index) {" % item)
+        self.w("    return wt::sq_item<Traits, %s, %s>(self, index);" % (names.slot(get), r))
         self.w("}")
         self.w()
         ass = "nullptr"
         if ix.writable:
             put = next(b for b in self.order if b.role == "sq_set")
-            ass = "wrpPy_bltp_%s_sq_ass_item" % s
+            ass = names.symbol("bltp", s, "sq_ass_item")
             self.w("static int %s(PyObject* self, Py_ssize_t index, PyObject* value) {" % ass)
-            self.w("    return wt::sq_ass_item<Traits, %d, %s>(self, index, value);" % (put.slot, self.cross(ix.type).cpp_arg))
+            self.w("    return wt::sq_ass_item<Traits, %s, %s>(self, index, value);" % (
+                names.slot(put), self.cross(ix.type).cpp_arg))
             self.w("}")
             self.w()
-        self.w("static PySequenceMethods wrpPy_tysd_%s = [] {" % s)
+        self.w("static PySequenceMethods %s = [] {" % names.symbol("tysd", s))
         self.w("    PySequenceMethods methods{};")
-        self.w("    methods.sq_item = wrpPy_bltp_%s_sq_item;" % s)
+        self.w("    methods.sq_item = %s;" % item)
         if ix.writable:
             self.w("    methods.sq_ass_item = %s;" % ass)
         self.w("    return methods;")
         self.w("}();")
         self.w()
-        return "&wrpPy_tysd_%s" % s
+        return "&" + names.symbol("tysd", s)
 
     def method_table(self, entries, helpers, enter_exit=False):
-        s = self.s
-        self.w("static PyMethodDef wrpPy_tymd_%s[] = {" % s)
+        self.w("static PyMethodDef %s[] = {" % names.symbol("tymd", self.s))
         if enter_exit:
-            self.w('    {"__enter__", %s, METH_NOARGS, nullptr},' % cfunc("wrpPye_bltp_idisposable_enter"))
-            self.w('    {"__exit__", %s, METH_VARARGS, nullptr},' % cfunc("wrpPye_bltp_idisposable_exit"))
+            self.w('    {"__enter__", %s, METH_NOARGS, nullptr},' % cfunc(names.fixed("bltp", "idisposable_enter")))
+            self.w('    {"__exit__", %s, METH_VARARGS, nullptr},' % cfunc(names.fixed("bltp", "idisposable_exit")))
         for python, name, flags in entries + helpers:
             self.w('    {"%s", %s, %s, nullptr},' % (python, cfunc(name), flags))
         self.w("    {nullptr, nullptr, 0, nullptr},")
@@ -426,8 +433,8 @@ class Unit(object):
     def property_table(self, entries, dict_setter=None):
         if not entries and dict_setter is None:
             return "nullptr"
-        s = self.s
-        self.w("static PyGetSetDef wrpPy_typd_%s[] = {" % s)
+        table = names.symbol("typd", self.s)
+        self.w("static PyGetSetDef %s[] = {" % table)
         if dict_setter is not None:
             self.w('    {const_cast<char*>("__dict__"), PyObject_GenericGetDict, %s, nullptr, nullptr},' % dict_setter)
         for python, getter, setter in entries:
@@ -435,7 +442,7 @@ class Unit(object):
         self.w("    {nullptr, nullptr, nullptr, nullptr, nullptr},")
         self.w("};")
         self.w()
-        return "wrpPy_typd_%s" % s
+        return table
 
     def text(self):
         out = [HEADER % self.decl.path, '#include "wrappers/template/wrapper_unit.h"']
@@ -465,25 +472,25 @@ def emit_static(decl, by_name, usage):
     s = u.s
     value_type = decl.kind == "struct"
     u.binding_table()
-    u.traits(["static PyTypeObject* type() { return &wrpPy_tyds_%s; }" % s,
+    u.traits(["static PyTypeObject* type() { return &%s; }" % names.symbol("tyds", s),
               "static constexpr bool value_type = %s;" % ("true" if value_type else "false"),
               "static constexpr bool takes_reference_handle = %s;" % ("true" if decl.kind == "class" else "false")])
     referenced = []
     if decl.kind == "class" and decl.base:
-        referenced.append("wrpPy_bltp_%s_is_not_valid" % stem(by_name[decl.base]))
+        referenced.append(names.symbol("bltp", stem(by_name[decl.base]), "is_not_valid"))
     if decl.disposable:
-        referenced.append("wrpPye_bltp_idisposable_is_not_valid")
+        referenced.append(names.fixed("bltp", "idisposable_is_not_valid"))
     iter_slot = "nullptr"
     if decl.iterates:
         # the enumerable table of the element tag comes last
-        referenced.append("wrpPygn_bltp_%s_iterable_is_not_valid" % decl.iterates[1])
-        iter_slot = "wrpPygn_bltp_%s_iterable_tp_iter" % decl.iterates[1]
+        referenced.append(names.generic("bltp", decl.iterates[1], "iterable_is_not_valid"))
+        iter_slot = names.generic("bltp", decl.iterates[1], "iterable_tp_iter")
     for name in decl.extends:  # each by its own table alone
-        referenced.append("wrpPy_bltp_%s_is_not_valid" % stem(by_name[name]))
+        referenced.append(names.symbol("bltp", stem(by_name[name]), "is_not_valid"))
     u.validity(referenced)
     u.is_not_valid_query(table_only=decl.kind == "interface")
 
-    self_new = "wrpPy_tpsb_%s_tp_new" % s
+    self_new = names.symbol("tpsb", s, "tp_new")
     u.w("static PyObject* %s(PyTypeObject* type, PyObject*, PyObject*) { return wt::tp_new<Traits>(type); }" % self_new)
     u.w()
     init = u.constructors() if decl.kind in ("class", "struct") else "wrapClrObject_tp_init_fault"
@@ -494,10 +501,10 @@ def emit_static(decl, by_name, usage):
     helpers = helper_functions(u)
     u.method_table(entries, helpers, enter_exit=decl.disposable)
     prop_table = u.property_table(props)
-    base = "&wrpPy_tyds_%s" % stem(by_name[decl.base]) if decl.base else "nullptr"
-    u.w("PyTypeObject wrpPy_tyds_%s = wt::make_static_type({" % s)
+    base = "&" + names.symbol("tyds", stem(by_name[decl.base])) if decl.base else "nullptr"
+    u.w("PyTypeObject %s = wt::make_static_type({" % names.symbol("tyds", s))
     u.w('    "%s", %s, %s, %s, %s,' % (decl.python_name, base, "true" if value_type else "false", self_new, init))
-    u.w("    wrpPy_tymd_%s, %s, %s, %s});" % (s, prop_table, iter_slot, sequence or "nullptr"))
+    u.w("    %s, %s, %s, %s});" % (names.symbol("tymd", s), prop_table, iter_slot, sequence or "nullptr"))
     u.w()
     if decl.kind in ("class", "interface", "struct"):
         converters(u, usage)
@@ -510,7 +517,7 @@ def helper_functions(u):
     entries = []
 
     def define(python, signature, body, flags):
-        name = "wrpPy_blts_%s_000_%s" % (s, python.lstrip("_"))
+        name = names.member("blts", s, python.lstrip("_"))
         u.w("static PyObject* %s(%s) { %s }" % (name, signature, body))
         entries.append((python, name, flags))
 
@@ -556,16 +563,16 @@ def converters(u, usage):
     d, s = u.decl, u.s
     takes, returns = usage
     if d.kind == "struct":  # every value type has both, whoever uses them
-        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out) { return wt::value_to_clr<Traits>(obj, out); }" % s)
-        u.w("PyObject* wrpPy_conv_clr_to_py_%s(void* handle) { return wt::wrap_sealed<Traits>(handle); }" % s)
+        u.w("int %s(PyObject* obj, VariantArg* out) { return wt::value_to_clr<Traits>(obj, out); }" % names.to_clr(s))
+        u.w("PyObject* %s(void* handle) { return wt::wrap_sealed<Traits>(handle); }" % names.to_py(s))
         u.w()
         return
     if d.qualified_name in takes and d.kind == "class":
-        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, void** out) { return wt::class_to_clr<Traits>(obj, out); }" % s)
+        u.w("int %s(PyObject* obj, void** out) { return wt::class_to_clr<Traits>(obj, out); }" % names.to_clr(s))
     elif d.qualified_name in takes:
-        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out) { return wt::interface_to_clr<Traits>(obj, out); }" % s)
+        u.w("int %s(PyObject* obj, VariantArg* out) { return wt::interface_to_clr<Traits>(obj, out); }" % names.to_clr(s))
     if d.qualified_name in returns:
-        u.w("PyObject* wrpPy_conv_clr_to_py_%s(void* handle) { return wt::wrap_sealed<Traits>(handle); }" % s)
+        u.w("PyObject* %s(void* handle) { return wt::wrap_sealed<Traits>(handle); }" % names.to_py(s))
     u.w()
 
 
@@ -576,11 +583,11 @@ def emit_enum(decl, by_name, usage):
     s = u.s
     value_t = "uint8_t" if decl.byte_based else "int32_t"
     u.binding_table()
-    u.w("PyObject* wrpPy_tyds_%s = nullptr;" % s)
+    u.w("PyObject* %s = nullptr;" % names.symbol("tyds", s))
     u.w()
     u.traits(["using value_t = %s;" % value_t,
-              "static PyObject* slot() { return wrpPy_tyds_%s; }" % s,
-              "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(wrpPy_tyds_%s); }" % s,
+              "static PyObject* slot() { return %s; }" % names.symbol("tyds", s),
+              "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(%s); }" % names.symbol("tyds", s),
               "static constexpr bool takes_reference_handle = true;"])
     u.validity([])
     helpers = [
@@ -597,11 +604,11 @@ def emit_enum(decl, by_name, usage):
          "METH_NOARGS | METH_CLASS"),
     ]
     for python, signature, body, _ in helpers:
-        u.w("static PyObject* wrpPy_amml_%s_000_%s(%s) { %s }" % (s, python.lstrip("_"), signature, body))
+        u.w("static PyObject* %s(%s) { %s }" % (names.member("amml", s, python.lstrip("_")), signature, body))
     u.w()
     u.w("static PyMethodDef kHelpers[] = {")
     for python, _, _, flags in helpers:
-        u.w('    {"%s", %s, %s, nullptr},' % (python, cfunc("wrpPy_amml_%s_000_%s" % (s, python.lstrip("_"))), flags))
+        u.w('    {"%s", %s, %s, nullptr},' % (python, cfunc(names.member("amml", s, python.lstrip("_"))), flags))
     u.w("    {nullptr, nullptr, 0, nullptr},")
     u.w("};")
     u.w()
@@ -610,7 +617,7 @@ def emit_enum(decl, by_name, usage):
         u.w('    {"%s", %dL},' % (name, value))
     u.w("};")
     u.w()
-    u.w("PyObject* wrpPy_eypi_%s() {" % s)
+    u.w("PyObject* %s() {" % names.symbol("eypi", s))
     # the attribute path from the package: submodule, containing type, name
     qualified_name = ".".join(part for part in (decl.submodule, decl.container, decl.name) if part)
     u.w('    return wt::create_enumeration("%s", "%s", "%s", kMembers, %d, %s, kHelpers);' % (
@@ -620,9 +627,9 @@ def emit_enum(decl, by_name, usage):
     u.w()
     takes, returns = usage
     if decl.qualified_name in takes:
-        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, %s* out) { return wt::enum_to_clr<Traits>(obj, out); }" % (s, value_t))
+        u.w("int %s(PyObject* obj, %s* out) { return wt::enum_to_clr<Traits>(obj, out); }" % (names.to_clr(s), value_t))
     if decl.qualified_name in returns:
-        u.w("PyObject* wrpPy_conv_clr_to_py_%s(%s value) { return wt::enum_to_py<Traits>(value); }" % (s, value_t))
+        u.w("PyObject* %s(%s value) { return wt::enum_to_py<Traits>(value); }" % (names.to_py(s), value_t))
     return u.text(), None
 
 
@@ -632,10 +639,10 @@ def emit_pyinterface(decl, by_name, usage):
     u = Unit(decl, by_name)
     s = u.s
     u.binding_table()
-    u.w("PyObject* wrpPy_tyds_%s = nullptr;" % s)
+    u.w("PyObject* %s = nullptr;" % names.symbol("tyds", s))
     u.w()
-    u.traits(["static PyObject* slot() { return wrpPy_tyds_%s; }" % s,
-              "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(wrpPy_tyds_%s); }" % s,
+    u.traits(["static PyObject* slot() { return %s; }" % names.symbol("tyds", s),
+              "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(%s); }" % names.symbol("tyds", s),
               'static constexpr const char* spec_name = "%s";' % decl.python_name,
               "static constexpr bool takes_reference_handle = false;"])
     u.validity([])
@@ -647,7 +654,7 @@ def emit_pyinterface(decl, by_name, usage):
     helpers = []
 
     def define(python, signature, body, flags):
-        name = "wrpPy_blts_%s_000_%s" % (s, python.lstrip("_"))
+        name = names.member("blts", s, python.lstrip("_"))
         u.w("static PyObject* %s(%s) { %s }" % (name, signature, body))
         helpers.append((python, name, flags))
 
@@ -665,27 +672,28 @@ def emit_pyinterface(decl, by_name, usage):
            "METH_NOARGS | METH_STATIC")
     u.w()
     u.method_table(entries, helpers)
-    set_dict = "wrpPy_uafn_%s_GenericSetDict" % s
+    set_dict = names.symbol("uafn", s, "GenericSetDict")
     u.w("static int %s(PyObject* self, PyObject* value, void* closure) {" % set_dict)
     u.w("    return wt::interface_set_dict<Traits>(self, value, closure);")
     u.w("}")
     u.w()
     table = u.property_table(props, dict_setter=set_dict)
-    u.w("static PyObject* wrpPy_tpsb_%s_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {" % s)
+    tp_new, tp_init, tp_dealloc = (names.symbol("tpsb", s, slot) for slot in ("tp_new", "tp_init", "tp_dealloc"))
+    u.w("static PyObject* %s(PyTypeObject* type, PyObject* args, PyObject* kwargs) {" % tp_new)
     u.w("    return wt::interface_tp_new<Traits>(type, args, kwargs);")
     u.w("}")
-    u.w("static int wrpPy_tpsb_%s_tp_init(PyObject* self, PyObject* args, PyObject* kwargs) {" % s)
+    u.w("static int %s(PyObject* self, PyObject* args, PyObject* kwargs) {" % tp_init)
     u.w("    return wt::interface_tp_init<Traits>(self, args, kwargs);")
     u.w("}")
     u.w()
     u.w("#if PYSH_HEAPTYPE_DEALLOC_RELEASES_TYPE")
     u.w("#define ORBYTE_INTERFACE_DEALLOC wrapPyDerivlTp_tp_dealloc")
     u.w("#else")
-    u.w("static void wrpPy_tpsb_%s_tp_dealloc(PyObject* self) { wt::interface_tp_dealloc<Traits>(self); }" % s)
-    u.w("#define ORBYTE_INTERFACE_DEALLOC wrpPy_tpsb_%s_tp_dealloc" % s)
+    u.w("static void %s(PyObject* self) { wt::interface_tp_dealloc<Traits>(self); }" % tp_dealloc)
+    u.w("#define ORBYTE_INTERFACE_DEALLOC %s" % tp_dealloc)
     u.w("#endif")
     u.w()
-    u.w("static PyType_Slot wrpPy_slts_%s[] = {" % s)
+    u.w("static PyType_Slot %s[] = {" % names.symbol("slts", s))
     slots = [
         ("Py_tp_dealloc", "reinterpret_cast<void*>(static_cast<destructor>(ORBYTE_INTERFACE_DEALLOC))"),
         ("Py_tp_repr", "reinterpret_cast<void*>(wt::interface_tp_repr<Traits>)"),
@@ -693,10 +701,10 @@ def emit_pyinterface(decl, by_name, usage):
         ("Py_tp_traverse", "reinterpret_cast<void*>(wrapPyDerivlTp_tp_traverse)"),
         ("Py_tp_clear", "reinterpret_cast<void*>(wrapPyDerivlTp_tp_clear)"),
         ("Py_tp_richcompare", "reinterpret_cast<void*>(wt::interface_tp_richcompare<Traits>)"),
-        ("Py_tp_methods", "wrpPy_tymd_%s" % s),
+        ("Py_tp_methods", names.symbol("tymd", s)),
         ("Py_tp_getset", table),
-        ("Py_tp_init", "reinterpret_cast<void*>(wrpPy_tpsb_%s_tp_init)" % s),
-        ("Py_tp_new", "reinterpret_cast<void*>(wrpPy_tpsb_%s_tp_new)" % s),
+        ("Py_tp_init", "reinterpret_cast<void*>(%s)" % tp_init),
+        ("Py_tp_new", "reinterpret_cast<void*>(%s)" % tp_new),
         ("Py_tp_members", "wrapPyDerivlTp_tp_members"),
     ]
     for slot, value in slots:
@@ -705,16 +713,17 @@ def emit_pyinterface(decl, by_name, usage):
     u.w("};")
     u.w("#undef ORBYTE_INTERFACE_DEALLOC")
     u.w()
-    u.w("PyType_Spec wrpPy_spec_%s = {" % s)
-    u.w('    "%s", sizeof(PyDerivlTpObject), 0, wt::interface_type_flags(), wrpPy_slts_%s};' % (decl.python_name, s))
+    u.w("PyType_Spec %s = {" % names.symbol("spec", s))
+    u.w('    "%s", sizeof(PyDerivlTpObject), 0, wt::interface_type_flags(), %s};' % (
+        decl.python_name, names.symbol("slts", s)))
     u.w()
     takes, returns = usage
     if decl.qualified_name in takes:
-        u.w("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out) { return wt::pyinterface_to_clr<Traits>(obj, out); }" % s)
+        u.w("int %s(PyObject* obj, VariantArg* out) { return wt::pyinterface_to_clr<Traits>(obj, out); }" % names.to_clr(s))
         u.w()
     if decl.qualified_name in returns:
         # the Python implementation itself, else a new instance bound to the handle
-        u.w("PyObject* wrpPy_conv_clr_to_py_%s(const VariantArg& value) {" % s)
+        u.w("PyObject* %s(const VariantArg& value) {" % names.to_py(s))
         u.w("    return fn_conv_clr_twinorgntp_to_py_twinorgntp(value, Traits::type());")
         u.w("}")
         u.w()
@@ -758,12 +767,12 @@ def upcalls(u):
             continue
         into = u.into(prop.type)
         name = upcall_name(u, prop.python)
-        export(prop.upcall, "rwpPy_pafn_%s_000_get_%s" % (s, prop.python),
+        export(prop.upcall, names.upcall("pafn", s, "get_" + prop.python),
                ["PyObject* implementation", "%s* out" % into_record(into), "PyObject** made"],
                "return wt::upcall_get<%s>(implementation, %s, out, made);" % (into, name))
         if prop.writable:
             r = u.result_kind(prop.type)
-            export(prop.upcall + 1, "rwpPy_pafn_%s_000_set_%s" % (s, prop.python),
+            export(prop.upcall + 1, names.upcall("pafn", s, "set_" + prop.python),
                    ["PyObject* implementation", "%s::native value" % r, "PyObject** made"],
                    "return wt::upcall_set<%s>(implementation, %s, value, made);" % (r, name))
     numbers = {}
@@ -790,7 +799,7 @@ def upcalls(u):
         params.append("PyObject** out")
         arguments = ", ".join(["implementation", upcall_name(u, method.python), result, "out"]
                               + ["a%d" % i for i in range(len(method.params))])
-        export(method.upcall, "rwpPy_mtfn_%s_%03d_%s" % (s, number, method.python), params,
+        export(method.upcall, names.upcall("mtfn", s, method.python, number), params,
                "return wt::upcall_method<%s>(%s);" % (", ".join([into] + kinds), arguments))
     return found
 

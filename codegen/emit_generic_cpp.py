@@ -4,6 +4,7 @@ holds names, tables and instantiations only; the behaviour is in src/generic/.""
 import os
 
 import emit_generic_lists
+import names
 
 HEADER = "// Generated from api/generic_elements.txt. Do not edit."
 
@@ -12,7 +13,7 @@ TABLE_PATH = os.path.join("wrappers", "_generic", "generic_callback_table.cpp")
 
 
 def unit_path(e):
-    return os.path.join("wrappers", "_generic", "gn_%s.cpp" % e.tag)
+    return names.generic_unit(e.tag, e.element)
 
 
 def declarations_path():
@@ -43,16 +44,15 @@ OPTIONAL_FIELDS = {"int32": ("int32_t", "int32_t"), "bool": ("uint8_t", "uint8_t
 def optional_records(out, e):
     to_clr, to_py = OPTIONAL_FIELDS[e.form]
     size = 8 if to_clr in ("int32_t", "uint8_t") else 16
-    for name, field in (("NullBlittPyToCsArg_" + e.tag, to_clr), ("NullBlittCsToPyArg_" + e.tag, to_py)):
+    for name, field in ((names.nullable_arg(e.tag), to_clr), (names.nullable_result(e.tag), to_py)):
         out.append("struct %s {" % name)
         out.append("    int32_t has_value;")
         out.append("    %s value;" % field)
         out.append("};")
         out.append("static_assert(sizeof(%s) == %d && offsetof(%s, value) == %d);" % (name, size, name, size // 2))
     if e.optional_built():
-        out.append("int wrpPygn_conv_py_to_clr_NullBlittPyToCsArg_%s(PyObject* obj, PyNullableGenArg* out);" % e.tag)
-        out.append("PyObject* wrpPygn_conv_clr_to_py_NullBlittCsToPyArg_%s(NullBlittCsToPyArg_%s value);"
-                   % (e.tag, e.tag))
+        out.append("int %s(PyObject* obj, PyNullableGenArg* out);" % names.nullable_to_clr(e.tag))
+        out.append("PyObject* %s(%s value);" % (names.nullable_to_py(e.tag), names.nullable_result(e.tag)))
 
 
 def declarations(catalogue):
@@ -62,19 +62,19 @@ def declarations(catalogue):
     for e in catalogue.elements:
         lines = []
         if e.members("Iter"):
-            lines.append("bool wrpPygn_bltp_%s_iter_is_not_valid(std::string& message);" % e.tag)
+            lines.append("bool %s(std::string& message);" % names.generic("bltp", e.tag, "iter_is_not_valid"))
         if e.members("Iterable"):
-            lines.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string& message);" % e.tag)
+            lines.append("bool %s(std::string& message);" % names.generic("bltp", e.tag, "iterable_is_not_valid"))
         if e.has("iter") and e.to_python_ready():
-            lines.append("extern PyTypeObject wrpPygn_tyds_%s_IterWrapper;" % e.tag)
-            lines.append("bool wrpPygn_uafn_%s_iter_invalidate();" % e.tag)
-            lines.append('extern "C" PyObject* wrpPygn_bltp_%s_iterable_tp_iter(PyObject* self);' % e.tag)
+            lines.append("extern PyTypeObject %s;" % names.generic_type("Iter", e.tag))
+            lines.append("bool %s();" % names.generic("uafn", e.tag, "iter_invalidate"))
+            lines.append('extern "C" PyObject* %s(PyObject* self);' % names.generic("bltp", e.tag, "iterable_tp_iter"))
         if e.has("iterable-in"):
-            lines.append("int wrpPygn_conv_py_to_clr_iterable_%s(PyObject* obj, VariantArg* out);" % e.tag)
+            lines.append("int %s(PyObject* obj, VariantArg* out);" % names.generic_to_clr("iterable", e.tag))
         if e.has("array-arg"):
-            lines.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* obj, VariantArg* out);" % e.tag)
+            lines.append("int %s(PyObject* obj, VariantArg* out);" % names.generic_to_clr("array", e.tag))
         if e.has("list-arg"):
-            lines.append("int wrpPygn_conv_py_to_clr_list_%s(PyObject* obj, VariantArg* out);" % e.tag)
+            lines.append("int %s(PyObject* obj, VariantArg* out);" % names.generic_to_clr("list", e.tag))
         if e.has("opt"):
             optional_records(lines, e)
         lines.extend(emit_generic_lists.declarations(e))
@@ -87,7 +87,7 @@ def declarations(catalogue):
 
 def table(out, e, kind, shim, members):
     handle_test = "true" if kind in ("Array", "List") else "false"
-    name = "PyHost_gn_%s_%s" % (kind, e.tag)
+    name = names.generic_table(kind, e.tag)
     out.append("struct %s : gn::GenericTable<%s, gn_%s::Form, %s> {" % (name, name, e.tag, handle_test))
     out.append('    static constexpr const char* kShim = "%s";' % shim)
     out.append("    static constexpr const char* kMembers[] = {%s};" % ", ".join('"%s"' % m for m in members))
@@ -97,35 +97,39 @@ def table(out, e, kind, shim, members):
 
 def enumerator(out, e):
     t = e.tag
+    tyds = names.generic_type("Iter", t)
+    state = names.generic("uafn", t, "iter_get_aggregate_host_state")
+    invalidate = names.generic("uafn", t, "iter_invalidate")
+    tp_new = names.generic("tpsb", t, "iter_tp_new")
+    tymd = names.generic("tymd", t, "IterWrapper")
     out += [
         "namespace gn_%s {" % t,
         "",
         "struct IterBinding {",
         "    using Form = gn_%s::Form;" % t,
-        "    using Table = PyHost_gn_Iter_%s;" % t,
-        "    static PyTypeObject* type() { return &wrpPygn_tyds_%s_IterWrapper; }" % t,
-        "    static bool invalidate() { return wrpPygn_uafn_%s_iter_invalidate(); }" % t,
+        "    using Table = %s;" % names.generic_table("Iter", t),
+        "    static PyTypeObject* type() { return &%s; }" % tyds,
+        "    static bool invalidate() { return %s(); }" % invalidate,
         "};",
         "using Iter = gn::Enumerator<IterBinding>;",
         "",
         "}  // namespace gn_%s" % t,
         "",
         "// The validity record: the enumerator table, then the disposable wrapper's table.",
-        "static const PyHostState& wrpPygn_uafn_%s_iter_get_aggregate_host_state() {" % t,
-        "    static const host_state_query_t referenced[] = {wrpPye_bltp_idisposable_is_not_valid, nullptr};",
-        "    static const PyHostState host_state = PyHostState_compute(wrpPygn_bltp_%s_iter_is_not_valid, referenced);"
-        % t,
+        "static const PyHostState& %s() {" % state,
+        "    static const host_state_query_t referenced[] = {%s, nullptr};" % names.fixed("bltp", "idisposable_is_not_valid"),
+        "    static const PyHostState host_state = PyHostState_compute(%s, referenced);"
+        % names.generic("bltp", t, "iter_is_not_valid"),
         "    return host_state;",
         "}",
         "",
-        "bool wrpPygn_uafn_%s_iter_invalidate() { return PyHostState_raise(wrpPygn_uafn_%s_iter_get_aggregate_host_state()); }"
-        % (t, t),
+        "bool %s() { return PyHostState_raise(%s()); }" % (invalidate, state),
         "",
-        "static PyObject* wrpPygn_tpsb_%s_iter_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {" % t,
+        "static PyObject* %s(PyTypeObject* type, PyObject* args, PyObject* kwargs) {" % tp_new,
         "    return typemeth::tp_new<gn_%s::Iter>(type, args, kwargs);" % t,
         "}",
         "",
-        "static PyMethodDef wrpPygn_tymd_%s_IterWrapper[] = {" % t,
+        "static PyMethodDef %s[] = {" % tymd,
         '    {"_type_of", typemeth::type_of<gn_%s::Iter>, METH_STATIC | METH_NOARGS, nullptr},' % t,
         '    {"_cast_to", typemeth::cast_to<gn_%s::Iter>, METH_STATIC | METH_O, nullptr},' % t,
         '    {"_cast_from", typemeth::cast_from<gn_%s::Iter>, METH_O, nullptr},' % t,
@@ -134,18 +138,17 @@ def enumerator(out, e):
         '    {"_is_assignable", typemeth::is_assignable_variant<gn_%s::Iter>, METH_STATIC | METH_O, nullptr},' % t,
         '    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},',
         '    {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},',
-        '    {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},',
-        '    {"__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS, nullptr},',
+        '    {"__enter__", %s, METH_NOARGS, nullptr},' % names.fixed("bltp", "idisposable_enter"),
+        '    {"__exit__", %s, METH_VARARGS, nullptr},' % names.fixed("bltp", "idisposable_exit"),
         "    {nullptr, nullptr, 0, nullptr},",
         "};",
         "",
-        "PyTypeObject wrpPygn_tyds_%s_IterWrapper = gn::make_iter_type(" % t,
-        '    "zorvik.orbyte._tesmar._generic._IterWrapper_%s", wrpPygn_tpsb_%s_iter_tp_new, gn_%s::Iter::tp_iter,'
-        % (t, t, t),
-        "    gn_%s::Iter::tp_iternext, wrpPygn_tymd_%s_IterWrapper);" % (t, t),
+        "PyTypeObject %s = gn::make_iter_type(" % tyds,
+        '    "%s.%s", %s, gn_%s::Iter::tp_iter,' % (names.GENERIC_MODULE, names.generic_python_name("Iter", t), tp_new, t),
+        "    gn_%s::Iter::tp_iternext, %s);" % (t, tymd),
         "",
-        'extern "C" PyObject* wrpPygn_bltp_%s_iterable_tp_iter(PyObject* self) {' % t,
-        "    return gn::iterable_tp_iter<PyHost_gn_Iterable_%s, &wrpPygn_tyds_%s_IterWrapper>(self);" % (t, t),
+        'extern "C" PyObject* %s(PyObject* self) {' % names.generic("bltp", t, "iterable_tp_iter"),
+        "    return gn::iterable_tp_iter<%s, &%s>(self);" % (names.generic_table("Iterable", t), tyds),
         "}",
         "",
     ]
@@ -178,20 +181,20 @@ def callbacks(out, e, shapes):
     out.append('extern "C" {')
     out.append("")
     for shape in shapes:
-        names = []
+        made = []
         for callback in e.callbacks(shape):
             key = callback + "/" + shape if callback + "/" + shape in CALLBACK_SIGNATURES else callback
             params, args = CALLBACK_SIGNATURES[key]
-            name = "fn_clbk_%s_%s_%s" % (shape, e.tag, callback)
-            names.append(name)
+            name = names.typed_callback(shape, e.tag, callback)
+            made.append(name)
             out.append("ORBYTE_CALLBACK int %s(%s) {" % (name, params.format(F=form)))
             out.append("    return %s<%s>::%s(%s);" % (SHAPE_CALLBACKS[shape], form, callback, args))
             out.append("}")
             out.append("")
         out.append("}  // extern \"C\"")
         out.append("")
-        out.append("callback_t m_pygn_%s_%s_pytocsfx[%d] = {" % (shape, e.tag, len(names)))
-        for name in names:
+        out.append("callback_t %s[%d] = {" % (names.typed_callback_table(shape, e.tag), len(made)))
+        for name in made:
             out.append("    reinterpret_cast<callback_t>(&%s)," % name)
         out.append("};")
         out.append("")
@@ -205,7 +208,7 @@ def callback_table(catalogue):
     out = [HEADER, '#include "runtime/callbacks/callback_tables.h"', '#include "runtime/names/interned_names.h"', ""]
     for shape, tag in catalogue.callback_order:
         if catalogue.by_tag[tag].callbacks_built():
-            out.append("extern callback_t m_pygn_%s_%s_pytocsfx[];" % (shape, tag))
+            out.append("extern callback_t %s[];" % names.typed_callback_table(shape, tag))
     out += ["", 'extern "C" {', "",
             "// The typed callback tables, in the order the managed side reads them. A table",
             "// of an element type not described yet is null until that type arrives.",
@@ -213,7 +216,7 @@ def callback_table(catalogue):
     for index, (shape, tag) in enumerate(catalogue.callback_order):
         e = catalogue.by_tag[tag]
         if e.callbacks_built():
-            out.append("    m_pygn_%s_%s_pytocsfx,  // %d" % (shape, tag, index))
+            out.append("    %s,  // %d" % (names.typed_callback_table(shape, tag), index))
         else:
             out.append("    nullptr,  // %d: %s of %s" % (index, shape, e.element))
     out += ["};", "", '}  // extern "C"', ""]
@@ -223,17 +226,17 @@ def callback_table(catalogue):
 def argument_converter(out, e, kind, table_kind, call):
     """A converter whose validity record holds its own table alone."""
     t = e.tag
-    state = "wrpPygn_uafn_%s_%s_get_aggregate_host_state" % (t, kind)
+    state = names.generic("uafn", t, kind, "get_aggregate_host_state")
     out += [
         "static const PyHostState& %s() {" % state,
         "    static const PyHostState host_state = PyHostState_compute(",
-        "        [](std::string& message) { return gn::is_not_valid<PyHost_gn_%s_%s>(message); }, nullptr);"
-        % (table_kind, t),
+        "        [](std::string& message) { return gn::is_not_valid<%s>(message); }, nullptr);"
+        % names.generic_table(table_kind, t),
         "    return host_state;",
         "}",
         "",
-        "int wrpPygn_conv_py_to_clr_%s_%s(PyObject* obj, VariantArg* out) {" % (kind, t),
-        "    return %s;" % (call % (t, state)),
+        "int %s(PyObject* obj, VariantArg* out) {" % names.generic_to_clr(kind, t),
+        "    return %s;" % (call % (names.generic_table(table_kind, t), state)),
         "}",
         "",
     ]
@@ -252,11 +255,11 @@ def optional_converters(out, e):
         to_py = None
     else:  # value types: the caller's slot is a VariantArg
         to_clr, to_py = "gn::optional_to_clr<VariantArg, %s>" % e.from_python, "%s(value.value)" % e.to_python
-    out.append("int wrpPygn_conv_py_to_clr_NullBlittPyToCsArg_%s(PyObject* obj, PyNullableGenArg* out) {" % t)
+    out.append("int %s(PyObject* obj, PyNullableGenArg* out) {" % names.nullable_to_clr(t))
     out.append("    return %s(obj, out);" % to_clr)
     out.append("}")
     out.append("")
-    out.append("PyObject* wrpPygn_conv_clr_to_py_NullBlittCsToPyArg_%s(NullBlittCsToPyArg_%s value) {" % (t, t))
+    out.append("PyObject* %s(%s value) {" % (names.nullable_to_py(t), names.nullable_result(t)))
     if to_py is None:
         out.append("    return gn::optional_ready_object(value.has_value, value.value);")
     else:
@@ -272,24 +275,24 @@ def unit(e, catalogue_order=()):
     for kind, shim, members in e.tables():
         table(out, e, kind, shim, members)
     if e.members("Iter"):
-        out.append("bool wrpPygn_bltp_%s_iter_is_not_valid(std::string& message) {" % e.tag)
-        out.append("    return gn::is_not_valid<PyHost_gn_Iter_%s>(message);" % e.tag)
+        out.append("bool %s(std::string& message) {" % names.generic("bltp", e.tag, "iter_is_not_valid"))
+        out.append("    return gn::is_not_valid<%s>(message);" % names.generic_table("Iter", e.tag))
         out.append("}")
         out.append("")
     if e.members("Iterable"):
-        out.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string& message) {" % e.tag)
-        out.append("    return gn::is_not_valid<PyHost_gn_Iterable_%s>(message);" % e.tag)
+        out.append("bool %s(std::string& message) {" % names.generic("bltp", e.tag, "iterable_is_not_valid"))
+        out.append("    return gn::is_not_valid<%s>(message);" % names.generic_table("Iterable", e.tag))
         out.append("}")
         out.append("")
     if e.has("iter") and e.to_python_ready():
         enumerator(out, e)
     if e.has("iterable-in"):
-        argument_converter(out, e, "iterable", "Iterable", "gn::iterable_to_clr<PyHost_gn_Iterable_%s, %s>(obj, out)")
+        argument_converter(out, e, "iterable", "Iterable", "gn::iterable_to_clr<%s, %s>(obj, out)")
     if e.has("array-arg"):
         argument_converter(out, e, "array", "Array",
-                           'gn::argument_only_to_clr<PyHost_gn_Array_%s, %s>(obj, out, "Array")')
+                           'gn::argument_only_to_clr<%s, %s>(obj, out, "Array")')
     if e.has("list-arg"):
-        argument_converter(out, e, "list", "List", 'gn::argument_only_to_clr<PyHost_gn_List_%s, %s>(obj, out, "List")')
+        argument_converter(out, e, "list", "List", 'gn::argument_only_to_clr<%s, %s>(obj, out, "List")')
     if e.optional_built():
         optional_converters(out, e)
     if e.callbacks_built():

@@ -2,6 +2,7 @@
 `_IListWrapper_<TAG>`, `_ListWrapper_<TAG>`, `_ArrayWrapper_<TAG>`): names, validity
 records, type objects and the converters of each kind, over the templates of
 src/generic/list_interface.h, lists.h and arrays.h."""
+import names
 
 
 def has_list_interface(e):
@@ -44,14 +45,14 @@ KINDS = [
                 "IList", True),
     WrapperKind("ICol", "CollectionWrapper", ("ICol",), ("iterable",), has_collection_type, "ICollection", True),
     WrapperKind("List", "ListWrapper", ("List",), ("iterable",), has_list, "List", False),
-    WrapperKind("Array", "ArrayWrapper", ("Array",), ("wrpPye_bltp_array_is_not_valid", "iterable"), has_array,
+    WrapperKind("Array", "ArrayWrapper", ("Array",), (names.fixed("bltp", "array_is_not_valid"), "iterable"), has_array,
                 "Array", False),
 ]
 
 
 def _query(t, name):
     """A validity query: a kind of this tag, or an exported query named whole."""
-    return name if name.startswith("wrp") else "wrpPygn_bltp_%s_%s_is_not_valid" % (t, name)
+    return name if name.startswith("wrp") else names.generic("bltp", t, name, "is_not_valid")
 
 
 def declarations(e):
@@ -59,82 +60,85 @@ def declarations(e):
     lines = []
     for k in KINDS:
         if e.members(k.kind):
-            lines.append("bool wrpPygn_bltp_%s_%s_is_not_valid(std::string& message);" % (t, k.lower))
+            lines.append("bool %s(std::string& message);" % names.generic("bltp", t, k.lower, "is_not_valid"))
     for k in KINDS:
         if not k.built(e):
             continue
-        lines.append("extern PyTypeObject wrpPygn_tyds_%s_%sWrapper;" % (t, k.kind))
-        lines.append("bool wrpPygn_uafn_%s_%s_invalidate();" % (t, k.lower))
-        lines.append("PyObject* wrpPygn_conv_clr_to_py_%s_%s(%s);" % (k.lower, t, k.result_parameter()))
+        lines.append("extern PyTypeObject %s;" % names.generic_type(k.kind, t))
+        lines.append("bool %s();" % names.generic("uafn", t, k.lower, "invalidate"))
+        lines.append("PyObject* %s(%s);" % (names.generic_to_py(k.lower, t), k.result_parameter()))
         if e.has(k.lower + "-in"):
-            lines.append("int wrpPygn_conv_py_to_clr_%s_%s(PyObject* obj, VariantArg* out);" % (k.lower, t))
+            lines.append("int %s(PyObject* obj, VariantArg* out);" % names.generic_to_clr(k.lower, t))
     return lines
 
 
 def _binding(k, t):
     """The binding struct the kind's template and type methods take."""
     out = ["struct %sBinding {" % k.kind, "    using Form = gn_%s::Form;" % t]
-    out += ["    using %s = PyHost_gn_%s_%s;" % (table, table, t) for table in k.tables]
+    out += ["    using %s = %s;" % (table, names.generic_table(table, t)) for table in k.tables]
     out += [
-        "    static PyTypeObject* type() { return &wrpPygn_tyds_%s_%sWrapper; }" % (t, k.kind),
-        "    static bool invalidate() { return wrpPygn_uafn_%s_%s_invalidate(); }" % (t, k.lower),
+        "    static PyTypeObject* type() { return &%s; }" % names.generic_type(k.kind, t),
+        "    static bool invalidate() { return %s(); }" % names.generic("uafn", t, k.lower, "invalidate"),
         '    static const char* value_name() { return "%s"; }' % k.value_name,
     ]
     if k.interface_form:
         # a VariantArg is tested; a list or sized sequence travels as itself
         out += [
-            "    static int32_t is_assignable(VariantArg* value) { return PyHost_gn_%s_%s::btp_IsAssignable(value); }"
-            % (k.kind, t),
+            "    static int32_t is_assignable(VariantArg* value) { return %s::btp_IsAssignable(value); }"
+            % names.generic_table(k.kind, t),
             "    static bool python_fallback(PyObject* obj, VariantArg* out) {",
             "        return typemeth::list_or_sequence_proxy(obj, out);",
             "    }",
         ]
     else:
-        out.append("    static int32_t is_assignable(void* handle) { return PyHost_gn_%s_%s::btp_IsAssignable(handle); }"
-                   % (k.kind, t))
+        out.append("    static int32_t is_assignable(void* handle) { return %s::btp_IsAssignable(handle); }"
+                   % names.generic_table(k.kind, t))
     return out + ["};"]
 
 
 def _wrapper(out, e, k):
     t, lower, kind = e.tag, k.lower, k.kind
+    state = names.generic("uafn", t, lower, "get_aggregate_host_state")
+    invalidate = names.generic("uafn", t, lower, "invalidate")
+    tp_new = names.generic("tpsb", t, lower, "tp_new")
+    tyds = names.generic_type(kind, t)
     out += ["namespace gn_%s {" % t, ""] + _binding(k, t) + [
         "using %sWrapper = gn::%s<%sBinding>;" % (kind, k.template, kind),
         "",
         "}  // namespace gn_%s" % t,
         "",
-        "static const PyHostState& wrpPygn_uafn_%s_%s_get_aggregate_host_state() {" % (t, lower),
+        "static const PyHostState& %s() {" % state,
         "    static const host_state_query_t referenced[] = {%s, nullptr};" % ", ".join(
             _query(t, r) for r in k.referenced),
-        "    static const PyHostState host_state = PyHostState_compute(wrpPygn_bltp_%s_%s_is_not_valid, referenced);"
-        % (t, lower),
+        "    static const PyHostState host_state = PyHostState_compute(%s, referenced);"
+        % names.generic("bltp", t, lower, "is_not_valid"),
         "    return host_state;",
         "}",
         "",
-        "bool wrpPygn_uafn_%s_%s_invalidate() {" % (t, lower),
-        "    return PyHostState_raise(wrpPygn_uafn_%s_%s_get_aggregate_host_state());" % (t, lower),
+        "bool %s() {" % invalidate,
+        "    return PyHostState_raise(%s());" % state,
         "}",
         "",
-        "static PyObject* wrpPygn_tpsb_%s_%s_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {"
-        % (t, lower),
+        "static PyObject* %s(PyTypeObject* type, PyObject* args, PyObject* kwargs) {" % tp_new,
         "    return gn_%s::%sWrapper::tp_new(type, args, kwargs);" % (t, kind),
         "}",
         "",
-        "PyTypeObject wrpPygn_tyds_%s_%sWrapper = gn_%s::%sWrapper::make(" % (t, kind, t, kind),
-        '    "zorvik.orbyte._tesmar._generic._%sWrapper_%s", wrpPygn_tpsb_%s_%s_tp_new,' % (kind, t, t, lower),
-        "    wrpPygn_bltp_%s_iterable_tp_iter);" % t,
+        "PyTypeObject %s = gn_%s::%sWrapper::make(" % (tyds, t, kind),
+        '    "%s.%s", %s,' % (names.GENERIC_MODULE, names.generic_python_name(kind, t), tp_new),
+        "    %s);" % names.generic("bltp", t, "iterable_tp_iter"),
         "",
-        "PyObject* wrpPygn_conv_clr_to_py_%s_%s(%s) {" % (lower, t, k.result_parameter()),
+        "PyObject* %s(%s) {" % (names.generic_to_py(lower, t), k.result_parameter()),
     ]
     if k.interface_form:
         # a Python object the managed side stood for (kind 2) comes back as itself
         out.append("    return typemeth::result_variant<gn_%s::%sBinding>(value);" % (t, kind))
     else:
-        out.append("    return fn_conv_clr_sealtp_to_py_sealtp(handle, &wrpPygn_tyds_%s_%sWrapper);" % (t, kind))
+        out.append("    return fn_conv_clr_sealtp_to_py_sealtp(handle, &%s);" % tyds)
     out += ["}", ""]
     if e.has(lower + "-in"):
         convert = "arg_variant" if k.interface_form else "arg_handle"
         out += [
-            "int wrpPygn_conv_py_to_clr_%s_%s(PyObject* obj, VariantArg* out) {" % (lower, t),
+            "int %s(PyObject* obj, VariantArg* out) {" % names.generic_to_clr(lower, t),
             "    return typemeth::%s<gn_%s::%sBinding>(obj, out);" % (convert, t, kind),
             "}",
             "",
@@ -146,8 +150,8 @@ def unit(out, e):
     t = e.tag
     for k in KINDS:
         if e.members(k.kind):
-            out += ["bool wrpPygn_bltp_%s_%s_is_not_valid(std::string& message) {" % (t, k.lower),
-                    "    return gn::is_not_valid<PyHost_gn_%s_%s>(message);" % (k.kind, t), "}", ""]
+            out += ["bool %s(std::string& message) {" % names.generic("bltp", t, k.lower, "is_not_valid"),
+                    "    return gn::is_not_valid<%s>(message);" % names.generic_table(k.kind, t), "}", ""]
     for k in KINDS:
         if k.built(e):
             _wrapper(out, e, k)
@@ -158,8 +162,8 @@ def registration_rows(catalogue):
     for e in catalogue.elements:
         for k in KINDS:
             if k.built(e):
-                name = "_%sWrapper_%s" % (k.kind, e.tag)
+                name = names.generic_python_name(k.kind, e.tag)
                 rows["_tesmar._generic." + name] = (
-                    '{TypeRowKind::static_generic, kGenericModule, "%s", &wrpPygn_tyds_%s_%sWrapper, nullptr, '
-                    'nullptr, nullptr, nullptr, nullptr, nullptr},' % (name, e.tag, k.kind))
+                    '{TypeRowKind::static_generic, %s, "%s", &%s, nullptr, nullptr, nullptr, nullptr, nullptr, '
+                    'nullptr},' % (names.module_constant("_tesmar._generic"), name, names.generic_type(k.kind, e.tag)))
     return rows

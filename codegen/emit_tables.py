@@ -1,16 +1,52 @@
 """Whole-program outputs: the declarations every unit sees, the registration
 table of the module start, and the upcall table handed to the managed side."""
 from api_model import ApiError
-from bindings import stem
+import names
+from names import stem
 
 UPCALL_SLOTS = 23
 
-SUBMODULES = {
-    "": "kRootModule", "animation": "kAnimationModule", "deformers": "kDeformersModule",
-    "entities": "kEntitiesModule", "formats": "kFormatsModule", "formats.gltf": "kGltfModule",
-    "profiles": "kProfilesModule", "render": "kRenderModule", "shading": "kShadingModule",
-    "utilities": "kUtilitiesModule", "_tesmar._generic": "kGenericModule",
-}
+PACKAGE = "zorvik.orbyte"
+
+# The private modules, created after the public ones in this order. No description
+# declares types into them: `_interop` holds the fixed interop wrappers, `_generic` the
+# generic wrappers of the element catalogue. None of them is a package, `_tesmar`
+# included, although it holds the other two.
+PRIVATE_SUBMODULES = ["_tesmar", "_tesmar._interop", "_tesmar._generic"]
+
+
+def submodules(modules):
+    """Below the package, in creation order: the public modules that `module` lines of
+    the description name, by name (a parent before its children), then the private ones.
+    Each is (submodule, parent submodule, is a package)."""
+    public = sorted({m[len(PACKAGE):].lstrip(".") for m in modules} - {""})
+    for name in public:
+        parent = name.rsplit(".", 1)[0] if "." in name else ""
+        if parent and parent not in public:
+            raise ApiError("module %s.%s: its parent module %s.%s has no description" % (PACKAGE, name, PACKAGE, parent))
+    rows = [(name, name.rsplit(".", 1)[0] if "." in name else "", any(m.startswith(name + ".") for m in public))
+            for name in public]
+    rows += [(name, name.rsplit(".", 1)[0] if "." in name else "", False) for name in PRIVATE_SUBMODULES]
+    return rows
+
+
+def submodules_header(modules):
+    """`Submodule`, the modules' constants, and one ORBYTE_SUBMODULE row per module
+    below the package for the module start to create them from."""
+    rows = submodules(modules)
+    out = ["// Generated from the module lines of the api/ description. Do not edit.", "#pragma once", "",
+           "// The package's modules, in creation order.", "enum Submodule : int {", "    kRootModule,"]
+    out += ["    %s," % names.module_constant(name) for name, _, _ in rows]
+    out += ["    kModuleCount", "};", "",
+            "// ROW(constant, full name, parent's constant, attribute in the parent, __package__, is a package)",
+            "#define ORBYTE_SUBMODULES(ROW) \\"]
+    for name, parent, package in rows:
+        full = "%s.%s" % (PACKAGE, name)
+        out.append('    ROW(%s, "%s", %s, "%s", "%s", %s) \\' % (
+            names.module_constant(name), full, names.module_constant(parent), name.rsplit(".", 1)[-1],
+            full if package else ".".join(p for p in (PACKAGE, parent) if p), "true" if package else "false"))
+    out += ["    /* end */", ""]
+    return "\n".join(out)
 
 
 def declarations(types, usage, target):
@@ -26,54 +62,54 @@ def declarations(types, usage, target):
         s = stem(d)
         out.append("// %s (%s)" % (d.python_name, d.kind))
         if d.kind in ("enum", "pyinterface"):
-            out.append("extern PyObject* wrpPy_tyds_%s;" % s)
+            out.append("extern PyObject* %s;" % names.symbol("tyds", s))
         else:
-            out.append("extern PyTypeObject wrpPy_tyds_%s;" % s)
+            out.append("extern PyTypeObject %s;" % names.symbol("tyds", s))
         if d.kind == "enum":
-            out.append("PyObject* wrpPy_eypi_%s();" % s)
+            out.append("PyObject* %s();" % names.symbol("eypi", s))
             value_t = "uint8_t" if d.byte_based else "int32_t"
             if d.qualified_name in takes:
-                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, %s* out);" % (s, value_t))
+                out.append("int %s(PyObject* obj, %s* out);" % (names.to_clr(s), value_t))
             if d.qualified_name in returns:
-                out.append("PyObject* wrpPy_conv_clr_to_py_%s(%s value);" % (s, value_t))
+                out.append("PyObject* %s(%s value);" % (names.to_py(s), value_t))
         else:
-            out.append("bool wrpPy_bltp_%s_is_not_valid(std::string& message);" % s)
+            out.append("bool %s(std::string& message);" % names.symbol("bltp", s, "is_not_valid"))
         if d.kind == "pyinterface":
-            out.append("extern PyType_Spec wrpPy_spec_%s;" % s)
+            out.append("extern PyType_Spec %s;" % names.symbol("spec", s))
             if d.qualified_name in takes:
-                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
+                out.append("int %s(PyObject* obj, VariantArg* out);" % names.to_clr(s))
             if d.qualified_name in returns:
-                out.append("PyObject* wrpPy_conv_clr_to_py_%s(const VariantArg& value);" % s)
+                out.append("PyObject* %s(const VariantArg& value);" % names.to_py(s))
         if d.fields:
-            out.append("int wrpPy_eypi_%s();" % s)
+            out.append("int %s();" % names.symbol("eypi", s))
         if d.kind == "class":
             if d.qualified_name in takes:
-                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, void** out);" % s)
+                out.append("int %s(PyObject* obj, void** out);" % names.to_clr(s))
             if d.qualified_name in returns:
-                out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
+                out.append("PyObject* %s(void* handle);" % names.to_py(s))
         if d.kind == "struct":
-            out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
-            out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
+            out.append("int %s(PyObject* obj, VariantArg* out);" % names.to_clr(s))
+            out.append("PyObject* %s(void* handle);" % names.to_py(s))
         if d.kind == "interface":
             # what interfaces extending this one serve of it
             for prop in d.properties:
-                out.append("PyObject* wrpPy_phfn_%s_000_get_%s(PyObject* self, void* closure);" % (s, prop.python))
+                out.append("PyObject* %s(PyObject* self, void* closure);" % names.member("phfn", s, "get_" + prop.python))
                 if prop.writable:
-                    out.append("int wrpPy_phfn_%s_000_set_%s(PyObject* self, PyObject* value, void* closure);" % (
-                        s, prop.python))
+                    out.append("int %s(PyObject* self, PyObject* value, void* closure);" % names.member(
+                        "phfn", s, "set_" + prop.python))
             for python in sorted({m.python for m in d.methods}):
                 noargs = [m for m in d.methods if m.python == python]
                 if len(noargs) == 1 and not noargs[0].params:
-                    out.append("PyObject* wrpPy_hgfn_%s_000_%s(PyObject* self, PyObject* ignored);" % (s, python))
+                    out.append("PyObject* %s(PyObject* self, PyObject* ignored);" % names.member("hgfn", s, python))
                 else:
-                    out.append("PyObject* wrpPy_hgfn_%s_000_%s(PyObject* self, PyObject* args, PyObject* kwargs);" % (
-                        s, python))
-                out.append("int wrpPy_htgn_%s_000_%s(PyObject* self, PyObject* args, PyObject* kwargs, "
-                           "PyObject** result);" % (s, python))
+                    out.append("PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs);" % names.member(
+                        "hgfn", s, python))
+                out.append("int %s(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result);"
+                           % names.member("htgn", s, python))
             if d.qualified_name in takes:
-                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* obj, VariantArg* out);" % s)
+                out.append("int %s(PyObject* obj, VariantArg* out);" % names.to_clr(s))
             if d.qualified_name in returns:
-                out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % s)
+                out.append("PyObject* %s(void* handle);" % names.to_py(s))
         out.append("")
     return "\n".join(out) + "\n"
 
@@ -90,8 +126,8 @@ def iteration_declarations(types):
     out = []
     for tag in iteration_tags(types):
         out.append("// the enumerable wrapper of element %s: its iteration slot and validity query" % tag)
-        out.append("PyObject* wrpPygn_bltp_%s_iterable_tp_iter(PyObject* self);" % tag)
-        out.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string& message);" % tag)
+        out.append("PyObject* %s(PyObject* self);" % names.generic("bltp", tag, "iterable_tp_iter"))
+        out.append("bool %s(std::string& message);" % names.generic("bltp", tag, "iterable_is_not_valid"))
     return out
 
 
@@ -102,10 +138,10 @@ def iteration_fallback(types):
     out = ["// Generated from the api/ description. Do not edit.",
            '#include "wrappers/template/iteration_fallback.h"', ""]
     for tag in iteration_tags(types):
-        out.append("PyObject* wrpPygn_bltp_%s_iterable_tp_iter(PyObject* self) {" % tag)
+        out.append("PyObject* %s(PyObject* self) {" % names.generic("bltp", tag, "iterable_tp_iter"))
         out.append("    return wrapper_template::iterate_over_fixed_enumerable(self);")
         out.append("}")
-        out.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string& message) {" % tag)
+        out.append("bool %s(std::string& message) {" % names.generic("bltp", tag, "iterable_is_not_valid"))
         out.append("    return wrapper_template::fixed_enumerable_is_not_valid(message);")
         out.append("}")
         out.append("")
@@ -132,22 +168,23 @@ def registration_table(types, order, installers, target, generic_rows=None):
                 rows.append(generic_rows[path])
             continue  # declared by a later piece of work
         s = stem(d)
-        module = "kRootModule" if target.testing else SUBMODULES[d.submodule]
+        tyds = names.symbol("tyds", s)
+        module = names.module_constant("" if target.testing else d.submodule)
         if d.container:
             installer = installers.get(d.qualified_name) or "nullptr"
-            rows.append('{TypeRowKind::nested_static, %s, "%s", &wrpPy_tyds_%s, &wrpPy_tyds_%s, %s, nullptr, nullptr, '
-                        'nullptr, nullptr},' % (module, d.name, s, stem(by_path[path.rsplit("+", 1)[0]]), installer))
+            rows.append('{TypeRowKind::nested_static, %s, "%s", &%s, &%s, %s, nullptr, nullptr, nullptr, nullptr},' % (
+                module, d.name, tyds, names.symbol("tyds", stem(by_path[path.rsplit("+", 1)[0]])), installer))
         elif d.kind == "enum":
-            rows.append('{TypeRowKind::enumeration, %s, "%s", nullptr, nullptr, nullptr, wrpPy_eypi_%s, nullptr, '
-                        '&wrpPy_tyds_%s, "%s"},' % (module, d.name, s, s, d.python_name))
+            rows.append('{TypeRowKind::enumeration, %s, "%s", nullptr, nullptr, nullptr, %s, nullptr, &%s, "%s"},' % (
+                module, d.name, names.symbol("eypi", s), tyds, d.python_name))
         elif d.kind == "pyinterface":
-            rows.append('{TypeRowKind::interface_spec, %s, "%s", nullptr, nullptr, nullptr, nullptr, &wrpPy_spec_%s, '
-                        '&wrpPy_tyds_%s, nullptr},' % (module, d.name, s, s))
+            rows.append('{TypeRowKind::interface_spec, %s, "%s", nullptr, nullptr, nullptr, nullptr, &%s, &%s, nullptr},'
+                        % (module, d.name, names.symbol("spec", s), tyds))
         else:
             kind = "static_structure" if d.kind == "struct" else "static_class"
             installer = installers.get(d.qualified_name) or "nullptr"
-            rows.append('{TypeRowKind::%s, %s, "%s", &wrpPy_tyds_%s, nullptr, %s, nullptr, nullptr, nullptr, nullptr},'
-                        % (kind, module, d.name, s, installer))
+            rows.append('{TypeRowKind::%s, %s, "%s", &%s, nullptr, %s, nullptr, nullptr, nullptr, nullptr},'
+                        % (kind, module, d.name, tyds, installer))
     out = ["// Generated from the api/ description. Do not edit.", '#include "runtime/types/type_rows.h"',
            '#include "generated/declarations.h"']
     if target.testing:

@@ -53,6 +53,7 @@ class Target(object):
             self.upcall_table = "m_all_regltp_pytocsfx"
             self.upcall_slots = emit_tables.UPCALL_SLOTS
             self.shims = os.path.join("managed", "Shims.g.cs")
+            self.submodules = os.path.join("generated", "submodules.h")
 
     @property
     def include(self):
@@ -71,7 +72,7 @@ class Target(object):
         if self.testing:
             files.append(self.iteration)
         else:
-            files += [emit_generic_csharp.PATH] + emit_generic_cpp.outputs(elements)
+            files += [self.submodules, emit_generic_csharp.PATH] + emit_generic_cpp.outputs(elements)
         return files
 
 
@@ -199,6 +200,7 @@ def main():
             # test-only element tags have no generic wrappers: stand-ins over the fixed enumerable
             write(options.out, target.iteration, emit_tables.iteration_fallback(types))
         else:
+            write(options.out, target.submodules, emit_tables.submodules_header(api_model.read_modules(options.api)))
             for relative, text in emit_generic_cpp.emit(elements).items():
                 write(options.out, relative, text)
             write(options.out, emit_generic_csharp.PATH, emit_generic_csharp.shims(elements))

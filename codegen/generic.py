@@ -10,7 +10,8 @@ import os
 import re
 
 from api_model import ApiError
-from bindings import stem
+import names
+from names import stem
 
 CATALOGUE = "generic_elements.txt"
 
@@ -47,7 +48,6 @@ EXPECTED_COUNTS = {"tags": 52, "Iter": 44, "Iterable": 45, "ICol": 29, "IList": 
 LIST_CALLBACKS_FULL = ["get_item", "set_item", "add", "insert", "remove", "contains", "index_of"]
 SEQ_CALLBACKS_FULL = ["get_item", "contains", "index_of"]
 
-_CONVERTER = re.compile(r"^wrpPy_conv_(?:clr_to_py|py_to_clr)_([0-9A-F]+)_(\w+)$")
 
 
 class Element(object):
@@ -72,7 +72,7 @@ class Element(object):
         for kind, shim_kind in TABLE_KINDS:
             members = self.members(kind)
             if members:
-                out.append((kind, "Zorvik.Tesmar.Generic.SiApi%s_%s" % (shim_kind, self.tag), members))
+                out.append((kind, names.generic_shim(shim_kind, self.tag), members))
         return out
 
     def members(self, kind):
@@ -218,8 +218,7 @@ def resolve(catalogue, by_name):
         for converter in (e.to_python, e.from_python):
             if converter is None:
                 continue
-            m = _CONVERTER.match(converter)
-            if m is None or m.group(1) != decl.tag or m.group(2) != decl.name:
+            if converter not in (names.to_py(stem(decl)), names.to_clr(stem(decl))):
                 raise ApiError("%s: converter %s does not name %s (%s)" % (e.source, converter, e.element, stem(decl)))
         expected = {"reference": ("class",), "value": ("struct",), "enum": ("enum",),
                     "interface": ("interface",), "tagged": ("pyinterface",)}[e.form]
@@ -260,7 +259,7 @@ def check_orders(catalogue, orders):
         return
     derived = set()
     for e, kind, shim, members in catalogue.tables():
-        name = "PyHost_gn_%s_%s" % (kind, e.tag)
+        name = names.generic_table(kind, e.tag)
         derived.add(name)
         documented = orders.get(name)
         if documented is None:
@@ -268,7 +267,7 @@ def check_orders(catalogue, orders):
         if documented != members or orders.get(shim) != members:
             raise ApiError("%s: %s binds %s where the documentation gives %s" % (
                 e.source, name, ", ".join(members), ", ".join(documented)))
-    missing = sorted(n for n in orders if n.startswith("PyHost_gn_") and n not in derived)
+    missing = sorted(n for n in orders if n.startswith(names.GENERIC_TABLE_PREFIX) and n not in derived)
     if missing:
         raise ApiError("%s: documented generic tables the catalogue lacks: %s" % (CATALOGUE, ", ".join(missing)))
 
@@ -298,8 +297,8 @@ def registration_rows(catalogue):
     import emit_generic_lists
     rows = emit_generic_lists.registration_rows(catalogue)
     for e in iter_wrappers(catalogue):
-        name = "_IterWrapper_" + e.tag
+        name = names.generic_python_name("Iter", e.tag)
         rows["_tesmar._generic." + name] = (
-            '{TypeRowKind::static_generic, kGenericModule, "%s", &wrpPygn_tyds_%s_IterWrapper, nullptr, nullptr, '
-            'nullptr, nullptr, nullptr, nullptr},' % (name, e.tag))
+            '{TypeRowKind::static_generic, %s, "%s", &%s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},'
+            % (names.module_constant("_tesmar._generic"), name, names.generic_type("Iter", e.tag)))
     return rows

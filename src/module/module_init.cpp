@@ -46,32 +46,11 @@ struct SubmoduleLayout {
     bool is_package;
 };
 
-SubmoduleLayout g_submodules[] = {
-    {kAnimationModule, ORBYTE_MODULE_DEF("zorvik.orbyte.animation", g_no_methods), kRootModule, "animation",
-     "zorvik.orbyte", false},
-    {kDeformersModule, ORBYTE_MODULE_DEF("zorvik.orbyte.deformers", g_no_methods), kRootModule, "deformers",
-     "zorvik.orbyte", false},
-    {kEntitiesModule, ORBYTE_MODULE_DEF("zorvik.orbyte.entities", g_no_methods), kRootModule, "entities",
-     "zorvik.orbyte", false},
-    {kFormatsModule, ORBYTE_MODULE_DEF("zorvik.orbyte.formats", g_no_methods), kRootModule, "formats",
-     "zorvik.orbyte.formats", true},
-    {kGltfModule, ORBYTE_MODULE_DEF("zorvik.orbyte.formats.gltf", g_no_methods), kFormatsModule, "gltf",
-     "zorvik.orbyte.formats", false},
-    {kProfilesModule, ORBYTE_MODULE_DEF("zorvik.orbyte.profiles", g_no_methods), kRootModule, "profiles",
-     "zorvik.orbyte", false},
-    {kRenderModule, ORBYTE_MODULE_DEF("zorvik.orbyte.render", g_no_methods), kRootModule, "render",
-     "zorvik.orbyte", false},
-    {kShadingModule, ORBYTE_MODULE_DEF("zorvik.orbyte.shading", g_no_methods), kRootModule, "shading",
-     "zorvik.orbyte", false},
-    {kUtilitiesModule, ORBYTE_MODULE_DEF("zorvik.orbyte.utilities", g_no_methods), kRootModule, "utilities",
-     "zorvik.orbyte", false},
-    {kTesmarModule, ORBYTE_MODULE_DEF("zorvik.orbyte._tesmar", g_no_methods), kRootModule, "_tesmar",
-     "zorvik.orbyte", false},
-    {kInteropModule, ORBYTE_MODULE_DEF("zorvik.orbyte._tesmar._interop", g_no_methods), kTesmarModule, "_interop",
-     "zorvik.orbyte._tesmar", false},
-    {kGenericModule, ORBYTE_MODULE_DEF("zorvik.orbyte._tesmar._generic", g_no_methods), kTesmarModule, "_generic",
-     "zorvik.orbyte._tesmar", false},
-};
+// The rows come from the module lines of api/ (generated/submodules.h), in creation order.
+#define ORBYTE_SUBMODULE_LAYOUT(index, name, parent, attribute, package, is_package) \
+    {index, ORBYTE_MODULE_DEF(name, g_no_methods), parent, attribute, package, is_package},
+SubmoduleLayout g_submodules[] = {ORBYTE_SUBMODULES(ORBYTE_SUBMODULE_LAYOUT)};
+#undef ORBYTE_SUBMODULE_LAYOUT
 
 PyObject* get_pyinstaller_hook_dirs(PyObject*, PyObject*) {
     static const char* folders[] = {"orbyte", "vestrel", "tethra", "nexbase"};

@@ -89,7 +89,13 @@ class Probe(object):
 
 
 class HandleAccounting(unittest.TestCase):
-    """Every test ends with the managed handles it made released exactly once."""
+    """Every test ends with the managed handles it made released exactly once: the live
+    handles back where they started, none released twice.
+
+    The check is the test's first cleanup, so it runs last: after `tearDown` and after
+    every cleanup the test adds (such as releasing a handle it holds). A suite whose
+    tests can leave the managed probe switched (failing, declining, recording) switches
+    it back in `reset_probe`, which runs just before the check."""
 
     _probe = None
 
@@ -97,13 +103,18 @@ class HandleAccounting(unittest.TestCase):
         if HandleAccounting._probe is None:
             HandleAccounting._probe = Probe()
         gc.collect()
-        self.live = self._probe.live_handles()
-        self.double = self._probe.double_releases()
+        self.live_at_start = self._probe.live_handles()
+        self.double_at_start = self._probe.double_releases()
+        self.addCleanup(self.check_handles)
 
-    def tearDown(self):
+    def reset_probe(self):
+        pass
+
+    def check_handles(self):
+        self.reset_probe()
         gc.collect()
-        self.assertEqual(self._probe.live_handles(), self.live)
-        self.assertEqual(self._probe.double_releases(), self.double)
+        self.assertEqual(self._probe.live_handles(), self.live_at_start, "a managed handle leaked or was released early")
+        self.assertEqual(self._probe.double_releases(), self.double_at_start, "a managed handle was released twice")
 
 
 GENERIC_PROBE = b"Zorvik.Tesmar.Testing.GenericProbe"

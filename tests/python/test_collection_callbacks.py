@@ -197,18 +197,8 @@ def make_fixture_module():
     return module
 
 
-class CallbackTestCase(unittest.TestCase):
-    """Every test ends with the live handles back where they started, none released twice."""
-
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = drive.live()
-        self.double_at_start = drive.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(drive.live(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(drive.double_releases(), self.double_at_start, "a managed handle was released twice")
+class CallbackTestCase(support.HandleAccounting):
+    """Handle accounting, and assertions on errors and reference counts."""
 
     def assertError(self, error, type_, text=None):
         self.assertIsInstance(error, type_)

@@ -129,22 +129,14 @@ def sysobj(handle):
     return hooks.col_sysobj(handle)
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the live handles back where they started, none released twice,
-    and the shim switches off."""
+class CollectionCase(support.HandleAccounting):
+    """Handle accounting with the collection shims switched back to normal after every test,
+    and the shim calls an action makes."""
 
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
-
-    def tearDown(self):
+    def reset_probe(self):
         probe.decline(False)
         probe.fail(None)
         probe.record(False)
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "managed handles leaked or over-released")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a handle was released twice")
 
     def calls_of(self, action, raising=None):
         """The shim calls `action` makes; `raising` is the exception type it must raise."""
@@ -579,7 +571,7 @@ EVERY = SEQUENCES + READ_ONLY_COLLECTIONS
 OBJECT_SUBJECTS = [s for s in EVERY if s[2] != INT_ARRAY]
 
 
-class BehaviourTables(HandleAccounting):
+class BehaviourTables(CollectionCase):
     """The Python list as the oracle, case by case, over every wrapper that has the operation."""
 
     def run_table(self, subjects, cases, data):
@@ -633,7 +625,7 @@ class BehaviourTables(HandleAccounting):
 REMOVAL = "elements removing not supported"
 
 
-class FixedSizeArrays(HandleAccounting):
+class FixedSizeArrays(CollectionCase):
     """What the array wrapper refuses, and the operations it lacks."""
 
     def test_removal_is_refused_before_any_index_check(self):
@@ -700,7 +692,7 @@ class FixedSizeArrays(HandleAccounting):
         self.assertEqual(contents(array), repr(DATA))
 
 
-class SliceSelfAssignment(HandleAccounting):
+class SliceSelfAssignment(CollectionCase):
     """w[::-1] = w: the source is the very list being assigned."""
 
     def test_reversal_from_itself(self):
@@ -730,7 +722,7 @@ class SliceSelfAssignment(HandleAccounting):
                 self.assertEqual(contents(first), repr(DATA[::-1]))
 
 
-class ShimCalls(HandleAccounting):
+class ShimCalls(CollectionCase):
     """What reaches the managed side, call by call."""
 
     def test_slice_deletion_is_one_call_naming_the_slice(self):
@@ -870,7 +862,7 @@ class ShimCalls(HandleAccounting):
         self.assertEqual(self.calls_of(lambda: read_only.count(1)), ["Collection.CountOf"])
 
 
-class Faults(HandleAccounting):
+class Faults(CollectionCase):
     """Faults mended: each shows what went wrong before."""
 
     def test_repetition_beyond_the_address_space_is_a_memory_error(self):
@@ -950,7 +942,7 @@ def assignable_to(kind):
     return wrap(other_kind, managed, [1])
 
 
-class ManagedFailures(HandleAccounting):
+class ManagedFailures(CollectionCase):
     """A managed exception is the operation's error; what was done before it stays done."""
 
     def test_every_operation_of_a_failing_list_raises_the_managed_error(self):
@@ -1042,7 +1034,7 @@ class ManagedFailures(HandleAccounting):
         self.assertEqual(contents(target), repr(DATA))
 
 
-class CollectionIteration(HandleAccounting):
+class CollectionIteration(CollectionCase):
     """Collections without indexing are read through their own iteration."""
 
     MISCOUNT = raises(ValueError, "argument must be iterable or sequence")
@@ -1063,7 +1055,7 @@ class CollectionIteration(HandleAccounting):
         self.assertEqual(list(collection), [1, 2])
 
 
-class ArrayListCapacity(HandleAccounting):
+class ArrayListCapacity(CollectionCase):
 
     def test_an_extension_of_known_size_reserves_its_room_first(self):
         target = wrap("ArrList", ARRAY_LIST, [])
@@ -1073,7 +1065,7 @@ class ArrayListCapacity(HandleAccounting):
         self.assertEqual(contents(target), repr(list(range(37))))
 
 
-class SequenceProtocolSlots(HandleAccounting):
+class SequenceProtocolSlots(CollectionCase):
     """The element slots as C code reaches them (PySequence_GetItem and friends), where
     the interpreter adds the length to a negative index before the slot sees it."""
 
@@ -1114,7 +1106,7 @@ class SequenceProtocolSlots(HandleAccounting):
                 self.assertEqual(contents(target), repr(DATA[:-1]))
 
 
-class ManagedElements(HandleAccounting):
+class ManagedElements(CollectionCase):
     """Managed objects as elements: in by handle, out as companion objects."""
 
     def test_round_trip(self):
@@ -1151,7 +1143,7 @@ class ManagedElements(HandleAccounting):
         self.assertEqual(len(outer), 1)
 
 
-class ReferenceCounts(HandleAccounting):
+class ReferenceCounts(CollectionCase):
     """No operation keeps or loses a reference to the Python objects it handles."""
 
     def test_repeated_operations(self):
@@ -1193,7 +1185,7 @@ class MyList(list):
     pass
 
 
-class ArgumentConverters(HandleAccounting):
+class ArgumentConverters(CollectionCase):
 
     def test_none_and_instances_of_the_type(self):
         for kind in KINDS:
@@ -1263,7 +1255,7 @@ class ArgumentConverters(HandleAccounting):
             del typed[0]
 
 
-class ResultConverters(HandleAccounting):
+class ResultConverters(CollectionCase):
 
     def test_results(self):
         for kind in KINDS:
@@ -1282,7 +1274,7 @@ class ResultConverters(HandleAccounting):
                 self.assertEqual(str(caught.exception), "unknown variant kind (7) received from the managed side")
 
 
-class TypeMethods(HandleAccounting):
+class TypeMethods(CollectionCase):
 
     def test_type_of(self):
         for kind in KINDS:
@@ -1365,7 +1357,7 @@ class TypeMethods(HandleAccounting):
                         "System.InvalidOperationException", SHIMS[kind] + "." + member + " failed on request"))
 
 
-class Types(HandleAccounting):
+class Types(CollectionCase):
 
     METHODS = {
         "ICol": ["count", "copy", "contains"],

@@ -90,18 +90,8 @@ def describe(obj):
     return probe.describe(hooks.fixed_handle(obj))
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the live handles back where they started, none released twice."""
-
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
+class FixedCase(support.HandleAccounting):
+    """Handle accounting, and managed objects of each fixed interface."""
 
     # a managed object of each interface, and one of none of them
     def matching(self, kind):
@@ -116,7 +106,7 @@ class HandleAccounting(unittest.TestCase):
 # -------------------------------------------------------------------- the types
 
 
-class TypeShapeTests(HandleAccounting):
+class TypeShapeTests(FixedCase):
     def test_types_cannot_be_constructed_or_subclassed_from_python(self):
         for kind in KINDS:
             type_ = TYPES[kind]
@@ -160,7 +150,7 @@ class TypeShapeTests(HandleAccounting):
 # ------------------------------------------------------------------- disposable
 
 
-class DisposableTests(HandleAccounting):
+class DisposableTests(FixedCase):
     def test_with_binds_the_wrapper_and_disposes_once_on_leaving(self):
         handle = probe.disposable(1)
         obj = wrap("idisposable", handle)
@@ -212,7 +202,7 @@ class DisposableTests(HandleAccounting):
 # -------------------------------------------------------------------- iteration
 
 
-class IterationTests(HandleAccounting):
+class IterationTests(FixedCase):
     def assert_mixed_items(self, items):
         self.assertEqual(items[:3], [7, "two", 2.5])
         self.assertIs(type(items[3]), vestrel.Object)
@@ -325,7 +315,7 @@ class IterationTests(HandleAccounting):
 # ----------------------------------------------------------------- type methods
 
 
-class TypeMethodTests(HandleAccounting):
+class TypeMethodTests(FixedCase):
     def test_type_of_is_the_interface_type(self):
         for kind in KINDS:
             with self.subTest(kind=kind):
@@ -449,7 +439,7 @@ def generator():
     yield 1
 
 
-class ArgumentConverterTests(HandleAccounting):
+class ArgumentConverterTests(FixedCase):
     def test_none_and_the_exact_type_need_no_managed_test(self):
         for kind in KINDS:
             with self.subTest(kind=kind, argument="None"):
@@ -501,7 +491,7 @@ class ArgumentConverterTests(HandleAccounting):
                 self.assertEqual(str(caught.exception), "can't build %s value from '%s'" % (INTERFACES[kind], name))
 
 
-class ResultConverterTests(HandleAccounting):
+class ResultConverterTests(FixedCase):
     def test_handles_become_new_wrappers_of_the_type(self):
         for kind in KINDS:
             with self.subTest(kind=kind):
@@ -527,7 +517,7 @@ class ResultConverterTests(HandleAccounting):
             hooks.fixed_result("iter", 1, object())
 
 
-class ValidityTests(HandleAccounting):
+class ValidityTests(FixedCase):
     def test_bound_tables_are_valid(self):
         for kind in KINDS:
             with self.subTest(kind=kind):

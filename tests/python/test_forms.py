@@ -18,14 +18,11 @@ def setUpModule():
     forms = hooks.forms_module()
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        gc.collect()
-        self.live = probe.live_handles()
+class Case(support.HandleAccounting):
+    """Handle accounting, and no handle released twice since the process began."""
 
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live_handles(), self.live)
+    def check_handles(self):
+        super(Case, self).check_handles()
         self.assertEqual(probe.double_releases(), 0)
 
 

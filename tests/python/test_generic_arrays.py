@@ -10,20 +10,20 @@ import ctypes
 import unittest
 
 import support
-import test_generic_lists as lists
+import generic_support as gs
 
 orbyte = None
 hooks = None
 GENERIC = None
 U = None
-METHODS = lists.HELPERS + ["index", "count", "sort", "reverse", "copy", "contains"]
+METHODS = gs.HELPERS + ["index", "count", "sort", "reverse", "copy", "contains"]
 NO_DELETION = "the object does not support item deletion"
 
 
 def setUpModule():
     global orbyte, hooks, GENERIC, U
-    lists.setUpModule()
-    orbyte, hooks, GENERIC = lists.orbyte, lists.hooks, lists.GENERIC
+    gs.set_up()
+    orbyte, hooks, GENERIC = gs.orbyte, gs.hooks, gs.GENERIC
     U = orbyte.utilities
     for type_ in array_types().values():
         hooks.register_sealed(type_)
@@ -36,11 +36,11 @@ def array_types():
 
 def array(tag, items):
     """A new _ArrayWrapper_<tag> over a managed array of the items."""
-    fn = lists.probe._sources.get(tag)
+    fn = gs.probe._sources.get(tag)
     if fn is None:
-        fn = lists.probe._sources[tag] = lists.probe._base.function(
+        fn = gs.probe._sources[tag] = gs.probe._base.function(
             "NewSource_" + tag, ctypes.c_void_p, ctypes.py_object, ctypes.c_int, ctypes.c_int,
-            type_name=lists.GENERIC_PROBE)
+            type_name=gs.GENERIC_PROBE)
     return hooks.seal_wrap(fn(list(items), 5, -1), getattr(GENERIC, "_ArrayWrapper_" + tag))
 
 
@@ -93,23 +93,23 @@ ARRAY_CASES = [
     ("slice store of another size", lambda s, v: s.__setitem__(slice(1, 3), [v[4]]), ValueError),
     ("whole store of nothing", lambda s, v: s.__setitem__(slice(None), []), ValueError),
     ("store of a non-sequence", lambda s, v: s.__setitem__(slice(0, 2), 5), TypeError),
-    ("store of a generator", lambda s, v: s.__setitem__(slice(0, 2), lists.gen(v[:2])), TypeError),
+    ("store of a generator", lambda s, v: s.__setitem__(slice(0, 2), gs.gen(v[:2])), TypeError),
     ("count", lambda s, v: (s.count(v[1]), s.count(v[4])), (1, 0)),
 ]
 
 
-class ArrayTableTests(lists.HandleAccounting):
+class ArrayTableTests(gs.ListCase):
     def test_the_length_keeping_cases_match_a_python_list(self):
         for form, tag, values, sortable in forms():
-            for name, operation in lists.CASES:
-                if name not in SAME_AS_A_LIST or (name in lists.SORTING and not sortable):
+            for name, operation in gs.CASES:
+                if name not in SAME_AS_A_LIST or (name in gs.SORTING and not sortable):
                     continue
                 for bulk_declined in (False, True):
                     with self.subTest(form=form, case=name, bulk_declined=bulk_declined):
-                        lists.probe.decline(bulk_declined)
-                        expected = lists.outcome(operation, list(values[:4]), values)
+                        gs.probe.decline(bulk_declined)
+                        expected = gs.outcome(operation, list(values[:4]), values)
                         a = array(tag, values[:4])
-                        self.assertEqual(plain(lists.outcome(operation, a, values)), plain(expected))
+                        self.assertEqual(plain(gs.outcome(operation, a, values)), plain(expected))
                         del a
 
     def test_what_arrays_do_instead(self):
@@ -165,7 +165,7 @@ class ArrayTableTests(lists.HandleAccounting):
         self.assertEqual(self.calls_of(lambda: a.__setitem__(slice(None), b)),
                          ["SqLength", "SqLength", "MpSetItems(0,3,1)"])
         self.assertEqual(a[:], [7, 8, 9])
-        lists.probe.decline(True)
+        gs.probe.decline(True)
         c = array("1C150A13", [4, 5, 6])
         calls = self.calls_of(lambda: a.__setitem__(slice(None, None, -1), c))
         self.assertEqual(calls[:3], ["SqLength", "SqLength", "MpSetItems(2,3,-1)"])
@@ -180,7 +180,7 @@ class ArrayTableTests(lists.HandleAccounting):
         self.assertEqual(a[:], [10, 2, 3])
 
 
-class ArrayItemTests(lists.HandleAccounting):
+class ArrayItemTests(gs.ListCase):
     def test_indices(self):
         a = array("1C150A13", [10, 20, 30])
         self.assertEqual((a[-1], a[True], len(a), a.length), (30, 20, 3, 3))
@@ -263,7 +263,7 @@ class ArrayItemTests(lists.HandleAccounting):
             outer[0] = [1, "x"]
 
     def test_a_string_that_comes_back_as_no_object_fails(self):
-        no_object = lists.probe._base.function("CollectionShimsNoObject", None, ctypes.c_ubyte)
+        no_object = gs.probe._base.function("CollectionShimsNoObject", None, ctypes.c_ubyte)
         a = array("B3A70401", ["a", "b"])
         no_object(1)
         try:
@@ -283,7 +283,7 @@ class ArrayItemTests(lists.HandleAccounting):
         self.assertTrue(None in a)
 
 
-class ArrayConverterTests(lists.HandleAccounting):
+class ArrayConverterTests(gs.ListCase):
     def test_results_are_live_arrays_of_the_declared_type(self):
         m = U.Matrix4(*[float(i) for i in range(16)])
         a = m.to_array()
@@ -298,7 +298,7 @@ class ArrayConverterTests(lists.HandleAccounting):
             with self.subTest(given=type(given).__name__):
                 n = U.MathUtils.calc_normal(given)
                 self.assertEqual((n.x, n.y, n.z), normal)
-        refused = [({1, 2}, "set"), ({1: 2}, "dict"), (lists.gen(points), "generator"), (5, "int"),
+        refused = [({1, 2}, "set"), ({1: 2}, "dict"), (gs.gen(points), "generator"), (5, "int"),
                    (orbyte.Node("n"), "zorvik.orbyte.Node")]
         for given, name in refused:
             with self.subTest(given=name):
@@ -350,7 +350,7 @@ class ArrayConverterTests(lists.HandleAccounting):
                 self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Tesmar.Interop.PythonException): " + message)
 
 
-class ArrayTypeTests(lists.HandleAccounting):
+class ArrayTypeTests(gs.ListCase):
     def test_types(self):
         types = array_types()
         self.assertEqual(len(types), 10)
@@ -358,7 +358,7 @@ class ArrayTypeTests(lists.HandleAccounting):
             with self.subTest(name):
                 self.assertEqual(type_.__module__, "zorvik.orbyte._tesmar._generic")
                 self.assertIs(type_.__base__, orbyte._tesmar._interop._ArrayWrapper)
-                self.assertFalse(type_.__flags__ & (lists.PY_TYPE_FLAGS_BASETYPE | lists.PY_TYPE_FLAGS_HAVE_GC))
+                self.assertFalse(type_.__flags__ & (gs.PY_TYPE_FLAGS_BASETYPE | gs.PY_TYPE_FLAGS_HAVE_GC))
                 with self.assertRaises(TypeError) as caught:
                     type_()
                 self.assertEqual(str(caught.exception), "type has no available constructor")
@@ -436,7 +436,7 @@ class RefusedMemberTests(unittest.TestCase):
     def test_the_array_table_itself(self):
         shim = "Zorvik.Tesmar.Generic.SiApiArray_23DE84C0"
         got = self.run_refused(shim + ":MpSetItems=-7")
-        own = {"text": lists.MISSING % (shim, "MpSetItems", -7), "cause": None}
+        own = {"text": gs.MISSING % (shim, "MpSetItems", -7), "cause": None}
         self.assertEqual(got["doubles"], own)
         self.assertEqual(got["matrix"], own)  # the result converter refuses, the handle is released
         self.assertIsNone(got["ints"])
@@ -447,7 +447,7 @@ class RefusedMemberTests(unittest.TestCase):
                              ("Zorvik.Tesmar.Generic.SiApiEnumerable_23DE84C0", "GetEnumerator")):
             with self.subTest(shim=shim):
                 got = self.run_refused("%s:%s=3" % (shim, member))
-                self.assertEqual(got["doubles"], {"text": referenced, "cause": lists.MISSING % (shim, member, 3)})
+                self.assertEqual(got["doubles"], {"text": referenced, "cause": gs.MISSING % (shim, member, 3)})
                 if shim.endswith("SiApiArray"):
                     self.assertEqual(got["ints"]["text"], referenced)
                 else:

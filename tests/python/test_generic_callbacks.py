@@ -83,18 +83,6 @@ class CallbackProbe(object):
                              ctypes.c_int, ctypes.py_object)(source, table, slot, index, [value])
 
 
-class HandleAccounting(unittest.TestCase):
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
-
-
 class CallbackTableTests(unittest.TestCase):
     def test_the_exported_table_holds_the_sub_tables_in_order(self):
         found = glob.glob(os.path.join(os.path.dirname(orbyte.__file__), "orbyte*.so"))
@@ -113,7 +101,7 @@ class CallbackTableTests(unittest.TestCase):
         self.assertEqual(built, 38)
 
 
-class ReadBackTests(HandleAccounting):
+class ReadBackTests(support.HandleAccounting):
     """The managed side reads each element form from a list, a sequence and an iterator."""
 
     def rows(self):
@@ -200,7 +188,7 @@ class ReadBackTests(HandleAccounting):
         self.assertEqual(sys.getrefcount(text), before)
 
 
-class ElementReadTests(HandleAccounting):
+class ElementReadTests(support.HandleAccounting):
     def test_list_reads_do_not_count_from_the_end_while_sequences_do(self):
         self.assertEqual(probe.get_item("1C150A13", [1, 2, 3], LIST, 1), "0=2")
         for index in (3, -1):
@@ -213,7 +201,7 @@ class ElementReadTests(HandleAccounting):
         self.assertTrue(status.startswith("-1|"), status)
 
 
-class VanishingElementTests(HandleAccounting):
+class VanishingElementTests(support.HandleAccounting):
     """An element whose conversion empties the list it is read from is held for the
     whole conversion: the read ends with the converter's own answer about that element,
     or is refused when the value would borrow from an element nothing holds any more."""
@@ -275,7 +263,7 @@ class VanishingElementTests(HandleAccounting):
         self.assertIn("TypeError: can't build Vector3 value from 'Vanishing'", str(caught.exception))
 
 
-class ListOperationTests(HandleAccounting):
+class ListOperationTests(support.HandleAccounting):
     def test_set_item(self):
         target = [1, 2, 3]
         self.assertEqual(probe.operate("1C150A13", target, LIST, SET_ITEM, 9, index=1), "0")
@@ -330,7 +318,7 @@ class ListOperationTests(HandleAccounting):
             self.assertEqual(probe.operate("BA8236A1", target, LIST, INDEX_OF, probe.node("x")), "-1")
 
 
-class SequenceOperationTests(HandleAccounting):
+class SequenceOperationTests(support.HandleAccounting):
     def test_contains_and_index_of(self):
         self.assertEqual(probe.operate("1C150A13", (5, 6, 7), SEQUENCE, SEQ_CONTAINS, 6), "1")
         self.assertEqual(probe.operate("1C150A13", (5, 6, 7), SEQUENCE, SEQ_CONTAINS, 8), "0")

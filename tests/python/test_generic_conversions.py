@@ -66,24 +66,18 @@ def handle_of(obj):
     return hooks.fixed_handle(obj)
 
 
-class HandleAccounting(unittest.TestCase):
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
+class ConversionCase(support.HandleAccounting):
+    """Handle accounting with the probe's failing member cleared after every test."""
 
-    def tearDown(self):
+    def reset_probe(self):
         probe.fail("")
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
 
 
 def generator():
     yield 1
 
 
-class CollectionArgumentTests(HandleAccounting):
+class CollectionArgumentTests(ConversionCase):
     def test_python_collections_in(self):
         for name, (tag, mode, value_name, items) in sorted(COLLECTIONS.items()):
             with self.subTest(name):
@@ -126,7 +120,7 @@ class CollectionArgumentTests(HandleAccounting):
         self.assertIn("btp_IsAssignable failed on request", str(caught.exception))
 
 
-class CollectionResultTests(HandleAccounting):
+class CollectionResultTests(ConversionCase):
     def test_a_python_object_comes_back_as_itself(self):
         source = [1]
         for name in ("ilist_BA8236A1", "icol_DBF101DE"):
@@ -147,7 +141,7 @@ class CollectionResultTests(HandleAccounting):
             hooks.generic_argument("array_A8761733", probe.managed("1C150A13", [1], ARRAY))
 
 
-class EnumerableArgumentTests(HandleAccounting):
+class EnumerableArgumentTests(ConversionCase):
     def test_any_iterable_travels_as_itself(self):
         for name in sorted(ENUMERABLES):
             with self.subTest(name):

@@ -77,25 +77,17 @@ def iter_types():
     return {name: getattr(GENERIC, name) for name in dir(GENERIC) if name.startswith("_IterWrapper_")}
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the live handles back where they started, none released twice."""
+class EnumeratorCase(support.HandleAccounting):
+    """Handle accounting with the probe's failing member cleared after every test."""
 
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
-
-    def tearDown(self):
+    def reset_probe(self):
         probe.fail("")
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
 
 
 # ------------------------------------------------------------------------- types
 
 
-class TypeSweepTests(HandleAccounting):
+class TypeSweepTests(EnumeratorCase):
     def test_every_enumerator_type_is_registered_sealed_and_not_constructible(self):
         types = iter_types()
         self.assertEqual(len(types), 44)
@@ -140,7 +132,7 @@ def node_like():
     return a, b
 
 
-class ElementFormTests(HandleAccounting):
+class ElementFormTests(EnumeratorCase):
     """One row per element form: the values handed in, and what iteration gives back."""
 
     def rows(self):
@@ -242,7 +234,7 @@ class ElementFormTests(HandleAccounting):
 # ------------------------------------------------------------ the iteration slot
 
 
-class IterationSlotTests(HandleAccounting):
+class IterationSlotTests(EnumeratorCase):
     def properties(self):
         owner = orbyte.CustomObject("owner")
         owner.set_property("a", 1)
@@ -297,7 +289,7 @@ class IterationSlotTests(HandleAccounting):
 # ---------------------------------------------------------------- type helpers
 
 
-class HelperMethodTests(HandleAccounting):
+class HelperMethodTests(EnumeratorCase):
     def test_cast_as_and_is_assignable_of_values_without_a_managed_object(self):
         T = GENERIC._IterWrapper_1C150A13
         result = T._cast_as(None)

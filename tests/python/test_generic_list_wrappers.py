@@ -12,19 +12,19 @@ import sys
 import unittest
 
 import support
-import test_generic_lists as lists
+import generic_support as gs
 
 orbyte = None
 hooks = None
 GENERIC = None
-METHODS = lists.HELPERS + ["extend", "append", "insert", "remove", "pop", "clear", "index", "count", "sort",
+METHODS = gs.HELPERS + ["extend", "append", "insert", "remove", "pop", "clear", "index", "count", "sort",
                            "reverse", "copy", "contains"]
 
 
 def setUpModule():
     global orbyte, hooks, GENERIC
-    lists.setUpModule()
-    orbyte, hooks, GENERIC = lists.orbyte, lists.hooks, lists.GENERIC
+    gs.set_up()
+    orbyte, hooks, GENERIC = gs.orbyte, gs.hooks, gs.GENERIC
     for type_ in list_types().values():
         hooks.register_sealed(type_)
     hooks.register_sealed(orbyte.Node)
@@ -35,17 +35,17 @@ def list_types():
 
 
 def wrapper(tag, items):
-    fn = lists.probe._sources.get(tag)
+    fn = gs.probe._sources.get(tag)
     if fn is None:
-        fn = lists.probe._sources[tag] = lists.probe._base.function(
+        fn = gs.probe._sources[tag] = gs.probe._base.function(
             "NewSource_" + tag, ctypes.c_void_p, ctypes.py_object, ctypes.c_int, ctypes.c_int,
-            type_name=lists.GENERIC_PROBE)
+            type_name=gs.GENERIC_PROBE)
     return hooks.seal_wrap(fn(list(items), 0, -1), getattr(GENERIC, "_ListWrapper_" + tag))
 
 
 def forms():
     nodes = [orbyte.Node(name) for name in "abcde"]
-    segments = [support.new_stand_in(lists.probe._base, "Entities.CompositeCurve+Segment",
+    segments = [support.new_stand_in(gs.probe._base, "Entities.CompositeCurve+Segment",
                                      orbyte.entities.CompositeCurve.Segment) for _ in range(5)]
     return [
         ("class", "BA8236A1", nodes, False, lambda x: x),
@@ -56,16 +56,16 @@ def forms():
     ]
 
 
-class ListTableTests(lists.HandleAccounting):
+class ListTableTests(gs.ListCase):
     def test_each_case_matches_a_python_list(self):
         for form, tag, values, sortable, plain in forms():
-            for name, operation in lists.CASES:
-                if name in lists.SORTING and not sortable:
+            for name, operation in gs.CASES:
+                if name in gs.SORTING and not sortable:
                     continue
                 with self.subTest(form=form, case=name):
-                    expected = lists.outcome(operation, list(values[:4]), values)
+                    expected = gs.outcome(operation, list(values[:4]), values)
                     w = wrapper(tag, values[:4])
-                    got = lists.outcome(operation, w, values)
+                    got = gs.outcome(operation, w, values)
                     self.assertEqual(normalise(got, plain), normalise(expected, plain))
                     del w
 
@@ -78,7 +78,7 @@ def normalise(value, plain):
     return value
 
 
-class ListRuleTests(lists.HandleAccounting):
+class ListRuleTests(gs.ListCase):
     def test_a_contiguous_slice_deletion_names_its_lowest_index(self):
         cases = [(slice(1, 4), (1, 3, -1)), (slice(None, None, 3), (9, 4, -3)), (slice(None, None, -1), (0, 10, -1)),
                  (slice(5, 5), (5, 0, -1)), (slice(0, 0), (0, 0, -1)), (slice(8, 2, -3), (8, 2, -3))]
@@ -87,7 +87,7 @@ class ListRuleTests(lists.HandleAccounting):
                 w = wrapper("B3A70401", [str(i) for i in range(10)])
                 expected = [str(i) for i in range(10)]
                 del expected[key]
-                calls = lists.HandleAccounting.calls_of(self, lambda: w.__delitem__(key))
+                calls = gs.ListCase.calls_of(self, lambda: w.__delitem__(key))
                 self.assertEqual(calls, ["SqLength", "MpRemoveItems(%d,%d,%d)" % arguments])
                 self.assertEqual(w[:], expected)
 
@@ -116,13 +116,13 @@ class ListRuleTests(lists.HandleAccounting):
         self.assertEqual(self.calls_of(lambda: self.assertEqual(w.pop(None), "b")), ["Pop(0,0)"])
 
     def test_self_overlapping_stores(self):
-        lists.probe.decline(True)
+        gs.probe.decline(True)
         w = wrapper("B3A70401", ["a", "b", "c", "d"])
         w[::-1] = w
         self.assertEqual(w[:], ["d", "c", "b", "a"])
 
     def test_an_element_that_comes_back_as_no_object_fails(self):
-        no_object = lists.probe._base.function("CollectionShimsNoObject", None, ctypes.c_ubyte)
+        no_object = gs.probe._base.function("CollectionShimsNoObject", None, ctypes.c_ubyte)
         for make in (lambda: wrapper("B3A70401", ["a", "b"]), lambda: wrapper("AB001DF4", [1, 2])):
             w = make()
             no_object(1)
@@ -159,13 +159,13 @@ class ListRuleTests(lists.HandleAccounting):
         mv.release()
 
 
-class ListTypeTests(lists.HandleAccounting):
+class ListTypeTests(gs.ListCase):
     def test_types(self):
         types = list_types()
         self.assertEqual(len(types), 8)
         for name, type_ in sorted(types.items()):
             with self.subTest(name):
-                self.assertFalse(type_.__flags__ & (lists.PY_TYPE_FLAGS_BASETYPE | lists.PY_TYPE_FLAGS_HAVE_GC))
+                self.assertFalse(type_.__flags__ & (gs.PY_TYPE_FLAGS_BASETYPE | gs.PY_TYPE_FLAGS_HAVE_GC))
                 with self.assertRaises(TypeError) as caught:
                     type_()
                 self.assertEqual(str(caught.exception), "type has no available constructor")

@@ -3,132 +3,34 @@
 Python list and on wrappers of several element forms, the slicing rules seen through
 the stand-in's call log, the collection wrapper, the types and their validity.
 
-Managed lists come from the generated probe (`GenericProbe.NewSource_<TAG>`: a .NET
-List<T> of the given items), poses from `Probe.NewPoses`."""
-import ctypes
-import gc
+The probe, the operation table and the handle accounting are shared with the other
+generic collection suites (`generic_support`)."""
 import sys
 import unittest
 
 import support
+from generic_support import (CASES, HELPERS, MISSING, PY_TYPE_FLAGS_BASETYPE, PY_TYPE_FLAGS_HAVE_GC, SORTING, ListCase,
+                             full_name, gen, norm, outcome, wrapper_types)
+import generic_support
 
 orbyte = None
 hooks = None
 probe = None
 GENERIC = None
-GENERIC_PROBE = b"Zorvik.Tesmar.Testing.GenericProbe"
-PY_TYPE_FLAGS_BASETYPE = 1 << 10
-PY_TYPE_FLAGS_HAVE_GC = 1 << 14
-HELPERS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable", "get_type",
-           "_zrvsc2p_asserttp"]
 LIST_METHODS = HELPERS + ["extend", "insert", "pop", "index", "count", "sort", "reverse", "copy", "append", "remove",
                           "clear", "contains"]
 COLLECTION_METHODS = HELPERS + ["append", "remove", "clear", "extend", "contains", "count", "copy"]
-MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error "
-           "occurred - Method '%s' not found (error=%d)")
 MODIFIED = "the collection was modified during the operation"
 
 
 def setUpModule():
     global orbyte, hooks, probe, GENERIC
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-
-    orbyte, hooks = orbyte_module, _orbyte_testing
-    hooks.join_runtime()
-    GENERIC = orbyte._tesmar._generic
-    probe = ListProbe()
-    for type_ in list(wrapper_types().values()) + [orbyte.CustomObject, orbyte.Pose]:
-        hooks.register_sealed(type_)
-
-
-def wrapper_types():
-    return {name: getattr(GENERIC, name) for name in dir(GENERIC)
-            if name.startswith("_IListWrapper_") or name.startswith("_IColWrapper_")}
-
-
-def full_name(type_):
-    return "zorvik.orbyte._tesmar._generic." + type_.__name__
-
-
-def take(address):
-    """The new reference at `address` as a Python object."""
-    obj = ctypes.cast(ctypes.c_void_p(address), ctypes.py_object).value
-    ctypes.pythonapi.Py_DecRef(ctypes.c_void_p(address))
-    return obj
-
-
-class ListProbe(object):
-    def __init__(self):
-        base = support.Probe()
-        self.live = base.live_handles
-        self.double_releases = base.double_releases
-        self._sources = {}
-        self._poses = base.function("NewPoses", ctypes.c_void_p, ctypes.c_int, ctypes.c_int)
-        self._decline = base.function("CollectionShimsDecline", None, ctypes.c_ubyte)
-        self._fail = base.function("CollectionShimsFail", None, ctypes.c_char_p, ctypes.c_int)
-        self._record = base.function("CollectionCallsRecord", None, ctypes.c_ubyte)
-        self._calls = base.function("CollectionCalls", ctypes.c_void_p)
-        self._base = base
-
-    def wrapper(self, tag, items):
-        """A new _IListWrapper_<tag> over a managed List of the items."""
-        fn = self._sources.get(tag)
-        if fn is None:
-            fn = self._sources[tag] = self._base.function("NewSource_" + tag, ctypes.c_void_p, ctypes.py_object,
-                                                         ctypes.c_int, ctypes.c_int, type_name=GENERIC_PROBE)
-        return hooks.seal_wrap(fn(list(items), 0, -1), getattr(GENERIC, "_IListWrapper_" + tag))
-
-    def poses(self, count, skew=0):
-        """A new _IColWrapper_DBF101DE over `count` managed poses p0, p1, ... (Count off by `skew`)."""
-        return hooks.seal_wrap(self._poses(count, skew), GENERIC._IColWrapper_DBF101DE)
-
-    def decline(self, on):
-        self._decline(1 if on else 0)
-
-    def fail(self, member):
-        units = (member or "").encode("utf-16-le")
-        self._fail(units, len(units) // 2)
-
-    def record(self, on):
-        self._record(1 if on else 0)
-
-    def calls(self):
-        text = take(self._calls())
-        return [c.split(".", 1)[1] for c in text.split(";")] if text else []
-
-
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the live handles back where they started, none released twice."""
-
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
-
-    def tearDown(self):
-        probe.decline(False)
-        probe.fail(None)
-        probe.record(False)
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
-
-    def calls_of(self, action):
-        """The shim calls `action` makes (its exception, if any, propagates)."""
-        probe.record(True)
-        try:
-            action()
-        finally:
-            calls = probe.calls()
-            probe.record(False)
-        return calls
+    generic_support.set_up()
+    orbyte, hooks, probe, GENERIC = (generic_support.orbyte, generic_support.hooks, generic_support.probe,
+                                     generic_support.GENERIC)
 
 
 # ------------------------------------------------------------- the operation table
-
-SELF = "<the receiver>"
-
 
 def forms():
     """(form, tag, five distinct values in ascending order where they have one, sortable)"""
@@ -140,91 +42,7 @@ def forms():
     ]
 
 
-def gen(values):
-    for value in values:
-        yield value
-
-
-# Each case: (name, operation on (s, v)) where s is the sequence and v the five values;
-# the list starts as v[:4]. Cases marked sorted need an order on the values.
-CASES = [
-    ("len", lambda s, v: (len(s), bool(s))),
-    ("iterate", lambda s, v: list(s)),
-    ("item", lambda s, v: (s[0], s[-1], s[3])),
-    ("item past the end", lambda s, v: s[4]),
-    ("item before the start", lambda s, v: s[-5]),
-    ("slices", lambda s, v: (s[1:3], s[::-1], s[::2], s[5:1], s[-2:], s[1:100], s[-100:2], s[3:0:-2])),
-    ("store", lambda s, v: s.__setitem__(1, v[4])),
-    ("store from the end", lambda s, v: s.__setitem__(-1, v[4])),
-    ("store past the end", lambda s, v: s.__setitem__(4, v[4])),
-    ("delete", lambda s, v: s.__delitem__(0)),
-    ("delete from the end", lambda s, v: s.__delitem__(-1)),
-    ("delete past the end", lambda s, v: s.__delitem__(9)),
-    ("slice store", lambda s, v: s.__setitem__(slice(1, 3), [v[4], v[0]])),
-    ("reversed slice store", lambda s, v: s.__setitem__(slice(None, None, -1), (v[4], v[3], v[2], v[1]))),
-    ("extended slice store", lambda s, v: s.__setitem__(slice(None, None, 2), [v[4], v[4]])),
-    ("empty slice store", lambda s, v: s.__setitem__(slice(2, 2), [])),
-    ("self onto self", lambda s, v: s.__setitem__(slice(None), s)),
-    ("self reversed onto self", lambda s, v: s.__setitem__(slice(None, None, -1), s)),
-    ("self onto odd positions", lambda s, v: s.__setitem__(slice(1, None, 2), s[::2])),
-    ("slice delete", lambda s, v: s.__delitem__(slice(1, 3))),
-    ("extended slice delete", lambda s, v: s.__delitem__(slice(None, None, 2))),
-    ("reversed slice delete", lambda s, v: s.__delitem__(slice(None, None, -1))),
-    ("reversed extended slice delete", lambda s, v: s.__delitem__(slice(None, None, -2))),
-    ("empty slice delete", lambda s, v: s.__delitem__(slice(3, 1))),
-    ("concatenation", lambda s, v: (s + [v[4]], s + [])),
-    ("repetition", lambda s, v: (s * 2, 2 * s, s * 1, s * 0, s * -3)),
-    ("in-place concatenation", lambda s, v: s.__iadd__([v[4], v[0]])),
-    ("in-place concatenation of a tuple", lambda s, v: s.__iadd__((v[4],))),
-    ("in-place repetition", lambda s, v: s.__imul__(2)),
-    ("in-place repetition by none", lambda s, v: s.__imul__(0)),
-    ("in-place repetition by less", lambda s, v: s.__imul__(-2)),
-    ("append", lambda s, v: s.append(v[4])),
-    ("insert", lambda s, v: (s.insert(0, v[4]), s.insert(-1, v[4]), s.insert(2, v[0]))),
-    ("insert beyond the ends", lambda s, v: (s.insert(100, v[4]), s.insert(-100, v[4]))),
-    ("pop", lambda s, v: (s.pop(), s.pop(0), s.pop(-1))),
-    ("pop past the end", lambda s, v: s.pop(4)),
-    ("pop before the start", lambda s, v: s.pop(-5)),
-    ("pop from empty", lambda s, v: (s.clear(), s.pop())),
-    ("remove", lambda s, v: s.remove(v[1])),
-    ("remove absent", lambda s, v: s.remove(v[4])),
-    ("index", lambda s, v: (s.index(v[2]), s.index(v[2], 1), s.index(v[2], 1, 3), s.index(v[0], -4), s.index(v[3], -1))),
-    ("index absent", lambda s, v: s.index(v[4])),
-    ("index outside its bounds", lambda s, v: s.index(v[0], 1)),
-    ("index before its stop", lambda s, v: s.index(v[3], 0, -1)),
-    ("count", lambda s, v: (s.count(v[1]), s.count(v[4]), s.__iadd__([v[1]]) and s.count(v[1]))),
-    ("membership", lambda s, v: (v[1] in s, v[4] in s, v[4] not in s)),
-    ("sort", lambda s, v: (s.append(v[0]), s.sort())),
-    ("sort reversed", lambda s, v: (s.insert(0, v[3]), s.sort(reverse=True))),
-    ("sort with a None key", lambda s, v: s.sort(key=None)),
-    ("reverse", lambda s, v: s.reverse()),
-    ("copy", lambda s, v: s.copy()),
-    ("clear", lambda s, v: (s.clear(), len(s), list(s), s[:], s * 3, s.copy())),
-    ("extend", lambda s, v: (s.extend([v[4]]), s.extend((v[0], v[1])), s.extend(gen([v[2]])), s.extend([]))),
-    ("extend by itself", lambda s, v: s.extend(s)),
-]
-SORTING = {"sort", "sort reversed", "sort with a None key"}
-
-
-def norm(value, receiver):
-    if value is receiver:
-        return SELF
-    if isinstance(value, (list, tuple)):
-        return type(value)(norm(item, receiver) for item in value)
-    if orbyte is not None and isinstance(value, orbyte.Z3DObject):
-        return ("object", value.name)
-    return value
-
-
-def outcome(operation, seq, values):
-    try:
-        result = ("result", norm(operation(seq, values), seq))
-    except Exception as error:  # the exception type is compared
-        result = ("raises", type(error).__name__)
-    return result, norm(list(seq), seq)
-
-
-class OperationTableTests(HandleAccounting):
+class OperationTableTests(ListCase):
     """Each case on a Python list and on a wrapper: the same result or exception type,
     and the same contents afterwards."""
 
@@ -265,7 +83,7 @@ class OperationTableTests(HandleAccounting):
 # ---------------------------------------------------------------- the slicing rules
 
 
-class SlicingRuleTests(HandleAccounting):
+class SlicingRuleTests(ListCase):
     def test_slice_deletion_hands_the_highest_index_and_a_negative_step(self):
         cases = [(slice(1, 4), (3, 3, -1)), (slice(None, None, 3), (9, 4, -3)), (slice(None, None, -2), (9, 5, -2)),
                  (slice(5, 5), (4, 0, -1)), (slice(0, 0), (0, 0, -1)), (slice(2, 5), (4, 3, -1)),
@@ -377,7 +195,7 @@ class SlicingRuleTests(HandleAccounting):
 # ------------------------------------------------------------------- the methods
 
 
-class ListMethodTests(HandleAccounting):
+class ListMethodTests(ListCase):
     def test_pop_none_is_pop_without_an_index(self):
         w = probe.wrapper("1C150A13", [1, 2, 3])
         got = []
@@ -558,7 +376,7 @@ class ListMethodTests(HandleAccounting):
 # ---------------------------------------------------------- the collection of poses
 
 
-class CollectionWrapperTests(HandleAccounting):
+class CollectionWrapperTests(ListCase):
     def test_sized_container_and_membership(self):
         c = probe.poses(3)
         self.assertEqual((len(c), c.length, bool(c), bool(probe.poses(0))), (3, 3, True, False))
@@ -659,7 +477,7 @@ class CollectionWrapperTests(HandleAccounting):
 # ------------------------------------------------------------------------- types
 
 
-class TypeTests(HandleAccounting):
+class TypeTests(ListCase):
     def test_every_type_is_registered_sealed_and_not_constructible(self):
         types = wrapper_types()
         self.assertIn("_IColWrapper_DBF101DE", types)

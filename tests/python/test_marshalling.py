@@ -138,20 +138,8 @@ def object_handle(obj):
     return handle
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the live handles back where they started, none released twice."""
-
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
-        # cleanups run last in, first out: this one runs after every handle release
-        self.addCleanup(self.check_handles)
-
-    def check_handles(self):
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
+class MarshallingCase(support.HandleAccounting):
+    """Handle accounting, and the fresh handles and wrappers the tests make."""
 
     def handle(self, handle):
         """Releases the fresh handle at the end of the test."""
@@ -181,7 +169,7 @@ def zone(hours):
 
 # ------------------------------------------------------------- Python values
 
-class PythonValuesRoundTrip(HandleAccounting):
+class PythonValuesRoundTrip(MarshallingCase):
     def test_every_kind_reads_into_its_managed_type_and_back(self):
         aware = datetime.datetime(2024, 2, 29, 13, 14, 15, 16, tzinfo=zone(2))
         guid = uuid.UUID("00112233-4455-6677-8899-aabbccddeeff")
@@ -315,7 +303,7 @@ class PythonValuesRoundTrip(HandleAccounting):
 
 # ------------------------------------------------------------ managed values
 
-class ManagedValuesToPython(HandleAccounting):
+class ManagedValuesToPython(MarshallingCase):
     def test_managed_values_become_python_values(self):
         cases = [
             (0, None), (1, "A"), (2, -7), (3, 200), (4, 2 ** 32 - 1), (5, 1.5), (6, (1, 2, 3)),
@@ -375,7 +363,7 @@ class ManagedValuesToPython(HandleAccounting):
 
 # ------------------------------------------------------------ strings, handles
 
-class StringsAndHandles(HandleAccounting):
+class StringsAndHandles(MarshallingCase):
     def test_string_views_of_every_unit_size(self):
         for text, unit_size in [("", 1), ("abc", 1), ("h\xe9\xff", 1), ("\0nul", 1), ("\u20ac1", 2), ("\uffff", 2),
                                 ("a\U0001F600", 4), ("\U00010000\U0010FFFF", 4), ("mixed \xff\u0100\U0010FFFF", 4),
@@ -473,7 +461,7 @@ SCENE_ENUMS = [
 ]
 
 
-class SceneCase(HandleAccounting):
+class SceneCase(MarshallingCase):
     def new(self, type_name, name=None, with_name=True):
         return self.handle(probe.SceneConstruct(s(type_name), s(name), 1 if with_name else 0))
 

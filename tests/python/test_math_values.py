@@ -75,17 +75,10 @@ def xyz(v):
     return (v.x, v.y, v.z)
 
 
-class Accounted(unittest.TestCase):
+class Accounted(support.HandleAccounting):
     def setUp(self):
+        super(Accounted, self).setUp()
         self.rng = random.Random(20261217)
-        gc.collect()
-        self.live = probe.live_handles()
-        self.double = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live_handles(), self.live)
-        self.assertEqual(probe.double_releases(), self.double)
 
     def vec(self, n=3, scale=10.0):
         return tuple(self.rng.uniform(-scale, scale) for _ in range(n))

@@ -17,21 +17,7 @@ def setUpModule():
     probe = support.Probe()
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the managed handles it made released exactly once."""
-
-    def setUp(self):
-        self.live = probe.live_handles()
-        self.double = probe.double_releases()
-
-    def tearDown(self):
-        import gc
-        gc.collect()
-        self.assertEqual(probe.live_handles(), self.live)
-        self.assertEqual(probe.double_releases(), self.double)
-
-
-class Construction(HandleAccounting):
+class Construction(support.HandleAccounting):
     def test_constructor_overloads_in_declaration_order(self):
         self.assertIsNone(orbyte.Z3DObject().name)           # overload 001 after 000's missing argument
         self.assertEqual(orbyte.Z3DObject("a").name, "a")     # overload 000
@@ -92,7 +78,7 @@ class Construction(HandleAccounting):
             self.assertNotIn("_zorvik_clr_host", cls.__dict__)
 
 
-class MethodsAndProperties(HandleAccounting):
+class MethodsAndProperties(support.HandleAccounting):
     def test_properties_round_trip_any_value(self):
         obj = orbyte.Z3DObject("holder")
         for value in (1, 2.5, "text", True, None, [1, "two"]):
@@ -162,7 +148,7 @@ class MethodsAndProperties(HandleAccounting):
         self.assertTrue(str(caught.exception).startswith("Proxy error("))
 
 
-class Indexer(HandleAccounting):
+class Indexer(support.HandleAccounting):
     def test_index_rules(self):
         obj = orbyte.Z3DObject()
         obj.set_property("a", 1)
@@ -182,7 +168,7 @@ class Indexer(HandleAccounting):
             props[0] = None  # read-only indexer
 
 
-class Helpers(HandleAccounting):
+class Helpers(support.HandleAccounting):
     def test_type_helpers_of_classes(self):
         import zorvik.vestrel as vestrel
         custom = orbyte.CustomObject("c")
@@ -239,7 +225,7 @@ class Helpers(HandleAccounting):
         self.assertEqual(caught.exception.args[0][0], "can't build Property value from 'object'")
 
 
-class Enumerations(HandleAccounting):
+class Enumerations(support.HandleAccounting):
     def test_members_and_flags(self):
         flags = orbyte.PropertyFlags
         self.assertEqual([(name, m.value) for name, m in flags.__members__.items()],
@@ -301,7 +287,7 @@ class Enumerations(HandleAccounting):
         self.assertEqual(orbyte.Axis._cast_to(None)[0], 0)
 
 
-class ImplementableInterface(HandleAccounting):
+class ImplementableInterface(support.HandleAccounting):
     def test_interface_itself_is_abstract(self):
         with self.assertRaises(TypeError) as caught:
             orbyte.INamedObject()

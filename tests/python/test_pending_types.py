@@ -65,19 +65,7 @@ def full_name(type_):
     return "%s.%s" % (type_.__module__, type_.__name__)
 
 
-class HandleAccounting(unittest.TestCase):
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live_handles()
-        self.double_at_start = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live_handles(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
-
-
-class PendingClassTests(HandleAccounting):
+class PendingClassTests(support.HandleAccounting):
     def test_identity_base_and_construction(self):
         for type_, name, base, _, constructible in classes():
             with self.subTest(name):

@@ -85,20 +85,6 @@ def vestrel_unavailable():
         sys.modules["zorvik.vestrel"] = saved
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the live handles back where they started, none released twice."""
-
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
-
-
 def type_subclass():
     return type("TypeSubclass", (vestrel.Type,), {})
 
@@ -106,7 +92,7 @@ def type_subclass():
 # ------------------------------------------------------------- managed to Python
 
 
-class ManagedToPythonTests(HandleAccounting):
+class ManagedToPythonTests(support.HandleAccounting):
     def test_translations_store_the_handle_in_a_companion_object(self):
         cases = (
             ("Type", lambda: probe.type_handle(STRING_TYPE), "Type", "Type:System.String"),
@@ -153,7 +139,7 @@ class ManagedToPythonTests(HandleAccounting):
             sys.modules["zorvik.vestrel"] = saved
 
 
-class TypeOfAndGetTypeTests(HandleAccounting):
+class TypeOfAndGetTypeTests(support.HandleAccounting):
     def test_get_type_of_reference_and_value_wrappers(self):
         cases = (
             ("fixed wrapper", lambda: wrapped(probe.disposable(2)), "Type:Zorvik.Tesmar.Testing.FixedProbeDisposable"),
@@ -203,7 +189,7 @@ class TypeOfAndGetTypeTests(HandleAccounting):
 # ------------------------------------------------------------- Python to managed
 
 
-class PythonToManagedTests(HandleAccounting):
+class PythonToManagedTests(support.HandleAccounting):
     def test_only_none_and_the_exact_companion_type_translate(self):
         sub_type = type_subclass()
         sub_object = type("ObjectSubclass", (vestrel.Object,), {})
@@ -270,7 +256,7 @@ def failing_type_of():
     raise KeyError("no type")
 
 
-class TypeArgumentTests(HandleAccounting):
+class TypeArgumentTests(support.HandleAccounting):
     def setUp(self):
         super(TypeArgumentTests, self).setUp()
         del Counted.calls[:]

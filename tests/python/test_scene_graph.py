@@ -52,20 +52,13 @@ def single(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the managed handles it made released exactly once."""
+class SceneCase(support.HandleAccounting):
+    """Handle accounting with call tracing switched off after every test, and the shim
+    members a call ran."""
 
-    def setUp(self):
-        gc.collect()
-        self.live = probe.live_handles()
-        self.double = probe.double_releases()
-
-    def tearDown(self):
+    def reset_probe(self):
         trace_on(0)
         take_trace()
-        gc.collect()
-        self.assertEqual(probe.live_handles(), self.live)
-        self.assertEqual(probe.double_releases(), self.double)
 
     def ran(self, call):
         """The shim members a call ran (type helpers left out), and its result."""
@@ -78,7 +71,7 @@ class HandleAccounting(unittest.TestCase):
         return [m for m in take_trace() if ".btp_" not in m], result
 
 
-class OverloadResolution(HandleAccounting):
+class OverloadResolution(SceneCase):
     """Overloads are tried in declaration order; the first that parses runs."""
 
     def check(self, cases):
@@ -226,7 +219,7 @@ class OverloadResolution(HandleAccounting):
             seq.add(1.0, 2.0, 1)            # a plain integer is no interpolation
 
 
-class SceneTree(HandleAccounting):
+class SceneTree(SceneCase):
     def build(self):
         scene = orbyte.Scene()
         root = scene.root_node
@@ -384,7 +377,7 @@ class SceneTree(HandleAccounting):
             self.assertNotIsInstance(made, BaseException)
 
 
-class OptionalValues(HandleAccounting):
+class OptionalValues(SceneCase):
     def test_optional_properties_set_read_and_cleared(self):
         info = orbyte.AssetInfo()
         cases = [("coordinate_system", orbyte.CoordinateSystem.LEFT_HANDED),
@@ -422,7 +415,7 @@ class OptionalValues(HandleAccounting):
             orbyte.AxisSystem.from_asset_info(None)
 
 
-class Animation(HandleAccounting):
+class Animation(SceneCase):
     def test_key_frames_keep_time_value_and_interpolation(self):
         seq = animation.KeyframeSequence("x")
         seq.add(2.0, 20.0)
@@ -522,7 +515,7 @@ class Animation(HandleAccounting):
             animation.AnimationChannel()
 
 
-class DeformersAndBones(HandleAccounting):
+class DeformersAndBones(SceneCase):
     def test_bone_weights_and_indexer(self):
         bone = deformers.Bone("b")
         bone.set_weight(2, 0.5)                 # grows the weights with zeros
@@ -609,7 +602,7 @@ class DeformersAndBones(HandleAccounting):
         self.assertEqual(members, ["MorphTargetChannel.getsa_DefaultWeight"] * 2)
 
 
-class MaterialsAndMorphTargets(HandleAccounting):
+class MaterialsAndMorphTargets(SceneCase):
     """The members over materials and shapes, whose own types are declared without members
     yet; their objects come from the stand-in."""
 
@@ -657,7 +650,7 @@ class MaterialsAndMorphTargets(HandleAccounting):
             channel.set_weight(first, 1)  # an int is no float
 
 
-class PosesAndTransforms(HandleAccounting):
+class PosesAndTransforms(SceneCase):
     def test_pose_and_bone_pose(self):
         pose = orbyte.Pose("p")
         self.assertIs(pose.pose_type, orbyte.PoseType.BIND_POSE)
@@ -693,7 +686,7 @@ class PosesAndTransforms(HandleAccounting):
             self.assertEqual(str(caught.exception), "type has no available constructor")
 
 
-class ConverterTypeTest(HandleAccounting):
+class ConverterTypeTest(SceneCase):
     def test_a_failing_type_test_raises_its_own_error(self):
         node = orbyte.Node("n")
         stranger = orbyte.Z3DObject("z")

@@ -174,18 +174,8 @@ def tp_name(obj):
     return cls.__name__ if heap_type or cls.__module__ == "builtins" else cls.__module__ + "." + cls.__name__
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the live handles back where they started, none released twice."""
-
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "a handle was leaked")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a handle was released twice")
+class StreamCase(support.HandleAccounting):
+    """Handle accounting, and fresh probe streams."""
 
     def wrapped(self, data=b"", **shape):
         """(wrapper, handle) of a fresh probe stream; the handle stays readable while the wrapper lives."""
@@ -341,7 +331,7 @@ def value_of(file):
 
 # ---------------------------------------------------------------- managed streams in Python
 
-class StreamWrapperReading(HandleAccounting):
+class StreamWrapperReading(StreamCase):
 
     def test_read_sizes(self):
         data = b"0123456789"
@@ -440,7 +430,7 @@ class StreamWrapperReading(HandleAccounting):
                                                         "asked")
 
 
-class StreamWrapperLines(HandleAccounting):
+class StreamWrapperLines(StreamCase):
 
     def test_readline_leaves_the_position_at_the_next_line(self):
         for chunk in (0, 1, 4):
@@ -510,7 +500,7 @@ class StreamWrapperLines(HandleAccounting):
                 self.assertEqual(stream.readlines(*args), lines)
 
 
-class StreamWrapperWriting(HandleAccounting):
+class StreamWrapperWriting(StreamCase):
 
     def test_write_takes_every_contiguous_bytes_like_object(self):
         cases = [(b"abc", b"abc"), (bytearray(b"bytearray"), b"bytearray"), (memoryview(b"view"), b"view"),
@@ -559,7 +549,7 @@ class StreamWrapperWriting(HandleAccounting):
         self.assertIn("System.NotSupportedException", str(caught.exception))
 
 
-class StreamWrapperPositioning(HandleAccounting):
+class StreamWrapperPositioning(StreamCase):
 
     def test_seek(self):
         cases = [((2,), 2, 0), ((2, 0), 2, 0), ((1, 1), 4, 1), ((-1, 2), 9, 2), ((0, 2), 10, 2), ((20,), 20, 0)]
@@ -632,7 +622,7 @@ class StreamWrapperPositioning(HandleAccounting):
             stream.flush()
 
 
-class StreamWrapperLifecycle(HandleAccounting):
+class StreamWrapperLifecycle(StreamCase):
 
     def test_close_calls_managed_close_once(self):
         stream, handle = self.wrapped(b"abc")
@@ -731,7 +721,7 @@ class StreamWrapperLifecycle(HandleAccounting):
         self.assertEqual(names, [])
 
 
-class StreamWrapperTypeMethods(HandleAccounting):
+class StreamWrapperTypeMethods(StreamCase):
 
     def assertCastResult(self, result, status, value_is=None):
         self.assertEqual(type(result).__name__, "CastOpResult")
@@ -802,7 +792,7 @@ class StreamWrapperTypeMethods(HandleAccounting):
                 self.assertEqual(probe.name(hooks.extract(result, "ref")[1]), name)
 
 
-class StreamConverters(HandleAccounting):
+class StreamConverters(StreamCase):
 
     def test_python_streams_travel_as_themselves(self):
         for name, file in file_kinds(b"abc"):
@@ -1103,7 +1093,7 @@ class UnraisableCatcher(object):
             test.assertIn(text, self.text)
 
 
-class ProxyStreams(HandleAccounting):
+class ProxyStreams(StreamCase):
     """The managed proxy stream reading and writing Python file objects."""
 
     DATA = bytes(bytearray(range(256))) * 40 + b"tail"
@@ -1198,7 +1188,7 @@ class ProxyStreams(HandleAccounting):
         self.assertEqual(sys.getrefcount(file), before)
 
 
-class DroppedProxies(HandleAccounting):
+class DroppedProxies(StreamCase):
     """A proxy over a Python file lets go of it when its last handle is freed: synchronously,
     on the thread that dropped the wrapper, with what was written through it flushed."""
 

@@ -22,18 +22,15 @@ def setUpModule():
     probe = support.Probe()
 
 
-class HandleAccounting(unittest.TestCase):
-    def setUp(self):
-        gc.collect()
-        self.live = probe.live_handles()
+class TemplateCase(support.HandleAccounting):
+    """Handle accounting, and no handle released twice since the process began."""
 
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live_handles(), self.live)
+    def check_handles(self):
+        super(TemplateCase, self).check_handles()
         self.assertEqual(probe.double_releases(), 0)
 
 
-class OutParameters(HandleAccounting):
+class OutParameters(TemplateCase):
     def test_out_values_fill_their_lists_and_the_result_is_returned(self):
         first, second = [], ["kept first", "kept second"]
         result = hooks.call_with_outs(Color, False, (1, first, second))
@@ -41,7 +38,7 @@ class OutParameters(HandleAccounting):
         self.assertEqual(first, [Color.RED])                       # appended to an empty list
         self.assertIs(type(second[0]), vestrel.Object)             # replaces the first item
         self.assertEqual(second[1], "kept second")
-        self.assertEqual(probe.live_handles(), self.live + 2)
+        self.assertEqual(probe.live_handles(), self.live_at_start + 2)
         del result, second
 
     def test_undeliverable_out_value_gives_back_the_rest_and_the_result(self):
@@ -49,14 +46,14 @@ class OutParameters(HandleAccounting):
         with self.assertRaises(ValueError):  # the enumeration refuses 99
             hooks.call_with_outs(Color, False, (99, first, second))
         self.assertEqual((first, second), ([], []))
-        self.assertEqual(probe.live_handles(), self.live)
+        self.assertEqual(probe.live_handles(), self.live_at_start)
 
     def test_error_during_the_call_gives_back_every_out_value_and_the_result(self):
         first, second = [], []
         with self.assertRaises(RuntimeError):
             hooks.call_with_outs(Color, True, (1, first, second))
         self.assertEqual((first, second), ([], []))
-        self.assertEqual(probe.live_handles(), self.live)
+        self.assertEqual(probe.live_handles(), self.live_at_start)
 
     def test_out_argument_must_be_exactly_a_list(self):
         class MyList(list):
@@ -108,7 +105,7 @@ class ArgumentParsing(unittest.TestCase):
         self.assertEqual(data, bytearray(b"abcdef"))
 
 
-class OverloadDispatch(HandleAccounting):
+class OverloadDispatch(TemplateCase):
     def test_str_falls_through_to_the_str_overload(self):
         obj = orbyte.Z3DObject()
         obj.set_property("x", 1)
@@ -156,7 +153,7 @@ class OverloadDispatch(HandleAccounting):
                                                           "can't build String from '%s'" % name],))
 
 
-class GetterValueWithError(HandleAccounting):
+class GetterValueWithError(TemplateCase):
     def setUp(self):
         super(GetterValueWithError, self).setUp()
         self.report = probe.function("SetReportWithValue", None, ctypes.c_int)
@@ -195,7 +192,7 @@ class GetterValueWithError(HandleAccounting):
                 self.assertEqual(self.released(), released + 3)
 
 
-class StringResults(HandleAccounting):
+class StringResults(TemplateCase):
     def test_names_come_back_as_they_were_given(self):
         obj = orbyte.Z3DObject()
         for name in ("", "plain", "h\xe9\xff", "\u20ac and \u4e2d", "astral \U0001F600", "\U0001F600",
@@ -221,7 +218,7 @@ class Flags(enum.IntFlag):
     B = 2
 
 
-class EnumerationResults(HandleAccounting):
+class EnumerationResults(TemplateCase):
     def setUp(self):
         super(EnumerationResults, self).setUp()
         self.answer = probe.function("SetFlagsValue", None, ctypes.c_int)

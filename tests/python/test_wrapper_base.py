@@ -69,18 +69,8 @@ class Probe(object):
         return self._new_point(x, y, hash_code)
 
 
-class HandleAccounting(unittest.TestCase):
-    """Every test ends with the live handles back where they started, none released twice."""
-
-    def setUp(self):
-        gc.collect()
-        self.live_at_start = probe.live()
-        self.double_at_start = probe.double_releases()
-
-    def tearDown(self):
-        gc.collect()
-        self.assertEqual(probe.live(), self.live_at_start, "a managed handle leaked or was released early")
-        self.assertEqual(probe.double_releases(), self.double_at_start, "a managed handle was released twice")
+class WrapperCase(support.HandleAccounting):
+    """Handle accounting, and wrappers of the probe's objects."""
 
     def ref(self, key=1, hash_code=0, flags=0):
         return hooks.seal_wrap(probe.item(key, hash_code, flags), SealRef)
@@ -100,7 +90,7 @@ class HandleAccounting(unittest.TestCase):
 # --------------------------------------------------------------------- lifetime
 
 
-class LifetimeTests(HandleAccounting):
+class LifetimeTests(WrapperCase):
     def test_null_handle_wraps_to_none_for_every_wrap_function(self):
         self.assertIsNone(hooks.seal_wrap(None, SealRef))
         self.assertIsNone(hooks.seal_wrap(None, SealValue))
@@ -241,7 +231,7 @@ class LifetimeTests(HandleAccounting):
 # ------------------------------------------------------- string form, hash, equality
 
 
-class StringFormTests(HandleAccounting):
+class StringFormTests(WrapperCase):
     def test_string_form_is_the_managed_text(self):
         for obj, text in ((self.ref(12), "ProbeItem#12"), (self.value(3, 4), "Point(3, 4)"),
                           (self.derivable(13), "ProbeItem#13")):
@@ -288,7 +278,7 @@ class StringFormTests(HandleAccounting):
                 self.assertIs(obj._zrvsc2p_asserttp(), True)
 
 
-class HashTests(HandleAccounting):
+class HashTests(WrapperCase):
     CASES = ((5, 5), (0, 0), (-1, -2), (-2, -2), (2 ** 31 - 1, 2 ** 31 - 1), (-2 ** 31, -2 ** 31))
 
     def test_hash_is_the_managed_hash_code_with_minus_one_remapped(self):
@@ -305,7 +295,7 @@ class HashTests(HandleAccounting):
                     hash(obj)
 
 
-class EqualityTests(HandleAccounting):
+class EqualityTests(WrapperCase):
     def test_same_object_is_equal_without_a_managed_call(self):
         for type_ in (SealRef, SealValue):
             with self.subTest(type=type_.__name__):
@@ -362,7 +352,7 @@ class EqualityTests(HandleAccounting):
             left == self.ref(1)
 
 
-class UnboundDerivableTests(HandleAccounting):
+class UnboundDerivableTests(WrapperCase):
     def test_unbound_instance_refuses_string_form_hash_and_equality(self):
         obj = hooks.blank(DerivlBase)
         for operation in (repr, hash, lambda o: o == o, lambda o: o != 1):
@@ -385,7 +375,7 @@ class UnboundDerivableTests(HandleAccounting):
 # ------------------------------------------------------------------- extraction
 
 
-class HandleExtractionTests(HandleAccounting):
+class HandleExtractionTests(WrapperCase):
     VARIANTS = ("ref", "gen_not_null", "gen", "attr")
 
     def test_plain_python_objects_carrying_markers_are_not_read_as_records(self):
@@ -526,7 +516,7 @@ class TypeMarkerTests(unittest.TestCase):
 # --------------------------------------------------------------- classification
 
 
-class ClassificationTests(HandleAccounting):
+class ClassificationTests(WrapperCase):
     def test_kinds_of_python_values(self):
         class Text(str):
             pass
@@ -611,7 +601,7 @@ class Mixin(object):
         return ("eq", other)
 
 
-class DerivableForwardingTests(HandleAccounting):
+class DerivableForwardingTests(WrapperCase):
     def test_subclass_without_mixin_behaves_as_object(self):
         class Plain(DerivlBase):
             pass

@@ -4,23 +4,8 @@
 
 #include "runtime/py_compat.h"
 
-// The package's modules, in creation order.
-enum Submodule : int {
-    kRootModule,
-    kAnimationModule,
-    kDeformersModule,
-    kEntitiesModule,
-    kFormatsModule,
-    kGltfModule,
-    kProfilesModule,
-    kRenderModule,
-    kShadingModule,
-    kUtilitiesModule,
-    kTesmarModule,
-    kInteropModule,
-    kGenericModule,
-    kModuleCount
-};
+// `Submodule`, generated from the module lines of api/: the package's modules in creation order.
+#include "generated/submodules.h"
 
 enum class TypeRowKind : unsigned char {
     static_class,      // reference-type wrapper, added to its submodule
