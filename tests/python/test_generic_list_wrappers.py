@@ -185,7 +185,7 @@ class ListTypeTests(gs.ListCase):
 
     def test_a_handle_of_another_list_is_refused_naming_the_type_plainly(self):
         wrapper("B3A70401", [])
-        strings = lists.probe._sources["B3A70401"](["a"], 0, -1)
+        strings = gs.probe._sources["B3A70401"](["a"], 0, -1)
         nodes = hooks.seal_wrap(strings, GENERIC._ListWrapper_BA8236A1)
         with self.assertRaises(RuntimeError) as caught:
             len(nodes)
