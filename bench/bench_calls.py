@@ -2,7 +2,8 @@
 the same process and run: an empty C-API method called from Python, and the same
 managed entry point called through its function pointer from C.
 
-Prints two lines per case, one per baseline:
+Prints three lines per case, one per baseline and one for the floor of a wrapper
+call, the sum of both baselines (what no wrapper can avoid):
     <case>/<baseline> <ns min> <ns max> <baseline ns min> <baseline ns max> <ratio>
 where min and max are over the repeats and the ratio is min over min.
 """
@@ -86,7 +87,8 @@ def main():
     for name, loop, member, wrapper, text in cases:
         cost = per_call(loop)
         direct = spread(lambda: hooks.direct_call(member, wrapper, text, COUNT))
-        for label, base in (("capi", baseline), ("direct", direct)):
+        floor = (baseline[0] + direct[0], baseline[1] + direct[1])
+        for label, base in (("capi", baseline), ("direct", direct), ("floor", floor)):
             print("%s/%s %.1f %.1f %.1f %.1f %.2f" % (name, label, cost[0], cost[1], base[0], base[1],
                                                      cost[0] / base[0]))
 

@@ -3,7 +3,9 @@ same process and run: an empty C-API method called from Python (/capi), the same
 entry point called through its function pointer from C (/direct), and the same
 computation written in plain Python on tuples (/python).
 
-Prints one line per case and baseline: <case> <ns per call> <ns baseline> <ratio>.
+Prints one line per case and baseline: <case>/<baseline> <ns per call> <ns baseline>
+<ratio>, with the floor of a wrapper call, /capi plus /direct (what no wrapper can
+avoid), as the baseline /floor.
 """
 import sys
 import time
@@ -91,6 +93,7 @@ def main():
         python = per_call(plain)
         print("%s/capi %.1f %.1f %.2f" % (name, cost, baseline, cost / baseline))
         print("%s/direct %.1f %.1f %.2f" % (name, cost, direct, cost / direct))
+        print("%s/floor %.1f %.1f %.2f" % (name, cost, baseline + direct, cost / (baseline + direct)))
         print("%s/python %.1f %.1f %.2f" % (name, cost, python, cost / python))
 
 
