@@ -1,6 +1,8 @@
 """Cost of representative calls through the module, against baselines measured in
-the same process and run: an empty C-API method called from Python, and the same
-managed entry point called through its function pointer from C.
+the same process and run: an empty C-API member of the same calling convention
+called from Python (a getter, a setter, a method taking positional and keyword
+arguments), and the same managed entry point called through its function pointer
+from C.
 
 Prints three lines per case, one per baseline and one for the floor of a wrapper
 call, the sum of both baselines (what no wrapper can avoid):
@@ -35,11 +37,20 @@ def main():
     obj = orbyte.Z3DObject("bench")
     getters = hooks.probe_getters()  # an enumeration-typed property (no product type has one yet)
     hooks.set_probe_enumeration(orbyte.PropertyFlags)
-    noop = hooks.noop
+    empty = hooks.floor_type()()
 
-    def capi(n):
+    def capi_get(n):
         for _ in range(n):
-            noop(obj)
+            empty.value
+
+    def capi_set(n):
+        for _ in range(n):
+            empty.value = "bench"
+
+    def capi_call(n):
+        call = empty.call
+        for _ in range(n):
+            call("absent")
 
     def get_name(n):
         for _ in range(n):
@@ -69,23 +80,23 @@ def main():
 
     if getters.flags is not orbyte.PropertyFlags.ANIMATABLE or obj.remove_property("x") is not False:
         raise SystemExit("the benchmark cases do not answer what they should")
-    # case, loop, managed member called directly, its wrapper, its text argument
+    # case, loop, its empty C-API member, managed member called directly, its wrapper, its text argument
     cases = [
-        ("get_name", get_name, "get_Name", obj, "bench"),
-        ("set_name", set_name, "set_Name", obj, "bench"),
-        ("find_property", find_property, "call_000_FindProperty", obj, "absent"),
-        ("get_enum", get_enum, "GetFlags", getters, ""),
-        ("get_properties", get_properties, "get_Properties", obj, ""),
-        ("remove_property_str", remove_property_str, "call_001_RemoveProperty", obj, "x"),
+        ("get_name", get_name, capi_get, "get_Name", obj, "bench"),
+        ("set_name", set_name, capi_set, "set_Name", obj, "bench"),
+        ("find_property", find_property, capi_call, "call_000_FindProperty", obj, "absent"),
+        ("get_enum", get_enum, capi_get, "GetFlags", getters, ""),
+        ("get_properties", get_properties, capi_get, "get_Properties", obj, ""),
+        ("remove_property_str", remove_property_str, capi_call, "call_001_RemoveProperty", obj, "x"),
     ]
     # The managed side compiles a member again, optimised, after its first calls:
     # every case runs once before any is measured.
-    for name, loop, member, wrapper, text in cases:
+    for name, loop, capi, member, wrapper, text in cases:
         loop(COUNT)
         hooks.direct_call(member, wrapper, text, COUNT)
-    baseline = per_call(capi)
-    for name, loop, member, wrapper, text in cases:
+    for name, loop, capi, member, wrapper, text in cases:
         cost = per_call(loop)
+        baseline = per_call(capi)
         direct = spread(lambda: hooks.direct_call(member, wrapper, text, COUNT))
         floor = (baseline[0] + direct[0], baseline[1] + direct[1])
         for label, base in (("capi", baseline), ("direct", direct), ("floor", floor)):

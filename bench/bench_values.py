@@ -1,6 +1,7 @@
 """Cost of value-type calls through the module, each beside its floors measured in the
-same process and run: an empty C-API method called from Python (/capi), the same managed
-entry point called through its function pointer from C (/direct), and the same
+same process and run: an empty C-API member of the same calling convention called
+from Python (/capi: a creation and initialisation, a getter, a method taking
+positional and keyword arguments), the same managed entry point called through its function pointer from C (/direct), and the same
 computation written in plain Python on tuples (/python).
 
 Prints one line per case and baseline: <case>/<baseline> <ns per call> <ns baseline>
@@ -42,11 +43,21 @@ def main():
     ta, tb = (1.0, 2.0, 3.0), (4.0, 5.0, 6.0)
     tm = tuple(getattr(m, "m%d%d" % (i, j)) for i in range(4) for j in range(4))
     tn = tuple(getattr(n, "m%d%d" % (i, j)) for i in range(4) for j in range(4))
-    noop = hooks.noop
+    Floor = hooks.floor_type()
+    empty = Floor()
 
-    def capi(count):
+    def capi_new(count):
         for _ in range(count):
-            noop(a)
+            Floor(1.0, 2.0, 3.0)
+
+    def capi_get(count):
+        for _ in range(count):
+            empty.value
+
+    def capi_call(count):
+        call = empty.call
+        for _ in range(count):
+            call(b)
 
     def construct(count):
         for _ in range(count):
@@ -82,13 +93,13 @@ def main():
         for _ in range(count):
             tuple_concatenate(tm, tn)
 
-    baseline = per_call(capi)
-    cases = [("vector3_new", construct, construct_tuple, "ctor", a, b),
-             ("vector3_get_x", read_x, read_x_tuple, "get_x", a, b),
-             ("vector3_dot", dot, dot_tuple, "dot", a, b),
-             ("matrix4_concatenate", concatenate, concatenate_tuple, "concatenate", m, n)]
-    for name, loop, plain, member, left, right in cases:
+    cases = [("vector3_new", construct, capi_new, construct_tuple, "ctor", a, b),
+             ("vector3_get_x", read_x, capi_get, read_x_tuple, "get_x", a, b),
+             ("vector3_dot", dot, capi_call, dot_tuple, "dot", a, b),
+             ("matrix4_concatenate", concatenate, capi_call, concatenate_tuple, "concatenate", m, n)]
+    for name, loop, capi, plain, member, left, right in cases:
         cost = per_call(loop)
+        baseline = per_call(capi)
         direct = min(hooks.value_direct_call(member, left, right, COUNT) for _ in range(REPEATS))
         python = per_call(plain)
         print("%s/capi %.1f %.1f %.2f" % (name, cost, baseline, cost / baseline))

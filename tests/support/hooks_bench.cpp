@@ -14,6 +14,46 @@ namespace {
 
 PyObject* noop(PyObject*, PyObject*) { Py_RETURN_NONE; }
 
+// An empty member of each calling convention the wrappers use: the part of a
+// wrapper call that is the interpreter's, whatever the wrapper does.
+PyObject* floor_getter(PyObject*, void*) { Py_RETURN_NONE; }
+int floor_setter(PyObject*, PyObject*, void*) { return 0; }
+PyObject* floor_method(PyObject*, PyObject*, PyObject*) { Py_RETURN_NONE; }
+int floor_init(PyObject*, PyObject*, PyObject*) { return 0; }
+
+PyMethodDef g_floor_methods[] = {
+    {"call", testing_hooks::as_cfunction(floor_method), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef g_floor_properties[] = {
+    {const_cast<char*>("value"), floor_getter, floor_setter, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Instances have the wrappers' record size, so that a construction allocates as much.
+PyTypeObject make_floor_type() {
+    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
+    type.tp_name = "_orbyte_testing.Floor";
+    type.tp_basicsize = sizeof(PySealTpObject);
+    type.tp_flags = Py_TPFLAGS_DEFAULT;
+    type.tp_new = PyType_GenericNew;
+    type.tp_init = floor_init;
+    type.tp_methods = g_floor_methods;
+    type.tp_getset = g_floor_properties;
+    return type;
+}
+
+PyTypeObject g_floor_type = make_floor_type();
+
+// floor_type() -> the type of empty members: Floor(...) runs an empty creation and
+// initialisation, `.value` an empty getter and setter, `.call(...)` an empty method
+// taking positional and keyword arguments.
+PyObject* floor_type(PyObject*, PyObject*) {
+    if (!(g_floor_type.tp_flags & Py_TPFLAGS_READY) && PyType_Ready(&g_floor_type) < 0) return nullptr;
+    return Py_NewRef(reinterpret_cast<PyObject*>(&g_floor_type));
+}
+
 using bench_support::bind;
 using bench_support::now_ns;
 
@@ -85,6 +125,7 @@ PyObject* direct_call(PyObject*, PyObject* args) {
 
 testing_hooks::HookRegistration g_registration{
     {"noop", noop, METH_O, "An empty C-API method taking one argument."},
+    {"floor_type", floor_type, METH_NOARGS, "The type of empty members of each calling convention of the wrappers."},
     {"direct_call", direct_call, METH_VARARGS, "ns per call of a Z3DObject shim member (or the probe's GetFlags) called from C."},
 };
 
