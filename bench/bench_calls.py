@@ -19,17 +19,20 @@ COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 200000
 REPEATS = 5
 
 
-def spread(measure):
-    samples = [measure() for _ in range(REPEATS)]
-    return min(samples), max(samples)
+def spreads(*measures):
+    """(min, max) of each measure over the repeats. Each repeat runs every measure
+    once, so that a change of the machine's load reaches a case and its baselines
+    alike."""
+    samples = [[measure() for measure in measures] for _ in range(REPEATS)]
+    return [(min(column), max(column)) for column in zip(*samples)]
 
 
-def per_call(loop):
+def timed(loop):
     def measure():
         start = time.perf_counter()
         loop(COUNT)
         return (time.perf_counter() - start) * 1e9 / COUNT
-    return spread(measure)
+    return measure
 
 
 def main():
@@ -95,9 +98,8 @@ def main():
         loop(COUNT)
         hooks.direct_call(member, wrapper, text, COUNT)
     for name, loop, capi, member, wrapper, text in cases:
-        cost = per_call(loop)
-        baseline = per_call(capi)
-        direct = spread(lambda: hooks.direct_call(member, wrapper, text, COUNT))
+        cost, baseline, direct = spreads(timed(loop), timed(capi),
+                                         lambda: hooks.direct_call(member, wrapper, text, COUNT))
         floor = (baseline[0] + direct[0], baseline[1] + direct[1])
         for label, base in (("capi", baseline), ("direct", direct), ("floor", floor)):
             print("%s/%s %.1f %.1f %.1f %.1f %.2f" % (name, label, cost[0], cost[1], base[0], base[1],

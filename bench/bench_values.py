@@ -18,14 +18,20 @@ COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 200000
 REPEATS = 5
 
 
-def per_call(loop):
-    best = None
-    for _ in range(REPEATS):
+def best_of(*measures):
+    """The minimum of each measure over the repeats. Each repeat runs every measure
+    once, so that a change of the machine's load reaches a case and its baselines
+    alike."""
+    samples = [[measure() for measure in measures] for _ in range(REPEATS)]
+    return [min(column) for column in zip(*samples)]
+
+
+def timed(loop):
+    def measure():
         start = time.perf_counter()
         loop(COUNT)
-        elapsed = (time.perf_counter() - start) * 1e9 / COUNT
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        return (time.perf_counter() - start) * 1e9 / COUNT
+    return measure
 
 
 def tuple_concatenate(a, b):
@@ -98,10 +104,8 @@ def main():
              ("vector3_dot", dot, capi_call, dot_tuple, "dot", a, b),
              ("matrix4_concatenate", concatenate, capi_call, concatenate_tuple, "concatenate", m, n)]
     for name, loop, capi, plain, member, left, right in cases:
-        cost = per_call(loop)
-        baseline = per_call(capi)
-        direct = min(hooks.value_direct_call(member, left, right, COUNT) for _ in range(REPEATS))
-        python = per_call(plain)
+        cost, baseline, direct, python = best_of(
+            timed(loop), timed(capi), lambda: hooks.value_direct_call(member, left, right, COUNT), timed(plain))
         print("%s/capi %.1f %.1f %.2f" % (name, cost, baseline, cost / baseline))
         print("%s/direct %.1f %.1f %.2f" % (name, cost, direct, cost / direct))
         print("%s/floor %.1f %.1f %.2f" % (name, cost, baseline + direct, cost / (baseline + direct)))
