@@ -7,7 +7,10 @@ from C.
 Prints three lines per case, one per baseline and one for the floor of a wrapper
 call, the sum of both baselines (what no wrapper can avoid):
     <case>/<baseline> <ns min> <ns max> <baseline ns min> <baseline ns max> <ratio>
-where min and max are over the repeats and the ratio is min over min.
+where min and max are over the repeats and the ratio is min over min. The
+enumeration result has a fourth line, /floor+member: the floor plus making the
+member of the value (the enumeration's own lookup, which every enumeration result
+needs), timed in C.
 """
 import sys
 import time
@@ -97,11 +100,16 @@ def main():
     for name, loop, capi, member, wrapper, text in cases:
         loop(COUNT)
         hooks.direct_call(member, wrapper, text, COUNT)
+    member_value = int(orbyte.PropertyFlags.ANIMATABLE)
     for name, loop, capi, member, wrapper, text in cases:
-        cost, baseline, direct = spreads(timed(loop), timed(capi),
-                                         lambda: hooks.direct_call(member, wrapper, text, COUNT))
+        cost, baseline, direct, made = spreads(
+            timed(loop), timed(capi), lambda: hooks.direct_call(member, wrapper, text, COUNT),
+            lambda: hooks.member_call(orbyte.PropertyFlags, member_value, COUNT) if name == "get_enum" else 0.0)
         floor = (baseline[0] + direct[0], baseline[1] + direct[1])
-        for label, base in (("capi", baseline), ("direct", direct), ("floor", floor)):
+        lines = [("capi", baseline), ("direct", direct), ("floor", floor)]
+        if name == "get_enum":
+            lines.append(("floor+member", (floor[0] + made[0], floor[1] + made[1])))
+        for label, base in lines:
             print("%s/%s %.1f %.1f %.1f %.1f %.2f" % (name, label, cost[0], cost[1], base[0], base[1],
                                                      cost[0] / base[0]))
 

@@ -9,6 +9,7 @@
 #include "runtime/values/string_converters.h"
 #include "runtime/objects/handles.h"
 #include "runtime/objects/wrapper_base.h"
+#include "wrappers/template/enums.h"
 
 namespace {
 
@@ -123,8 +124,34 @@ PyObject* direct_call(PyObject*, PyObject* args) {
     return PyFloat_FromDouble(elapsed / static_cast<double>(count));
 }
 
+// member_call(enumeration, value, count) -> ns per conversion of the byte `value`
+// into the member of `enumeration`, as an enumeration result converter makes it:
+// the part of an enumeration result that is the enumeration's own.
+PyObject* member_call(PyObject*, PyObject* args) {
+    PyObject* enumeration;
+    unsigned char value;
+    Py_ssize_t count;
+    if (!PyArg_ParseTuple(args, "Obn", &enumeration, &value, &count)) return nullptr;
+    if (count <= 0) {
+        PyErr_SetString(PyExc_ValueError, "the count must be positive");
+        return nullptr;
+    }
+    double start = now_ns();
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* number = PyLong_FromUnsignedLong(value);
+        if (number == nullptr) return nullptr;
+        PyObject* member = wrapper_template::enum_member_of(enumeration, number);
+        Py_DECREF(number);
+        if (member == nullptr) return nullptr;
+        Py_DECREF(member);
+    }
+    double elapsed = now_ns() - start;
+    return PyFloat_FromDouble(elapsed / static_cast<double>(count));
+}
+
 testing_hooks::HookRegistration g_registration{
     {"noop", noop, METH_O, "An empty C-API method taking one argument."},
+    {"member_call", member_call, METH_VARARGS, "ns per conversion of a byte value into the member of an enumeration."},
     {"floor_type", floor_type, METH_NOARGS, "The type of empty members of each calling convention of the wrappers."},
     {"direct_call", direct_call, METH_VARARGS, "ns per call of a Z3DObject shim member (or the probe's GetFlags) called from C."},
 };
