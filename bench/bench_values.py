@@ -1,9 +1,12 @@
 """Cost of value-type calls through the module, each beside its floors measured in the
-same process and run: an empty C-API method called from Python (/capi), the same managed
-entry point called through its function pointer from C (/direct), and the same
+same process and run: an empty C-API member of the same calling convention called
+from Python (/capi: a creation and initialisation, a getter, a method taking
+positional and keyword arguments), the same managed entry point called through its function pointer from C (/direct), and the same
 computation written in plain Python on tuples (/python).
 
-Prints one line per case and baseline: <case> <ns per call> <ns baseline> <ratio>.
+Prints one line per case and baseline: <case>/<baseline> <ns per call> <ns baseline>
+<ratio>, with the floor of a wrapper call, /capi plus /direct (what no wrapper can
+avoid), as the baseline /floor.
 """
 import sys
 import time
@@ -15,14 +18,20 @@ COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 200000
 REPEATS = 5
 
 
-def per_call(loop):
-    best = None
-    for _ in range(REPEATS):
+def best_of(*measures):
+    """The minimum of each measure over the repeats. Each repeat runs every measure
+    once, so that a change of the machine's load reaches a case and its baselines
+    alike."""
+    samples = [[measure() for measure in measures] for _ in range(REPEATS)]
+    return [min(column) for column in zip(*samples)]
+
+
+def timed(loop):
+    def measure():
         start = time.perf_counter()
         loop(COUNT)
-        elapsed = (time.perf_counter() - start) * 1e9 / COUNT
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        return (time.perf_counter() - start) * 1e9 / COUNT
+    return measure
 
 
 def tuple_concatenate(a, b):
@@ -40,11 +49,21 @@ def main():
     ta, tb = (1.0, 2.0, 3.0), (4.0, 5.0, 6.0)
     tm = tuple(getattr(m, "m%d%d" % (i, j)) for i in range(4) for j in range(4))
     tn = tuple(getattr(n, "m%d%d" % (i, j)) for i in range(4) for j in range(4))
-    noop = hooks.noop
+    Floor = hooks.floor_type()
+    empty = Floor()
 
-    def capi(count):
+    def capi_new(count):
         for _ in range(count):
-            noop(a)
+            Floor(1.0, 2.0, 3.0)
+
+    def capi_get(count):
+        for _ in range(count):
+            empty.value
+
+    def capi_call(count):
+        call = empty.call
+        for _ in range(count):
+            call(b)
 
     def construct(count):
         for _ in range(count):
@@ -80,17 +99,16 @@ def main():
         for _ in range(count):
             tuple_concatenate(tm, tn)
 
-    baseline = per_call(capi)
-    cases = [("vector3_new", construct, construct_tuple, "ctor", a, b),
-             ("vector3_get_x", read_x, read_x_tuple, "get_x", a, b),
-             ("vector3_dot", dot, dot_tuple, "dot", a, b),
-             ("matrix4_concatenate", concatenate, concatenate_tuple, "concatenate", m, n)]
-    for name, loop, plain, member, left, right in cases:
-        cost = per_call(loop)
-        direct = min(hooks.value_direct_call(member, left, right, COUNT) for _ in range(REPEATS))
-        python = per_call(plain)
+    cases = [("vector3_new", construct, capi_new, construct_tuple, "ctor", a, b),
+             ("vector3_get_x", read_x, capi_get, read_x_tuple, "get_x", a, b),
+             ("vector3_dot", dot, capi_call, dot_tuple, "dot", a, b),
+             ("matrix4_concatenate", concatenate, capi_call, concatenate_tuple, "concatenate", m, n)]
+    for name, loop, capi, plain, member, left, right in cases:
+        cost, baseline, direct, python = best_of(
+            timed(loop), timed(capi), lambda: hooks.value_direct_call(member, left, right, COUNT), timed(plain))
         print("%s/capi %.1f %.1f %.2f" % (name, cost, baseline, cost / baseline))
         print("%s/direct %.1f %.1f %.2f" % (name, cost, direct, cost / direct))
+        print("%s/floor %.1f %.1f %.2f" % (name, cost, baseline + direct, cost / (baseline + direct)))
         print("%s/python %.1f %.1f %.2f" % (name, cost, python, cost / python))
 
 

@@ -133,7 +133,8 @@ def _wrapper(out, e, k):
         # a Python object the managed side stood for (kind 2) comes back as itself
         out.append("    return typemeth::result_variant<gn_%s::%sBinding>(value);" % (t, kind))
     else:
-        out.append("    return fn_conv_clr_sealtp_to_py_sealtp(handle, &%s);" % tyds)
+        # the wrapper type is registered by its own type row
+        out.append("    return fn_conv_clr_sealtp_to_py_own_sealtp(handle, &%s);" % tyds)
     out += ["}", ""]
     if e.has(lower + "-in"):
         convert = "arg_variant" if k.interface_form else "arg_handle"

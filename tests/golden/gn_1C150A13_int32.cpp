@@ -260,7 +260,7 @@ PyTypeObject wrpPygn_tyds_1C150A13_ArrayWrapper = gn_1C150A13::ArrayWrapper::mak
     wrpPygn_bltp_1C150A13_iterable_tp_iter);
 
 PyObject* wrpPygn_conv_clr_to_py_array_1C150A13(void* handle) {
-    return fn_conv_clr_sealtp_to_py_sealtp(handle, &wrpPygn_tyds_1C150A13_ArrayWrapper);
+    return fn_conv_clr_sealtp_to_py_own_sealtp(handle, &wrpPygn_tyds_1C150A13_ArrayWrapper);
 }
 
 int wrpPygn_conv_py_to_clr_array_1C150A13(PyObject* obj, VariantArg* out) {

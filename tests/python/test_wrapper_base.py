@@ -125,6 +125,28 @@ class LifetimeTests(WrapperCase):
                     hooks.seal_wrap(probe.item(1), type_)
                 self.assertEqual(probe.live(), self.live_at_start)
 
+    def test_wrapping_into_an_own_registered_type_gives_that_type(self):
+        # the generated converters' path, which trusts the type without the registry
+        self.assertIsNone(hooks.own_seal_wrap(None, SealRef))
+        for type_, new_handle, flag in ((SealRef, lambda: probe.item(7), 0),
+                                        (SealValue, lambda: probe.point(1, 2), 1)):
+            with self.subTest(type=type_.__name__):
+                handle = new_handle()
+                obj = hooks.own_seal_wrap(handle, type_)
+                self.assertIs(type(obj), type_)
+                self.assertEqual(hooks.seal_record(obj), (handle, flag))
+                self.assertEqual(probe.live(), self.live_at_start + 1)
+                del obj
+                self.assertEqual(probe.live(), self.live_at_start)
+
+    def test_failed_creation_of_an_own_registered_type_releases_the_handle_at_once(self):
+        for type_, new_handle in ((SealRef, lambda: probe.item(1)), (SealValue, lambda: probe.point(1, 2))):
+            with self.subTest(type=type_.__name__):
+                hooks.fail_next_new()
+                with self.assertRaisesRegex(MemoryError, "creation failure requested"):
+                    hooks.own_seal_wrap(new_handle(), type_)
+                self.assertEqual(probe.live(), self.live_at_start)
+
     def test_a_type_without_the_wrapper_record_is_refused_and_the_handle_released(self):
         class Marked(object):
             _zrvsc2p_handle = Ellipsis

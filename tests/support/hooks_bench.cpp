@@ -9,10 +9,51 @@
 #include "runtime/values/string_converters.h"
 #include "runtime/objects/handles.h"
 #include "runtime/objects/wrapper_base.h"
+#include "wrappers/template/enums.h"
 
 namespace {
 
 PyObject* noop(PyObject*, PyObject*) { Py_RETURN_NONE; }
+
+// An empty member of each calling convention the wrappers use: the part of a
+// wrapper call that is the interpreter's, whatever the wrapper does.
+PyObject* floor_getter(PyObject*, void*) { Py_RETURN_NONE; }
+int floor_setter(PyObject*, PyObject*, void*) { return 0; }
+PyObject* floor_method(PyObject*, PyObject*, PyObject*) { Py_RETURN_NONE; }
+int floor_init(PyObject*, PyObject*, PyObject*) { return 0; }
+
+PyMethodDef g_floor_methods[] = {
+    {"call", testing_hooks::as_cfunction(floor_method), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef g_floor_properties[] = {
+    {const_cast<char*>("value"), floor_getter, floor_setter, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Instances have the wrappers' record size, so that a construction allocates as much.
+PyTypeObject make_floor_type() {
+    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
+    type.tp_name = "_orbyte_testing.Floor";
+    type.tp_basicsize = sizeof(PySealTpObject);
+    type.tp_flags = Py_TPFLAGS_DEFAULT;
+    type.tp_new = PyType_GenericNew;
+    type.tp_init = floor_init;
+    type.tp_methods = g_floor_methods;
+    type.tp_getset = g_floor_properties;
+    return type;
+}
+
+PyTypeObject g_floor_type = make_floor_type();
+
+// floor_type() -> the type of empty members: Floor(...) runs an empty creation and
+// initialisation, `.value` an empty getter and setter, `.call(...)` an empty method
+// taking positional and keyword arguments.
+PyObject* floor_type(PyObject*, PyObject*) {
+    if (!(g_floor_type.tp_flags & Py_TPFLAGS_READY) && PyType_Ready(&g_floor_type) < 0) return nullptr;
+    return Py_NewRef(reinterpret_cast<PyObject*>(&g_floor_type));
+}
 
 using bench_support::bind;
 using bench_support::now_ns;
@@ -83,8 +124,35 @@ PyObject* direct_call(PyObject*, PyObject* args) {
     return PyFloat_FromDouble(elapsed / static_cast<double>(count));
 }
 
+// member_call(enumeration, value, count) -> ns per conversion of the byte `value`
+// into the member of `enumeration`, as an enumeration result converter makes it:
+// the part of an enumeration result that is the enumeration's own.
+PyObject* member_call(PyObject*, PyObject* args) {
+    PyObject* enumeration;
+    unsigned char value;
+    Py_ssize_t count;
+    if (!PyArg_ParseTuple(args, "Obn", &enumeration, &value, &count)) return nullptr;
+    if (count <= 0) {
+        PyErr_SetString(PyExc_ValueError, "the count must be positive");
+        return nullptr;
+    }
+    double start = now_ns();
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* number = PyLong_FromUnsignedLong(value);
+        if (number == nullptr) return nullptr;
+        PyObject* member = wrapper_template::enum_member_of(enumeration, number);
+        Py_DECREF(number);
+        if (member == nullptr) return nullptr;
+        Py_DECREF(member);
+    }
+    double elapsed = now_ns() - start;
+    return PyFloat_FromDouble(elapsed / static_cast<double>(count));
+}
+
 testing_hooks::HookRegistration g_registration{
     {"noop", noop, METH_O, "An empty C-API method taking one argument."},
+    {"member_call", member_call, METH_VARARGS, "ns per conversion of a byte value into the member of an enumeration."},
+    {"floor_type", floor_type, METH_NOARGS, "The type of empty members of each calling convention of the wrappers."},
     {"direct_call", direct_call, METH_VARARGS, "ns per call of a Z3DObject shim member (or the probe's GetFlags) called from C."},
 };
 

@@ -312,6 +312,13 @@ PyObject* seal_wrap(PyObject*, PyObject* args) {
     return fn_conv_clr_sealtp_to_py_sealtp(handle, type);
 }
 
+PyObject* own_seal_wrap(PyObject*, PyObject* args) {
+    void* handle;
+    PyTypeObject* type;
+    if (!handle_and_type_args(args, &handle, &type)) return nullptr;
+    return fn_conv_clr_sealtp_to_py_own_sealtp(handle, type);
+}
+
 // An instance of a test type whose constructor has not run (no handle yet).
 PyObject* blank(PyObject*, PyObject* args) {
     PyObject* type_arg;
@@ -552,6 +559,7 @@ testing_hooks::HookRegistration g_registration{
     {"objects_setup", objects_setup, METH_VARARGS, "Ready the test wrapper types; binds the product's registry."},
     {"seal_wrap", seal_wrap, METH_VARARGS, "fn_conv_clr_sealtp_to_py_sealtp(handle, type)."},
     {"blank", blank, METH_VARARGS, "A test type instance whose constructor has not run."},
+    {"own_seal_wrap", own_seal_wrap, METH_VARARGS, "fn_conv_clr_sealtp_to_py_own_sealtp(handle, type)."},
     {"seal_record", seal_record, METH_VARARGS, "(handle, struct flag) of a sealed record."},
     {"seal_detach", seal_detach, METH_VARARGS, "Take the handle out of a sealed record."},
     {"fail_next_new", fail_next_new, METH_NOARGS, "Make the next test-type creation fail."},

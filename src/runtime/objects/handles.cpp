@@ -337,6 +337,11 @@ PyObject* fn_conv_clr_sealtp_to_py_sealtp(void* handle, PyTypeObject* type) {
         fn_release_handle_keeping_error(handle, false, nullptr);
         return nullptr;
     }
+    return fn_conv_clr_sealtp_to_py_own_sealtp(handle, type);
+}
+
+PyObject* fn_conv_clr_sealtp_to_py_own_sealtp(void* handle, PyTypeObject* type) {
+    if (handle == nullptr) Py_RETURN_NONE;
     PyObject* obj = new_instance(type);
     // An instance of `type` itself needs no second look; a creation slot may give another type.
     if (obj != nullptr && Py_TYPE(obj) != type && !fn_is_sealed_wrapper_type(Py_TYPE(obj))) {

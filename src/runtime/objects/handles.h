@@ -36,6 +36,9 @@ int fn_set_fnlt_handle_markattr(PyTypeObject* type);
 
 // ---- wrapping; each consumes the handle (released at once when no wrapper results)
 PyObject* fn_conv_clr_sealtp_to_py_sealtp(void* handle, PyTypeObject* type);
+// As above for a type its caller registered itself (a generated type's own
+// converter), which needs no look-up in the registry.
+PyObject* fn_conv_clr_sealtp_to_py_own_sealtp(void* handle, PyTypeObject* type);
 PyObject* fn_conv_clr_derivltp_to_py_derivltp(void* handle, PyTypeObject* type);
 PyObject* fn_conv_clr_twinorgntp_to_py_twinorgntp(const VariantArg& value, PyTypeObject* type);
 PyObject* fn_conv_clr_twinorgntp_to_py_twinorgntp_of_externtp(const VariantArg& value, PyTypeObject* type);

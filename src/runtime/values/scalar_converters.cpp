@@ -63,8 +63,8 @@ int require_float(PyObject* obj, double* value) {
         PyErr_Format(PyExc_TypeError, "numeric argument expected, got '%s'", Py_TYPE(obj)->tp_name);
         return 0;
     }
-    *value = PyFloat_AsDouble(obj);
-    if (*value == -1.0 && PyErr_Occurred()) return 0;
+    // A float or a subclass holds its value: reading it can neither run code nor fail.
+    *value = PyFloat_AS_DOUBLE(obj);
     return 1;
 }
 

@@ -39,9 +39,11 @@ PyObject* finish_cast(int32_t status, Wrap wrap) {
     return result;
 }
 
+// T::type() is registered as a sealed wrapper type when its row runs, before any
+// of its members can be called.
 template <class T>
 PyObject* wrap_sealed(void* handle) {
-    return fn_conv_clr_sealtp_to_py_sealtp(handle, T::type());
+    return fn_conv_clr_sealtp_to_py_own_sealtp(handle, T::type());
 }
 
 template <class T>
