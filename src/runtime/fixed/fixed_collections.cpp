@@ -13,248 +13,6 @@ extern "C" {
 PyObject* wrpPye_bltp_iterable_iter(PyObject* self);
 }
 
-// ---------------------------------------------------------------- binding tables
-
-namespace {
-
-constexpr const char* kIColMembers[7] = {
-    "SqLength", "SqContains", "CountOf", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs",
-};
-
-constexpr const char* kIListMembers[23] = {
-    "SqGetItem",
-    "SqGetItemNoCheck",
-    "SqSetItem",
-    "SqSetItemNoCheck",
-    "Add",
-    "Insert",
-    "Remove",
-    "RemoveAt",
-    "Pop",
-    "Clear",
-    "SqInplaceConcat",
-    "SqInplaceRepeat",
-    "MpSetItems",
-    "MpRemoveItems",
-    "Reverse",
-    "Sort",
-    "IndexBy",
-    "SqContains",
-    "CountOf",
-    "btp_IsAssignable",
-    "btp_TypeOf",
-    "btp_CastTo",
-    "btp_CastAs",
-};
-
-// The array and array-list shims spell the unchecked store "SqSetItemNoChek".
-constexpr const char* kArrayMembers[16] = {
-    "SqLength",         "SqContains", "SqGetItem",
-    "SqGetItemNoCheck", "SqSetItem",  "SqSetItemNoChek",
-    "MpSetItems",       "Reverse",    "Sort",
-    "IndexBy",          "CountOf",    "btp_IsAssignable",
-    "btp_TypeOf",       "btp_CastTo", "btp_ReInterpretObj",
-    "btp_CastAs",
-};
-
-constexpr const char* kArrListMembers[26] = {
-    "SqLength",
-    "Add",
-    "Remove",
-    "Clear",
-    "SqContains",
-    "SqGetItem",
-    "SqGetItemNoCheck",
-    "SqSetItem",
-    "SqSetItemNoChek",
-    "Insert",
-    "RemoveAt",
-    "Pop",
-    "SqInplaceConcat",
-    "SqInplaceRepeat",
-    "MpSetItems",
-    "MpRemoveItems",
-    "Reverse",
-    "Sort",
-    "IndexBy",
-    "CountOf",
-    "EnsureCapacity",
-    "btp_IsAssignable",
-    "btp_TypeOf",
-    "btp_CastTo",
-    "btp_ReInterpretObj",
-    "btp_CastAs",
-};
-
-constexpr const char* kColBaseMembers[5] = {
-    "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
-};
-
-using handle_fn = int32_t (*)(void*);
-using value_fn = int32_t (*)(void*, VariantArg*);
-using index_fn = int32_t (*)(void*, int32_t);
-using index_value_fn = int32_t (*)(void*, int32_t, VariantArg*);
-using get_item_fn = int32_t (*)(void*, int32_t, PyObject**);
-using get_item_nocheck_fn = PyObject* (*)(void*, int32_t);
-using pop_fn = int32_t (*)(void*, int32_t, int32_t, PyObject**);
-using set_items_fn = int32_t (*)(void*, VariantArg*, int32_t, int32_t, int32_t);
-using remove_items_fn = int32_t (*)(void*, int32_t, int32_t, int32_t);
-using index_by_fn = int32_t (*)(void*, int32_t, int32_t, int32_t, int32_t, VariantArg*);
-
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_ICol>(kIColMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_IList>(kIListMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_Array>(kArrayMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_ArrList>(kArrListMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_ColBase>(kColBaseMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_RoColBase>(kColBaseMembers));
-
-}  // namespace
-
-const BindingTable<7>& PyHost_ph_ICol::get_instance() {
-    static const BindingTable<7> table("Zorvik.Tesmar.Interop.SiApiCntCollection", kIColMembers);
-    return table;
-}
-
-int32_t PyHost_ph_ICol::sq_length(void* h) { return get_instance().fn<handle_fn>(0)(h); }
-int32_t PyHost_ph_ICol::sq_contains(void* h, VariantArg* v) { return get_instance().fn<value_fn>(1)(h, v); }
-int32_t PyHost_ph_ICol::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(2)(h, v); }
-
-const BindingTable<23>& PyHost_ph_IList::get_instance() {
-    static const BindingTable<23> table("Zorvik.Tesmar.Interop.SiApiCntList", kIListMembers);
-    return table;
-}
-
-int32_t PyHost_ph_IList::sq_getitem(void* h, int32_t i, PyObject** out) {
-    return get_instance().fn<get_item_fn>(0)(h, i, out);
-}
-PyObject* PyHost_ph_IList::sq_getitem_nocheck(void* h, int32_t i) {
-    return get_instance().fn<get_item_nocheck_fn>(1)(h, i);
-}
-int32_t PyHost_ph_IList::sq_setitem(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(2)(h, i, v);
-}
-int32_t PyHost_ph_IList::sq_setitem_nocheck(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(3)(h, i, v);
-}
-int32_t PyHost_ph_IList::add(void* h, VariantArg* v) { return get_instance().fn<value_fn>(4)(h, v); }
-int32_t PyHost_ph_IList::insert(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(5)(h, i, v);
-}
-int32_t PyHost_ph_IList::remove(void* h, VariantArg* v) { return get_instance().fn<value_fn>(6)(h, v); }
-int32_t PyHost_ph_IList::remove_at(void* h, int32_t i) { return get_instance().fn<index_fn>(7)(h, i); }
-int32_t PyHost_ph_IList::pop(void* h, int32_t given, int32_t i, PyObject** out) {
-    return get_instance().fn<pop_fn>(8)(h, given, i, out);
-}
-int32_t PyHost_ph_IList::clear(void* h) { return get_instance().fn<handle_fn>(9)(h); }
-int32_t PyHost_ph_IList::sq_inplaceconcat(void* h, VariantArg* source) {
-    return get_instance().fn<value_fn>(10)(h, source);
-}
-int32_t PyHost_ph_IList::sq_inplacerepeat(void* h, int32_t count) { return get_instance().fn<index_fn>(11)(h, count); }
-int32_t PyHost_ph_IList::mp_set_items(void* h, VariantArg* source, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<set_items_fn>(12)(h, source, start, count, step);
-}
-int32_t PyHost_ph_IList::mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<remove_items_fn>(13)(h, start, count, step);
-}
-int32_t PyHost_ph_IList::reverse(void* h) { return get_instance().fn<handle_fn>(14)(h); }
-int32_t PyHost_ph_IList::sort(void* h, int32_t reversed) { return get_instance().fn<index_fn>(15)(h, reversed); }
-int32_t PyHost_ph_IList::index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                                  VariantArg* v) {
-    return get_instance().fn<index_by_fn>(16)(h, start_given, start, stop_given, stop, v);
-}
-int32_t PyHost_ph_IList::sq_contains(void* h, VariantArg* v) { return get_instance().fn<value_fn>(17)(h, v); }
-int32_t PyHost_ph_IList::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(18)(h, v); }
-
-const BindingTable<16>& PyHost_ph_Array::get_instance() {
-    static const BindingTable<16> table("Zorvik.Tesmar.Interop.SiApiArray", kArrayMembers);
-    return table;
-}
-
-int32_t PyHost_ph_Array::sq_length(void* h) { return get_instance().fn<handle_fn>(0)(h); }
-int32_t PyHost_ph_Array::sq_contains(void* h, VariantArg* v) { return get_instance().fn<value_fn>(1)(h, v); }
-int32_t PyHost_ph_Array::sq_item(void* h, int32_t i, PyObject** out) {
-    return get_instance().fn<get_item_fn>(2)(h, i, out);
-}
-PyObject* PyHost_ph_Array::sq_item_nocheck(void* h, int32_t i) {
-    return get_instance().fn<get_item_nocheck_fn>(3)(h, i);
-}
-int32_t PyHost_ph_Array::sq_ssitem(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(4)(h, i, v);
-}
-int32_t PyHost_ph_Array::sq_ssitem_nocheck(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(5)(h, i, v);
-}
-int32_t PyHost_ph_Array::mp_subscript(void* h, VariantArg* source, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<set_items_fn>(6)(h, source, start, count, step);
-}
-int32_t PyHost_ph_Array::reverse(void* h) { return get_instance().fn<handle_fn>(7)(h); }
-int32_t PyHost_ph_Array::sort(void* h, int32_t reversed) { return get_instance().fn<index_fn>(8)(h, reversed); }
-int32_t PyHost_ph_Array::index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                                  VariantArg* v) {
-    return get_instance().fn<index_by_fn>(9)(h, start_given, start, stop_given, stop, v);
-}
-int32_t PyHost_ph_Array::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(10)(h, v); }
-
-const BindingTable<26>& PyHost_ph_ArrList::get_instance() {
-    static const BindingTable<26> table("Zorvik.Tesmar.Interop.SiApiArrayList", kArrListMembers);
-    return table;
-}
-
-int32_t PyHost_ph_ArrList::sq_length(void* h) { return get_instance().fn<handle_fn>(0)(h); }
-int32_t PyHost_ph_ArrList::add(void* h, VariantArg* v) { return get_instance().fn<value_fn>(1)(h, v); }
-int32_t PyHost_ph_ArrList::remove(void* h, VariantArg* v) { return get_instance().fn<value_fn>(2)(h, v); }
-int32_t PyHost_ph_ArrList::clear(void* h) { return get_instance().fn<handle_fn>(3)(h); }
-int32_t PyHost_ph_ArrList::sq_contains(void* h, VariantArg* v) { return get_instance().fn<value_fn>(4)(h, v); }
-int32_t PyHost_ph_ArrList::sq_item(void* h, int32_t i, PyObject** out) {
-    return get_instance().fn<get_item_fn>(5)(h, i, out);
-}
-PyObject* PyHost_ph_ArrList::sq_item_nocheck(void* h, int32_t i) {
-    return get_instance().fn<get_item_nocheck_fn>(6)(h, i);
-}
-int32_t PyHost_ph_ArrList::sq_ssitem(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(7)(h, i, v);
-}
-int32_t PyHost_ph_ArrList::sq_ssitem_nocheck(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(8)(h, i, v);
-}
-int32_t PyHost_ph_ArrList::insert(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(9)(h, i, v);
-}
-int32_t PyHost_ph_ArrList::remove_at(void* h, int32_t i) { return get_instance().fn<index_fn>(10)(h, i); }
-int32_t PyHost_ph_ArrList::pop(void* h, int32_t given, int32_t i, PyObject** out) {
-    return get_instance().fn<pop_fn>(11)(h, given, i, out);
-}
-int32_t PyHost_ph_ArrList::sq_inplace_concat(void* h, VariantArg* source) {
-    return get_instance().fn<value_fn>(12)(h, source);
-}
-int32_t PyHost_ph_ArrList::sq_inplace_repeat(void* h, int32_t count) {
-    return get_instance().fn<index_fn>(13)(h, count);
-}
-int32_t PyHost_ph_ArrList::mp_subscript(void* h, VariantArg* source, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<set_items_fn>(14)(h, source, start, count, step);
-}
-int32_t PyHost_ph_ArrList::mp_remove(void* h, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<remove_items_fn>(15)(h, start, count, step);
-}
-int32_t PyHost_ph_ArrList::reverse(void* h) { return get_instance().fn<handle_fn>(16)(h); }
-int32_t PyHost_ph_ArrList::sort(void* h, int32_t reversed) { return get_instance().fn<index_fn>(17)(h, reversed); }
-int32_t PyHost_ph_ArrList::index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                                    VariantArg* v) {
-    return get_instance().fn<index_by_fn>(18)(h, start_given, start, stop_given, stop, v);
-}
-int32_t PyHost_ph_ArrList::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(19)(h, v); }
-int32_t PyHost_ph_ArrList::ensure_capacity(void* h, int32_t count) { return get_instance().fn<index_fn>(20)(h, count); }
-
-const BindingTable<5>& PyHost_ph_ColBase::get_instance() {
-    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiCollectionBase", kColBaseMembers);
-    return table;
-}
-
-const BindingTable<5>& PyHost_ph_RoColBase::get_instance() {
-    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiReadOnlyCollectionBase", kColBaseMembers);
-    return table;
-}
-
 // ---------------------------------------------------------------- validity records
 
 namespace {
@@ -334,11 +92,12 @@ using seqops::SliceDeletion;
 // The length of a list always comes from the ICollection table.
 struct IColOps {
     using Element = ObjectElement;
+    using C = PyHost_ph_ICol;
     static constexpr bool kReadsByIteration = true;
 
-    static int32_t length(void* h) { return PyHost_ph_ICol::sq_length(h); }
-    static int32_t contains(void* h, VariantArg* v) { return PyHost_ph_ICol::sq_contains(h, v); }
-    static int32_t count_of(void* h, VariantArg* v) { return PyHost_ph_ICol::count_of(h, v); }
+    static int32_t length(void* h) { return C::forward<"SqLength">(h); }
+    static int32_t contains(void* h, VariantArg* v) { return C::forward<"SqContains">(h, v); }
+    static int32_t count_of(void* h, VariantArg* v) { return C::forward<"CountOf">(h, v); }
 };
 
 // The removals and additions, which the IList and array-list tables name alike.
@@ -346,84 +105,71 @@ template <class L>
 struct ResizingOps {
     static constexpr bool kRemovable = true;
 
-    static int32_t remove_at(void* h, int32_t i) { return L::remove_at(h, i); }
-    static int32_t add(void* h, VariantArg* v) { return L::add(h, v); }
-    static int32_t insert(void* h, int32_t i, VariantArg* v) { return L::insert(h, i, v); }
-    static int32_t remove(void* h, VariantArg* v) { return L::remove(h, v); }
-    static int32_t pop(void* h, int32_t given, int32_t i, PyObject** out) { return L::pop(h, given, i, out); }
-    static int32_t clear(void* h) { return L::clear(h); }
+    static int32_t remove_at(void* h, int32_t i) { return L::template forward<"RemoveAt">(h, i); }
+    static int32_t add(void* h, VariantArg* v) { return L::template forward<"Add">(h, v); }
+    static int32_t insert(void* h, int32_t i, VariantArg* v) { return L::template forward<"Insert">(h, i, v); }
+    static int32_t remove(void* h, VariantArg* v) { return L::template forward<"Remove">(h, v); }
+    static int32_t pop(void* h, int32_t given, int32_t i, PyObject** out) {
+        return L::template forward<"Pop">(h, given, i, out);
+    }
+    static int32_t clear(void* h) { return L::template forward<"Clear">(h); }
+    static int32_t inplace_concat(void* h, VariantArg* s) { return L::template forward<"SqInplaceConcat">(h, s); }
+    static int32_t inplace_repeat(void* h, int32_t count) { return L::template forward<"SqInplaceRepeat">(h, count); }
+    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
+        return L::template forward<"MpRemoveItems">(h, start, count, step);
+    }
 };
 
-struct IListOps : ResizingOps<PyHost_ph_IList> {
+// The indexed members, which the IList, array and array-list tables name alike but
+// for the unchecked store (`SetNoCheck`).
+template <class A, bindings::MemberName SetNoCheck>
+struct IndexedTableOps {
     using Element = ObjectElement;
-    using L = PyHost_ph_IList;
     static constexpr bool kReadsByIteration = false;
+
+    static int32_t contains(void* h, VariantArg* v) { return A::template forward<"SqContains">(h, v); }
+    static int32_t count_of(void* h, VariantArg* v) { return A::template forward<"CountOf">(h, v); }
+    static int32_t get_item(void* h, int32_t i, PyObject** out) { return A::template forward<"SqGetItem">(h, i, out); }
+    static PyObject* get_item_nocheck(void* h, int32_t i) {
+        return A::template forward<"SqGetItemNoCheck", PyObject*>(h, i);
+    }
+    static int32_t set_item(void* h, int32_t i, VariantArg* v) { return A::template forward<"SqSetItem">(h, i, v); }
+    static int32_t set_item_nocheck(void* h, int32_t i, VariantArg* v) {
+        return A::template forward<SetNoCheck>(h, i, v);
+    }
+    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
+        return A::template forward<"MpSetItems">(h, s, start, count, step);
+    }
+    static int32_t reverse(void* h) { return A::template forward<"Reverse">(h); }
+    static int32_t sort(void* h, int32_t reversed) { return A::template forward<"Sort">(h, reversed); }
+    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, VariantArg* v) {
+        return A::template forward<"IndexBy">(h, sg, start, eg, stop, v);
+    }
+};
+
+struct IListOps : IndexedTableOps<PyHost_ph_IList, "SqSetItemNoCheck">, ResizingOps<PyHost_ph_IList> {
     static constexpr SliceDeletion kSliceDeletion = SliceDeletion::FromHighestIndex;
     static constexpr bool kReservesCapacity = false;
 
-    static int32_t length(void* h) { return PyHost_ph_ICol::sq_length(h); }
-    static int32_t contains(void* h, VariantArg* v) { return L::sq_contains(h, v); }
-    static int32_t count_of(void* h, VariantArg* v) { return L::count_of(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return L::sq_getitem(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return L::sq_getitem_nocheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, VariantArg* v) { return L::sq_setitem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, VariantArg* v) { return L::sq_setitem_nocheck(h, i, v); }
-    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
-        return L::mp_set_items(h, s, start, count, step);
-    }
-    static int32_t reverse(void* h) { return L::reverse(h); }
-    static int32_t sort(void* h, int32_t reversed) { return L::sort(h, reversed); }
-    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, VariantArg* v) {
-        return L::index_by(h, sg, start, eg, stop, v);
-    }
-    static int32_t inplace_concat(void* h, VariantArg* s) { return L::sq_inplaceconcat(h, s); }
-    static int32_t inplace_repeat(void* h, int32_t count) { return L::sq_inplacerepeat(h, count); }
-    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return L::mp_remove_items(h, start, count, step);
-    }
-};
-
-// The indexed members, which the array and array-list tables name alike.
-template <class A>
-struct ArrayTableOps {
-    using Element = ObjectElement;
-    static constexpr bool kReadsByIteration = false;
-
-    static int32_t length(void* h) { return A::sq_length(h); }
-    static int32_t contains(void* h, VariantArg* v) { return A::sq_contains(h, v); }
-    static int32_t count_of(void* h, VariantArg* v) { return A::count_of(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return A::sq_item(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return A::sq_item_nocheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, VariantArg* v) { return A::sq_ssitem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, VariantArg* v) { return A::sq_ssitem_nocheck(h, i, v); }
-    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
-        return A::mp_subscript(h, s, start, count, step);
-    }
-    static int32_t reverse(void* h) { return A::reverse(h); }
-    static int32_t sort(void* h, int32_t reversed) { return A::sort(h, reversed); }
-    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, VariantArg* v) {
-        return A::index_by(h, sg, start, eg, stop, v);
-    }
+    static int32_t length(void* h) { return IColOps::length(h); }
 };
 
 // A fixed-size array: no removal, no addition.
-struct ArrayOps : ArrayTableOps<PyHost_ph_Array> {
+struct ArrayOps : IndexedTableOps<PyHost_ph_Array, "SqSetItemNoChek"> {
     static constexpr bool kRemovable = false;
+
+    static int32_t length(void* h) { return PyHost_ph_Array::forward<"SqLength">(h); }
 };
 
 // The array list describes a contiguous slice deletion by its lowest index, and
 // reserves room before an extension of known size.
-struct ArrListOps : ArrayTableOps<PyHost_ph_ArrList>, ResizingOps<PyHost_ph_ArrList> {
+struct ArrListOps : IndexedTableOps<PyHost_ph_ArrList, "SqSetItemNoChek">, ResizingOps<PyHost_ph_ArrList> {
     using L = PyHost_ph_ArrList;
     static constexpr SliceDeletion kSliceDeletion = SliceDeletion::FromLowestIndexWhenContiguous;
     static constexpr bool kReservesCapacity = true;
 
-    static int32_t inplace_concat(void* h, VariantArg* s) { return L::sq_inplace_concat(h, s); }
-    static int32_t inplace_repeat(void* h, int32_t count) { return L::sq_inplace_repeat(h, count); }
-    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return L::mp_remove(h, start, count, step);
-    }
-    static int32_t ensure_capacity(void* h, int32_t count) { return L::ensure_capacity(h, count); }
+    static int32_t length(void* h) { return L::forward<"SqLength">(h); }
+    static int32_t ensure_capacity(void* h, int32_t count) { return L::forward<"EnsureCapacity">(h, count); }
 };
 
 // ---- type bindings

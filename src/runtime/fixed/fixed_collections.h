@@ -9,107 +9,82 @@
 #include <string>
 
 #include "runtime/bindings/binding_table.h"
-#include "runtime/sequences/table_type_members.h"
+#include "runtime/bindings/named_table.h"
+#include "runtime/bindings/type_members.h"
 #include "runtime/bindings/host_state.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/py_compat.h"
 #include "runtime/objects/wrapper_base.h"
 #include "runtime/values/records.h"
 
-// ---- binding tables (one forwarder per member, in binding order; the type members
-// come from the base named with the slot of "btp_IsAssignable")
+// ---- binding tables (members reached by name; the array and array-list shims spell
+// the unchecked store "SqSetItemNoChek")
 
-class PyHost_ph_ICol : public InterfaceTypeMembers<PyHost_ph_ICol, 3> {
+class PyHost_ph_ICol : public bindings::NamedTable<PyHost_ph_ICol>, public InterfaceTypeMembers<PyHost_ph_ICol> {
 public:
-    static const BindingTable<7>& get_instance();
-
-    static int32_t sq_length(void* handle);
-    static int32_t sq_contains(void* handle, VariantArg* value);
-    static int32_t count_of(void* handle, VariantArg* value);
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiCntCollection";
+    static constexpr const char* kMembers[] = {
+        "SqLength", "SqContains", "CountOf", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs",
+    };
 };
 
-class PyHost_ph_IList : public InterfaceTypeMembers<PyHost_ph_IList, 19> {
+class PyHost_ph_IList : public bindings::NamedTable<PyHost_ph_IList>, public InterfaceTypeMembers<PyHost_ph_IList> {
 public:
-    static const BindingTable<23>& get_instance();
-
-    static int32_t sq_getitem(void* handle, int32_t index, PyObject** out);
-    static PyObject* sq_getitem_nocheck(void* handle, int32_t index);
-    static int32_t sq_setitem(void* handle, int32_t index, VariantArg* value);
-    static int32_t sq_setitem_nocheck(void* handle, int32_t index, VariantArg* value);
-    static int32_t add(void* handle, VariantArg* value);
-    static int32_t insert(void* handle, int32_t index, VariantArg* value);
-    static int32_t remove(void* handle, VariantArg* value);
-    static int32_t remove_at(void* handle, int32_t index);
-    static int32_t pop(void* handle, int32_t index_given, int32_t index, PyObject** out);
-    static int32_t clear(void* handle);
-    static int32_t sq_inplaceconcat(void* handle, VariantArg* source);
-    static int32_t sq_inplacerepeat(void* handle, int32_t count);
-    static int32_t mp_set_items(void* handle, VariantArg* source, int32_t start, int32_t count, int32_t step);
-    static int32_t mp_remove_items(void* handle, int32_t start, int32_t count, int32_t step);
-    static int32_t reverse(void* handle);
-    static int32_t sort(void* handle, int32_t reversed);
-    static int32_t index_by(void* handle, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                            VariantArg* value);
-    static int32_t sq_contains(void* handle, VariantArg* value);
-    static int32_t count_of(void* handle, VariantArg* value);
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiCntList";
+    static constexpr const char* kMembers[] = {
+        "SqGetItem",     "SqGetItemNoCheck", "SqSetItem",   "SqSetItemNoCheck", "Add",
+        "Insert",        "Remove",           "RemoveAt",    "Pop",              "Clear",
+        "SqInplaceConcat", "SqInplaceRepeat", "MpSetItems", "MpRemoveItems",    "Reverse",
+        "Sort",          "IndexBy",          "SqContains",  "CountOf",          "btp_IsAssignable",
+        "btp_TypeOf",    "btp_CastTo",       "btp_CastAs",
+    };
 };
 
-class PyHost_ph_Array : public ClassTypeMembers<PyHost_ph_Array, 11> {
+class PyHost_ph_Array : public bindings::NamedTable<PyHost_ph_Array>, public ClassTypeMembers<PyHost_ph_Array> {
 public:
-    static const BindingTable<16>& get_instance();
-
-    static int32_t sq_length(void* handle);
-    static int32_t sq_contains(void* handle, VariantArg* value);
-    static int32_t sq_item(void* handle, int32_t index, PyObject** out);
-    static PyObject* sq_item_nocheck(void* handle, int32_t index);
-    static int32_t sq_ssitem(void* handle, int32_t index, VariantArg* value);
-    static int32_t sq_ssitem_nocheck(void* handle, int32_t index, VariantArg* value);
-    static int32_t mp_subscript(void* handle, VariantArg* source, int32_t start, int32_t count, int32_t step);
-    static int32_t reverse(void* handle);
-    static int32_t sort(void* handle, int32_t reversed);
-    static int32_t index_by(void* handle, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                            VariantArg* value);
-    static int32_t count_of(void* handle, VariantArg* value);
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiArray";
+    static constexpr const char* kMembers[] = {
+        "SqLength",         "SqContains", "SqGetItem",
+        "SqGetItemNoCheck", "SqSetItem",  "SqSetItemNoChek",
+        "MpSetItems",       "Reverse",    "Sort",
+        "IndexBy",          "CountOf",    "btp_IsAssignable",
+        "btp_TypeOf",       "btp_CastTo", "btp_ReInterpretObj",
+        "btp_CastAs",
+    };
 };
 
-class PyHost_ph_ArrList : public ClassTypeMembers<PyHost_ph_ArrList, 21> {
+class PyHost_ph_ArrList : public bindings::NamedTable<PyHost_ph_ArrList>,
+                          public ClassTypeMembers<PyHost_ph_ArrList> {
 public:
-    static const BindingTable<26>& get_instance();
-
-    static int32_t sq_length(void* handle);
-    static int32_t add(void* handle, VariantArg* value);
-    static int32_t remove(void* handle, VariantArg* value);
-    static int32_t clear(void* handle);
-    static int32_t sq_contains(void* handle, VariantArg* value);
-    static int32_t sq_item(void* handle, int32_t index, PyObject** out);
-    static PyObject* sq_item_nocheck(void* handle, int32_t index);
-    static int32_t sq_ssitem(void* handle, int32_t index, VariantArg* value);
-    static int32_t sq_ssitem_nocheck(void* handle, int32_t index, VariantArg* value);
-    static int32_t insert(void* handle, int32_t index, VariantArg* value);
-    static int32_t remove_at(void* handle, int32_t index);
-    static int32_t pop(void* handle, int32_t index_given, int32_t index, PyObject** out);
-    static int32_t sq_inplace_concat(void* handle, VariantArg* source);
-    static int32_t sq_inplace_repeat(void* handle, int32_t count);
-    static int32_t mp_subscript(void* handle, VariantArg* source, int32_t start, int32_t count, int32_t step);
-    static int32_t mp_remove(void* handle, int32_t start, int32_t count, int32_t step);
-    static int32_t reverse(void* handle);
-    static int32_t sort(void* handle, int32_t reversed);
-    static int32_t index_by(void* handle, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                            VariantArg* value);
-    static int32_t count_of(void* handle, VariantArg* value);
-    static int32_t ensure_capacity(void* handle, int32_t count);
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiArrayList";
+    static constexpr const char* kMembers[] = {
+        "SqLength",        "Add",           "Remove",           "Clear",      "SqContains",
+        "SqGetItem",       "SqGetItemNoCheck", "SqSetItem",     "SqSetItemNoChek", "Insert",
+        "RemoveAt",        "Pop",           "SqInplaceConcat",  "SqInplaceRepeat", "MpSetItems",
+        "MpRemoveItems",   "Reverse",       "Sort",             "IndexBy",    "CountOf",
+        "EnsureCapacity",  "btp_IsAssignable", "btp_TypeOf",    "btp_CastTo", "btp_ReInterpretObj",
+        "btp_CastAs",
+    };
 };
 
 // The collection-base tables hold only the type members: the data operations run
 // through the ICollection and IList tables on the same handle.
-class PyHost_ph_ColBase : public ClassTypeMembers<PyHost_ph_ColBase, 0> {
-public:
-    static const BindingTable<5>& get_instance();
+inline constexpr const char* kCollectionBaseMembers[] = {
+    "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
 };
 
-class PyHost_ph_RoColBase : public ClassTypeMembers<PyHost_ph_RoColBase, 0> {
+class PyHost_ph_ColBase : public bindings::NamedTable<PyHost_ph_ColBase>,
+                          public ClassTypeMembers<PyHost_ph_ColBase> {
 public:
-    static const BindingTable<5>& get_instance();
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiCollectionBase";
+    static constexpr const auto& kMembers = kCollectionBaseMembers;
+};
+
+class PyHost_ph_RoColBase : public bindings::NamedTable<PyHost_ph_RoColBase>,
+                            public ClassTypeMembers<PyHost_ph_RoColBase> {
+public:
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiReadOnlyCollectionBase";
+    static constexpr const auto& kMembers = kCollectionBaseMembers;
 };
 
 // ---- validity

@@ -10,9 +10,6 @@
 
 namespace {
 
-using move_next_fn = int32_t (*)(void*, PyObject**);
-using get_enumerator_fn = int32_t (*)(void*, VariantArg*);
-
 void* handle_of(PyObject* self) { return reinterpret_cast<PySealTpObject*>(self)->handle; }
 
 PyObject* cast_result(int status, PyObject* obj) {
@@ -134,44 +131,6 @@ int is_python_iterator(PyObject* obj) { return PyIter_Check(obj); }
 int is_python_iterable(PyObject* obj) { return PyShlObject_HasIter(obj) ? 1 : 0; }
 
 }  // namespace
-
-// ---------------------------------------------------------------- binding tables
-
-namespace {
-
-constexpr const char* kDisposableMembers[] = {"btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
-constexpr const char* kIterMembers[] = {"MoveNext", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
-constexpr const char* kIterableMembers[] = {"GetEnumerator", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo",
-                                            "btp_CastAs"};
-
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_Disposable>(kDisposableMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_Iter>(kIterMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_Iterable>(kIterableMembers));
-
-}  // namespace
-
-const BindingTable<4>& PyHost_ph_Disposable::get_instance() {
-    static const BindingTable<4> table("Zorvik.Tesmar.Interop.SiApiDisposable", kDisposableMembers);
-    return table;
-}
-
-const BindingTable<5>& PyHost_ph_Iter::get_instance() {
-    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiEnumerator", kIterMembers);
-    return table;
-}
-
-int32_t PyHost_ph_Iter::move_next(void* enumerator, PyObject** item) {
-    return get_instance().fn<move_next_fn>(0)(enumerator, item);
-}
-
-const BindingTable<5>& PyHost_ph_Iterable::get_instance() {
-    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiEnumerable", kIterableMembers);
-    return table;
-}
-
-int32_t PyHost_ph_Iterable::get_enumerator(void* enumerable, VariantArg* out) {
-    return get_instance().fn<get_enumerator_fn>(0)(enumerable, out);
-}
 
 // ------------------------------------------------------- validity and its raising
 

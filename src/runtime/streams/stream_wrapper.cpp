@@ -462,7 +462,7 @@ PyObject* stream_cast_as(PyObject*, PyObject* obj) {
     void* handle = nullptr;
     if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) return cast_result(0, nullptr);
     void* out = nullptr;
-    int32_t status = PyHost_ph_Stream::btp_CastAs(&handle, &out);
+    int32_t status = PyHost_ph_Stream::btp_CastAs(handle, &out);
     return cast_outcome(status, out);
 }
 
@@ -591,15 +591,6 @@ int is_python_stream(PyObject* obj) {
 }
 
 }  // namespace
-
-const PyHost_ph_Stream::Table& PyHost_ph_Stream::get_instance() {
-    static const char* const kMembers[16] = {
-        "CanRead", "CanSeek", "CanWrite", "Length", "Position", "Close", "Flush", "Read",
-        "Seek", "SetLength", "Write", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
-    };
-    static const Table table(kShimType, kMembers);
-    return table;
-}
 
 extern "C" {
 
