@@ -56,20 +56,12 @@ struct ArrayWrapper : CollectionTypeBase<ArrayOps<T>, HandleTypeMembers<T, typen
     using Base = CollectionTypeBase<Ops, Types>;
     using Slots = IndexedSlots<Ops, false>;
 
-    static inline PyMethodDef methods[] = {
-        ORBYTE_GN_CLASS_TYPE_HELPERS(Types),
-        {"index", seqops::index<Ops>, METH_VARARGS, nullptr},
-        {"count", seqops::count<Ops>, METH_O, nullptr},
-        {"sort", as_method(seqops::sort<Ops>), METH_VARARGS | METH_KEYWORDS, nullptr},
-        {"reverse", seqops::reverse<Ops>, METH_NOARGS, nullptr},
-        {"copy", seqops::copy<Ops>, METH_NOARGS, nullptr},
-        {"contains", seqops::contains<Ops>, METH_O, nullptr},
-        {nullptr, nullptr, 0, nullptr},
-    };
+    static inline auto methods =
+        method_table(type_helper_methods<typemeth::ClassHelpers<Types>>(), seqtypes::array_methods<Ops>());
 
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        PyTypeObject type =
-            make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods, Base::getset);
+        PyTypeObject type = make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping,
+                                                 methods.data(), Base::getset);
         type.tp_base = &wrpPye_tyds_ArrayWrapper;
         return type;
     }

@@ -19,6 +19,7 @@
 #include "runtime/fixed/fixed_collections.h"
 #include "runtime/sequences/type_methods.h"
 #include "runtime/sequences/sequence_ops.h"
+#include "runtime/sequences/sequence_types.h"
 #include "runtime/objects/wrapper_base.h"
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"
@@ -119,25 +120,8 @@ struct TypeMembers {
     static int32_t is_assignable(VariantArg* value) { return Table::btp_IsAssignable(value); }
 };
 
-template <class Fn>
-PyCFunction as_method(Fn fn) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(fn));
-}
-
-// The eight type helpers every generic wrapper type begins its methods with.
-#define ORBYTE_GN_TYPE_HELPERS(M)                                                                       \
-    {"_type_of", typemeth::type_of<M>, METH_STATIC | METH_NOARGS, nullptr},                             \
-        {"_cast_to", typemeth::cast_to<M>, METH_STATIC | METH_O, nullptr},                              \
-        {"_cast_from", typemeth::cast_from<M>, METH_O, nullptr},                                        \
-        {"_reinterpret_obj", typemeth::reinterpret_refused<M>, METH_STATIC | METH_O, nullptr},          \
-        {"_cast_as", typemeth::cast_as_variant<M>, METH_STATIC | METH_O, nullptr},                      \
-        {"_is_assignable", typemeth::is_assignable_variant<M>, METH_STATIC | METH_O, nullptr},          \
-        {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr}, {                                   \
-        "_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr           \
-    }
-
 // A static type object of the generic kinds: the fixed collection type's shape
-// (runtime/fixed/fixed_collections.h), with the managed string form as its text.
+// (runtime/sequences/sequence_types.h), with the managed string form as its text.
 inline PyTypeObject make_collection_type(const char* name, newfunc tp_new, getiterfunc iter,
                                          PySequenceMethods* sequence, PyMappingMethods* mapping,
                                          PyMethodDef* methods, PyGetSetDef* getset) {
@@ -146,82 +130,24 @@ inline PyTypeObject make_collection_type(const char* name, newfunc tp_new, getit
     return type;
 }
 
-// What every generic collection wrapper type shares over its operations Ops and type
-// members Types: the read-only `length` property and the creation slot.
-template <class Ops, class Types>
-struct CollectionTypeBase {
-    static inline PyGetSetDef getset[] = {
-        {const_cast<char*>("length"), seqops::length_getter<Ops>, nullptr, nullptr, nullptr},
-        {nullptr, nullptr, nullptr, nullptr, nullptr},
-    };
-
-    static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-        return typemeth::tp_new<Types>(type, args, kwargs);
-    }
-};
-
-// The sequence and mapping slots of the indexed kinds (list interface, List, array).
-// `Grows`: the in-place concatenation and repetition slots are filled; an array, which
-// keeps its length, leaves them empty, so `+=` and `*=` fall back to a new list.
-template <class Ops, bool Grows>
-struct IndexedSlots {
-    static constexpr binaryfunc inplace_concat() {
-        if constexpr (Grows) {
-            return seqops::sq_inplace_concat<Ops>;
-        } else {
-            return nullptr;
-        }
-    }
-    static constexpr ssizeargfunc inplace_repeat() {
-        if constexpr (Grows) {
-            return seqops::sq_inplace_repeat<Ops>;
-        } else {
-            return nullptr;
-        }
-    }
-
-    static inline PySequenceMethods sequence = {
-        seqops::sq_length<Ops>, seqops::sq_concat<Ops>,   seqops::sq_repeat<Ops>,
-        seqops::sq_item<Ops>,   nullptr,                  seqops::sq_ass_item<Ops>,
-        nullptr,                seqops::sq_contains<Ops>, inplace_concat(),
-        inplace_repeat(),
-    };
-
-    static inline PyMappingMethods mapping = {
-        seqops::sq_length<Ops>,
-        seqops::mp_subscript<Ops>,
-        seqops::mp_ass_subscript<Ops>,
-    };
-};
+using seqtypes::CollectionTypeBase;
+using seqtypes::IndexedSlots;
 
 // `_IColWrapper_<TAG>`: its slot and method tables.
 template <class T>
-struct CollectionWrapper : CollectionTypeBase<CollectionOps<T>, TypeMembers<T, typename T::ICol>> {
+struct CollectionWrapper : CollectionTypeBase<CollectionOps<T>, TypeMembers<T, typename T::ICol>>,
+                           seqtypes::CollectionSlots<CollectionOps<T>, true> {
     using Ops = CollectionOps<T>;
     using Types = TypeMembers<T, typename T::ICol>;
     using Base = CollectionTypeBase<Ops, Types>;
+    using Slots = seqtypes::CollectionSlots<Ops, true>;
 
-    static inline PySequenceMethods sequence = {
-        seqops::sq_length<Ops>,   seqops::sq_concat<Ops>, seqops::sq_repeat<Ops>,
-        nullptr,                  nullptr,                nullptr,
-        nullptr,                  seqops::sq_contains<Ops>, seqops::sq_inplace_concat<Ops>,
-        seqops::sq_inplace_repeat<Ops>,
-    };
-
-    static inline PyMethodDef methods[] = {
-        ORBYTE_GN_TYPE_HELPERS(Types),
-        {"append", seqops::append<Ops>, METH_O, nullptr},
-        {"remove", seqops::remove<Ops>, METH_O, nullptr},
-        {"clear", seqops::clear<Ops>, METH_NOARGS, nullptr},
-        {"extend", seqops::extend<Ops>, METH_O, nullptr},
-        {"contains", seqops::contains<Ops>, METH_O, nullptr},
-        {"count", seqops::count<Ops>, METH_O, nullptr},
-        {"copy", seqops::copy<Ops>, METH_NOARGS, nullptr},
-        {nullptr, nullptr, 0, nullptr},
-    };
+    static inline auto methods = method_table(
+        type_helper_methods<typemeth::InterfaceHelpers<Types>>(),
+        seqtypes::sequence_methods<Ops, "append", "remove", "clear", "extend", "contains", "count", "copy">());
 
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        return make_collection_type(name, new_slot, iter, &sequence, nullptr, methods, Base::getset);
+        return make_collection_type(name, new_slot, iter, &Slots::sequence, nullptr, methods.data(), Base::getset);
     }
 };
 
@@ -234,25 +160,13 @@ struct ListInterfaceWrapper : CollectionTypeBase<ListInterfaceOps<T>, TypeMember
     using Base = CollectionTypeBase<Ops, Types>;
     using Slots = IndexedSlots<Ops, true>;
 
-    static inline PyMethodDef methods[] = {
-        ORBYTE_GN_TYPE_HELPERS(Types),
-        {"extend", seqops::extend<Ops>, METH_O, nullptr},
-        {"insert", seqops::insert<Ops>, METH_VARARGS, nullptr},
-        {"pop", seqops::pop<Ops>, METH_VARARGS, nullptr},
-        {"index", seqops::index<Ops>, METH_VARARGS, nullptr},
-        {"count", seqops::count<Ops>, METH_O, nullptr},
-        {"sort", as_method(seqops::sort<Ops>), METH_VARARGS | METH_KEYWORDS, nullptr},
-        {"reverse", seqops::reverse<Ops>, METH_NOARGS, nullptr},
-        {"copy", seqops::copy<Ops>, METH_NOARGS, nullptr},
-        {"append", seqops::append<Ops>, METH_O, nullptr},
-        {"remove", seqops::remove<Ops>, METH_O, nullptr},
-        {"clear", seqops::clear<Ops>, METH_NOARGS, nullptr},
-        {"contains", seqops::contains<Ops>, METH_O, nullptr},
-        {nullptr, nullptr, 0, nullptr},
-    };
+    static inline auto methods =
+        method_table(type_helper_methods<typemeth::InterfaceHelpers<Types>>(),
+                     seqtypes::sequence_methods<Ops, "extend", "insert", "pop", "index", "count", "sort", "reverse",
+                                                "copy", "append", "remove", "clear", "contains">());
 
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        return make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods,
+        return make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods.data(),
                                     Base::getset);
     }
 };

@@ -96,19 +96,6 @@ struct HandleTypeMembers {
     }
 };
 
-// The eight type helpers of the List and array kinds: casts and tests take a bare
-// handle, and `_reinterpret_obj` reinterprets a managed object.
-#define ORBYTE_GN_CLASS_TYPE_HELPERS(M)                                                                 \
-    {"_type_of", typemeth::type_of<M>, METH_STATIC | METH_NOARGS, nullptr},                             \
-        {"_cast_to", typemeth::cast_to<M>, METH_STATIC | METH_O, nullptr},                              \
-        {"_cast_from", typemeth::cast_from<M>, METH_O, nullptr},                                        \
-        {"_reinterpret_obj", typemeth::reinterpret_obj<M>, METH_STATIC | METH_O, nullptr},              \
-        {"_cast_as", typemeth::cast_as_handle<M>, METH_STATIC | METH_O, nullptr},                       \
-        {"_is_assignable", typemeth::is_assignable_handle<M>, METH_STATIC | METH_O, nullptr},           \
-        {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr}, {                                   \
-        "_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr           \
-    }
-
 template <class T>
 struct ListWrapper : CollectionTypeBase<ListOps<T>, HandleTypeMembers<T, typename T::List>>,
                      IndexedSlots<ListOps<T>, true> {
@@ -117,25 +104,12 @@ struct ListWrapper : CollectionTypeBase<ListOps<T>, HandleTypeMembers<T, typenam
     using Base = CollectionTypeBase<Ops, Types>;
     using Slots = IndexedSlots<Ops, true>;
 
-    static inline PyMethodDef methods[] = {
-        ORBYTE_GN_CLASS_TYPE_HELPERS(Types),
-        {"extend", seqops::extend<Ops>, METH_O, nullptr},
-        {"append", seqops::append<Ops>, METH_O, nullptr},
-        {"insert", seqops::insert<Ops>, METH_VARARGS, nullptr},
-        {"remove", seqops::remove<Ops>, METH_O, nullptr},
-        {"pop", seqops::pop<Ops>, METH_VARARGS, nullptr},
-        {"clear", seqops::clear<Ops>, METH_NOARGS, nullptr},
-        {"index", seqops::index<Ops>, METH_VARARGS, nullptr},
-        {"count", seqops::count<Ops>, METH_O, nullptr},
-        {"sort", as_method(seqops::sort<Ops>), METH_VARARGS | METH_KEYWORDS, nullptr},
-        {"reverse", seqops::reverse<Ops>, METH_NOARGS, nullptr},
-        {"copy", seqops::copy<Ops>, METH_NOARGS, nullptr},
-        {"contains", seqops::contains<Ops>, METH_O, nullptr},
-        {nullptr, nullptr, 0, nullptr},
-    };
+    // casts and tests take a bare handle, and `_reinterpret_obj` reinterprets a managed object
+    static inline auto methods =
+        method_table(type_helper_methods<typemeth::ClassHelpers<Types>>(), seqtypes::list_methods<Ops>());
 
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        return make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods,
+        return make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods.data(),
                                     Base::getset);
     }
 };

@@ -128,42 +128,6 @@ extern ORBYTE_EXPORT_DATA PyTypeObject wrpPye_tyds_ArrListWrapper;    // _ArrLis
 // markers and the module entries are the module start's.
 __attribute__((visibility("default"))) int fixed_collections_register_types();
 
-// ---- slots and methods shared with other types
-// _IColWrapper (also _RoColBaseWrapper)
-PyObject* wrpPye_tpsb_icol_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs);
-Py_ssize_t wrpPye_bltp_icol_sq_length(PyObject* self);
-PyObject* wrpPye_bltp_icol_sq_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_icol_sq_repeat(PyObject* self, Py_ssize_t times);
-int wrpPye_bltp_icol_sq_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_icol_length(PyObject* self, void* closure);
-PyObject* wrpPye_bltp_icol_count(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_icol_copy(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_icol_contains(PyObject* self, PyObject* value);
-
-// _IListWrapper (also _ColBaseWrapper)
-PyObject* wrpPye_tpsb_ilist_tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs);
-PyObject* wrpPye_bltp_ilist_sq_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_ilist_sq_repeat(PyObject* self, Py_ssize_t times);
-PyObject* wrpPye_bltp_ilist_sq_item(PyObject* self, Py_ssize_t index);
-int wrpPye_bltp_ilist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value);
-int wrpPye_bltp_ilist_sq_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_sq_inplace_concat(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_ilist_sq_inplace_repeat(PyObject* self, Py_ssize_t times);
-PyObject* wrpPye_bltp_ilist_mp_subscript(PyObject* self, PyObject* key);
-int wrpPye_bltp_ilist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value);
-PyObject* wrpPye_bltp_ilist_append(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_insert(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_ilist_extend(PyObject* self, PyObject* other);
-PyObject* wrpPye_bltp_ilist_remove(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_pop(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_ilist_clear(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_ilist_index_by(PyObject* self, PyObject* args);
-PyObject* wrpPye_bltp_ilist_count(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_copy(PyObject* self, PyObject* unused);
-PyObject* wrpPye_bltp_ilist_contains(PyObject* self, PyObject* value);
-PyObject* wrpPye_bltp_ilist_sort(PyObject* self, PyObject* args, PyObject* kwargs);
-PyObject* wrpPye_bltp_ilist_reverse(PyObject* self, PyObject* unused);
-
 // ---- argument converters ("O&"): 1, or 0 with an error set
 __attribute__((visibility("default"))) int wrpPye_conv_py_to_clr_icollection(PyObject* obj, VariantArg* out);
 __attribute__((visibility("default"))) int wrpPye_conv_py_to_clr_ilist(PyObject* obj, VariantArg* out);
@@ -179,17 +143,4 @@ __attribute__((visibility("default"))) PyObject* wrpPye_conv_clr_to_py_array(con
 __attribute__((visibility("default"))) PyObject* wrpPye_conv_clr_to_py_arrlist(const VariantArg& value);
 __attribute__((visibility("default"))) PyObject* wrpPye_conv_clr_to_py_colbase(const VariantArg& value);
 __attribute__((visibility("default"))) PyObject* wrpPye_conv_clr_to_py_rocolbase(const VariantArg& value);
-}
-
-// A static collection wrapper type, the fixed ones here and the generic ones alike
-// (sealed_wrapper_type with the collection protocols and the `length` property).
-constexpr PyTypeObject collection_type(const char* name, PySequenceMethods* sequence, PyMappingMethods* mapping,
-                                       PyMethodDef* methods, PyGetSetDef* getset, newfunc tp_new,
-                                       getiterfunc iter) {
-    PyTypeObject type = sealed_wrapper_type(name, tp_new, methods);
-    type.tp_as_sequence = sequence;
-    type.tp_as_mapping = mapping;
-    type.tp_iter = iter;
-    type.tp_getset = getset;
-    return type;
 }

@@ -25,6 +25,7 @@
 #include "runtime/sequences/sequence_ops.h"
 #include "runtime/objects/tethra_capsule.h"
 #include "runtime/objects/wrapper_base.h"
+#include "runtime/types/type_helpers.h"
 
 namespace typemeth {
 
@@ -250,5 +251,57 @@ PyObject* result_handle(const VariantArg& value) {
     if (value.kind == 0) return fn_conv_clr_sealtp_to_py_sealtp(value.value, T::type());
     return fn_conv_clr_icnpt_to_py_icnpt(value, T::type());
 }
+
+// A type binding over a hand-written table with the type members (bindings/type_members.h):
+// Name is the managed type the argument converter's message names. The value to
+// test or convert travels as the table takes it.
+template <class Table, PyTypeObject* Type, bool (*Invalidate)(), const char* Name>
+struct TableBinding {
+    static PyTypeObject* type() { return Type; }
+    static bool invalidate() { return Invalidate(); }
+    static const char* value_name() { return Name; }
+    static int32_t type_of(void** out) { return Table::btp_TypeOf(out); }
+    static int32_t cast_to(VariantArg* v, void** out) { return Table::btp_CastTo(v, out); }
+    template <class Value>
+    static int32_t cast_as(Value v, void** out) {
+        return Table::btp_CastAs(v, out);
+    }
+    template <class Value>
+    static int32_t is_assignable(Value v) {
+        return Table::btp_IsAssignable(v);
+    }
+    static int32_t reinterpret_obj(void* h, void** out) { return Table::btp_ReInterpretObj(h, out); }
+};
+
+// The interface form also says what its argument converter accepts of Python objects
+// with no managed object behind them.
+template <class Table, PyTypeObject* Type, bool (*Invalidate)(), const char* Name,
+          bool (*Fallback)(PyObject*, VariantArg*)>
+struct InterfaceBinding : TableBinding<Table, Type, Invalidate, Name> {
+    static bool python_fallback(PyObject* obj, VariantArg* out) { return Fallback(obj, out); }
+};
+
+// The type helpers of T (type_helpers.h) in the interface form: tests and casts
+// take a VariantArg, and `_reinterpret_obj` is refused.
+template <class T>
+struct InterfaceHelpers : SealedHelpers {
+    static constexpr PyCFunction type_of = typemeth::type_of<T>;
+    static constexpr PyCFunction cast_to = typemeth::cast_to<T>;
+    static constexpr PyCFunction cast_from = typemeth::cast_from<T>;
+    static constexpr PyCFunction reinterpret_obj = reinterpret_refused<T>;
+    static constexpr PyCFunction cast_as = cast_as_variant<T>;
+    static constexpr PyCFunction is_assignable = is_assignable_variant<T>;
+};
+
+// The class form: tests and casts take a bare handle, and a managed object is reinterpreted.
+template <class T>
+struct ClassHelpers : SealedHelpers {
+    static constexpr PyCFunction type_of = typemeth::type_of<T>;
+    static constexpr PyCFunction cast_to = typemeth::cast_to<T>;
+    static constexpr PyCFunction cast_from = typemeth::cast_from<T>;
+    static constexpr PyCFunction reinterpret_obj = typemeth::reinterpret_obj<T>;
+    static constexpr PyCFunction cast_as = cast_as_handle<T>;
+    static constexpr PyCFunction is_assignable = is_assignable_handle<T>;
+};
 
 }  // namespace typemeth
