@@ -22,6 +22,7 @@
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"
 #include "runtime/objects/reflection_bridges.h"
+#include "runtime/objects/reinterpret.h"
 #include "runtime/sequences/sequence_ops.h"
 #include "runtime/objects/tethra_capsule.h"
 #include "runtime/objects/wrapper_base.h"
@@ -193,26 +194,12 @@ PyObject* is_assignable_handle(PyObject*, PyObject* obj) {
     return is_assignable_found<T>(obj, [](VariantArg& record) { return T::is_assignable(record.value); });
 }
 
+// A failure status without an error wraps what was delivered (None for nothing).
 template <class T>
 PyObject* reinterpret_obj(PyObject*, PyObject* obj) {
     if (T::invalidate()) return nullptr;
-    void* handle = nullptr;
-    if (!wrpPye_tran_py_to_clr_FFFFFFF_Object(obj, &handle)) {
-        // The translation's own "can't build" text becomes this method's; other
-        // failures (the companion package cannot be imported) say more as they are.
-        if (!PyErr_ExceptionMatches(PyExc_TypeError)) return nullptr;
-        PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(obj)->tp_name);
-        return nullptr;
-    }
-    void* out = nullptr;
-    T::reinterpret_obj(handle, &out);
-    if (PyErr_Occurred()) {
-        fn_release_handle_keeping_error(out, false, nullptr);
-        return nullptr;
-    }
-    return fn_conv_clr_sealtp_to_py_sealtp(out, T::type());
+    return reinterpret_object(obj, T::type(), T::reinterpret_obj,
+                              [](void* out) { return fn_conv_clr_sealtp_to_py_sealtp(out, T::type()); });
 }
 
 template <class T>
