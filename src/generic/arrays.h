@@ -20,10 +20,9 @@
 namespace gn {
 
 template <class T>
-struct ArrayOps {
+struct ArrayOps : IndexedMembers<ListElement<typename T::Form>, typename T::Array> {
     using Element = ListElement<typename T::Form>;
     using Arg = typename Element::Arg;
-    using Out = typename Element::Out;
     using A = typename T::Array;
     static constexpr bool kReadsByIteration = false;
     static constexpr bool kRemovable = false;
@@ -31,21 +30,6 @@ struct ArrayOps {
 
     static int32_t length(void* h) { return A::template forward<"SqLength">(h); }
     static int32_t contains(void* h, Arg* v) { return A::template forward<"SqContains">(h, element_of(v)); }
-    static int32_t count_of(void* h, Arg* v) { return A::template forward<"CountOf">(h, element_of(v)); }
-    static int32_t get_item(void* h, int32_t i, Out* out) { return A::template forward<"SqGetItem">(h, i, out); }
-    static Out get_item_nocheck(void* h, int32_t i) { return A::template forward<"SqGetItemNoCheck", Out>(h, i); }
-    static int32_t set_item(void* h, int32_t i, Arg* v) { return A::template forward<"SqSetItem">(h, i, element_of(v)); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Arg* v) {
-        return A::template forward<"SqSetItemNoChek">(h, i, element_of(v));
-    }
-    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
-        return A::template forward<"MpSetItems">(h, s, start, count, step);
-    }
-    static int32_t reverse(void* h) { return A::template forward<"Reverse">(h); }
-    static int32_t sort(void* h, int32_t reversed) { return A::template forward<"Sort">(h, reversed); }
-    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, Arg* v) {
-        return A::template forward<"IndexBy">(h, sg, start, eg, stop, element_of(v));
-    }
 };
 
 template <class T>

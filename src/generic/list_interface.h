@@ -67,19 +67,12 @@ struct CollectionOps : CollectionMembers<T> {
     static int32_t inplace_repeat(void* h, int32_t n) { return C::template forward<"SqInplaceRepeat">(h, n); }
 };
 
-// `_IListWrapper_<TAG>`: length, membership, append, remove and clear through the
-// collection table, the rest through the list-interface table.
-template <class T>
-struct ListInterfaceOps : CollectionMembers<T> {
-    using Element = typename T::Form;
+// The indexed members, which the list-interface, List and array tables name alike
+// (Element: the element form the operations read).
+template <class Element, class L>
+struct IndexedMembers {
     using Arg = typename Element::Arg;
     using Out = typename Element::Out;
-    using L = typename T::IList;
-    static constexpr bool kReadsByIteration = false;
-    static constexpr bool kRemovable = true;
-    static constexpr bool kReservesCapacity = false;
-    static constexpr bool kRepeatOfNoneReadsNothing = true;
-    static constexpr seqops::SliceDeletion kSliceDeletion = seqops::SliceDeletion::FromHighestIndex;
 
     static int32_t count_of(void* h, Arg* v) { return L::template forward<"CountOf">(h, element_of(v)); }
     static int32_t get_item(void* h, int32_t i, Out* out) { return L::template forward<"SqGetItem">(h, i, out); }
@@ -88,6 +81,24 @@ struct ListInterfaceOps : CollectionMembers<T> {
     static int32_t set_item_nocheck(void* h, int32_t i, Arg* v) {
         return L::template forward<"SqSetItemNoChek">(h, i, element_of(v));
     }
+    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
+        return L::template forward<"MpSetItems">(h, s, start, count, step);
+    }
+    static int32_t reverse(void* h) { return L::template forward<"Reverse">(h); }
+    static int32_t sort(void* h, int32_t reversed) { return L::template forward<"Sort">(h, reversed); }
+    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, Arg* v) {
+        return L::template forward<"IndexBy">(h, sg, start, eg, stop, element_of(v));
+    }
+};
+
+// The positional insertions and removals and the in-place growth, which the
+// list-interface and List tables name alike.
+template <class Element, class L>
+struct ResizingMembers {
+    using Arg = typename Element::Arg;
+    using Out = typename Element::Out;
+    static constexpr bool kRemovable = true;
+
     static int32_t insert(void* h, int32_t i, Arg* v) { return L::template forward<"Insert">(h, i, element_of(v)); }
     static int32_t remove_at(void* h, int32_t i) { return L::template forward<"RemoveAt">(h, i); }
     static int32_t pop(void* h, int32_t given, int32_t i, Out* out) {
@@ -95,17 +106,24 @@ struct ListInterfaceOps : CollectionMembers<T> {
     }
     static int32_t inplace_concat(void* h, VariantArg* s) { return L::template forward<"SqInplaceConcat">(h, s); }
     static int32_t inplace_repeat(void* h, int32_t n) { return L::template forward<"SqInplaceRepeat">(h, n); }
-    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
-        return L::template forward<"MpSetItems">(h, s, start, count, step);
-    }
     static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
         return L::template forward<"MpRemoveItems">(h, start, count, step);
     }
-    static int32_t reverse(void* h) { return L::template forward<"Reverse">(h); }
-    static int32_t sort(void* h, int32_t reversed) { return L::template forward<"Sort">(h, reversed); }
-    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, Arg* v) {
-        return L::template forward<"IndexBy">(h, sg, start, eg, stop, element_of(v));
-    }
+};
+
+// `_IListWrapper_<TAG>`: length, membership, append, remove and clear through the
+// collection table, the rest through the list-interface table.
+template <class T>
+struct ListInterfaceOps : CollectionMembers<T>,
+                          IndexedMembers<typename T::Form, typename T::IList>,
+                          ResizingMembers<typename T::Form, typename T::IList> {
+    using Element = typename T::Form;
+    using Arg = typename Element::Arg;
+    using Out = typename Element::Out;
+    static constexpr bool kReadsByIteration = false;
+    static constexpr bool kReservesCapacity = false;
+    static constexpr bool kRepeatOfNoneReadsNothing = true;
+    static constexpr seqops::SliceDeletion kSliceDeletion = seqops::SliceDeletion::FromHighestIndex;
 };
 
 // The binding of the type methods (typemeth, interface form) over a table with the

@@ -37,13 +37,13 @@ struct ListElement : Form {
 };
 
 template <class T>
-struct ListOps {
+struct ListOps : IndexedMembers<ListElement<typename T::Form>, typename T::List>,
+                 ResizingMembers<ListElement<typename T::Form>, typename T::List> {
     using Element = ListElement<typename T::Form>;
     using Arg = typename Element::Arg;
     using Out = typename Element::Out;
     using L = typename T::List;
     static constexpr bool kReadsByIteration = false;
-    static constexpr bool kRemovable = true;
     static constexpr bool kReservesCapacity = true;
     static constexpr bool kCapacityBeyondInt32Overflows = true;
     static constexpr seqops::SliceDeletion kSliceDeletion = seqops::SliceDeletion::FromLowestIndexWhenContiguous;
@@ -53,31 +53,6 @@ struct ListOps {
     static int32_t remove(void* h, Arg* v) { return L::template forward<"Remove">(h, element_of(v)); }
     static int32_t clear(void* h) { return L::template forward<"Clear">(h); }
     static int32_t contains(void* h, Arg* v) { return L::template forward<"SqContains">(h, element_of(v)); }
-    static int32_t count_of(void* h, Arg* v) { return L::template forward<"CountOf">(h, element_of(v)); }
-    static int32_t get_item(void* h, int32_t i, Out* out) { return L::template forward<"SqGetItem">(h, i, out); }
-    static Out get_item_nocheck(void* h, int32_t i) { return L::template forward<"SqGetItemNoCheck", Out>(h, i); }
-    static int32_t set_item(void* h, int32_t i, Arg* v) { return L::template forward<"SqSetItem">(h, i, element_of(v)); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Arg* v) {
-        return L::template forward<"SqSetItemNoChek">(h, i, element_of(v));
-    }
-    static int32_t insert(void* h, int32_t i, Arg* v) { return L::template forward<"Insert">(h, i, element_of(v)); }
-    static int32_t remove_at(void* h, int32_t i) { return L::template forward<"RemoveAt">(h, i); }
-    static int32_t pop(void* h, int32_t given, int32_t i, Out* out) {
-        return L::template forward<"Pop">(h, given, i, out);
-    }
-    static int32_t inplace_concat(void* h, VariantArg* s) { return L::template forward<"SqInplaceConcat">(h, s); }
-    static int32_t inplace_repeat(void* h, int32_t n) { return L::template forward<"SqInplaceRepeat">(h, n); }
-    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
-        return L::template forward<"MpSetItems">(h, s, start, count, step);
-    }
-    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return L::template forward<"MpRemoveItems">(h, start, count, step);
-    }
-    static int32_t reverse(void* h) { return L::template forward<"Reverse">(h); }
-    static int32_t sort(void* h, int32_t reversed) { return L::template forward<"Sort">(h, reversed); }
-    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, Arg* v) {
-        return L::template forward<"IndexBy">(h, sg, start, eg, stop, element_of(v));
-    }
     static int32_t ensure_capacity(void* h, int32_t count) { return L::template forward<"EnsureCapacity">(h, count); }
 };
 

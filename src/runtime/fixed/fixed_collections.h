@@ -32,11 +32,11 @@ class PyHost_ph_IList : public bindings::NamedTable<PyHost_ph_IList>, public Int
 public:
     static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiCntList";
     static constexpr const char* kMembers[] = {
-        "SqGetItem",     "SqGetItemNoCheck", "SqSetItem",   "SqSetItemNoCheck", "Add",
-        "Insert",        "Remove",           "RemoveAt",    "Pop",              "Clear",
-        "SqInplaceConcat", "SqInplaceRepeat", "MpSetItems", "MpRemoveItems",    "Reverse",
-        "Sort",          "IndexBy",          "SqContains",  "CountOf",          "btp_IsAssignable",
-        "btp_TypeOf",    "btp_CastTo",       "btp_CastAs",
+        "SqGetItem", "SqGetItemNoCheck", "SqSetItem", "SqSetItemNoCheck",
+        "Add", "Insert", "Remove", "RemoveAt", "Pop", "Clear",
+        "SqInplaceConcat", "SqInplaceRepeat", "MpSetItems", "MpRemoveItems",
+        "Reverse", "Sort", "IndexBy", "SqContains", "CountOf",
+        "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs",
     };
 };
 
@@ -44,12 +44,9 @@ class PyHost_ph_Array : public bindings::NamedTable<PyHost_ph_Array>, public Cla
 public:
     static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiArray";
     static constexpr const char* kMembers[] = {
-        "SqLength",         "SqContains", "SqGetItem",
-        "SqGetItemNoCheck", "SqSetItem",  "SqSetItemNoChek",
-        "MpSetItems",       "Reverse",    "Sort",
-        "IndexBy",          "CountOf",    "btp_IsAssignable",
-        "btp_TypeOf",       "btp_CastTo", "btp_ReInterpretObj",
-        "btp_CastAs",
+        "SqLength", "SqContains", "SqGetItem", "SqGetItemNoCheck", "SqSetItem", "SqSetItemNoChek",
+        "MpSetItems", "Reverse", "Sort", "IndexBy", "CountOf",
+        "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
     };
 };
 
@@ -58,12 +55,11 @@ class PyHost_ph_ArrList : public bindings::NamedTable<PyHost_ph_ArrList>,
 public:
     static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiArrayList";
     static constexpr const char* kMembers[] = {
-        "SqLength",        "Add",           "Remove",           "Clear",      "SqContains",
-        "SqGetItem",       "SqGetItemNoCheck", "SqSetItem",     "SqSetItemNoChek", "Insert",
-        "RemoveAt",        "Pop",           "SqInplaceConcat",  "SqInplaceRepeat", "MpSetItems",
-        "MpRemoveItems",   "Reverse",       "Sort",             "IndexBy",    "CountOf",
-        "EnsureCapacity",  "btp_IsAssignable", "btp_TypeOf",    "btp_CastTo", "btp_ReInterpretObj",
-        "btp_CastAs",
+        "SqLength", "Add", "Remove", "Clear", "SqContains",
+        "SqGetItem", "SqGetItemNoCheck", "SqSetItem", "SqSetItemNoChek", "Insert", "RemoveAt", "Pop",
+        "SqInplaceConcat", "SqInplaceRepeat", "MpSetItems", "MpRemoveItems",
+        "Reverse", "Sort", "IndexBy", "CountOf", "EnsureCapacity",
+        "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
     };
 };
 

@@ -460,21 +460,15 @@ PyGetSetDef g_stream_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-// Not subclassable, and no string slot: the interpreter's default text.
+// The shape of sealed_wrapper_type (wrapper_base.h), with the stream's own record,
+// iteration by lines and `closed` property.
 PyTypeObject make_stream_type() {
-    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    type.tp_name = "zorvik.orbyte._tesmar._interop._StreamWrapper";
+    PyTypeObject type = sealed_wrapper_type("zorvik.orbyte._tesmar._interop._StreamWrapper",
+                                            wrpPye_tpsb_stream_tp_new, g_stream_methods.data());
     type.tp_basicsize = sizeof(PyShStreamObject);
-    type.tp_dealloc = wrapClrObject_tp_dealloc;
-    type.tp_hash = wrapClrObject_tp_hash;
-    type.tp_richcompare = wrapClrObject_tp_richcompare;
-    type.tp_flags = Py_TPFLAGS_DEFAULT;
     type.tp_iter = stream_iter;
     type.tp_iternext = stream_iternext;
-    type.tp_methods = g_stream_methods.data();
     type.tp_getset = g_stream_getset;
-    type.tp_init = wrapClrObject_tp_init_fault;
-    type.tp_new = wrpPye_tpsb_stream_tp_new;
     return type;
 }
 
