@@ -21,10 +21,8 @@ namespace gn {
 
 template <class T>
 struct ArrayOps : IndexedMembers<ListElement<typename T::Form>, typename T::Array> {
-    using Element = ListElement<typename T::Form>;
-    using Arg = typename Element::Arg;
+    using Arg = typename ListElement<typename T::Form>::Arg;
     using A = typename T::Array;
-    static constexpr bool kReadsByIteration = false;
     static constexpr bool kRemovable = false;
     static constexpr bool kDeletionRefusedAsTypeError = true;
 

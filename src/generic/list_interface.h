@@ -68,11 +68,13 @@ struct CollectionOps : CollectionMembers<T> {
 };
 
 // The indexed members, which the list-interface, List and array tables name alike
-// (Element: the element form the operations read).
-template <class Element, class L>
+// (E: the element form the operations read); the elements are read by index.
+template <class E, class L>
 struct IndexedMembers {
+    using Element = E;
     using Arg = typename Element::Arg;
     using Out = typename Element::Out;
+    static constexpr bool kReadsByIteration = false;
 
     static int32_t count_of(void* h, Arg* v) { return L::template forward<"CountOf">(h, element_of(v)); }
     static int32_t get_item(void* h, int32_t i, Out* out) { return L::template forward<"SqGetItem">(h, i, out); }
@@ -95,13 +97,13 @@ struct IndexedMembers {
 // list-interface and List tables name alike.
 template <class Element, class L>
 struct ResizingMembers {
-    using Arg = typename Element::Arg;
-    using Out = typename Element::Out;
     static constexpr bool kRemovable = true;
 
-    static int32_t insert(void* h, int32_t i, Arg* v) { return L::template forward<"Insert">(h, i, element_of(v)); }
+    static int32_t insert(void* h, int32_t i, typename Element::Arg* v) {
+        return L::template forward<"Insert">(h, i, element_of(v));
+    }
     static int32_t remove_at(void* h, int32_t i) { return L::template forward<"RemoveAt">(h, i); }
-    static int32_t pop(void* h, int32_t given, int32_t i, Out* out) {
+    static int32_t pop(void* h, int32_t given, int32_t i, typename Element::Out* out) {
         return L::template forward<"Pop">(h, given, i, out);
     }
     static int32_t inplace_concat(void* h, VariantArg* s) { return L::template forward<"SqInplaceConcat">(h, s); }
@@ -117,10 +119,10 @@ template <class T>
 struct ListInterfaceOps : CollectionMembers<T>,
                           IndexedMembers<typename T::Form, typename T::IList>,
                           ResizingMembers<typename T::Form, typename T::IList> {
+    // the collection members' element is the same form
     using Element = typename T::Form;
     using Arg = typename Element::Arg;
     using Out = typename Element::Out;
-    static constexpr bool kReadsByIteration = false;
     static constexpr bool kReservesCapacity = false;
     static constexpr bool kRepeatOfNoneReadsNothing = true;
     static constexpr seqops::SliceDeletion kSliceDeletion = seqops::SliceDeletion::FromHighestIndex;

@@ -39,11 +39,8 @@ struct ListElement : Form {
 template <class T>
 struct ListOps : IndexedMembers<ListElement<typename T::Form>, typename T::List>,
                  ResizingMembers<ListElement<typename T::Form>, typename T::List> {
-    using Element = ListElement<typename T::Form>;
-    using Arg = typename Element::Arg;
-    using Out = typename Element::Out;
+    using Arg = typename ListElement<typename T::Form>::Arg;
     using L = typename T::List;
-    static constexpr bool kReadsByIteration = false;
     static constexpr bool kReservesCapacity = true;
     static constexpr bool kCapacityBeyondInt32Overflows = true;
     static constexpr seqops::SliceDeletion kSliceDeletion = seqops::SliceDeletion::FromLowestIndexWhenContiguous;
