@@ -218,7 +218,7 @@ def helper(sh, decl, b):
                     "*result = (%s)Convert.ChangeType(source, typeof(%s));" % (value, value), "return 1;"]
         else:
             body = [silent, "var cast = (%s)Handles.Get(handle);" % m, "*result = Marshalling.ToHandle(cast);",
-                    "return 1;"]
+                    "Zorvik.Tesmar.Interop.SiApiCollectionSupport.RefuseReinterpretResult();", "return 1;"]
         sh.member("int", b.name, ["IntPtr handle", out], body, fail)
     elif h == "IsAssignable":
         if reference:
