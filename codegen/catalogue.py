@@ -214,8 +214,15 @@ def collection_crossing(collection, element, by_name, where):
     if collection == "List":
         return Crossing(None, "wt::HandleResult<%s>" % converter, None, None, "IntPtr", "Marshalling.ToHandle({0})",
                         cs_type)
-    return Crossing(None, "wt::CollectionResult<%s>" % converter, None, None, "VariantArg",
-                    "Marshalling.CollectionResult({0})", cs_type)
+    c = Crossing(None, "wt::CollectionResult<%s>" % converter, None, None, "VariantArg",
+                 "Marshalling.CollectionResult({0})", cs_type)
+    if collection == "IList":
+        # what a Python implementation answers for a list: the list-interface argument
+        # converter of the element's tag fills the tagged record (a Python list passes as itself)
+        taking = _entry(element, by_name, "ilist-in")
+        if taking is not None:
+            c.cpp_into = "wt::Into<VariantArg, %s>" % names.generic_to_clr("ilist", taking.tag)
+    return c
 
 
 def _element(type_name, by_name, where):
@@ -251,8 +258,12 @@ def crossing(type_name, by_name, where):
     if decl.kind == "struct":
         # By value both ways: the managed side copies the argument out of its box and
         # boxes every result afresh.
-        return Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
-                        "ValueBoxes.Value<%s>({0})" % managed, "IntPtr", "ValueBoxes.Box({0})", managed)
+        c = Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
+                     "ValueBoxes.Value<%s>({0})" % managed, "IntPtr", "ValueBoxes.Box({0})", managed)
+        # a value a Python implementation answers: the record may borrow the wrapper's box,
+        # which the upcall's object slot keeps alive for the caller
+        c.cpp_into = "wt::Into<VariantArg, %s>" % to_clr
+        return c
     if decl.kind == "interface":
         c = Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
                      "(%s)Marshalling.Any({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)
