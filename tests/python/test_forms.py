@@ -269,6 +269,58 @@ class ExtendedInterfaces(Case):
         del square
 
 
+class UpcallForms(Case):
+    """Managed code runs a Python implementation whose upcalls take an enumeration, a
+    stream record, a handle and a Python object, and answer tagged values and strings."""
+
+    def test_every_argument_and_answer_form_crosses(self):
+        seen = []
+
+        class Sink(forms.ISink):
+            def take(self, mode, data, gadget, payload):
+                seen.append((mode, data.read(), type(gadget), gadget.name, payload))
+                return "took"
+
+            def shape(self, bits):
+                seen.append(bits)
+                return forms.Gadget("sq").make_square(2.0)
+
+            def mark(self, *numbers):
+                return "mark" + ",".join(str(n) for n in numbers)
+
+        self.assertEqual(forms.Feeder().feed(Sink()), "took|square|mark3|mark1,2")
+        self.assertEqual(seen, [(forms.Mode.ON, b"fed", forms.Gadget, "fed", "payload"), forms.Bits.HIGH])
+        self.assertIs(type(seen[1]), forms.Bits)
+        del seen[:]
+
+    def test_a_refused_answer_and_a_failing_implementation_are_the_managed_exception(self):
+        class Wrong(forms.ISink):
+            def take(self, mode, data, gadget, payload):
+                raise KeyError("no taking")
+
+            def shape(self, bits):
+                return 5
+
+        for sink, text in [(Wrong(), "KeyError"), (type("Silent", (forms.ISink,), {})(), "take")]:
+            with self.assertRaises(RuntimeError) as caught:
+                forms.Feeder().feed(sink)
+            self.assertIn(text, str(caught.exception))
+        del caught
+
+    def test_both_overloads_of_one_name_are_exported_by_number(self):
+        import ctypes
+        module = ctypes.CDLL(hooks.__file__)
+        for number in (0, 1):
+            self.assertTrue(hasattr(module, "rwpPy_mtfn_7E57B103_ISink_%03d_mark" % number))
+        # on the Python side one dispatcher serves both, and refuses an unbound instance first
+        unbound = forms.ISink.__new__(forms.ISink)
+        for args in [(1,), (1, 2)]:
+            with self.assertRaises(NotImplementedError) as caught:
+                unbound.mark(*args)
+            self.assertEqual(str(caught.exception), "the method cannot be invoked on an object that is not bound to clr object")
+        del unbound, caught
+
+
 class ModelBases(Case):
     """Models deriving from generated member bases: what the model provides answers, every
     other member reaches the generated base and raises "not built yet"."""
