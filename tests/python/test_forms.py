@@ -83,6 +83,15 @@ class CallsAndStatics(Case):
             forms.Gadget.DEFAULT_NAME = "other"  # a static type refuses it
         del gadget
 
+    def test_a_static_field_answers_a_tagged_record_by_value(self):
+        for _ in range(2):  # read anew each time, each record's handle released once
+            latest = forms.Archive.LATEST
+            self.assertEqual(type(latest).__name__, "_StreamWrapper")
+            self.assertEqual(latest.read(), b"latest")
+            del latest
+        with self.assertRaises(TypeError):
+            forms.Archive()  # no constructor
+
     def test_disposable_is_a_context_manager(self):
         gadget = forms.Gadget("ctx")
         with gadget as entered:

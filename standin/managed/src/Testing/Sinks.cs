@@ -123,3 +123,16 @@ namespace Zorvik.Orbyte.Testing
         }
     }
 }
+
+namespace Zorvik.Orbyte.Testing
+{
+    /// <summary>A static field answering a fresh stream at each read.</summary>
+    public sealed class Archive
+    {
+        private Archive()
+        {
+        }
+
+        public static Stream Latest => new MemoryStream(Encoding.UTF8.GetBytes("latest"));
+    }
+}
