@@ -142,7 +142,10 @@ OPTIONAL_SLOTS = {"int32": "int32_t", "bool": "bool", "enum": "int32_t", "dateti
 
 
 def _element_path(type_name, by_name):
-    """The element name the catalogue gives a declared type or value kind."""
+    """The element name the catalogue gives a declared type or value kind, or an array of one."""
+    if type_name.endswith("[]"):
+        inner = _element_path(type_name[:-2], by_name)
+        return inner + "[]" if inner is not None else None
     decl = by_name.get(type_name)
     if decl is not None:
         return decl.python_name[len("zorvik.orbyte."):]
@@ -206,9 +209,12 @@ def collection_crossing(collection, element, by_name, where):
     name = "%s<%s>" % (collection, element)
     if e is None or not built(e):
         raise ApiError("%s: %s has no generic wrapper type (%s)" % (where, name, kind))
-    decl = by_name.get(element)
-    managed_element = managed_type_name(decl) if decl is not None else {"object": "object", "double": "double"}.get(
-        element, element)
+    if element.endswith("[]"):
+        managed_element = _element(element[:-2], by_name, where) + "[]"
+    else:
+        decl = by_name.get(element)
+        managed_element = managed_type_name(decl) if decl is not None else {"object": "object", "double": "double"}.get(
+            element, element)
     cs_type = "global::System.Collections.Generic.%s<%s>" % (collection, managed_element)
     converter = names.generic_to_py({"IList": "ilist", "ICollection": "icol", "List": "list"}[collection], e.tag)
     if collection == "List":
