@@ -217,6 +217,17 @@ class ProductForms(unittest.TestCase):
         self.assertIn("public virtual global::System.Collections.Generic.IList<int[]> Segments { get => throw new "
                       "NotImplementedException(\"VertexElement.Segments is not built yet\"); }", shims)
 
+    def test_a_static_field_answers_a_live_list_by_value(self):
+        out = self.generate_with("root.api", "class FileFormat D008C472 noctor\n  bindings 69 pending\n",
+                                 "class FileFormat D008C472 noctor\n  bindings 6\n"
+                                 "  field Formats formats: IList<FileFormat>\n")
+        with open(os.path.join(out, "wrappers", "root", "FileFormat.cpp")) as f:
+            unit = f.read()
+        self.assertIn("wt::static_get<Traits_D008C472_FileFormat, 0 /* getsa_Formats */, "
+                      "wt::CollectionResult<wrpPygn_conv_clr_to_py_ilist_F77919C5>>", unit)
+        with open(os.path.join(out, "managed", "Shims.g.cs")) as f:
+            self.assertIn("public static VariantArg getsa_Formats()", f.read())
+
 
 if __name__ == "__main__":
     unittest.main()
