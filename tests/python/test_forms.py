@@ -367,6 +367,17 @@ class ModelBases(Case):
                 self.assertNotBuilt(call, member)
         del panel, board
 
+    def test_nested_types_and_extended_interfaces(self):
+        hinge = forms.Frame.Hinge("h")
+        self.assertEqual(hinge.name, "h")
+        self.assertNotBuilt(lambda: hinge.angle, "Frame+Hinge.Angle")
+        plate = forms.Frame("f").make_plate()
+        self.assertIs(type(plate), forms.IPlate)
+        self.assertEqual(plate.area(2.0), 16.0)           # the model's own overload
+        self.assertNotBuilt(plate.area, "IFace.Area")      # the extended interface's, through its shim
+        self.assertNotBuilt(lambda: plate.edges, "IPlate.Edges")
+        del hinge, plate
+
 
 class InvalidInterfaces(unittest.TestCase):
     def test_an_extended_interface_that_cannot_bind_invalidates_the_derived_one(self):
