@@ -3,7 +3,6 @@ IMeshConvertible, IOrientable): their heap types, their slots of the upcall tabl
 exports, a Python implementation used by managed code through its stand-in proxy, and
 the guard of a bound instance whose binding table failed."""
 import ctypes
-import gc
 import os
 import unittest
 
@@ -38,6 +37,14 @@ def setUpModule():
     probe = support.Probe()
 
 
+def type_name(managed_type):
+    """The full name of a managed Type object, as the stand-in describes it."""
+    import _orbyte_testing as hooks
+    describe = probe.function("DescribeFixedHandle", ctypes.py_object, ctypes.c_void_p)
+    text = describe(hooks.fixed_handle(managed_type))
+    return text[len("Type:"):] if text.startswith("Type:") else text
+
+
 class Types(support.HandleAccounting):
     def test_each_is_a_subclassable_heap_type_of_the_entities_module(self):
         for name, _, _ in INTERFACES:
@@ -58,6 +65,7 @@ class Types(support.HandleAccounting):
 
                 self.assertIsInstance(Implementation(), type_)
                 self.assertFalse(type_._is_assignable(5))
+                self.assertEqual(type_name(type_._type_of()), "Zorvik.Orbyte.Entities." + name)
 
     def test_unimplemented_members_of_a_subclass_raise_their_texts(self):
         e = orbyte.entities
