@@ -145,8 +145,9 @@ def _element_path(type_name, by_name):
     """The element name the catalogue gives a declared type or value kind."""
     decl = by_name.get(type_name)
     if decl is not None:
-        return decl.python_name[len("zorvik.orbyte."):]
-    return {"int": "int32", "bool": "bool", "double": "double", "str": "string", "object": "object",
+        # the catalogue names a nested element by its attribute path
+        return decl.python_name[len("zorvik.orbyte."):].replace("+", ".")
+    return {"int": "int32", "bool": "bool", "double": "double", "str": "string", "bytes": "bytes", "object": "object",
             "DateTime": "DateTime"}.get(type_name)
 
 
@@ -207,7 +208,8 @@ def collection_crossing(collection, element, by_name, where):
     if e is None or not built(e):
         raise ApiError("%s: %s has no generic wrapper type (%s)" % (where, name, kind))
     decl = by_name.get(element)
-    managed_element = managed_type_name(decl) if decl is not None else {"object": "object", "double": "double"}.get(
+    managed_element = managed_type_name(decl) if decl is not None else {
+        "object": "object", "double": "double", "bytes": "byte[]", "str": "string", "int": "int", "bool": "bool"}.get(
         element, element)
     cs_type = "global::System.Collections.Generic.%s<%s>" % (collection, managed_element)
     converter = names.generic_to_py({"IList": "ilist", "ICollection": "icol", "List": "list"}[collection], e.tag)
