@@ -68,11 +68,10 @@ def types():
         (f.SaveOptions, "zorvik.orbyte.formats.SaveOptions", f.IOConfig, "Formats.SaveOptions", None,
          "Formats.AmfSaveOptions"),
         (s, "zorvik.orbyte.formats.gltf.StructuralMetadata", object, "Formats.GLTF.StructuralMetadata", s, None),
-        # the constructors of ClassType and EnumType take managed lists, not wrapped yet
         (s.ClassType, "zorvik.orbyte.formats.gltf.StructuralMetadata+ClassType", object,
-         "Formats.GLTF.StructuralMetadata+ClassType", None, "Formats.GLTF.StructuralMetadata+ClassType"),
+         "Formats.GLTF.StructuralMetadata+ClassType", lambda: s.ClassType("c", "C", "", []), None),
         (s.EnumType, "zorvik.orbyte.formats.gltf.StructuralMetadata+EnumType", object,
-         "Formats.GLTF.StructuralMetadata+EnumType", None, "Formats.GLTF.StructuralMetadata+EnumType"),
+         "Formats.GLTF.StructuralMetadata+EnumType", lambda: s.EnumType("e", None), None),
         (s.EnumValue, "zorvik.orbyte.formats.gltf.StructuralMetadata+EnumValue", object,
          "Formats.GLTF.StructuralMetadata+EnumValue", lambda: s.EnumValue("v", 2), None),
         (s.Property, "zorvik.orbyte.formats.gltf.StructuralMetadata+Property", object,
@@ -174,10 +173,10 @@ class Members(support.HandleAccounting):
     def test_members_reach_the_stand_in(self):
         o, f = orbyte, orbyte.formats
         s = f.gltf.StructuralMetadata
-        enum_type = stand_in("Formats.GLTF.StructuralMetadata+EnumType", s.EnumType, "colours")
+        enum_type = s.EnumType("colours", [])
 
         def new_class(name):
-            return stand_in("Formats.GLTF.StructuralMetadata+ClassType", s.ClassType, name)
+            return s.ClassType(name, None, None, None)
 
         def round_trip(made, name, value):
             setattr(made, name, value)
@@ -266,6 +265,53 @@ class Members(support.HandleAccounting):
         self.assertEqual((type_fields[0], type_fields[-1]), ("MAYA", "ZORVIK_3D_WEB"))
         for absent in ("GLTF2", "FBX7400ASCII", "RVM_TEXT"):
             self.assertNotIn(absent, type_fields)
+
+
+class ListArguments(support.HandleAccounting):
+    """A managed-list argument takes None, a live list wrapper or a Python list or sequence,
+    whose items the stand-in reads during the call; anything else is refused."""
+
+    def test_list_arguments(self):
+        f = orbyte.formats
+        s = f.gltf.StructuralMetadata
+        options = f.ObjLoadOptions()
+        live = options.lookup_paths
+        prop = s.Property("p", orbyte.Scene)
+
+        def paths(value):
+            options.lookup_paths = value
+            read = options.lookup_paths
+            return None if read is None else (type(read).__name__, list(read))
+
+        cases = [
+            ("a list of str", lambda: paths(["a", "b"]), ("_ListWrapper_B3A70401", ["a", "b"])),
+            ("a tuple", lambda: paths(("c",)), ("_ListWrapper_B3A70401", ["c"])),
+            ("None", lambda: paths(None), None),
+            ("a live list wrapper", lambda: paths(live), ("_ListWrapper_B3A70401", [])),
+            ("a list of properties", lambda: [p.name for p in s.ClassType("c", "", "", [prop, prop]).properties],
+             ["p", "p"]),
+            ("no properties", lambda: len(s.ClassType("c", "", "", None).properties), 0),
+            ("a tuple of values", lambda: [v.value for v in s.EnumType("e", (s.EnumValue("a", 3),)).values], [3]),
+        ]
+        for label, call, expected in cases:
+            with self.subTest(label):
+                self.assertEqual(call(), expected)
+        for label, call, text in [
+            ("an int for lookup paths", lambda: setattr(options, "lookup_paths", 1),
+             "can't build List value from 'int'"),
+            ("an int for the values", lambda: s.EnumType("e", 3), "can't build List value from 'int'"),
+            ("too few arguments", lambda: s.ClassType("c"), None),
+        ]:
+            with self.subTest(label):
+                with self.assertRaises(TypeError) as caught:
+                    call()
+                if text is not None:
+                    self.assertEqual(str(caught.exception), text)
+        # a value that is no element fails while the stand-in reads the list
+        with self.assertRaises(RuntimeError) as caught:
+            s.EnumType("e", [1])
+        self.assertIn("can't build EnumValue value from 'int'", str(caught.exception))
+        del live, prop
 
 
 class SceneFilesWithFormats(support.HandleAccounting):

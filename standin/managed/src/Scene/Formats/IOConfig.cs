@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
@@ -13,6 +14,8 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>Where the files a format refers to are opened; null for the local file system.</summary>
         public override FileSystem FileSystem { get; set; }
+
+        public override List<string> LookupPaths { get; set; } = new List<string>();
 
         public override string FileName { get; set; }
     }
