@@ -240,9 +240,10 @@ class Members(support.HandleAccounting):
             (f.UsdSaveOptions, lambda: round_trip(f.UsdSaveOptions(None), "primitive_to_mesh", True), True),
         ]
         covered = set()
-        for type_, call, expected in cases:
+        for number, (type_, call, expected) in enumerate(cases):
             covered.add(type_)
-            with self.subTest(type=type_.__name__, expected=expected):
+            # (the expected value stays out of the subtest: 3.6 keeps its parameters alive)
+            with self.subTest(type=type_.__name__, case=number):
                 if isinstance(expected, NotBuilt):
                     with self.assertRaises(RuntimeError) as caught:
                         call()

@@ -23,12 +23,6 @@ namespace Zorvik.Orbyte.Formats.GLTF
                 Properties = properties ?? new List<Property>();
             }
 
-            /// <summary>A class whose properties are added later.</summary>
-            public ClassType(string name)
-                : this(name, null, null, null)
-            {
-            }
-
             public override string Name { get; }
             public override string DisplayName { get; set; }
             public override string Description { get; set; }
@@ -42,12 +36,6 @@ namespace Zorvik.Orbyte.Formats.GLTF
             {
                 Name = name;
                 Values = values ?? new List<EnumValue>();
-            }
-
-            /// <summary>An enumeration whose values are added later.</summary>
-            public EnumType(string name)
-                : this(name, null)
-            {
             }
 
             public override IList<EnumValue> Values { get; }
