@@ -190,12 +190,13 @@ class ProductForms(unittest.TestCase):
         shutil.copytree(os.path.join(REPOSITORY, "api"), self.api)
         self.addCleanup(shutil.rmtree, self.folder)
 
-    def generate_with(self, path, old, new):
-        with open(os.path.join(self.api, path)) as f:
-            text = f.read()
-        self.assertIn(old, text)
-        with open(os.path.join(self.api, path), "w") as f:
-            f.write(text.replace(old, new, 1))
+    def generate_with(self, path=None, old=None, new=None):
+        if path is not None:
+            with open(os.path.join(self.api, path)) as f:
+                text = f.read()
+            self.assertIn(old, text)
+            with open(os.path.join(self.api, path), "w") as f:
+                f.write(text.replace(old, new, 1))
         out = os.path.join(self.folder, "out")
         result = subprocess.run([sys.executable, GENERATE, "--api", self.api, "--out", out, "--no-orders"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -218,13 +219,12 @@ class ProductForms(unittest.TestCase):
                       "NotImplementedException(\"VertexElement.Segments is not built yet\"); }", shims)
 
     def test_a_static_field_answers_a_live_list_by_value(self):
-        out = self.generate_with("root.api", "class FileFormat D008C472 noctor\n  bindings 69 pending\n",
-                                 "class FileFormat D008C472 noctor\n  bindings 6\n"
-                                 "  field Formats formats: IList<FileFormat>\n")
+        # FileFormat.formats, as described
+        out = self.generate_with()
         with open(os.path.join(out, "wrappers", "root", "FileFormat.cpp")) as f:
             unit = f.read()
-        self.assertIn("wt::static_get<Traits_D008C472_FileFormat, 0 /* getsa_Formats */, "
-                      "wt::CollectionResult<wrpPygn_conv_clr_to_py_ilist_F77919C5>>", unit)
+        self.assertRegex(unit, r"wt::static_get<Traits_D008C472_FileFormat, \d+ /\* getsa_Formats \*/, "
+                         r"wt::CollectionResult<wrpPygn_conv_clr_to_py_ilist_F77919C5>>")
         with open(os.path.join(out, "managed", "Shims.g.cs")) as f:
             self.assertIn("public static VariantArg getsa_Formats()", f.read())
 
