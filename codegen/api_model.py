@@ -145,7 +145,7 @@ _FIELD = re.compile(r"^field\s+(?P<managed>\w+)\s+(?P<python>\w+):\s*(?P<type>\S
 _INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(?P<rest>.*)$")
 _MEMBER = re.compile(r"^member\s+(?P<name>\w+)\s+(?P<value>-?\d+)$")
 _BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)(?P<rest>.*)$")
-_TYPE = re.compile(r"^(%s(\+%s)?(\[\])?\??|(IList|ICollection|List)<%s>)$" % (_NAME, _NAME, _NAME))
+_TYPE = re.compile(r"^(%s(\+%s)?(\[\])?\??|(IList|ICollection|List)<%s(\+%s)?>)$" % (_NAME, _NAME, _NAME, _NAME))
 _LATER_TYPE = re.compile(r"^%s(\+%s|<%s(\+%s)?(\[\])?>)?(\[\])?\??$" % (_NAME, _NAME, _NAME, _NAME))
 
 
@@ -419,7 +419,7 @@ def _check_shape(decl):
 
 
 # A generic collection type of a member: the collection, then its element type.
-GENERIC_FORM = re.compile(r"^(IList|ICollection|List)<(\w+)>$")
+GENERIC_FORM = re.compile(r"^(IList|ICollection|List)<(\w+(?:\+\w+)?)>$")
 
 
 def check_references(types, by_name, builtin):

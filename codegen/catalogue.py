@@ -145,7 +145,8 @@ def _element_path(type_name, by_name):
     """The element name the catalogue gives a declared type or value kind."""
     decl = by_name.get(type_name)
     if decl is not None:
-        return decl.python_name[len("zorvik.orbyte."):]
+        # the catalogue names a nested element by its attribute path (CompositeCurve.Segment)
+        return decl.python_name[len("zorvik.orbyte."):].replace("+", ".")
     return {"int": "int32", "bool": "bool", "double": "double", "str": "string", "object": "object",
             "DateTime": "DateTime"}.get(type_name)
 

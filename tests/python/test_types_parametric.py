@@ -139,8 +139,12 @@ def set_font_size(text, size):
     return text.font_size
 
 
-def enum(path):
-    return lambda: attribute(path)
+def add_segment(composite):
+    """The segment list after one segment is added: its wrapper type, then the segment."""
+    composite.add_segment(circle(), True)
+    segments = composite.segments
+    segment = segments[0]
+    return type(segments).__name__, type(segment).__name__, segment.same_direction, type(segment.curve).__name__
 
 
 # (path, a member used on an instance made as in TYPES, its value or the member not built yet);
@@ -162,7 +166,7 @@ MEMBERS = [
     ("entities.NurbsCurve", lambda x: x.evaluate_at(0.5), NotBuilt("NurbsCurve.EvaluateAt")),
     ("entities.TransformedCurve", lambda x: x.basis_curve, None),
     ("entities.TrimmedCurve", lambda x: x.same_direction, False),
-    ("entities.CompositeCurve", lambda x: x.add_segment(circle(), True), None),
+    ("entities.CompositeCurve", lambda x: add_segment(x), ("_ListWrapper_433D4525", "CompositeCurve+Segment", True, "Curve")),
     ("entities.CompositeCurve+Segment", lambda x: (x.curve, x.same_direction), (None, False)),
     ("entities.EndPoint", lambda x: (x.is_cartesian_point, x.as_value), (False, 0.5)),
     ("entities.Frustum", lambda x: x.near_plane, 0.0),
@@ -293,12 +297,11 @@ class ParametricTypeTests(support.HandleAccounting):
                 self.assertIs(type(value), type(expected))
 
     def test_members_waiting_for_their_types_have_no_python_side(self):
-        # the renderer key, a tagged list of index arrays and a list of nested segments
-        # are crossings still to come; the members keep their binding places
+        # the renderer key's type and the tagged list of index arrays are still to come;
+        # the members keep their binding places
         for type_, member in ((orbyte.profiles.Profile, "get_entity_renderer_key"),
                               (orbyte.entities.Curve, "get_entity_renderer_key"),
-                              (orbyte.entities.Line, "segments"),
-                              (orbyte.entities.CompositeCurve, "segments")):
+                              (orbyte.entities.Line, "segments")):
             with self.subTest(type_=type_.__name__, member=member):
                 self.assertNotIn(member, vars(type_))
 
