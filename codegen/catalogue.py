@@ -142,7 +142,10 @@ OPTIONAL_SLOTS = {"int32": "int32_t", "bool": "bool", "enum": "int32_t", "dateti
 
 
 def _element_path(type_name, by_name):
-    """The element name the catalogue gives a declared type or value kind."""
+    """The element name the catalogue gives a declared type or value kind, or an array of one."""
+    if type_name.endswith("[]"):
+        inner = _element_path(type_name[:-2], by_name)
+        return inner + "[]" if inner is not None else None
     decl = by_name.get(type_name)
     if decl is not None:
         # the catalogue names a nested element by its attribute path (CompositeCurve.Segment)
@@ -207,16 +210,26 @@ def collection_crossing(collection, element, by_name, where):
     name = "%s<%s>" % (collection, element)
     if e is None or not built(e):
         raise ApiError("%s: %s has no generic wrapper type (%s)" % (where, name, kind))
-    decl = by_name.get(element)
-    managed_element = managed_type_name(decl) if decl is not None else {"object": "object", "double": "double"}.get(
-        element, element)
+    if element.endswith("[]"):
+        managed_element = _element(element[:-2], by_name, where) + "[]"
+    else:
+        decl = by_name.get(element)
+        managed_element = managed_type_name(decl) if decl is not None else {"object": "object", "double": "double"}.get(
+            element, element)
     cs_type = "global::System.Collections.Generic.%s<%s>" % (collection, managed_element)
     converter = names.generic_to_py({"IList": "ilist", "ICollection": "icol", "List": "list"}[collection], e.tag)
     if collection == "List":
         return Crossing(None, "wt::HandleResult<%s>" % converter, None, None, "IntPtr", "Marshalling.ToHandle({0})",
                         cs_type)
-    return Crossing(None, "wt::CollectionResult<%s>" % converter, None, None, "VariantArg",
-                    "Marshalling.CollectionResult({0})", cs_type)
+    c = Crossing(None, "wt::CollectionResult<%s>" % converter, None, None, "VariantArg",
+                 "Marshalling.CollectionResult({0})", cs_type)
+    if collection == "IList":
+        # what a Python implementation answers for a list: the list-interface argument
+        # converter of the element's tag fills the tagged record (a Python list passes as itself)
+        taking = _entry(element, by_name, "ilist-in")
+        if taking is not None:
+            c.cpp_into = "wt::Into<VariantArg, %s>" % names.generic_to_clr("ilist", taking.tag)
+    return c
 
 
 def _element(type_name, by_name, where):
@@ -252,8 +265,12 @@ def crossing(type_name, by_name, where):
     if decl.kind == "struct":
         # By value both ways: the managed side copies the argument out of its box and
         # boxes every result afresh.
-        return Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
-                        "ValueBoxes.Value<%s>({0})" % managed, "IntPtr", "ValueBoxes.Box({0})", managed)
+        c = Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
+                     "ValueBoxes.Value<%s>({0})" % managed, "IntPtr", "ValueBoxes.Box({0})", managed)
+        # a value a Python implementation answers: the record may borrow the wrapper's box,
+        # which the upcall's object slot keeps alive for the caller
+        c.cpp_into = "wt::Into<VariantArg, %s>" % to_clr
+        return c
     if decl.kind == "interface":
         c = Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
                      "(%s)Marshalling.Any({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)
