@@ -162,7 +162,7 @@ MEMBERS = [
     ("entities.Curve", lambda x: x.color.x, 0.0),
     ("entities.Circle", lambda x: x.radius, 2.0),
     ("entities.Ellipse", lambda x: x.semi_axis2, 2.0),
-    ("entities.Line", lambda x: x.make_default_indices(), NotBuilt("Line.MakeDefaultIndices")),
+    ("entities.Line", lambda x: (type(x.segments).__name__, len(x.segments)), ("_IListWrapper_E2EB6BB6", 0)),
     ("entities.NurbsCurve", lambda x: x.evaluate_at(0.5), NotBuilt("NurbsCurve.EvaluateAt")),
     ("entities.TransformedCurve", lambda x: x.basis_curve, None),
     ("entities.TrimmedCurve", lambda x: x.same_direction, False),
@@ -297,11 +297,9 @@ class ParametricTypeTests(support.HandleAccounting):
                 self.assertIs(type(value), type(expected))
 
     def test_members_waiting_for_their_types_have_no_python_side(self):
-        # the renderer key's type and the tagged list of index arrays are still to come;
-        # the members keep their binding places
+        # the renderer key's type is still to come; the members keep their binding places
         for type_, member in ((orbyte.profiles.Profile, "get_entity_renderer_key"),
-                              (orbyte.entities.Curve, "get_entity_renderer_key"),
-                              (orbyte.entities.Line, "segments")):
+                              (orbyte.entities.Curve, "get_entity_renderer_key")):
             with self.subTest(type_=type_.__name__, member=member):
                 self.assertNotIn(member, vars(type_))
 

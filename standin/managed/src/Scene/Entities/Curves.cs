@@ -61,6 +61,7 @@ namespace Zorvik.Orbyte.Entities
         }
 
         public override bool Visible { get; set; }
+        public override IList<int[]> Segments { get; } = new List<int[]>();
     }
 
     // Evaluation stays with the generated base.
