@@ -357,6 +357,10 @@ def check_type(decl, entry, by_name, by_table, report=None):
         if not names and member_kind(member.get("kind")) == INDEXER:
             names = ["btp_SqGetItem"]  # the subscription row names no managed member
         owner = member.get("managed_table")
+        if isinstance(owner, dict):
+            # a derived interface's row names, per managed member, the interface whose table binds it
+            tables = {bindings.table_name(by_name[t]) if t in by_name else t for t in owner.values()}
+            owner = tables.pop() if len(tables) == 1 else None
         if owner and owner != bindings.table_name(decl):
             other = by_table.get(owner)
             if other is None or other.pending:
@@ -487,6 +491,9 @@ def _check_member(decl, member, names, matched, own, by_name, report):
         return  # waits for its type
     if len(forms) > 1 and forms & {"double", "float"}:
         report.open_width.append((where, label + " result"))
+    if forms == {"int"} and (re.search(r"\bunsigned 32-bit\b", member.get("note") or "")
+                             or (decl.qualified_name, member.get("python")) in UNSIGNED_IN_TEXT):
+        forms = {"uint"}  # "int, unsigned 32-bit", its remark kept apart from the type
     if re.search(r"\boptional\b", member.get("note") or ""):
         forms = set(_optional(f, by_name) for f in forms)
     elif re.search(r"->\s*handle\b", member.get("managed") or ""):
@@ -498,6 +505,11 @@ def _check_member(decl, member, names, matched, own, by_name, report):
         raise ApiError("%s: %s: %s %s here, %s in the documentation (%r)" % (
             where, label, "result" if first.kind in (METHOD, STATIC) else "type", mine,
             " or ".join(sorted(forms)), result))
+
+
+# Members whose table cell says "int" where their binding table and converter are unsigned
+# 32-bit: the text holds. (type, argument or property name)
+UNSIGNED_IN_TEXT = {("DriverException", "code"), ("DriverException", "error_code")}
 
 
 def _check_params(decl, member, params, first, label, by_name, per_param, wide, report):
@@ -529,6 +541,8 @@ def _check_params(decl, member, params, first, label, by_name, per_param, wide, 
         if len(spelt.forms) > 1 and spelt.forms & {"double", "float"}:
             report.open_width.append((where, "%s(%s)" % (label, param.name)))
         forms = set(_canonical(f, by_name) for f in spelt.forms)
+        if forms == {"int"} and (decl.qualified_name, param.name) in UNSIGNED_IN_TEXT:
+            forms = {"uint"}
         if first.later and _undeclared(forms):
             continue  # waits for its type
         typed = _canonical(param.type, by_name)

@@ -83,6 +83,13 @@ BROKEN = [
      "generic_elements.txt:{line}: element int32 converts with fn_conv_py_long_to_clr_int16"),
     ("an array element dropped", "entities.api", "segments: IList<int[]>\n", "segments: IList<int>\n",
      "entities.api:{line}: Line.segments: type IList<int> here, IList<int[]> in the documentation"),
+    # the rows of buffer interfaces name the interface binding each managed member
+    ("a member of a base interface", "render.api", "property Size size: int\n", "property Size byte_size: int\n",
+     "render.api:{line}: IBuffer.byte_size: Python name byte_size here, size in the documentation"),
+    ("signed for the remark's unsigned", "render.api", "stencil_mask: uint rw", "stencil_mask: int rw",
+     "render.api:{line}: RenderState.stencil_mask: type int here, uint in the documentation"),
+    ("signed for the text's unsigned", "render.api", "ctor (code: uint,", "ctor (code: int,",
+     "render.api:{line}: DriverException.DriverException: argument code is int here, uint in the documentation"),
     ("derived before its base", "registration_order.txt", "SceneObject\n", "",
      "registers before SceneObject (line"),
 ]
