@@ -35,8 +35,8 @@ def classes():
         (o.shading.TextureSlot, "zorvik.orbyte.shading.TextureSlot", object, "Shading.TextureSlot", False),
         (o.shading.ShaderTechnique, "zorvik.orbyte.shading.ShaderTechnique", object, "Shading.ShaderTechnique", True),
         (o.render.PostProcessing, "zorvik.orbyte.render.PostProcessing", o.Z3DObject, "Render.PostProcessing", False),
-        (o.render.Viewport, "zorvik.orbyte.render.Viewport", object, "Render.Viewport", False),
-        # FileFormat and the glTF metadata types have their members: test_types_formats.py
+        # FileFormat and the glTF metadata types have their members: test_types_formats.py;
+        # Viewport and ITextureUnit: test_types_render_resources.py
     ]
 
 
@@ -98,21 +98,6 @@ class PendingClassTests(support.HandleAccounting):
         shape = support.new_stand_in(probe, "Entities.Shape", orbyte.entities.Shape)
         self.assertTrue(orbyte.entities.Geometry._is_assignable(shape))
         self.assertTrue(orbyte.Entity._is_assignable(shape))
-
-    def test_the_texture_unit_is_a_disposable_sealed_interface(self):
-        unit_type = orbyte.render.ITextureUnit
-        self.assertEqual(full_name(unit_type), "zorvik.orbyte.render.ITextureUnit")
-        self.assertIs(unit_type.__base__, object)
-        self.assertEqual([m for m in ("__enter__", "__exit__", "_zrvsc2p_gettpextrabind") if m not in unit_type.__dict__],
-                         [])
-        with self.assertRaises(TypeError) as caught:
-            unit_type()
-        self.assertEqual(str(caught.exception), NO_CONSTRUCTOR)
-        unit = support.new_stand_in(probe, "Render.TextureUnit", unit_type)
-        self.assertTrue(unit_type._is_assignable(unit))
-        with unit as bound:
-            self.assertIs(bound, unit)
-        del unit, bound
 
     def test_the_texture_codec_interfaces_are_implementable(self):
         render = orbyte.render

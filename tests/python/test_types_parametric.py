@@ -148,7 +148,8 @@ def add_segment(composite):
 
 
 # (path, a member used on an instance made as in TYPES, its value or the member not built yet);
-# `Profile` is not here: its one member waits for the renderer key type.
+# `Profile` is not here: its one member, the renderer key, is tested with the key's type
+# (test_types_render_resources.py).
 MEMBERS = [
     ("entities.Primitive", lambda x: x.to_mesh(), NotBuilt("Primitive.ToMesh")),
     ("entities.Box", lambda x: x.height, 3.0),
@@ -295,13 +296,6 @@ class ParametricTypeTests(support.HandleAccounting):
                 value = use()
                 self.assertEqual(value, expected)
                 self.assertIs(type(value), type(expected))
-
-    def test_members_waiting_for_their_types_have_no_python_side(self):
-        # the renderer key's type is still to come; the members keep their binding places
-        for type_, member in ((orbyte.profiles.Profile, "get_entity_renderer_key"),
-                              (orbyte.entities.Curve, "get_entity_renderer_key")):
-            with self.subTest(type_=type_.__name__, member=member):
-                self.assertNotIn(member, vars(type_))
 
 
 INVALID_CHILD = r"""

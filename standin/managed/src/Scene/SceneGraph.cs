@@ -595,6 +595,9 @@ namespace Zorvik.Orbyte
         /// <summary>The box of the entity in its own coordinates; the null box for an entity without geometry.</summary>
         public virtual BoundingBox GetBoundingBox() => BoundingBox.Null;
 
+        /// <summary>The key of the entity renderer that draws the entity; none for an entity of no renderable kind.</summary>
+        public virtual Render.EntityRendererKey GetEntityRendererKey() => null;
+
         public List<Node> ParentNodes => new List<Node>(_parents);
 
         /// <summary>The first node it hangs under; setting it detaches it from every node first.</summary>

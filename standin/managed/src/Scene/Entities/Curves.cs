@@ -6,6 +6,9 @@ namespace Zorvik.Orbyte.Entities
 {
     public class Curve : Entity
     {
+        /// <summary>Curves are drawn by the renderer of their kind.</summary>
+        public override Render.EntityRendererKey GetEntityRendererKey() => new Render.EntityRendererKey("Curve");
+
         protected Curve()
         {
         }

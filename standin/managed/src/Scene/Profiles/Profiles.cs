@@ -5,6 +5,9 @@ namespace Zorvik.Orbyte.Profiles
 {
     public class Profile : Entity
     {
+        /// <summary>Profiles are drawn by the renderer of their kind.</summary>
+        public override Render.EntityRendererKey GetEntityRendererKey() => new Render.EntityRendererKey("Profile");
+
         protected Profile()
         {
         }

@@ -1,0 +1,48 @@
+using System;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Render
+{
+    // Its settings are plain data; comparing two states stays with the generated base.
+    public class RenderState : RenderStateMembers, IDisposable
+    {
+        public RenderState()
+        {
+        }
+
+        public override bool Blend { get; set; }
+        public override FVector4 BlendColor { get; set; }
+        public override BlendFactor SourceBlendFactor { get; set; } = BlendFactor.One;
+        public override BlendFactor DestinationBlendFactor { get; set; } = BlendFactor.Zero;
+        public override bool CullFace { get; set; }
+        public override CullFaceMode CullFaceMode { get; set; } = CullFaceMode.Back;
+        public override FrontFace FrontFace { get; set; } = FrontFace.CounterClockwise;
+        public override bool DepthTest { get; set; }
+        public override bool DepthMask { get; set; }
+        public override CompareFunction DepthFunction { get; set; } = CompareFunction.Less;
+        public override bool StencilTest { get; set; }
+        public override int StencilReference { get; set; }
+        public override uint StencilMask { get; set; } = uint.MaxValue;
+        public override StencilState StencilFrontFace { get; } = new StencilState();
+        public override StencilState StencilBackFace { get; } = new StencilState();
+        public override bool ScissorTest { get; set; }
+        public override PolygonMode PolygonMode { get; set; } = PolygonMode.Fill;
+
+        public void Dispose()
+        {
+        }
+    }
+
+    /// <summary>The stencil test of one face side of a render state.</summary>
+    public class StencilState
+    {
+        public StencilState()
+        {
+        }
+
+        public CompareFunction Compare { get; set; } = CompareFunction.Always;
+        public StencilAction FailAction { get; set; }
+        public StencilAction DepthFailAction { get; set; }
+        public StencilAction PassAction { get; set; }
+    }
+}
