@@ -430,6 +430,11 @@ def _check_shape(decl):
 GENERIC_FORM = re.compile(r"^(IList|ICollection|List)<(\w+(?:\+\w+)?(?:\[\])?)>$")
 
 
+# Element types that cross only inside arrays ("short[]": 16-bit integers), with no
+# scalar form of their own.
+ARRAY_ONLY_ELEMENTS = ("short",)
+
+
 def check_references(types, by_name, builtin):
     """Every name a declaration refers to is a declared type or a value kind."""
     def known(type_name, where, what):
@@ -442,6 +447,8 @@ def check_references(types, by_name, builtin):
             return known(generic.group(2), where, what)
         optional = type_name.endswith("?")
         bare = type_name[:-1] if optional else type_name
+        if bare.endswith("[]") and bare[:-2] in ARRAY_ONLY_ELEMENTS:
+            return bare[:-2]
         bare = bare[:-2] if bare.endswith("[]") else bare
         if optional and bare == "DateTime":
             return bare  # DateTime crosses only as an optional value

@@ -1,6 +1,7 @@
 """How each declared parameter or result type crosses the boundary, on both sides:
 the C++ argument and result kinds of the template, and the native C# signature
 types and marshalling of the stand-in shims."""
+import api_model
 from api_model import GENERIC_FORM, ApiError
 import names
 from bindings import managed_type_name
@@ -95,7 +96,7 @@ LIST_READERS = {}
 
 # description type name -> element name of the catalogue, for the built-in element types
 _CATALOGUE_ELEMENTS = {"int": "int32", "double": "double", "str": "string", "bool": "bool", "uint": "uint32",
-                       "bytes": "bytes", "any": "object"}
+                       "bytes": "bytes", "any": "object", "short": "int16"}
 
 
 def register_generic(elements):
@@ -253,11 +254,11 @@ def collection_crossing(collection, element, by_name, where):
 
 
 def _element(type_name, by_name, where):
-    if type_name not in BUILTIN and type_name not in by_name:
+    if type_name not in BUILTIN and type_name not in by_name and type_name not in api_model.ARRAY_ONLY_ELEMENTS:
         raise ApiError("%s: unknown type %r" % (where, type_name))
     decl = by_name.get(type_name)
-    return {"double": "double", "float": "float", "int": "int", "bool": "bool", "str": "string"}.get(
-        type_name) or managed_type_name(decl)
+    return {"double": "double", "float": "float", "int": "int", "uint": "uint", "short": "short", "bool": "bool",
+            "str": "string"}.get(type_name) or managed_type_name(decl)
 
 
 def crossing(type_name, by_name, where):

@@ -38,6 +38,9 @@ def interface_method_flags(decl):
     """(python name, calling flags) of an interface's own methods."""
     out = []
     for _, overloads in method_groups(decl):
+        overloads = [m for m in overloads if not m.later]
+        if not overloads:
+            continue  # no Python side yet
         noargs = len(overloads) == 1 and not overloads[0].params
         out.append((overloads[0].python, "METH_NOARGS" if noargs else "METH_VARARGS | METH_KEYWORDS"))
     return out
@@ -228,6 +231,8 @@ class Unit(object):
             # overloads marked "later" keep their binding slots but join the Python set later
             overloads = [m for m in overloads if not m.later and not self.pending(m.params, m.result)]
             if not overloads:
+                # meanwhile the name is the extended interface's method, if it has one
+                own_names.discard(python)
                 continue
             pieces, raw = [], []
             for m in overloads:

@@ -61,6 +61,8 @@ SPELLINGS = [
     (r"_ArrayWrapper_(?P<tag>[0-9A-F]{8})", "{tag}[]"),
     (r"(?P<t>[\w.+]+)\[\]", "{t}[]"),
     (r"array of unsigned 32-bit integers", "uint[]"),
+    (r"array of signed 32-bit integers", "int[]"),
+    (r"array of signed 16-bit integers", "short[]"),
     (r"(?:live )?array of (?P<t>[\w.+ ]+?)s?", "{t}[]"),
     (r"IList<(?P<t>[\w.+\[\]]+)>|list interface of (?P<u>[\w.+]+)|list wrapper of (?P<v>[\w.+]+)",
      "IList<{t}{u}{v}>"),

@@ -378,6 +378,14 @@ class ModelBases(Case):
         self.assertNotBuilt(lambda: plate.edges, "IPlate.Edges")
         del hinge, plate
 
+    def test_a_waiting_overload_leaves_the_extended_method(self):
+        pane = support.new_stand_in(probe, "Testing.Pane", forms.IPane)
+        self.assertIn("area", vars(forms.IPane))
+        self.assertNotBuilt(pane.area, "IFace.Area")  # the extended interface's, through its shim
+        with self.assertRaises(TypeError):
+            pane.area(2.0)  # the waiting overload has no Python side
+        del pane
+
 
 class InvalidInterfaces(unittest.TestCase):
     def test_an_extended_interface_that_cannot_bind_invalidates_the_derived_one(self):

@@ -221,6 +221,63 @@ class RenderResourceTypeTests(support.HandleAccounting):
         self.assertIsNone(orbyte.entities.Skeleton("s").get_entity_renderer_key())
 
 
+class BufferLoading(support.HandleAccounting):
+    """`load_data` of the derived buffers: their own overloads, then the byte overload of
+    IBuffer run on the derived object; told apart by the shim call trace."""
+
+    def ran(self, call):
+        import ctypes
+        trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
+        take_trace = probe.function("TakeTrace", ctypes.py_object)
+        take_trace()
+        trace_on(1)
+        try:
+            with self.assertRaises(RuntimeError) as caught:
+                call()
+        finally:
+            trace_on(0)
+        return [m for m in take_trace() if ".btp_" not in m][:1], str(caught.exception)
+
+    def managed_array(self, tag, items):
+        """A managed array of the element tag, behind a plain wrapper."""
+        import ctypes
+        import _orbyte_testing as hooks
+        new = probe.function("NewSource_" + tag, ctypes.c_void_p, ctypes.py_object, ctypes.c_int, ctypes.c_int,
+                             type_name=support.GENERIC_PROBE)
+        hooks.register_sealed(orbyte.Z3DObject)
+        return hooks.seal_wrap(new(items, 5, -1), orbyte.Z3DObject)
+
+    def test_each_overload_runs_its_member(self):
+        index, vertex = make("IIndexBuffer"), make("IVertexBuffer")
+        shorts = self.managed_array("FAEE3A42", [1, -2])
+        cases = [
+            # a list passes as itself to the first array overload
+            ("index list", lambda: index.load_data([1, 2, 3]), "IIndexBuffer.call_001_LoadData", "IIndexBuffer.LoadData"),
+            ("index keyword", lambda: index.load_data(indices=[1]), "IIndexBuffer.call_001_LoadData",
+             "IIndexBuffer.LoadData"),
+            # a managed array of 16-bit indices only fits its own overload
+            ("index 16-bit array", lambda: index.load_data(shorts), "IIndexBuffer.call_003_LoadData",
+             "IIndexBuffer.LoadData"),
+            ("index bytes", lambda: index.load_data(data=b"\x01\x00"), "IBuffer.call_000_LoadData", "IBuffer.LoadData"),
+            ("vertex bytes", lambda: vertex.load_data(b"\x01"), "IBuffer.call_000_LoadData", "IBuffer.LoadData"),
+        ]
+        for label, call, member, not_built in cases:
+            with self.subTest(label):
+                members, text = self.ran(call)
+                self.assertEqual(members, [member])
+                self.assertEqual(text, NOT_BUILT % not_built)
+        del shorts
+
+    def test_refusals_list_every_overload(self):
+        index = make("IIndexBuffer")
+        with self.assertRaises(TypeError) as caught:
+            index.load_data(object())
+        texts = caught.exception.args[0]
+        # the three array overloads, then the byte overload of IBuffer (the mesh overload waits
+        # for the mesh type)
+        self.assertEqual(texts, ["can't build Array value from 'object'"] * 3 + ["can't build byte[] from 'object'"])
+
+
 INVALID_CHILD = r"""
 import json
 import zorvik.orbyte as o

@@ -33,6 +33,18 @@ namespace Zorvik.Orbyte.Testing
     {
     }
 
+    public interface IPane : IFace
+    {
+    }
+
+    /// <summary>Provides nothing: the face's area is not built.</summary>
+    public sealed class Pane : IPane
+    {
+        public Pane()
+        {
+        }
+    }
+
     /// <summary>Provides the scaled area only.</summary>
     public sealed class Plate : IPlate
     {
