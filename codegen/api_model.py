@@ -9,7 +9,9 @@ One file per managed namespace. Lines:
         kinds: class, struct, interface, pyinterface, enum, bare
         attributes: ": <Base>" (class, struct), "extends <I>[, <I>...]" (interfaces), "noctor",
                     "disposable", "castfrom" (value types binding "btp_CastFrom"),
-                    "iterates <Element> <TAG>", "intenum" | "intflag" [byte] (enum)
+                    "iterates <Element> <TAG>", "intenum" | "intflag" [byte] (enum),
+                    "modelbase" (class, interface: a generated base of the stand-in's model
+                    whose members throw until the model provides them)
       bindings <N> [pending]            the member count the type's documentation states (checked);
                                         "pending": the type's own members are not described yet
       ctor (<param>: <type>, ...)       one constructor overload
@@ -114,6 +116,7 @@ class TypeDecl(object):
         self.byte_based = False
         self.stated_bindings = None
         self.pending = False
+        self.model_base = False
         self.ctors = []
         self.methods = []
         self.properties = []
@@ -213,6 +216,9 @@ def _attributes(decl, words, where):
         elif w == "disposable":
             need(kind in ("class", "interface"), "'disposable' on a %s" % kind)
             decl.disposable = True
+        elif w == "modelbase":
+            need(kind in ("class", "interface"), "'modelbase' on a %s" % kind)
+            decl.model_base = True
         elif w == "castfrom":
             need(kind == "struct", "'castfrom' on a %s" % kind)
             decl.cast_from = True

@@ -419,15 +419,27 @@ class Unit(object):
         self.w()
         return "&" + names.symbol("tysd", s)
 
-    def method_table(self, entries, helpers, enter_exit=False):
-        self.w("static PyMethodDef %s[] = {" % names.symbol("tymd", self.s))
+    def method_table(self, entries, helpers, extras=(), enter_exit=False):
+        """The method table: own entries, the type helpers (one reference to their builder,
+        runtime/types/type_helpers.h), then the entries that follow them."""
+        s = self.s
+        first = []
         if enter_exit:
-            self.w('    {"__enter__", %s, METH_NOARGS, nullptr},' % cfunc(names.fixed("bltp", "idisposable_enter")))
-            self.w('    {"__exit__", %s, METH_VARARGS, nullptr},' % cfunc(names.fixed("bltp", "idisposable_exit")))
-        for python, name, flags in entries + helpers:
-            self.w('    {"%s", %s, %s, nullptr},' % (python, cfunc(name), flags))
-        self.w("    {nullptr, nullptr, 0, nullptr},")
-        self.w("};")
+            first.append(("__enter__", names.fixed("bltp", "idisposable_enter"), "METH_NOARGS"))
+            first.append(("__exit__", names.fixed("bltp", "idisposable_exit"), "METH_VARARGS"))
+        parts = []
+        for part in (first + list(entries), None, list(extras)):
+            if part is None:
+                parts.append(["    type_helper_methods<%s>()" % helpers])
+            elif part:
+                lines = ["    methods({"]
+                lines += ['        {"%s", %s, %s, nullptr},' % (python, cfunc(name), flags) for python, name, flags in part]
+                lines.append("    })")
+                parts.append(lines)
+        self.w("static auto %s = method_table(" % names.symbol("tymd", s))
+        for i, lines in enumerate(parts):
+            self.lines.extend(lines[:-1])
+            self.w(lines[-1] + ("," if i + 1 < len(parts) else ");"))
         self.w()
 
     def property_table(self, entries, dict_setter=None):
@@ -498,13 +510,13 @@ def emit_static(decl, by_name, usage):
     props = u.properties()
     installer = u.static_fields()
     sequence = u.indexer()
-    helpers = helper_functions(u)
-    u.method_table(entries, helpers, enter_exit=decl.disposable)
+    helpers, extras = helper_functions(u)
+    u.method_table(entries, helpers, extras, enter_exit=decl.disposable)
     prop_table = u.property_table(props)
     base = "&" + names.symbol("tyds", stem(by_name[decl.base])) if decl.base else "nullptr"
     u.w("PyTypeObject %s = wt::make_static_type({" % names.symbol("tyds", s))
     u.w('    "%s", %s, %s, %s, %s,' % (decl.python_name, base, "true" if value_type else "false", self_new, init))
-    u.w("    %s, %s, %s, %s});" % (names.symbol("tymd", s), prop_table, iter_slot, sequence or "nullptr"))
+    u.w("    %s.data(), %s, %s, %s});" % (names.symbol("tymd", s), prop_table, iter_slot, sequence or "nullptr"))
     u.w()
     if decl.kind in ("class", "interface", "struct"):
         converters(u, usage)
@@ -512,51 +524,35 @@ def emit_static(decl, by_name, usage):
 
 
 def helper_functions(u):
-    """The helper members of a static type: (python name, function, flags) in table order."""
+    """The helper set of a static type (type_helper_sets.h), and the helper members that
+    follow the type helpers: (python name, function, flags) in table order."""
     d, s = u.decl, u.s
-    entries = []
+    extras = []
 
     def define(python, signature, body, flags):
         name = names.member("blts", s, python.lstrip("_"))
         u.w("static PyObject* %s(%s) { %s }" % (name, signature, body))
-        entries.append((python, name, flags))
+        extras.append((python, name, flags))
 
+    if d.cast_from and d.kind != "struct":
+        raise ApiError("%s: only value types cast from another type" % d.source)
     if d.kind == "bare":
-        define("_type_of", "PyObject*, PyObject*", "return wt::type_of<Traits>();", "METH_NOARGS | METH_STATIC")
-        define("_cast_to", "PyObject*, PyObject*", "return wt::cast_result(0, nullptr);", "METH_O | METH_STATIC")
-        define("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O")
-        define("_reinterpret_obj", "PyObject*, PyObject* obj",
-               'return wt::refuse_reinterpret(obj, "%s");' % d.python_name, "METH_O | METH_STATIC")
-        define("_cast_as", "PyObject*, PyObject*", "return wt::cast_result(0, nullptr);", "METH_O | METH_STATIC")
-        define("_is_assignable", "PyObject*, PyObject*", "Py_RETURN_FALSE;", "METH_O | METH_STATIC")
+        helpers = "wt::BareHelpers<Traits>"
+    elif d.kind == "interface":
+        helpers = "wt::InterfaceHelpers<Traits>"
+    elif d.kind == "struct":
+        helpers = "wt::ValueTypeHelpers<Traits, %s>" % ("true" if d.cast_from else "false")
     else:
-        define("_type_of", "PyObject*, PyObject*", "return wt::type_of<Traits>();", "METH_NOARGS | METH_STATIC")
-        define("_cast_to", "PyObject*, PyObject* obj", "return wt::cast_to<Traits>(obj);", "METH_O | METH_STATIC")
-        if d.cast_from:
-            define("_cast_from", "PyObject* self, PyObject* obj", "return wt::value_cast_from<Traits>(self, obj);",
-                   "METH_O")
-        else:
-            define("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O")
-        if d.kind == "interface":
-            define("_reinterpret_obj", "PyObject*, PyObject* obj",
-                   'return wt::refuse_reinterpret(obj, "%s");' % d.python_name, "METH_O | METH_STATIC")
-        else:
-            define("_reinterpret_obj", "PyObject*, PyObject* obj", "return wt::reinterpret_obj<Traits>(obj);",
-                   "METH_O | METH_STATIC")
-        define("_cast_as", "PyObject*, PyObject* obj", "return wt::cast_as<Traits>(obj);", "METH_O | METH_STATIC")
-        define("_is_assignable", "PyObject*, PyObject* obj", "return wt::is_assignable<Traits>(obj);",
-               "METH_O | METH_STATIC")
-    entries.append(("get_type", "wrapClrStruct_get_type" if d.kind == "struct" else "wrapClrObject_get_type",
-                    "METH_NOARGS"))
-    entries.append(("_zrvsc2p_asserttp", "wrapPySealTp_zrvsc2p_asserttp", "METH_NOARGS | METH_CLASS"))
+        helpers = "wt::ClassHelpers<Traits>"
     if d.kind in ("struct", "interface"):
         define("_zrvsc2p_gettpextrabind", "PyObject*, PyObject*",
                "return wt::extra_handle<Traits, Traits::slot_extra_bind>();", "METH_NOARGS | METH_STATIC")
     if d.kind == "struct":
         define("_zrvsc2p_gettpextratie", "PyObject*, PyObject*",
                "return wt::extra_handle<Traits, Traits::slot_extra_tie>();", "METH_NOARGS | METH_STATIC")
-    u.w()
-    return entries
+    if extras:
+        u.w()
+    return helpers, extras
 
 
 def converters(u, usage):
@@ -590,27 +586,13 @@ def emit_enum(decl, by_name, usage):
               "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(%s); }" % names.symbol("tyds", s),
               "static constexpr bool takes_reference_handle = true;"])
     u.validity([])
-    helpers = [
-        ("_type_of", "PyObject*, PyObject*", "return wt::type_of<Traits>();", "METH_NOARGS | METH_CLASS"),
-        ("_cast_to", "PyObject*, PyObject* obj", "return wt::enum_cast_to<Traits>(obj);", "METH_O | METH_CLASS"),
-        ("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O"),
-        ("_reinterpret_obj", "PyObject*, PyObject* obj", "return wt::enum_reinterpret_obj<Traits>(obj);",
-         "METH_O | METH_CLASS"),
-        ("_as_uni_enum", "PyObject* self, PyObject*", "return wt::enum_as_uni_enum<Traits>(self);", "METH_NOARGS"),
-        ("_cast_as", "PyObject*, PyObject* obj", "return wt::enum_cast_as<Traits>(obj);", "METH_O | METH_CLASS"),
-        ("_is_assignable", "PyObject*, PyObject* obj", "return wt::is_assignable<Traits>(obj);", "METH_O | METH_CLASS"),
-        ("get_type", "PyObject* self, PyObject*", "return wt::enum_get_type<Traits>(self);", "METH_NOARGS"),
-        ("_zrvsc2p_asserttp", "PyObject* cls, PyObject*", "return wt::enum_asserttp<Traits>(cls);",
-         "METH_NOARGS | METH_CLASS"),
-    ]
-    for python, signature, body, _ in helpers:
-        u.w("static PyObject* %s(%s) { %s }" % (names.member("amml", s, python.lstrip("_")), signature, body))
+    u.w("static PyObject* %s(PyObject* self, PyObject*) {" % names.member("amml", s, "as_uni_enum"))
+    u.w("    return wt::enum_as_uni_enum<Traits>(self);")
+    u.w("}")
     u.w()
-    u.w("static PyMethodDef kHelpers[] = {")
-    for python, _, _, flags in helpers:
-        u.w('    {"%s", %s, %s, nullptr},' % (python, cfunc(names.member("amml", s, python.lstrip("_"))), flags))
-    u.w("    {nullptr, nullptr, 0, nullptr},")
-    u.w("};")
+    u.w("static auto kHelpers = method_table(")
+    u.w("    type_helper_methods<wt::EnumHelpers<Traits>>(),")
+    u.w('    methods({{"_as_uni_enum", %s, METH_NOARGS, nullptr}}));' % cfunc(names.member("amml", s, "as_uni_enum")))
     u.w()
     u.w("static const wt::EnumMember kMembers[] = {")
     for name, value in decl.members:
@@ -620,7 +602,7 @@ def emit_enum(decl, by_name, usage):
     u.w("PyObject* %s() {" % names.symbol("eypi", s))
     # the attribute path from the package: submodule, containing type, name
     qualified_name = ".".join(part for part in (decl.submodule, decl.container, decl.name) if part)
-    u.w('    return wt::create_enumeration("%s", "%s", "%s", kMembers, %d, %s, kHelpers);' % (
+    u.w('    return wt::create_enumeration("%s", "%s", "%s", kMembers, %d, %s, kHelpers.data());' % (
         decl.name, qualified_name, "IntFlag" if decl.flag else "IntEnum", len(decl.members),
         "true" if decl.byte_based else "false"))
     u.w("}")
@@ -651,27 +633,13 @@ def emit_pyinterface(decl, by_name, usage):
         raise ApiError("%s: an implementable interface extending others is not supported" % decl.source)
     entries = u.methods()
     props = u.properties(interface=True)
-    helpers = []
-
-    def define(python, signature, body, flags):
-        name = names.member("blts", s, python.lstrip("_"))
-        u.w("static PyObject* %s(%s) { %s }" % (name, signature, body))
-        helpers.append((python, name, flags))
-
-    define("_type_of", "PyObject*, PyObject*", "return wt::type_of<Traits>();", "METH_NOARGS | METH_STATIC")
-    define("_cast_to", "PyObject*, PyObject* obj", "return wt::interface_cast_to<Traits>(obj);", "METH_O | METH_STATIC")
-    define("_cast_from", "PyObject* self, PyObject* obj", "return wt::no_cast_from(self, obj);", "METH_O")
-    define("_reinterpret_obj", "PyObject*, PyObject* obj", 'return wt::refuse_reinterpret(obj, "%s");' % decl.python_name,
-           "METH_O | METH_STATIC")
-    define("_cast_as", "PyObject*, PyObject* obj", "return wt::interface_cast_as<Traits>(obj);", "METH_O | METH_STATIC")
-    define("_is_assignable", "PyObject*, PyObject* obj", "return wt::is_assignable<Traits>(obj);", "METH_O | METH_STATIC")
-    define("get_type", "PyObject* self, PyObject*", "return wt::interface_get_type<Traits>(self);", "METH_NOARGS")
-    define("_zrvsc2p_asserttp", "PyObject* cls, PyObject*", "return wt::interface_asserttp<Traits>(cls);",
-           "METH_NOARGS | METH_CLASS")
-    define("_zrvsc2p_gettpextrabind", "PyObject*, PyObject*", "return wt::extra_handle<Traits, Traits::slot_extra_bind>();",
-           "METH_NOARGS | METH_STATIC")
+    extra_bind = names.member("blts", s, "zrvsc2p_gettpextrabind")
+    u.w("static PyObject* %s(PyObject*, PyObject*) {" % extra_bind)
+    u.w("    return wt::extra_handle<Traits, Traits::slot_extra_bind>();")
+    u.w("}")
     u.w()
-    u.method_table(entries, helpers)
+    u.method_table(entries, "wt::PyInterfaceHelpers<Traits>",
+                   [("_zrvsc2p_gettpextrabind", extra_bind, "METH_NOARGS | METH_STATIC")])
     set_dict = names.symbol("uafn", s, "GenericSetDict")
     u.w("static int %s(PyObject* self, PyObject* value, void* closure) {" % set_dict)
     u.w("    return wt::interface_set_dict<Traits>(self, value, closure);")
@@ -701,7 +669,7 @@ def emit_pyinterface(decl, by_name, usage):
         ("Py_tp_traverse", "reinterpret_cast<void*>(wrapPyDerivlTp_tp_traverse)"),
         ("Py_tp_clear", "reinterpret_cast<void*>(wrapPyDerivlTp_tp_clear)"),
         ("Py_tp_richcompare", "reinterpret_cast<void*>(wt::interface_tp_richcompare<Traits>)"),
-        ("Py_tp_methods", names.symbol("tymd", s)),
+        ("Py_tp_methods", names.symbol("tymd", s) + ".data()"),
         ("Py_tp_getset", table),
         ("Py_tp_init", "reinterpret_cast<void*>(%s)" % tp_init),
         ("Py_tp_new", "reinterpret_cast<void*>(%s)" % tp_new),

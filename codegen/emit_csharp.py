@@ -218,7 +218,7 @@ def helper(sh, decl, b):
                     "*result = (%s)Convert.ChangeType(source, typeof(%s));" % (value, value), "return 1;"]
         else:
             body = [silent, "var cast = (%s)Handles.Get(handle);" % m, "*result = Marshalling.ToHandle(cast);",
-                    "return 1;"]
+                    "Zorvik.Tesmar.Interop.SiApiCollectionSupport.RefuseReinterpretResult();", "return 1;"]
         sh.member("int", b.name, ["IntPtr handle", out], body, fail)
     elif h == "IsAssignable":
         if reference:
@@ -247,9 +247,120 @@ def helper(sh, decl, b):
         raise ApiError("%s: no shim for helper %s" % (decl.source, h))
 
 
+# The members every managed object has: a description naming one overrides it.
+OBJECT_MEMBERS = {("ToString", ()), ("GetHashCode", ()), ("Equals", ("object",))}
+
+
+def model_base_name(decl):
+    """`<Name>Members`, or `<Container>_<Name>Members` for a nested type."""
+    return (decl.container + "_" if decl.container else "") + decl.name + "Members"
+
+
+def _ancestors(decl, by_name):
+    """The described types whose members the model class inherits (base classes, or the
+    interfaces an interface extends, transitively)."""
+    seen, pending = [], [decl.base] if decl.base else list(decl.extends)
+    while pending:
+        other = by_name.get(pending.pop(0))
+        if other is None or other in seen:
+            continue
+        seen.append(other)
+        pending.extend([other.base] if other.base else other.extends)
+    return seen
+
+
+def constructors(decl, by_name, name, type_of):
+    """A member base's constructors: one forwarding to each constructor its base describes
+    (the base model has those), else a parameterless one."""
+    base = by_name[decl.base] if decl.base else None
+    overloads = [c for c in base.ctors if not c.later] if base is not None else []
+    if not overloads:
+        return ["        protected %s()" % name, "        {", "        }", ""]
+    lines = []
+    for params in overloads:
+        lines += ["        protected %s(%s)" % (name, ", ".join("%s %s" % (type_of(p.type), p.name) for p in params)),
+                  "            : base(%s)" % ", ".join(p.name for p in params), "        {", "        }", ""]
+    return lines
+
+
+def model_base(decl, by_name):
+    """The abstract base (or, for a sealed interface, the interface of default members)
+    a stand-in model class derives from: every member the shim calls, throwing
+    NotImplementedException until the model provides it. Members marked `later` are left
+    out (their shims call nothing)."""
+    sh = Shim(decl, by_name)
+    interface = decl.kind == "interface"
+    name = model_base_name(decl)
+    inherited = set()
+    for other in _ancestors(decl, by_name):
+        inherited.update(m.managed for m in other.methods + other.properties)
+        if other.indexer is not None:
+            inherited.add("Item")
+
+    def throw(member):
+        return 'throw new NotImplementedException("%s.%s is not built yet")' % (decl.qualified_name, member)
+
+    def modifiers(member, static, key=None):
+        if static:
+            return "public static"
+        if interface:
+            # a default member: a class implementing the model interface may provide its own
+            return "public new" if member in inherited else "public"
+        if key in OBJECT_MEMBERS:
+            return "public override"
+        return "public new virtual" if member in inherited else "public virtual"
+
+    def type_of(type_name):
+        return sh.cross(type_name).cs_type
+
+    body = []
+    for method in decl.methods:
+        if method.later:
+            continue
+        params = []
+        for i, p in enumerate(method.params):
+            params.append("%s%s %s" % (p.mode + " " if p.mode else "", type_of(p.type), p.name))
+        key = (method.managed, tuple(type_of(p.type) for p in method.params))
+        result = "void" if method.result == "void" else type_of(method.result)
+        body.append("        %s %s %s(%s) => %s;" % (modifiers(method.managed, method.static, key), result,
+                                                   method.managed, ", ".join(params), throw(method.managed)))
+    for prop in decl.properties:
+        if prop.later:
+            continue
+        accessors = "get => %s;" % throw(prop.managed)
+        if prop.writable:
+            accessors += " set => %s;" % throw(prop.managed)
+        body.append("        %s %s %s { %s }" % (modifiers(prop.managed, False), type_of(prop.type), prop.managed,
+                                                 accessors))
+    for field in decl.fields:
+        if field.later:
+            continue
+        body.append("        public static %s %s => %s;" % (type_of(field.type), field.managed, throw(field.managed)))
+    if decl.indexer is not None:
+        accessors = "get => %s;" % throw("Item")
+        if decl.indexer.writable:
+            accessors += " set => %s;" % throw("Item")
+        body.append("        %s %s this[int index] { %s }" % (modifiers("Item", False), type_of(decl.indexer.type),
+                                                            accessors))
+    namespace = managed_type_name(decl)[len("global::"):].rsplit(".", 2 if decl.container else 1)[0]
+    if interface:
+        bases = [managed_type_name(by_name[e]) for e in decl.extends]
+        head = "    public interface %s%s" % (name, " : " + ", ".join(bases) if bases else "")
+    else:
+        base = managed_type_name(by_name[decl.base]) if decl.base else "object"
+        head = "    public abstract class %s : %s" % (name, base)
+        body[:0] = constructors(decl, by_name, name, type_of)
+    return (["namespace %s" % namespace, "{",
+             "    /// <summary>Members of %s not built yet in the model (which derives from this).</summary>" %
+             decl.python_name, head, "    {"] + body + ["    }", "}", ""])
+
+
 def shims(types, by_name):
     out = ["// Generated from api/. Do not edit.", "using System;", "using System.Runtime.InteropServices;",
            "using Zorvik.Tesmar.Interop;", ""]
     for decl in types:
         out.extend(shim_class(decl, by_name))
+    for decl in types:
+        if decl.model_base:
+            out.extend(model_base(decl, by_name))
     return "\n".join(out)

@@ -20,32 +20,14 @@
 namespace gn {
 
 template <class T>
-struct ArrayOps {
-    using Element = ListElement<typename T::Form>;
-    using Arg = typename Element::Arg;
-    using Out = typename Element::Out;
+struct ArrayOps : IndexedMembers<ListElement<typename T::Form>, typename T::Array> {
+    using Arg = typename ListElement<typename T::Form>::Arg;
     using A = typename T::Array;
-    static constexpr bool kReadsByIteration = false;
     static constexpr bool kRemovable = false;
     static constexpr bool kDeletionRefusedAsTypeError = true;
 
     static int32_t length(void* h) { return A::template forward<"SqLength">(h); }
     static int32_t contains(void* h, Arg* v) { return A::template forward<"SqContains">(h, element_of(v)); }
-    static int32_t count_of(void* h, Arg* v) { return A::template forward<"CountOf">(h, element_of(v)); }
-    static int32_t get_item(void* h, int32_t i, Out* out) { return A::template forward<"SqGetItem">(h, i, out); }
-    static Out get_item_nocheck(void* h, int32_t i) { return A::template forward<"SqGetItemNoCheck", Out>(h, i); }
-    static int32_t set_item(void* h, int32_t i, Arg* v) { return A::template forward<"SqSetItem">(h, i, element_of(v)); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Arg* v) {
-        return A::template forward<"SqSetItemNoChek">(h, i, element_of(v));
-    }
-    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
-        return A::template forward<"MpSetItems">(h, s, start, count, step);
-    }
-    static int32_t reverse(void* h) { return A::template forward<"Reverse">(h); }
-    static int32_t sort(void* h, int32_t reversed) { return A::template forward<"Sort">(h, reversed); }
-    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, Arg* v) {
-        return A::template forward<"IndexBy">(h, sg, start, eg, stop, element_of(v));
-    }
 };
 
 template <class T>
@@ -56,20 +38,12 @@ struct ArrayWrapper : CollectionTypeBase<ArrayOps<T>, HandleTypeMembers<T, typen
     using Base = CollectionTypeBase<Ops, Types>;
     using Slots = IndexedSlots<Ops, false>;
 
-    static inline PyMethodDef methods[] = {
-        ORBYTE_GN_CLASS_TYPE_HELPERS(Types),
-        {"index", seqops::index<Ops>, METH_VARARGS, nullptr},
-        {"count", seqops::count<Ops>, METH_O, nullptr},
-        {"sort", as_method(seqops::sort<Ops>), METH_VARARGS | METH_KEYWORDS, nullptr},
-        {"reverse", seqops::reverse<Ops>, METH_NOARGS, nullptr},
-        {"copy", seqops::copy<Ops>, METH_NOARGS, nullptr},
-        {"contains", seqops::contains<Ops>, METH_O, nullptr},
-        {nullptr, nullptr, 0, nullptr},
-    };
+    static inline auto methods =
+        method_table(type_helper_methods<typemeth::ClassHelpers<Types>>(), seqtypes::array_methods<Ops>());
 
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        PyTypeObject type =
-            make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods, Base::getset);
+        PyTypeObject type = make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping,
+                                                 methods.data(), Base::getset);
         type.tp_base = &wrpPye_tyds_ArrayWrapper;
         return type;
     }

@@ -37,13 +37,10 @@ struct ListElement : Form {
 };
 
 template <class T>
-struct ListOps {
-    using Element = ListElement<typename T::Form>;
-    using Arg = typename Element::Arg;
-    using Out = typename Element::Out;
+struct ListOps : IndexedMembers<ListElement<typename T::Form>, typename T::List>,
+                 ResizingMembers<ListElement<typename T::Form>, typename T::List> {
+    using Arg = typename ListElement<typename T::Form>::Arg;
     using L = typename T::List;
-    static constexpr bool kReadsByIteration = false;
-    static constexpr bool kRemovable = true;
     static constexpr bool kReservesCapacity = true;
     static constexpr bool kCapacityBeyondInt32Overflows = true;
     static constexpr seqops::SliceDeletion kSliceDeletion = seqops::SliceDeletion::FromLowestIndexWhenContiguous;
@@ -53,31 +50,6 @@ struct ListOps {
     static int32_t remove(void* h, Arg* v) { return L::template forward<"Remove">(h, element_of(v)); }
     static int32_t clear(void* h) { return L::template forward<"Clear">(h); }
     static int32_t contains(void* h, Arg* v) { return L::template forward<"SqContains">(h, element_of(v)); }
-    static int32_t count_of(void* h, Arg* v) { return L::template forward<"CountOf">(h, element_of(v)); }
-    static int32_t get_item(void* h, int32_t i, Out* out) { return L::template forward<"SqGetItem">(h, i, out); }
-    static Out get_item_nocheck(void* h, int32_t i) { return L::template forward<"SqGetItemNoCheck", Out>(h, i); }
-    static int32_t set_item(void* h, int32_t i, Arg* v) { return L::template forward<"SqSetItem">(h, i, element_of(v)); }
-    static int32_t set_item_nocheck(void* h, int32_t i, Arg* v) {
-        return L::template forward<"SqSetItemNoChek">(h, i, element_of(v));
-    }
-    static int32_t insert(void* h, int32_t i, Arg* v) { return L::template forward<"Insert">(h, i, element_of(v)); }
-    static int32_t remove_at(void* h, int32_t i) { return L::template forward<"RemoveAt">(h, i); }
-    static int32_t pop(void* h, int32_t given, int32_t i, Out* out) {
-        return L::template forward<"Pop">(h, given, i, out);
-    }
-    static int32_t inplace_concat(void* h, VariantArg* s) { return L::template forward<"SqInplaceConcat">(h, s); }
-    static int32_t inplace_repeat(void* h, int32_t n) { return L::template forward<"SqInplaceRepeat">(h, n); }
-    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
-        return L::template forward<"MpSetItems">(h, s, start, count, step);
-    }
-    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return L::template forward<"MpRemoveItems">(h, start, count, step);
-    }
-    static int32_t reverse(void* h) { return L::template forward<"Reverse">(h); }
-    static int32_t sort(void* h, int32_t reversed) { return L::template forward<"Sort">(h, reversed); }
-    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, Arg* v) {
-        return L::template forward<"IndexBy">(h, sg, start, eg, stop, element_of(v));
-    }
     static int32_t ensure_capacity(void* h, int32_t count) { return L::template forward<"EnsureCapacity">(h, count); }
 };
 
@@ -96,19 +68,6 @@ struct HandleTypeMembers {
     }
 };
 
-// The eight type helpers of the List and array kinds: casts and tests take a bare
-// handle, and `_reinterpret_obj` reinterprets a managed object.
-#define ORBYTE_GN_CLASS_TYPE_HELPERS(M)                                                                 \
-    {"_type_of", typemeth::type_of<M>, METH_STATIC | METH_NOARGS, nullptr},                             \
-        {"_cast_to", typemeth::cast_to<M>, METH_STATIC | METH_O, nullptr},                              \
-        {"_cast_from", typemeth::cast_from<M>, METH_O, nullptr},                                        \
-        {"_reinterpret_obj", typemeth::reinterpret_obj<M>, METH_STATIC | METH_O, nullptr},              \
-        {"_cast_as", typemeth::cast_as_handle<M>, METH_STATIC | METH_O, nullptr},                       \
-        {"_is_assignable", typemeth::is_assignable_handle<M>, METH_STATIC | METH_O, nullptr},           \
-        {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr}, {                                   \
-        "_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr           \
-    }
-
 template <class T>
 struct ListWrapper : CollectionTypeBase<ListOps<T>, HandleTypeMembers<T, typename T::List>>,
                      IndexedSlots<ListOps<T>, true> {
@@ -117,25 +76,12 @@ struct ListWrapper : CollectionTypeBase<ListOps<T>, HandleTypeMembers<T, typenam
     using Base = CollectionTypeBase<Ops, Types>;
     using Slots = IndexedSlots<Ops, true>;
 
-    static inline PyMethodDef methods[] = {
-        ORBYTE_GN_CLASS_TYPE_HELPERS(Types),
-        {"extend", seqops::extend<Ops>, METH_O, nullptr},
-        {"append", seqops::append<Ops>, METH_O, nullptr},
-        {"insert", seqops::insert<Ops>, METH_VARARGS, nullptr},
-        {"remove", seqops::remove<Ops>, METH_O, nullptr},
-        {"pop", seqops::pop<Ops>, METH_VARARGS, nullptr},
-        {"clear", seqops::clear<Ops>, METH_NOARGS, nullptr},
-        {"index", seqops::index<Ops>, METH_VARARGS, nullptr},
-        {"count", seqops::count<Ops>, METH_O, nullptr},
-        {"sort", as_method(seqops::sort<Ops>), METH_VARARGS | METH_KEYWORDS, nullptr},
-        {"reverse", seqops::reverse<Ops>, METH_NOARGS, nullptr},
-        {"copy", seqops::copy<Ops>, METH_NOARGS, nullptr},
-        {"contains", seqops::contains<Ops>, METH_O, nullptr},
-        {nullptr, nullptr, 0, nullptr},
-    };
+    // casts and tests take a bare handle, and `_reinterpret_obj` reinterprets a managed object
+    static inline auto methods =
+        method_table(type_helper_methods<typemeth::ClassHelpers<Types>>(), seqtypes::list_methods<Ops>());
 
     static PyTypeObject make(const char* name, newfunc new_slot, getiterfunc iter) {
-        return make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods,
+        return make_collection_type(name, new_slot, iter, &Slots::sequence, &Slots::mapping, methods.data(),
                                     Base::getset);
     }
 };

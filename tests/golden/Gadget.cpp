@@ -195,42 +195,28 @@ static PyGetSetDef wrpPy_sgsf_7E570002_Gadget[] = {
 
 int wrpPy_eypi_7E570002_Gadget() { return wt::install_static_fields(&wrpPy_tyds_7E570002_Gadget, wrpPy_sgsf_7E570002_Gadget); }
 
-static PyObject* wrpPy_blts_7E570002_Gadget_000_type_of(PyObject*, PyObject*) { return wt::type_of<Traits_7E570002_Gadget>(); }
-static PyObject* wrpPy_blts_7E570002_Gadget_000_cast_to(PyObject*, PyObject* obj) { return wt::cast_to<Traits_7E570002_Gadget>(obj); }
-static PyObject* wrpPy_blts_7E570002_Gadget_000_cast_from(PyObject* self, PyObject* obj) { return wt::no_cast_from(self, obj); }
-static PyObject* wrpPy_blts_7E570002_Gadget_000_reinterpret_obj(PyObject*, PyObject* obj) { return wt::reinterpret_obj<Traits_7E570002_Gadget>(obj); }
-static PyObject* wrpPy_blts_7E570002_Gadget_000_cast_as(PyObject*, PyObject* obj) { return wt::cast_as<Traits_7E570002_Gadget>(obj); }
-static PyObject* wrpPy_blts_7E570002_Gadget_000_is_assignable(PyObject*, PyObject* obj) { return wt::is_assignable<Traits_7E570002_Gadget>(obj); }
-
-static PyMethodDef wrpPy_tymd_7E570002_Gadget[] = {
-    {"__enter__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPye_bltp_idisposable_enter)), METH_NOARGS, nullptr},
-    {"__exit__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPye_bltp_idisposable_exit)), METH_VARARGS, nullptr},
-    {"rename", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_rename)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"describe", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_describe)), METH_NOARGS, nullptr},
-    {"make_part", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_make_part)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"scale", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_scale)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"pick", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_pick)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"echo", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_echo)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"save", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_save)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"open_data", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_open_data)), METH_NOARGS, nullptr},
-    {"split", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_split)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"make_square", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_make_square)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"make_source", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_make_source)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"consume", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_consume)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"attached", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_attached)), METH_NOARGS, nullptr},
-    {"make", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_make)), METH_VARARGS | METH_KEYWORDS | METH_STATIC, nullptr},
-    {"count", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_count)), METH_NOARGS | METH_STATIC, nullptr},
-    {"try_find", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_try_find)), METH_VARARGS | METH_KEYWORDS | METH_STATIC, nullptr},
-    {"_type_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570002_Gadget_000_type_of)), METH_NOARGS | METH_STATIC, nullptr},
-    {"_cast_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570002_Gadget_000_cast_to)), METH_O | METH_STATIC, nullptr},
-    {"_cast_from", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570002_Gadget_000_cast_from)), METH_O, nullptr},
-    {"_reinterpret_obj", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570002_Gadget_000_reinterpret_obj)), METH_O | METH_STATIC, nullptr},
-    {"_cast_as", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570002_Gadget_000_cast_as)), METH_O | METH_STATIC, nullptr},
-    {"_is_assignable", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570002_Gadget_000_is_assignable)), METH_O | METH_STATIC, nullptr},
-    {"get_type", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrapClrObject_get_type)), METH_NOARGS, nullptr},
-    {"_zrvsc2p_asserttp", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrapPySealTp_zrvsc2p_asserttp)), METH_NOARGS | METH_CLASS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
+static auto wrpPy_tymd_7E570002_Gadget = method_table(
+    methods({
+        {"__enter__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPye_bltp_idisposable_enter)), METH_NOARGS, nullptr},
+        {"__exit__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPye_bltp_idisposable_exit)), METH_VARARGS, nullptr},
+        {"rename", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_rename)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"describe", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_describe)), METH_NOARGS, nullptr},
+        {"make_part", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_make_part)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"scale", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_scale)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"pick", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_pick)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"echo", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_echo)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"save", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_save)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"open_data", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_open_data)), METH_NOARGS, nullptr},
+        {"split", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_split)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"make_square", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_make_square)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"make_source", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_make_source)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"consume", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_consume)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"attached", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_attached)), METH_NOARGS, nullptr},
+        {"make", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_make)), METH_VARARGS | METH_KEYWORDS | METH_STATIC, nullptr},
+        {"count", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_count)), METH_NOARGS | METH_STATIC, nullptr},
+        {"try_find", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_try_find)), METH_VARARGS | METH_KEYWORDS | METH_STATIC, nullptr},
+    }),
+    type_helper_methods<wt::ClassHelpers<Traits_7E570002_Gadget>>());
 
 static PyGetSetDef wrpPy_typd_7E570002_Gadget[] = {
     {const_cast<char*>("name"), wrpPy_pafn_7E570002_Gadget_000_get_name, wrpPy_pafn_7E570002_Gadget_000_set_name, nullptr, nullptr},
@@ -241,7 +227,7 @@ static PyGetSetDef wrpPy_typd_7E570002_Gadget[] = {
 
 PyTypeObject wrpPy_tyds_7E570002_Gadget = wt::make_static_type({
     "zorvik.orbyte._forms.Gadget", nullptr, false, wrpPy_tpsb_7E570002_Gadget_tp_new, wrpPy_tpsb_7E570002_Gadget_tp_init,
-    wrpPy_tymd_7E570002_Gadget, wrpPy_typd_7E570002_Gadget, nullptr, nullptr});
+    wrpPy_tymd_7E570002_Gadget.data(), wrpPy_typd_7E570002_Gadget, nullptr, nullptr});
 
 int wrpPy_conv_py_to_clr_7E570002_Gadget(PyObject* obj, void** out) { return wt::class_to_clr<Traits_7E570002_Gadget>(obj, out); }
 PyObject* wrpPy_conv_clr_to_py_7E570002_Gadget(void* handle) { return wt::wrap_sealed<Traits_7E570002_Gadget>(handle); }

@@ -111,31 +111,20 @@ static PyObject* wrpPy_pafn_7E570007_ISource_000_get_weight(PyObject* self, void
     return wt::interface_property_get<Traits_7E570007_ISource, 5 /* get_Weight */, wt::DoubleResult>(self, "weight");
 }
 
-static PyObject* wrpPy_blts_7E570007_ISource_000_type_of(PyObject*, PyObject*) { return wt::type_of<Traits_7E570007_ISource>(); }
-static PyObject* wrpPy_blts_7E570007_ISource_000_cast_to(PyObject*, PyObject* obj) { return wt::interface_cast_to<Traits_7E570007_ISource>(obj); }
-static PyObject* wrpPy_blts_7E570007_ISource_000_cast_from(PyObject* self, PyObject* obj) { return wt::no_cast_from(self, obj); }
-static PyObject* wrpPy_blts_7E570007_ISource_000_reinterpret_obj(PyObject*, PyObject* obj) { return wt::refuse_reinterpret(obj, "zorvik.orbyte._forms.ISource"); }
-static PyObject* wrpPy_blts_7E570007_ISource_000_cast_as(PyObject*, PyObject* obj) { return wt::interface_cast_as<Traits_7E570007_ISource>(obj); }
-static PyObject* wrpPy_blts_7E570007_ISource_000_is_assignable(PyObject*, PyObject* obj) { return wt::is_assignable<Traits_7E570007_ISource>(obj); }
-static PyObject* wrpPy_blts_7E570007_ISource_000_get_type(PyObject* self, PyObject*) { return wt::interface_get_type<Traits_7E570007_ISource>(self); }
-static PyObject* wrpPy_blts_7E570007_ISource_000_zrvsc2p_asserttp(PyObject* cls, PyObject*) { return wt::interface_asserttp<Traits_7E570007_ISource>(cls); }
-static PyObject* wrpPy_blts_7E570007_ISource_000_zrvsc2p_gettpextrabind(PyObject*, PyObject*) { return wt::extra_handle<Traits_7E570007_ISource, Traits_7E570007_ISource::slot_extra_bind>(); }
+static PyObject* wrpPy_blts_7E570007_ISource_000_zrvsc2p_gettpextrabind(PyObject*, PyObject*) {
+    return wt::extra_handle<Traits_7E570007_ISource, Traits_7E570007_ISource::slot_extra_bind>();
+}
 
-static PyMethodDef wrpPy_tymd_7E570007_ISource[] = {
-    {"produce", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570007_ISource_000_produce)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"touch", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570007_ISource_000_touch)), METH_NOARGS, nullptr},
-    {"attach", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570007_ISource_000_attach)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"_type_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_type_of)), METH_NOARGS | METH_STATIC, nullptr},
-    {"_cast_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_cast_to)), METH_O | METH_STATIC, nullptr},
-    {"_cast_from", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_cast_from)), METH_O, nullptr},
-    {"_reinterpret_obj", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_reinterpret_obj)), METH_O | METH_STATIC, nullptr},
-    {"_cast_as", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_cast_as)), METH_O | METH_STATIC, nullptr},
-    {"_is_assignable", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_is_assignable)), METH_O | METH_STATIC, nullptr},
-    {"get_type", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_get_type)), METH_NOARGS, nullptr},
-    {"_zrvsc2p_asserttp", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_zrvsc2p_asserttp)), METH_NOARGS | METH_CLASS, nullptr},
-    {"_zrvsc2p_gettpextrabind", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_zrvsc2p_gettpextrabind)), METH_NOARGS | METH_STATIC, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
+static auto wrpPy_tymd_7E570007_ISource = method_table(
+    methods({
+        {"produce", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570007_ISource_000_produce)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"touch", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570007_ISource_000_touch)), METH_NOARGS, nullptr},
+        {"attach", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570007_ISource_000_attach)), METH_VARARGS | METH_KEYWORDS, nullptr},
+    }),
+    type_helper_methods<wt::PyInterfaceHelpers<Traits_7E570007_ISource>>(),
+    methods({
+        {"_zrvsc2p_gettpextrabind", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_7E570007_ISource_000_zrvsc2p_gettpextrabind)), METH_NOARGS | METH_STATIC, nullptr},
+    }));
 
 static int wrpPy_uafn_7E570007_ISource_GenericSetDict(PyObject* self, PyObject* value, void* closure) {
     return wt::interface_set_dict<Traits_7E570007_ISource>(self, value, closure);
@@ -169,7 +158,7 @@ static PyType_Slot wrpPy_slts_7E570007_ISource[] = {
     {Py_tp_traverse, reinterpret_cast<void*>(wrapPyDerivlTp_tp_traverse)},
     {Py_tp_clear, reinterpret_cast<void*>(wrapPyDerivlTp_tp_clear)},
     {Py_tp_richcompare, reinterpret_cast<void*>(wt::interface_tp_richcompare<Traits_7E570007_ISource>)},
-    {Py_tp_methods, wrpPy_tymd_7E570007_ISource},
+    {Py_tp_methods, wrpPy_tymd_7E570007_ISource.data()},
     {Py_tp_getset, wrpPy_typd_7E570007_ISource},
     {Py_tp_init, reinterpret_cast<void*>(wrpPy_tpsb_7E570007_ISource_tp_init)},
     {Py_tp_new, reinterpret_cast<void*>(wrpPy_tpsb_7E570007_ISource_tp_new)},

@@ -54,28 +54,13 @@ const PyHostState& Traits_7E570008_Mode::state() { return wrpPy_uafn_7E570008_Mo
 
 [[maybe_unused]] static bool wrpPy_uafn_7E570008_Mode_invalidate() { return PyHostState_raise(Traits_7E570008_Mode::state()); }
 
-static PyObject* wrpPy_amml_7E570008_Mode_000_type_of(PyObject*, PyObject*) { return wt::type_of<Traits_7E570008_Mode>(); }
-static PyObject* wrpPy_amml_7E570008_Mode_000_cast_to(PyObject*, PyObject* obj) { return wt::enum_cast_to<Traits_7E570008_Mode>(obj); }
-static PyObject* wrpPy_amml_7E570008_Mode_000_cast_from(PyObject* self, PyObject* obj) { return wt::no_cast_from(self, obj); }
-static PyObject* wrpPy_amml_7E570008_Mode_000_reinterpret_obj(PyObject*, PyObject* obj) { return wt::enum_reinterpret_obj<Traits_7E570008_Mode>(obj); }
-static PyObject* wrpPy_amml_7E570008_Mode_000_as_uni_enum(PyObject* self, PyObject*) { return wt::enum_as_uni_enum<Traits_7E570008_Mode>(self); }
-static PyObject* wrpPy_amml_7E570008_Mode_000_cast_as(PyObject*, PyObject* obj) { return wt::enum_cast_as<Traits_7E570008_Mode>(obj); }
-static PyObject* wrpPy_amml_7E570008_Mode_000_is_assignable(PyObject*, PyObject* obj) { return wt::is_assignable<Traits_7E570008_Mode>(obj); }
-static PyObject* wrpPy_amml_7E570008_Mode_000_get_type(PyObject* self, PyObject*) { return wt::enum_get_type<Traits_7E570008_Mode>(self); }
-static PyObject* wrpPy_amml_7E570008_Mode_000_zrvsc2p_asserttp(PyObject* cls, PyObject*) { return wt::enum_asserttp<Traits_7E570008_Mode>(cls); }
+static PyObject* wrpPy_amml_7E570008_Mode_000_as_uni_enum(PyObject* self, PyObject*) {
+    return wt::enum_as_uni_enum<Traits_7E570008_Mode>(self);
+}
 
-static PyMethodDef kHelpers_7E570008_Mode[] = {
-    {"_type_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_type_of)), METH_NOARGS | METH_CLASS, nullptr},
-    {"_cast_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_cast_to)), METH_O | METH_CLASS, nullptr},
-    {"_cast_from", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_cast_from)), METH_O, nullptr},
-    {"_reinterpret_obj", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_reinterpret_obj)), METH_O | METH_CLASS, nullptr},
-    {"_as_uni_enum", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_as_uni_enum)), METH_NOARGS, nullptr},
-    {"_cast_as", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_cast_as)), METH_O | METH_CLASS, nullptr},
-    {"_is_assignable", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_is_assignable)), METH_O | METH_CLASS, nullptr},
-    {"get_type", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_get_type)), METH_NOARGS, nullptr},
-    {"_zrvsc2p_asserttp", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_zrvsc2p_asserttp)), METH_NOARGS | METH_CLASS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
+static auto kHelpers_7E570008_Mode = method_table(
+    type_helper_methods<wt::EnumHelpers<Traits_7E570008_Mode>>(),
+    methods({{"_as_uni_enum", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_as_uni_enum)), METH_NOARGS, nullptr}}));
 
 static const wt::EnumMember kMembers_7E570008_Mode[] = {
     {"OFF", 0L},
@@ -83,7 +68,7 @@ static const wt::EnumMember kMembers_7E570008_Mode[] = {
 };
 
 PyObject* wrpPy_eypi_7E570008_Mode() {
-    return wt::create_enumeration("Mode", "_forms.Mode", "IntEnum", kMembers_7E570008_Mode, 2, false, kHelpers_7E570008_Mode);
+    return wt::create_enumeration("Mode", "_forms.Mode", "IntEnum", kMembers_7E570008_Mode, 2, false, kHelpers_7E570008_Mode.data());
 }
 
 int wrpPy_conv_py_to_clr_7E570008_Mode(PyObject* obj, int32_t* out) { return wt::enum_to_clr<Traits_7E570008_Mode>(obj, out); }

@@ -154,33 +154,22 @@ static int wrpPy_pafn_36A91C07_Vector2_000_set_y(PyObject* self, PyObject* value
     return wt::property_set<Traits_36A91C07_Vector2, 18 /* set_Y */, wt::DoubleArg>(self, value, "y");
 }
 
-static PyObject* wrpPy_blts_36A91C07_Vector2_000_type_of(PyObject*, PyObject*) { return wt::type_of<Traits_36A91C07_Vector2>(); }
-static PyObject* wrpPy_blts_36A91C07_Vector2_000_cast_to(PyObject*, PyObject* obj) { return wt::cast_to<Traits_36A91C07_Vector2>(obj); }
-static PyObject* wrpPy_blts_36A91C07_Vector2_000_cast_from(PyObject* self, PyObject* obj) { return wt::value_cast_from<Traits_36A91C07_Vector2>(self, obj); }
-static PyObject* wrpPy_blts_36A91C07_Vector2_000_reinterpret_obj(PyObject*, PyObject* obj) { return wt::reinterpret_obj<Traits_36A91C07_Vector2>(obj); }
-static PyObject* wrpPy_blts_36A91C07_Vector2_000_cast_as(PyObject*, PyObject* obj) { return wt::cast_as<Traits_36A91C07_Vector2>(obj); }
-static PyObject* wrpPy_blts_36A91C07_Vector2_000_is_assignable(PyObject*, PyObject* obj) { return wt::is_assignable<Traits_36A91C07_Vector2>(obj); }
 static PyObject* wrpPy_blts_36A91C07_Vector2_000_zrvsc2p_gettpextrabind(PyObject*, PyObject*) { return wt::extra_handle<Traits_36A91C07_Vector2, Traits_36A91C07_Vector2::slot_extra_bind>(); }
 static PyObject* wrpPy_blts_36A91C07_Vector2_000_zrvsc2p_gettpextratie(PyObject*, PyObject*) { return wt::extra_handle<Traits_36A91C07_Vector2, Traits_36A91C07_Vector2::slot_extra_tie>(); }
 
-static PyMethodDef wrpPy_tymd_36A91C07_Vector2[] = {
-    {"dot", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_dot)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"equals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_equals)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"cross", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_cross)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"normalize", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_normalize)), METH_NOARGS, nullptr},
-    {"compare_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_compare_to)), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"_type_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_type_of)), METH_NOARGS | METH_STATIC, nullptr},
-    {"_cast_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_cast_to)), METH_O | METH_STATIC, nullptr},
-    {"_cast_from", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_cast_from)), METH_O, nullptr},
-    {"_reinterpret_obj", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_reinterpret_obj)), METH_O | METH_STATIC, nullptr},
-    {"_cast_as", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_cast_as)), METH_O | METH_STATIC, nullptr},
-    {"_is_assignable", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_is_assignable)), METH_O | METH_STATIC, nullptr},
-    {"get_type", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrapClrStruct_get_type)), METH_NOARGS, nullptr},
-    {"_zrvsc2p_asserttp", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrapPySealTp_zrvsc2p_asserttp)), METH_NOARGS | METH_CLASS, nullptr},
-    {"_zrvsc2p_gettpextrabind", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_zrvsc2p_gettpextrabind)), METH_NOARGS | METH_STATIC, nullptr},
-    {"_zrvsc2p_gettpextratie", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_zrvsc2p_gettpextratie)), METH_NOARGS | METH_STATIC, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
+static auto wrpPy_tymd_36A91C07_Vector2 = method_table(
+    methods({
+        {"dot", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_dot)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"equals", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_equals)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"cross", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_cross)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"normalize", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_normalize)), METH_NOARGS, nullptr},
+        {"compare_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_36A91C07_Vector2_000_compare_to)), METH_VARARGS | METH_KEYWORDS, nullptr},
+    }),
+    type_helper_methods<wt::ValueTypeHelpers<Traits_36A91C07_Vector2, true>>(),
+    methods({
+        {"_zrvsc2p_gettpextrabind", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_zrvsc2p_gettpextrabind)), METH_NOARGS | METH_STATIC, nullptr},
+        {"_zrvsc2p_gettpextratie", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_blts_36A91C07_Vector2_000_zrvsc2p_gettpextratie)), METH_NOARGS | METH_STATIC, nullptr},
+    }));
 
 static PyGetSetDef wrpPy_typd_36A91C07_Vector2[] = {
     {const_cast<char*>("u"), wrpPy_pafn_36A91C07_Vector2_000_get_u, wrpPy_pafn_36A91C07_Vector2_000_set_u, nullptr, nullptr},
@@ -193,7 +182,7 @@ static PyGetSetDef wrpPy_typd_36A91C07_Vector2[] = {
 
 PyTypeObject wrpPy_tyds_36A91C07_Vector2 = wt::make_static_type({
     "zorvik.orbyte.utilities.Vector2", nullptr, true, wrpPy_tpsb_36A91C07_Vector2_tp_new, wrpPy_tpsb_36A91C07_Vector2_tp_init,
-    wrpPy_tymd_36A91C07_Vector2, wrpPy_typd_36A91C07_Vector2, nullptr, nullptr});
+    wrpPy_tymd_36A91C07_Vector2.data(), wrpPy_typd_36A91C07_Vector2, nullptr, nullptr});
 
 int wrpPy_conv_py_to_clr_36A91C07_Vector2(PyObject* obj, VariantArg* out) { return wt::value_to_clr<Traits_36A91C07_Vector2>(obj, out); }
 PyObject* wrpPy_conv_clr_to_py_36A91C07_Vector2(void* handle) { return wt::wrap_sealed<Traits_36A91C07_Vector2>(handle); }

@@ -64,23 +64,16 @@ static PyObject* wrpPygn_tpsb_1C150A13_iter_tp_new(PyTypeObject* type, PyObject*
     return typemeth::tp_new<gn_1C150A13::Iter>(type, args, kwargs);
 }
 
-static PyMethodDef wrpPygn_tymd_1C150A13_IterWrapper[] = {
-    {"_type_of", typemeth::type_of<gn_1C150A13::Iter>, METH_STATIC | METH_NOARGS, nullptr},
-    {"_cast_to", typemeth::cast_to<gn_1C150A13::Iter>, METH_STATIC | METH_O, nullptr},
-    {"_cast_from", typemeth::cast_from<gn_1C150A13::Iter>, METH_O, nullptr},
-    {"_reinterpret_obj", typemeth::reinterpret_refused<gn_1C150A13::Iter>, METH_STATIC | METH_O, nullptr},
-    {"_cast_as", typemeth::cast_as_variant<gn_1C150A13::Iter>, METH_STATIC | METH_O, nullptr},
-    {"_is_assignable", typemeth::is_assignable_variant<gn_1C150A13::Iter>, METH_STATIC | METH_O, nullptr},
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-    {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},
-    {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
-    {"__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
+static auto wrpPygn_tymd_1C150A13_IterWrapper = method_table(
+    type_helper_methods<typemeth::InterfaceHelpers<gn_1C150A13::Iter>>(),
+    methods({
+        {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
+        {"__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS, nullptr},
+    }));
 
 PyTypeObject wrpPygn_tyds_1C150A13_IterWrapper = gn::make_iter_type(
     "zorvik.orbyte._tesmar._generic._IterWrapper_1C150A13", wrpPygn_tpsb_1C150A13_iter_tp_new, gn_1C150A13::Iter::tp_iter,
-    gn_1C150A13::Iter::tp_iternext, wrpPygn_tymd_1C150A13_IterWrapper);
+    gn_1C150A13::Iter::tp_iternext, wrpPygn_tymd_1C150A13_IterWrapper.data());
 
 extern "C" PyObject* wrpPygn_bltp_1C150A13_iterable_tp_iter(PyObject* self) {
     return gn::iterable_tp_iter<PyHost_gn_Iterable_1C150A13, &wrpPygn_tyds_1C150A13_IterWrapper>(self);

@@ -77,6 +77,7 @@ class CollectionProbe(object):
         self._calls = base.function("CollectionCalls", ctypes.c_void_p)
         self._new_object = base.function("NewObject", ctypes.c_void_p)
         self._new_item = base.function("NewItem", ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int)
+        self._refuse_reinterpret = base.function("SetReinterpretResultRefused", None, ctypes.c_int)
 
     def new(self, kind, items):
         """A fresh handle to a new managed collection of `kind` holding `items`."""
@@ -98,6 +99,10 @@ class CollectionProbe(object):
 
     def record(self, on):
         self._record(1 if on else 0)
+
+    def refuse_reinterpret(self, on):
+        """btp_ReInterpretObj fails after it delivered its result's handle, from now on (or no more)."""
+        self._refuse_reinterpret(1 if on else 0)
 
     def calls(self):
         text = take(self._calls())
@@ -137,6 +142,7 @@ class CollectionCase(support.HandleAccounting):
         probe.decline(False)
         probe.fail(None)
         probe.record(False)
+        probe.refuse_reinterpret(False)
 
     def calls_of(self, action, raising=None):
         """The shim calls `action` makes; `raising` is the exception type it must raise."""
@@ -1342,6 +1348,22 @@ class TypeMethods(CollectionCase):
                 with self.assertRaises(RuntimeError) as caught:
                     T._reinterpret_obj(sysobj(probe.new_object()))
                 self.assertTrue(str(caught.exception).startswith("Proxy error(System.InvalidCastException): "))
+
+    def test_a_reinterpreted_result_delivered_with_a_failure_is_released_once_at_once(self):
+        # The shim hands over the result's handle and then reports a failure (status 0): no
+        # wrapper is made, and the handle is released right there, once (tearDown counts the
+        # double releases).
+        for kind in CLASS_KINDS:
+            with self.subTest(kind=kind):
+                source = sysobj(probe.new(MANAGED_OF[kind], [3]))
+                live = probe.live()
+                probe.refuse_reinterpret(True)
+                with self.assertRaises(RuntimeError) as caught:
+                    TYPES[kind]._reinterpret_obj(source)
+                probe.refuse_reinterpret(False)
+                self.assertEqual(str(caught.exception), PROXY % ("System.InvalidOperationException",
+                                                                 "the reinterpreted result was refused on request"))
+                self.assertEqual(probe.live(), live)
 
     def test_a_failing_cast_leaves_nothing_behind(self):
         for kind in KINDS:

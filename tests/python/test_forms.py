@@ -269,6 +269,44 @@ class ExtendedInterfaces(Case):
         del square
 
 
+class ModelBases(Case):
+    """Models deriving from generated member bases: what the model provides answers, every
+    other member reaches the generated base and raises "not built yet"."""
+
+    def assertNotBuilt(self, call, member):
+        with self.assertRaises(RuntimeError) as caught:
+            call()
+        self.assertEqual(str(caught.exception),
+                         "Proxy error(System.NotImplementedException): %s is not built yet" % member)
+
+    def test_members_the_model_lacks_are_not_built_yet(self):
+        panel = forms.Panel("p", width=2.0)
+        self.assertIs(type(panel).__base__, forms.Frame)
+        board = panel.as_board()
+        self.assertIs(type(board), forms.IBoard)
+        provided = [(lambda: panel.name, "p"),            # the base model's data, through the base's shim
+                    (lambda: panel.width, 2.0),
+                    (lambda: forms.Panel.LIMIT, 12),      # a static the model hides
+                    (lambda: board.title, "board p")]     # a sealed interface's member the model implements
+        for read, value in provided:
+            self.assertEqual(read(), value)
+        panel.name = "q"
+        self.assertEqual(panel.name, "q")
+        missing = [(panel.describe, "Frame.Describe"),    # the base's base names the base type
+                   (lambda: panel.label, "Panel.Label"),
+                   (lambda: setattr(panel, "label", "x"), "Panel.Label"),
+                   (lambda: panel.resize(1.0, [None]), "Panel.Resize"),
+                   (lambda: forms.Panel.make("m"), "Panel.Make"),
+                   (lambda: forms.Panel.ORIGIN, "Panel.Origin"),
+                   (lambda: forms.Frame.KIND, "Frame.Kind"),
+                   (lambda: forms.Frame("f").describe(), "Frame.Describe"),
+                   (board.count, "IBoard.Count")]
+        for call, member in missing:
+            with self.subTest(member=member):
+                self.assertNotBuilt(call, member)
+        del panel, board
+
+
 class InvalidInterfaces(unittest.TestCase):
     def test_an_extended_interface_that_cannot_bind_invalidates_the_derived_one(self):
         shim = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Testing.WrpCs_IShape_7E570005"

@@ -218,6 +218,25 @@ class Helpers(support.HandleAccounting):
                 self.assertEqual(str(caught.exception), "the managed helper '%s' of '%s' reported a failure "
                                                         "without an error" % (helper, owner))
 
+    def test_a_reinterpreted_result_delivered_with_a_failure_is_released_once_at_once(self):
+        # The shim hands over the result's handle and then reports a failure (status 0): no
+        # wrapper is made, and the handle is released right there, once (tearDown counts the
+        # double releases).
+        refuse = probe.function("SetReinterpretResultRefused", None, ctypes.c_int)
+        holder = orbyte.Z3DObject()
+        holder.set_property("object", orbyte.CustomObject())
+        managed_object = holder.get_property("object")
+        live = probe.live_handles()
+        refuse(1)
+        try:
+            with self.assertRaises(RuntimeError) as caught:
+                orbyte.Z3DObject._reinterpret_obj(managed_object)
+        finally:
+            refuse(0)
+        self.assertEqual(str(caught.exception),
+                         "Proxy error(System.InvalidOperationException): the reinterpreted result was refused on request")
+        self.assertEqual(probe.live_handles(), live)
+
     def test_class_argument_conversion(self):
         obj = orbyte.Z3DObject()
         with self.assertRaises(TypeError) as caught:

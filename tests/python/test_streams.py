@@ -91,6 +91,8 @@ class Probe(object):
         self.proxy_dispose = f("ProxyDispose", c_int, py)
         self.new_proxy_stream = f("NewProxyStream", c_void_p, py)
         self.handle_to = f("NewHandleTo", c_void_p, c_void_p)
+        # non-zero: btp_ReInterpretObj fails after it delivered its result's handle
+        self.refuse_reinterpret = f("SetReinterpretResultRefused", None, c_int)
 
     # -- managed streams
     def memory(self, data=b""):
@@ -776,6 +778,23 @@ class StreamWrapperTypeMethods(StreamCase):
         self.assertIsInstance(stream, StreamWrapper)
         self.assertEqual(stream.read(), b"abc")
         self.assertIsNone(StreamWrapper._reinterpret_obj(hooks.seal_wrap(probe.new_object(), vestrel.Object)))
+
+    def test_a_reinterpreted_result_delivered_with_a_failure_is_released_once_at_once(self):
+        # The shim hands over the stream's handle and then reports a failure (status 0): no
+        # wrapper is made, and the handle is released right there, once (tearDown counts the
+        # double releases).
+        import zorvik.vestrel as vestrel
+        as_object = hooks.seal_wrap(probe.memory(b"abc"), vestrel.Object)
+        live = probe.live()
+        probe.refuse_reinterpret(1)
+        try:
+            with self.assertRaises(RuntimeError) as caught:
+                StreamWrapper._reinterpret_obj(as_object)
+        finally:
+            probe.refuse_reinterpret(0)
+        self.assertEqual(str(caught.exception),
+                         "Proxy error(System.InvalidOperationException): the reinterpreted result was refused on request")
+        self.assertEqual(probe.live(), live)
 
     def test_type_of_and_get_type(self):
         import zorvik.vestrel as vestrel

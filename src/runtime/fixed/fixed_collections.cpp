@@ -1,5 +1,6 @@
 #include "runtime/fixed/fixed_collections.h"
 
+#include "runtime/sequences/sequence_types.h"
 #include "runtime/sequences/type_methods.h"
 #include "runtime/fixed/fixed_wrappers.h"
 #include "runtime/objects/handles.h"
@@ -11,248 +12,6 @@ extern "C" {
 // The enumerable wrapper's iteration slot, which every collection type here shares.
 // Declared here until fixed_wrappers.h publishes it.
 PyObject* wrpPye_bltp_iterable_iter(PyObject* self);
-}
-
-// ---------------------------------------------------------------- binding tables
-
-namespace {
-
-constexpr const char* kIColMembers[7] = {
-    "SqLength", "SqContains", "CountOf", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs",
-};
-
-constexpr const char* kIListMembers[23] = {
-    "SqGetItem",
-    "SqGetItemNoCheck",
-    "SqSetItem",
-    "SqSetItemNoCheck",
-    "Add",
-    "Insert",
-    "Remove",
-    "RemoveAt",
-    "Pop",
-    "Clear",
-    "SqInplaceConcat",
-    "SqInplaceRepeat",
-    "MpSetItems",
-    "MpRemoveItems",
-    "Reverse",
-    "Sort",
-    "IndexBy",
-    "SqContains",
-    "CountOf",
-    "btp_IsAssignable",
-    "btp_TypeOf",
-    "btp_CastTo",
-    "btp_CastAs",
-};
-
-// The array and array-list shims spell the unchecked store "SqSetItemNoChek".
-constexpr const char* kArrayMembers[16] = {
-    "SqLength",         "SqContains", "SqGetItem",
-    "SqGetItemNoCheck", "SqSetItem",  "SqSetItemNoChek",
-    "MpSetItems",       "Reverse",    "Sort",
-    "IndexBy",          "CountOf",    "btp_IsAssignable",
-    "btp_TypeOf",       "btp_CastTo", "btp_ReInterpretObj",
-    "btp_CastAs",
-};
-
-constexpr const char* kArrListMembers[26] = {
-    "SqLength",
-    "Add",
-    "Remove",
-    "Clear",
-    "SqContains",
-    "SqGetItem",
-    "SqGetItemNoCheck",
-    "SqSetItem",
-    "SqSetItemNoChek",
-    "Insert",
-    "RemoveAt",
-    "Pop",
-    "SqInplaceConcat",
-    "SqInplaceRepeat",
-    "MpSetItems",
-    "MpRemoveItems",
-    "Reverse",
-    "Sort",
-    "IndexBy",
-    "CountOf",
-    "EnsureCapacity",
-    "btp_IsAssignable",
-    "btp_TypeOf",
-    "btp_CastTo",
-    "btp_ReInterpretObj",
-    "btp_CastAs",
-};
-
-constexpr const char* kColBaseMembers[5] = {
-    "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
-};
-
-using handle_fn = int32_t (*)(void*);
-using value_fn = int32_t (*)(void*, VariantArg*);
-using index_fn = int32_t (*)(void*, int32_t);
-using index_value_fn = int32_t (*)(void*, int32_t, VariantArg*);
-using get_item_fn = int32_t (*)(void*, int32_t, PyObject**);
-using get_item_nocheck_fn = PyObject* (*)(void*, int32_t);
-using pop_fn = int32_t (*)(void*, int32_t, int32_t, PyObject**);
-using set_items_fn = int32_t (*)(void*, VariantArg*, int32_t, int32_t, int32_t);
-using remove_items_fn = int32_t (*)(void*, int32_t, int32_t, int32_t);
-using index_by_fn = int32_t (*)(void*, int32_t, int32_t, int32_t, int32_t, VariantArg*);
-
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_ICol>(kIColMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_IList>(kIListMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_Array>(kArrayMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_ArrList>(kArrListMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_ColBase>(kColBaseMembers));
-static_assert(fixed_tables::type_members_in_place<PyHost_ph_RoColBase>(kColBaseMembers));
-
-}  // namespace
-
-const BindingTable<7>& PyHost_ph_ICol::get_instance() {
-    static const BindingTable<7> table("Zorvik.Tesmar.Interop.SiApiCntCollection", kIColMembers);
-    return table;
-}
-
-int32_t PyHost_ph_ICol::sq_length(void* h) { return get_instance().fn<handle_fn>(0)(h); }
-int32_t PyHost_ph_ICol::sq_contains(void* h, VariantArg* v) { return get_instance().fn<value_fn>(1)(h, v); }
-int32_t PyHost_ph_ICol::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(2)(h, v); }
-
-const BindingTable<23>& PyHost_ph_IList::get_instance() {
-    static const BindingTable<23> table("Zorvik.Tesmar.Interop.SiApiCntList", kIListMembers);
-    return table;
-}
-
-int32_t PyHost_ph_IList::sq_getitem(void* h, int32_t i, PyObject** out) {
-    return get_instance().fn<get_item_fn>(0)(h, i, out);
-}
-PyObject* PyHost_ph_IList::sq_getitem_nocheck(void* h, int32_t i) {
-    return get_instance().fn<get_item_nocheck_fn>(1)(h, i);
-}
-int32_t PyHost_ph_IList::sq_setitem(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(2)(h, i, v);
-}
-int32_t PyHost_ph_IList::sq_setitem_nocheck(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(3)(h, i, v);
-}
-int32_t PyHost_ph_IList::add(void* h, VariantArg* v) { return get_instance().fn<value_fn>(4)(h, v); }
-int32_t PyHost_ph_IList::insert(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(5)(h, i, v);
-}
-int32_t PyHost_ph_IList::remove(void* h, VariantArg* v) { return get_instance().fn<value_fn>(6)(h, v); }
-int32_t PyHost_ph_IList::remove_at(void* h, int32_t i) { return get_instance().fn<index_fn>(7)(h, i); }
-int32_t PyHost_ph_IList::pop(void* h, int32_t given, int32_t i, PyObject** out) {
-    return get_instance().fn<pop_fn>(8)(h, given, i, out);
-}
-int32_t PyHost_ph_IList::clear(void* h) { return get_instance().fn<handle_fn>(9)(h); }
-int32_t PyHost_ph_IList::sq_inplaceconcat(void* h, VariantArg* source) {
-    return get_instance().fn<value_fn>(10)(h, source);
-}
-int32_t PyHost_ph_IList::sq_inplacerepeat(void* h, int32_t count) { return get_instance().fn<index_fn>(11)(h, count); }
-int32_t PyHost_ph_IList::mp_set_items(void* h, VariantArg* source, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<set_items_fn>(12)(h, source, start, count, step);
-}
-int32_t PyHost_ph_IList::mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<remove_items_fn>(13)(h, start, count, step);
-}
-int32_t PyHost_ph_IList::reverse(void* h) { return get_instance().fn<handle_fn>(14)(h); }
-int32_t PyHost_ph_IList::sort(void* h, int32_t reversed) { return get_instance().fn<index_fn>(15)(h, reversed); }
-int32_t PyHost_ph_IList::index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                                  VariantArg* v) {
-    return get_instance().fn<index_by_fn>(16)(h, start_given, start, stop_given, stop, v);
-}
-int32_t PyHost_ph_IList::sq_contains(void* h, VariantArg* v) { return get_instance().fn<value_fn>(17)(h, v); }
-int32_t PyHost_ph_IList::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(18)(h, v); }
-
-const BindingTable<16>& PyHost_ph_Array::get_instance() {
-    static const BindingTable<16> table("Zorvik.Tesmar.Interop.SiApiArray", kArrayMembers);
-    return table;
-}
-
-int32_t PyHost_ph_Array::sq_length(void* h) { return get_instance().fn<handle_fn>(0)(h); }
-int32_t PyHost_ph_Array::sq_contains(void* h, VariantArg* v) { return get_instance().fn<value_fn>(1)(h, v); }
-int32_t PyHost_ph_Array::sq_item(void* h, int32_t i, PyObject** out) {
-    return get_instance().fn<get_item_fn>(2)(h, i, out);
-}
-PyObject* PyHost_ph_Array::sq_item_nocheck(void* h, int32_t i) {
-    return get_instance().fn<get_item_nocheck_fn>(3)(h, i);
-}
-int32_t PyHost_ph_Array::sq_ssitem(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(4)(h, i, v);
-}
-int32_t PyHost_ph_Array::sq_ssitem_nocheck(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(5)(h, i, v);
-}
-int32_t PyHost_ph_Array::mp_subscript(void* h, VariantArg* source, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<set_items_fn>(6)(h, source, start, count, step);
-}
-int32_t PyHost_ph_Array::reverse(void* h) { return get_instance().fn<handle_fn>(7)(h); }
-int32_t PyHost_ph_Array::sort(void* h, int32_t reversed) { return get_instance().fn<index_fn>(8)(h, reversed); }
-int32_t PyHost_ph_Array::index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                                  VariantArg* v) {
-    return get_instance().fn<index_by_fn>(9)(h, start_given, start, stop_given, stop, v);
-}
-int32_t PyHost_ph_Array::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(10)(h, v); }
-
-const BindingTable<26>& PyHost_ph_ArrList::get_instance() {
-    static const BindingTable<26> table("Zorvik.Tesmar.Interop.SiApiArrayList", kArrListMembers);
-    return table;
-}
-
-int32_t PyHost_ph_ArrList::sq_length(void* h) { return get_instance().fn<handle_fn>(0)(h); }
-int32_t PyHost_ph_ArrList::add(void* h, VariantArg* v) { return get_instance().fn<value_fn>(1)(h, v); }
-int32_t PyHost_ph_ArrList::remove(void* h, VariantArg* v) { return get_instance().fn<value_fn>(2)(h, v); }
-int32_t PyHost_ph_ArrList::clear(void* h) { return get_instance().fn<handle_fn>(3)(h); }
-int32_t PyHost_ph_ArrList::sq_contains(void* h, VariantArg* v) { return get_instance().fn<value_fn>(4)(h, v); }
-int32_t PyHost_ph_ArrList::sq_item(void* h, int32_t i, PyObject** out) {
-    return get_instance().fn<get_item_fn>(5)(h, i, out);
-}
-PyObject* PyHost_ph_ArrList::sq_item_nocheck(void* h, int32_t i) {
-    return get_instance().fn<get_item_nocheck_fn>(6)(h, i);
-}
-int32_t PyHost_ph_ArrList::sq_ssitem(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(7)(h, i, v);
-}
-int32_t PyHost_ph_ArrList::sq_ssitem_nocheck(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(8)(h, i, v);
-}
-int32_t PyHost_ph_ArrList::insert(void* h, int32_t i, VariantArg* v) {
-    return get_instance().fn<index_value_fn>(9)(h, i, v);
-}
-int32_t PyHost_ph_ArrList::remove_at(void* h, int32_t i) { return get_instance().fn<index_fn>(10)(h, i); }
-int32_t PyHost_ph_ArrList::pop(void* h, int32_t given, int32_t i, PyObject** out) {
-    return get_instance().fn<pop_fn>(11)(h, given, i, out);
-}
-int32_t PyHost_ph_ArrList::sq_inplace_concat(void* h, VariantArg* source) {
-    return get_instance().fn<value_fn>(12)(h, source);
-}
-int32_t PyHost_ph_ArrList::sq_inplace_repeat(void* h, int32_t count) {
-    return get_instance().fn<index_fn>(13)(h, count);
-}
-int32_t PyHost_ph_ArrList::mp_subscript(void* h, VariantArg* source, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<set_items_fn>(14)(h, source, start, count, step);
-}
-int32_t PyHost_ph_ArrList::mp_remove(void* h, int32_t start, int32_t count, int32_t step) {
-    return get_instance().fn<remove_items_fn>(15)(h, start, count, step);
-}
-int32_t PyHost_ph_ArrList::reverse(void* h) { return get_instance().fn<handle_fn>(16)(h); }
-int32_t PyHost_ph_ArrList::sort(void* h, int32_t reversed) { return get_instance().fn<index_fn>(17)(h, reversed); }
-int32_t PyHost_ph_ArrList::index_by(void* h, int32_t start_given, int32_t start, int32_t stop_given, int32_t stop,
-                                    VariantArg* v) {
-    return get_instance().fn<index_by_fn>(18)(h, start_given, start, stop_given, stop, v);
-}
-int32_t PyHost_ph_ArrList::count_of(void* h, VariantArg* v) { return get_instance().fn<value_fn>(19)(h, v); }
-int32_t PyHost_ph_ArrList::ensure_capacity(void* h, int32_t count) { return get_instance().fn<index_fn>(20)(h, count); }
-
-const BindingTable<5>& PyHost_ph_ColBase::get_instance() {
-    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiCollectionBase", kColBaseMembers);
-    return table;
-}
-
-const BindingTable<5>& PyHost_ph_RoColBase::get_instance() {
-    static const BindingTable<5> table("Zorvik.Tesmar.Interop.SiApiReadOnlyCollectionBase", kColBaseMembers);
-    return table;
 }
 
 // ---------------------------------------------------------------- validity records
@@ -334,11 +93,12 @@ using seqops::SliceDeletion;
 // The length of a list always comes from the ICollection table.
 struct IColOps {
     using Element = ObjectElement;
+    using C = PyHost_ph_ICol;
     static constexpr bool kReadsByIteration = true;
 
-    static int32_t length(void* h) { return PyHost_ph_ICol::sq_length(h); }
-    static int32_t contains(void* h, VariantArg* v) { return PyHost_ph_ICol::sq_contains(h, v); }
-    static int32_t count_of(void* h, VariantArg* v) { return PyHost_ph_ICol::count_of(h, v); }
+    static int32_t length(void* h) { return C::forward<"SqLength">(h); }
+    static int32_t contains(void* h, VariantArg* v) { return C::forward<"SqContains">(h, v); }
+    static int32_t count_of(void* h, VariantArg* v) { return C::forward<"CountOf">(h, v); }
 };
 
 // The removals and additions, which the IList and array-list tables name alike.
@@ -346,84 +106,71 @@ template <class L>
 struct ResizingOps {
     static constexpr bool kRemovable = true;
 
-    static int32_t remove_at(void* h, int32_t i) { return L::remove_at(h, i); }
-    static int32_t add(void* h, VariantArg* v) { return L::add(h, v); }
-    static int32_t insert(void* h, int32_t i, VariantArg* v) { return L::insert(h, i, v); }
-    static int32_t remove(void* h, VariantArg* v) { return L::remove(h, v); }
-    static int32_t pop(void* h, int32_t given, int32_t i, PyObject** out) { return L::pop(h, given, i, out); }
-    static int32_t clear(void* h) { return L::clear(h); }
+    static int32_t remove_at(void* h, int32_t i) { return L::template forward<"RemoveAt">(h, i); }
+    static int32_t add(void* h, VariantArg* v) { return L::template forward<"Add">(h, v); }
+    static int32_t insert(void* h, int32_t i, VariantArg* v) { return L::template forward<"Insert">(h, i, v); }
+    static int32_t remove(void* h, VariantArg* v) { return L::template forward<"Remove">(h, v); }
+    static int32_t pop(void* h, int32_t given, int32_t i, PyObject** out) {
+        return L::template forward<"Pop">(h, given, i, out);
+    }
+    static int32_t clear(void* h) { return L::template forward<"Clear">(h); }
+    static int32_t inplace_concat(void* h, VariantArg* s) { return L::template forward<"SqInplaceConcat">(h, s); }
+    static int32_t inplace_repeat(void* h, int32_t count) { return L::template forward<"SqInplaceRepeat">(h, count); }
+    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
+        return L::template forward<"MpRemoveItems">(h, start, count, step);
+    }
 };
 
-struct IListOps : ResizingOps<PyHost_ph_IList> {
+// The indexed members, which the IList, array and array-list tables name alike but
+// for the unchecked store (`SetNoCheck`).
+template <class A, bindings::MemberName SetNoCheck>
+struct IndexedTableOps {
     using Element = ObjectElement;
-    using L = PyHost_ph_IList;
     static constexpr bool kReadsByIteration = false;
+
+    static int32_t contains(void* h, VariantArg* v) { return A::template forward<"SqContains">(h, v); }
+    static int32_t count_of(void* h, VariantArg* v) { return A::template forward<"CountOf">(h, v); }
+    static int32_t get_item(void* h, int32_t i, PyObject** out) { return A::template forward<"SqGetItem">(h, i, out); }
+    static PyObject* get_item_nocheck(void* h, int32_t i) {
+        return A::template forward<"SqGetItemNoCheck", PyObject*>(h, i);
+    }
+    static int32_t set_item(void* h, int32_t i, VariantArg* v) { return A::template forward<"SqSetItem">(h, i, v); }
+    static int32_t set_item_nocheck(void* h, int32_t i, VariantArg* v) {
+        return A::template forward<SetNoCheck>(h, i, v);
+    }
+    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
+        return A::template forward<"MpSetItems">(h, s, start, count, step);
+    }
+    static int32_t reverse(void* h) { return A::template forward<"Reverse">(h); }
+    static int32_t sort(void* h, int32_t reversed) { return A::template forward<"Sort">(h, reversed); }
+    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, VariantArg* v) {
+        return A::template forward<"IndexBy">(h, sg, start, eg, stop, v);
+    }
+};
+
+struct IListOps : IndexedTableOps<PyHost_ph_IList, "SqSetItemNoCheck">, ResizingOps<PyHost_ph_IList> {
     static constexpr SliceDeletion kSliceDeletion = SliceDeletion::FromHighestIndex;
     static constexpr bool kReservesCapacity = false;
 
-    static int32_t length(void* h) { return PyHost_ph_ICol::sq_length(h); }
-    static int32_t contains(void* h, VariantArg* v) { return L::sq_contains(h, v); }
-    static int32_t count_of(void* h, VariantArg* v) { return L::count_of(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return L::sq_getitem(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return L::sq_getitem_nocheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, VariantArg* v) { return L::sq_setitem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, VariantArg* v) { return L::sq_setitem_nocheck(h, i, v); }
-    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
-        return L::mp_set_items(h, s, start, count, step);
-    }
-    static int32_t reverse(void* h) { return L::reverse(h); }
-    static int32_t sort(void* h, int32_t reversed) { return L::sort(h, reversed); }
-    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, VariantArg* v) {
-        return L::index_by(h, sg, start, eg, stop, v);
-    }
-    static int32_t inplace_concat(void* h, VariantArg* s) { return L::sq_inplaceconcat(h, s); }
-    static int32_t inplace_repeat(void* h, int32_t count) { return L::sq_inplacerepeat(h, count); }
-    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return L::mp_remove_items(h, start, count, step);
-    }
-};
-
-// The indexed members, which the array and array-list tables name alike.
-template <class A>
-struct ArrayTableOps {
-    using Element = ObjectElement;
-    static constexpr bool kReadsByIteration = false;
-
-    static int32_t length(void* h) { return A::sq_length(h); }
-    static int32_t contains(void* h, VariantArg* v) { return A::sq_contains(h, v); }
-    static int32_t count_of(void* h, VariantArg* v) { return A::count_of(h, v); }
-    static int32_t get_item(void* h, int32_t i, PyObject** out) { return A::sq_item(h, i, out); }
-    static PyObject* get_item_nocheck(void* h, int32_t i) { return A::sq_item_nocheck(h, i); }
-    static int32_t set_item(void* h, int32_t i, VariantArg* v) { return A::sq_ssitem(h, i, v); }
-    static int32_t set_item_nocheck(void* h, int32_t i, VariantArg* v) { return A::sq_ssitem_nocheck(h, i, v); }
-    static int32_t mp_set_items(void* h, VariantArg* s, int32_t start, int32_t count, int32_t step) {
-        return A::mp_subscript(h, s, start, count, step);
-    }
-    static int32_t reverse(void* h) { return A::reverse(h); }
-    static int32_t sort(void* h, int32_t reversed) { return A::sort(h, reversed); }
-    static int32_t index_by(void* h, int32_t sg, int32_t start, int32_t eg, int32_t stop, VariantArg* v) {
-        return A::index_by(h, sg, start, eg, stop, v);
-    }
+    static int32_t length(void* h) { return IColOps::length(h); }
 };
 
 // A fixed-size array: no removal, no addition.
-struct ArrayOps : ArrayTableOps<PyHost_ph_Array> {
+struct ArrayOps : IndexedTableOps<PyHost_ph_Array, "SqSetItemNoChek"> {
     static constexpr bool kRemovable = false;
+
+    static int32_t length(void* h) { return PyHost_ph_Array::forward<"SqLength">(h); }
 };
 
 // The array list describes a contiguous slice deletion by its lowest index, and
 // reserves room before an extension of known size.
-struct ArrListOps : ArrayTableOps<PyHost_ph_ArrList>, ResizingOps<PyHost_ph_ArrList> {
+struct ArrListOps : IndexedTableOps<PyHost_ph_ArrList, "SqSetItemNoChek">, ResizingOps<PyHost_ph_ArrList> {
     using L = PyHost_ph_ArrList;
     static constexpr SliceDeletion kSliceDeletion = SliceDeletion::FromLowestIndexWhenContiguous;
     static constexpr bool kReservesCapacity = true;
 
-    static int32_t inplace_concat(void* h, VariantArg* s) { return L::sq_inplace_concat(h, s); }
-    static int32_t inplace_repeat(void* h, int32_t count) { return L::sq_inplace_repeat(h, count); }
-    static int32_t mp_remove_items(void* h, int32_t start, int32_t count, int32_t step) {
-        return L::mp_remove(h, start, count, step);
-    }
-    static int32_t ensure_capacity(void* h, int32_t count) { return L::ensure_capacity(h, count); }
+    static int32_t length(void* h) { return L::forward<"SqLength">(h); }
+    static int32_t ensure_capacity(void* h, int32_t count) { return L::forward<"EnsureCapacity">(h, count); }
 };
 
 // ---- type bindings
@@ -434,33 +181,12 @@ constexpr char kArrListName[] = "ArrayList";
 constexpr char kColBaseName[] = "CollectionBase";
 constexpr char kRoColBaseName[] = "ReadOnlyCollectionBase";
 
-// What typemeth needs of a type. The value to test or convert travels as the table
-// takes it: a VariantArg in the interface form, a bare handle in the class form,
-// which alone has btp_ReInterpretObj.
 template <class Table, PyTypeObject* Type, bool (*Invalidate)(), const char* Name>
-struct TypeBinding {
-    static PyTypeObject* type() { return Type; }
-    static bool invalidate() { return Invalidate(); }
-    static const char* value_name() { return Name; }
-    static int32_t type_of(void** out) { return Table::btp_TypeOf(out); }
-    static int32_t cast_to(VariantArg* v, void** out) { return Table::btp_CastTo(v, out); }
-    template <class Value>
-    static int32_t cast_as(Value v, void** out) {
-        return Table::btp_CastAs(v, out);
-    }
-    template <class Value>
-    static int32_t is_assignable(Value v) {
-        return Table::btp_IsAssignable(v);
-    }
-    static int32_t reinterpret_obj(void* h, void** out) { return Table::btp_ReInterpretObj(h, out); }
-};
+using TypeBinding = typemeth::TableBinding<Table, Type, Invalidate, Name>;
 
-// The interface form also says what it accepts of Python objects with no managed
-// object behind them.
+// The interfaces name the managed List in their converter's message.
 template <class Table, PyTypeObject* Type, bool (*Invalidate)(), bool (*Fallback)(PyObject*, VariantArg*)>
-struct InterfaceType : TypeBinding<Table, Type, Invalidate, kListName> {
-    static bool python_fallback(PyObject* obj, VariantArg* out) { return Fallback(obj, out); }
-};
+using InterfaceType = typemeth::InterfaceBinding<Table, Type, Invalidate, kListName, Fallback>;
 
 // any sized iterable, which the managed side reads through the collection callbacks
 bool sized_iterable_proxy(PyObject* obj, VariantArg* out) {
@@ -482,85 +208,12 @@ using ColBaseType =
 using RoColBaseType =
     TypeBinding<PyHost_ph_RoColBase, &wrpPye_tyds_RoColBaseWrapper, wrpPye_uafn_rocolbase_invalidate, kRoColBaseName>;
 
-template <class Fn>
-PyCFunction method(Fn fn) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(fn));
-}
-
 }  // namespace
 
-// ---------------------------------------------------------------- slots and methods
+// ---------------------------------------------------------------- converters
 
 extern "C" {
 
-// ---- _IColWrapper
-PyObject* wrpPye_tpsb_icol_tp_new(PyTypeObject* t, PyObject* a, PyObject* k) {
-    return typemeth::tp_new<IColType>(t, a, k);
-}
-Py_ssize_t wrpPye_bltp_icol_sq_length(PyObject* self) { return seqops::sq_length<IColOps>(self); }
-PyObject* wrpPye_bltp_icol_sq_concat(PyObject* self, PyObject* other) {
-    return seqops::sq_concat<IColOps>(self, other);
-}
-PyObject* wrpPye_bltp_icol_sq_repeat(PyObject* self, Py_ssize_t times) {
-    return seqops::sq_repeat<IColOps>(self, times);
-}
-int wrpPye_bltp_icol_sq_contains(PyObject* self, PyObject* value) { return seqops::sq_contains<IColOps>(self, value); }
-PyObject* wrpPye_bltp_icol_length(PyObject* self, void* closure) {
-    return seqops::length_getter<IColOps>(self, closure);
-}
-PyObject* wrpPye_bltp_icol_count(PyObject* self, PyObject* value) { return seqops::count<IColOps>(self, value); }
-PyObject* wrpPye_bltp_icol_copy(PyObject* self, PyObject* unused) { return seqops::copy<IColOps>(self, unused); }
-PyObject* wrpPye_bltp_icol_contains(PyObject* self, PyObject* value) { return seqops::contains<IColOps>(self, value); }
-
-// ---- _IListWrapper
-PyObject* wrpPye_tpsb_ilist_tp_new(PyTypeObject* t, PyObject* a, PyObject* k) {
-    return typemeth::tp_new<IListType>(t, a, k);
-}
-PyObject* wrpPye_bltp_ilist_sq_concat(PyObject* self, PyObject* other) {
-    return seqops::sq_concat<IListOps>(self, other);
-}
-PyObject* wrpPye_bltp_ilist_sq_repeat(PyObject* self, Py_ssize_t times) {
-    return seqops::sq_repeat<IListOps>(self, times);
-}
-PyObject* wrpPye_bltp_ilist_sq_item(PyObject* self, Py_ssize_t index) { return seqops::sq_item<IListOps>(self, index); }
-int wrpPye_bltp_ilist_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value) {
-    return seqops::sq_ass_item<IListOps>(self, index, value);
-}
-int wrpPye_bltp_ilist_sq_contains(PyObject* self, PyObject* value) {
-    return seqops::sq_contains<IListOps>(self, value);
-}
-PyObject* wrpPye_bltp_ilist_sq_inplace_concat(PyObject* self, PyObject* other) {
-    return seqops::sq_inplace_concat<IListOps>(self, other);
-}
-PyObject* wrpPye_bltp_ilist_sq_inplace_repeat(PyObject* self, Py_ssize_t times) {
-    return seqops::sq_inplace_repeat<IListOps>(self, times);
-}
-PyObject* wrpPye_bltp_ilist_mp_subscript(PyObject* self, PyObject* key) {
-    return seqops::mp_subscript<IListOps>(self, key);
-}
-int wrpPye_bltp_ilist_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value) {
-    return seqops::mp_ass_subscript<IListOps>(self, key, value);
-}
-PyObject* wrpPye_bltp_ilist_append(PyObject* self, PyObject* value) { return seqops::append<IListOps>(self, value); }
-PyObject* wrpPye_bltp_ilist_insert(PyObject* self, PyObject* args) { return seqops::insert<IListOps>(self, args); }
-PyObject* wrpPye_bltp_ilist_extend(PyObject* self, PyObject* other) { return seqops::extend<IListOps>(self, other); }
-PyObject* wrpPye_bltp_ilist_remove(PyObject* self, PyObject* value) { return seqops::remove<IListOps>(self, value); }
-PyObject* wrpPye_bltp_ilist_pop(PyObject* self, PyObject* args) { return seqops::pop<IListOps>(self, args); }
-PyObject* wrpPye_bltp_ilist_clear(PyObject* self, PyObject* unused) { return seqops::clear<IListOps>(self, unused); }
-PyObject* wrpPye_bltp_ilist_index_by(PyObject* self, PyObject* args) { return seqops::index<IListOps>(self, args); }
-PyObject* wrpPye_bltp_ilist_count(PyObject* self, PyObject* value) { return seqops::count<IListOps>(self, value); }
-PyObject* wrpPye_bltp_ilist_copy(PyObject* self, PyObject* unused) { return seqops::copy<IListOps>(self, unused); }
-PyObject* wrpPye_bltp_ilist_contains(PyObject* self, PyObject* value) {
-    return seqops::contains<IListOps>(self, value);
-}
-PyObject* wrpPye_bltp_ilist_sort(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return seqops::sort<IListOps>(self, args, kwargs);
-}
-PyObject* wrpPye_bltp_ilist_reverse(PyObject* self, PyObject* unused) {
-    return seqops::reverse<IListOps>(self, unused);
-}
-
-// ---- converters
 int wrpPye_conv_py_to_clr_icollection(PyObject* obj, VariantArg* out) {
     return typemeth::arg_variant<IColType>(obj, out);
 }
@@ -589,268 +242,58 @@ PyObject* wrpPye_conv_clr_to_py_rocolbase(const VariantArg& value) {
 
 }  // extern "C"
 
-namespace {
-
-// The slots and methods of the array and array-list wrappers, and the creation
-// slots and interface type methods, are the templates themselves under their names.
-
-// ---- _ArrayWrapper
-constexpr newfunc wrpPye_tpsb_array_tp_new = typemeth::tp_new<ArrayType>;
-constexpr lenfunc wrpPye_bltp_array_sq_length = seqops::sq_length<ArrayOps>;
-constexpr binaryfunc wrpPye_bltp_array_sq_concat = seqops::sq_concat<ArrayOps>;
-constexpr ssizeargfunc wrpPye_bltp_array_sq_repeat = seqops::sq_repeat<ArrayOps>;
-constexpr ssizeargfunc wrpPye_bltp_array_sq_item = seqops::sq_item<ArrayOps>;
-constexpr ssizeobjargproc wrpPye_bltp_array_sq_ssitem = seqops::sq_ass_item<ArrayOps>;
-constexpr objobjproc wrpPye_bltp_array_sq_contains = seqops::sq_contains<ArrayOps>;
-constexpr binaryfunc wrpPye_bltp_array_mp_subscript = seqops::mp_subscript<ArrayOps>;
-constexpr objobjargproc wrpPye_bltp_array_mp_ssubscript = seqops::mp_ass_subscript<ArrayOps>;
-constexpr getter wrpPye_bltp_array_length = seqops::length_getter<ArrayOps>;
-constexpr PyCFunction wrpPye_bltp_array_index = seqops::index<ArrayOps>;
-constexpr PyCFunction wrpPye_bltp_array_count = seqops::count<ArrayOps>;
-constexpr PyCFunctionWithKeywords wrpPye_bltp_array_sort = seqops::sort<ArrayOps>;
-constexpr PyCFunction wrpPye_bltp_array_reverse = seqops::reverse<ArrayOps>;
-constexpr PyCFunction wrpPye_bltp_array_copy = seqops::copy<ArrayOps>;
-constexpr PyCFunction wrpPye_bltp_array_contains = seqops::contains<ArrayOps>;
-
-// ---- _ArrListWrapper
-constexpr newfunc wrpPye_tpsb_arrlist_tp_new = typemeth::tp_new<ArrListType>;
-constexpr lenfunc wrpPye_bltp_arrlist_sq_length = seqops::sq_length<ArrListOps>;
-constexpr binaryfunc wrpPye_bltp_arrlist_sq_concat = seqops::sq_concat<ArrListOps>;
-constexpr ssizeargfunc wrpPye_bltp_arrlist_sq_repeat = seqops::sq_repeat<ArrListOps>;
-constexpr ssizeargfunc wrpPye_bltp_arrlist_sq_item = seqops::sq_item<ArrListOps>;
-constexpr ssizeobjargproc wrpPye_bltp_arrlist_sq_ssitem = seqops::sq_ass_item<ArrListOps>;
-constexpr objobjproc wrpPye_bltp_arrlist_sq_contains = seqops::sq_contains<ArrListOps>;
-constexpr binaryfunc wrpPye_bltp_arrlist_sq_inplace_concat = seqops::sq_inplace_concat<ArrListOps>;
-constexpr ssizeargfunc wrpPye_bltp_arrlist_sq_inplace_repeat = seqops::sq_inplace_repeat<ArrListOps>;
-constexpr binaryfunc wrpPye_bltp_arrlist_mp_subscript = seqops::mp_subscript<ArrListOps>;
-constexpr objobjargproc wrpPye_bltp_arrlist_mp_ssubscript = seqops::mp_ass_subscript<ArrListOps>;
-constexpr getter wrpPye_bltp_arrlist_length = seqops::length_getter<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_extend = seqops::extend<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_append = seqops::append<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_insert = seqops::insert<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_remove = seqops::remove<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_pop = seqops::pop<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_clear = seqops::clear<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_index = seqops::index<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_count = seqops::count<ArrListOps>;
-constexpr PyCFunctionWithKeywords wrpPye_bltp_arrlist_sort = seqops::sort<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_reverse = seqops::reverse<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_copy = seqops::copy<ArrListOps>;
-constexpr PyCFunction wrpPye_bltp_arrlist_contains = seqops::contains<ArrListOps>;
-
-// ---- the collection-base creation slots
-constexpr newfunc wrpPye_tpsb_colbase_tp_new = typemeth::tp_new<ColBaseType>;
-constexpr newfunc wrpPye_tpsb_rocolbase_tp_new = typemeth::tp_new<RoColBaseType>;
-
-// ---- type methods: interface form
-constexpr PyCFunction wrpPye_bltp_icol_type_of = typemeth::type_of<IColType>;
-constexpr PyCFunction wrpPye_bltp_icol_cast_to = typemeth::cast_to<IColType>;
-constexpr PyCFunction wrpPye_bltp_icol_cast_from = typemeth::cast_from<IColType>;
-constexpr PyCFunction wrpPygn_bltp_icol_is_assignable = typemeth::is_assignable_variant<IColType>;
-constexpr PyCFunction wrpPye_bltp_icol_reinterpret_obj = typemeth::reinterpret_refused<IColType>;
-constexpr PyCFunction wrpPye_bltp_icol_cast_as = typemeth::cast_as_variant<IColType>;
-
-constexpr PyCFunction wrpPye_bltp_ilist_type_of = typemeth::type_of<IListType>;
-constexpr PyCFunction wrpPye_bltp_ilist_cast_to = typemeth::cast_to<IListType>;
-constexpr PyCFunction wrpPye_bltp_ilist_cast_from = typemeth::cast_from<IListType>;
-constexpr PyCFunction wrpPygn_bltp_ilist_is_assignable = typemeth::is_assignable_variant<IListType>;
-constexpr PyCFunction wrpPye_bltp_ilist_reinterpret_obj = typemeth::reinterpret_refused<IListType>;
-constexpr PyCFunction wrpPye_bltp_ilist_cast_as = typemeth::cast_as_variant<IListType>;
-
 // ---------------------------------------------------------------- Python types
 
-// Each type's only property, `length`, read by `Getter`.
-template <getter Getter>
-PyGetSetDef g_length_getset[] = {
-    {const_cast<char*>("length"), Getter, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+namespace {
+
+using seqtypes::sequence_methods;
+
+// The slot, method and property tables of a type, from the templates the generic
+// kinds use: Ops reads the data, Types answers the type helpers (Helpers: their form),
+// Slots gives the protocols and Methods the sequence methods in the type's order.
+// The collection bases serve the data through the ICollection or IList operations
+// with their own type helpers.
+template <class Ops, class Types, template <class> class Helpers, class Slots, auto Methods>
+struct FixedCollection : seqtypes::CollectionTypeBase<Ops, Types> {
+    static inline auto methods = method_table(Methods(), type_helper_methods<Helpers<Types>, HelperOrder::interop>());
+
+    static constexpr PyTypeObject make(const char* name) {
+        PyMappingMethods* mapping = nullptr;
+        if constexpr (requires { Slots::mapping; }) mapping = &Slots::mapping;
+        return collection_type(name, &Slots::sequence, mapping, methods.data(),
+                               seqtypes::CollectionTypeBase<Ops, Types>::getset,
+                               seqtypes::CollectionTypeBase<Ops, Types>::tp_new, wrpPye_bltp_iterable_iter);
+    }
 };
 
-// clang-format off
-// The collection and list methods the interface wrappers share with the collection bases.
-#define ORBYTE_ICOL_METHODS                                   \
-    {"count", wrpPye_bltp_icol_count, METH_O, nullptr},       \
-    {"copy", wrpPye_bltp_icol_copy, METH_NOARGS, nullptr},    \
-    {"contains", wrpPye_bltp_icol_contains, METH_O, nullptr}
-
-#define ORBYTE_ILIST_METHODS                                                                    \
-    {"append", wrpPye_bltp_ilist_append, METH_O, nullptr},                                      \
-    {"insert", wrpPye_bltp_ilist_insert, METH_VARARGS, nullptr},                                \
-    {"extend", wrpPye_bltp_ilist_extend, METH_O, nullptr},                                      \
-    {"remove", wrpPye_bltp_ilist_remove, METH_O, nullptr},                                      \
-    {"pop", wrpPye_bltp_ilist_pop, METH_VARARGS, nullptr},                                      \
-    {"clear", wrpPye_bltp_ilist_clear, METH_NOARGS, nullptr},                                   \
-    {"index", wrpPye_bltp_ilist_index_by, METH_VARARGS, nullptr},                               \
-    {"count", wrpPye_bltp_ilist_count, METH_O, nullptr},                                        \
-    {"contains", wrpPye_bltp_ilist_contains, METH_O, nullptr},                                  \
-    {"sort", method(wrpPye_bltp_ilist_sort), METH_VARARGS | METH_KEYWORDS, nullptr},            \
-    {"reverse", wrpPye_bltp_ilist_reverse, METH_NOARGS, nullptr},                               \
-    {"copy", wrpPye_bltp_ilist_copy, METH_NOARGS, nullptr}
-
-// The type methods close every method table, in this order.
-#define ORBYTE_INTERFACE_TYPE_METHODS(kind)                                                     \
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},                                 \
-    {"_type_of", wrpPye_bltp_##kind##_type_of, METH_STATIC | METH_NOARGS, nullptr},             \
-    {"_cast_to", wrpPye_bltp_##kind##_cast_to, METH_STATIC | METH_O, nullptr},                  \
-    {"_cast_from", wrpPye_bltp_##kind##_cast_from, METH_O, nullptr},                            \
-    {"_is_assignable", wrpPygn_bltp_##kind##_is_assignable, METH_STATIC | METH_O, nullptr},     \
-    {"_reinterpret_obj", wrpPye_bltp_##kind##_reinterpret_obj, METH_STATIC | METH_O, nullptr},  \
-    {"_cast_as", wrpPye_bltp_##kind##_cast_as, METH_STATIC | METH_O, nullptr},                  \
-    {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},    \
-    {nullptr, nullptr, 0, nullptr}
-
-#define ORBYTE_CLASS_TYPE_METHODS(T)                                                            \
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},                                 \
-    {"_type_of", typemeth::type_of<T>, METH_STATIC | METH_NOARGS, nullptr},                     \
-    {"_cast_to", typemeth::cast_to<T>, METH_STATIC | METH_O, nullptr},                          \
-    {"_cast_from", typemeth::cast_from<T>, METH_O, nullptr},                                    \
-    {"_is_assignable", typemeth::is_assignable_handle<T>, METH_STATIC | METH_O, nullptr},       \
-    {"_reinterpret_obj", typemeth::reinterpret_obj<T>, METH_STATIC | METH_O, nullptr},          \
-    {"_cast_as", typemeth::cast_as_handle<T>, METH_STATIC | METH_O, nullptr},                   \
-    {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},    \
-    {nullptr, nullptr, 0, nullptr}
-// clang-format on
-
-PyMethodDef g_icol_methods[] = {
-    ORBYTE_ICOL_METHODS,
-    ORBYTE_INTERFACE_TYPE_METHODS(icol),
-};
-
-PyMethodDef g_ilist_methods[] = {
-    ORBYTE_ILIST_METHODS,
-    ORBYTE_INTERFACE_TYPE_METHODS(ilist),
-};
-
-PyMethodDef g_rocolbase_methods[] = {
-    ORBYTE_ICOL_METHODS,
-    ORBYTE_CLASS_TYPE_METHODS(RoColBaseType),
-};
-
-PyMethodDef g_colbase_methods[] = {
-    ORBYTE_ILIST_METHODS,
-    ORBYTE_CLASS_TYPE_METHODS(ColBaseType),
-};
-
-PyMethodDef g_array_methods[] = {
-    {"index", wrpPye_bltp_array_index, METH_VARARGS, nullptr},
-    {"count", wrpPye_bltp_array_count, METH_O, nullptr},
-    {"sort", method(wrpPye_bltp_array_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"reverse", wrpPye_bltp_array_reverse, METH_NOARGS, nullptr},
-    {"copy", wrpPye_bltp_array_copy, METH_NOARGS, nullptr},
-    {"contains", wrpPye_bltp_array_contains, METH_O, nullptr},
-    ORBYTE_CLASS_TYPE_METHODS(ArrayType),
-};
-
-PyMethodDef g_arrlist_methods[] = {
-    {"extend", wrpPye_bltp_arrlist_extend, METH_O, nullptr},
-    {"append", wrpPye_bltp_arrlist_append, METH_O, nullptr},
-    {"insert", wrpPye_bltp_arrlist_insert, METH_VARARGS, nullptr},
-    {"remove", wrpPye_bltp_arrlist_remove, METH_O, nullptr},
-    {"pop", wrpPye_bltp_arrlist_pop, METH_VARARGS, nullptr},
-    {"clear", wrpPye_bltp_arrlist_clear, METH_NOARGS, nullptr},
-    {"index", wrpPye_bltp_arrlist_index, METH_VARARGS, nullptr},
-    {"count", wrpPye_bltp_arrlist_count, METH_O, nullptr},
-    {"sort", method(wrpPye_bltp_arrlist_sort), METH_VARARGS | METH_KEYWORDS, nullptr},
-    {"reverse", wrpPye_bltp_arrlist_reverse, METH_NOARGS, nullptr},
-    {"copy", wrpPye_bltp_arrlist_copy, METH_NOARGS, nullptr},
-    {"contains", wrpPye_bltp_arrlist_contains, METH_O, nullptr},
-    ORBYTE_CLASS_TYPE_METHODS(ArrListType),
-};
-
-#undef ORBYTE_ICOL_METHODS
-#undef ORBYTE_ILIST_METHODS
-#undef ORBYTE_INTERFACE_TYPE_METHODS
-#undef ORBYTE_CLASS_TYPE_METHODS
-
-PySequenceMethods g_icol_sequence = {
-    .sq_length = wrpPye_bltp_icol_sq_length,
-    .sq_concat = wrpPye_bltp_icol_sq_concat,
-    .sq_repeat = wrpPye_bltp_icol_sq_repeat,
-    .sq_contains = wrpPye_bltp_icol_sq_contains,
-};
-
-PySequenceMethods g_ilist_sequence = {
-    .sq_length = wrpPye_bltp_icol_sq_length,
-    .sq_concat = wrpPye_bltp_ilist_sq_concat,
-    .sq_repeat = wrpPye_bltp_ilist_sq_repeat,
-    .sq_item = wrpPye_bltp_ilist_sq_item,
-    .sq_ass_item = wrpPye_bltp_ilist_sq_ssitem,
-    .sq_contains = wrpPye_bltp_ilist_sq_contains,
-    .sq_inplace_concat = wrpPye_bltp_ilist_sq_inplace_concat,
-    .sq_inplace_repeat = wrpPye_bltp_ilist_sq_inplace_repeat,
-};
-
-PyMappingMethods g_ilist_mapping = {
-    .mp_length = wrpPye_bltp_icol_sq_length,
-    .mp_subscript = wrpPye_bltp_ilist_mp_subscript,
-    .mp_ass_subscript = wrpPye_bltp_ilist_mp_ssubscript,
-};
-
-PySequenceMethods g_array_sequence = {
-    .sq_length = wrpPye_bltp_array_sq_length,
-    .sq_concat = wrpPye_bltp_array_sq_concat,
-    .sq_repeat = wrpPye_bltp_array_sq_repeat,
-    .sq_item = wrpPye_bltp_array_sq_item,
-    .sq_ass_item = wrpPye_bltp_array_sq_ssitem,
-    .sq_contains = wrpPye_bltp_array_sq_contains,
-};
-
-PyMappingMethods g_array_mapping = {
-    .mp_length = wrpPye_bltp_array_sq_length,
-    .mp_subscript = wrpPye_bltp_array_mp_subscript,
-    .mp_ass_subscript = wrpPye_bltp_array_mp_ssubscript,
-};
-
-PySequenceMethods g_arrlist_sequence = {
-    .sq_length = wrpPye_bltp_arrlist_sq_length,
-    .sq_concat = wrpPye_bltp_arrlist_sq_concat,
-    .sq_repeat = wrpPye_bltp_arrlist_sq_repeat,
-    .sq_item = wrpPye_bltp_arrlist_sq_item,
-    .sq_ass_item = wrpPye_bltp_arrlist_sq_ssitem,
-    .sq_contains = wrpPye_bltp_arrlist_sq_contains,
-    .sq_inplace_concat = wrpPye_bltp_arrlist_sq_inplace_concat,
-    .sq_inplace_repeat = wrpPye_bltp_arrlist_sq_inplace_repeat,
-};
-
-PyMappingMethods g_arrlist_mapping = {
-    .mp_length = wrpPye_bltp_arrlist_sq_length,
-    .mp_subscript = wrpPye_bltp_arrlist_mp_subscript,
-    .mp_ass_subscript = wrpPye_bltp_arrlist_mp_ssubscript,
-};
-
-// The six types differ only in their names, protocols, methods, property and
-// creation slot; every one iterates through the enumerable wrapper's slot.
-constexpr PyTypeObject fixed_collection_type(const char* name, PySequenceMethods* sequence,
-                                             PyMappingMethods* mapping, PyMethodDef* methods, PyGetSetDef* getset,
-                                             newfunc tp_new) {
-    return collection_type(name, sequence, mapping, methods, getset, tp_new, wrpPye_bltp_iterable_iter);
+// The interface wrappers list their sequence methods in an order of their own.
+auto collection_methods() { return sequence_methods<IColOps, "count", "copy", "contains">(); }
+auto list_interface_methods() {
+    return sequence_methods<IListOps, "append", "insert", "extend", "remove", "pop", "clear", "index", "count",
+                            "contains", "sort", "reverse", "copy">();
 }
+
+using IColSlots = seqtypes::CollectionSlots<IColOps, false>;
+using IListSlots = seqtypes::IndexedSlots<IListOps, true>;
+
+using ICol = FixedCollection<IColOps, IColType, typemeth::InterfaceHelpers, IColSlots, collection_methods>;
+using IList = FixedCollection<IListOps, IListType, typemeth::InterfaceHelpers, IListSlots, list_interface_methods>;
+using RoColBase = FixedCollection<IColOps, RoColBaseType, typemeth::ClassHelpers, IColSlots, collection_methods>;
+using ColBase = FixedCollection<IListOps, ColBaseType, typemeth::ClassHelpers, IListSlots, list_interface_methods>;
+using Array = FixedCollection<ArrayOps, ArrayType, typemeth::ClassHelpers, seqtypes::IndexedSlots<ArrayOps, false>,
+                              seqtypes::array_methods<ArrayOps>>;
+using ArrList = FixedCollection<ArrListOps, ArrListType, typemeth::ClassHelpers,
+                                seqtypes::IndexedSlots<ArrListOps, true>, seqtypes::list_methods<ArrListOps>>;
 
 }  // namespace
 
-constinit PyTypeObject wrpPye_tyds_IColWrapper =
-    fixed_collection_type("zorvik.orbyte._tesmar._interop._IColWrapper", &g_icol_sequence, nullptr, g_icol_methods,
-                          g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_icol_tp_new);
-
-constinit PyTypeObject wrpPye_tyds_IListWrapper =
-    fixed_collection_type("zorvik.orbyte._tesmar._interop._IListWrapper", &g_ilist_sequence, &g_ilist_mapping,
-                          g_ilist_methods, g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_ilist_tp_new);
-
+constinit PyTypeObject wrpPye_tyds_IColWrapper = ICol::make("zorvik.orbyte._tesmar._interop._IColWrapper");
+constinit PyTypeObject wrpPye_tyds_IListWrapper = IList::make("zorvik.orbyte._tesmar._interop._IListWrapper");
 constinit PyTypeObject wrpPye_tyds_RoColBaseWrapper =
-    fixed_collection_type("zorvik.orbyte._tesmar._interop._RoColBaseWrapper", &g_icol_sequence, nullptr,
-                          g_rocolbase_methods, g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_rocolbase_tp_new);
-
-constinit PyTypeObject wrpPye_tyds_ColBaseWrapper =
-    fixed_collection_type("zorvik.orbyte._tesmar._interop._ColBaseWrapper", &g_ilist_sequence, &g_ilist_mapping,
-                          g_colbase_methods, g_length_getset<wrpPye_bltp_icol_length>, wrpPye_tpsb_colbase_tp_new);
-
-constinit PyTypeObject wrpPye_tyds_ArrayWrapper =
-    fixed_collection_type("zorvik.orbyte._tesmar._interop._ArrayWrapper", &g_array_sequence, &g_array_mapping,
-                          g_array_methods, g_length_getset<wrpPye_bltp_array_length>, wrpPye_tpsb_array_tp_new);
-
-constinit PyTypeObject wrpPye_tyds_ArrListWrapper =
-    fixed_collection_type("zorvik.orbyte._tesmar._interop._ArrListWrapper", &g_arrlist_sequence, &g_arrlist_mapping,
-                          g_arrlist_methods, g_length_getset<wrpPye_bltp_arrlist_length>, wrpPye_tpsb_arrlist_tp_new);
+    RoColBase::make("zorvik.orbyte._tesmar._interop._RoColBaseWrapper");
+constinit PyTypeObject wrpPye_tyds_ColBaseWrapper = ColBase::make("zorvik.orbyte._tesmar._interop._ColBaseWrapper");
+constinit PyTypeObject wrpPye_tyds_ArrayWrapper = Array::make("zorvik.orbyte._tesmar._interop._ArrayWrapper");
+constinit PyTypeObject wrpPye_tyds_ArrListWrapper = ArrList::make("zorvik.orbyte._tesmar._interop._ArrListWrapper");
 
 int fixed_collections_register_types() {
     PyTypeObject* const types[] = {

@@ -7,35 +7,41 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/bindings/binding_table.h"
-#include "runtime/sequences/table_type_members.h"
+#include "runtime/bindings/named_table.h"
+#include "runtime/bindings/type_members.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"
 
-// ---- binding tables (the type members come from the base named with the slot of
-// "btp_IsAssignable")
+// ---- binding tables (members reached by name)
 
-class PyHost_ph_Disposable : public InterfaceTypeMembers<PyHost_ph_Disposable, 0> {
+class PyHost_ph_Disposable : public bindings::NamedTable<PyHost_ph_Disposable>,
+                             public InterfaceTypeMembers<PyHost_ph_Disposable> {
 public:
-    static const BindingTable<4>& get_instance();
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiDisposable";
+    static constexpr const char* kMembers[] = {"btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_CastAs"};
 };
 
-class PyHost_ph_Iter : public InterfaceTypeMembers<PyHost_ph_Iter, 1> {
+class PyHost_ph_Iter : public bindings::NamedTable<PyHost_ph_Iter>, public InterfaceTypeMembers<PyHost_ph_Iter> {
 public:
-    static const BindingTable<5>& get_instance();
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiEnumerator";
+    static constexpr const char* kMembers[] = {"MoveNext", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo",
+                                               "btp_CastAs"};
 
     // 0: the next item in `*item` (new reference); 1: end; other: failure, error set.
-    static int32_t move_next(void* enumerator, PyObject** item);
+    static int32_t move_next(void* enumerator, PyObject** item) { return forward<"MoveNext">(enumerator, item); }
 };
 
-class PyHost_ph_Iterable : public InterfaceTypeMembers<PyHost_ph_Iterable, 1> {
+class PyHost_ph_Iterable : public bindings::NamedTable<PyHost_ph_Iterable>,
+                           public InterfaceTypeMembers<PyHost_ph_Iterable> {
 public:
-    static const BindingTable<5>& get_instance();
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiEnumerable";
+    static constexpr const char* kMembers[] = {"GetEnumerator", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo",
+                                               "btp_CastAs"};
 
     // Negative: failure, error set; otherwise `*out` holds the enumerator in the
     // managed-to-Python sense.
-    static int32_t get_enumerator(void* enumerable, VariantArg* out);
+    static int32_t get_enumerator(void* enumerable, VariantArg* out) { return forward<"GetEnumerator">(enumerable, out); }
 };
 
 // ---- validity queries (consulted by the records of other wrapper types)

@@ -154,16 +154,6 @@ int convert_type_argument(PyObject* obj, PyTypeObject* type, PyEphObjArg* out) {
 
 }  // namespace
 
-const BindingTable<1>& PyHost_cs_1DFEF1EF_Type::get_instance() {
-    static const char* const kMembers[] = {"btp_IsAssignable"};
-    static const BindingTable<1> table("Zorvik.Tesmar.Generic.WrpQr_Type_1DFEF1EF", kMembers);
-    return table;
-}
-
-int32_t PyHost_cs_1DFEF1EF_Type::btp_IsAssignable(void* handle) {
-    return get_instance().fn<int32_t (*)(void*)>(0)(handle);
-}
-
 bool wrpPye_cs_1DFEF1EF_type_is_not_valid(std::string& message) {
     return table_is_not_valid(PyHost_cs_1DFEF1EF_Type::get_instance(), message);
 }

@@ -6,17 +6,18 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/bindings/binding_table.h"
+#include "runtime/bindings/named_table.h"
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"
 
 // The managed type test behind the System.Type converter.
-class PyHost_cs_1DFEF1EF_Type {
+class PyHost_cs_1DFEF1EF_Type : public bindings::NamedTable<PyHost_cs_1DFEF1EF_Type> {
 public:
-    static const BindingTable<1>& get_instance();
+    static constexpr const char* kShim = "Zorvik.Tesmar.Generic.WrpQr_Type_1DFEF1EF";
+    static constexpr const char* kMembers[] = {"btp_IsAssignable"};
 
     // Non-zero when the object is a System.Type.
-    static int32_t btp_IsAssignable(void* handle);
+    static int32_t btp_IsAssignable(void* handle) { return forward<"btp_IsAssignable">(handle); }
 };
 
 bool wrpPye_cs_1DFEF1EF_type_is_not_valid(std::string& message);

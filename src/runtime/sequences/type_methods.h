@@ -22,9 +22,11 @@
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"
 #include "runtime/objects/reflection_bridges.h"
+#include "runtime/objects/reinterpret.h"
 #include "runtime/sequences/sequence_ops.h"
 #include "runtime/objects/tethra_capsule.h"
 #include "runtime/objects/wrapper_base.h"
+#include "runtime/types/type_helpers.h"
 
 namespace typemeth {
 
@@ -192,26 +194,12 @@ PyObject* is_assignable_handle(PyObject*, PyObject* obj) {
     return is_assignable_found<T>(obj, [](VariantArg& record) { return T::is_assignable(record.value); });
 }
 
+// A failure status without an error wraps what was delivered (None for nothing).
 template <class T>
 PyObject* reinterpret_obj(PyObject*, PyObject* obj) {
     if (T::invalidate()) return nullptr;
-    void* handle = nullptr;
-    if (!wrpPye_tran_py_to_clr_FFFFFFF_Object(obj, &handle)) {
-        // The translation's own "can't build" text becomes this method's; other
-        // failures (the companion package cannot be imported) say more as they are.
-        if (!PyErr_ExceptionMatches(PyExc_TypeError)) return nullptr;
-        PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(obj)->tp_name);
-        return nullptr;
-    }
-    void* out = nullptr;
-    T::reinterpret_obj(handle, &out);
-    if (PyErr_Occurred()) {
-        fn_release_handle_keeping_error(out, false, nullptr);
-        return nullptr;
-    }
-    return fn_conv_clr_sealtp_to_py_sealtp(out, T::type());
+    return reinterpret_object(obj, T::type(), T::reinterpret_obj,
+                              [](void* out) { return fn_conv_clr_sealtp_to_py_sealtp(out, T::type()); });
 }
 
 template <class T>
@@ -250,5 +238,57 @@ PyObject* result_handle(const VariantArg& value) {
     if (value.kind == 0) return fn_conv_clr_sealtp_to_py_sealtp(value.value, T::type());
     return fn_conv_clr_icnpt_to_py_icnpt(value, T::type());
 }
+
+// A type binding over a hand-written table with the type members (bindings/type_members.h):
+// Name is the managed type the argument converter's message names. The value to
+// test or convert travels as the table takes it.
+template <class Table, PyTypeObject* Type, bool (*Invalidate)(), const char* Name>
+struct TableBinding {
+    static PyTypeObject* type() { return Type; }
+    static bool invalidate() { return Invalidate(); }
+    static const char* value_name() { return Name; }
+    static int32_t type_of(void** out) { return Table::btp_TypeOf(out); }
+    static int32_t cast_to(VariantArg* v, void** out) { return Table::btp_CastTo(v, out); }
+    template <class Value>
+    static int32_t cast_as(Value v, void** out) {
+        return Table::btp_CastAs(v, out);
+    }
+    template <class Value>
+    static int32_t is_assignable(Value v) {
+        return Table::btp_IsAssignable(v);
+    }
+    static int32_t reinterpret_obj(void* h, void** out) { return Table::btp_ReInterpretObj(h, out); }
+};
+
+// The interface form also says what its argument converter accepts of Python objects
+// with no managed object behind them.
+template <class Table, PyTypeObject* Type, bool (*Invalidate)(), const char* Name,
+          bool (*Fallback)(PyObject*, VariantArg*)>
+struct InterfaceBinding : TableBinding<Table, Type, Invalidate, Name> {
+    static bool python_fallback(PyObject* obj, VariantArg* out) { return Fallback(obj, out); }
+};
+
+// The type helpers of T (type_helpers.h) in the interface form: tests and casts
+// take a VariantArg, and `_reinterpret_obj` is refused.
+template <class T>
+struct InterfaceHelpers : SealedHelpers {
+    static constexpr PyCFunction type_of = typemeth::type_of<T>;
+    static constexpr PyCFunction cast_to = typemeth::cast_to<T>;
+    static constexpr PyCFunction cast_from = typemeth::cast_from<T>;
+    static constexpr PyCFunction reinterpret_obj = reinterpret_refused<T>;
+    static constexpr PyCFunction cast_as = cast_as_variant<T>;
+    static constexpr PyCFunction is_assignable = is_assignable_variant<T>;
+};
+
+// The class form: tests and casts take a bare handle, and a managed object is reinterpreted.
+template <class T>
+struct ClassHelpers : SealedHelpers {
+    static constexpr PyCFunction type_of = typemeth::type_of<T>;
+    static constexpr PyCFunction cast_to = typemeth::cast_to<T>;
+    static constexpr PyCFunction cast_from = typemeth::cast_from<T>;
+    static constexpr PyCFunction reinterpret_obj = typemeth::reinterpret_obj<T>;
+    static constexpr PyCFunction cast_as = cast_as_handle<T>;
+    static constexpr PyCFunction is_assignable = is_assignable_handle<T>;
+};
 
 }  // namespace typemeth

@@ -14,6 +14,8 @@
 #include "runtime/objects/reflection_bridges.h"
 #include "runtime/values/scalar_converters.h"
 #include "runtime/objects/tethra_capsule.h"
+#include "runtime/sequences/type_methods.h"
+#include "runtime/types/type_helpers.h"
 
 namespace {
 
@@ -43,14 +45,6 @@ bool refuse_unseekable(void* handle) {
     if (can_seek) return false;
     PyErr_Format(PyExc_TypeError, "%sthe inner stream is not seekable", kNeedsSeekable);
     return true;
-}
-
-PyObject* wrap_stream_handle(void* handle) {
-    if (handle != nullptr && streams_register_types() < 0) {
-        fn_release_handle_keeping_error(handle, false, nullptr);
-        return nullptr;
-    }
-    return fn_conv_clr_sealtp_to_py_sealtp(handle, &wrpPye_tyds_stream);
 }
 
 // ------------------------------------------------------------------ reading
@@ -413,90 +407,13 @@ PyObject* stream_exit(PyObject* self, PyObject* args) {
     return result;
 }
 
-// ----------------------------------------------------------- type methods
+// ----------------------------------------------------------- type helpers
 
-PyObject* cast_result(int status, PyObject* object) {
-    if (!fn_tethra_capsule_ready()) return nullptr;
-    return PyShCastOpResult_New(status, object);
-}
+constexpr char kStreamName[] = "Stream";
 
-// The outcome of btp_CastTo or btp_CastAs as a cast result.
-PyObject* cast_outcome(int32_t status, void* out) {
-    if (PyErr_Occurred()) {
-        PyShWrp_FreeGcHandlePtr(out);
-        return nullptr;
-    }
-    if (status == 0) {
-        PyShWrp_FreeGcHandlePtr(out);
-        return cast_result(0, nullptr);
-    }
-    PyObject* wrapper = wrap_stream_handle(out);
-    if (wrapper == nullptr) return PyErr_Occurred() ? nullptr : cast_result(status, nullptr);
-    PyObject* result = cast_result(status, wrapper);
-    Py_DECREF(wrapper);
-    return result;
-}
-
-PyObject* stream_type_of(PyObject*, PyObject*) {
-    if (wrpPye_uafn_stream_invalidate()) return nullptr;
-    void* type = nullptr;
-    int32_t status = PyHost_ph_Stream::btp_TypeOf(&type);
-    if (PyErr_Occurred()) {
-        if (status != 0) PyShWrp_FreeGcHandlePtr(type);
-        return nullptr;
-    }
-    return wrpPye_tran_clr_to_py_FFFFFFF_Type(type);
-}
-
-PyObject* stream_cast_to(PyObject*, PyObject* obj) {
-    if (wrpPye_uafn_stream_invalidate()) return nullptr;
-    VariantArg value{0, nullptr};
-    if (!fn_conv_py_obj_to_clr_gen_handle(obj, &value)) return cast_result(0, nullptr);
-    void* out = nullptr;
-    int32_t status = PyHost_ph_Stream::btp_CastTo(&value, &out);
-    return cast_outcome(status, out);
-}
-
-PyObject* stream_cast_as(PyObject*, PyObject* obj) {
-    if (wrpPye_uafn_stream_invalidate()) return nullptr;
-    void* handle = nullptr;
-    if (!fn_conv_py_obj_to_clr_refobj_not_null_handle(obj, &handle)) return cast_result(0, nullptr);
-    void* out = nullptr;
-    int32_t status = PyHost_ph_Stream::btp_CastAs(&handle, &out);
-    return cast_outcome(status, out);
-}
-
-PyObject* stream_cast_from(PyObject*, PyObject*) { return cast_result(0, nullptr); }
-
-PyObject* stream_is_assignable(PyObject*, PyObject* obj) {
-    if (wrpPye_uafn_stream_invalidate()) return nullptr;
-    VariantArg value{0, nullptr};
-    if (!fn_conv_py_obj_to_clr_gen_not_null_handle(obj, &value)) Py_RETURN_FALSE;
-    bool assignable = PyHost_ph_Stream::btp_IsAssignable(value.value) != 0;
-    if (PyErr_Occurred()) return nullptr;
-    return PyBool_FromLong(assignable);
-}
-
-PyObject* stream_reinterpret_obj(PyObject*, PyObject* obj) {
-    if (wrpPye_uafn_stream_invalidate()) return nullptr;
-    void* handle = nullptr;
-    // None stands for a null object, which reinterprets as None
-    if (!wrpPye_tran_py_to_clr_FFFFFFF_Object(obj, &handle)) {
-        // an import failure of the companion package stays what it is
-        if (!PyErr_ExceptionMatches(PyExc_TypeError)) return nullptr;
-        PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(obj)->tp_name);
-        return nullptr;
-    }
-    void* out = nullptr;
-    int32_t status = PyHost_ph_Stream::btp_ReInterpretObj(handle, &out);
-    if (PyErr_Occurred()) {
-        if (status != 0) PyShWrp_FreeGcHandlePtr(out);
-        return nullptr;
-    }
-    return wrap_stream_handle(out);
-}
+// typemeth's class form: the type helpers reach the table's type members.
+using StreamType = typemeth::TableBinding<PyHost_ph_Stream, &wrpPye_tyds_stream, wrpPye_uafn_stream_invalidate,
+                                          kStreamName>;
 
 // ------------------------------------------------------------- iteration
 
@@ -514,57 +431,44 @@ PyObject* stream_iternext(PyObject* self) {
 
 PyObject* stream_get_closed(PyObject* self, void*) { return PyBool_FromLong(as_stream(self)->closed); }
 
-PyMethodDef g_stream_methods[] = {
-    {"close", stream_close, METH_NOARGS, nullptr},
-    {"flush", stream_flush, METH_NOARGS, nullptr},
-    {"readable", stream_capability<PyHost_ph_Stream::can_read>, METH_NOARGS, nullptr},
-    {"seekable", stream_capability<PyHost_ph_Stream::can_seek>, METH_NOARGS, nullptr},
-    {"writable", stream_capability<PyHost_ph_Stream::can_write>, METH_NOARGS, nullptr},
-    {"tell", stream_tell, METH_NOARGS, nullptr},
-    {"seek", stream_seek, METH_VARARGS, nullptr},
-    {"truncate", stream_truncate, METH_VARARGS, nullptr},
-    {"write", stream_write, METH_O, nullptr},
-    {"writelines", stream_writelines, METH_O, nullptr},
-    {"readline", stream_readline, METH_VARARGS, nullptr},
-    {"readlines", stream_readlines, METH_VARARGS, nullptr},
-    {"readinto", stream_readinto, METH_O, nullptr},
-    {"read", stream_read, METH_VARARGS, nullptr},
-    {"readall", stream_readall, METH_NOARGS, nullptr},
-    {"fileno", stream_fileno, METH_NOARGS, nullptr},
-    {"isatty", stream_isatty, METH_NOARGS, nullptr},
-    {"get_type", wrapClrObject_get_type, METH_NOARGS, nullptr},
-    {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
-    {"__exit__", stream_exit, METH_VARARGS, nullptr},
-    {"_type_of", stream_type_of, METH_NOARGS | METH_STATIC, nullptr},
-    {"_cast_to", stream_cast_to, METH_O | METH_STATIC, nullptr},
-    {"_cast_from", stream_cast_from, METH_O, nullptr},
-    {"_is_assignable", stream_is_assignable, METH_O | METH_STATIC, nullptr},
-    {"_reinterpret_obj", stream_reinterpret_obj, METH_O | METH_STATIC, nullptr},
-    {"_cast_as", stream_cast_as, METH_O | METH_STATIC, nullptr},
-    {"_zrvsc2p_asserttp", wrapPySealTp_zrvsc2p_asserttp, METH_CLASS | METH_NOARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
+auto g_stream_methods = method_table(
+    methods({
+        {"close", stream_close, METH_NOARGS, nullptr},
+        {"flush", stream_flush, METH_NOARGS, nullptr},
+        {"readable", stream_capability<PyHost_ph_Stream::can_read>, METH_NOARGS, nullptr},
+        {"seekable", stream_capability<PyHost_ph_Stream::can_seek>, METH_NOARGS, nullptr},
+        {"writable", stream_capability<PyHost_ph_Stream::can_write>, METH_NOARGS, nullptr},
+        {"tell", stream_tell, METH_NOARGS, nullptr},
+        {"seek", stream_seek, METH_VARARGS, nullptr},
+        {"truncate", stream_truncate, METH_VARARGS, nullptr},
+        {"write", stream_write, METH_O, nullptr},
+        {"writelines", stream_writelines, METH_O, nullptr},
+        {"readline", stream_readline, METH_VARARGS, nullptr},
+        {"readlines", stream_readlines, METH_VARARGS, nullptr},
+        {"readinto", stream_readinto, METH_O, nullptr},
+        {"read", stream_read, METH_VARARGS, nullptr},
+        {"readall", stream_readall, METH_NOARGS, nullptr},
+        {"fileno", stream_fileno, METH_NOARGS, nullptr},
+        {"isatty", stream_isatty, METH_NOARGS, nullptr},
+        {"__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS, nullptr},
+        {"__exit__", stream_exit, METH_VARARGS, nullptr},
+    }),
+    type_helper_methods<typemeth::ClassHelpers<StreamType>, HelperOrder::interop>());
 
 PyGetSetDef g_stream_getset[] = {
     {const_cast<char*>("closed"), stream_get_closed, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
-// Not subclassable, and no string slot: the interpreter's default text.
+// The shape of sealed_wrapper_type (wrapper_base.h), with the stream's own record,
+// iteration by lines and `closed` property.
 PyTypeObject make_stream_type() {
-    PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
-    type.tp_name = "zorvik.orbyte._tesmar._interop._StreamWrapper";
+    PyTypeObject type = sealed_wrapper_type("zorvik.orbyte._tesmar._interop._StreamWrapper",
+                                            wrpPye_tpsb_stream_tp_new, g_stream_methods.data());
     type.tp_basicsize = sizeof(PyShStreamObject);
-    type.tp_dealloc = wrapClrObject_tp_dealloc;
-    type.tp_hash = wrapClrObject_tp_hash;
-    type.tp_richcompare = wrapClrObject_tp_richcompare;
-    type.tp_flags = Py_TPFLAGS_DEFAULT;
     type.tp_iter = stream_iter;
     type.tp_iternext = stream_iternext;
-    type.tp_methods = g_stream_methods;
     type.tp_getset = g_stream_getset;
-    type.tp_init = wrapClrObject_tp_init_fault;
-    type.tp_new = wrpPye_tpsb_stream_tp_new;
     return type;
 }
 
@@ -591,15 +495,6 @@ int is_python_stream(PyObject* obj) {
 }
 
 }  // namespace
-
-const PyHost_ph_Stream::Table& PyHost_ph_Stream::get_instance() {
-    static const char* const kMembers[16] = {
-        "CanRead", "CanSeek", "CanWrite", "Length", "Position", "Close", "Flush", "Read",
-        "Seek", "SetLength", "Write", "btp_IsAssignable", "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
-    };
-    static const Table table(kShimType, kMembers);
-    return table;
-}
 
 extern "C" {
 

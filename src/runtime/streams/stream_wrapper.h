@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/bindings/binding_table.h"
+#include "runtime/bindings/named_table.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/py_compat.h"
 #include "runtime/values/records.h"
@@ -17,47 +17,39 @@ struct PyShStreamObject {
     int32_t closed;       // 1 once close() or __exit__ ran
 };
 
-// The managed shim "Zorvik.Tesmar.Interop.SiApiStream". Booleans cross as one byte.
-class PyHost_ph_Stream {
+// The managed shim "Zorvik.Tesmar.Interop.SiApiStream". Booleans cross as one byte;
+// "btp_CastAs" takes the handle by address.
+class PyHost_ph_Stream : public bindings::NamedTable<PyHost_ph_Stream> {
 public:
-    static constexpr const char* kShimType = "Zorvik.Tesmar.Interop.SiApiStream";
-    using Table = BindingTable<16>;
+    static constexpr const char* kShim = "Zorvik.Tesmar.Interop.SiApiStream";
+    static constexpr const char* kMembers[] = {
+        "CanRead",  "CanSeek",   "CanWrite", "Length",           "Position",   "Close",
+        "Flush",    "Read",      "Seek",     "SetLength",        "Write",      "btp_IsAssignable",
+        "btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_CastAs",
+    };
 
-    static const Table& get_instance();
-
-    static bool can_read(void* handle) { return get_instance().fn<uint8_t (*)(void*)>(0)(handle) != 0; }
-    static bool can_seek(void* handle) { return get_instance().fn<uint8_t (*)(void*)>(1)(handle) != 0; }
-    static bool can_write(void* handle) { return get_instance().fn<uint8_t (*)(void*)>(2)(handle) != 0; }
-    static int64_t length(void* handle) { return get_instance().fn<int64_t (*)(void*)>(3)(handle); }
-    static int64_t position(void* handle) { return get_instance().fn<int64_t (*)(void*)>(4)(handle); }
-    static void close(void* handle) { get_instance().fn<void (*)(void*)>(5)(handle); }
-    static void flush(void* handle) { get_instance().fn<void (*)(void*)>(6)(handle); }
-    static int32_t read(void* handle, void* buffer, int32_t count) {
-        return get_instance().fn<int32_t (*)(void*, void*, int32_t)>(7)(handle, buffer, count);
-    }
+    static bool can_read(void* handle) { return forward<"CanRead", uint8_t>(handle) != 0; }
+    static bool can_seek(void* handle) { return forward<"CanSeek", uint8_t>(handle) != 0; }
+    static bool can_write(void* handle) { return forward<"CanWrite", uint8_t>(handle) != 0; }
+    static int64_t length(void* handle) { return forward<"Length", int64_t>(handle); }
+    static int64_t position(void* handle) { return forward<"Position", int64_t>(handle); }
+    static void close(void* handle) { forward<"Close", void>(handle); }
+    static void flush(void* handle) { forward<"Flush", void>(handle); }
+    static int32_t read(void* handle, void* buffer, int32_t count) { return forward<"Read">(handle, buffer, count); }
     static int64_t seek(void* handle, int64_t offset, int32_t origin) {
-        return get_instance().fn<int64_t (*)(void*, int64_t, int32_t)>(8)(handle, offset, origin);
+        return forward<"Seek", int64_t>(handle, offset, origin);
     }
     static int64_t set_length(void* handle, int32_t at_position, int64_t length) {
-        return get_instance().fn<int64_t (*)(void*, int32_t, int64_t)>(9)(handle, at_position, length);
+        return forward<"SetLength", int64_t>(handle, at_position, length);
     }
     static void write(void* handle, const void* buffer, int32_t count) {
-        get_instance().fn<void (*)(void*, const void*, int32_t)>(10)(handle, buffer, count);
+        forward<"Write", void>(handle, buffer, count);
     }
-    static int32_t btp_IsAssignable(void* handle) { return get_instance().fn<int32_t (*)(void*)>(11)(handle); }
-    static int32_t btp_TypeOf(void** type) { return get_instance().fn<int32_t (*)(void**)>(12)(type); }
-    static int32_t btp_CastTo(const VariantArg* value, void** out) {
-        return get_instance().fn<int32_t (*)(const VariantArg*, void**)>(13)(value, out);
-    }
-    static int32_t btp_ReInterpretObj(void* handle, void** out) {
-        return get_instance().fn<int32_t (*)(void*, void**)>(14)(handle, out);
-    }
-    static int32_t btp_CastAs(void** handle, void** out) {
-        return get_instance().fn<int32_t (*)(void**, void**)>(15)(handle, out);
-    }
-
-    static bool is_not_valid() { return get_instance().is_not_valid(); }
-    static const std::string& error_msg() { return get_instance().error_msg(); }
+    static int32_t btp_IsAssignable(void* handle) { return forward<"btp_IsAssignable">(handle); }
+    static int32_t btp_TypeOf(void** type) { return forward<"btp_TypeOf">(type); }
+    static int32_t btp_CastTo(VariantArg* value, void** out) { return forward<"btp_CastTo">(value, out); }
+    static int32_t btp_ReInterpretObj(void* handle, void** out) { return forward<"btp_ReInterpretObj">(handle, out); }
+    static int32_t btp_CastAs(void* handle, void** out) { return forward<"btp_CastAs">(&handle, out); }
 };
 
 extern "C" {

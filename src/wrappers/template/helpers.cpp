@@ -23,16 +23,6 @@ PyObject* refuse_reinterpret(PyObject* obj, const char* type_name) {
     return nullptr;
 }
 
-bool reinterpret_argument(PyObject* obj, void** handle) {
-    if (wrpPye_tran_py_to_clr_FFFFFFF_Object(obj, handle)) return true;
-    if (PyErr_ExceptionMatches(PyExc_TypeError)) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(obj)->tp_name);
-    }
-    return false;
-}
-
 PyObject* refuse_build(const char* type_name, PyObject* obj) {
     PyErr_Format(PyExc_TypeError, "can't build %s value from '%s'", type_name, Py_TYPE(obj)->tp_name);
     return nullptr;

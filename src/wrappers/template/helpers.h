@@ -12,6 +12,7 @@
 
 #include "calls.h"
 #include "runtime/objects/reflection_bridges.h"
+#include "runtime/objects/reinterpret.h"
 #include "runtime/objects/tethra_capsule.h"
 
 namespace wrapper_template {
@@ -98,25 +99,19 @@ inline PyObject* no_cast_from(PyObject*, PyObject*) { return cast_result(0, null
 
 PyObject* refuse_reinterpret(PyObject* obj, const char* type_name);
 
-// The managed object behind `obj` for _reinterpret_obj, or false with TypeError.
-bool reinterpret_argument(PyObject* obj, void** handle);
-
+// A failure status without an error is a helper failure.
 template <class T>
 PyObject* reinterpret_obj(PyObject* obj) {
     if (type_is_invalid<T>()) return nullptr;
-    void* handle = nullptr;
-    if (!reinterpret_argument(obj, &handle)) return nullptr;
-    void* out = nullptr;
-    int32_t status = T::table().template fn<int32_t (*)(void*, void**)>(T::slot_reinterpret)(handle, &out);
-    if (status == 0) {
-        if (PyErr_Occurred()) return nullptr;
-        return raise_helper_failure(T::short_name, "btp_ReInterpretObj");
-    }
-    if (PyErr_Occurred()) {
-        PyShWrp_FreeGcHandlePtr(out);
-        return nullptr;
-    }
-    return wrap_sealed<T>(out);
+    return reinterpret_object(
+        obj, T::type(),
+        [](void* handle, void** out) {
+            return T::table().template fn<int32_t (*)(void*, void**)>(T::slot_reinterpret)(handle, out);
+        },
+        [](void* out) {
+            PyShWrp_FreeGcHandlePtr(out);
+            return raise_helper_failure(T::short_name, "btp_ReInterpretObj");
+        });
 }
 
 template <class T>

@@ -14,6 +14,7 @@
 #include "runtime/fixed/fixed_wrappers.h"
 #include "runtime/bindings/host_state.h"
 #include "runtime/names/module_names.h"
+#include "type_helper_sets.h"
 #include "type_objects.h"
 #include "value_forms.h"
 #include "value_types.h"

@@ -163,6 +163,7 @@ namespace Zorvik.Tesmar.Interop
                 if (target != null && !(target is T))
                     throw new InvalidCastException("the object is a " + target.GetType().FullName + ", not " + _kind);
                 *result = Handles.New(target);
+                SiApiCollectionSupport.RefuseReinterpretResult();
                 return 1;
             }
             catch (Exception e) { return SiApiCollectionSupport.Fail(e, 0); }

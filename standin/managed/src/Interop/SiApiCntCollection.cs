@@ -27,6 +27,11 @@ namespace Zorvik.Tesmar.Interop
         public static bool NoObjectElements;
         /// <summary>The member (e.g. "btp_IsAssignable") that throws on its next calls; null for none.</summary>
         public static string FailMember;
+        /// <summary>
+        /// When set, btp_ReInterpretObj fails after it delivered its result handle (status 0,
+        /// the error reported): the caller owns that handle and must release it, once.
+        /// </summary>
+        public static bool ReinterpretResultRefused;
         public static bool Recording;
         public static readonly List<string> Calls = new List<string>();
 
@@ -36,6 +41,11 @@ namespace Zorvik.Tesmar.Interop
                 Calls.Add(shim + "." + member + (arguments.Length == 0 ? "" : "(" + string.Join(",", arguments) + ")"));
             if (FailMember != null && FailMember == member)
                 throw new InvalidOperationException(shim + "." + member + " failed on request");
+        }
+
+        public static void RefuseReinterpretResult()
+        {
+            if (ReinterpretResultRefused) throw new InvalidOperationException("the reinterpreted result was refused on request");
         }
 
         /// <summary>The failure value of a shim, after reporting the exception unless Python already has one.</summary>

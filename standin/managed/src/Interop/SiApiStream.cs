@@ -132,6 +132,7 @@ namespace Zorvik.Tesmar.Interop
             try
             {
                 *result = Handles.Get(handle) is Stream stream ? Handles.New(stream) : IntPtr.Zero;
+                SiApiCollectionSupport.RefuseReinterpretResult();
                 return 1;
             }
             catch (Exception e) { PyStreamProxy.Report(e); return 0; }

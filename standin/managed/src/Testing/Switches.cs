@@ -52,6 +52,9 @@ namespace Zorvik.Tesmar.Testing
         public static void SetTypeTestRefused(int on) => Switches.TypeTestRefused = on != 0;
 
         [UnmanagedCallersOnly]
+        public static void SetReinterpretResultRefused(int on) => SiApiCollectionSupport.ReinterpretResultRefused = on != 0;
+
+        [UnmanagedCallersOnly]
         public static void SetTraceCalls(int on) => Switches.TraceCalls = on != 0;
 
         /// <summary>The shim members run since the last call, as a Python list of "Type.member" texts.</summary>
