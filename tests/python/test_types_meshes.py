@@ -3,6 +3,9 @@ registered with its documented name, base and constructors, answers the type hel
 and its members reach the stand-in's model, which keeps plain data and answers
 "not built yet" for the operations its issue has not built."""
 import gc
+import os
+import sys
+import tempfile
 import unittest
 
 import support
@@ -202,14 +205,40 @@ class DeclaredResultTypes(support.HandleAccounting):
         self.assertEqual([type(item) for item in items], [e.VertexElement, e.VertexElement])
         self.assertEqual([item.vertex_element_type for item in items],
                          [e.VertexElementType.NORMAL, e.VertexElementType.UV])
-        self.assertIs(type(e.VertexElementNormal._cast_to(items[0])), e.VertexElementNormal)
+        self.assertIs(type(e.VertexElementNormal._cast_to(items[0]).value), e.VertexElementNormal)
         # a mesh held by a node comes back as the node's declared Entity
         node = orbyte.Node("n")
         node.entity = e.Mesh("m")
         self.assertIs(type(node.entity), orbyte.Entity)
-        self.assertIs(type(e.Mesh._cast_to(node.entity)), e.Mesh)
+        self.assertIs(type(e.Mesh._cast_to(node.entity).value), e.Mesh)
         # a mesh is a geometry a vertex declaration can be made from
         self.assertEqual(orbyte.utilities.VertexDeclaration.from_geometry(e.Mesh(), True).count, 1)
+
+
+class LaterForms(unittest.TestCase):
+    """A member waiting for a generic form may name it (arrays of arrays, lists of arrays);
+    an ordinary member may not."""
+
+    def parse(self, line):
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                        "codegen"))
+        try:
+            import api_model
+        finally:
+            sys.path.pop(0)
+        with tempfile.NamedTemporaryFile("w", suffix=".api", delete=False) as f:
+            f.write("module zorvik.orbyte.entities\nnamespace Entities\nclass Tool 7E570100 noctor\n  bindings 6\n")
+            f.write("  " + line + "\n")
+        self.addCleanup(os.unlink, f.name)
+        return api_model.parse_file(f.name)[0].methods[0], api_model.ApiError
+
+    def test_only_a_later_member_names_a_form_not_built(self):
+        for form in ("int[][]", "IList<int[]>"):
+            with self.subTest(form):
+                method, error = self.parse("method Split split(data: %s) -> %s static later" % (form, form))
+                self.assertEqual((method.params[0].type, method.result, method.later), (form, form, True))
+                with self.assertRaises(error):
+                    self.parse("method Split split(data: %s) static" % form)
 
 
 INVALID_CHILD = r'''
@@ -226,7 +255,7 @@ def outcome(call):
 print(json.dumps({
     "Geometry": outcome(lambda: e.Geometry("g")),
     "Mesh": outcome(lambda: e.Mesh()),
-    "PointCloud": outcome(lambda: e.PointCloud.from_geometry(None)),
+    "PointCloud": outcome(lambda: e.PointCloud._is_assignable(None)),
     "Shape": outcome(lambda: e.Shape._type_of()),
     "VertexElement": outcome(lambda: e.VertexElement._type_of()),
     "VertexElementVector4": outcome(lambda: e.VertexElementVector4._type_of()),

@@ -47,12 +47,12 @@ namespace Zorvik.Orbyte.Entities
 
     public class VertexElementBinormal : VertexElementVector4
     {
-        public override VertexElementType VertexElementType => VertexElementType.BINORMAL;
+        public override VertexElementType VertexElementType => VertexElementType.Binormal;
     }
 
     public class VertexElementEdgeCrease : VertexElementDoublesTemplate
     {
-        public override VertexElementType VertexElementType => VertexElementType.EDGE_CREASE;
+        public override VertexElementType VertexElementType => VertexElementType.EdgeCrease;
     }
 
     public class VertexElementHole : VertexElementHoleMembers
@@ -61,7 +61,7 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        public override VertexElementType VertexElementType => VertexElementType.HOLE;
+        public override VertexElementType VertexElementType => VertexElementType.Hole;
     }
 
     public class VertexElementMaterial : VertexElementMaterialMembers
@@ -70,32 +70,32 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        public override VertexElementType VertexElementType => VertexElementType.MATERIAL;
+        public override VertexElementType VertexElementType => VertexElementType.Material;
     }
 
     public class VertexElementNormal : VertexElementVector4
     {
-        public override VertexElementType VertexElementType => VertexElementType.NORMAL;
+        public override VertexElementType VertexElementType => VertexElementType.Normal;
     }
 
     public class VertexElementPolygonGroup : VertexElementIntsTemplate
     {
-        public override VertexElementType VertexElementType => VertexElementType.POLYGON_GROUP;
+        public override VertexElementType VertexElementType => VertexElementType.PolygonGroup;
     }
 
     public class VertexElementSmoothingGroup : VertexElementIntsTemplate
     {
-        public override VertexElementType VertexElementType => VertexElementType.SMOOTHING_GROUP;
+        public override VertexElementType VertexElementType => VertexElementType.SmoothingGroup;
     }
 
     public class VertexElementSpecular : VertexElementVector4
     {
-        public override VertexElementType VertexElementType => VertexElementType.SPECULAR;
+        public override VertexElementType VertexElementType => VertexElementType.Specular;
     }
 
     public class VertexElementTangent : VertexElementVector4
     {
-        public override VertexElementType VertexElementType => VertexElementType.TANGENT;
+        public override VertexElementType VertexElementType => VertexElementType.Tangent;
     }
 
     public class VertexElementUV : VertexElementVector4
@@ -112,7 +112,7 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>The texture the coordinates belong to, as given.</summary>
         internal TextureMapping TextureMapping { get; }
 
-        public override VertexElementType VertexElementType => VertexElementType.UV;
+        public override VertexElementType VertexElementType => VertexElementType.Uv;
     }
 
     public class VertexElementUserData : VertexElementUserDataMembers
@@ -121,18 +121,18 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        public override VertexElementType VertexElementType => VertexElementType.USER_DATA;
+        public override VertexElementType VertexElementType => VertexElementType.UserData;
         public override object Data { get; set; }
     }
 
     public class VertexElementVertexColor : VertexElementVector4
     {
-        public override VertexElementType VertexElementType => VertexElementType.VERTEX_COLOR;
+        public override VertexElementType VertexElementType => VertexElementType.VertexColor;
     }
 
     public class VertexElementVertexCrease : VertexElementDoublesTemplate
     {
-        public override VertexElementType VertexElementType => VertexElementType.VERTEX_CREASE;
+        public override VertexElementType VertexElementType => VertexElementType.VertexCrease;
     }
 
     public class VertexElementVisibility : VertexElementVisibilityMembers
@@ -141,11 +141,11 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        public override VertexElementType VertexElementType => VertexElementType.VISIBILITY;
+        public override VertexElementType VertexElementType => VertexElementType.Visibility;
     }
 
     public class VertexElementWeight : VertexElementDoublesTemplate
     {
-        public override VertexElementType VertexElementType => VertexElementType.WEIGHT;
+        public override VertexElementType VertexElementType => VertexElementType.Weight;
     }
 }
