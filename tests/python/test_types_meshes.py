@@ -215,17 +215,44 @@ class DeclaredResultTypes(support.HandleAccounting):
         self.assertEqual(orbyte.utilities.VertexDeclaration.from_geometry(e.Mesh(), True).count, 1)
 
 
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def codegen_module(name):
+    sys.path.insert(0, os.path.join(REPOSITORY, "codegen"))
+    try:
+        return __import__(name)
+    finally:
+        sys.path.pop(0)
+
+
+class Converters(unittest.TestCase):
+    # type: (takes an argument converter, has a result converter), as the members using them need
+    DIRECTIONS = [
+        ("Geometry", True, True), ("Mesh", True, True), ("PointCloud", False, True), ("TriMesh", True, True),
+        ("PolygonBuilder", False, False), ("PolygonModifier", False, False),
+        ("VertexElement", True, True), ("VertexElementVector4", True, False),
+        ("VertexElementDoublesTemplate", True, False), ("VertexElementIntsTemplate", True, False),
+        ("VertexElementNormal", True, True), ("VertexElementUV", False, True),
+        ("VertexElementHole", False, False), ("VertexElementWeight", False, False),
+        ("TextureMapping", True, False), ("SplitMeshPolicy", True, False),
+    ]
+
+    def test_each_type_has_the_converters_its_users_need(self):
+        api_model, catalogue = codegen_module("api_model"), codegen_module("catalogue")
+        types, by_name = api_model.load(os.path.join(REPOSITORY, "api"))
+        takes, returns = catalogue.used_converters(types, by_name)
+        for name, argument, result in self.DIRECTIONS:
+            with self.subTest(name):
+                self.assertEqual((name in takes, name in returns), (argument, result))
+
+
 class LaterForms(unittest.TestCase):
     """A member waiting for a generic form may name it (arrays of arrays, lists of arrays);
     an ordinary member may not."""
 
     def parse(self, line):
-        sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
-                                        "codegen"))
-        try:
-            import api_model
-        finally:
-            sys.path.pop(0)
+        api_model = codegen_module("api_model")
         with tempfile.NamedTemporaryFile("w", suffix=".api", delete=False) as f:
             f.write("module zorvik.orbyte.entities\nnamespace Entities\nclass Tool 7E570100 noctor\n  bindings 6\n")
             f.write("  " + line + "\n")
