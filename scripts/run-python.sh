@@ -22,6 +22,16 @@ if [ ! -f "$folder/interpreter" ]; then
 fi
 python=$(cat "$folder/interpreter")
 
+# A sanitized build (ORBYTE_SANITIZE) names the runtimes to preload and their settings;
+# a variable the environment already sets is kept (the tests add a report folder).
+if [ -f "$build/sanitize.env" ]; then
+  while IFS= read -r setting; do
+    name=${setting%%=*}
+    [ -n "$setting" ] && [ -z "${!name+set}" ] || continue
+    export "$setting"
+  done <"$build/sanitize.env"
+fi
+
 export PYTHONPATH=$folder${PYTHONPATH:+:$PYTHONPATH}
 export NETCORE_WRAPPER_NETCORE_DIR_zorvik=$stage/runtime
 export NETCORE_WRAPPER_ASSEMBLY_DIR_zorvik=$stage/assemblies

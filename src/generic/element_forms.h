@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/objects/handles.h"
 #include "runtime/py_compat.h"
@@ -29,6 +30,14 @@ using to_clr_int32_t = int (*)(PyObject*, int32_t*);
 using to_py_handle_t = PyObject* (*)(void*);
 using to_py_variant_t = PyObject* (*)(const VariantArg&);
 using to_py_int32_t = PyObject* (*)(int32_t);
+
+// Whether a form was given a converter, decided by template-argument identity:
+// `F != nullptr` on the address of a function defined in another unit stops being
+// a constant expression once -fsanitize=null instruments the comparison.
+template <auto>
+struct ConverterTag {};
+template <auto F>
+inline constexpr bool has_converter = !std::is_same_v<ConverterTag<F>, ConverterTag<decltype(F){}>>;
 
 template <class Value, int (*Convert)(PyObject*, Value*)>
 struct ScalarIn {
@@ -126,12 +135,12 @@ struct ReferenceForm : HandleOut {
     static constexpr bool kBorrowsItem = true;
     using Arg = void*;
     static int from_python(PyObject* obj, Arg* out) {
-        static_assert(ToClr != nullptr, "no element converter from Python for this element type");
+        static_assert(has_converter<ToClr>, "no element converter from Python for this element type");
         return ToClr(obj, out);
     }
     static void release(Arg*) {}
     static PyObject* to_python(Out handle) {
-        static_assert(ToPy != nullptr, "no element converter to Python for this element type");
+        static_assert(has_converter<ToPy>, "no element converter to Python for this element type");
         return ToPy(handle);
     }
 };
@@ -143,12 +152,12 @@ struct VariantHandleForm : HandleOut {
     static constexpr bool kBorrowsItem = true;
     using Arg = VariantArg;
     static int from_python(PyObject* obj, Arg* out) {
-        static_assert(ToClr != nullptr, "no element converter from Python for this element type");
+        static_assert(has_converter<ToClr>, "no element converter from Python for this element type");
         return ToClr(obj, out);
     }
     static void release(Arg*) {}
     static PyObject* to_python(Out handle) {
-        static_assert(ToPy != nullptr, "no element converter to Python for this element type");
+        static_assert(has_converter<ToPy>, "no element converter to Python for this element type");
         return ToPy(handle);
     }
 };
@@ -161,12 +170,12 @@ struct TaggedForm {
     using Arg = VariantArg;
     using Out = VariantArg;
     static int from_python(PyObject* obj, Arg* out) {
-        static_assert(ToClr != nullptr, "no element converter from Python for this element type");
+        static_assert(has_converter<ToClr>, "no element converter from Python for this element type");
         return ToClr(obj, out);
     }
     static void release(Arg*) {}
     static PyObject* to_python(const Out& value) {
-        static_assert(ToPy != nullptr, "no element converter to Python for this element type");
+        static_assert(has_converter<ToPy>, "no element converter to Python for this element type");
         return ToPy(value);
     }
     static void discard(const Out& value) { PyShWrp_FreeTwinOriginObj(&value); }

@@ -127,5 +127,79 @@ class InterpreterRestriction(ScriptsTestCase):
         self.assertEqual(build, [["cmake", "--build", self.build, "-j", "3"]])
 
 
+# Stands in for a staged interpreter: prints the variables a sanitized build sets.
+SHOW_ENVIRONMENT = r'''#!/usr/bin/env bash
+for name in LD_PRELOAD ASAN_OPTIONS UBSAN_OPTIONS PYTHONMALLOC; do
+  printf '%s=%s\n' "$name" "${!name-<unset>}"
+done
+'''
+SANITIZED = ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS", "PYTHONMALLOC")
+
+
+class SanitizedBuildEnvironment(ScriptsTestCase):
+    """run-python.sh gives the interpreter what the build folder's sanitize.env names."""
+
+    def setUp(self):
+        super().setUp()
+        folder = os.path.join(self.build, "stage", "py313")
+        os.makedirs(folder)
+        interpreter = os.path.join(self.temp, "python3")
+        with open(interpreter, "w") as f:
+            f.write(SHOW_ENVIRONMENT)
+        os.chmod(interpreter, os.stat(interpreter).st_mode | stat.S_IXUSR)
+        with open(os.path.join(folder, "interpreter"), "w") as f:
+            f.write(interpreter + "\n")
+
+    def run_python(self, **env):
+        child_env = {k: v for k, v in os.environ.items() if k not in SANITIZED}
+        child_env.update({"ORBYTE_BUILD_DIR": self.build})
+        child_env.update(env)
+        result = subprocess.run(["bash", os.path.join(SCRIPTS, "run-python.sh"), "--python", "3.13"],
+                                env=child_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return dict(line.split("=", 1) for line in result.stdout.decode().splitlines())
+
+    def test_a_plain_build_sets_nothing(self):
+        self.assertEqual(self.run_python(), {name: "<unset>" for name in SANITIZED})
+
+    def test_the_settings_of_a_sanitized_build_reach_the_interpreter(self):
+        with open(os.path.join(self.build, "sanitize.env"), "w") as f:
+            f.write("LD_PRELOAD=/lib/a.so:/lib/b.so\nASAN_OPTIONS=detect_leaks=0:abort_on_error=1\n"
+                    "UBSAN_OPTIONS=halt_on_error=1\nPYTHONMALLOC=malloc\n")
+        self.assertEqual(self.run_python(), {"LD_PRELOAD": "/lib/a.so:/lib/b.so",
+                                             "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1",
+                                             "UBSAN_OPTIONS": "halt_on_error=1", "PYTHONMALLOC": "malloc"})
+        # a variable the caller sets (CTest adds a report folder) is kept
+        seen = self.run_python(ASAN_OPTIONS="log_path=/x/asan")
+        self.assertEqual(seen["ASAN_OPTIONS"], "log_path=/x/asan")
+        self.assertEqual(seen["PYTHONMALLOC"], "malloc")
+
+
+@unittest.skipUnless(shutil.which("cmake"), "needs CMake")
+class SanitizerReportCheck(unittest.TestCase):
+    """The test sanitizer-reports fails, showing them, when any process left a report."""
+
+    def run_check(self, folder, action):
+        return subprocess.run(["cmake", "-DREPORTS=" + folder, "-DACTION=" + action, "-P",
+                               os.path.join(ROOT, "cmake", "SanitizerReports.cmake")],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+
+    def test_reports_fail_the_check(self):
+        temp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, temp)
+        folder = os.path.join(temp, "reports")
+        self.assertEqual(self.run_check(folder, "clear").returncode, 0)
+        self.assertEqual(os.listdir(folder), [])
+        self.assertEqual(self.run_check(folder, "check").returncode, 0)
+        with open(os.path.join(folder, "asan.4242"), "w") as f:
+            f.write("==4242==ERROR: AddressSanitizer: heap-use-after-free\n")
+        result = self.run_check(folder, "check")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("heap-use-after-free", (result.stdout + result.stderr).decode())
+        # the next run starts without the old reports
+        self.assertEqual(self.run_check(folder, "clear").returncode, 0)
+        self.assertEqual(self.run_check(folder, "check").returncode, 0)
+
+
 if __name__ == "__main__":
     unittest.main()
