@@ -192,6 +192,9 @@ class Members(support.HandleAccounting):
             e.PolygonModifier.triangulate(u.Vector3())
         self.assertEqual(len(caught.exception.args[0]), 2)
         self.assertFalse(hasattr(e.Mesh, "polygons"))
+        # iteration reaches the stand-in, whose mesh does not enumerate its polygons yet
+        with self.assertRaises(RuntimeError):
+            list(e.Mesh())
         self.assertFalse(hasattr(e.VertexElementUV, "add_data"))
 
 
@@ -289,6 +292,7 @@ print(json.dumps({
     "VertexElementNormal": outcome(lambda: e.VertexElementNormal()),
     "VertexElementHole": outcome(lambda: e.VertexElementHole()),
     "TriMesh": outcome(lambda: e.TriMesh._type_of()),
+    "Vertex": outcome(lambda: o.utilities.Vertex._type_of()),
 }))
 '''
 
@@ -300,6 +304,9 @@ class InvalidBases(unittest.TestCase):
             (entities + "WrpCs_Geometry_97120DDE", "get_Visible", ["Geometry"], ["Mesh", "PointCloud", "Shape"]),
             (entities + "WrpCs_VertexEl_2BF64E40", "call_000_SetIndices", ["VertexElement"],
              ["VertexElementVector4", "VertexElementNormal", "VertexElementHole"]),
+            # the enumerables a mesh and a triangle mesh iterate through are part of their records
+            ("Zorvik.Tesmar.Generic.SiApiEnumerable_E2EB6BB6", "GetEnumerator", [], ["Mesh"]),
+            ("Zorvik.Tesmar.Generic.SiApiEnumerable_BA0E49D5", "GetEnumerator", [], ["TriMesh"]),
         ]
         for shim, member, own, derived in cases:
             with self.subTest(shim=shim):
