@@ -28,7 +28,8 @@ One file per managed namespace. Lines:
 A parameter is "<name>: <type>", "<name>: out <type>" or "<name>: ref <type>"; a type is a
 value kind of codegen/catalogue.py, a declared type, or either followed by "[]" (an array), "?" (an
 optional value) or both; "DateTime?" (an optional date and time); or a generic collection
-"IList<T>", "ICollection<T>" or "List<T>" of a declared type or value kind (or "object"), a
+"IList<T>", "ICollection<T>" or "List<T>" of a declared type or value kind (or "object", or an
+array of either, "IList<int[]>"), a
 result whose live wrapper comes from the generic element catalogue.
 Anything else is an error naming the file and line: the description never falls back on a default.
 Comments start with "#".
@@ -148,9 +149,9 @@ _FIELD = re.compile(r"^field\s+(?P<managed>\w+)\s+(?P<python>\w+):\s*(?P<type>\S
 _INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(?P<rest>.*)$")
 _MEMBER = re.compile(r"^member\s+(?P<name>\w+)\s+(?P<value>-?\d+)$")
 _BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)(?P<rest>.*)$")
-_TYPE = re.compile(r"^(%s(\+%s)?(\[\])?\??|(IList|ICollection|List)<%s>)$" % (_NAME, _NAME, _NAME))
+_TYPE = re.compile(r"^(%s(\+%s)?(\[\])?\??|(IList|ICollection|List)<%s(\+%s)?(\[\])?>)$" % (_NAME, _NAME, _NAME, _NAME))
 # a later member may name forms not built yet: generic arguments and arrays of arrays
-_LATER_TYPE = re.compile(r"^%s(\+%s|<%s(\[\])?>)?(\[\])*\??$" % (_NAME, _NAME, _NAME))
+_LATER_TYPE = re.compile(r"^%s(\+%s|<%s(\+%s)?(\[\])?>)?(\[\])*\??$" % (_NAME, _NAME, _NAME, _NAME))
 
 
 def _type_word(text, where, later=False):
@@ -426,7 +427,8 @@ def _check_shape(decl):
 
 
 # A generic collection type of a member: the collection, then its element type.
-GENERIC_FORM = re.compile(r"^(IList|ICollection|List)<(\w+)>$")
+# (a nested element type is written Container+Nested)
+GENERIC_FORM = re.compile(r"^(IList|ICollection|List)<(\w+(?:\+\w+)?(?:\[\])?)>$")
 
 
 def check_references(types, by_name, builtin):

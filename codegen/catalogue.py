@@ -90,6 +90,8 @@ def optional(element, type_name, where):
 GENERIC_TAGS = {}
 # how the stand-in reads an array argument of an element: {element: C# expression of {0}}
 ARRAY_READERS = {}
+# how the stand-in reads a List<T> argument of an element: {element: C# expression of {0}}
+LIST_READERS = {}
 
 # description type name -> element name of the catalogue, for the built-in element types
 _CATALOGUE_ELEMENTS = {"int": "int32", "double": "double", "str": "string", "bool": "bool", "uint": "uint32",
@@ -100,6 +102,7 @@ def register_generic(elements):
     """Records which array kinds the catalogue builds now (typed wrappers, argument-only tables)."""
     GENERIC_TAGS.clear()
     ARRAY_READERS.clear()
+    LIST_READERS.clear()
     import emit_generic_csharp
     import emit_generic_lists
     for e in elements.elements:
@@ -109,6 +112,13 @@ def register_generic(elements):
             native, form = emit_generic_csharp.in_form(e, t)
             ARRAY_READERS[e.element] = "global::Zorvik.Tesmar.Generic.GenericCallbacks.ArrayArg<%s, %s, %s>({0}, %d, %d)" % (
                 t, native, "global::Zorvik.Tesmar.Generic." + form, index["pylist"], index["pyseq"])
+        # a List<T> argument: the list wrapper's converter, or the argument-only one
+        if e.has("list-in") and e.callbacks_built() and (emit_generic_lists.has_list(e) or e.has("list-arg")):
+            t = emit_generic_csharp.element_type(e)
+            native, form = emit_generic_csharp.in_form(e, t)
+            LIST_READERS[e.element] = "global::Zorvik.Tesmar.Generic.GenericCallbacks.ListArg<%s, %s, %s>({0}, %d, %d)" % (
+                t, native, "global::Zorvik.Tesmar.Generic." + form, index["pylist"], index["pyseq"])
+            GENERIC_TAGS[("list-in", e.element)] = e.tag
         if emit_generic_lists.has_array(e):
             GENERIC_TAGS[("array", e.element)] = e.tag
             if e.has("array-in"):
@@ -142,11 +152,15 @@ OPTIONAL_SLOTS = {"int32": "int32_t", "bool": "bool", "enum": "int32_t", "dateti
 
 
 def _element_path(type_name, by_name):
-    """The element name the catalogue gives a declared type or value kind."""
+    """The element name the catalogue gives a declared type or value kind, or an array of one."""
+    if type_name.endswith("[]"):
+        inner = _element_path(type_name[:-2], by_name)
+        return inner + "[]" if inner is not None else None
     decl = by_name.get(type_name)
     if decl is not None:
-        return decl.python_name[len("zorvik.orbyte."):]
-    return {"int": "int32", "bool": "bool", "double": "double", "str": "string", "object": "object",
+        # the catalogue names a nested element by its attribute path
+        return decl.python_name[len("zorvik.orbyte."):].replace("+", ".")
+    return {"int": "int32", "bool": "bool", "double": "double", "str": "string", "bytes": "bytes", "object": "object",
             "DateTime": "DateTime"}.get(type_name)
 
 
@@ -197,25 +211,45 @@ def optional_crossing(type_name, by_name, where):
 def collection_crossing(collection, element, by_name, where):
     """A collection result: a live generic wrapper of the declared collection and element type
     (`_IListWrapper_<TAG>`, `_IColWrapper_<TAG>` from a tagged value, `_ListWrapper_<TAG>` from a
-    handle), made by the generic result converter of the kind and tag. Not a parameter type yet."""
+    handle), made by the generic result converter of the kind and tag. A `List<T>` argument, where
+    the element has the `list-in` converter, passes None, a managed list or a Python list or
+    sequence that the stand-in reads during the call; other collections are no parameter types yet."""
     import emit_generic_lists  # the generic subsystem decides which wrapper types exist
     kind, built, wrapper = {"IList": ("ilist", emit_generic_lists.has_list_interface, "IListWrapper"),
                             "ICollection": ("icol-type", emit_generic_lists.has_collection_type, "IColWrapper"),
                             "List": ("list", emit_generic_lists.has_list, "ListWrapper")}[collection]
     e = _entry(element, by_name, kind)
     name = "%s<%s>" % (collection, element)
-    if e is None or not built(e):
+    path = _element_path(element, by_name)
+    arg_tag = GENERIC_TAGS.get(("list-in", path)) if collection == "List" else None
+    cpp_arg = "wt::VariantRecordArg<%s>" % names.generic_to_clr("list", arg_tag) if arg_tag else None
+    reader = LIST_READERS.get(path) if arg_tag else None
+    result_built = e is not None and built(e)
+    if not result_built and arg_tag is None:
         raise ApiError("%s: %s has no generic wrapper type (%s)" % (where, name, kind))
-    decl = by_name.get(element)
-    managed_element = managed_type_name(decl) if decl is not None else {"object": "object", "double": "double"}.get(
-        element, element)
+    if element.endswith("[]"):
+        managed_element = _element(element[:-2], by_name, where) + "[]"
+    else:
+        decl = by_name.get(element)
+        managed_element = managed_type_name(decl) if decl is not None else {
+            "object": "object", "double": "double", "bytes": "byte[]", "str": "string", "int": "int", "bool": "bool"}.get(
+            element, element)
     cs_type = "global::System.Collections.Generic.%s<%s>" % (collection, managed_element)
+    if not result_built:
+        return Crossing(cpp_arg, None, "VariantArg*", reader, None, None, cs_type)
     converter = names.generic_to_py({"IList": "ilist", "ICollection": "icol", "List": "list"}[collection], e.tag)
     if collection == "List":
-        return Crossing(None, "wt::HandleResult<%s>" % converter, None, None, "IntPtr", "Marshalling.ToHandle({0})",
-                        cs_type)
-    return Crossing(None, "wt::CollectionResult<%s>" % converter, None, None, "VariantArg",
-                    "Marshalling.CollectionResult({0})", cs_type)
+        return Crossing(cpp_arg, "wt::HandleResult<%s>" % converter, "VariantArg*" if cpp_arg else None, reader,
+                        "IntPtr", "Marshalling.ToHandle({0})", cs_type)
+    c = Crossing(None, "wt::CollectionResult<%s>" % converter, None, None, "VariantArg",
+                 "Marshalling.CollectionResult({0})", cs_type)
+    if collection == "IList":
+        # what a Python implementation answers for a list: the list-interface argument
+        # converter of the element's tag fills the tagged record (a Python list passes as itself)
+        taking = _entry(element, by_name, "ilist-in")
+        if taking is not None:
+            c.cpp_into = "wt::Into<VariantArg, %s>" % names.generic_to_clr("ilist", taking.tag)
+    return c
 
 
 def _element(type_name, by_name, where):
@@ -251,8 +285,12 @@ def crossing(type_name, by_name, where):
     if decl.kind == "struct":
         # By value both ways: the managed side copies the argument out of its box and
         # boxes every result afresh.
-        return Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
-                        "ValueBoxes.Value<%s>({0})" % managed, "IntPtr", "ValueBoxes.Box({0})", managed)
+        c = Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
+                     "ValueBoxes.Value<%s>({0})" % managed, "IntPtr", "ValueBoxes.Box({0})", managed)
+        # a value a Python implementation answers: the record may borrow the wrapper's box,
+        # which the upcall's object slot keeps alive for the caller
+        c.cpp_into = "wt::Into<VariantArg, %s>" % to_clr
+        return c
     if decl.kind == "interface":
         c = Crossing("wt::VariantRecordArg<%s>" % to_clr, "wt::HandleResult<%s>" % to_py, "VariantArg*",
                      "(%s)Marshalling.Any({0})" % managed, "IntPtr", "Marshalling.ToHandle({0})", managed)

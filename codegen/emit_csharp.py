@@ -291,11 +291,20 @@ def model_base(decl, by_name):
     sh = Shim(decl, by_name)
     interface = decl.kind == "interface"
     name = model_base_name(decl)
-    inherited = set()
+    # what a member of the base would hide: a property or indexer by its name, a method by
+    # its name and parameter types (or any member by a property's name)
+    def type_of(type_name):
+        return sh.cross(type_name).cs_type
+
+    inherited_methods, inherited_names = set(), set()
     for other in _ancestors(decl, by_name):
-        inherited.update(m.managed for m in other.methods + other.properties)
+        for m in other.methods:
+            if not m.later and not m.static:
+                inherited_methods.add((m.managed, tuple(type_of(p.type) for p in m.params)))
+        inherited_names.update(p.managed for p in other.properties if not p.later)
         if other.indexer is not None:
-            inherited.add("Item")
+            inherited_names.add("Item")
+    method_names = {name for name, _ in inherited_methods}
 
     def throw(member):
         return 'throw new NotImplementedException("%s.%s is not built yet")' % (decl.qualified_name, member)
@@ -303,15 +312,16 @@ def model_base(decl, by_name):
     def modifiers(member, static, key=None):
         if static:
             return "public static"
+        if key is not None:
+            hides = key in inherited_methods or member in inherited_names
+        else:
+            hides = member in inherited_names or member in method_names
         if interface:
             # a default member: a class implementing the model interface may provide its own
-            return "public new" if member in inherited else "public"
+            return "public new" if hides else "public"
         if key in OBJECT_MEMBERS:
             return "public override"
-        return "public new virtual" if member in inherited else "public virtual"
-
-    def type_of(type_name):
-        return sh.cross(type_name).cs_type
+        return "public new virtual" if hides else "public virtual"
 
     body = []
     for method in decl.methods:

@@ -144,7 +144,7 @@ def _read(text, by_name, width, depth, own=None):
             read = _read(element, by_name, width, depth + 1, own) if element else None
             return set(form + "[]" for form in read) if read else None
         if template == "{declared}":
-            decl = _declared(text, by_name)
+            decl = _declared(text, by_name, own)
             # a name the description does not declare: a mismatch, unless the member waits for it
             return {decl.qualified_name} if decl is not None else {UNDECLARED + text}
         groups = {k: v for k, v in match.groupdict().items() if v is not None}
@@ -183,9 +183,15 @@ def _collection(collection, inner, by_name, width, depth, own):
     return set("%s<%s>" % (collection, "object" if form == "any" else form) for form in read)
 
 
-def _declared(name, by_name):
-    """A declared type by its name, its qualified name or its path under the package."""
+def _declared(name, by_name, own=None):
+    """A declared type by its name, its qualified name or its path under the package.
+    Seen from a container or one of its nested types, a nested type of that container
+    shadows a top-level type of the same name (the glTF Property beside the root one)."""
     name = re.split(r"[.+]", name)[-1]
+    if own is not None:
+        nested = by_name.get("%s+%s" % (own.container or own.name, name))
+        if nested is not None:
+            return nested
     if name in by_name:
         return by_name[name]
     for decl in by_name.values():

@@ -180,5 +180,54 @@ class Description(unittest.TestCase):
         self.assertIn("no such file", err)
 
 
+
+class ProductForms(unittest.TestCase):
+    """Forms that need the product's generic element catalogue, generated over a copy of api/."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.api = os.path.join(self.folder, "api")
+        shutil.copytree(os.path.join(REPOSITORY, "api"), self.api)
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def generate_with(self, path=None, old=None, new=None):
+        if path is not None:
+            with open(os.path.join(self.api, path)) as f:
+                text = f.read()
+            self.assertIn(old, text)
+            with open(os.path.join(self.api, path), "w") as f:
+                f.write(text.replace(old, new, 1))
+        out = os.path.join(self.folder, "out")
+        result = subprocess.run([sys.executable, GENERATE, "--api", self.api, "--out", out, "--no-orders"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        return out
+
+    def test_a_list_of_arrays_comes_back_through_the_list_interface_of_the_array_tag(self):
+        out = self.generate_with("entities.api", "class VertexElement 2BF64E40 noctor\n  bindings 15 pending\n",
+                                 "class VertexElement 2BF64E40 noctor modelbase\n  bindings 6\n"
+                                 "  property Segments segments: IList<int[]>\n")
+        with open(os.path.join(out, "wrappers", "entities", "VertexElement.cpp")) as f:
+            unit = f.read()
+        self.assertIn("wt::CollectionResult<wrpPygn_conv_clr_to_py_ilist_E2EB6BB6>", unit)
+        with open(os.path.join(out, "managed", "Shims.g.cs")) as f:
+            shims = f.read()
+        self.assertIn("public static VariantArg get_Segments(IntPtr handle)", shims)
+        self.assertIn("Marshalling.CollectionResult(result)", shims)
+        # the model's generated base holds the member with its managed type
+        self.assertIn("public virtual global::System.Collections.Generic.IList<int[]> Segments { get => throw new "
+                      "NotImplementedException(\"VertexElement.Segments is not built yet\"); }", shims)
+
+    def test_a_static_field_answers_a_live_list_by_value(self):
+        # FileFormat.formats, as described
+        out = self.generate_with()
+        with open(os.path.join(out, "wrappers", "root", "FileFormat.cpp")) as f:
+            unit = f.read()
+        self.assertRegex(unit, r"wt::static_get<Traits_D008C472_FileFormat, \d+ /\* getsa_Formats \*/, "
+                         r"wt::CollectionResult<wrpPygn_conv_clr_to_py_ilist_F77919C5>>")
+        with open(os.path.join(out, "managed", "Shims.g.cs")) as f:
+            self.assertIn("public static VariantArg getsa_Formats()", f.read())
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -83,6 +83,15 @@ class CallsAndStatics(Case):
             forms.Gadget.DEFAULT_NAME = "other"  # a static type refuses it
         del gadget
 
+    def test_a_static_field_answers_a_tagged_record_by_value(self):
+        for _ in range(2):  # read anew each time, each record's handle released once
+            latest = forms.Archive.LATEST
+            self.assertEqual(type(latest).__name__, "_StreamWrapper")
+            self.assertEqual(latest.read(), b"latest")
+            del latest
+        with self.assertRaises(TypeError):
+            forms.Archive()  # no constructor
+
     def test_disposable_is_a_context_manager(self):
         gadget = forms.Gadget("ctx")
         with gadget as entered:
@@ -269,6 +278,58 @@ class ExtendedInterfaces(Case):
         del square
 
 
+class UpcallForms(Case):
+    """Managed code runs a Python implementation whose upcalls take an enumeration, a
+    stream record, a handle and a Python object, and answer tagged values and strings."""
+
+    def test_every_argument_and_answer_form_crosses(self):
+        seen = []
+
+        class Sink(forms.ISink):
+            def take(self, mode, data, gadget, payload):
+                seen.append((mode, data.read(), type(gadget), gadget.name, payload))
+                return "took"
+
+            def shape(self, bits):
+                seen.append(bits)
+                return forms.Gadget("sq").make_square(2.0)
+
+            def mark(self, *numbers):
+                return "mark" + ",".join(str(n) for n in numbers)
+
+        self.assertEqual(forms.Feeder().feed(Sink()), "took|square|mark3|mark1,2")
+        self.assertEqual(seen, [(forms.Mode.ON, b"fed", forms.Gadget, "fed", "payload"), forms.Bits.HIGH])
+        self.assertIs(type(seen[1]), forms.Bits)
+        del seen[:]
+
+    def test_a_refused_answer_and_a_failing_implementation_are_the_managed_exception(self):
+        class Wrong(forms.ISink):
+            def take(self, mode, data, gadget, payload):
+                raise KeyError("no taking")
+
+            def shape(self, bits):
+                return 5
+
+        for sink, text in [(Wrong(), "KeyError"), (type("Silent", (forms.ISink,), {})(), "take")]:
+            with self.assertRaises(RuntimeError) as caught:
+                forms.Feeder().feed(sink)
+            self.assertIn(text, str(caught.exception))
+        del caught
+
+    def test_both_overloads_of_one_name_are_exported_by_number(self):
+        import ctypes
+        module = ctypes.CDLL(hooks.__file__)
+        for number in (0, 1):
+            self.assertTrue(hasattr(module, "rwpPy_mtfn_7E57B103_ISink_%03d_mark" % number))
+        # on the Python side one dispatcher serves both, and refuses an unbound instance first
+        unbound = forms.ISink.__new__(forms.ISink)
+        for args in [(1,), (1, 2)]:
+            with self.assertRaises(NotImplementedError) as caught:
+                unbound.mark(*args)
+            self.assertEqual(str(caught.exception), "the method cannot be invoked on an object that is not bound to clr object")
+        del unbound, caught
+
+
 class ModelBases(Case):
     """Models deriving from generated member bases: what the model provides answers, every
     other member reaches the generated base and raises "not built yet"."""
@@ -305,6 +366,17 @@ class ModelBases(Case):
             with self.subTest(member=member):
                 self.assertNotBuilt(call, member)
         del panel, board
+
+    def test_nested_types_and_extended_interfaces(self):
+        hinge = forms.Frame.Hinge("h")
+        self.assertEqual(hinge.name, "h")
+        self.assertNotBuilt(lambda: hinge.angle, "Frame+Hinge.Angle")
+        plate = forms.Frame("f").make_plate()
+        self.assertIs(type(plate), forms.IPlate)
+        self.assertEqual(plate.area(2.0), 16.0)           # the model's own overload
+        self.assertNotBuilt(plate.area, "IFace.Area")      # the extended interface's, through its shim
+        self.assertNotBuilt(lambda: plate.edges, "IPlate.Edges")
+        del hinge, plate
 
 
 class InvalidInterfaces(unittest.TestCase):

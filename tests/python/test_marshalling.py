@@ -418,7 +418,8 @@ SCENE_TYPES = [
     (ORBYTE + "CustomObject", True, True, "CustomObject<Z3DObject" + NAMED),
     (ORBYTE + "Property", False, False, None),
     (ORBYTE + "PropertyCollection", False, False, None),
-    (ORBYTE + "Scene", False, True, "Scene<SceneObject<Z3DObject" + NAMED),
+    # the scene model derives from its generated base of members not built yet
+    (ORBYTE + "Scene", False, True, "Scene<SceneMembers<SceneObject<Z3DObject" + NAMED),
     (ORBYTE + "Node", True, True, "Node<SceneObject<Z3DObject" + NAMED),
     (ORBYTE + "Entity", False, False, None),
     (ORBYTE + "Group", True, False, "Group<Z3DObject" + NAMED),

@@ -28,7 +28,7 @@ def setUpModule():
 def classes():
     """(Python type, type name, Python base, stand-in type under Zorvik.Orbyte, constructible)"""
     o = orbyte
-    e, g = o.entities, o.formats.gltf
+    e = o.entities
     return [
         (e.Curve, "zorvik.orbyte.entities.Curve", o.Entity, "Entities.Curve", False),
         (e.CompositeCurve, "zorvik.orbyte.entities.CompositeCurve", e.Curve, "Entities.CompositeCurve", True),
@@ -41,15 +41,7 @@ def classes():
         (o.shading.ShaderTechnique, "zorvik.orbyte.shading.ShaderTechnique", object, "Shading.ShaderTechnique", True),
         (o.render.PostProcessing, "zorvik.orbyte.render.PostProcessing", o.Z3DObject, "Render.PostProcessing", False),
         (o.render.Viewport, "zorvik.orbyte.render.Viewport", object, "Render.Viewport", False),
-        (o.FileFormat, "zorvik.orbyte.FileFormat", object, "FileFormat", False),
-        (g.StructuralMetadata, "zorvik.orbyte.formats.gltf.StructuralMetadata", object,
-         "Formats.GLTF.StructuralMetadata", True),
-        (g.StructuralMetadata.EnumValue, "zorvik.orbyte.formats.gltf.StructuralMetadata+EnumValue", object,
-         "Formats.GLTF.StructuralMetadata+EnumValue", True),
-        (g.StructuralMetadata.Property, "zorvik.orbyte.formats.gltf.StructuralMetadata+Property", object,
-         "Formats.GLTF.StructuralMetadata+Property", True),
-        (g.StructuralMetadata.PropertyTable, "zorvik.orbyte.formats.gltf.StructuralMetadata+PropertyTable", object,
-         "Formats.GLTF.StructuralMetadata+PropertyTable", True),
+        # FileFormat and the glTF metadata types have their members: test_types_formats.py
     ]
 
 

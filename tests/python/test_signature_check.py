@@ -58,6 +58,10 @@ BROKEN = [
      "root.api:{line}: Node.get_child takes 0 arguments here, 1 in the documentation"),
     ("Python name", "root.api", "method Merge merge(", "method Merge merge_node(",
      "root.api:{line}: Node.merge_node: Python name merge_node here, merge in the documentation"),
+    ("the root type for the nested one of that name", "formats_gltf.api", "add_value(prop: StructuralMetadata+Property,",
+     "add_value(prop: Property,",
+     "formats_gltf.api:{line}: StructuralMetadata+PropertyTable.add_value: argument prop is Property here, "
+     "StructuralMetadata+Property in the documentation"),
     ("another base", "root.api", "class Scene 2B399D41 : SceneObject", "class Scene 2B399D41 : Z3DObject",
      "root.api:{line}: Scene derives from Z3DObject here, from SceneObject in the documentation"),
     ("enumeration value", "root.api", "member HIDDEN 16", "member HIDDEN 32",

@@ -19,6 +19,7 @@ namespace wrapper_template {
 // (the dispatcher tested it), and its managed object is the one the attribute holds.
 template <class P, size_t Slot, class R, const char* const* Keywords, class... A>
 struct BoundOverload {
+    static bool refused(PyObject* args, PyObject* kwargs) { return Arguments<A...>::certainly_refused(args, kwargs); }
     static int attempt(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {
         Arguments<A...> arguments;
         if (!arguments.parse(args, kwargs, Keywords)) return -1;

@@ -117,6 +117,34 @@ namespace Zorvik.Tesmar.Generic
             }
         }
 
+        /// <summary>
+        /// A List&lt;T&gt; argument: null, the managed list itself (any other managed collection of
+        /// the element copied into a new one), or a new list of a Python list's or sequence's
+        /// elements, read through the typed callbacks during the call.
+        /// </summary>
+        public static List<T> ListArg<T, TArg, F>(VariantArg* value, int listIndex, int sequenceIndex)
+            where TArg : unmanaged where F : IElementIn<T, TArg>
+        {
+            switch (value->Kind)
+            {
+                case 0:
+                case 1:
+                    switch (Handles.Get(value->Value))
+                    {
+                        case null: return null;
+                        case List<T> list: return list;
+                        case IEnumerable<T> items: return new List<T>(items);
+                        case object other: throw new InvalidCastException("a " + other.GetType().FullName + " is no list of " + typeof(T).FullName);
+                    }
+                case 2:
+                    return Read<T, TArg, F>(value->Value, ListShape, listIndex, sequenceIndex, -1);
+                case 3:
+                    return Read<T, TArg, F>(value->Value, SequenceShape, listIndex, sequenceIndex, -1);
+                default:
+                    throw new ArgumentException("a list argument of kind " + value->Kind);
+            }
+        }
+
         /// <summary>Every element of the Python object, read through the sub-table of its shape.</summary>
         public static List<T> Read<T, TArg, F>(IntPtr source, int shape, int listIndex, int sequenceIndex, int iteratorIndex)
             where TArg : unmanaged where F : IElementIn<T, TArg>

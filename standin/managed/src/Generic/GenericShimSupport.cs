@@ -72,8 +72,10 @@ namespace Zorvik.Tesmar.Generic
     /// the stand-in keeps it (one per Python object, see PythonImplementations) for the
     /// life of the process.
     /// </summary>
-    public abstract unsafe class PythonImplementation : IPythonBacked
+    public abstract unsafe class PythonImplementation : IPythonBacked, IDisposable
     {
+        private bool _released;
+
         protected PythonImplementation(IntPtr python)
         {
             if (python == IntPtr.Zero) throw new ArgumentNullException(nameof(python));
@@ -82,6 +84,14 @@ namespace Zorvik.Tesmar.Generic
         }
 
         public IntPtr Python { get; }
+
+        /// <summary>Gives the Python reference back (once); a stand-in that was disposed calls nothing more.</summary>
+        public void Dispose()
+        {
+            if (_released) return;
+            _released = true;
+            Marshalling.DecRef(Python);
+        }
 
         /// <summary>Two stand-ins of one Python object are the same implementation.</summary>
         public override bool Equals(object other) => other is PythonImplementation same && same.Python == Python;

@@ -832,6 +832,16 @@ namespace Zorvik.Tesmar.Interop
 
         // ------------------------------------------------------------------ upcalls
 
+        /// <summary>The function in a slot of the module's upcall table.</summary>
+        public static IntPtr Upcall(int slot, string member)
+        {
+            if (Native.Upcalls == null) throw new InvalidOperationException("the upcall table is not registered");
+            IntPtr function = Native.Upcalls[slot];
+            if (function == IntPtr.Zero)
+                throw new NotSupportedException("the upcall " + member + " (slot " + slot + " of the upcall table) is not available");
+            return function;
+        }
+
         /// <summary>
         /// Runs a string-valued upcall (a Python implementation's property read) and
         /// returns a copy of the string. The Python object the upcall made is released
@@ -840,10 +850,7 @@ namespace Zorvik.Tesmar.Interop
         public static string UpcallString(int slot, string member, IntPtr impl)
         {
             if (impl == IntPtr.Zero) throw new ArgumentNullException(nameof(impl));
-            if (Native.Upcalls == null) throw new InvalidOperationException("the upcall table is not registered");
-            IntPtr function = Native.Upcalls[slot];
-            if (function == IntPtr.Zero)
-                throw new NotSupportedException("the upcall " + member + " (slot " + slot + " of the upcall table) is not available");
+            IntPtr function = Upcall(slot, member);
             PyStringArg view = default;
             view.Length = -1;
             IntPtr made = IntPtr.Zero;

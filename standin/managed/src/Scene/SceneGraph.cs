@@ -13,7 +13,7 @@ namespace Zorvik.Orbyte
     /// clips and poses. Saving writes the node tree as text (one node per line, indented by
     /// depth); opening reads that text back into a new tree.
     /// </summary>
-    public class Scene : SceneObject
+    public class Scene : SceneMembers
     {
         internal const string FileHeader = "orbyte-standin-scene 1";
 
@@ -38,30 +38,32 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>The version of the scene library the document model follows.</summary>
-        public static object Version => "25.7.0.0";
+        public new static object Version => "25.7.0.0";
 
-        public Node RootNode { get; private set; }
+        public override Node RootNode => _root;
 
-        public IList<Scene> SubScenes { get; } = new List<Scene>();
+        private Node _root;
 
-        public IList<Z3DObject> Library { get; } = new List<Z3DObject>();
+        public override IList<Scene> SubScenes { get; } = new List<Scene>();
 
-        public IList<AnimationClip> AnimationClips { get; } = new List<AnimationClip>();
+        public override IList<Z3DObject> Library { get; } = new List<Z3DObject>();
 
-        public ICollection<Pose> Poses { get; } = new List<Pose>();
+        public override IList<AnimationClip> AnimationClips { get; } = new List<AnimationClip>();
 
-        public AnimationClip CurrentAnimationClip { get; set; }
+        public override ICollection<Pose> Poses { get; } = new List<Pose>();
 
-        public AssetInfo AssetInfo { get; set; }
+        public override AnimationClip CurrentAnimationClip { get; set; }
+
+        public override AssetInfo AssetInfo { get; set; }
 
         private void Reset()
         {
-            RootNode = new Node("RootNode");
+            _root = new Node("RootNode");
             RootNode.AttachTo(this);
         }
 
         /// <summary>Empties the document: a new root node, no clips, poses, sub-scenes or library objects.</summary>
-        public void Clear()
+        public override void Clear()
         {
             Reset();
             SubScenes.Clear();
@@ -72,7 +74,7 @@ namespace Zorvik.Orbyte
             AssetInfo = null;
         }
 
-        public AnimationClip CreateAnimationClip(string name)
+        public override AnimationClip CreateAnimationClip(string name)
         {
             var clip = new AnimationClip(name) { Scene = this };
             AnimationClips.Add(clip);
@@ -80,7 +82,7 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>The first clip of that name; null when there is none.</summary>
-        public AnimationClip GetAnimationClip(string name)
+        public override AnimationClip GetAnimationClip(string name)
         {
             foreach (AnimationClip clip in AnimationClips)
             {
@@ -89,20 +91,20 @@ namespace Zorvik.Orbyte
             return null;
         }
 
-        public static Scene FromFile(string fileName)
+        public new static Scene FromFile(string fileName)
         {
             var scene = new Scene();
             scene.Open(fileName);
             return scene;
         }
 
-        public void Open(string fileName)
+        public override void Open(string fileName)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
             using (var stream = File.OpenRead(fileName)) Open(stream);
         }
 
-        public void Open(Stream stream)
+        public override void Open(Stream stream)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
             var reader = new StreamReader(stream, Encoding.UTF8, false, 1024, true);
@@ -130,11 +132,11 @@ namespace Zorvik.Orbyte
                 open.Add(open[level - 1].CreateChildNode(name));
             }
             Clear();
-            RootNode = root;
+            _root = root;
             root.AttachTo(this);
         }
 
-        public void Save(string fileName)
+        public override void Save(string fileName)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
             var text = new StringBuilder(FileHeader).Append('\n');

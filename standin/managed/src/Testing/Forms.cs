@@ -266,6 +266,7 @@ namespace Zorvik.Orbyte.Testing
         {
             Table = table;
             Proxies<ISource>.Make = implementation => new SourceProxy(implementation);
+            Proxies<ISink>.Make = implementation => new SinkProxy(implementation);
         }
 
         internal static IntPtr Slot(int slot)

@@ -10,6 +10,40 @@ namespace Zorvik.Orbyte.Testing
         }
 
         public override string Name { get; set; }
+
+        public override IPlate MakePlate() => new Plate(2);
+
+        /// <summary>A type nested in Frame.</summary>
+        public sealed class Hinge : Frame_HingeMembers
+        {
+            public Hinge(string name)
+            {
+                Name = name;
+            }
+
+            public override string Name { get; }
+        }
+    }
+
+    public interface IFace : IFaceMembers
+    {
+    }
+
+    public interface IPlate : IPlateMembers
+    {
+    }
+
+    /// <summary>Provides the scaled area only.</summary>
+    public sealed class Plate : IPlate
+    {
+        private readonly double _side;
+
+        public Plate(double side)
+        {
+            _side = side;
+        }
+
+        public double Area(double scale) => _side * _side * scale * scale;
     }
 
     public sealed class Panel : PanelMembers, IBoard

@@ -1,7 +1,7 @@
 namespace Zorvik.Orbyte
 {
-    /// <summary>A file format of the registry; its members are wrapped later.</summary>
-    public class FileFormat
+    /// <summary>A file format of the registry.</summary>
+    public class FileFormat : FileFormatMembers
     {
         public FileFormat()
         {
@@ -13,5 +13,13 @@ namespace Zorvik.Orbyte
         }
 
         public string Name { get; }
+    }
+
+    /// <summary>The family a file format belongs to.</summary>
+    public class FileFormatType : FileFormatTypeMembers
+    {
+        public FileFormatType()
+        {
+        }
     }
 }
