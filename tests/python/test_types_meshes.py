@@ -178,6 +178,9 @@ class Members(support.HandleAccounting):
             normal.clear()
         self.assertEqual(str(caught.exception), NOT_BUILT % "VertexElementVector4.Clear")
         self.assertFalse(hasattr(e.VertexElementWeight(), "data"))
+        # the managed element has an index list, the Python type stays apart from the interface
+        self.assertTrue(e.IIndexedVertexElement._is_assignable(normal))
+        self.assertFalse(issubclass(e.VertexElement, e.IIndexedVertexElement))
         with self.assertRaises(AttributeError):
             del normal.name
 
@@ -191,8 +194,10 @@ class Members(support.HandleAccounting):
         with self.assertRaises(TypeError) as caught:
             e.PolygonModifier.triangulate(u.Vector3())
         self.assertEqual(len(caught.exception.args[0]), 2)
-        self.assertFalse(hasattr(e.Mesh, "polygons"))
-        # iteration reaches the stand-in, whose mesh does not enumerate its polygons yet
+        # the polygons, as a list and by iteration, reach the stand-in, which has not built them yet
+        with self.assertRaises(RuntimeError) as caught:
+            e.Mesh().polygons
+        self.assertEqual(str(caught.exception), NOT_BUILT % "Mesh.Polygons")
         with self.assertRaises(RuntimeError):
             list(e.Mesh())
         self.assertFalse(hasattr(e.VertexElementUV, "add_data"))
@@ -251,7 +256,7 @@ class Converters(unittest.TestCase):
 
 
 class LaterForms(unittest.TestCase):
-    """A member waiting for a generic form may name it (arrays of arrays, lists of arrays);
+    """A member waiting for a generic form may name it (arrays of arrays, enumerables);
     an ordinary member may not."""
 
     def parse(self, line):
@@ -263,7 +268,7 @@ class LaterForms(unittest.TestCase):
         return api_model.parse_file(f.name)[0].methods[0], api_model.ApiError
 
     def test_only_a_later_member_names_a_form_not_built(self):
-        for form in ("int[][]", "IList<int[]>"):
+        for form in ("int[][]", "IEnumerable<Vector2>"):
             with self.subTest(form):
                 method, error = self.parse("method Split split(data: %s) -> %s static later" % (form, form))
                 self.assertEqual((method.params[0].type, method.result, method.later), (form, form, True))

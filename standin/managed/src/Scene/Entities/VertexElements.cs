@@ -6,8 +6,8 @@ using Zorvik.Orbyte.Utilities;
 // member bases, which answer "not built yet".
 namespace Zorvik.Orbyte.Entities
 {
-    /// <summary>A named per-vertex or per-polygon data layer of a geometry.</summary>
-    public class VertexElement : VertexElementMembers
+    /// <summary>A named per-vertex or per-polygon data layer of a geometry, with its index list.</summary>
+    public class VertexElement : VertexElementMembers, IIndexedVertexElement
     {
         // the library makes only the concrete elements; the test probe makes this one too
         public VertexElement()
