@@ -30,12 +30,7 @@ def classes():
     o = orbyte
     e = o.entities
     return [
-        (e.Curve, "zorvik.orbyte.entities.Curve", o.Entity, "Entities.Curve", False),
-        (e.CompositeCurve, "zorvik.orbyte.entities.CompositeCurve", e.Curve, "Entities.CompositeCurve", True),
-        (e.CompositeCurve.Segment, "zorvik.orbyte.entities.CompositeCurve+Segment", object,
-         "Entities.CompositeCurve+Segment", True),
         (e.VertexElement, "zorvik.orbyte.entities.VertexElement", object, "Entities.VertexElement", False),
-        (e.Shape, "zorvik.orbyte.entities.Shape", e.Geometry, "Entities.Shape", True),
         (o.shading.Material, "zorvik.orbyte.shading.Material", o.Z3DObject, "Shading.Material", False),
         (o.shading.TextureSlot, "zorvik.orbyte.shading.TextureSlot", object, "Shading.TextureSlot", False),
         (o.shading.ShaderTechnique, "zorvik.orbyte.shading.ShaderTechnique", object, "Shading.ShaderTechnique", True),

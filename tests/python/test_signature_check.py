@@ -81,6 +81,8 @@ BROKEN = [
     ("scalar element converter", "generic_elements.txt", "fn_conv_py_long_to_clr_int32  ",
      "fn_conv_py_long_to_clr_int16  ",
      "generic_elements.txt:{line}: element int32 converts with fn_conv_py_long_to_clr_int16"),
+    ("an array element dropped", "entities.api", "segments: IList<int[]>\n", "segments: IList<int>\n",
+     "entities.api:{line}: Line.segments: type IList<int> here, IList<int[]> in the documentation"),
     ("derived before its base", "registration_order.txt", "SceneObject\n", "",
      "registers before SceneObject (line"),
 ]
