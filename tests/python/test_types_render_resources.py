@@ -219,6 +219,10 @@ class RenderResourceTypeTests(support.HandleAccounting):
                 self.assertEqual(str(key), kind)
                 del key
         self.assertIsNone(orbyte.entities.Skeleton("s").get_entity_renderer_key())
+        # the point cloud's own key is still to be built
+        with self.assertRaises(RuntimeError) as caught:
+            orbyte.entities.PointCloud().get_entity_renderer_key()
+        self.assertEqual(str(caught.exception), NOT_BUILT % "PointCloud.GetEntityRendererKey")
 
 
 class BufferLoading(support.HandleAccounting):
@@ -251,6 +255,7 @@ class BufferLoading(support.HandleAccounting):
         index, vertex = make("IIndexBuffer"), make("IVertexBuffer")
         shorts = self.managed_array("FAEE3A42", [1, -2])
         cases = [
+            ("index None", lambda: index.load_data(None), "IIndexBuffer.call_000_LoadData", "IIndexBuffer.LoadData"),
             # a list passes as itself to the first array overload
             ("index list", lambda: index.load_data([1, 2, 3]), "IIndexBuffer.call_001_LoadData", "IIndexBuffer.LoadData"),
             ("index keyword", lambda: index.load_data(indices=[1]), "IIndexBuffer.call_001_LoadData",
@@ -259,6 +264,8 @@ class BufferLoading(support.HandleAccounting):
             ("index 16-bit array", lambda: index.load_data(shorts), "IIndexBuffer.call_003_LoadData",
              "IIndexBuffer.LoadData"),
             ("index bytes", lambda: index.load_data(data=b"\x01\x00"), "IBuffer.call_000_LoadData", "IBuffer.LoadData"),
+            ("vertex None", lambda: vertex.load_data(None), "IVertexBuffer.call_000_LoadData",
+             "IVertexBuffer.LoadData"),
             ("vertex bytes", lambda: vertex.load_data(b"\x01"), "IBuffer.call_000_LoadData", "IBuffer.LoadData"),
         ]
         for label, call, member, not_built in cases:
@@ -273,9 +280,9 @@ class BufferLoading(support.HandleAccounting):
         with self.assertRaises(TypeError) as caught:
             index.load_data(object())
         texts = caught.exception.args[0]
-        # the three array overloads, then the byte overload of IBuffer (the mesh overload waits
-        # for the mesh type)
-        self.assertEqual(texts, ["can't build Array value from 'object'"] * 3 + ["can't build byte[] from 'object'"])
+        # the mesh, the three array overloads, then the byte overload of IBuffer
+        self.assertEqual(texts, ["can't build TriMesh value from 'object'"] + ["can't build Array value from 'object'"] * 3
+                         + ["can't build byte[] from 'object'"])
 
 
 INVALID_CHILD = r"""
