@@ -1,0 +1,55 @@
+using System;
+using System.Collections.Generic;
+using System.Runtime.InteropServices;
+using Zorvik.Orbyte.Render;
+using Zorvik.Tesmar.Interop;
+
+namespace Zorvik.Tesmar.Testing
+{
+    /// <summary>Python implementations of the render interfaces, used the way the renderer uses them.</summary>
+    public static unsafe partial class Probe
+    {
+        /// <summary>
+        /// Records on a Python ICommandList (borrowed) one command of each managed overload:
+        /// draw(5, 10), draw(), draw_index(), draw_index(1, 2), push_constants(vertex and
+        /// fragment stages, bytes 1..4), push_constants(vertex stage, bytes 7 8, 2). Returns True.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr CommandListRecord(IntPtr implementation)
+        {
+            try
+            {
+                using var commands = new PythonCommandList(implementation);
+                commands.Draw(5, 10);
+                commands.Draw();
+                commands.DrawIndex();
+                commands.DrawIndex(1, 2);
+                commands.PushConstants(ShaderStage.VertexShader | ShaderStage.FragmentShader, new byte[] { 1, 2, 3, 4 });
+                commands.PushConstants(ShaderStage.VertexShader, new byte[] { 7, 8 }, 2);
+                return Marshalling.ToPython(true);
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+
+        /// <summary>
+        /// What a Python ITextureCodec (borrowed) offers: its decoders' managed types, then
+        /// its encoders' file extensions, "decoders|extensions" joined by commas ("null" for none).
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr TextureCodecOffers(IntPtr implementation)
+        {
+            try
+            {
+                using var codec = new PythonTextureCodec(implementation);
+                ITextureDecoder[] decoders = codec.GetDecoders();
+                ITextureEncoder[] encoders = codec.GetEncoders();
+                var seen = new List<string>();
+                if (encoders != null)
+                    foreach (ITextureEncoder encoder in encoders) seen.Add(encoder.FileExtension ?? "None");
+                string decoded = decoders == null ? "null" : string.Join(",", Array.ConvertAll(decoders, d => d.GetType().Name));
+                return Marshalling.ToPython(decoded + "|" + (encoders == null ? "null" : string.Join(",", seen)));
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+    }
+}
