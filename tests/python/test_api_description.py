@@ -229,5 +229,19 @@ class ProductForms(unittest.TestCase):
             self.assertIn("public static VariantArg getsa_Formats()", f.read())
 
 
+    def test_an_upcall_answers_an_array_and_a_waiting_member_keeps_its_slot_empty(self):
+        # ITextureCodec answers arrays of decoders; ICommandList.bind_pipeline waits for IPipeline
+        out = self.generate_with()
+        with open(os.path.join(out, "wrappers", "render", "ITextureCodec.cpp")) as f:
+            self.assertIn("wt::Into<VariantArg, wrpPygn_conv_py_to_clr_array_269F2716>::record* result", f.read())
+        with open(os.path.join(out, "upcall_table.cpp")) as f:
+            table = f.read()
+        self.assertIn("    nullptr,  // 7\n", table)
+        self.assertNotIn("bind_pipeline", table)
+        out = self.generate_with("render.api", "(pipeline: IPipeline) upcall 7 later",
+                                 "(pipeline: PostProcessing) upcall 7")
+        with open(os.path.join(out, "upcall_table.cpp")) as f:
+            self.assertIn("&rwpPy_mtfn_39C38BC9_ICommandList_000_bind_pipeline),  // 7\n", f.read())
+
 if __name__ == "__main__":
     unittest.main()
