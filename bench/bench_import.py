@@ -27,8 +27,9 @@ import enum, time
 import zorvik.orbyte as orbyte
 
 def types_of(holder, seen):
+    # read from the dictionary: a static field's descriptor would call the managed side
     for name in sorted(vars(holder)):
-        value = getattr(holder, name)
+        value = vars(holder)[name]
         if (isinstance(value, type) and value not in seen and "_zorvik_clr_host" in vars(value)
                 and not issubclass(value, enum.Enum)):
             seen.append(value)
