@@ -274,7 +274,9 @@ class Upcalls(support.HandleAccounting):
         self.assertEqual(commands.seen, [
             ("draw", 5, 10), ("draw",), ("draw_index",), ("draw_index", 1, 2),
             ("push_constants", ShaderStage.VERTEX_SHADER | ShaderStage.FRAGMENT_SHADER, bytearray(b"\x01\x02\x03\x04")),
-            ("push_constants", ShaderStage.VERTEX_SHADER, bytearray(b"\x07\x08"), 2)])
+            ("push_constants", ShaderStage.VERTEX_SHADER, bytearray(b"\x07\x08"), 2),
+            # no data is None, not the end of the argument list
+            ("push_constants", ShaderStage.COMPUTE_SHADER, None)])
         self.assertIs(type(commands.seen[4][1]), ShaderStage)
 
         class Failing(Commands):

@@ -12,7 +12,8 @@ namespace Zorvik.Tesmar.Testing
         /// <summary>
         /// Records on a Python ICommandList (borrowed) one command of each managed overload:
         /// draw(5, 10), draw(), draw_index(), draw_index(1, 2), push_constants(vertex and
-        /// fragment stages, bytes 1..4), push_constants(vertex stage, bytes 7 8, 2). Returns True.
+        /// fragment stages, bytes 1..4), push_constants(vertex stage, bytes 7 8, 2),
+        /// push_constants(compute stage, no data). Returns True.
         /// </summary>
         [UnmanagedCallersOnly]
         public static IntPtr CommandListRecord(IntPtr implementation)
@@ -26,6 +27,7 @@ namespace Zorvik.Tesmar.Testing
                 commands.DrawIndex(1, 2);
                 commands.PushConstants(ShaderStage.VertexShader | ShaderStage.FragmentShader, new byte[] { 1, 2, 3, 4 });
                 commands.PushConstants(ShaderStage.VertexShader, new byte[] { 7, 8 }, 2);
+                commands.PushConstants(ShaderStage.ComputeShader, null);
                 return Marshalling.ToPython(true);
             }
             catch (Exception e) { Native.Report(e); return IntPtr.Zero; }

@@ -38,8 +38,9 @@ namespace Zorvik.Orbyte.Render
             if (error != null) throw error;
         }
 
-        // the data of push_constants crosses as a Python object the upcall takes over
-        public static IntPtr Data(byte[] data) => data != null ? Marshalling.PyBytes(data) : Marshalling.ToPython(null);
+        // the data of push_constants crosses as a Python object the upcall takes over; no
+        // data crosses as no object, which the upcall passes on as None
+        public static IntPtr Data(byte[] data) => data != null ? Marshalling.PyBytes(data) : IntPtr.Zero;
     }
 
     /// <summary>A Python implementation of ICommandList handed to the managed side.</summary>
