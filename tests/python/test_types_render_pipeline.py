@@ -354,6 +354,57 @@ class PythonFacingMembers(unittest.TestCase):
             encoder.file_extension = "png"  # a read-only property of the interface
 
 
+class BoundCommandList(support.HandleAccounting):
+    """A bound instance calls the managed member of the overload its arguments parse as; the
+    shim call trace tells them apart (the managed object here is no command list, so each
+    call ends in the stand-in's cast error)."""
+
+    def setUp(self):
+        super(BoundCommandList, self).setUp()
+        self.trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
+        self.take_trace = probe.function("TakeTrace", ctypes.py_object)
+
+    def reset_probe(self):
+        self.trace_on(0)
+        self.take_trace()
+
+    def test_overloads_dispatch_by_their_arguments(self):
+        import _orbyte_testing as hooks
+        ShaderStage = orbyte.render.ShaderStage
+        commands = type("Bound", (orbyte.render.ICommandList,), {})()
+        commands._zrvsc2p_handle = hooks.safe_target_handle(probe.function("NewObject", ctypes.c_void_p)())
+        both = ShaderStage.VERTEX_SHADER | ShaderStage.FRAGMENT_SHADER
+        cases = [
+            (lambda: commands.draw(0, 3), "call_000_Draw"),
+            (lambda: commands.draw(), "call_001_Draw"),
+            (lambda: commands.draw_index(), "call_000_DrawIndex"),
+            (lambda: commands.draw_index(start=1, count=2), "call_001_DrawIndex"),
+            (lambda: commands.push_constants(both, bytes(16)), "call_000_PushConstants"),
+            (lambda: commands.push_constants(ShaderStage.VERTEX_SHADER, bytearray(4), 4), "call_001_PushConstants"),
+        ]
+        for call, member in cases:
+            with self.subTest(member):
+                self.take_trace()
+                self.trace_on(1)
+                with self.assertRaises(RuntimeError):
+                    call()
+                self.trace_on(0)
+                self.assertEqual(self.take_trace(), ["ICommandList." + member])
+        # both parses fail: a list of the two messages, and no managed call
+        for call in (lambda: commands.draw(0), lambda: commands.draw(2147483648, 1),
+                     lambda: commands.push_constants(1, bytes(16))):
+            self.take_trace()
+            self.trace_on(1)
+            with self.assertRaises(TypeError) as caught:
+                call()
+            self.trace_on(0)
+            self.assertEqual(self.take_trace(), [])
+            messages = caught.exception.args[0]
+            self.assertEqual((type(messages), len(messages)), (list, 2))
+        self.assertEqual(messages[0], "can't build ShaderStage value from 'int'")
+        del commands, caught
+
+
 class InvalidTables(unittest.TestCase):
     def test_member_of_a_bound_instance_raises_the_validity_error(self):
         snippet = r'''
