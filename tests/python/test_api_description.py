@@ -242,6 +242,15 @@ class ProductForms(unittest.TestCase):
                                  "(pipeline: PostProcessing) upcall 7")
         with open(os.path.join(out, "upcall_table.cpp")) as f:
             self.assertIn("&rwpPy_mtfn_39C38BC9_ICommandList_000_bind_pipeline),  // 7\n", f.read())
+        # the slot of a waiting member is taken: no other member may use it
+        with open(os.path.join(self.api, "render.api")) as f:
+            text = f.read()
+        with open(os.path.join(self.api, "render.api"), "w") as f:
+            f.write(text.replace("file_extension: str upcall 22", "file_extension: str upcall 8"))
+        result = subprocess.run([sys.executable, GENERATE, "--api", self.api, "--out", out, "--no-orders"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("upcall slot 8 used twice", result.stderr.decode())
 
 if __name__ == "__main__":
     unittest.main()
