@@ -150,7 +150,8 @@ _INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(?P<rest>.*)$")
 _MEMBER = re.compile(r"^member\s+(?P<name>\w+)\s+(?P<value>-?\d+)$")
 _BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)(?P<rest>.*)$")
 _TYPE = re.compile(r"^(%s(\+%s)?(\[\])?\??|(IList|ICollection|List)<%s(\+%s)?(\[\])?>)$" % (_NAME, _NAME, _NAME, _NAME))
-_LATER_TYPE = re.compile(r"^%s(\+%s|<%s(\+%s)?(\[\])?>)?(\[\])?\??$" % (_NAME, _NAME, _NAME, _NAME))
+# a later member may name forms not built yet: generic arguments and arrays of arrays
+_LATER_TYPE = re.compile(r"^%s(\+%s|<%s(\+%s)?(\[\])?>)?(\[\])*\??$" % (_NAME, _NAME, _NAME, _NAME))
 
 
 def _type_word(text, where, later=False):

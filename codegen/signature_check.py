@@ -567,6 +567,10 @@ SCALAR_FORMS = {"int16": "int16", "int32": "int32", "uint16": "uint16", "uint32"
                 "bool": "bool", "string": "string", "bytes": "bytes", "object": "object", "DateTime": "datetime"}
 
 
+# catalogue element -> the value kind a description writes for it
+ELEMENT_KINDS = {"int32": "int", "int32[]": "int[]", "double": "double", "bool": "bool", "string": "str"}
+
+
 def check_elements(types, elements):
     """`iterates <Element> <TAG>` names its catalogue row; scalar rows name their own converters."""
     by_tag = {e.tag: e for e in elements.elements}
@@ -589,7 +593,9 @@ def check_elements(types, elements):
         row = by_tag.get(tag)
         if row is None:
             raise ApiError("%s: %s iterates the unknown element tag %s" % (decl.source, decl.name, tag))
-        if row.element.split(".")[-1] != element.split("+")[-1]:
+        # a scalar element is written as the description's value kind ("int[]" for int32[])
+        written = ELEMENT_KINDS.get(row.element, row.element.split(".")[-1])
+        if written != element.split("+")[-1]:
             raise ApiError("%s: %s iterates %s, but tag %s is the element %s" % (
                 decl.source, decl.name, element, tag, row.element))
         if not row.has("iter"):

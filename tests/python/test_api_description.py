@@ -204,19 +204,18 @@ class ProductForms(unittest.TestCase):
         return out
 
     def test_a_list_of_arrays_comes_back_through_the_list_interface_of_the_array_tag(self):
-        out = self.generate_with("entities.api", "class VertexElement 2BF64E40 noctor\n  bindings 15 pending\n",
-                                 "class VertexElement 2BF64E40 noctor modelbase\n  bindings 6\n"
-                                 "  property Segments segments: IList<int[]>\n")
-        with open(os.path.join(out, "wrappers", "entities", "VertexElement.cpp")) as f:
+        # Mesh.polygons, as described
+        out = self.generate_with()
+        with open(os.path.join(out, "wrappers", "entities", "Mesh.cpp")) as f:
             unit = f.read()
         self.assertIn("wt::CollectionResult<wrpPygn_conv_clr_to_py_ilist_E2EB6BB6>", unit)
         with open(os.path.join(out, "managed", "Shims.g.cs")) as f:
             shims = f.read()
-        self.assertIn("public static VariantArg get_Segments(IntPtr handle)", shims)
+        self.assertIn("public static VariantArg get_Polygons(IntPtr handle)", shims)
         self.assertIn("Marshalling.CollectionResult(result)", shims)
         # the model's generated base holds the member with its managed type
-        self.assertIn("public virtual global::System.Collections.Generic.IList<int[]> Segments { get => throw new "
-                      "NotImplementedException(\"VertexElement.Segments is not built yet\"); }", shims)
+        self.assertIn("public virtual global::System.Collections.Generic.IList<int[]> Polygons { get => throw new "
+                      "NotImplementedException(\"Mesh.Polygons is not built yet\"); }", shims)
 
     def test_a_static_field_answers_a_live_list_by_value(self):
         # FileFormat.formats, as described

@@ -31,11 +31,9 @@ def classes():
     e = o.entities
     return [
         (e.VertexElement, "zorvik.orbyte.entities.VertexElement", object, "Entities.VertexElement", False),
-        (o.shading.Material, "zorvik.orbyte.shading.Material", o.Z3DObject, "Shading.Material", False),
-        (o.shading.TextureSlot, "zorvik.orbyte.shading.TextureSlot", object, "Shading.TextureSlot", False),
-        (o.shading.ShaderTechnique, "zorvik.orbyte.shading.ShaderTechnique", object, "Shading.ShaderTechnique", True),
         (o.render.Viewport, "zorvik.orbyte.render.Viewport", object, "Render.Viewport", False),
         # FileFormat and the glTF metadata types have their members: test_types_formats.py;
+        # Material, TextureSlot and ShaderTechnique theirs: test_types_shading.py;
         # PostProcessing and the texture codec interfaces: test_types_render_pipeline.py
     ]
 

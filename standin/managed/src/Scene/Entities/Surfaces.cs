@@ -6,12 +6,13 @@ namespace Zorvik.Orbyte.Entities
     public class NurbsSurface : NurbsSurfaceMembers
     {
         public NurbsSurface()
+            : base(null)
         {
         }
 
         public NurbsSurface(string name)
+            : base(name)
         {
-            Name = name;
         }
 
         public override NurbsDirection U { get; } = new NurbsDirection();
@@ -54,12 +55,13 @@ namespace Zorvik.Orbyte.Entities
     public class Shape : ShapeMembers
     {
         public Shape()
+            : base(null)
         {
         }
 
         public Shape(string name)
+            : base(name)
         {
-            Name = name;
         }
 
         public override IList<int> Indices { get; } = new List<int>();

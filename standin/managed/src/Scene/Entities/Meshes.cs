@@ -1,0 +1,97 @@
+using System.Collections.Generic;
+using Zorvik.Orbyte.Deformers;
+using Zorvik.Orbyte.Utilities;
+
+// The models keep what they are given and the plain data they hold; every operation on
+// meshes answers "not built yet" from the generated member bases.
+namespace Zorvik.Orbyte.Entities
+{
+    /// <summary>Control points, vertex elements and deformers of an entity with vertex data.</summary>
+    public class Geometry : GeometryMembers
+    {
+        protected Geometry()
+        {
+        }
+
+        public Geometry(string name)
+        {
+            Name = name;
+        }
+
+        public override BoundingBox GetBoundingBox() => BoundingBox.Null;
+
+        public override bool Visible { get; set; }
+        public override bool CastShadows { get; set; }
+        public override bool ReceiveShadows { get; set; }
+        public override IList<Vector4> ControlPoints { get; } = new List<Vector4>();
+        public override IList<VertexElement> VertexElements { get; } = new List<VertexElement>();
+        public override IList<Deformer> Deformers { get; } = new List<Deformer>();
+    }
+
+    public class Mesh : MeshMembers
+    {
+        public Mesh()
+            : base(null)
+        {
+        }
+
+        public Mesh(string name)
+            : base(name)
+        {
+        }
+
+        internal string WatermarkText { get; private set; }
+        internal string WatermarkPassword { get; private set; }
+        internal bool WatermarkPermanent { get; private set; }
+
+        internal Mesh WithWatermark(string text, string password, bool permanent) =>
+            new Mesh(Name) { WatermarkText = text, WatermarkPassword = password, WatermarkPermanent = permanent };
+    }
+
+    public class PointCloud : PointCloudMembers
+    {
+        public PointCloud()
+            : base(null)
+        {
+        }
+
+        public PointCloud(string name)
+            : base(name)
+        {
+        }
+
+        public override Vector2? Dimension { get; set; }
+    }
+
+    /// <summary>Triangles over a vertex buffer laid out by its declaration.</summary>
+    public class TriMesh : TriMeshMembers
+    {
+        public TriMesh(string name, VertexDeclaration declaration)
+        {
+            Name = name;
+            VertexDeclaration = declaration;
+        }
+
+        public override VertexDeclaration VertexDeclaration { get; }
+    }
+
+    /// <summary>Appends polygons to its mesh one vertex index at a time.</summary>
+    public class PolygonBuilder : PolygonBuilderMembers
+    {
+        public PolygonBuilder(Mesh mesh)
+        {
+            Mesh = mesh;
+        }
+
+        internal Mesh Mesh { get; }
+    }
+
+    /// <summary>The static operations on meshes, nodes and scenes.</summary>
+    public class PolygonModifier : PolygonModifierMembers
+    {
+        // the library makes none; the test probe does
+        public PolygonModifier()
+        {
+        }
+    }
+}

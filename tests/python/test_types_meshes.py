@@ -1,0 +1,330 @@
+"""The geometry, mesh and vertex-element types of zorvik.orbyte.entities: each is
+registered with its documented name, base and constructors, answers the type helpers,
+and its members reach the stand-in's model, which keeps plain data and answers
+"not built yet" for the operations its issue has not built."""
+import gc
+import os
+import sys
+import tempfile
+import unittest
+
+import support
+import test_pending_types as pending
+
+orbyte = None
+probe = None
+NOT_BUILT = "Proxy error(System.NotImplementedException): %s is not built yet"
+MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
+           " - Method '%s' not found (error=%d)")
+REFERENCED = "one or more refereced type is not initialized"
+
+
+class NotBuilt(str):
+    """The managed member a call reaches that its model has not built yet."""
+
+
+def setUpModule():
+    global orbyte, probe
+    pending.setUpModule()
+    orbyte, probe = pending.orbyte, pending.probe
+
+
+def types():
+    """(Python type, Python base, arguments of a public constructor or None for none)"""
+    e, u = orbyte.entities, orbyte.utilities
+    return [
+        (e.Geometry, orbyte.Entity, lambda: ("g",)),
+        (e.Mesh, e.Geometry, lambda: ()),
+        (e.PointCloud, e.Geometry, lambda: ("p",)),
+        (e.TriMesh, orbyte.Entity, lambda: ("t", u.VertexDeclaration())),
+        (e.PolygonBuilder, object, lambda: (e.Mesh(),)),
+        (e.PolygonModifier, object, None),
+        (e.VertexElement, object, None),
+        (e.VertexElementVector4, e.VertexElement, None),
+        (e.VertexElementDoublesTemplate, e.VertexElement, None),
+        (e.VertexElementIntsTemplate, e.VertexElement, None),
+        (e.VertexElementBinormal, e.VertexElementVector4, lambda: ()),
+        (e.VertexElementEdgeCrease, e.VertexElementDoublesTemplate, lambda: ()),
+        (e.VertexElementHole, e.VertexElement, lambda: ()),
+        (e.VertexElementMaterial, e.VertexElement, lambda: ()),
+        (e.VertexElementNormal, e.VertexElementVector4, lambda: ()),
+        (e.VertexElementPolygonGroup, e.VertexElementIntsTemplate, lambda: ()),
+        (e.VertexElementSmoothingGroup, e.VertexElementIntsTemplate, lambda: ()),
+        (e.VertexElementSpecular, e.VertexElementVector4, lambda: ()),
+        (e.VertexElementTangent, e.VertexElementVector4, lambda: ()),
+        (e.VertexElementUV, e.VertexElementVector4, lambda: (e.TextureMapping.DIFFUSE,)),
+        (e.VertexElementUserData, e.VertexElement, lambda: ()),
+        (e.VertexElementVertexColor, e.VertexElementVector4, lambda: ()),
+        (e.VertexElementVertexCrease, e.VertexElementDoublesTemplate, lambda: ()),
+        (e.VertexElementVisibility, e.VertexElement, lambda: ()),
+        (e.VertexElementWeight, e.VertexElementDoublesTemplate, lambda: ()),
+    ]
+
+
+def instance(type_, arguments):
+    """Constructed, or made by the stand-in for a type without a public constructor."""
+    if arguments is not None:
+        return type_(*arguments())
+    return support.new_stand_in(probe, "Entities." + type_.__name__, type_)
+
+
+class Registration(support.HandleAccounting):
+    def test_identity_base_and_construction(self):
+        for type_, base, arguments in types():
+            with self.subTest(type_.__name__):
+                self.assertIs(getattr(orbyte.entities, type_.__name__), type_)
+                self.assertEqual(pending.full_name(type_), "zorvik.orbyte.entities." + type_.__name__)
+                self.assertIs(type_.__base__, base)
+                self.assertIs(type_.__dict__["_zorvik_clr_host"], None)  # a static type
+                self.assertFalse(type_.__flags__ & pending.PY_TYPE_FLAGS_BASETYPE)
+                if arguments is None:
+                    with self.assertRaises(TypeError) as caught:
+                        type_()
+                    self.assertEqual(str(caught.exception), pending.NO_CONSTRUCTOR)
+                else:
+                    self.assertIs(type(type_(*arguments())), type_)
+
+    def test_type_of_names_the_managed_type(self):
+        for type_, _, _ in types():
+            with self.subTest(type_.__name__):
+                self.assertEqual(pending.type_name(type_._type_of()), "Zorvik.Orbyte.Entities." + type_.__name__)
+
+    def test_an_instance_casts_and_releases_its_handle_once(self):
+        for type_, _, arguments in types():
+            with self.subTest(type_.__name__):
+                made = instance(type_, arguments)
+                gc.collect()
+                live = probe.live_handles()
+                self.assertIs(type(made), type_)
+                self.assertTrue(type_._is_assignable(made))
+                self.assertFalse(type_._is_assignable(orbyte.CustomObject("c")))
+                status, cast = type_._cast_as(made)
+                self.assertEqual((status, type(cast)), (1, type_))
+                self.assertEqual(cast, made)  # the same managed object
+                self.assertEqual(probe.live_handles(), live + 1)
+                del made, cast
+                gc.collect()
+                self.assertEqual(probe.live_handles(), self.live_at_start)
+
+
+class Members(support.HandleAccounting):
+    """One member of each class reaches its model: plain data answers its value, an
+    operation not built yet the managed NotImplementedException."""
+
+    def cases(self):
+        e, u = orbyte.entities, orbyte.utilities
+
+        def stored(obj, name, value):
+            setattr(obj, name, value)
+            return getattr(obj, name)
+
+        def made(type_):
+            return support.new_stand_in(probe, "Entities." + type_.__name__, type_)
+
+        return [
+            ("Geometry", lambda: stored(e.Geometry("g"), "cast_shadows", True), True),
+            ("Mesh", lambda: e.Mesh("m").polygon_count, NotBuilt("Mesh.PolygonCount")),
+            ("PointCloud", lambda: stored(e.PointCloud(), "dimension", u.Vector2(1.0, 2.0)), u.Vector2(1.0, 2.0)),
+            ("TriMesh", lambda: e.TriMesh("t", u.VertexDeclaration()).vertices_count,
+             NotBuilt("TriMesh.VerticesCount")),
+            ("PolygonBuilder", lambda: e.PolygonBuilder(e.Mesh()).begin(), NotBuilt("PolygonBuilder.Begin")),
+            ("PolygonModifier", lambda: e.PolygonModifier.generate_normal(e.Mesh()),
+             NotBuilt("PolygonModifier.GenerateNormal")),
+            ("VertexElement", lambda: stored(made(e.VertexElement), "name", "uv0"), "uv0"),
+            ("VertexElementVector4", lambda: len(made(e.VertexElementVector4).data), 0),
+            ("VertexElementDoublesTemplate", lambda: made(e.VertexElementDoublesTemplate).set_data([0.5]),
+             NotBuilt("VertexElementDoublesTemplate.SetData")),
+            ("VertexElementIntsTemplate", lambda: made(e.VertexElementIntsTemplate).copy_to(None),
+             NotBuilt("VertexElementIntsTemplate.CopyTo")),
+            ("VertexElementHole", lambda: e.VertexElementHole().set_data([True]),
+             NotBuilt("VertexElementHole.SetData")),
+            ("VertexElementMaterial", lambda: e.VertexElementMaterial().clear(),
+             NotBuilt("VertexElementMaterial.Clear")),
+            ("VertexElementUserData", lambda: stored(e.VertexElementUserData(), "data", [1, "two"]), [1, "two"]),
+            ("VertexElementVisibility", lambda: e.VertexElementVisibility().clear(),
+             NotBuilt("VertexElementVisibility.Clear")),
+        ] + [(type_.__name__, (lambda t=type_: t().vertex_element_type), kind) for type_, kind in [
+            (e.VertexElementBinormal, e.VertexElementType.BINORMAL),
+            (e.VertexElementEdgeCrease, e.VertexElementType.EDGE_CREASE),
+            (e.VertexElementNormal, e.VertexElementType.NORMAL),
+            (e.VertexElementPolygonGroup, e.VertexElementType.POLYGON_GROUP),
+            (e.VertexElementSmoothingGroup, e.VertexElementType.SMOOTHING_GROUP),
+            (e.VertexElementSpecular, e.VertexElementType.SPECULAR),
+            (e.VertexElementTangent, e.VertexElementType.TANGENT),
+            (e.VertexElementUV, e.VertexElementType.UV),
+            (e.VertexElementVertexColor, e.VertexElementType.VERTEX_COLOR),
+            (e.VertexElementVertexCrease, e.VertexElementType.VERTEX_CREASE),
+            (e.VertexElementWeight, e.VertexElementType.WEIGHT),
+        ]]
+
+    def test_each_class_reaches_its_model(self):
+        for name, call, expected in self.cases():
+            with self.subTest(name):
+                if isinstance(expected, NotBuilt):
+                    with self.assertRaises(RuntimeError) as caught:
+                        call()
+                    self.assertEqual(str(caught.exception), NOT_BUILT % expected)
+                else:
+                    self.assertEqual(call(), expected)
+
+    def test_inherited_members_and_hidden_clear(self):
+        e = orbyte.entities
+        normal = e.VertexElementNormal()
+        normal.mapping_mode = e.MappingMode.POLYGON_VERTEX
+        self.assertIs(normal.mapping_mode, e.MappingMode.POLYGON_VERTEX)
+        self.assertEqual(list(normal.indices), [])
+        # each payload class binds its own clear, which hides the base's
+        with self.assertRaises(RuntimeError) as caught:
+            normal.clear()
+        self.assertEqual(str(caught.exception), NOT_BUILT % "VertexElementVector4.Clear")
+        self.assertFalse(hasattr(e.VertexElementWeight(), "data"))
+        # the managed element has an index list, the Python type stays apart from the interface
+        self.assertTrue(e.IIndexedVertexElement._is_assignable(normal))
+        self.assertFalse(issubclass(e.VertexElement, e.IIndexedVertexElement))
+        with self.assertRaises(AttributeError):
+            del normal.name
+
+    def test_overloads_left_to_later_forms_are_not_in_the_python_sets(self):
+        e, u = orbyte.entities, orbyte.utilities
+        # the height-map constructors wait for TextureData: a str passes, anything else is refused by two
+        self.assertEqual(e.Mesh("m").name, "m")
+        with self.assertRaises(TypeError) as caught:
+            e.Mesh(1)
+        self.assertEqual(len(caught.exception.args[0]), 2)
+        with self.assertRaises(TypeError) as caught:
+            e.PolygonModifier.triangulate(u.Vector3())
+        self.assertEqual(len(caught.exception.args[0]), 2)
+        # the polygons, as a list and by iteration, reach the stand-in, which has not built them yet
+        with self.assertRaises(RuntimeError) as caught:
+            e.Mesh().polygons
+        self.assertEqual(str(caught.exception), NOT_BUILT % "Mesh.Polygons")
+        with self.assertRaises(RuntimeError):
+            list(e.Mesh())
+        self.assertFalse(hasattr(e.VertexElementUV, "add_data"))
+
+
+class DeclaredResultTypes(support.HandleAccounting):
+    def test_results_are_wrapped_as_their_declared_type(self):
+        e = orbyte.entities
+        geometry = e.Geometry("g")
+        geometry.vertex_elements.append(e.VertexElementNormal())
+        geometry.vertex_elements.append(e.VertexElementUV())
+        items = list(geometry.vertex_elements)
+        self.assertEqual([type(item) for item in items], [e.VertexElement, e.VertexElement])
+        self.assertEqual([item.vertex_element_type for item in items],
+                         [e.VertexElementType.NORMAL, e.VertexElementType.UV])
+        self.assertIs(type(e.VertexElementNormal._cast_to(items[0]).value), e.VertexElementNormal)
+        # a mesh held by a node comes back as the node's declared Entity
+        node = orbyte.Node("n")
+        node.entity = e.Mesh("m")
+        self.assertIs(type(node.entity), orbyte.Entity)
+        self.assertIs(type(e.Mesh._cast_to(node.entity).value), e.Mesh)
+        # a mesh is a geometry a vertex declaration can be made from
+        self.assertEqual(orbyte.utilities.VertexDeclaration.from_geometry(e.Mesh(), True).count, 1)
+
+
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def codegen_module(name):
+    sys.path.insert(0, os.path.join(REPOSITORY, "codegen"))
+    try:
+        return __import__(name)
+    finally:
+        sys.path.pop(0)
+
+
+class Converters(unittest.TestCase):
+    # type: (takes an argument converter, has a result converter), as the members using them need
+    DIRECTIONS = [
+        ("Geometry", True, True), ("Mesh", True, True), ("PointCloud", False, True), ("TriMesh", True, True),
+        ("PolygonBuilder", False, False), ("PolygonModifier", False, False),
+        ("VertexElement", True, True), ("VertexElementVector4", True, False),
+        ("VertexElementDoublesTemplate", True, False), ("VertexElementIntsTemplate", True, False),
+        ("VertexElementNormal", True, True), ("VertexElementUV", False, True),
+        ("VertexElementHole", False, False), ("VertexElementWeight", False, False),
+        ("TextureMapping", True, False), ("SplitMeshPolicy", True, False),
+    ]
+
+    def test_each_type_has_the_converters_its_users_need(self):
+        api_model, catalogue = codegen_module("api_model"), codegen_module("catalogue")
+        types, by_name = api_model.load(os.path.join(REPOSITORY, "api"))
+        takes, returns = catalogue.used_converters(types, by_name)
+        for name, argument, result in self.DIRECTIONS:
+            with self.subTest(name):
+                self.assertEqual((name in takes, name in returns), (argument, result))
+
+
+class LaterForms(unittest.TestCase):
+    """A member waiting for a generic form may name it (arrays of arrays, enumerables);
+    an ordinary member may not."""
+
+    def parse(self, line):
+        api_model = codegen_module("api_model")
+        with tempfile.NamedTemporaryFile("w", suffix=".api", delete=False) as f:
+            f.write("module zorvik.orbyte.entities\nnamespace Entities\nclass Tool 7E570100 noctor\n  bindings 6\n")
+            f.write("  " + line + "\n")
+        self.addCleanup(os.unlink, f.name)
+        return api_model.parse_file(f.name)[0].methods[0], api_model.ApiError
+
+    def test_only_a_later_member_names_a_form_not_built(self):
+        for form in ("int[][]", "IEnumerable<Vector2>"):
+            with self.subTest(form):
+                method, error = self.parse("method Split split(data: %s) -> %s static later" % (form, form))
+                self.assertEqual((method.params[0].type, method.result, method.later), (form, form, True))
+                with self.assertRaises(error):
+                    self.parse("method Split split(data: %s) static" % form)
+
+
+INVALID_CHILD = r'''
+import json
+import zorvik.orbyte as o
+e = o.entities
+def outcome(call):
+    try:
+        call()
+    except TypeError as x:
+        cause = x.__cause__
+        return [str(x), str(cause) if cause is not None else None]
+    return None
+print(json.dumps({
+    "Geometry": outcome(lambda: e.Geometry("g")),
+    "Mesh": outcome(lambda: e.Mesh()),
+    "PointCloud": outcome(lambda: e.PointCloud._is_assignable(None)),
+    "Shape": outcome(lambda: e.Shape._type_of()),
+    "VertexElement": outcome(lambda: e.VertexElement._type_of()),
+    "VertexElementVector4": outcome(lambda: e.VertexElementVector4._type_of()),
+    "VertexElementNormal": outcome(lambda: e.VertexElementNormal()),
+    "VertexElementHole": outcome(lambda: e.VertexElementHole()),
+    "TriMesh": outcome(lambda: e.TriMesh._type_of()),
+    "Vertex": outcome(lambda: o.utilities.Vertex._type_of()),
+}))
+'''
+
+
+class InvalidBases(unittest.TestCase):
+    def test_a_refused_base_member_makes_the_derived_types_invalid(self):
+        entities = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Entities."
+        cases = [
+            (entities + "WrpCs_Geometry_97120DDE", "get_Visible", ["Geometry"], ["Mesh", "PointCloud", "Shape"]),
+            (entities + "WrpCs_VertexEl_2BF64E40", "call_000_SetIndices", ["VertexElement"],
+             ["VertexElementVector4", "VertexElementNormal", "VertexElementHole"]),
+            # the enumerables a mesh and a triangle mesh iterate through are part of their records
+            ("Zorvik.Tesmar.Generic.SiApiEnumerable_E2EB6BB6", "GetEnumerator", [], ["Mesh"]),
+            ("Zorvik.Tesmar.Generic.SiApiEnumerable_BA0E49D5", "GetEnumerator", [], ["TriMesh"]),
+        ]
+        for shim, member, own, derived in cases:
+            with self.subTest(shim=shim):
+                refuse = {"ORBYTE_STANDIN_REFUSE": "%s:%s=7" % (shim, member)}
+                result = support.run_child_json(self, INVALID_CHILD, refuse)
+                message = MISSING % (shim, member, 7)
+                for name in own:
+                    self.assertEqual(result[name], [message, None], name)
+                for name in derived:
+                    self.assertEqual(result[name], [REFERENCED, message], name)
+                for name in set(result) - set(own) - set(derived):
+                    self.assertIsNone(result[name], name)
+
+
+if __name__ == "__main__":
+    unittest.main()
