@@ -6,6 +6,7 @@ stand-in model, the managed side runs Python implementations through the upcall 
 and every wrapper releases its managed handle exactly once."""
 import ctypes
 import gc
+import io
 import os
 import unittest
 
@@ -70,8 +71,7 @@ MEMBERS = [
      (True, 32, 24, 8)),
     ("RendererVariableManager", lambda x: x.world_time, NotBuilt("RendererVariableManager.WorldTime")),
     ("PostProcessing", lambda x: x.input, None),
-    ("TextureCodec", lambda x: type(x).get_supported_encoder_formats(),
-     NotBuilt("TextureCodec.GetSupportedEncoderFormats")),
+    ("TextureCodec", lambda x: type(x).decode(io.BytesIO(b"img"), False), NotBuilt("TextureCodec.Decode")),
 ]
 
 
@@ -167,6 +167,8 @@ class Conversions(support.HandleAccounting):
             (lambda: setattr(variables, "camera_position", None), TypeError, "can't build FVector3 value from 'NoneType'"),
             (lambda: r.RenderParameters(1, 32, 24, 8), TypeError, "can't build bool from 'int'"),
             (lambda: setattr(renderer, "enable_shadows", 1), TypeError, "can't build bool from 'int'"),
+            (lambda: r.TextureCodec.decode(io.BytesIO(b"img"), 1), TypeError, "can't build bool from 'int'"),
+            (lambda: r.TextureCodec.register_codec(5), TypeError, "can't build ITextureCodec value from 'int'"),
         ]
         for call, error, text in cases:
             with self.subTest(text):
@@ -233,7 +235,7 @@ class UpcallTable(unittest.TestCase):
         21: "rwpPy_mtfn_EFB2BAB9_ITextureEncoder_000_encode",
         22: "rwpPy_pafn_EFB2BAB9_ITextureEncoder_000_get_file_extension",
     }
-    WAITING = {7, 8, 9, 10, 17, 20, 21}
+    WAITING = {7, 8, 9, 10, 17}
 
     def test_slots_hold_the_exported_functions(self):
         module = ctypes.CDLL(orbyte.__file__)
@@ -334,6 +336,37 @@ class Upcalls(support.HandleAccounting):
                 self.assertIn(text, str(caught.exception))
         del caught
 
+
+    def test_texture_decoder_and_encoder_take_a_stream_and_texture_data(self):
+        coding = probe.function("TextureCoding", ctypes.py_object, ctypes.py_object, ctypes.py_object)
+        r = orbyte.render
+
+        class Decoder(r.ITextureDecoder):
+            def __init__(self, answer):
+                self.answer, self.seen = answer, None
+
+            def decode(self, stream, reverse_y):
+                self.seen = (bytes(stream.read()), reverse_y)
+                return self.answer
+
+        class Encoder(r.ITextureEncoder):
+            file_extension = "raw"
+
+            def encode(self, texture, stream):
+                self.seen = type(texture)
+                stream.write(b"%dx%d" % (texture.width, texture.height))
+
+        encoder = Encoder()
+        for answer, seen in [(None, "null|2x3"), (r.TextureData(4, 1, r.PixelFormat.R8), "4|2x3")]:
+            with self.subTest(seen):
+                decoder = Decoder(answer)
+                self.assertEqual(coding(decoder, encoder), seen)
+                self.assertEqual(decoder.seen, (b"img", True))
+                self.assertIs(encoder.seen, r.TextureData)
+        with self.assertRaises(RuntimeError) as caught:
+            coding(Decoder("texture"), encoder)
+        self.assertIn("can't build TextureData value from 'str'", str(caught.exception))
+        del answer, decoder, caught
 
 class PythonFacingMembers(unittest.TestCase):
     def test_unbound_members_raise_their_texts(self):

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.IO;
 using System.Runtime.InteropServices;
 using Zorvik.Orbyte.Render;
 using Zorvik.Tesmar.Interop;
@@ -50,6 +51,27 @@ namespace Zorvik.Tesmar.Testing
                     foreach (ITextureEncoder encoder in encoders) seen.Add(encoder.FileExtension ?? "None");
                 string decoded = decoders == null ? "null" : string.Join(",", Array.ConvertAll(decoders, d => d.GetType().Name));
                 return Marshalling.ToPython(decoded + "|" + (encoders == null ? "null" : string.Join(",", seen)));
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+
+        /// <summary>
+        /// Decodes the bytes "img" with a Python ITextureDecoder (borrowed), the y axis reversed,
+        /// then encodes a new 2 x 3 texture into a memory stream with a Python ITextureEncoder
+        /// (borrowed): "the decoded texture's width (or null)|the bytes the encoder wrote".
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr TextureCoding(IntPtr decoderImplementation, IntPtr encoderImplementation)
+        {
+            try
+            {
+                using var decoder = new PythonTextureDecoder(decoderImplementation);
+                using var encoder = new PythonTextureEncoder(encoderImplementation);
+                TextureData decoded = decoder.Decode(new MemoryStream(new byte[] { (byte)'i', (byte)'m', (byte)'g' }), true);
+                var written = new MemoryStream();
+                encoder.Encode(new TextureData(2, 3, PixelFormat.R8G8B8), written);
+                string text = System.Text.Encoding.ASCII.GetString(written.ToArray());
+                return Marshalling.ToPython((decoded == null ? "null" : decoded.Width.ToString()) + "|" + text);
             }
             catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
         }

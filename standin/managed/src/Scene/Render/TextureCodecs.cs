@@ -1,4 +1,5 @@
 using System;
+using System.IO;
 using Zorvik.Tesmar.Generic;
 using Zorvik.Tesmar.Interop;
 
@@ -13,16 +14,19 @@ namespace Zorvik.Orbyte.Render
         ITextureEncoder[] GetEncoders();
     }
 
-    /// <summary>Reads texture data from a stream; decoding is wrapped later.</summary>
+    /// <summary>Reads texture data from a stream.</summary>
     [PythonImplemented(typeof(PythonTextureDecoder))]
     public interface ITextureDecoder
     {
+        TextureData Decode(Stream stream, bool reverse_y);
     }
 
-    /// <summary>Writes texture data to a stream; encoding is wrapped later.</summary>
+    /// <summary>Writes texture data to a stream, in the format of its file extension.</summary>
     [PythonImplemented(typeof(PythonTextureEncoder))]
     public interface ITextureEncoder
     {
+        void Encode(TextureData texture, Stream stream);
+
         string FileExtension { get; }
     }
 
@@ -87,32 +91,50 @@ namespace Zorvik.Orbyte.Render
     }
 
     /// <summary>A Python implementation of ITextureDecoder handed to the managed side.</summary>
-    public sealed class PythonTextureDecoder : PythonImplementation, ITextureDecoder
+    public sealed unsafe class PythonTextureDecoder : PythonImplementation, ITextureDecoder
     {
+        private const int DecodeSlot = 20;
+
         public PythonTextureDecoder(IntPtr python)
             : base(python)
         {
         }
+
+        public TextureData Decode(Stream stream, bool reverse_y)
+        {
+            IntPtr* made = stackalloc IntPtr[3];
+            for (int i = 0; i < 3; i++) made[i] = IntPtr.Zero;
+            IntPtr texture = IntPtr.Zero;
+            // the stream record's handle goes to the upcall; the answer's handle is borrowed
+            // from the wrapper in the last slot, so it is read before the slots are released
+            var upcall = (delegate* unmanaged<IntPtr, VariantArg, byte, IntPtr*, IntPtr*, int>)Marshalling.Upcall(
+                DecodeSlot, "decode");
+            int done = upcall(Python, Marshalling.StreamResult(stream), (byte)(reverse_y ? 1 : 0), &texture, made);
+            TextureData decoded = done != 0 ? Marshalling.FromHandle<TextureData>(texture) : null;
+            Upcalls.Finish(done, made, 3, "decode");
+            return decoded;
+        }
     }
 
     /// <summary>A Python implementation of ITextureEncoder handed to the managed side.</summary>
-    public sealed class PythonTextureEncoder : PythonImplementation, ITextureEncoder
+    public sealed unsafe class PythonTextureEncoder : PythonImplementation, ITextureEncoder
     {
-        private const int FileExtensionSlot = 22;
+        private const int EncodeSlot = 21, FileExtensionSlot = 22;
 
         public PythonTextureEncoder(IntPtr python)
             : base(python)
         {
         }
 
-        public string FileExtension => Marshalling.UpcallString(FileExtensionSlot, "file_extension", Python);
-    }
-
-    /// <summary>The stand-in's own decoder, made by tests through its public constructor.</summary>
-    public sealed class TextureDecoder : ITextureDecoder
-    {
-        public TextureDecoder()
+        public void Encode(TextureData texture, Stream stream)
         {
+            IntPtr* made = stackalloc IntPtr[3];
+            for (int i = 0; i < 3; i++) made[i] = IntPtr.Zero;
+            var upcall = (delegate* unmanaged<IntPtr, IntPtr, VariantArg, IntPtr*, int>)Marshalling.Upcall(EncodeSlot, "encode");
+            int done = upcall(Python, Marshalling.ToHandle(texture), Marshalling.StreamResult(stream), made);
+            Upcalls.Finish(done, made, 3, "encode");
         }
+
+        public string FileExtension => Marshalling.UpcallString(FileExtensionSlot, "file_extension", Python);
     }
 }
