@@ -31,11 +31,9 @@ def classes():
     e = o.entities
     return [
         (e.VertexElement, "zorvik.orbyte.entities.VertexElement", object, "Entities.VertexElement", False),
-        (o.shading.Material, "zorvik.orbyte.shading.Material", o.Z3DObject, "Shading.Material", False),
-        (o.shading.TextureSlot, "zorvik.orbyte.shading.TextureSlot", object, "Shading.TextureSlot", False),
-        (o.shading.ShaderTechnique, "zorvik.orbyte.shading.ShaderTechnique", object, "Shading.ShaderTechnique", True),
-        (o.render.PostProcessing, "zorvik.orbyte.render.PostProcessing", o.Z3DObject, "Render.PostProcessing", False),
         # FileFormat and the glTF metadata types have their members: test_types_formats.py;
+        # Material, TextureSlot and ShaderTechnique theirs: test_types_shading.py;
+        # PostProcessing and the texture codec interfaces: test_types_render_pipeline.py;
         # Viewport and ITextureUnit: test_types_render_resources.py
     ]
 
@@ -98,20 +96,6 @@ class PendingClassTests(support.HandleAccounting):
         shape = support.new_stand_in(probe, "Entities.Shape", orbyte.entities.Shape)
         self.assertTrue(orbyte.entities.Geometry._is_assignable(shape))
         self.assertTrue(orbyte.Entity._is_assignable(shape))
-
-    def test_the_texture_codec_interfaces_are_implementable(self):
-        render = orbyte.render
-        for type_ in (render.ITextureDecoder, render.ITextureEncoder):
-            with self.subTest(type_.__name__):
-                self.assertEqual(type_.__module__, "zorvik.orbyte.render")
-
-                class Implementation(type_):
-                    pass
-
-                made = Implementation()
-                self.assertIsInstance(made, type_)
-                self.assertEqual(type_name(type_._type_of()), "Zorvik.Orbyte.Render." + type_.__name__)
-                self.assertFalse(type_._is_assignable(5))
 
 
 if __name__ == "__main__":

@@ -186,11 +186,14 @@ class Members(support.HandleAccounting):
 
     def test_overloads_left_to_later_forms_are_not_in_the_python_sets(self):
         e, u = orbyte.entities, orbyte.utilities
-        # the height-map constructors wait for TextureData: a str passes, anything else is refused by two
+        # the height-map constructors take a TextureData; anything else is refused by all five
         self.assertEqual(e.Mesh("m").name, "m")
+        height_map = orbyte.render.TextureData()
+        for args in [(height_map,), (height_map, u.Matrix4()), (height_map, True, u.Matrix4())]:
+            self.assertIsInstance(e.Mesh(*args), e.Mesh)
         with self.assertRaises(TypeError) as caught:
             e.Mesh(1)
-        self.assertEqual(len(caught.exception.args[0]), 2)
+        self.assertEqual(len(caught.exception.args[0]), 5)
         with self.assertRaises(TypeError) as caught:
             e.PolygonModifier.triangulate(u.Vector3())
         self.assertEqual(len(caught.exception.args[0]), 2)

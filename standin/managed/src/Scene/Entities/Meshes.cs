@@ -1,5 +1,6 @@
 using System.Collections.Generic;
 using Zorvik.Orbyte.Deformers;
+using Zorvik.Orbyte.Render;
 using Zorvik.Orbyte.Utilities;
 
 // The models keep what they are given and the plain data they hold; every operation on
@@ -39,6 +40,28 @@ namespace Zorvik.Orbyte.Entities
             : base(name)
         {
         }
+
+        public Mesh(TextureData heightMap)
+            : base(null)
+        {
+            HeightMap = heightMap;
+        }
+
+        public Mesh(TextureData heightMap, Matrix4 transform)
+            : this(heightMap)
+        {
+            HeightMapTransform = transform;
+        }
+
+        public Mesh(TextureData heightMap, bool triMesh, Matrix4 transform)
+            : this(heightMap, transform)
+        {
+            HeightMapTriMesh = triMesh;
+        }
+
+        internal TextureData HeightMap { get; }
+        internal Matrix4? HeightMapTransform { get; }
+        internal bool HeightMapTriMesh { get; }
 
         internal string WatermarkText { get; private set; }
         internal string WatermarkPassword { get; private set; }
