@@ -205,6 +205,24 @@ class RenderResourceTypeTests(support.HandleAccounting):
                     self.assertEqual(value, expected)
                 del made
 
+    def test_members_taking_renderer_and_texture_types_reach_the_stand_in(self):
+        render = orbyte.render
+        cases = [
+            ("ITextureCubemap", lambda x: x.to_bitmap(render.CubeFace.NEGATIVE_Z), "ITextureCubemap.ToBitmap"),
+            ("ITexture1D", lambda x: x.load(None), "ITexture1D.Load"),
+            ("ITexture2D", lambda x: x.save(bitmap=None), "ITexture2D.Save"),
+            ("PushConstant", lambda x: x.commit(render.ShaderStage.VERTEX_SHADER | render.ShaderStage.FRAGMENT_SHADER,
+                                                None), "PushConstant.Commit"),
+            ("EntityRenderer", lambda x: x.initialize(None), "EntityRenderer.Initialize"),
+        ]
+        for name, use, member in cases:
+            with self.subTest(member):
+                made = make(name)
+                with self.assertRaises(RuntimeError) as caught:
+                    use(made)
+                self.assertEqual(str(caught.exception), NOT_BUILT % member)
+                del made
+
     def test_entities_hand_out_renderer_keys(self):
         # curves and profiles name the key after their kind; a plain entity has none
         key_type = orbyte.render.EntityRendererKey

@@ -16,7 +16,7 @@ namespace Zorvik.Orbyte.Render
     {
     }
 
-    public interface ITextureCubemap : ITextureUnit
+    public interface ITextureCubemap : ITextureCubemapMembers, ITextureUnit
     {
     }
 
