@@ -67,6 +67,10 @@ def set_depth_bias(variables, value):
 MEMBERS = [
     ("Renderer", lambda x: (x.enable_shadows, type(x.render_stage).__name__, x.render_stage.name), (False, "RenderStage", "IDLE")),
     ("RenderFactory", lambda x: x.create_texture_unit(), NotBuilt("RenderFactory.CreateTextureUnit")),
+    ("RenderFactory", lambda x: x.create_index_buffer(), NotBuilt("RenderFactory.CreateIndexBuffer")),
+    ("RenderFactory", lambda x: x.create_render_window(orbyte.render.RenderParameters(True, 32, 24, 8), None),
+     NotBuilt("RenderFactory.CreateRenderWindow")),
+    ("Renderer", lambda x: x.render_target, NotBuilt("Renderer.RenderTarget")),
     ("RenderParameters", lambda x: (x.double_buffering, x.color_bits, x.depth_bits, x.stencil_bits),
      (True, 32, 24, 8)),
     ("RendererVariableManager", lambda x: x.world_time, NotBuilt("RendererVariableManager.WorldTime")),
