@@ -163,8 +163,13 @@ def _array(type_name, by_name, where):
     cpp_arg = "wt::VariantRecordArg<%s>" % names.generic_to_clr("array", arg_tag) if arg_tag else None
     cpp_result = "wt::HandleResult<%s>" % names.generic_to_py("array", result_tag) if result_tag else None
     reader = ARRAY_READERS.get(name, "ValueBoxes.ArrayOf<%s>({0})" % element)
-    return Crossing(cpp_arg, cpp_result, "VariantArg*", reader, "IntPtr",
-                    "Marshalling.ToHandle({0})", element + "[]", pending=not (arg_tag or result_tag))
+    c = Crossing(cpp_arg, cpp_result, "VariantArg*", reader, "IntPtr",
+                 "Marshalling.ToHandle({0})", element + "[]", pending=not (arg_tag or result_tag))
+    if arg_tag:
+        # what a Python implementation answers for an array: the array argument converter
+        # of the element's tag fills the tagged record (a Python list or sequence as itself)
+        c.cpp_into = "wt::Into<VariantArg, %s>" % names.generic_to_clr("array", arg_tag)
+    return c
 
 
 # The converter's value slot of an optional value, per element form of the catalogue.

@@ -730,8 +730,9 @@ def upcalls(u):
         u.w()
         found.append((slot, name, "int %s(%s)" % (name, ", ".join(p.rsplit(" ", 1)[0] for p in params))))
 
+    # a member waiting for its types ("later") keeps its slot number but has no export yet
     for prop in d.properties:
-        if prop.upcall is None:
+        if prop.upcall is None or prop.later:
             continue
         into = u.into(prop.type)
         name = upcall_name(u, prop.python)
@@ -747,7 +748,7 @@ def upcalls(u):
     for method in d.methods:
         number = numbers.get(method.python, 0)
         numbers[method.python] = number + 1
-        if method.upcall is None:
+        if method.upcall is None or method.later:
             continue
         kinds = []
         params = ["PyObject* implementation"]

@@ -201,16 +201,32 @@ def registration_table(types, order, installers, target, generic_rows=None):
     return "\n".join(out)
 
 
-def upcall_table(upcalls, target):
+def waiting_upcalls(decl):
+    """The slots of an interface's members waiting for their types ("later"): empty for
+    now, but no other member may take them."""
+    found = [m.upcall for m in decl.methods if m.upcall is not None and m.later]
+    for prop in decl.properties:
+        if prop.upcall is not None and prop.later:
+            found += [prop.upcall] + ([prop.upcall + 1] if prop.writable else [])
+    return found
+
+
+def upcall_table(upcalls, target, waiting=()):
+    waiting = list(waiting)
     count = target.upcall_slots
     if count is None:
         count = max([slot for slot, _, _ in upcalls] + [-1]) + 1
     slots = [None] * count
     declarations_ = []
+    for i, slot in enumerate(waiting):
+        if slot >= count:
+            raise ApiError("upcall slot %d is outside the table's %d slots" % (slot, count))
+        if slot in waiting[:i]:
+            raise ApiError("upcall slot %d used twice" % slot)
     for slot, name, declaration in upcalls:
         if slot >= count:
             raise ApiError("upcall slot %d is outside the table's %d slots" % (slot, count))
-        if slots[slot] is not None:
+        if slots[slot] is not None or slot in waiting:
             raise ApiError("upcall slot %d used twice" % slot)
         slots[slot] = name
         declarations_.append('extern "C" %s;' % declaration)

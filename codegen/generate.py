@@ -182,19 +182,20 @@ def main():
         for used, generic_used in zip(usage, generic.usage(elements)):
             used.update(generic_used)
         installers = {}
-        upcalls = []
+        upcalls, waiting = [], []
         for decl in types:
             bindings.check_bindings(decl, bindings.binding_order(decl), orders, kinds)
             text, extra = emit_cpp.emit(decl, by_name, usage, target.include)
             write(options.out, target.unit_path(decl), text)
             if decl.kind == "pyinterface":
                 upcalls.extend(extra or [])
+                waiting.extend(emit_tables.waiting_upcalls(decl))
             elif extra:
                 installers[decl.qualified_name] = extra
         write(options.out, target.declarations, emit_tables.declarations(types, usage, target))
         write(options.out, target.registration,
               emit_tables.registration_table(types, order, installers, target, generic.registration_rows(elements)))
-        write(options.out, target.upcalls, emit_tables.upcall_table(upcalls, target))
+        write(options.out, target.upcalls, emit_tables.upcall_table(upcalls, target, waiting))
         write(options.out, target.shims, emit_csharp.shims(types, by_name))
         if options.testing:
             # test-only element tags have no generic wrappers: stand-ins over the fixed enumerable

@@ -31,10 +31,10 @@ def classes():
     e = o.entities
     return [
         (e.VertexElement, "zorvik.orbyte.entities.VertexElement", object, "Entities.VertexElement", False),
-        (o.render.PostProcessing, "zorvik.orbyte.render.PostProcessing", o.Z3DObject, "Render.PostProcessing", False),
         (o.render.Viewport, "zorvik.orbyte.render.Viewport", object, "Render.Viewport", False),
         # FileFormat and the glTF metadata types have their members: test_types_formats.py;
-        # Material, TextureSlot and ShaderTechnique theirs: test_types_shading.py
+        # Material, TextureSlot and ShaderTechnique theirs: test_types_shading.py;
+        # PostProcessing and the texture codec interfaces: test_types_render_pipeline.py
     ]
 
 
@@ -111,20 +111,6 @@ class PendingClassTests(support.HandleAccounting):
         with unit as bound:
             self.assertIs(bound, unit)
         del unit, bound
-
-    def test_the_texture_codec_interfaces_are_implementable(self):
-        render = orbyte.render
-        for type_ in (render.ITextureDecoder, render.ITextureEncoder):
-            with self.subTest(type_.__name__):
-                self.assertEqual(type_.__module__, "zorvik.orbyte.render")
-
-                class Implementation(type_):
-                    pass
-
-                made = Implementation()
-                self.assertIsInstance(made, type_)
-                self.assertEqual(type_name(type_._type_of()), "Zorvik.Orbyte.Render." + type_.__name__)
-                self.assertFalse(type_._is_assignable(5))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@ using System;
 
 namespace Zorvik.Orbyte.Render
 {
-    /// <summary>A post-processing step of a renderer; its members are wrapped later.</summary>
+    /// <summary>A post-processing step of a renderer, with its input texture.</summary>
     public class PostProcessing : Z3DObject
     {
         public PostProcessing()
@@ -13,6 +13,8 @@ namespace Zorvik.Orbyte.Render
             : base(name)
         {
         }
+
+        public ITextureUnit Input { get; set; }
     }
 
     /// <summary>A region of a render target; its members are wrapped later.</summary>
