@@ -149,7 +149,8 @@ _FIELD = re.compile(r"^field\s+(?P<managed>\w+)\s+(?P<python>\w+):\s*(?P<type>\S
 _INDEXER = re.compile(r"^indexer\s+(?P<type>\S+)(?P<rest>.*)$")
 _MEMBER = re.compile(r"^member\s+(?P<name>\w+)\s+(?P<value>-?\d+)$")
 _BINDINGS = re.compile(r"^bindings\s+(?P<count>\d+)(?P<rest>.*)$")
-_TYPE = re.compile(r"^(%s(\+%s)?(\[\])?\??|(IList|ICollection|List)<%s(\+%s)?(\[\])?>)$" % (_NAME, _NAME, _NAME, _NAME))
+_TYPE = re.compile(r"^(%s(\+%s)?(\[\]){0,2}\??|(IList|ICollection|List|IEnumerable)<%s(\+%s)?(\[\])?>)$" % (
+    _NAME, _NAME, _NAME, _NAME))
 # a later member may name forms not built yet: generic arguments and arrays of arrays
 _LATER_TYPE = re.compile(r"^%s(\+%s|<%s(\+%s)?(\[\])?>)?(\[\])*\??$" % (_NAME, _NAME, _NAME, _NAME))
 
@@ -426,9 +427,10 @@ def _check_shape(decl):
             raise ApiError("%s: %s: member %s declared twice" % (where, decl.name, python))
 
 
-# A generic collection type of a member: the collection, then its element type.
+# A generic collection type of a member: the collection, then its element type
+# (IEnumerable<T> as an argument only).
 # (a nested element type is written Container+Nested)
-GENERIC_FORM = re.compile(r"^(IList|ICollection|List)<(\w+(?:\+\w+)?(?:\[\])?)>$")
+GENERIC_FORM = re.compile(r"^(IList|ICollection|List|IEnumerable)<(\w+(?:\+\w+)?(?:\[\])?)>$")
 
 
 # Element types that cross only inside arrays ("short[]": 16-bit integers), with no
@@ -448,9 +450,10 @@ def check_references(types, by_name, builtin):
             return known(generic.group(2), where, what)
         optional = type_name.endswith("?")
         bare = type_name[:-1] if optional else type_name
-        if bare.endswith("[]") and bare[:-2] in ARRAY_ONLY_ELEMENTS:
-            return bare[:-2]
-        bare = bare[:-2] if bare.endswith("[]") else bare
+        while bare.endswith("[]"):
+            bare = bare[:-2]
+            if bare in ARRAY_ONLY_ELEMENTS:
+                return bare
         if optional and bare == "DateTime":
             return bare  # DateTime crosses only as an optional value
         if bare not in builtin and bare not in by_name:

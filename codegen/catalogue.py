@@ -57,6 +57,9 @@ BUILTIN = {
                        "Marshalling.StreamResult({0})", "global::System.IO.Stream"),
 }
 
+# element types written only as array elements (`uint16[]`): their managed name
+ARRAY_ONLY = {"uint16": "ushort"}
+
 # The native record of an optional value, per native C# form of its element.
 NULLABLE = {"int": "NullableInt32", "uint": "NullableUInt32", "double": "NullableDouble", "float": "NullableSingle",
             "byte": "NullableByte"}
@@ -93,10 +96,12 @@ GENERIC_TAGS = {}
 ARRAY_READERS = {}
 # how the stand-in reads a List<T> argument of an element: {element: C# expression of {0}}
 LIST_READERS = {}
+# how the stand-in reads an IList<T> or IEnumerable<T> argument: {(kind, element): C# expression of {0}}
+INTERFACE_READERS = {}
 
 # description type name -> element name of the catalogue, for the built-in element types
 _CATALOGUE_ELEMENTS = {"int": "int32", "double": "double", "str": "string", "bool": "bool", "uint": "uint32",
-                       "bytes": "bytes", "any": "object", "short": "int16"}
+                       "bytes": "bytes", "any": "object", "short": "int16", "uint16": "uint16"}
 
 
 def register_generic(elements):
@@ -104,6 +109,7 @@ def register_generic(elements):
     GENERIC_TAGS.clear()
     ARRAY_READERS.clear()
     LIST_READERS.clear()
+    INTERFACE_READERS.clear()
     import emit_generic_csharp
     import emit_generic_lists
     for e in elements.elements:
@@ -120,6 +126,17 @@ def register_generic(elements):
             LIST_READERS[e.element] = "global::Zorvik.Tesmar.Generic.GenericCallbacks.ListArg<%s, %s, %s>({0}, %d, %d)" % (
                 t, native, "global::Zorvik.Tesmar.Generic." + form, index["pylist"], index["pyseq"])
             GENERIC_TAGS[("list-in", e.element)] = e.tag
+        # IList<T> and IEnumerable<T> arguments: the managed collection itself, or the Python
+        # object read whole during the call (list, sequence; any iterable for an enumerable)
+        for kind, reader in (("ilist-in", "IListArg"), ("iterable-in", "EnumerableArg")):
+            if e.has(kind) and e.callbacks_built():
+                t = emit_generic_csharp.element_type(e)
+                native, form = emit_generic_csharp.in_form(e, t)
+                INTERFACE_READERS[(kind, e.element)] = (
+                    "global::Zorvik.Tesmar.Generic.GenericCallbacks.%s<%s, %s, %s>({0}, %d, %d, %d)" % (
+                        reader, t, native, "global::Zorvik.Tesmar.Generic." + form, index["pylist"], index["pyseq"],
+                        index.get("pyiter", -1)))
+                GENERIC_TAGS[(kind, e.element)] = e.tag
         if emit_generic_lists.has_array(e):
             GENERIC_TAGS[("array", e.element)] = e.tag
             if e.has("array-in"):
@@ -129,6 +146,9 @@ def register_generic(elements):
 
 
 def _catalogue_element(type_name, by_name):
+    if type_name.endswith("[]"):
+        inner = _catalogue_element(type_name[:-2], by_name)
+        return inner + "[]" if inner is not None else None
     if type_name in _CATALOGUE_ELEMENTS:
         return _CATALOGUE_ELEMENTS[type_name]
     decl = by_name.get(type_name)
@@ -217,38 +237,41 @@ def optional_crossing(type_name, by_name, where):
 def collection_crossing(collection, element, by_name, where):
     """A collection result: a live generic wrapper of the declared collection and element type
     (`_IListWrapper_<TAG>`, `_IColWrapper_<TAG>` from a tagged value, `_ListWrapper_<TAG>` from a
-    handle), made by the generic result converter of the kind and tag. A `List<T>` argument, where
-    the element has the `list-in` converter, passes None, a managed list or a Python list or
-    sequence that the stand-in reads during the call; other collections are no parameter types yet."""
+    handle), made by the generic result converter of the kind and tag. A `List<T>`, `IList<T>`
+    or `IEnumerable<T>` argument, where the element has the `list-in`, `ilist-in` or
+    `iterable-in` converter, passes None, a managed collection, or the Python object itself
+    (a list or sequence; any iterable for an enumerable), which the stand-in reads during the
+    call; `ICollection<T>` is no parameter type yet."""
     import emit_generic_lists  # the generic subsystem decides which wrapper types exist
+    if collection == "IEnumerable":
+        return enumerable_crossing(element, by_name, where)
     kind, built, wrapper = {"IList": ("ilist", emit_generic_lists.has_list_interface, "IListWrapper"),
                             "ICollection": ("icol-type", emit_generic_lists.has_collection_type, "IColWrapper"),
                             "List": ("list", emit_generic_lists.has_list, "ListWrapper")}[collection]
     e = _entry(element, by_name, kind)
     name = "%s<%s>" % (collection, element)
     path = _element_path(element, by_name)
-    arg_tag = GENERIC_TAGS.get(("list-in", path)) if collection == "List" else None
-    cpp_arg = "wt::VariantRecordArg<%s>" % names.generic_to_clr("list", arg_tag) if arg_tag else None
-    reader = LIST_READERS.get(path) if arg_tag else None
+    arg_kind = {"List": "list-in", "IList": "ilist-in"}.get(collection)
+    arg_tag = GENERIC_TAGS.get((arg_kind, path))
+    cpp_arg = "wt::VariantRecordArg<%s>" % names.generic_to_clr(arg_kind[:-3], arg_tag) if arg_tag else None
+    if not arg_tag:
+        reader = None
+    elif collection == "List":
+        reader = LIST_READERS.get(path)
+    else:
+        reader = INTERFACE_READERS[(arg_kind, path)]
     result_built = e is not None and built(e)
     if not result_built and arg_tag is None:
         raise ApiError("%s: %s has no generic wrapper type (%s)" % (where, name, kind))
-    if element.endswith("[]"):
-        managed_element = _element(element[:-2], by_name, where) + "[]"
-    else:
-        decl = by_name.get(element)
-        managed_element = managed_type_name(decl) if decl is not None else {
-            "object": "object", "double": "double", "bytes": "byte[]", "str": "string", "int": "int", "bool": "bool"}.get(
-            element, element)
-    cs_type = "global::System.Collections.Generic.%s<%s>" % (collection, managed_element)
+    cs_type = "global::System.Collections.Generic.%s<%s>" % (collection, _managed_element(element, by_name, where))
     if not result_built:
         return Crossing(cpp_arg, None, "VariantArg*", reader, None, None, cs_type)
     converter = names.generic_to_py({"IList": "ilist", "ICollection": "icol", "List": "list"}[collection], e.tag)
     if collection == "List":
         return Crossing(cpp_arg, "wt::HandleResult<%s>" % converter, "VariantArg*" if cpp_arg else None, reader,
                         "IntPtr", "Marshalling.ToHandle({0})", cs_type)
-    c = Crossing(None, "wt::CollectionResult<%s>" % converter, None, None, "VariantArg",
-                 "Marshalling.CollectionResult({0})", cs_type)
+    c = Crossing(cpp_arg, "wt::CollectionResult<%s>" % converter, "VariantArg*" if cpp_arg else None, reader,
+                 "VariantArg", "Marshalling.CollectionResult({0})", cs_type)
     if collection == "IList":
         # what a Python implementation answers for a list: the list-interface argument
         # converter of the element's tag fills the tagged record (a Python list passes as itself)
@@ -258,7 +281,33 @@ def collection_crossing(collection, element, by_name, where):
     return c
 
 
+def _managed_element(element, by_name, where):
+    if element.endswith("[]"):
+        return _element(element[:-2], by_name, where) + "[]"
+    decl = by_name.get(element)
+    return managed_type_name(decl) if decl is not None else {
+        "object": "object", "double": "double", "bytes": "byte[]", "str": "string", "int": "int", "bool": "bool"}.get(
+        element, element)
+
+
+def enumerable_crossing(element, by_name, where):
+    """`IEnumerable<T>`, an argument only: None, a managed enumerable the managed side finds
+    assignable, or any Python iterable, which the stand-in iterates during the call."""
+    path = _element_path(element, by_name)
+    tag = GENERIC_TAGS.get(("iterable-in", path))
+    if tag is None:
+        raise ApiError("%s: IEnumerable<%s> has no argument converter in the generic catalogue" % (where, element))
+    cs_type = "global::System.Collections.Generic.IEnumerable<%s>" % _managed_element(element, by_name, where)
+    return Crossing("wt::VariantRecordArg<%s>" % names.generic_to_clr("iterable", tag), None, "VariantArg*",
+                    INTERFACE_READERS[("iterable-in", path)], None, None, cs_type)
+
+
 def _element(type_name, by_name, where):
+    if type_name.endswith("[]"):
+        # an array of arrays (int[][]): the catalogue row of the inner array type
+        return _element(type_name[:-2], by_name, where) + "[]"
+    if type_name in ARRAY_ONLY:
+        return ARRAY_ONLY[type_name]
     if type_name not in BUILTIN and type_name not in by_name and type_name not in api_model.ARRAY_ONLY_ELEMENTS:
         raise ApiError("%s: unknown type %r" % (where, type_name))
     decl = by_name.get(type_name)

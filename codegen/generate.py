@@ -153,7 +153,7 @@ def main():
             print(orders_path(options) or "")
             return 0
         types, by_name = api_model.load(options.api, REPOSITORY)
-        api_model.check_references(types, by_name, catalogue.BUILTIN)
+        api_model.check_references(types, by_name, set(catalogue.BUILTIN) | set(catalogue.ARRAY_ONLY))
         # the generic wrappers are the product's alone
         elements = generic.Catalogue([], []) if options.testing else generic.load(options.api, by_name)
         catalogue.register_generic(elements)

@@ -217,6 +217,40 @@ class ProductForms(unittest.TestCase):
         self.assertIn("public virtual global::System.Collections.Generic.IList<int[]> Polygons { get => throw new "
                       "NotImplementedException(\"Mesh.Polygons is not built yet\"); }", shims)
 
+    def test_collection_arguments_and_array_results_take_their_element_converters(self):
+        # PolygonModifier.triangulate and VertexElementUV.add_data, as described
+        out = self.generate_with()
+        units = {}
+        for name in ("PolygonModifier", "VertexElementUV"):
+            with open(os.path.join(out, "wrappers", "entities", name + ".cpp")) as f:
+                units[name] = f.read()
+        for name, kinds in [
+            ("PolygonModifier", "wt::HandleResult<wrpPygn_conv_clr_to_py_array_E2EB6BB6>, kw_triangulate_002_76FB6B2D_"
+             "PolygonModifier, wt::VariantRecordArg<wrpPygn_conv_py_to_clr_ilist_6FDAD6C7>, wt::VariantRecordArg<"
+             "wrpPygn_conv_py_to_clr_ilist_E2EB6BB6>, wt::BoolArg, wt::OutArg<wt::HandleResult<"
+             "wrpPygn_conv_clr_to_py_array_A8761733>>>"),
+            ("PolygonModifier", "wt::VariantRecordArg<wrpPygn_conv_py_to_clr_ilist_BA8236A1>>"),
+            ("VertexElementUV", "wt::VariantRecordArg<wrpPygn_conv_py_to_clr_iterable_690D13E3>>"),
+            ("VertexElementUV", "wt::VariantRecordArg<wrpPygn_conv_py_to_clr_iterable_A8761733>>"),
+        ]:
+            with self.subTest(kinds):
+                self.assertIn(kinds, units[name])
+        with open(os.path.join(out, "managed", "Shims.g.cs")) as f:
+            shims = f.read()
+        self.assertIn("GenericCallbacks.EnumerableArg<global::Zorvik.Orbyte.Utilities.Vector2, VariantArg, ", shims)
+        self.assertIn("GenericCallbacks.IListArg<int[], VariantArg, ", shims)
+
+    def test_an_enumerable_argument_needs_its_element_converter(self):
+        api = os.path.join(self.api, "entities.api")
+        with open(api) as f:
+            text = f.read()
+        with open(api, "w") as f:
+            f.write(text.replace("add_data(data: IEnumerable<Vector2>)", "add_data(data: IEnumerable<Node>)", 1))
+        result = subprocess.run([sys.executable, GENERATE, "--api", self.api, "--out", os.path.join(self.folder, "o"),
+                                 "--no-orders"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("IEnumerable<Node> has no argument converter in the generic catalogue", result.stderr.decode())
+
     def test_a_static_field_answers_a_live_list_by_value(self):
         # FileFormat.formats, as described
         out = self.generate_with()

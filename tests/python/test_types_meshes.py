@@ -184,26 +184,172 @@ class Members(support.HandleAccounting):
         with self.assertRaises(AttributeError):
             del normal.name
 
-    def test_overloads_left_to_later_forms_are_not_in_the_python_sets(self):
+    def test_overload_sets_are_whole(self):
         e, u = orbyte.entities, orbyte.utilities
         # the height-map constructors take a TextureData; anything else is refused by all five
         self.assertEqual(e.Mesh("m").name, "m")
         height_map = orbyte.render.TextureData()
         for args in [(height_map,), (height_map, u.Matrix4()), (height_map, True, u.Matrix4())]:
             self.assertIsInstance(e.Mesh(*args), e.Mesh)
-        with self.assertRaises(TypeError) as caught:
-            e.Mesh(1)
-        self.assertEqual(len(caught.exception.args[0]), 5)
-        with self.assertRaises(TypeError) as caught:
-            e.PolygonModifier.triangulate(u.Vector3())
-        self.assertEqual(len(caught.exception.args[0]), 2)
+        vector = "zorvik.orbyte.utilities.Vector3"
+        refused = [
+            (lambda: e.Mesh(1), 5, None),
+            (lambda: e.PolygonModifier.triangulate(u.Vector3()), 6,
+             ["can't build Scene value from '%s'" % vector, "can't build Mesh value from '%s'" % vector]
+             + ["can't build IList value from '%s'" % vector] * 4),
+            (lambda: e.PolygonModifier.merge_mesh(1), 3,
+             ["can't build Scene value from 'int'", "can't build IList value from 'int'",
+              "can't build Node value from 'int'"]),
+            (lambda: e.VertexElementUV().add_data(1), 2, ["can't build IEnumerable value from 'int'"] * 2),
+            (lambda: e.TriMesh("t", u.VertexDeclaration()).indices_to_array(()), 2,
+             ["argument should be empty list, not 'tuple'"] * 2),
+        ]
+        for call, count, texts in refused:
+            with self.assertRaises(TypeError) as caught:
+                call()
+            self.assertEqual(len(caught.exception.args[0]), count)
+            if texts is not None:
+                self.assertEqual([str(x) for x in caught.exception.args[0]], texts)
         # the polygons, as a list and by iteration, reach the stand-in, which has not built them yet
         with self.assertRaises(RuntimeError) as caught:
             e.Mesh().polygons
         self.assertEqual(str(caught.exception), NOT_BUILT % "Mesh.Polygons")
         with self.assertRaises(RuntimeError):
             list(e.Mesh())
-        self.assertFalse(hasattr(e.VertexElementUV, "add_data"))
+
+
+def managed_source(tag, items, mode):
+    """A new generic wrapper over a managed List (mode 0) or array (mode 5) of the items."""
+    import ctypes
+    import _orbyte_testing as hooks
+    fn = probe.function("NewSource_" + tag, ctypes.c_void_p, ctypes.py_object, ctypes.c_int, ctypes.c_int,
+                        type_name=support.GENERIC_PROBE)
+    type_ = getattr(orbyte._tesmar._generic, ("_IListWrapper_" if mode == 0 else "_ArrayWrapper_") + tag)
+    hooks.register_sealed(type_)
+    return hooks.seal_wrap(fn(list(items), mode, -1), type_)
+
+
+class CollectionArguments(support.HandleAccounting):
+    """IList<T> and IEnumerable<T> arguments, int[][] results and out arrays of the polygon
+    tools, the UV element and the triangle mesh: each call reaches its own shim member,
+    which reads a Python collection through the element's typed callbacks."""
+
+    def setUp(self):
+        super(CollectionArguments, self).setUp()
+        import ctypes
+        self.trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
+        self.take_trace = probe.function("TakeTrace", ctypes.py_object)
+
+    def reset_probe(self):
+        self.trace_on(0)
+        self.take_trace()
+
+    def ran(self, call, owner):
+        """The members of the owner's shim a call ran (type helpers left out), and its error text."""
+        self.take_trace()
+        self.trace_on(1)
+        try:
+            call()
+            error = None
+        except RuntimeError as x:
+            error = str(x)
+        finally:
+            self.trace_on(0)
+        return [m for m in self.take_trace() if m.startswith(owner + ".") and ".btp_" not in m], error
+
+    def test_polygon_tools_dispatch_on_their_collections(self):
+        e, u = orbyte.entities, orbyte.utilities
+        pm = e.PolygonModifier
+        points = [u.Vector4(0.0, 0.0, 0.0, 1.0), u.Vector4(1.0, 0.0, 0.0, 1.0), u.Vector4(0.0, 1.0, 0.0, 1.0)]
+        geometry = e.Geometry("g")
+        geometry.control_points.extend(points)
+        node = orbyte.Node("n")
+        node.create_child_node("a")
+        polygon = managed_source("1C150A13", [0, 1, 2], 5)
+        triangulate = NOT_BUILT % "PolygonModifier.Triangulate"
+        merge = NOT_BUILT % "PolygonModifier.MergeMesh"
+        element_error = "Proxy error(Zorvik.Tesmar.Interop.PythonException): TypeError: can't build %s value from 'int'"
+        cases = [
+            ("points and polygons", lambda: pm.triangulate(points, [[0, 1, 2]]), "call_003_Triangulate", triangulate),
+            ("a tuple of tuples", lambda: pm.triangulate(tuple(points), ((0, 1, 2),)), "call_003_Triangulate",
+             triangulate),
+            # a flat list still selects the polygons overload; its items fail as int arrays
+            ("a flat list", lambda: pm.triangulate(points, [0, 1, 2]), "call_003_Triangulate",
+             element_error % "Array"),
+            ("a managed int array", lambda: pm.triangulate(points, polygon), "call_004_Triangulate", triangulate),
+            ("a live list of points", lambda: pm.triangulate(geometry.control_points), "call_005_Triangulate",
+             triangulate),
+            ("None for the points", lambda: pm.triangulate(None, [[0, 1, 2]]), "call_003_Triangulate", triangulate),
+            ("an item that is no point", lambda: pm.triangulate([1]), "call_005_Triangulate", element_error % "Vector4"),
+            ("normals out", lambda: pm.triangulate(points, [[0, 1, 2]], True, []), "call_002_Triangulate",
+             triangulate),
+            ("a list of nodes", lambda: pm.merge_mesh([node, orbyte.Node("b")]), "call_001_MergeMesh", merge),
+            ("a tuple of nodes", lambda: pm.merge_mesh((node,)), "call_001_MergeMesh", merge),
+            ("a live list of nodes", lambda: pm.merge_mesh(node.child_nodes), "call_001_MergeMesh", merge),
+            ("an item that is no node", lambda: pm.merge_mesh([1]), "call_001_MergeMesh", element_error % "Node"),
+            ("one node", lambda: pm.merge_mesh(node), "call_002_MergeMesh", merge),
+            ("None", lambda: pm.merge_mesh(None), "call_000_MergeMesh", merge),
+        ]
+        for label, call, member, error in cases:
+            with self.subTest(label):
+                self.assertEqual(self.ran(call, "PolygonModifier"), (["PolygonModifier." + member], error))
+
+    def test_uv_coordinates_are_added_from_any_iterable(self):
+        e, u = orbyte.entities, orbyte.utilities
+        element = e.VertexElementUV()
+        element.add_data([u.Vector2(1.0, 2.0)])
+        element.add_data((u.Vector2(3.0, 4.0),))
+        element.add_data(u.Vector2(float(i), 0.5) for i in range(2))
+        # a managed array of Vector3 is no enumerable of Vector2: the second overload takes it
+        normals = managed_source("A8761733", [u.Vector3(5.0, 6.0, 7.0)], 5)
+        members, _ = self.ran(lambda: element.add_data(normals), "VertexElementUV")
+        self.assertEqual(members, ["VertexElementUV.call_001_AddData"])
+        self.assertEqual(list(element.data), [u.Vector4(1.0, 2.0, 0.0, 1.0), u.Vector4(3.0, 4.0, 0.0, 1.0),
+                                              u.Vector4(0.0, 0.5, 0.0, 1.0), u.Vector4(1.0, 0.5, 0.0, 1.0),
+                                              u.Vector4(5.0, 6.0, 7.0, 1.0)])
+        # a Python list always selects the Vector2 overload, whatever its items
+        self.assertEqual(self.ran(lambda: element.add_data([u.Vector3()]), "VertexElementUV"), (
+            ["VertexElementUV.call_000_AddData"], "Proxy error(Zorvik.Tesmar.Interop.PythonException): TypeError: "
+            "can't build Vector2 value from 'zorvik.orbyte.utilities.Vector3'"))
+        # None passes a null enumerable, which the element refuses
+        members, error = self.ran(lambda: element.add_data(None), "VertexElementUV")
+        self.assertEqual(members, ["VertexElementUV.call_000_AddData"])
+        self.assertIn("System.ArgumentNullException", error)
+        # a managed list of another element type is refused by both overloads
+        with self.assertRaises(TypeError) as caught:
+            element.add_data(e.Geometry("g").control_points)
+        self.assertEqual(caught.exception.args[0], [
+            "can't build IEnumerable value from 'zorvik.orbyte._tesmar._generic._IListWrapper_6FDAD6C7'"] * 2)
+        self.assertEqual(len(element.data), 5)
+
+    def test_indices_arrive_through_the_by_reference_list(self):
+        e, u = orbyte.entities, orbyte.utilities
+        generic = orbyte._tesmar._generic
+        mesh = e.TriMesh("t", u.VertexDeclaration())
+        mesh.add_triangle(0, 1, 2)
+        mesh.add_triangle(2, 1, 3)
+        self.assertEqual(mesh.indices_count, 6)
+        result = []
+        self.assertIsNone(mesh.indices_to_array(result))
+        # appended to an empty list, then stored over the first item
+        self.assertEqual(len(result), 1)
+        self.assertIsInstance(result[0], generic._ArrayWrapper_4FC011C9)
+        self.assertEqual(list(result[0]), [0, 1, 2, 2, 1, 3])
+        result[:] = ["kept out", "second"]
+        mesh.indices_to_array(result=result)
+        self.assertEqual(list(result[0]), [0, 1, 2, 2, 1, 3])
+        self.assertEqual(result[1], "second")
+        # the unsigned 16-bit overload runs for every list
+        self.assertEqual(self.ran(lambda: mesh.indices_to_array([]), "TriMesh"),
+                         (["TriMesh.call_000_IndicesToArray"], None))
+        # a failing call leaves the list as it was
+        unchanged = [None]
+        with self.assertRaises(RuntimeError):
+            e.PolygonModifier.triangulate([u.Vector4()], [[0]], False, unchanged)
+        self.assertEqual(unchanged, [None])
+        with self.assertRaises(TypeError) as caught:
+            mesh.indices_to_array(type("Listed", (list,), {})())
+        self.assertEqual(caught.exception.args[0], ["argument should be empty list, not 'Listed'"] * 2)
 
 
 class DeclaredResultTypes(support.HandleAccounting):
@@ -259,8 +405,8 @@ class Converters(unittest.TestCase):
 
 
 class LaterForms(unittest.TestCase):
-    """A member waiting for a generic form may name it (arrays of arrays, enumerables);
-    an ordinary member may not."""
+    """A member waiting for a generic form may name it; an ordinary member may not. Arrays
+    of arrays and enumerable arguments are ordinary forms."""
 
     def parse(self, line):
         api_model = codegen_module("api_model")
@@ -271,12 +417,16 @@ class LaterForms(unittest.TestCase):
         return api_model.parse_file(f.name)[0].methods[0], api_model.ApiError
 
     def test_only_a_later_member_names_a_form_not_built(self):
-        for form in ("int[][]", "IEnumerable<Vector2>"):
+        for form in ("int[][][]", "IEnumerable<Vector2>[]"):
             with self.subTest(form):
                 method, error = self.parse("method Split split(data: %s) -> %s static later" % (form, form))
                 self.assertEqual((method.params[0].type, method.result, method.later), (form, form, True))
                 with self.assertRaises(error):
                     self.parse("method Split split(data: %s) static" % form)
+        for form in ("int[][]", "IEnumerable<Vector2>", "uint16[]"):
+            with self.subTest(form):
+                method, _ = self.parse("method Split split(data: %s) static" % form)
+                self.assertEqual((method.params[0].type, method.later), (form, False))
 
 
 INVALID_CHILD = r'''

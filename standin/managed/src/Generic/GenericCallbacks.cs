@@ -38,7 +38,7 @@ namespace Zorvik.Tesmar.Generic
     /// </summary>
     public static unsafe class GenericCallbacks
     {
-        private const int UcolTable = 4, UcolListLength = 0, UcolSequenceLength = 3;
+        private const int UcolTable = 4, UcolListLength = 0, UcolSequenceLength = 3, UcolGetEnumerator = 4;
 
         public const int ListShape = 0, SequenceShape = 1, IteratorShape = 2;
 
@@ -142,6 +142,68 @@ namespace Zorvik.Tesmar.Generic
                     return Read<T, TArg, F>(value->Value, SequenceShape, listIndex, sequenceIndex, -1);
                 default:
                     throw new ArgumentException("a list argument of kind " + value->Kind);
+            }
+        }
+
+        /// <summary>
+        /// An IList&lt;T&gt; argument: null, the managed list itself (any other managed collection of
+        /// the element copied into a new list), or a Python list's or sequence's elements, read
+        /// whole through the typed callbacks before the member runs.
+        /// </summary>
+        public static IList<T> IListArg<T, TArg, F>(VariantArg* value, int listIndex, int sequenceIndex, int iteratorIndex)
+            where TArg : unmanaged where F : IElementIn<T, TArg>
+        {
+            switch (value->Kind)
+            {
+                case 0:
+                case 1:
+                    switch (Handles.Get(value->Value))
+                    {
+                        case null: return null;
+                        case IList<T> list: return list;
+                        case IEnumerable<T> items: return new List<T>(items);
+                        case object other: throw new InvalidCastException("a " + other.GetType().FullName + " is no list of " + typeof(T).FullName);
+                    }
+                case 2:
+                    return Read<T, TArg, F>(value->Value, ListShape, listIndex, sequenceIndex, iteratorIndex);
+                case 3:
+                    return Read<T, TArg, F>(value->Value, SequenceShape, listIndex, sequenceIndex, iteratorIndex);
+                default:
+                    throw new ArgumentException("a list-interface argument of kind " + value->Kind);
+            }
+        }
+
+        /// <summary>
+        /// An IEnumerable&lt;T&gt; argument: null, the managed enumerable itself, or every item of a
+        /// Python iterable (kind 2), iterated once through the typed iterator callbacks before
+        /// the member runs.
+        /// </summary>
+        public static IEnumerable<T> EnumerableArg<T, TArg, F>(VariantArg* value, int listIndex, int sequenceIndex, int iteratorIndex)
+            where TArg : unmanaged where F : IElementIn<T, TArg>
+        {
+            switch (value->Kind)
+            {
+                case 0:
+                case 1:
+                    switch (Handles.Get(value->Value))
+                    {
+                        case null: return null;
+                        case IEnumerable<T> items: return items;
+                        case object other: throw new InvalidCastException("a " + other.GetType().FullName + " is no enumerable of " + typeof(T).FullName);
+                    }
+                case 2:
+                    IntPtr iterator = ((delegate* unmanaged<IntPtr, IntPtr>)Marshalling.Slot(UcolTable, UcolGetEnumerator))(value->Value);
+                    if (iterator == IntPtr.Zero) throw Marshalling.TakePythonError("cannot iterate the argument");
+                    try
+                    {
+                        return Read<T, TArg, F>(iterator, IteratorShape, listIndex, sequenceIndex, iteratorIndex);
+                    }
+                    finally
+                    {
+                        Marshalling.DecRef(iterator);
+                    }
+                default:
+                    throw new ArgumentException("an enumerable argument of kind " + value->Kind);
             }
         }
 

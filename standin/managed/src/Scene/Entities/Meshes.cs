@@ -96,6 +96,22 @@ namespace Zorvik.Orbyte.Entities
         }
 
         public override VertexDeclaration VertexDeclaration { get; }
+
+        // the index list is plain data: triangles add to it, the array forms copy it out
+        private readonly List<int> indices = new List<int>();
+
+        public override void AddTriangle(int a, int b, int c)
+        {
+            indices.Add(a);
+            indices.Add(b);
+            indices.Add(c);
+        }
+
+        public override int IndicesCount => indices.Count;
+
+        public override void IndicesToArray(out ushort[] result) => result = indices.ConvertAll(i => checked((ushort)i)).ToArray();
+
+        public override void IndicesToArray(out int[] result) => result = indices.ToArray();
     }
 
     /// <summary>Appends polygons to its mesh one vertex index at a time.</summary>

@@ -113,6 +113,19 @@ namespace Zorvik.Orbyte.Entities
         internal TextureMapping TextureMapping { get; }
 
         public override VertexElementType VertexElementType => VertexElementType.Uv;
+
+        // coordinates are kept as the element's Vector4 data: a missing z is 0, w is 1
+        public void AddData(IEnumerable<Vector2> data)
+        {
+            if (data == null) throw new System.ArgumentNullException(nameof(data));
+            foreach (var uv in data) Data.Add(new Vector4(uv.X, uv.Y, 0.0, 1.0));
+        }
+
+        public void AddData(IEnumerable<Vector3> data)
+        {
+            if (data == null) throw new System.ArgumentNullException(nameof(data));
+            foreach (var uvw in data) Data.Add(new Vector4(uvw, 1.0));
+        }
     }
 
     public class VertexElementUserData : VertexElementUserDataMembers
