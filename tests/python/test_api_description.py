@@ -263,27 +263,27 @@ class ProductForms(unittest.TestCase):
 
 
     def test_an_upcall_answers_an_array_and_a_waiting_member_keeps_its_slot_empty(self):
-        # ITextureCodec answers arrays of decoders; ICommandList.bind_pipeline waits for IPipeline
+        # ITextureCodec answers arrays of decoders; ICommandList.bind_pipeline takes its slot
         out = self.generate_with()
         with open(os.path.join(out, "wrappers", "render", "ITextureCodec.cpp")) as f:
             self.assertIn("wt::Into<VariantArg, wrpPygn_conv_py_to_clr_array_269F2716>::record* result", f.read())
         with open(os.path.join(out, "upcall_table.cpp")) as f:
+            self.assertIn("&rwpPy_mtfn_39C38BC9_ICommandList_000_bind_pipeline),  // 7\n", f.read())
+        out = self.generate_with("render.api", "(pipeline: IPipeline) upcall 7\n",
+                                 "(pipeline: IPipeline) upcall 7 later\n")
+        with open(os.path.join(out, "upcall_table.cpp")) as f:
             table = f.read()
         self.assertIn("    nullptr,  // 7\n", table)
         self.assertNotIn("bind_pipeline", table)
-        out = self.generate_with("render.api", "(pipeline: IPipeline) upcall 7 later",
-                                 "(pipeline: PostProcessing) upcall 7")
-        with open(os.path.join(out, "upcall_table.cpp")) as f:
-            self.assertIn("&rwpPy_mtfn_39C38BC9_ICommandList_000_bind_pipeline),  // 7\n", f.read())
         # the slot of a waiting member is taken: no other member may use it
         with open(os.path.join(self.api, "render.api")) as f:
             text = f.read()
         with open(os.path.join(self.api, "render.api"), "w") as f:
-            f.write(text.replace("file_extension: str upcall 22", "file_extension: str upcall 8"))
+            f.write(text.replace("file_extension: str upcall 22", "file_extension: str upcall 7"))
         result = subprocess.run([sys.executable, GENERATE, "--api", self.api, "--out", out, "--no-orders"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("upcall slot 8 used twice", result.stderr.decode())
+        self.assertIn("upcall slot 7 used twice", result.stderr.decode())
 
 if __name__ == "__main__":
     unittest.main()

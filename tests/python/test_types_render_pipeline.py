@@ -220,7 +220,7 @@ class Conversions(support.HandleAccounting):
 
 
 class UpcallTable(unittest.TestCase):
-    # slot: export; those of members waiting for their types ("later") have no export yet
+    # slot: export
     EXPORTS = {
         7: "rwpPy_mtfn_39C38BC9_ICommandList_000_bind_pipeline",
         8: "rwpPy_mtfn_39C38BC9_ICommandList_000_bind_vertex_buffer",
@@ -239,19 +239,15 @@ class UpcallTable(unittest.TestCase):
         21: "rwpPy_mtfn_EFB2BAB9_ITextureEncoder_000_encode",
         22: "rwpPy_pafn_EFB2BAB9_ITextureEncoder_000_get_file_extension",
     }
-    WAITING = {7, 8, 9, 10, 17}
 
     def test_slots_hold_the_exported_functions(self):
         module = ctypes.CDLL(orbyte.__file__)
         address = probe.function("UpcallAddress", ctypes.c_void_p, ctypes.c_int)
-        for slot in range(7):
+        for slot in range(23):
             self.assertTrue(address(slot), slot)
         for slot, name in sorted(self.EXPORTS.items()):
             with self.subTest(name):
-                if not hasattr(module, name):
-                    self.assertIn(slot, self.WAITING)
-                    self.assertFalse(address(slot))
-                    continue
+                self.assertTrue(hasattr(module, name))
                 self.assertEqual(ctypes.cast(getattr(module, name), ctypes.c_void_p).value, address(slot))
 
 
@@ -297,6 +293,65 @@ class Upcalls(support.HandleAccounting):
             record(type("Bare", (orbyte.render.ICommandList,), {})())
         self.assertIn("'draw' abstract method should be implemented in subclasses", str(caught.exception))
         del caught
+
+    def test_command_list_binds_receive_wrapped_arguments_of_their_declared_types(self):
+        bind = probe.function("CommandListBind", ctypes.py_object, ctypes.py_object)
+        r = orbyte.render
+
+        class Commands(r.ICommandList):
+            def __init__(self):
+                self.seen = []
+
+            def bind_pipeline(self, pipeline):
+                self.seen.append(("bind_pipeline", type(pipeline)))
+
+            def bind_vertex_buffer(self, vertex_buffer):
+                self.seen.append(("bind_vertex_buffer", type(vertex_buffer)))
+
+            def bind_index_buffer(self, index_buffer):
+                self.seen.append(("bind_index_buffer", type(index_buffer)))
+
+            def bind_descriptor_set(self, descriptor_set):
+                self.seen.append(("bind_descriptor_set", type(descriptor_set)))
+
+        commands = Commands()
+        self.assertIs(bind(commands), True)
+        self.assertEqual(commands.seen, [("bind_pipeline", r.IPipeline), ("bind_vertex_buffer", r.IVertexBuffer),
+                                         ("bind_index_buffer", r.IIndexBuffer),
+                                         ("bind_descriptor_set", r.IDescriptorSet)])
+        # a failure in any of them reaches the caller; the binds before it have run
+        for member in ("bind_pipeline", "bind_vertex_buffer", "bind_index_buffer", "bind_descriptor_set"):
+            with self.subTest(member):
+                def fail(self, argument, member=member):
+                    raise ValueError("no " + member)
+
+                failing = type("Failing", (Commands,), {member: fail})()
+                with self.assertRaises(RuntimeError) as caught:
+                    bind(failing)
+                self.assertIn("ValueError: no " + member, str(caught.exception))
+                self.assertNotIn(member, [seen[0] for seen in failing.seen])
+        del commands, failing, caught
+
+    def test_render_queue_add_receives_the_group_pipeline_resource_and_sub_entity(self):
+        add = probe.function("RenderQueueAdd", ctypes.py_object, ctypes.py_object)
+        r = orbyte.render
+
+        class Queue(r.IRenderQueue):
+            def add(self, group_id, pipeline, renderable_resource, sub_entity):
+                self.seen = (group_id, type(group_id), type(pipeline), renderable_resource, sub_entity)
+
+        queue = Queue()
+        self.assertIs(add(queue), True)
+        self.assertEqual(queue.seen, (r.RenderQueueGroupId.OPAQUE, r.RenderQueueGroupId, r.IPipeline, "terrain", 3))
+
+        class Failing(r.IRenderQueue):
+            def add(self, group_id, pipeline, renderable_resource, sub_entity):
+                raise KeyError("full")
+
+        with self.assertRaises(RuntimeError) as caught:
+            add(Failing())
+        self.assertIn("KeyError: 'full'", str(caught.exception))
+        del queue, caught
 
     def test_texture_codec_answers_its_decoders_and_encoders(self):
         offers = probe.function("TextureCodecOffers", ctypes.py_object, ctypes.py_object)

@@ -35,6 +35,41 @@ namespace Zorvik.Tesmar.Testing
         }
 
         /// <summary>
+        /// Binds on a Python ICommandList (borrowed) a new stand-in pipeline, vertex buffer,
+        /// index buffer and descriptor set, in that order. Returns True.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr CommandListBind(IntPtr implementation)
+        {
+            try
+            {
+                using var commands = new PythonCommandList(implementation);
+                commands.BindPipeline(new Pipeline());
+                commands.BindVertexBuffer(new VertexBuffer());
+                commands.BindIndexBuffer(new IndexBuffer());
+                commands.BindDescriptorSet(new DescriptorSet());
+                return Marshalling.ToPython(true);
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+
+        /// <summary>
+        /// Adds to a Python IRenderQueue (borrowed) a new stand-in pipeline in the opaque
+        /// group, the resource "terrain" and sub-entity 3. Returns True.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr RenderQueueAdd(IntPtr implementation)
+        {
+            try
+            {
+                using var queue = new PythonRenderQueue(implementation);
+                queue.Add(RenderQueueGroupId.Opaque, new Pipeline(), "terrain", 3);
+                return Marshalling.ToPython(true);
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+
+        /// <summary>
         /// What a Python ITextureCodec (borrowed) offers: its decoders' managed types, then
         /// its encoders' file extensions, "decoders|extensions" joined by commas ("null" for none).
         /// </summary>

@@ -4,7 +4,7 @@ using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Orbyte.Render
 {
-    /// <summary>Records the commands of a frame; binding the pipeline's objects is wrapped later.</summary>
+    /// <summary>Records the commands of a frame.</summary>
     [PythonImplemented(typeof(PythonCommandList))]
     public interface ICommandList
     {
@@ -19,12 +19,21 @@ namespace Zorvik.Orbyte.Render
         void PushConstants(ShaderStage stage, byte[] data);
 
         void PushConstants(ShaderStage stage, byte[] data, int size);
+
+        void BindPipeline(IPipeline pipeline);
+
+        void BindVertexBuffer(IVertexBuffer vertexBuffer);
+
+        void BindIndexBuffer(IIndexBuffer indexBuffer);
+
+        void BindDescriptorSet(IDescriptorSet descriptorSet);
     }
 
-    /// <summary>The queue of a frame's work; its one member is wrapped later.</summary>
+    /// <summary>The queue of a frame's work.</summary>
     [PythonImplemented(typeof(PythonRenderQueue))]
     public interface IRenderQueue
     {
+        void Add(RenderQueueGroupId groupId, IPipeline pipeline, object renderableResource, int subEntity);
     }
 
     // An upcall leaves every Python object it made (the arguments, then the answer) in the
@@ -41,6 +50,20 @@ namespace Zorvik.Orbyte.Render
         // the data of push_constants crosses as a Python object the upcall takes over; no
         // data crosses as no object, which the upcall passes on as None
         public static IntPtr Data(byte[] data) => data != null ? Marshalling.PyBytes(data) : IntPtr.Zero;
+
+        // the upcall takes the fresh handle over (its wrapper releases it); no object crosses
+        // as no handle, which the upcall passes on as None
+        public static IntPtr Handle(object value) => value != null ? Marshalling.ToHandle(value) : IntPtr.Zero;
+
+        // one argument of an interface type: the argument, then the answer
+        public static void Bind(int slot, string member, IntPtr python, object value)
+        {
+            IntPtr* made = stackalloc IntPtr[2];
+            made[0] = made[1] = IntPtr.Zero;
+            int done = ((delegate* unmanaged<IntPtr, IntPtr, IntPtr*, int>)Marshalling.Upcall(slot, member))(
+                python, Handle(value), made);
+            Finish(done, made, 2, member);
+        }
     }
 
     /// <summary>A Python implementation of ICommandList handed to the managed side.</summary>
@@ -48,6 +71,7 @@ namespace Zorvik.Orbyte.Render
     {
         private const int DrawSlot = 11, DrawAllSlot = 12, DrawIndexAllSlot = 13, DrawIndexSlot = 14;
         private const int PushConstantsSlot = 15, PushConstantsSizedSlot = 16;
+        private const int BindPipelineSlot = 7, BindVertexBufferSlot = 8, BindIndexBufferSlot = 9, BindDescriptorSetSlot = 10;
 
         public PythonCommandList(IntPtr python)
             : base(python)
@@ -106,14 +130,38 @@ namespace Zorvik.Orbyte.Render
             int done = upcall(Python, (int)stage, Upcalls.Data(data), size, made);
             Upcalls.Finish(done, made, 4, "push_constants");
         }
+
+        public void BindPipeline(IPipeline pipeline) => Upcalls.Bind(BindPipelineSlot, "bind_pipeline", Python, pipeline);
+
+        public void BindVertexBuffer(IVertexBuffer vertexBuffer) =>
+            Upcalls.Bind(BindVertexBufferSlot, "bind_vertex_buffer", Python, vertexBuffer);
+
+        public void BindIndexBuffer(IIndexBuffer indexBuffer) =>
+            Upcalls.Bind(BindIndexBufferSlot, "bind_index_buffer", Python, indexBuffer);
+
+        public void BindDescriptorSet(IDescriptorSet descriptorSet) =>
+            Upcalls.Bind(BindDescriptorSetSlot, "bind_descriptor_set", Python, descriptorSet);
     }
 
     /// <summary>A Python implementation of IRenderQueue handed to the managed side.</summary>
-    public sealed class PythonRenderQueue : PythonImplementation, IRenderQueue
+    public sealed unsafe class PythonRenderQueue : PythonImplementation, IRenderQueue
     {
+        private const int AddSlot = 17;
+
         public PythonRenderQueue(IntPtr python)
             : base(python)
         {
+        }
+
+        public void Add(RenderQueueGroupId groupId, IPipeline pipeline, object renderableResource, int subEntity)
+        {
+            IntPtr* made = stackalloc IntPtr[5];
+            for (int i = 0; i < 5; i++) made[i] = IntPtr.Zero;
+            var upcall = (delegate* unmanaged<IntPtr, int, IntPtr, IntPtr, int, IntPtr*, int>)Marshalling.Upcall(AddSlot, "add");
+            // the resource crosses as a new Python object the upcall takes over
+            IntPtr resource = Marshalling.ToPython(renderableResource);
+            int done = upcall(Python, (int)groupId, Upcalls.Handle(pipeline), resource, subEntity, made);
+            Upcalls.Finish(done, made, 5, "add");
         }
     }
 }
