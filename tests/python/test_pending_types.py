@@ -38,6 +38,30 @@ def classes():
     ]
 
 
+def check_cast_and_release(case, probe, type_, made, while_cast=None):
+    """`made` is exactly a `type_`, is assignable to it and casts to it; the cast holds one
+    more handle, which goes when the cast does."""
+    gc.collect()
+    live = probe.live_handles()
+    case.assertIs(type(made), type_)
+    case.assertTrue(type_._is_assignable(made))
+    case.assertFalse(type_._is_assignable(orbyte_module().CustomObject("c")))
+    status, cast = type_._cast_as(made)
+    case.assertEqual((status, type(cast)), (1, type_))
+    case.assertEqual(cast, made)  # the same managed object
+    case.assertEqual(probe.live_handles(), live + 1)
+    if while_cast is not None:
+        while_cast()
+    del cast
+    gc.collect()
+    case.assertEqual(probe.live_handles(), live)
+
+
+def orbyte_module():
+    import zorvik.orbyte
+    return zorvik.orbyte
+
+
 def type_name(managed_type):
     """The full name of a managed Type object, as the stand-in describes it."""
     import _orbyte_testing as hooks

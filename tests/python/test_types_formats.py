@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 import support
-from test_pending_types import NO_CONSTRUCTOR, PY_TYPE_FLAGS_BASETYPE, full_name, type_name
+from test_pending_types import NO_CONSTRUCTOR, PY_TYPE_FLAGS_BASETYPE, check_cast_and_release, full_name, type_name
 
 orbyte = None
 probe = None
@@ -155,13 +155,8 @@ class TypeSweep(support.HandleAccounting):
             type_ = row[0]
             with self.subTest(row[1]):
                 made = make(row)
-                self.assertIs(type(made), type_)
-                self.assertTrue(type_._is_assignable(made))
-                self.assertFalse(type_._is_assignable(orbyte.CustomObject("c")))
-                status, cast = type_._cast_as(made)
-                self.assertEqual((status, type(cast)), (1, type_))
-                self.assertEqual(cast, made)
-                del made, cast
+                check_cast_and_release(self, probe, type_, made)
+                del made
                 gc.collect()
                 self.assertEqual(probe.live_handles(), self.live_at_start)
 

@@ -93,16 +93,8 @@ class Registration(support.HandleAccounting):
         for type_, _, arguments in types():
             with self.subTest(type_.__name__):
                 made = instance(type_, arguments)
-                gc.collect()
-                live = probe.live_handles()
-                self.assertIs(type(made), type_)
-                self.assertTrue(type_._is_assignable(made))
-                self.assertFalse(type_._is_assignable(orbyte.CustomObject("c")))
-                status, cast = type_._cast_as(made)
-                self.assertEqual((status, type(cast)), (1, type_))
-                self.assertEqual(cast, made)  # the same managed object
-                self.assertEqual(probe.live_handles(), live + 1)
-                del made, cast
+                pending.check_cast_and_release(self, probe, type_, made)
+                del made
                 gc.collect()
                 self.assertEqual(probe.live_handles(), self.live_at_start)
 

@@ -164,18 +164,7 @@ class ShadingTypeTests(support.HandleAccounting):
             with self.subTest(path):
                 type_ = attribute(path)
                 made = maker.make(type_)
-                gc.collect()
-                live = probe.live_handles()
-                self.assertIs(type(made), type_)
-                self.assertTrue(type_._is_assignable(made))
-                self.assertFalse(type_._is_assignable(orbyte.CustomObject("c")))
-                status, cast = type_._cast_as(made)
-                self.assertEqual((status, type(cast)), (1, type_))
-                self.assertEqual(cast, made)  # the same managed object
-                self.assertEqual(probe.live_handles(), live + 1)
-                del cast
-                gc.collect()
-                self.assertEqual(probe.live_handles(), live)
+                pending.check_cast_and_release(self, probe, type_, made)
                 del made
 
     def test_members_reach_the_stand_in(self):
