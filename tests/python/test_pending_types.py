@@ -38,6 +38,20 @@ def classes():
     ]
 
 
+def check_static_and_construction(case, type_, make=None):
+    """A static type, not subclassable; `make` builds an instance through a public
+    constructor, or, without one, construction is refused."""
+    case.assertFalse(type_.__flags__ & PY_TYPE_FLAGS_BASETYPE)
+    with case.assertRaises(TypeError):
+        type("Derived", (type_,), {})
+    if make is not None:
+        case.assertIs(type(make(type_)), type_)
+    else:
+        with case.assertRaises(TypeError) as caught:
+            type_()
+        case.assertEqual(str(caught.exception), NO_CONSTRUCTOR)
+
+
 def check_cast_and_release(case, probe, type_, made, while_cast=None):
     """`made` is exactly a `type_`, is assignable to it and casts to it; the cast holds one
     more handle, which goes when the cast does."""

@@ -232,15 +232,7 @@ class ParametricTypeTests(support.HandleAccounting):
                 # a static type: the host marker of its kind, not subclassable
                 host = Ellipsis if path in VALUE_TYPES else None
                 self.assertIs(type_.__dict__["_zorvik_clr_host"], host)
-                self.assertFalse(type_.__flags__ & pending.PY_TYPE_FLAGS_BASETYPE)
-                with self.assertRaises(TypeError):
-                    type("Derived", (type_,), {})
-                if isinstance(maker, New):
-                    self.assertIs(type(maker.make(type_)), type_)
-                else:
-                    with self.assertRaises(TypeError) as caught:
-                        type_()
-                    self.assertEqual(str(caught.exception), pending.NO_CONSTRUCTOR)
+                pending.check_static_and_construction(self, type_, maker.make if isinstance(maker, New) else None)
 
     def test_type_of_names_the_managed_type(self):
         for path, _, managed, _ in TYPES:

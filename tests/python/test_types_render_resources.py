@@ -148,19 +148,10 @@ class RenderResourceTypeTests(support.HandleAccounting):
                 self.assertEqual(pending.full_name(type_), "zorvik.orbyte.render." + name)
                 self.assertIs(vars(orbyte.render)[name], type_)
                 self.assertIs(type_.__base__, object if base is None else render(base))
-                # a static type: not subclassable
-                self.assertFalse(type_.__flags__ & pending.PY_TYPE_FLAGS_BASETYPE)
-                with self.assertRaises(TypeError):
-                    type("Derived", (type_,), {})
                 self.assertEqual("__enter__" in vars(type_), disposable)
                 # the sealed interfaces have the interface helper set
                 self.assertEqual("_zrvsc2p_gettpextrabind" in vars(type_), is_interface(name))
-                if isinstance(maker, New):
-                    self.assertIs(type(maker.make(type_)), type_)
-                else:
-                    with self.assertRaises(TypeError) as caught:
-                        type_()
-                    self.assertEqual(str(caught.exception), pending.NO_CONSTRUCTOR)
+                pending.check_static_and_construction(self, type_, maker.make if isinstance(maker, New) else None)
 
     def test_type_of_names_the_managed_type(self):
         for name, _, _, _ in TYPES:
