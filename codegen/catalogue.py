@@ -53,6 +53,10 @@ BUILTIN = {
                         "global::System.Type"),
     "bytes": Crossing("wt::BytesArg", "wt::BytesResult", "Marshalling.PyBytesArg*", "Marshalling.Bytes({0})", "IntPtr",
                       "Marshalling.PyBytes({0})", "byte[]"),
+    # System.Array of any element type, an argument only: None, a managed array, or a Python
+    # list or sized sequence the stand-in reads item by item into an array of objects
+    "Array": Crossing("wt::VariantRecordArg<wrpPye_conv_py_to_clr_array>", None, "VariantArg*",
+                      "Marshalling.ArrayOf({0})", None, None, "global::System.Array"),
     "stream": Crossing("wt::StreamArg", "wt::StreamResult", "VariantArg*", "Marshalling.StreamOf({0})", "VariantArg",
                        "Marshalling.StreamResult({0})", "global::System.IO.Stream"),
 }

@@ -56,6 +56,7 @@ SPELLINGS = [
     (r"managed type|managed type object|System\.Type|Type"
      r"|the managed run-time type as a reflection Type object", "systype"),
     (r"None|nothing", "void"),
+    (r"managed array|System\.Array", "Array"),
     (r"datetime\.datetime|datetime|DateTime", "DateTime"),
     (r"by-reference lists?", "{byref}"),
     (r"builder|the receiver itself", "{self}"),
@@ -214,7 +215,7 @@ def _shown(forms):
     return " or ".join(sorted(f.replace(UNDECLARED, "") for f in forms))
 
 
-REFERENCES = ("str", "any", "stream", "bytes", "systype", "void")
+REFERENCES = ("str", "any", "stream", "bytes", "systype", "void", "Array")
 
 
 def _optional(form, by_name):

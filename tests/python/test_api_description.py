@@ -180,6 +180,33 @@ class Description(unittest.TestCase):
         self.assertIn("no such file", err)
 
 
+class WholeDescription(unittest.TestCase):
+    """The product description is complete: nothing waits, and every documented class-shim
+    table is described (its members then pass the generator's check against the orders)."""
+
+    def test_no_type_or_member_waits_and_every_documented_table_is_described(self):
+        sys.path.insert(0, os.path.join(REPOSITORY, "codegen"))
+        try:
+            import api_model
+            import names
+        finally:
+            sys.path.pop(0)
+        types, _ = api_model.load(os.path.join(REPOSITORY, "api"), REPOSITORY)
+        self.assertEqual([d.qualified_name for d in types if d.pending], [])
+        waiting = ["%s.%s" % (d.qualified_name, getattr(m, "python", "ctor"))
+                   for d in types for m in list(d.ctors) + d.methods + d.properties + d.fields if m.later]
+        self.assertEqual(waiting, [])
+        orders = subprocess.run([sys.executable, GENERATE, "--api", os.path.join(REPOSITORY, "api"), "--out",
+                                 tempfile.gettempdir(), "--find-orders"], stdout=subprocess.PIPE).stdout.decode().strip()
+        if not orders:
+            self.skipTest("no documented binding orders on this machine")
+        with open(orders) as f:
+            # the reflection type's table serves the type tests; it wraps no type of its own
+            documented = set(e["table"] for e in json.load(f)
+                             if e["table"].startswith("PyHost_cs_") and e["kind"] != "type test")
+        self.assertEqual(len(documented), 285)
+        self.assertEqual(sorted(documented - set(names.table_name(d) for d in types)), [])
+
 
 class ProductForms(unittest.TestCase):
     """Forms that need the product's generic element catalogue, generated over a copy of api/."""

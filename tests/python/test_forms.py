@@ -530,5 +530,62 @@ class Iteration(Case):
         del rack, gadgets, items
 
 
+class ArrayArguments(Case):
+    """A System.Array parameter: what arrives on the managed side for each accepted form."""
+
+    def managed_ints(self, items):
+        """A managed int[] of the items, behind a plain wrapper."""
+        import ctypes
+        from zorvik import orbyte
+        new = probe.function("NewSource_1C150A13", ctypes.c_void_p, ctypes.py_object, ctypes.c_int, ctypes.c_int,
+                             type_name=support.GENERIC_PROBE)
+        hooks.register_sealed(orbyte.Z3DObject)
+        return hooks.seal_wrap(new(items, 5, -1), orbyte.Z3DObject)
+
+    def test_each_accepted_form_arrives_as_an_array(self):
+        import collections
+        managed = self.managed_ints([4, 5, 6])
+        cases = [
+            ("None", None, "null"),
+            ("managed array", managed, "Int32[Int32 4, Int32 5, Int32 6]"),
+            ("list", [1, "two", 3.5, None], "Object[Int32 1, String two, Double 3.5, null]"),
+            ("tuple", (7, 8), "Object[Int32 7, Int32 8]"),
+            ("sized sequence", collections.deque([True]), "Object[Boolean True]"),
+            ("empty list", [], "Object[]"),
+        ]
+        tray = forms.Tray()
+        for label, items, described in cases:
+            with self.subTest(label):
+                self.assertEqual(tray.fill(items), described)
+                self.assertEqual(tray.fill(items=items), described)
+        del tray, managed, cases
+
+    def test_other_objects_are_refused_by_the_array_converter(self):
+        tray = forms.Tray()
+        cases = [({1, 2}, "set"), (5, "int"), (iter([1]), "list_iterator"),
+                 (forms.Gadget("g"), "zorvik.orbyte._forms.Gadget")]   # managed, but no array
+        for items, name in cases:
+            with self.subTest(name):
+                with self.assertRaises(TypeError) as caught:
+                    tray.fill(items)
+                self.assertEqual(str(caught.exception), "can't build Array value from '%s'" % name)
+        del tray, caught, cases, items
+
+    def test_a_failing_item_read_is_the_managed_error(self):
+        class Broken(object):
+            def __len__(self):
+                return 2
+
+            def __getitem__(self, index):
+                if index == 1:
+                    raise KeyError("no second item")
+                return index
+
+        with self.assertRaises(RuntimeError) as caught:
+            forms.Tray().fill(Broken())
+        self.assertIn("no second item", str(caught.exception))
+        del caught
+
+
 if __name__ == "__main__":
     unittest.main()

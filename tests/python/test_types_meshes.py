@@ -115,7 +115,7 @@ class Members(support.HandleAccounting):
 
         return [
             ("Geometry", lambda: stored(e.Geometry("g"), "cast_shadows", True), True),
-            ("Mesh", lambda: e.Mesh("m").polygon_count, NotBuilt("Mesh.PolygonCount")),
+            ("Mesh", lambda: e.Mesh("m").is_manifold(), NotBuilt("Mesh.IsManifold")),
             ("PointCloud", lambda: stored(e.PointCloud(), "dimension", u.Vector2(1.0, 2.0)), u.Vector2(1.0, 2.0)),
             ("TriMesh", lambda: e.TriMesh("t", u.VertexDeclaration()).vertices_count,
              NotBuilt("TriMesh.VerticesCount")),
@@ -202,12 +202,19 @@ class Members(support.HandleAccounting):
             self.assertEqual(len(caught.exception.args[0]), count)
             if texts is not None:
                 self.assertEqual([str(x) for x in caught.exception.args[0]], texts)
-        # the polygons, as a list and by iteration, reach the stand-in, which has not built them yet
-        with self.assertRaises(RuntimeError) as caught:
-            e.Mesh().polygons
-        self.assertEqual(str(caught.exception), NOT_BUILT % "Mesh.Polygons")
+        # the polygons the overloads create come back in order, as a list and by iteration
+        mesh = e.Mesh()
+        mesh.create_polygon(0, 1, 2)
+        mesh.create_polygon(0, 1, 2, 3)
+        mesh.create_polygon([4, 5, 6, 7])
+        mesh.create_polygon(indices=[9, 8, 7, 6, 5], offset=1, length=3)
+        expected = [[0, 1, 2], [0, 1, 2, 3], [4, 5, 6, 7], [8, 7, 6]]
+        self.assertEqual([list(p) for p in mesh.polygons], expected)
+        self.assertEqual([list(p) for p in mesh], expected)
+        self.assertEqual((mesh.polygon_count, [mesh.get_polygon_size(i) for i in range(4)]), (4, [3, 4, 4, 3]))
         with self.assertRaises(RuntimeError):
-            list(e.Mesh())
+            mesh.create_polygon(indices=[0, 1, 2], offset=2, length=3)
+        self.assertEqual(mesh.polygon_count, 4)
 
 
 def managed_source(tag, items, mode):

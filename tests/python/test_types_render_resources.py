@@ -265,7 +265,18 @@ class BufferLoading(support.HandleAccounting):
             ("index bytes", lambda: index.load_data(data=b"\x01\x00"), "IBuffer.call_000_LoadData", "IBuffer.LoadData"),
             ("vertex None", lambda: vertex.load_data(None), "IVertexBuffer.call_000_LoadData",
              "IVertexBuffer.LoadData"),
-            ("vertex bytes", lambda: vertex.load_data(b"\x01"), "IBuffer.call_000_LoadData", "IBuffer.LoadData"),
+            # positional bytes are a sequence for the array overload; only the keyword reaches IBuffer's
+            ("vertex bytes", lambda: vertex.load_data(b"\x01"), "IVertexBuffer.call_001_LoadData",
+             "IVertexBuffer.LoadData"),
+            ("vertex bytes keyword", lambda: vertex.load_data(data=b"\x01"), "IBuffer.call_000_LoadData",
+             "IBuffer.LoadData"),
+            # any list, sized sequence or managed array fits the array overload of any element type
+            ("vertex list", lambda: vertex.load_data([1.0, 2.0]), "IVertexBuffer.call_001_LoadData",
+             "IVertexBuffer.LoadData"),
+            ("vertex tuple", lambda: vertex.load_data(array=(1, 2)), "IVertexBuffer.call_001_LoadData",
+             "IVertexBuffer.LoadData"),
+            ("vertex managed array", lambda: vertex.load_data(shorts), "IVertexBuffer.call_001_LoadData",
+             "IVertexBuffer.LoadData"),
         ]
         for label, call, member, not_built in cases:
             with self.subTest(label):
@@ -282,6 +293,10 @@ class BufferLoading(support.HandleAccounting):
         # the mesh, the three array overloads, then the byte overload of IBuffer
         self.assertEqual(texts, ["can't build TriMesh value from 'object'"] + ["can't build Array value from 'object'"] * 3
                          + ["can't build byte[] from 'object'"])
+        with self.assertRaises(TypeError) as caught:
+            make("IVertexBuffer").load_data({1})
+        self.assertEqual(caught.exception.args[0], ["can't build TriMesh value from 'set'",
+                                                    "can't build Array value from 'set'", "can't build byte[] from 'set'"])
 
 
 INVALID_CHILD = r"""

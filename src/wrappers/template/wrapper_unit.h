@@ -11,6 +11,7 @@
 #include "interface_members.h"
 #include "pyinterfaces.h"
 #include "runtime/bindings/binding_table.h"
+#include "runtime/fixed/fixed_collections.h"
 #include "runtime/fixed/fixed_wrappers.h"
 #include "runtime/bindings/host_state.h"
 #include "runtime/names/module_names.h"

@@ -490,6 +490,30 @@ namespace Zorvik.Tesmar.Interop
             return ReadVariant(*v, 0, null);
         }
 
+        /// <summary>
+        /// A System.Array argument: kinds 0 and 1 a managed array (null for None), 2 a Python
+        /// list and 3 another sized sequence, whose items are read during the call into a new
+        /// array of objects, each item converted as an `any` argument is.
+        /// </summary>
+        public static Array ArrayOf(VariantArg* v)
+        {
+            if (v == null) throw new ArgumentNullException(nameof(v));
+            switch (v->Kind)
+            {
+                case 0:
+                case 1:
+                    object held = Handles.Get(v->Value);
+                    return held == null ? null
+                        : held as Array ?? throw new InvalidCastException("a " + held.GetType().FullName + " is no array");
+                case 2:
+                case 3:
+                    if (v->Value == IntPtr.Zero) throw new ArgumentException("an array argument without its Python object");
+                    return ReadSequence(v->Value, 0, null).ToArray();
+                default:
+                    throw new ArgumentException("an array argument of kind " + v->Kind);
+            }
+        }
+
         private static object ReadVariant(VariantArg v, int depth, HashSet<IntPtr> open)
         {
             if (v.Kind == 0 || v.Kind == 1) return Handles.Get(v.Value);

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.IO;
 using System.Text;
 using Zorvik.Tesmar.Interop;
@@ -134,5 +135,17 @@ namespace Zorvik.Orbyte.Testing
         }
 
         public static Stream Latest => new MemoryStream(Encoding.UTF8.GetBytes("latest"));
+    }
+
+    /// <summary>Describes the array it is handed: its element type and its items.</summary>
+    public sealed class Tray
+    {
+        public string Fill(Array items)
+        {
+            if (items == null) return "null";
+            var parts = new List<string>();
+            foreach (object item in items) parts.Add(item == null ? "null" : item.GetType().Name + " " + item);
+            return items.GetType().GetElementType().Name + "[" + string.Join(", ", parts) + "]";
+        }
     }
 }

@@ -1,3 +1,5 @@
+using System;
+using System.Collections;
 using System.Collections.Generic;
 using Zorvik.Orbyte.Deformers;
 using Zorvik.Orbyte.Render;
@@ -29,7 +31,11 @@ namespace Zorvik.Orbyte.Entities
         public override IList<Deformer> Deformers { get; } = new List<Deformer>();
     }
 
-    public class Mesh : MeshMembers
+    /// <summary>
+    /// Polygons over the geometry's control points, each a list of control-point indices;
+    /// iterating a mesh gives its polygons.
+    /// </summary>
+    public class Mesh : MeshMembers, IEnumerable<int[]>
     {
         public Mesh()
             : base(null)
@@ -58,6 +64,37 @@ namespace Zorvik.Orbyte.Entities
         {
             HeightMapTriMesh = triMesh;
         }
+
+        // each polygon is kept as the caller's indices copied at creation
+        private readonly List<int[]> polygons = new List<int[]>();
+
+        public override void CreatePolygon(int[] indices, int offset, int length)
+        {
+            if (indices == null) throw new ArgumentNullException(nameof(indices));
+            if (offset < 0 || length < 0 || offset > indices.Length - length)
+                throw new ArgumentOutOfRangeException(nameof(length), "offset and length lie outside the indices");
+            var polygon = new int[length];
+            Array.Copy(indices, offset, polygon, 0, length);
+            polygons.Add(polygon);
+        }
+
+        public override void CreatePolygon(int[] indices) =>
+            CreatePolygon(indices ?? throw new ArgumentNullException(nameof(indices)), 0, indices.Length);
+
+        public override void CreatePolygon(int v1, int v2, int v3, int v4) => polygons.Add(new[] { v1, v2, v3, v4 });
+
+        public override void CreatePolygon(int v1, int v2, int v3) => polygons.Add(new[] { v1, v2, v3 });
+
+        public override int GetPolygonSize(int index) => polygons[index].Length;
+
+        public override int PolygonCount => polygons.Count;
+
+        /// <summary>The live list of polygons: the elements are the mesh's own index arrays.</summary>
+        public override IList<int[]> Polygons => polygons;
+
+        public IEnumerator<int[]> GetEnumerator() => polygons.GetEnumerator();
+
+        IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
 
         internal TextureData HeightMap { get; }
         internal Matrix4? HeightMapTransform { get; }
