@@ -28,7 +28,10 @@ for arg in "$@"; do
 done
 if [ $versions_given = 0 ]; then
   # never the list a previous run left in the CMake cache
-  configure_args+=("-DORBYTE_PYTHON_VERSIONS=${ORBYTE_PYTHON_VERSIONS:-}")
+  # blanks or commas separate versions as well as CMake's semicolons
+  versions="${ORBYTE_PYTHON_VERSIONS:-}"
+  versions="${versions//[ ,]/;}"
+  configure_args+=("-DORBYTE_PYTHON_VERSIONS=${versions}")
 fi
 
 if [ $stages = 0 ]; then
