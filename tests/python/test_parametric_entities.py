@@ -115,6 +115,8 @@ class NurbsCurves(support.HandleAccounting):
             (lambda: curve.evaluate(10), "InvalidOperationException",
              "a curve of 6 control points and degree 3 takes 10 knots, not 9"),
             (lambda: curve.evaluate(0), "ArgumentException", "steps must be positive, not 0"),
+            (lambda: curve.evaluate(2147483647), "ArgumentException",
+             "the steps would make 2147483648 control points, more than the 16777216 a mesh may hold"),
         ]
         for call, kind, text in cases:
             with self.subTest(text):

@@ -184,7 +184,7 @@ class Primitives(support.HandleAccounting):
         self.assertTrue(close(math.sqrt(sum(c * c for c in read(second)[0][4][:3])), 3.0))
         del sphere, first, second
 
-    def test_counts_of_zero_or_below_are_refused(self):
+    def test_counts_out_of_range_are_refused(self):
         cases = [
             (made(lambda: e.Box(), length_segments=0), "LengthSegments must be positive, not 0"),
             (lambda: e.Sphere(1.0, -1, 4), "WidthSegments must be positive, not -1"),
@@ -193,6 +193,12 @@ class Primitives(support.HandleAccounting):
             (made(lambda: e.Plane(), width_segments=-3), "WidthSegments must be positive, not -3"),
             (lambda: e.Dish(1.0, 0.0), "Height must be positive, not 0"),
             (made(lambda: e.Plane(), up=lambda: u.Vector3(0.0, 0.0, 0.0)), "the up vector of a plane must not be zero"),
+            # counts whose mesh no memory holds are refused before anything is made
+            (lambda: e.Sphere(1.0, 2147483647, 2147483647),
+             "the segments would make %d control points, more than the 16777216 a mesh may hold" % (2 ** 31 * 2 ** 31)),
+            (lambda: e.Box("b", 1.0, 1.0, 1.0, 4096, 4096, 2), "the segments would make 50356227 control points"),
+            (made(lambda: e.LinearExtrusion(p.CircleShape(1.0), 1.0), slices=1000000),
+             "the sweep would make 24000024 control points"),
         ]
         for factory, text in cases:
             with self.subTest(text):
@@ -360,6 +366,17 @@ class BooleanOperators(support.HandleAccounting):
         self.assertEqual(str(caught.exception),
                          "Proxy error(System.InvalidOperationException): a Camera cannot be turned into a mesh")
         del node, operator, caught
+
+
+class Shapes(support.HandleAccounting):
+    def test_from_control_points(self):
+        shape = e.Shape.from_control_points([u.Vector3(1.0, 2.0, 3.0), u.Vector3(4.0, 5.0, 6.0)])
+        self.assertIs(type(shape), e.Shape)
+        self.assertEqual(([(v.x, v.y, v.z, v.w) for v in shape.control_points], list(shape.indices)),
+                         ([(1.0, 2.0, 3.0, 1.0), (4.0, 5.0, 6.0, 1.0)], [0, 1]))
+        with self.assertRaises(TypeError):
+            e.Shape.from_control_points(5)
+        del shape
 
 
 class NurbsSurfaces(support.HandleAccounting):

@@ -327,6 +327,7 @@ namespace Zorvik.Orbyte.Entities
         public override Vector4[] Evaluate(int steps)
         {
             MeshWriter.Count(steps, nameof(steps));
+            MeshWriter.Budget(steps + 1L, nameof(steps));
             var layout = Layout();
             double start = layout.knots[_degree], end = layout.knots[layout.walk.Length];
             var points = new Vector4[steps + 1];

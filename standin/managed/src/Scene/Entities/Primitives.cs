@@ -38,6 +38,19 @@ namespace Zorvik.Orbyte.Entities
             return value;
         }
 
+        /// <summary>The most control points a tessellation makes.</summary>
+        public const long MaxPoints = 1L << 24;
+
+        /// <summary>Refuses counts that would make more control points than a mesh may hold.</summary>
+        public static void Budget(long points, string what)
+        {
+            if (points > MaxPoints)
+            {
+                throw new ArgumentException("the " + what + " would make " + points + " control points, more than the " + MaxPoints +
+                                            " a mesh may hold", what);
+            }
+        }
+
         /// <summary>A length that must be above zero for the shape to exist.</summary>
         public static double Positive(double value, string name)
         {
@@ -105,6 +118,7 @@ namespace Zorvik.Orbyte.Entities
                 MeshWriter.Count(LengthSegments, nameof(LengthSegments)), MeshWriter.Count(HeightSegments, nameof(HeightSegments)),
                 MeshWriter.Count(WidthSegments, nameof(WidthSegments)),
             };
+            MeshWriter.Budget((n[0] + 1L) * (n[1] + 1L) * (n[2] + 1L), "segments");
             double[] size = { Length, Height, Width };
             var writer = new MeshWriter(Name);
             var made = new Dictionary<(int, int, int), int>();
@@ -219,6 +233,7 @@ namespace Zorvik.Orbyte.Entities
         {
             int radial = MeshWriter.Count(RadialSegments, nameof(RadialSegments));
             int rows = MeshWriter.Count(HeightSegments, nameof(HeightSegments));
+            MeshWriter.Budget((radial + 1L) * (rows + 1L) + 2, "segments");
             var writer = new MeshWriter(Name);
             var grid = new int[rows + 1, radial + 1];
             for (int y = 0; y <= rows; y++)
@@ -305,6 +320,7 @@ namespace Zorvik.Orbyte.Entities
         {
             int around = MeshWriter.Count(WidthSegments, nameof(WidthSegments));
             int rings = MeshWriter.Count(HeightSegments, nameof(HeightSegments));
+            MeshWriter.Budget(1L + (long)around * rings, "segments");
             double r = MeshWriter.Positive(Radius, nameof(Radius)), h = MeshWriter.Positive(Height, nameof(Height));
             double sphere = (r * r + h * h) / (2 * h);
             double widest = Math.Acos((sphere - h) / sphere);
@@ -372,6 +388,7 @@ namespace Zorvik.Orbyte.Entities
         internal override Mesh Tessellate()
         {
             int nl = MeshWriter.Count(LengthSegments, nameof(LengthSegments)), nw = MeshWriter.Count(WidthSegments, nameof(WidthSegments));
+            MeshWriter.Budget((nl + 1L) * (nw + 1L), "segments");
             if (Up.Length == 0) throw new ArgumentException("the up vector of a plane must not be zero", nameof(Up));
             Vector3 up = Up.Normalize();
             Vector3 along = up.Cross(Vector3.UnitZ);
@@ -492,6 +509,7 @@ namespace Zorvik.Orbyte.Entities
         internal override Mesh Tessellate()
         {
             int n = MeshWriter.Count(RadialSegments, nameof(RadialSegments));
+            MeshWriter.Budget(4 * (n + 1L), "segments");
             double[] radii = { InnerRadius, OuterRadius, OuterRadius, InnerRadius };
             double[] heights = { -Height / 2, -Height / 2, Height / 2, Height / 2 };
             var writer = new MeshWriter(Name);
@@ -569,6 +587,7 @@ namespace Zorvik.Orbyte.Entities
         internal override Mesh Tessellate()
         {
             int w = MeshWriter.Count(WidthSegments, nameof(WidthSegments)), h = MeshWriter.Count(HeightSegments, nameof(HeightSegments));
+            MeshWriter.Budget((w + 1L) * (h + 1L), "segments");
             var writer = new MeshWriter(Name);
             var grid = new int[h + 1, w + 1];
             for (int j = 0; j <= h; j++)
@@ -643,6 +662,7 @@ namespace Zorvik.Orbyte.Entities
         {
             int radial = MeshWriter.Count(RadialSegments, nameof(RadialSegments));
             int tubular = MeshWriter.Count(TubularSegments, nameof(TubularSegments));
+            MeshWriter.Budget((radial + 1L) * (tubular + 1L), "segments");
             var writer = new MeshWriter(Name);
             var grid = new int[radial + 1, tubular + 1];
             for (int j = 0; j <= radial; j++)

@@ -16,7 +16,15 @@ namespace Zorvik.Orbyte.Entities
             if (shape == null) throw new InvalidOperationException("the solid has no shape");
             var writer = new MeshWriter(name);
             int count = stations.Count;
-            foreach (Region region in shape.Regions())
+            List<Region> regions = shape.Regions();
+            long outline = 0;
+            foreach (Region region in regions)
+            {
+                outline += region.Outer.Count;
+                foreach (List<Vector2> hole in region.Holes) outline += hole.Count;
+            }
+            MeshWriter.Budget(outline * count, "sweep");
+            foreach (Region region in regions)
             {
                 var loops = new List<List<Vector2>> { region.Outer };
                 loops.AddRange(region.Holes);
@@ -142,6 +150,7 @@ namespace Zorvik.Orbyte.Entities
         public override Mesh ToMesh()
         {
             int slices = MeshWriter.Count(Slices, nameof(Slices));
+            MeshWriter.Budget(slices + 1L, nameof(Slices));
             Vector3 direction = Sweeps.Unit(Direction, nameof(Direction));
             var stations = new List<Func<Vector2, Vector3>>();
             for (int s = 0; s <= slices; s++)

@@ -28,6 +28,7 @@ namespace Zorvik.Orbyte.Entities
         public override Mesh ToMesh()
         {
             int du = MeshWriter.Count(U.Divisions, "U.Divisions"), dv = MeshWriter.Count(V.Divisions, "V.Divisions");
+            MeshWriter.Budget((du + 1L) * (dv + 1L), "divisions");
             if (U.Count <= 0 || V.Count <= 0 || U.Count * V.Count != ControlPoints.Count)
             {
                 throw new InvalidOperationException("the surface has " + ControlPoints.Count + " control points, not U.Count x V.Count = " +
