@@ -1,7 +1,7 @@
 """The parametric entities (primitives, curves, camera and light, skeleton, solids, NURBS
 surfaces and patches, shapes) and the profiles: each type is registered where and as
 its documentation says, its members reach the stand-in model (which answers plain data
-and reports what it has not built yet), a failed base table invalidates the types
+and refuses what it cannot do), a failed base table invalidates the types
 derived from it, and every wrapper releases its managed handle exactly once."""
 import gc
 import unittest
@@ -11,7 +11,6 @@ import test_pending_types as pending
 
 orbyte = None
 probe = None
-NOT_BUILT = "Proxy error(System.NotImplementedException): %s is not built yet"
 
 
 def setUpModule():
@@ -127,11 +126,25 @@ TYPES = [
 VALUE_TYPES = {"entities.EndPoint"}
 
 
-class NotBuilt(object):
-    """The stand-in reports the member as not built yet ("<Type>.<Member>")."""
+class Raises(object):
+    """The stand-in refuses the use with this error text."""
 
-    def __init__(self, member):
-        self.text = NOT_BUILT % member
+    def __init__(self, text):
+        self.text = text
+
+
+def refused(exception, text):
+    return Raises("Proxy error(System.%s): %s" % (exception, text))
+
+
+def extent(profile):
+    found = profile.get_extent()
+    return found.x, found.y
+
+
+def mesh_counts(entity):
+    mesh = entity.to_mesh()
+    return len(mesh.control_points), mesh.polygon_count
 
 
 def set_font_size(text, size):
@@ -151,58 +164,63 @@ def add_segment(composite):
 # `Profile` is not here: its one member, the renderer key, is tested with the key's type
 # (test_types_render_resources.py).
 MEMBERS = [
-    ("entities.Primitive", lambda x: x.to_mesh(), NotBuilt("Primitive.ToMesh")),
+    ("entities.Primitive", mesh_counts, (8, 6)),
     ("entities.Box", lambda x: x.height, 3.0),
     ("entities.Cylinder", lambda x: x.radius_bottom, 1.0),
     ("entities.Dish", lambda x: (x.name, x.width_segments), (None, 8)),
-    ("entities.Plane", lambda x: x.to_mesh(), NotBuilt("Plane.ToMesh")),
-    ("entities.Pyramid", lambda x: (x.top_area.x, x.height), (1.0, 3.0)),
-    ("entities.RectangularTorus", lambda x: x.to_mesh(), NotBuilt("RectangularTorus.ToMesh")),
+    ("entities.Plane", mesh_counts, (4, 1)),
+    ("entities.Pyramid", lambda x: (x.top_area.x, x.height), (0.0, 3.0)),  # an apex
+    ("entities.RectangularTorus", mesh_counts, (100, 96)),
     ("entities.Sphere", lambda x: x.height_segments, 16),
     ("entities.Torus", lambda x: x.arc, 3.0),
     ("entities.Curve", lambda x: x.color.x, 0.0),
     ("entities.Circle", lambda x: x.radius, 2.0),
     ("entities.Ellipse", lambda x: x.semi_axis2, 2.0),
     ("entities.Line", lambda x: (type(x.segments).__name__, len(x.segments)), ("_IListWrapper_E2EB6BB6", 0)),
-    ("entities.NurbsCurve", lambda x: x.evaluate_at(0.5), NotBuilt("NurbsCurve.EvaluateAt")),
+    ("entities.NurbsCurve", lambda x: x.evaluate_at(0.5),
+     refused("InvalidOperationException", "a NURBS of degree 3 needs at least 4 control points, not 0")),
     ("entities.TransformedCurve", lambda x: x.basis_curve, None),
     ("entities.TrimmedCurve", lambda x: x.same_direction, False),
     ("entities.CompositeCurve", lambda x: add_segment(x), ("_ListWrapper_433D4525", "CompositeCurve+Segment", True, "Curve")),
     ("entities.CompositeCurve+Segment", lambda x: (x.curve, x.same_direction), (None, False)),
     ("entities.EndPoint", lambda x: (x.is_cartesian_point, x.as_value), (False, 0.5)),
-    ("entities.Frustum", lambda x: x.near_plane, 0.0),
-    ("entities.Camera", lambda x: x.move_forward(1.0), NotBuilt("Camera.MoveForward")),
-    ("entities.Light", lambda x: x.cast_light, False),
+    ("entities.Frustum", lambda x: x.near_plane, 0.1),
+    ("entities.Camera", lambda x: x.move_forward(1.0),
+     refused("InvalidOperationException", "the camera hangs under no node, so it cannot move")),
+    ("entities.Light", lambda x: x.cast_light, True),
     ("entities.Skeleton", lambda x: x.size, 0.0),
-    ("entities.LinearExtrusion", lambda x: x.to_mesh(), NotBuilt("LinearExtrusion.ToMesh")),
+    ("entities.LinearExtrusion", lambda x: x.to_mesh(), refused("InvalidOperationException", "the solid has no shape")),
     ("entities.RevolvedAreaSolid", lambda x: x.shape, None),
-    ("entities.SweptAreaSolid", lambda x: x.to_mesh(), NotBuilt("SweptAreaSolid.ToMesh")),
+    ("entities.SweptAreaSolid", lambda x: x.to_mesh(),
+     refused("InvalidOperationException", "the swept solid has no directrix")),
     ("entities.HalfSpace", lambda x: x.normal.x, 0.0),
-    ("entities.BooleanOperator", lambda x: x.to_mesh(), NotBuilt("BooleanOperator.ToMesh")),
+    ("entities.BooleanOperator", lambda x: x.to_mesh(),
+     refused("InvalidOperationException", "the first operand is missing")),
     ("entities.BooleanOperand", lambda x: type(x.operand).__name__, "Z3DObject"),
-    ("entities.NurbsSurface", lambda x: x.u.order, 0),
+    ("entities.NurbsSurface", lambda x: (x.u.order, x.u.degree), (4, 3)),
     ("entities.NurbsDirection", lambda x: x.count, 0),
     ("entities.Patch", lambda x: x.v.closed, False),
     ("entities.PatchDirection", lambda x: x.divisions, 0),
     ("entities.Shape", lambda x: len(x.indices), 0),
-    ("profiles.ParameterizedProfile", lambda x: x.get_extent(), NotBuilt("ParameterizedProfile.GetExtent")),
+    ("profiles.ParameterizedProfile", extent, (0.0, 0.0)),
     ("profiles.ArbitraryProfile", lambda x: (type(x.curve).__name__, len(x.holes)), ("Curve", 0)),
     ("profiles.CenterLineProfile", lambda x: (x.curve, x.thickness), (None, 0.5)),
     ("profiles.MirroredProfile", lambda x: type(x.base_profile).__name__, "Profile"),
     # the size is single precision on the managed side
     ("profiles.Text", lambda x: set_font_size(x, 0.1), 0.10000000149011612),
-    ("profiles.FontFile", lambda x: type(x).parse(b"font"), NotBuilt("FontFile.Parse")),
-    ("profiles.CircleShape", lambda x: x.get_extent(), NotBuilt("CircleShape.GetExtent")),
+    ("profiles.FontFile", lambda x: type(x).parse(b"font"),
+     refused("IO.InvalidDataException", "font line 1: expected the header 'outline-font 1'")),
+    ("profiles.CircleShape", extent, (4.0, 4.0)),
     ("profiles.EllipseShape", lambda x: x.semi_axis1, 0.0),
     ("profiles.RectangleShape", lambda x: (x.x_dim, x.y_dim), (1.0, 2.0)),
     ("profiles.HollowCircleShape", lambda x: x.wall_thickness, 0.0),
     ("profiles.HollowRectangleShape", lambda x: x.inner_fillet_radius, 0.0),
-    ("profiles.CShape", lambda x: x.get_extent(), NotBuilt("CShape.GetExtent")),
+    ("profiles.CShape", extent, (0.0, 0.0)),
     ("profiles.HShape", lambda x: x.web_thickness, 0.0),
     ("profiles.LShape", lambda x: x.edge_radius, 0.0),
     ("profiles.TShape", lambda x: x.flange_edge_radius, 0.0),
     ("profiles.TrapeziumShape", lambda x: x.top_x_offset, 0.0),
-    ("profiles.UShape", lambda x: x.get_extent(), NotBuilt("UShape.GetExtent")),
+    ("profiles.UShape", extent, (0.0, 0.0)),
     ("profiles.ZShape", lambda x: x.depth, 0.0),
 ]
 
@@ -253,7 +271,7 @@ class ParametricTypeTests(support.HandleAccounting):
         for path, use, expected in MEMBERS:
             with self.subTest(path):
                 made = make(path)
-                if isinstance(expected, NotBuilt):
+                if isinstance(expected, Raises):
                     with self.assertRaises(RuntimeError) as caught:
                         use(made)
                     self.assertEqual(str(caught.exception), expected.text)

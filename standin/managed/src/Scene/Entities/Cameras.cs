@@ -1,9 +1,19 @@
+using System;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
 {
+    /// <summary>
+    /// Where a camera or light stands and looks. Its position is the global translation of
+    /// the node it hangs under (the origin while it hangs under none). Setting the look-at
+    /// point aims the direction at it (normalised; a point at the position leaves the direction
+    /// as it was); setting the direction moves the look-at point to position + direction.
+    /// </summary>
     public class Frustum : Entity
     {
+        private Vector3 _lookAt = new Vector3(0, 0, -1);
+        private Vector3 _direction = new Vector3(0, 0, -1);
+
         protected Frustum()
         {
         }
@@ -14,17 +24,39 @@ namespace Zorvik.Orbyte.Entities
         }
 
         public RotationMode RotationMode { get; set; }
-        public double NearPlane { get; set; }
-        public double FarPlane { get; set; }
-        public double Aspect { get; set; }
-        public double OrthoHeight { get; set; }
-        public Vector3 Up { get; set; }
-        public Vector3 LookAt { get; set; }
-        public Vector3 Direction { get; set; }
+        public double NearPlane { get; set; } = 0.1;
+        public double FarPlane { get; set; } = 1000.0;
+        public double Aspect { get; set; } = 1.0;
+        public double OrthoHeight { get; set; } = 100.0;
+        public Vector3 Up { get; set; } = Vector3.UnitY;
+
+        public Vector3 LookAt
+        {
+            get => _lookAt;
+            set
+            {
+                _lookAt = value;
+                Vector3 towards = value - Position;
+                if (towards.Length > 0) _direction = towards.Normalize();
+            }
+        }
+
+        public Vector3 Direction
+        {
+            get => _direction;
+            set
+            {
+                _direction = value;
+                _lookAt = Position + value;
+            }
+        }
+
         public Node Target { get; set; }
+
+        /// <summary>The global translation of the node it hangs under; the origin without one.</summary>
+        internal Vector3 Position => ParentNode?.GlobalTransform.Translation ?? Vector3.Zero;
     }
 
-    // Moving the camera stays with the generated base.
     public class Camera : CameraMembers
     {
         public Camera()
@@ -48,14 +80,30 @@ namespace Zorvik.Orbyte.Entities
         }
 
         public override ApertureMode ApertureMode { get; set; }
-        public override double FieldOfView { get; set; }
-        public override double FieldOfViewX { get; set; }
-        public override double FieldOfViewY { get; set; }
+        public override double FieldOfView { get; set; } = 45.0;
+        public override double FieldOfViewX { get; set; } = 45.0;
+        public override double FieldOfViewY { get; set; } = 45.0;
         public override double Width { get; set; }
         public override double Height { get; set; }
-        public override double AspectRatio { get; set; }
-        public override Vector2 Magnification { get; set; }
+        public override double AspectRatio { get; set; } = 1.0;
+        public override Vector2 Magnification { get; set; } = new Vector2(1.0, 1.0);
         public override ProjectionType ProjectionType { get; set; }
+
+        /// <summary>
+        /// Moves the camera's node by the distance along the normalised direction (backwards for a
+        /// negative distance); the look-at point moves with it, so the direction stays.
+        /// </summary>
+        public override void MoveForward(double distance)
+        {
+            Node node = ParentNode ?? throw new InvalidOperationException("the camera hangs under no node, so it cannot move");
+            if (Direction.Length == 0) throw new InvalidOperationException("the camera has no direction to move along");
+            Vector3 offset = Direction.Normalize() * distance;
+            // the node's translation lies in its parent's frame
+            Matrix4 parent = node.ParentNode?.EvaluateGlobalTransform(false) ?? Matrix4.Identity;
+            Matrix4 back = parent.Inverse();
+            node.Transform.Translation += back.TransformPoint(offset) - back.TransformPoint(Vector3.Zero);
+            LookAt += offset;
+        }
     }
 
     public class Light : Frustum
@@ -75,13 +123,13 @@ namespace Zorvik.Orbyte.Entities
             LightType = type;
         }
 
-        public Vector3 Color { get; set; }
+        public Vector3 Color { get; set; } = Vector3.One;
         public LightType LightType { get; set; }
-        public bool CastLight { get; set; }
-        public double Intensity { get; set; }
+        public bool CastLight { get; set; } = true;
+        public double Intensity { get; set; } = 1.0;
         public double HotSpot { get; set; }
         public double Falloff { get; set; }
-        public double ConstantAttenuation { get; set; }
+        public double ConstantAttenuation { get; set; } = 1.0;
         public double LinearAttenuation { get; set; }
         public double QuadraticAttenuation { get; set; }
         public bool CastShadows { get; set; }

@@ -1,21 +1,86 @@
+using System;
+using System.Collections.Generic;
 using Zorvik.Orbyte.Utilities;
 
+// The primitives tessellate into meshes whose control points lie on the analytic surface
+// (w = 1) and whose polygons wind counter-clockwise seen from outside. Y is up; every
+// primitive is centred on the origin unless its own comment says otherwise; angles are
+// radians. Seams of closed surfaces repeat their first column of points, so a grid of
+// n x m segments always has (n + 1) x (m + 1) points. Counts of zero or below are refused.
 namespace Zorvik.Orbyte.Entities
 {
-    // The primitives keep their dimensions; tessellation (ToMesh) stays with the generated base.
+    /// <summary>Adds control points and polygons to a new mesh.</summary>
+    internal sealed class MeshWriter
+    {
+        public MeshWriter(string name)
+        {
+            Mesh = new Mesh(name);
+        }
+
+        public Mesh Mesh { get; }
+
+        public int PointCount => Mesh.ControlPoints.Count;
+
+        public int Point(double x, double y, double z)
+        {
+            Mesh.ControlPoints.Add(new Vector4(x, y, z, 1.0));
+            return Mesh.ControlPoints.Count - 1;
+        }
+
+        public int Point(Vector3 p) => Point(p.X, p.Y, p.Z);
+
+        public void Polygon(params int[] indices) => Mesh.CreatePolygon(indices);
+
+        /// <summary>The value of a tessellation count, refused when it is zero or below.</summary>
+        public static int Count(int value, string name)
+        {
+            if (value <= 0) throw new ArgumentException(name + " must be positive, not " + value, name);
+            return value;
+        }
+
+        /// <summary>The most control points a tessellation makes.</summary>
+        public const long MaxPoints = 1L << 24;
+
+        /// <summary>Refuses counts that would make more control points than a mesh may hold.</summary>
+        public static void Budget(long points, string what)
+        {
+            if (points > MaxPoints)
+            {
+                throw new ArgumentException("the " + what + " would make " + points + " control points, more than the " + MaxPoints +
+                                            " a mesh may hold", what);
+            }
+        }
+
+        /// <summary>A length that must be above zero for the shape to exist.</summary>
+        public static double Positive(double value, string name)
+        {
+            if (!(value > 0)) throw new ArgumentException(name + " must be positive, not " + value, name);
+            return value;
+        }
+    }
+
     public class Primitive : PrimitiveMembers
     {
         protected Primitive()
         {
         }
 
-        public override bool CastShadows { get; set; }
-        public override bool ReceiveShadows { get; set; }
+        public override bool CastShadows { get; set; } = true;
+        public override bool ReceiveShadows { get; set; } = true;
+
+        public override Mesh ToMesh() => Tessellate();
+
+        internal virtual Mesh Tessellate() => throw new NotSupportedException(GetType().Name + " has no tessellation");
     }
 
+    /// <summary>
+    /// A box: length along X, height along Y, width along Z. Neighbouring faces share their edge
+    /// points, so one segment per axis gives the 8 corners and 6 quads.
+    /// </summary>
     public class Box : BoxMembers
     {
         public Box()
+            : this(1.0, 1.0, 1.0)
         {
         }
 
@@ -24,6 +89,7 @@ namespace Zorvik.Orbyte.Entities
             Length = length;
             Width = width;
             Height = height;
+            LengthSegments = WidthSegments = HeightSegments = 1;
         }
 
         public Box(string name, double length, double width, double height, int lengthSegments, int widthSegments,
@@ -42,11 +108,73 @@ namespace Zorvik.Orbyte.Entities
         public override double Length { get; set; }
         public override double Width { get; set; }
         public override double Height { get; set; }
+
+        public override Mesh ToMesh() => Tessellate();
+
+        internal override Mesh Tessellate()
+        {
+            int[] n =
+            {
+                MeshWriter.Count(LengthSegments, nameof(LengthSegments)), MeshWriter.Count(HeightSegments, nameof(HeightSegments)),
+                MeshWriter.Count(WidthSegments, nameof(WidthSegments)),
+            };
+            MeshWriter.Budget((n[0] + 1L) * (n[1] + 1L) * (n[2] + 1L), "segments");
+            double[] size = { Length, Height, Width };
+            var writer = new MeshWriter(Name);
+            var made = new Dictionary<(int, int, int), int>();
+            int At(int[] c)
+            {
+                var key = (c[0], c[1], c[2]);
+                if (!made.TryGetValue(key, out int index))
+                {
+                    index = writer.Point(size[0] * ((double)c[0] / n[0] - 0.5), size[1] * ((double)c[1] / n[1] - 0.5),
+                                         size[2] * ((double)c[2] / n[2] - 0.5));
+                    made.Add(key, index);
+                }
+                return index;
+            }
+            // each face spans the two axes that follow its own one cyclically (x: y,z; y: z,x; z: x,y),
+            // whose cross product points along the face's axis
+            for (int axis = 0; axis < 3; axis++)
+            {
+                int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                foreach (int side in new[] { 0, n[axis] })
+                {
+                    for (int i = 0; i < n[u]; i++)
+                    {
+                        for (int j = 0; j < n[v]; j++)
+                        {
+                            var corners = new int[4];
+                            int[][] steps = { new[] { 0, 0 }, new[] { 1, 0 }, new[] { 1, 1 }, new[] { 0, 1 } };
+                            for (int k = 0; k < 4; k++)
+                            {
+                                var c = new int[3];
+                                c[axis] = side;
+                                c[u] = i + steps[k][0];
+                                c[v] = j + steps[k][1];
+                                corners[k] = At(c);
+                            }
+                            if (side == 0) Array.Reverse(corners);
+                            writer.Polygon(corners);
+                        }
+                    }
+                }
+            }
+            return writer.Mesh;
+        }
     }
 
+    /// <summary>
+    /// A cylinder or truncated cone along Y from -height/2 (bottom) to height/2 (top); a point at
+    /// angle t of a ring of radius r lies at (r sin t, y, r cos t). Rings run from the top down.
+    /// The offsets move the top and bottom rings (and those between, in proportion); a shear
+    /// (sx, sz) lifts a ring point by sx * x + sz * z. Unless open-ended, each end gets a cap: a
+    /// fan of triangles around an added centre point, or one polygon over the ring's points.
+    /// </summary>
     public class Cylinder : CylinderMembers
     {
         public Cylinder()
+            : this(1.0, 1.0, 1.0)
         {
         }
 
@@ -56,19 +184,21 @@ namespace Zorvik.Orbyte.Entities
         }
 
         public Cylinder(double radiusTop, double radiusBottom, double height)
+            : this(radiusTop, radiusBottom, height, 16, 1, false)
         {
-            RadiusTop = radiusTop;
-            RadiusBottom = radiusBottom;
-            Height = height;
         }
 
         public Cylinder(double radiusTop, double radiusBottom, double height, int radialSegments, int heightSegments,
                         bool openEnded)
-            : this(radiusTop, radiusBottom, height)
         {
+            RadiusTop = radiusTop;
+            RadiusBottom = radiusBottom;
+            Height = height;
             RadialSegments = radialSegments;
             HeightSegments = heightSegments;
             OpenEnded = openEnded;
+            ThetaLength = 2 * Math.PI;
+            GenerateFanCylinder = true;
         }
 
         public Cylinder(string name, double radiusTop, double radiusBottom, double height, int radialSegments,
@@ -93,11 +223,73 @@ namespace Zorvik.Orbyte.Entities
         public override bool OpenEnded { get; set; }
         public override double ThetaStart { get; set; }
         public override double ThetaLength { get; set; }
+
+        public override Mesh ToMesh() => Tessellate();
+
+        private Vector3 RingCentre(double v) =>
+            OffsetTop * (1 - v) + OffsetBottom * v + new Vector3(0, Height / 2 - v * Height, 0);
+
+        internal override Mesh Tessellate()
+        {
+            int radial = MeshWriter.Count(RadialSegments, nameof(RadialSegments));
+            int rows = MeshWriter.Count(HeightSegments, nameof(HeightSegments));
+            MeshWriter.Budget((radial + 1L) * (rows + 1L) + 2, "segments");
+            var writer = new MeshWriter(Name);
+            var grid = new int[rows + 1, radial + 1];
+            for (int y = 0; y <= rows; y++)
+            {
+                double v = (double)y / rows;
+                double radius = RadiusTop + v * (RadiusBottom - RadiusTop);
+                Vector3 centre = RingCentre(v);
+                double sx = ShearTop.X * (1 - v) + ShearBottom.X * v, sz = ShearTop.Y * (1 - v) + ShearBottom.Y * v;
+                for (int x = 0; x <= radial; x++)
+                {
+                    double theta = ThetaStart + (double)x / radial * ThetaLength;
+                    double px = radius * Math.Sin(theta), pz = radius * Math.Cos(theta);
+                    grid[y, x] = writer.Point(centre.X + px, centre.Y + sx * px + sz * pz, centre.Z + pz);
+                }
+            }
+            for (int y = 0; y < rows; y++)
+            {
+                for (int x = 0; x < radial; x++) writer.Polygon(grid[y, x], grid[y + 1, x], grid[y + 1, x + 1], grid[y, x + 1]);
+            }
+            if (!OpenEnded)
+            {
+                bool full = Math.Abs(ThetaLength) >= 2 * Math.PI - 1e-12;
+                foreach (bool top in new[] { true, false })
+                {
+                    int row = top ? 0 : rows;
+                    if (GenerateFanCylinder)
+                    {
+                        int centre = writer.Point(RingCentre(top ? 0 : 1));
+                        for (int x = 0; x < radial; x++)
+                        {
+                            if (top) writer.Polygon(centre, grid[row, x], grid[row, x + 1]);
+                            else writer.Polygon(centre, grid[row, x + 1], grid[row, x]);
+                        }
+                    }
+                    else
+                    {
+                        var ring = new List<int>();
+                        for (int x = 0; x < (full ? radial : radial + 1); x++) ring.Add(grid[row, x]);
+                        if (!top) ring.Reverse();
+                        writer.Polygon(ring.ToArray());
+                    }
+                }
+            }
+            return writer.Mesh;
+        }
     }
 
+    /// <summary>
+    /// A spherical cap over a base circle of the radius at y = 0, its apex at y = height: one
+    /// apex point, then height-segment rings of width-segment points (at equal polar angles of the
+    /// cap's sphere), a fan of triangles round the apex and quads below. The base stays open.
+    /// </summary>
     public class Dish : DishMembers
     {
         public Dish()
+            : this(1.0, 0.5)
         {
         }
 
@@ -105,6 +297,8 @@ namespace Zorvik.Orbyte.Entities
         {
             Radius = radius;
             Height = height;
+            WidthSegments = 16;
+            HeightSegments = 4;
         }
 
         public Dish(string name, double radius, double height, int widthSegments, int heightSegments)
@@ -119,11 +313,51 @@ namespace Zorvik.Orbyte.Entities
         public override double Radius { get; set; }
         public override int WidthSegments { get; set; }
         public override int HeightSegments { get; set; }
+
+        public override Mesh ToMesh() => Tessellate();
+
+        internal override Mesh Tessellate()
+        {
+            int around = MeshWriter.Count(WidthSegments, nameof(WidthSegments));
+            int rings = MeshWriter.Count(HeightSegments, nameof(HeightSegments));
+            MeshWriter.Budget(1L + (long)around * rings, "segments");
+            double r = MeshWriter.Positive(Radius, nameof(Radius)), h = MeshWriter.Positive(Height, nameof(Height));
+            double sphere = (r * r + h * h) / (2 * h);
+            double widest = Math.Acos((sphere - h) / sphere);
+            var writer = new MeshWriter(Name);
+            int apex = writer.Point(0, h, 0);
+            var ring = new int[rings + 1, around];
+            for (int k = 1; k <= rings; k++)
+            {
+                double alpha = widest * k / rings, rho = sphere * Math.Sin(alpha), y = h - sphere * (1 - Math.Cos(alpha));
+                for (int i = 0; i < around; i++)
+                {
+                    double phi = 2 * Math.PI * i / around;
+                    ring[k, i] = writer.Point(rho * Math.Sin(phi), y, rho * Math.Cos(phi));
+                }
+            }
+            for (int i = 0; i < around; i++) writer.Polygon(apex, ring[1, i], ring[1, (i + 1) % around]);
+            for (int k = 1; k < rings; k++)
+            {
+                for (int i = 0; i < around; i++)
+                {
+                    int next = (i + 1) % around;
+                    writer.Polygon(ring[k, i], ring[k + 1, i], ring[k + 1, next], ring[k, next]);
+                }
+            }
+            return writer.Mesh;
+        }
     }
 
+    /// <summary>
+    /// A grid in the plane through the origin normal to `Up`: the length runs along
+    /// normalize(Up x Z) (along X for the default Up, Y), or normalize(Up x X) when Up is along Z;
+    /// the width along length-axis x Up.
+    /// </summary>
     public class Plane : PlaneMembers
     {
         public Plane()
+            : this(1.0, 1.0)
         {
         }
 
@@ -131,6 +365,8 @@ namespace Zorvik.Orbyte.Entities
         {
             Length = length;
             Width = width;
+            LengthSegments = WidthSegments = 1;
+            Up = Vector3.UnitY;
         }
 
         public Plane(string name, double length, double width, int lengthSegments, int widthSegments)
@@ -146,16 +382,50 @@ namespace Zorvik.Orbyte.Entities
         public override double Width { get; set; }
         public override int LengthSegments { get; set; }
         public override int WidthSegments { get; set; }
+
+        public override Mesh ToMesh() => Tessellate();
+
+        internal override Mesh Tessellate()
+        {
+            int nl = MeshWriter.Count(LengthSegments, nameof(LengthSegments)), nw = MeshWriter.Count(WidthSegments, nameof(WidthSegments));
+            MeshWriter.Budget((nl + 1L) * (nw + 1L), "segments");
+            if (Up.Length == 0) throw new ArgumentException("the up vector of a plane must not be zero", nameof(Up));
+            Vector3 up = Up.Normalize();
+            Vector3 along = up.Cross(Vector3.UnitZ);
+            if (along.Length < 1e-9) along = up.Cross(Vector3.UnitX);
+            along = along.Normalize();
+            Vector3 across = along.Cross(up);
+            var writer = new MeshWriter(Name);
+            var grid = new int[nl + 1, nw + 1];
+            for (int i = 0; i <= nl; i++)
+            {
+                for (int j = 0; j <= nw; j++)
+                {
+                    grid[i, j] = writer.Point(along * (Length * ((double)i / nl - 0.5)) + across * (Width * ((double)j / nw - 0.5)));
+                }
+            }
+            for (int i = 0; i < nl; i++)
+            {
+                for (int j = 0; j < nw; j++) writer.Polygon(grid[i, j], grid[i, j + 1], grid[i + 1, j + 1], grid[i + 1, j]);
+            }
+            return writer.Mesh;
+        }
     }
 
+    /// <summary>
+    /// A rectangular pyramid or frustum: the bottom rectangle (X by Z sizes of `BottomArea`)
+    /// lies at y = 0 centred on `BottomOffset`, the top rectangle at y = height centred on the
+    /// Y axis. A top area of zero makes an apex: 5 points and 5 polygons, else 8 and 6.
+    /// </summary>
     public class Pyramid : PyramidMembers
     {
         public Pyramid()
+            : this(1.0, 1.0, 1.0)
         {
         }
 
         public Pyramid(double xbottom, double ybottom, double height)
-            : this(xbottom, ybottom, xbottom, ybottom, height)
+            : this(xbottom, ybottom, 0.0, 0.0, height)
         {
         }
 
@@ -176,15 +446,53 @@ namespace Zorvik.Orbyte.Entities
         public override Vector2 TopArea { get; set; }
         public override Vector3 BottomOffset { get; set; }
         public override double Height { get; set; }
+
+        public override Mesh ToMesh() => Tessellate();
+
+        internal override Mesh Tessellate()
+        {
+            var writer = new MeshWriter(Name);
+            int[] signs = { -1, 1, 1, -1 }, depths = { -1, -1, 1, 1 };
+            var bottom = new int[4];
+            for (int k = 0; k < 4; k++)
+            {
+                bottom[k] = writer.Point(BottomOffset.X + signs[k] * BottomArea.X / 2, BottomOffset.Y,
+                                         BottomOffset.Z + depths[k] * BottomArea.Y / 2);
+            }
+            writer.Polygon(bottom);
+            if (TopArea.X == 0 && TopArea.Y == 0)
+            {
+                int apex = writer.Point(0, Height, 0);
+                for (int k = 0; k < 4; k++) writer.Polygon(bottom[k], apex, bottom[(k + 1) % 4]);
+                return writer.Mesh;
+            }
+            var top = new int[4];
+            for (int k = 0; k < 4; k++) top[k] = writer.Point(signs[k] * TopArea.X / 2, Height, depths[k] * TopArea.Y / 2);
+            writer.Polygon(top[3], top[2], top[1], top[0]);
+            for (int k = 0; k < 4; k++) writer.Polygon(bottom[k], top[k], top[(k + 1) % 4], bottom[(k + 1) % 4]);
+            return writer.Mesh;
+        }
     }
 
+    /// <summary>
+    /// A ring of rectangular section round the Y axis: the section spans the radii inner..outer
+    /// and y -height/2..height/2; radial-segment + 1 sections at angles AngleStart + arc * k / n,
+    /// a section point at radius r and angle a lying at (r cos a, y, r sin a). Each section has 4
+    /// points; 4 quads join neighbouring sections; an arc short of a full turn gets two end caps.
+    /// </summary>
     public class RectangularTorus : RectangularTorusMembers
     {
         public RectangularTorus()
         {
+            InnerRadius = 0.5;
+            OuterRadius = 1.0;
+            Height = 0.5;
+            Arc = 2 * Math.PI;
+            RadialSegments = 24;
         }
 
         public RectangularTorus(string name)
+            : this()
         {
             Name = name;
         }
@@ -195,24 +503,64 @@ namespace Zorvik.Orbyte.Entities
         public override double Arc { get; set; }
         public override double AngleStart { get; set; }
         public override int RadialSegments { get; set; }
+
+        public override Mesh ToMesh() => Tessellate();
+
+        internal override Mesh Tessellate()
+        {
+            int n = MeshWriter.Count(RadialSegments, nameof(RadialSegments));
+            MeshWriter.Budget(4 * (n + 1L), "segments");
+            double[] radii = { InnerRadius, OuterRadius, OuterRadius, InnerRadius };
+            double[] heights = { -Height / 2, -Height / 2, Height / 2, Height / 2 };
+            var writer = new MeshWriter(Name);
+            var section = new int[n + 1, 4];
+            for (int k = 0; k <= n; k++)
+            {
+                double a = AngleStart + Arc * k / n;
+                for (int c = 0; c < 4; c++) section[k, c] = writer.Point(radii[c] * Math.Cos(a), heights[c], radii[c] * Math.Sin(a));
+            }
+            for (int k = 0; k < n; k++)
+            {
+                for (int c = 0; c < 4; c++)
+                {
+                    int d = (c + 1) % 4;
+                    writer.Polygon(section[k, c], section[k, d], section[k + 1, d], section[k + 1, c]);
+                }
+            }
+            if (Math.Abs(Arc) < 2 * Math.PI - 1e-12)
+            {
+                writer.Polygon(section[0, 3], section[0, 2], section[0, 1], section[0, 0]);
+                writer.Polygon(section[n, 0], section[n, 1], section[n, 2], section[n, 3]);
+            }
+            return writer.Mesh;
+        }
     }
 
+    /// <summary>
+    /// A sphere (or part of one): a grid of (width + 1) x (height + 1) points at
+    /// (-r cos(phi) sin(theta), r cos(theta), r sin(phi) sin(theta)) with
+    /// phi = PhiStart + PhiLength * i / width and theta = ThetaStart + ThetaLength * j / height;
+    /// one polygon per cell, a triangle where the cell touches a pole.
+    /// </summary>
     public class Sphere : SphereMembers
     {
         public Sphere()
+            : this(1.0)
         {
         }
 
         public Sphere(double radius)
+            : this(radius, 16, 8)
         {
-            Radius = radius;
         }
 
         public Sphere(double radius, int widthSegments, int heightSegments)
-            : this(radius)
         {
+            Radius = radius;
             WidthSegments = widthSegments;
             HeightSegments = heightSegments;
+            PhiLength = 2 * Math.PI;
+            ThetaLength = Math.PI;
         }
 
         public Sphere(string name, double radius, int widthSegments, int heightSegments, double phiStart,
@@ -233,24 +581,65 @@ namespace Zorvik.Orbyte.Entities
         public override double ThetaStart { get; set; }
         public override double ThetaLength { get; set; }
         public override double Radius { get; set; }
+
+        public override Mesh ToMesh() => Tessellate();
+
+        internal override Mesh Tessellate()
+        {
+            int w = MeshWriter.Count(WidthSegments, nameof(WidthSegments)), h = MeshWriter.Count(HeightSegments, nameof(HeightSegments));
+            MeshWriter.Budget((w + 1L) * (h + 1L), "segments");
+            var writer = new MeshWriter(Name);
+            var grid = new int[h + 1, w + 1];
+            for (int j = 0; j <= h; j++)
+            {
+                double theta = ThetaStart + ThetaLength * j / h;
+                for (int i = 0; i <= w; i++)
+                {
+                    double phi = PhiStart + PhiLength * i / w;
+                    grid[j, i] = writer.Point(-Radius * Math.Cos(phi) * Math.Sin(theta), Radius * Math.Cos(theta),
+                                              Radius * Math.Sin(phi) * Math.Sin(theta));
+                }
+            }
+            bool northPole = ThetaStart == 0, southPole = Math.Abs(ThetaStart + ThetaLength - Math.PI) < 1e-12;
+            for (int j = 0; j < h; j++)
+            {
+                for (int i = 0; i < w; i++)
+                {
+                    var corners = new List<int> { grid[j, i + 1], grid[j, i], grid[j + 1, i], grid[j + 1, i + 1] };
+                    if (j == 0 && northPole) corners.RemoveAt(0);
+                    if (j == h - 1 && southPole) corners.RemoveAt(corners.Count - 2);
+                    if (corners.Count >= 3) writer.Polygon(corners.ToArray());
+                }
+            }
+            return writer.Mesh;
+        }
     }
 
+    /// <summary>
+    /// A torus round the Y axis: ring radius `Radius`, tube radius `Tube`; a grid of
+    /// (radial + 1) x (tubular + 1) points at ((R + r cos v) cos u, r sin v, (R + r cos v) sin u)
+    /// with u = arc * i / tubular along the ring and v = 2 pi * j / radial round the tube; one
+    /// quad per cell.
+    /// </summary>
     public class Torus : TorusMembers
     {
         public Torus()
+            : this(1.0, 0.4)
         {
         }
 
         public Torus(double radius, double tube)
+            : this(radius, tube, 2 * Math.PI)
         {
-            Radius = radius;
-            Tube = tube;
         }
 
         public Torus(double radius, double tube, double arc)
-            : this(radius, tube)
         {
+            Radius = radius;
+            Tube = tube;
             Arc = arc;
+            RadialSegments = 12;
+            TubularSegments = 24;
         }
 
         public Torus(string name, double radius, double tube, int radialSegments, int tubularSegments, double arc)
@@ -266,5 +655,30 @@ namespace Zorvik.Orbyte.Entities
         public override int RadialSegments { get; set; }
         public override int TubularSegments { get; set; }
         public override double Arc { get; set; }
+
+        public override Mesh ToMesh() => Tessellate();
+
+        internal override Mesh Tessellate()
+        {
+            int radial = MeshWriter.Count(RadialSegments, nameof(RadialSegments));
+            int tubular = MeshWriter.Count(TubularSegments, nameof(TubularSegments));
+            MeshWriter.Budget((radial + 1L) * (tubular + 1L), "segments");
+            var writer = new MeshWriter(Name);
+            var grid = new int[radial + 1, tubular + 1];
+            for (int j = 0; j <= radial; j++)
+            {
+                double v = 2 * Math.PI * j / radial;
+                for (int i = 0; i <= tubular; i++)
+                {
+                    double u = Arc * i / tubular, ring = Radius + Tube * Math.Cos(v);
+                    grid[j, i] = writer.Point(ring * Math.Cos(u), Tube * Math.Sin(v), ring * Math.Sin(u));
+                }
+            }
+            for (int j = 1; j <= radial; j++)
+            {
+                for (int i = 1; i <= tubular; i++) writer.Polygon(grid[j, i], grid[j - 1, i], grid[j - 1, i - 1], grid[j, i - 1]);
+            }
+            return writer.Mesh;
+        }
     }
 }

@@ -1,16 +1,139 @@
+using System;
+using System.Collections.Generic;
 using Zorvik.Orbyte.Profiles;
 using Zorvik.Orbyte.Utilities;
 
+// The solids move copies of their profile's outline through space (stations) and join
+// neighbouring copies with quads, one per outline edge; an open sweep closes its two ends
+// with a cap polygon per filled outline, its holes joined in through a bridge edge.
 namespace Zorvik.Orbyte.Entities
 {
-    // The solids keep their parameters; meshing them (ToMesh) stays with the generated bases.
+    internal static class Sweeps
+    {
+        /// <summary>The mesh of the profile carried through the stations; `closed` joins the last station to the first.</summary>
+        public static Mesh Build(string name, Profile shape, IList<Func<Vector2, Vector3>> stations, bool closed)
+        {
+            if (shape == null) throw new InvalidOperationException("the solid has no shape");
+            var writer = new MeshWriter(name);
+            int count = stations.Count;
+            List<Region> regions = shape.Regions();
+            long outline = 0;
+            foreach (Region region in regions)
+            {
+                outline += region.Outer.Count;
+                foreach (List<Vector2> hole in region.Holes) outline += hole.Count;
+            }
+            MeshWriter.Budget(outline * count, "sweep");
+            foreach (Region region in regions)
+            {
+                var loops = new List<List<Vector2>> { region.Outer };
+                loops.AddRange(region.Holes);
+                var grids = new List<int[,]>();
+                foreach (List<Vector2> loop in loops)
+                {
+                    var grid = new int[count, loop.Count];
+                    for (int s = 0; s < count; s++)
+                    {
+                        for (int i = 0; i < loop.Count; i++) grid[s, i] = writer.Point(stations[s](loop[i]));
+                    }
+                    grids.Add(grid);
+                    int joins = closed ? count : count - 1;
+                    for (int s = 0; s < joins; s++)
+                    {
+                        int t = (s + 1) % count;
+                        for (int i = 0; i < loop.Count; i++)
+                        {
+                            int j = (i + 1) % loop.Count;
+                            writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
+                        }
+                    }
+                }
+                if (!closed)
+                {
+                    int[] start = Cap(loops, grids, 0);
+                    Array.Reverse(start);
+                    writer.Polygon(start);
+                    writer.Polygon(Cap(loops, grids, count - 1));
+                }
+            }
+            return writer.Mesh;
+        }
+
+        /// <summary>
+        /// One polygon over a filled outline at a station, each hole spliced in at the outline
+        /// point nearest to the hole's rightmost point (the bridge is walked both ways).
+        /// </summary>
+        private static int[] Cap(List<List<Vector2>> loops, List<int[,]> grids, int station)
+        {
+            var merged = new List<(int index, Vector2 at)>();
+            for (int i = 0; i < loops[0].Count; i++) merged.Add((grids[0][station, i], loops[0][i]));
+            var holes = new List<int>();
+            for (int h = 1; h < loops.Count; h++) holes.Add(h);
+            holes.Sort((a, b) => MaxX(loops[b]).CompareTo(MaxX(loops[a])));
+            foreach (int h in holes)
+            {
+                List<Vector2> hole = loops[h];
+                int right = 0;
+                for (int i = 1; i < hole.Count; i++)
+                {
+                    if (hole[i].X > hole[right].X) right = i;
+                }
+                int nearest = 0;
+                for (int i = 1; i < merged.Count; i++)
+                {
+                    if ((merged[i].at - hole[right]).Length < (merged[nearest].at - hole[right]).Length) nearest = i;
+                }
+                var spliced = new List<(int, Vector2)>(merged.GetRange(0, nearest + 1));
+                for (int k = 0; k <= hole.Count; k++)
+                {
+                    int i = (right + k) % hole.Count;
+                    spliced.Add((grids[h][station, i], hole[i]));
+                }
+                spliced.AddRange(merged.GetRange(nearest, merged.Count - nearest));
+                merged = spliced;
+            }
+            return merged.ConvertAll(m => m.index).ToArray();
+        }
+
+        private static double MaxX(List<Vector2> loop)
+        {
+            double max = double.NegativeInfinity;
+            foreach (Vector2 p in loop) max = Math.Max(max, p.X);
+            return max;
+        }
+
+        /// <summary>The vector turned by the angle (radians, right-handed) round the unit axis.</summary>
+        public static Vector3 Rotate(Vector3 v, Vector3 axis, double angle)
+        {
+            double c = Math.Cos(angle), s = Math.Sin(angle);
+            return v * c + axis.Cross(v) * s + axis * (axis.Dot(v) * (1 - c));
+        }
+
+        public static Vector3 Unit(Vector3 v, string name)
+        {
+            if (!(v.Length > 0)) throw new ArgumentException(name + " must not be a zero vector", name);
+            return v.Normalize();
+        }
+    }
+
+    /// <summary>
+    /// The profile (in the XY plane) pushed along the direction over the height, in equal slices;
+    /// each slice turns the profile further round the twist offset (a point of the profile's
+    /// plane), the whole height by the twist (radians). Centred, it reaches half the height to
+    /// either side of the profile's plane. Points: (slices + 1) x outline points; polygons:
+    /// slices x outline edges plus two caps per filled outline.
+    /// </summary>
     public class LinearExtrusion : LinearExtrusionMembers
     {
         public LinearExtrusion()
         {
+            Direction = Vector3.UnitZ;
+            Height = 1.0;
+            Slices = 1;
         }
 
         public LinearExtrusion(Profile shape, double height)
+            : this()
         {
             Shape = shape;
             Height = height;
@@ -23,12 +146,36 @@ namespace Zorvik.Orbyte.Entities
         public override bool Center { get; set; }
         public override Vector3 TwistOffset { get; set; }
         public override double Twist { get; set; }
+
+        public override Mesh ToMesh()
+        {
+            int slices = MeshWriter.Count(Slices, nameof(Slices));
+            MeshWriter.Budget(slices + 1L, nameof(Slices));
+            Vector3 direction = Sweeps.Unit(Direction, nameof(Direction));
+            var stations = new List<Func<Vector2, Vector3>>();
+            for (int s = 0; s <= slices; s++)
+            {
+                double angle = Twist * s / slices, c = Math.Cos(angle), sin = Math.Sin(angle);
+                Vector3 offset = direction * (Height * s / slices - (Center ? Height / 2 : 0));
+                double ox = TwistOffset.X, oy = TwistOffset.Y;
+                stations.Add(p => new Vector3(ox + (p.X - ox) * c - (p.Y - oy) * sin, oy + (p.X - ox) * sin + (p.Y - oy) * c, 0) + offset);
+            }
+            return Sweeps.Build(Name, Shape, stations, false);
+        }
     }
 
+    /// <summary>
+    /// The profile (in the XY plane) turned round the axis through the origin point, from the
+    /// start angle to the end angle (radians), in steps of at most a 24th of a turn. A full turn
+    /// closes on itself (24 copies of the outline, no caps); a part of one has steps + 1 copies
+    /// and two caps per filled outline.
+    /// </summary>
     public class RevolvedAreaSolid : RevolvedAreaSolidMembers
     {
         public RevolvedAreaSolid()
         {
+            AngleEnd = 2 * Math.PI;
+            Axis = Vector3.UnitY;
         }
 
         public override double AngleStart { get; set; }
@@ -36,8 +183,34 @@ namespace Zorvik.Orbyte.Entities
         public override Vector3 Axis { get; set; }
         public override Vector3 Origin { get; set; }
         public override Profile Shape { get; set; }
+
+        public override Mesh ToMesh()
+        {
+            Vector3 axis = Sweeps.Unit(Axis, nameof(Axis));
+            double sweep = AngleEnd - AngleStart;
+            if (sweep == 0) throw new InvalidOperationException("the start and end angles of the revolution are equal");
+            bool full = Math.Abs(sweep) >= 2 * Math.PI - 1e-9;
+            if (full) sweep = Math.Sign(sweep) * 2 * Math.PI;
+            int steps = Math.Max(1, (int)Math.Ceiling(Curve.SampleSteps * Math.Abs(sweep) / (2 * Math.PI) - 1e-9));
+            var stations = new List<Func<Vector2, Vector3>>();
+            Vector3 origin = Origin;
+            for (int k = 0; k < (full ? steps : steps + 1); k++)
+            {
+                double angle = AngleStart + sweep * k / steps;
+                stations.Add(p => Sweeps.Rotate(new Vector3(p.X, p.Y, 0) - origin, axis, angle) + origin);
+            }
+            return Sweeps.Build(Name, Shape, stations, full);
+        }
     }
 
+    /// <summary>
+    /// The profile carried along the directrix: its X axis along a normal that is transported
+    /// without twist along the curve (starting from the curve's first tangent crossed into the
+    /// X axis, or the Y axis when that tangent runs along X), its Y axis along tangent x normal.
+    /// When both end points are parameter values that differ, only that part of the directrix
+    /// is swept, in 24 equal steps; otherwise the whole directrix as a polyline. A closed
+    /// directrix closes the solid on itself.
+    /// </summary>
     public class SweptAreaSolid : SweptAreaSolidMembers
     {
         public SweptAreaSolid()
@@ -48,6 +221,53 @@ namespace Zorvik.Orbyte.Entities
         public override Curve Directrix { get; set; }
         public override EndPoint StartPoint { get; set; }
         public override EndPoint EndPoint { get; set; }
+
+        public override Mesh ToMesh()
+        {
+            Curve directrix = Directrix ?? throw new InvalidOperationException("the swept solid has no directrix");
+            List<Vector3> path;
+            bool closed;
+            if (!StartPoint.IsCartesianPoint && !EndPoint.IsCartesianPoint && StartPoint.AsValue != EndPoint.AsValue)
+            {
+                path = directrix.Sample(StartPoint.AsValue, EndPoint.AsValue, Curve.SampleSteps);
+                closed = false;
+            }
+            else
+            {
+                path = directrix.Polyline();
+                closed = directrix.IsClosed;
+            }
+            if (path.Count < 2) throw new InvalidOperationException("the directrix needs at least two points");
+            int n = path.Count;
+            var tangents = new Vector3[n];
+            for (int i = 0; i < n; i++)
+            {
+                Vector3 before = i > 0 ? path[i - 1] : closed ? path[n - 1] : path[i];
+                Vector3 after = i + 1 < n ? path[i + 1] : closed ? path[0] : path[i];
+                tangents[i] = Sweeps.Unit(after - before, "the directrix's tangent");
+            }
+            var normals = new Vector3[n];
+            Vector3 reference = Math.Abs(tangents[0].X) > 0.99 ? Vector3.UnitY : Vector3.UnitX;
+            normals[0] = (reference - tangents[0] * reference.Dot(tangents[0])).Normalize();
+            for (int i = 1; i < n; i++)
+            {
+                Vector3 axis = tangents[i - 1].Cross(tangents[i]);
+                Vector3 normal = normals[i - 1];
+                if (axis.Length > 1e-12)
+                {
+                    double angle = Math.Acos(Math.Clamp(tangents[i - 1].Dot(tangents[i]), -1, 1));
+                    normal = Sweeps.Rotate(normal, axis.Normalize(), angle);
+                }
+                normals[i] = (normal - tangents[i] * normal.Dot(tangents[i])).Normalize();
+            }
+            var stations = new List<Func<Vector2, Vector3>>();
+            for (int i = 0; i < n; i++)
+            {
+                Vector3 at = path[i], x = normals[i], y = tangents[i].Cross(normals[i]);
+                stations.Add(p => at + x * p.X + y * p.Y);
+            }
+            return Sweeps.Build(Name, Shape, stations, closed);
+        }
     }
 
     public class HalfSpace : Entity
@@ -66,6 +286,15 @@ namespace Zorvik.Orbyte.Entities
         public Vector3 Position { get; set; }
     }
 
+    /// <summary>
+    /// Two operands combined into one mesh. Each operand becomes a mesh (a mesh as it is, a
+    /// primitive, solid, surface or boolean by its ToMesh, a node as the meshes of its entities
+    /// under its global transform), placed by the operand's transform, and the two combine by
+    /// polygons: ADD keeps every polygon of both; SUB keeps the first's polygons whose centre
+    /// (the mean of their points) lies outside the second's bounding box; INTERSECT keeps the
+    /// polygons of each whose centre lies inside the other's box (boxes include their faces).
+    /// The result holds only the points its polygons use, in first use order.
+    /// </summary>
     public class BooleanOperator : BooleanOperatorMembers
     {
         public BooleanOperator()
@@ -82,6 +311,112 @@ namespace Zorvik.Orbyte.Entities
         public override BooleanOperation Operator { get; set; }
         public override BooleanOperand First { get; set; }
         public override BooleanOperand Second { get; set; }
+
+        public override Mesh ToMesh()
+        {
+            List<(Vector3[] points, int[] polygon)> a = Polygons(First, "first"), b = Polygons(Second, "second");
+            var kept = new List<(Vector3[], int[])>();
+            switch (Operator)
+            {
+                case BooleanOperation.Add:
+                    kept.AddRange(a);
+                    kept.AddRange(b);
+                    break;
+                case BooleanOperation.Sub:
+                    kept.AddRange(a.FindAll(p => !Inside(Centre(p), Box(b))));
+                    break;
+                case BooleanOperation.Intersect:
+                    kept.AddRange(a.FindAll(p => Inside(Centre(p), Box(b))));
+                    kept.AddRange(b.FindAll(p => Inside(Centre(p), Box(a))));
+                    break;
+                default:
+                    throw new ArgumentException("unknown boolean operation " + (int)Operator);
+            }
+            var writer = new MeshWriter(Name);
+            var made = new Dictionary<(Vector3[], int), int>();
+            foreach ((Vector3[] points, int[] polygon) in kept)
+            {
+                var indices = new int[polygon.Length];
+                for (int i = 0; i < polygon.Length; i++)
+                {
+                    if (!made.TryGetValue((points, polygon[i]), out indices[i]))
+                    {
+                        indices[i] = writer.Point(points[polygon[i]]);
+                        made.Add((points, polygon[i]), indices[i]);
+                    }
+                }
+                writer.Polygon(indices);
+            }
+            return writer.Mesh;
+        }
+
+        /// <summary>The operand's polygons, each with the placed points of its mesh.</summary>
+        private static List<(Vector3[], int[])> Polygons(BooleanOperand operand, string which)
+        {
+            if (operand?.Operand == null) throw new InvalidOperationException("the " + which + " operand is missing");
+            var polygons = new List<(Vector3[], int[])>();
+            Matrix4 place = operand.Transform ?? Matrix4.Identity;
+            if (operand.Operand is Node node)
+            {
+                Matrix4 global = node.EvaluateGlobalTransform(true).Concatenate(place);
+                foreach (Entity entity in node.Entities) Add(polygons, MeshOf(entity), global);
+            }
+            else if (operand.Operand is Entity entity)
+            {
+                Add(polygons, MeshOf(entity), place);
+            }
+            else
+            {
+                throw new InvalidOperationException("the " + which + " operand, a " + operand.Operand.GetType().Name +
+                                                    ", has no mesh");
+            }
+            return polygons;
+        }
+
+        private static void Add(List<(Vector3[], int[])> polygons, Mesh mesh, Matrix4 place)
+        {
+            var points = new Vector3[mesh.ControlPoints.Count];
+            for (int i = 0; i < points.Length; i++) points[i] = place.TransformPoint(new Vector3(mesh.ControlPoints[i]));
+            foreach (int[] polygon in mesh.Polygons) polygons.Add((points, polygon));
+        }
+
+        internal static Mesh MeshOf(Entity entity) => entity switch
+        {
+            Mesh mesh => mesh,
+            Primitive primitive => primitive.ToMesh(),
+            LinearExtrusion solid => solid.ToMesh(),
+            RevolvedAreaSolid solid => solid.ToMesh(),
+            SweptAreaSolid solid => solid.ToMesh(),
+            NurbsSurface surface => surface.ToMesh(),
+            BooleanOperator boolean => boolean.ToMesh(),
+            IMeshConvertible convertible => convertible.ToMesh(),
+            _ => throw new InvalidOperationException("a " + entity.GetType().Name + " cannot be turned into a mesh"),
+        };
+
+        private static Vector3 Centre((Vector3[] points, int[] polygon) p)
+        {
+            var sum = Vector3.Zero;
+            foreach (int i in p.polygon) sum += p.points[i];
+            return sum * (1.0 / p.polygon.Length);
+        }
+
+        private static (Vector3 min, Vector3 max) Box(List<(Vector3[] points, int[] polygon)> polygons)
+        {
+            var min = new Vector3(double.PositiveInfinity);
+            var max = new Vector3(double.NegativeInfinity);
+            foreach ((Vector3[] points, int[] polygon) in polygons)
+            {
+                foreach (int i in polygon)
+                {
+                    min = Vector3.Min(min, points[i]);
+                    max = Vector3.Max(max, points[i]);
+                }
+            }
+            return (min, max);
+        }
+
+        private static bool Inside(Vector3 p, (Vector3 min, Vector3 max) box) =>
+            p.X >= box.min.X && p.X <= box.max.X && p.Y >= box.min.Y && p.Y <= box.max.Y && p.Z >= box.min.Z && p.Z <= box.max.Z;
     }
 
     /// <summary>One side of a boolean operation: a node, or an entity with an optional placement.</summary>

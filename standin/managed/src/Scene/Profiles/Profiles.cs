@@ -1,8 +1,140 @@
+using System;
 using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Text;
 using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
 
+// A profile is a 2D area in the XY plane, given as outlines: closed loops of points that
+// do not repeat their first point. Counter-clockwise loops fill, clockwise loops cut holes
+// into the filled loop that holds them. Solids sweep these outlines.
 namespace Zorvik.Orbyte.Profiles
 {
+    /// <summary>One filled outline (counter-clockwise) with the holes it holds (clockwise).</summary>
+    internal sealed class Region
+    {
+        public Region(List<Vector2> outer)
+        {
+            Outer = outer;
+        }
+
+        public List<Vector2> Outer { get; }
+        public List<List<Vector2>> Holes { get; } = new List<List<Vector2>>();
+    }
+
+    internal static class Outlines
+    {
+        /// <summary>Points on round outlines: a full turn is sampled with this many points.</summary>
+        public const int RoundSteps = 24;
+
+        /// <summary>The signed area (positive for counter-clockwise loops).</summary>
+        public static double Area(IList<Vector2> loop)
+        {
+            double sum = 0;
+            for (int i = 0; i < loop.Count; i++)
+            {
+                Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
+                sum += a.X * b.Y - b.X * a.Y;
+            }
+            return sum / 2;
+        }
+
+        public static List<Vector2> Oriented(List<Vector2> loop, bool counterClockwise)
+        {
+            var copy = new List<Vector2>(loop);
+            if (Area(copy) > 0 != counterClockwise) copy.Reverse();
+            return copy;
+        }
+
+        public static bool Inside(Vector2 p, IList<Vector2> loop)
+        {
+            bool inside = false;
+            for (int i = 0, j = loop.Count - 1; i < loop.Count; j = i++)
+            {
+                Vector2 a = loop[i], b = loop[j];
+                if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X) inside = !inside;
+            }
+            return inside;
+        }
+
+        /// <summary>Groups loops into regions: each clockwise loop becomes a hole of the smallest filled loop holding it.</summary>
+        public static List<Region> Regions(IEnumerable<List<Vector2>> loops)
+        {
+            var regions = new List<Region>();
+            var holes = new List<List<Vector2>>();
+            foreach (List<Vector2> loop in loops)
+            {
+                if (loop.Count < 3) continue;
+                double area = Area(loop);
+                if (area > 0) regions.Add(new Region(loop));
+                else if (area < 0) holes.Add(loop);
+            }
+            foreach (List<Vector2> hole in holes)
+            {
+                Region holder = null;
+                foreach (Region region in regions)
+                {
+                    if (Inside(hole[0], region.Outer) && (holder == null || Area(region.Outer) < Area(holder.Outer))) holder = region;
+                }
+                holder?.Holes.Add(hole);
+            }
+            return regions;
+        }
+
+        public static List<Vector2> Ellipse(double cx, double cy, double rx, double ry, bool counterClockwise = true)
+        {
+            var loop = new List<Vector2>(RoundSteps);
+            for (int i = 0; i < RoundSteps; i++)
+            {
+                double t = 2 * Math.PI * i / RoundSteps;
+                loop.Add(new Vector2(cx + rx * Math.Cos(t), cy + ry * Math.Sin(t)));
+            }
+            if (!counterClockwise) loop.Reverse();
+            return loop;
+        }
+
+        /// <summary>The loop through the points (x0, y0, x1, y1 ...), moved by (dx, dy).</summary>
+        public static List<Vector2> Polygon(double dx, double dy, params double[] xy)
+        {
+            var loop = new List<Vector2>(xy.Length / 2);
+            for (int i = 0; i + 1 < xy.Length; i += 2) loop.Add(new Vector2(xy[i] + dx, xy[i + 1] + dy));
+            return loop;
+        }
+
+        /// <summary>A centred rectangle, its corners rounded with quarter circles of 4 steps when the radius is positive.</summary>
+        public static List<Vector2> Rectangle(double x, double y, double radius, bool counterClockwise = true)
+        {
+            double r = Math.Min(Math.Max(radius, 0), Math.Min(Math.Abs(x), Math.Abs(y)) / 2);
+            var loop = new List<Vector2>();
+            double[][] corners = { new[] { x / 2, -y / 2 }, new[] { x / 2, y / 2 }, new[] { -x / 2, y / 2 }, new[] { -x / 2, -y / 2 } };
+            for (int c = 0; c < 4; c++)
+            {
+                if (r == 0)
+                {
+                    loop.Add(new Vector2(corners[c][0], corners[c][1]));
+                    continue;
+                }
+                double cx = corners[c][0] - Math.Sign(corners[c][0]) * r, cy = corners[c][1] - Math.Sign(corners[c][1]) * r;
+                double start = -Math.PI / 2 + c * Math.PI / 2;
+                for (int k = 0; k <= 4; k++)
+                {
+                    double t = start + Math.PI / 2 * k / 4;
+                    loop.Add(new Vector2(cx + r * Math.Cos(t), cy + r * Math.Sin(t)));
+                }
+            }
+            if (!counterClockwise) loop.Reverse();
+            return loop;
+        }
+
+        public static List<Vector2> Flat(IEnumerable<Vector3> points)
+        {
+            var loop = new List<Vector2>();
+            foreach (Vector3 p in points) loop.Add(new Vector2(p.X, p.Y));
+            return loop;
+        }
+    }
+
     public class Profile : Entity
     {
         /// <summary>Profiles are drawn by the renderer of their kind.</summary>
@@ -11,16 +143,46 @@ namespace Zorvik.Orbyte.Profiles
         protected Profile()
         {
         }
+
+        /// <summary>The filled outlines of the profile with their holes.</summary>
+        internal virtual List<Region> Regions() =>
+            throw new NotSupportedException("a " + GetType().Name + " has no outline");
     }
 
-    // The extent of a shape stays with the generated bases.
+    /// <summary>A profile given by dimensions; its outline is centred on the middle of its extent.</summary>
     public class ParameterizedProfile : ParameterizedProfileMembers
     {
         protected ParameterizedProfile()
         {
         }
+
+        /// <summary>The loops of the outline: filled ones counter-clockwise, holes clockwise.</summary>
+        internal virtual List<List<Vector2>> Loops() => new List<List<Vector2>>();
+
+        internal override List<Region> Regions() => Outlines.Regions(Loops());
+
+        /// <summary>The width (X) and height (Y) of the box round the outline.</summary>
+        internal Vector2 Extent()
+        {
+            double minX = double.PositiveInfinity, minY = double.PositiveInfinity;
+            double maxX = double.NegativeInfinity, maxY = double.NegativeInfinity;
+            foreach (List<Vector2> loop in Loops())
+            {
+                foreach (Vector2 p in loop)
+                {
+                    minX = Math.Min(minX, p.X);
+                    minY = Math.Min(minY, p.Y);
+                    maxX = Math.Max(maxX, p.X);
+                    maxY = Math.Max(maxY, p.Y);
+                }
+            }
+            return minX > maxX ? new Vector2(0, 0) : new Vector2(maxX - minX, maxY - minY);
+        }
+
+        public override Vector2 GetExtent() => Extent();
     }
 
+    /// <summary>The area inside a closed curve, less the areas inside its hole curves.</summary>
     public class ArbitraryProfile : Profile
     {
         public ArbitraryProfile()
@@ -34,8 +196,20 @@ namespace Zorvik.Orbyte.Profiles
 
         public Curve Curve { get; set; }
         public List<Curve> Holes { get; } = new List<Curve>();
+
+        internal override List<Region> Regions()
+        {
+            if (Curve == null) throw new InvalidOperationException("the profile has no curve");
+            var loops = new List<List<Vector2>> { Outlines.Oriented(Outlines.Flat(Curve.Polyline()), true) };
+            foreach (Curve hole in Holes)
+            {
+                if (hole != null) loops.Add(Outlines.Oriented(Outlines.Flat(hole.Polyline()), false));
+            }
+            return Outlines.Regions(loops);
+        }
     }
 
+    /// <summary>A band of the thickness centred on an open curve.</summary>
     public class CenterLineProfile : Profile
     {
         public CenterLineProfile(Curve curve, double thickness)
@@ -46,8 +220,33 @@ namespace Zorvik.Orbyte.Profiles
 
         public double Thickness { get; set; }
         public Curve Curve { get; set; }
+
+        internal override List<Region> Regions()
+        {
+            if (Curve == null) throw new InvalidOperationException("the profile has no curve");
+            List<Vector2> line = Outlines.Flat(Curve.Polyline());
+            if (line.Count < 2) throw new InvalidOperationException("the centre line needs at least two points");
+            var left = new List<Vector2>();
+            var right = new List<Vector2>();
+            double half = Thickness / 2;
+            for (int i = 0; i < line.Count; i++)
+            {
+                // the normal at a point averages the normals of the segments that meet there
+                Vector2 before = i > 0 ? (line[i] - line[i - 1]).Normalize() : new Vector2(0, 0);
+                Vector2 after = i + 1 < line.Count ? (line[i + 1] - line[i]).Normalize() : new Vector2(0, 0);
+                Vector2 tangent = (before + after).Normalize();
+                var normal = new Vector2(-tangent.Y, tangent.X);
+                left.Add(line[i] + normal * half);
+                right.Add(line[i] - normal * half);
+            }
+            right.Reverse();
+            var loop = new List<Vector2>(right);
+            loop.AddRange(left);
+            return Outlines.Regions(new[] { Outlines.Oriented(loop, true) });
+        }
     }
 
+    /// <summary>The base profile mirrored across the Y axis (x becomes -x).</summary>
     public class MirroredProfile : Profile
     {
         public MirroredProfile(Profile baseProfile)
@@ -56,8 +255,34 @@ namespace Zorvik.Orbyte.Profiles
         }
 
         public Profile BaseProfile { get; }
+
+        internal override List<Region> Regions()
+        {
+            if (BaseProfile == null) throw new InvalidOperationException("the mirrored profile has no base profile");
+            var regions = new List<Region>();
+            foreach (Region region in BaseProfile.Regions())
+            {
+                var mirrored = new Region(Mirror(region.Outer));
+                foreach (List<Vector2> hole in region.Holes) mirrored.Holes.Add(Mirror(hole));
+                regions.Add(mirrored);
+            }
+            return regions;
+        }
+
+        // mirroring flips the winding; reversing restores it
+        private static List<Vector2> Mirror(List<Vector2> loop)
+        {
+            var mirrored = loop.ConvertAll(p => new Vector2(-p.X, p.Y));
+            mirrored.Reverse();
+            return mirrored;
+        }
     }
 
+    /// <summary>
+    /// A line of text as glyph outlines: each character's contours scaled by font size over the
+    /// font's units, the pen advancing by each glyph's advance; a line feed starts a new line
+    /// 1.2 font sizes lower. Without a font the built-in one serves.
+    /// </summary>
     public class Text : Profile
     {
         public Text()
@@ -66,15 +291,169 @@ namespace Zorvik.Orbyte.Profiles
 
         public string Content { get; set; }
         public FontFile Font { get; set; }
-        public float FontSize { get; set; }
+        public float FontSize { get; set; } = 1.0f;
+
+        internal override List<Region> Regions()
+        {
+            FontFile font = Font ?? FontFile.BuiltIn;
+            double scale = FontSize / font.UnitsPerEm;
+            var loops = new List<List<Vector2>>();
+            double x = 0, y = 0;
+            foreach (char c in Content ?? string.Empty)
+            {
+                if (c == '\n')
+                {
+                    x = 0;
+                    y -= 1.2 * FontSize;
+                    continue;
+                }
+                FontFile.Glyph glyph = font.GlyphOf(c);
+                foreach (List<Vector2> contour in glyph.Contours) loops.Add(contour.ConvertAll(p => new Vector2(x + p.X * scale, y + p.Y * scale)));
+                x += glyph.Advance * scale;
+            }
+            return Outlines.Regions(loops);
+        }
     }
 
-    // Reading font files and bytes stays with the generated base; the public constructor serves
-    // the stand-in's own callers (Python has none).
+    /// <summary>
+    /// An outline font, read from the text form below (UTF-8):
+    /// <code>
+    /// outline-font 1
+    /// units 1000                      (font units per font size; 1 when absent)
+    /// glyph A 600                     (a character, or U+0041, and its advance)
+    /// contour 0,0 600,0 300,700       (a closed loop: counter-clockwise fills, clockwise cuts)
+    /// </code>
+    /// Blank lines and lines starting with # are skipped. A character the font lacks is drawn
+    /// as the glyph of '?' when it has one, else as nothing with an advance of half the units.
+    /// </summary>
     public class FontFile : FontFileMembers
     {
+        private readonly Dictionary<char, Glyph> _glyphs = new Dictionary<char, Glyph>();
+
         public FontFile()
         {
+        }
+
+        internal sealed class Glyph
+        {
+            public Glyph(double advance)
+            {
+                Advance = advance;
+            }
+
+            public double Advance { get; }
+            public List<List<Vector2>> Contours { get; } = new List<List<Vector2>>();
+        }
+
+        public double UnitsPerEm { get; private set; } = 1.0;
+
+        internal Glyph GlyphOf(char c)
+        {
+            if (_glyphs.TryGetValue(c, out Glyph glyph)) return glyph;
+            if (_glyphs.TryGetValue('?', out glyph) && c != ' ') return glyph;
+            return new Glyph(UnitsPerEm / 2);
+        }
+
+        /// <summary>
+        /// The built-in font: every printable character is a box 0.6 wide and 1 high with a
+        /// 0.1-wide rim round a hole, advancing 0.7; a space advances 0.5.
+        /// </summary>
+        internal static FontFile BuiltIn { get; } = MakeBuiltIn();
+
+        private static FontFile MakeBuiltIn()
+        {
+            var font = new FontFile { Name = "built-in" };
+            var box = new Glyph(0.7);
+            box.Contours.Add(Outlines.Polygon(0, 0, 0, 0, 0.6, 0, 0.6, 1, 0, 1));
+            box.Contours.Add(Outlines.Polygon(0, 0, 0.1, 0.1, 0.1, 0.9, 0.5, 0.9, 0.5, 0.1));
+            for (char c = '!'; c <= '~'; c++) font._glyphs[c] = box;
+            font._glyphs[' '] = new Glyph(0.5);
+            return font;
+        }
+
+        public static new FontFile FromFile(string fileName)
+        {
+            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            FontFile font = Parse(File.ReadAllBytes(fileName));
+            font.Name = Path.GetFileNameWithoutExtension(fileName);
+            return font;
+        }
+
+        public static new FontFile Parse(byte[] bytes)
+        {
+            if (bytes == null) throw new ArgumentNullException(nameof(bytes));
+            string text;
+            try
+            {
+                text = new UTF8Encoding(false, true).GetString(bytes);
+            }
+            catch (DecoderFallbackException)
+            {
+                throw new InvalidDataException("the font is not UTF-8 text");
+            }
+            var font = new FontFile();
+            Glyph current = null;
+            bool headed = false;
+            string[] lines = text.Split('\n');
+            for (int number = 1; number <= lines.Length; number++)
+            {
+                string line = lines[number - 1].Trim();
+                if (line.Length == 0 || line.StartsWith("#", StringComparison.Ordinal)) continue;
+                string[] words = line.Split((char[])null, StringSplitOptions.RemoveEmptyEntries);
+                InvalidDataException Bad(string why) => new InvalidDataException("font line " + number + ": " + why);
+                if (!headed)
+                {
+                    if (words.Length != 2 || words[0] != "outline-font" || words[1] != "1") throw Bad("expected the header 'outline-font 1'");
+                    headed = true;
+                    continue;
+                }
+                switch (words[0])
+                {
+                    case "units" when words.Length == 2:
+                        font.UnitsPerEm = Number(words[1], Bad);
+                        if (!(font.UnitsPerEm > 0)) throw Bad("the units must be positive");
+                        break;
+                    case "glyph" when words.Length == 3:
+                        char c = Character(words[1], Bad);
+                        current = new Glyph(Number(words[2], Bad));
+                        font._glyphs[c] = current;
+                        break;
+                    case "contour":
+                        if (current == null) throw Bad("a contour before any glyph");
+                        var contour = new List<Vector2>();
+                        for (int i = 1; i < words.Length; i++)
+                        {
+                            string[] xy = words[i].Split(',');
+                            if (xy.Length != 2) throw Bad("a point is written x,y");
+                            contour.Add(new Vector2(Number(xy[0], Bad), Number(xy[1], Bad)));
+                        }
+                        if (contour.Count < 3) throw Bad("a contour needs at least three points");
+                        current.Contours.Add(contour);
+                        break;
+                    default:
+                        throw Bad("unknown line '" + words[0] + "'");
+                }
+            }
+            if (!headed) throw new InvalidDataException("the font is empty");
+            return font;
+        }
+
+        private static double Number(string word, Func<string, InvalidDataException> bad)
+        {
+            if (!double.TryParse(word, NumberStyles.Float, CultureInfo.InvariantCulture, out double value) || double.IsNaN(value) ||
+                double.IsInfinity(value))
+                throw bad("'" + word + "' is not a number");
+            return value;
+        }
+
+        private static char Character(string word, Func<string, InvalidDataException> bad)
+        {
+            if (word.Length == 1) return word[0];
+            if (word.StartsWith("U+", StringComparison.Ordinal) &&
+                int.TryParse(word.Substring(2), NumberStyles.HexNumber, CultureInfo.InvariantCulture, out int code) && code >= 0 &&
+                code <= 0xFFFF)
+                return (char)code;
+            throw bad("'" + word + "' is not one character or U+XXXX");
         }
     }
 }

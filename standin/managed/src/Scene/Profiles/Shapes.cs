@@ -1,6 +1,12 @@
+using System;
+using System.Collections.Generic;
+using Zorvik.Orbyte.Utilities;
+
+// The outlines of the shapes, in the XY plane, centred on the middle of their extent. The
+// sections are drawn with sharp corners: their fillet and edge radii are kept as data only.
+// Round outlines have Outlines.RoundSteps points per turn.
 namespace Zorvik.Orbyte.Profiles
 {
-    // The shapes keep their dimensions; their extents stay with the generated bases.
     public class CircleShape : CircleShapeMembers
     {
         public CircleShape()
@@ -13,6 +19,12 @@ namespace Zorvik.Orbyte.Profiles
         }
 
         public override double Radius { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        internal override List<List<Vector2>> Loops() =>
+            new List<List<Vector2>> { Outlines.Ellipse(0, 0, Radius, Radius) };
+
     }
 
     public class EllipseShape : EllipseShapeMembers
@@ -23,6 +35,13 @@ namespace Zorvik.Orbyte.Profiles
 
         public override double SemiAxis1 { get; set; }
         public override double SemiAxis2 { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        /// <summary>The first semi-axis along X, the second along Y.</summary>
+        internal override List<List<Vector2>> Loops() =>
+            new List<List<Vector2>> { Outlines.Ellipse(0, 0, SemiAxis1, SemiAxis2) };
+
     }
 
     public class RectangleShape : RectangleShapeMembers
@@ -40,6 +59,13 @@ namespace Zorvik.Orbyte.Profiles
         public override double RoundingRadius { get; set; }
         public override double XDim { get; set; }
         public override double YDim { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        /// <summary>X by Y, its corners rounded by the rounding radius.</summary>
+        internal override List<List<Vector2>> Loops() =>
+            new List<List<Vector2>> { Outlines.Rectangle(XDim, YDim, RoundingRadius) };
+
     }
 
     public class HollowCircleShape : HollowCircleShapeMembers
@@ -49,6 +75,16 @@ namespace Zorvik.Orbyte.Profiles
         }
 
         public override double WallThickness { get; set; }
+
+        /// <summary>The circle with a hole of the radius less the wall thickness.</summary>
+        internal override List<List<Vector2>> Loops()
+        {
+            List<List<Vector2>> loops = base.Loops();
+            double inner = Radius - WallThickness;
+            if (WallThickness > 0 && inner > 0) loops.Add(Outlines.Ellipse(0, 0, inner, inner, false));
+            return loops;
+        }
+
     }
 
     public class HollowRectangleShape : HollowRectangleShapeMembers
@@ -59,6 +95,16 @@ namespace Zorvik.Orbyte.Profiles
 
         public override double WallThickness { get; set; }
         public override double InnerFilletRadius { get; set; }
+
+        /// <summary>The rectangle with a hole inset by the wall thickness, its corners rounded by the inner fillet radius.</summary>
+        internal override List<List<Vector2>> Loops()
+        {
+            List<List<Vector2>> loops = base.Loops();
+            double x = XDim - 2 * WallThickness, y = YDim - 2 * WallThickness;
+            if (WallThickness > 0 && x > 0 && y > 0) loops.Add(Outlines.Rectangle(x, y, InnerFilletRadius, false));
+            return loops;
+        }
+
     }
 
     public class CShape : CShapeMembers
@@ -72,6 +118,20 @@ namespace Zorvik.Orbyte.Profiles
         public override double Girth { get; set; }
         public override double WallThickness { get; set; }
         public override double InternalFilletRadius { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        /// <summary>A lipped channel opening to +X: depth along Y, width along X, lips of the girth.</summary>
+        internal override List<List<Vector2>> Loops()
+        {
+            double d = Depth, w = Width, g = Girth, t = WallThickness;
+            return new List<List<Vector2>>
+            {
+                Outlines.Polygon(-w / 2, -d / 2, 0, 0, w, 0, w, g, w - t, g, w - t, t, t, t, t, d - t, w - t, d - t, w - t, d - g,
+                                 w, d - g, w, d, 0, d),
+            };
+        }
+
     }
 
     public class HShape : HShapeMembers
@@ -90,6 +150,21 @@ namespace Zorvik.Orbyte.Profiles
         public override double WebThickness { get; set; }
         public override double BottomFlangeFilletRadius { get; set; }
         public override double BottomFlangeEdgeRadius { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        /// <summary>An I section: the overall depth along Y, the flanges along X, the web centred.</summary>
+        internal override List<List<Vector2>> Loops()
+        {
+            double d = OverallDepth, bw = BottomFlangeWidth / 2, tw = TopFlangeWidth / 2, wt = WebThickness / 2;
+            double bf = BottomFlangeThickness, tf = d - TopFlangeThickness;
+            return new List<List<Vector2>>
+            {
+                Outlines.Polygon(0, -d / 2, -bw, 0, bw, 0, bw, bf, wt, bf, wt, tf, tw, tf, tw, d, -tw, d, -tw, tf, -wt, tf, -wt, bf,
+                                 -bw, bf),
+            };
+        }
+
     }
 
     public class LShape : LShapeMembers
@@ -103,6 +178,16 @@ namespace Zorvik.Orbyte.Profiles
         public override double Thickness { get; set; }
         public override double FilletRadius { get; set; }
         public override double EdgeRadius { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        /// <summary>An angle: a leg of the depth up Y and a leg of the width along X, both of the thickness, meeting at the bottom left.</summary>
+        internal override List<List<Vector2>> Loops()
+        {
+            double d = Depth, w = Width, t = Thickness;
+            return new List<List<Vector2>> { Outlines.Polygon(-w / 2, -d / 2, 0, 0, w, 0, w, t, t, t, t, d, 0, d) };
+        }
+
     }
 
     public class TShape : TShapeMembers
@@ -118,6 +203,19 @@ namespace Zorvik.Orbyte.Profiles
         public override double FilletRadius { get; set; }
         public override double FlangeEdgeRadius { get; set; }
         public override double WebEdgeRadius { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        /// <summary>A tee: the flange on top, the web centred below it, the depth along Y.</summary>
+        internal override List<List<Vector2>> Loops()
+        {
+            double d = Depth, fw = FlangeWidth / 2, wt = WebThickness / 2, f = d - FlangeThickness;
+            return new List<List<Vector2>>
+            {
+                Outlines.Polygon(0, -d / 2, -wt, 0, wt, 0, wt, f, fw, f, fw, d, -fw, d, -fw, f, -wt, f),
+            };
+        }
+
     }
 
     public class TrapeziumShape : TrapeziumShapeMembers
@@ -130,6 +228,17 @@ namespace Zorvik.Orbyte.Profiles
         public override double TopXDim { get; set; }
         public override double YDim { get; set; }
         public override double TopXOffset { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        /// <summary>The bottom edge from x = 0, the top edge from the top offset, the height along Y.</summary>
+        internal override List<List<Vector2>> Loops()
+        {
+            double bx = BottomXDim, tx = TopXDim, y = YDim, o = TopXOffset;
+            double left = Math.Min(0, o), right = Math.Max(bx, o + tx);
+            return new List<List<Vector2>> { Outlines.Polygon(-(left + right) / 2, -y / 2, 0, 0, bx, 0, o + tx, y, o, y) };
+        }
+
     }
 
     public class UShape : UShapeMembers
@@ -144,6 +253,19 @@ namespace Zorvik.Orbyte.Profiles
         public override double FlangeThickness { get; set; }
         public override double FilletRadius { get; set; }
         public override double EdgeRadius { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        /// <summary>A channel opening to +X: the web on the left, flanges of the flange width at top and bottom.</summary>
+        internal override List<List<Vector2>> Loops()
+        {
+            double d = Depth, fw = FlangeWidth, wt = WebThickness, ft = FlangeThickness;
+            return new List<List<Vector2>>
+            {
+                Outlines.Polygon(-fw / 2, -d / 2, 0, 0, fw, 0, fw, ft, wt, ft, wt, d - ft, fw, d - ft, fw, d, 0, d),
+            };
+        }
+
     }
 
     public class ZShape : ZShapeMembers
@@ -158,5 +280,18 @@ namespace Zorvik.Orbyte.Profiles
         public override double FlangeThickness { get; set; }
         public override double FilletRadius { get; set; }
         public override double EdgeRadius { get; set; }
+
+        public override Vector2 GetExtent() => Extent();
+
+        /// <summary>A zed: the web centred, the bottom flange to the left, the top flange to the right, each the flange width including the web.</summary>
+        internal override List<List<Vector2>> Loops()
+        {
+            double d = Depth, fw = FlangeWidth, wt = WebThickness / 2, ft = FlangeThickness;
+            return new List<List<Vector2>>
+            {
+                Outlines.Polygon(0, -d / 2, wt - fw, 0, wt, 0, wt, d - ft, fw - wt, d - ft, fw - wt, d, -wt, d, -wt, ft, wt - fw, ft),
+            };
+        }
+
     }
 }

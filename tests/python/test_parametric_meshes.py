@@ -1,0 +1,413 @@
+"""The meshes of the parametric entities, checked against Python's own arithmetic: the
+primitives by their dimensions and tessellation counts, the solids by their profile's
+outline, NURBS surfaces by their control points, and boolean operators by their rule."""
+import math
+import unittest
+
+import support
+
+orbyte = e = p = u = None
+
+
+def setUpModule():
+    global orbyte, e, p, u
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
+
+    _orbyte_testing.join_runtime()
+    orbyte = orbyte_module
+    e, p, u = orbyte.entities, orbyte.profiles, orbyte.utilities
+
+
+def read(mesh):
+    """(points as (x, y, z, w) tuples, polygons as index lists) of a mesh."""
+    return [(v.x, v.y, v.z, v.w) for v in mesh.control_points], [list(polygon) for polygon in mesh.polygons]
+
+
+def made(factory, **properties):
+    """An entity from the factory, with the properties set (a callable gives the value)."""
+    def make():
+        entity = factory()
+        for name, value in properties.items():
+            setattr(entity, name, value() if callable(value) else value)
+        return entity
+    return make
+
+
+def close(a, b, tolerance=1e-9):
+    return abs(a - b) <= tolerance
+
+
+# Checks of a primitive's points: each takes the points and returns a list of failures.
+def all_points(test):
+    return lambda points: [pt for pt in points if not test(*pt[:3])]
+
+
+def at_radius(r, centre=(0.0, 0.0, 0.0)):
+    return all_points(lambda x, y, z: close(math.sqrt((x - centre[0]) ** 2 + (y - centre[1]) ** 2 + (z - centre[2]) ** 2), r))
+
+
+def corners(expected):
+    def check(points):
+        found = {tuple(round(c, 9) for c in pt[:3]) for pt in points}
+        return sorted(found ^ {tuple(float(c) for c in corner) for corner in expected})
+    return check
+
+
+def box_corners(lx, hy, wz):
+    return corners([(sx * lx / 2, sy * hy / 2, sz * wz / 2) for sx in (-1, 1) for sy in (-1, 1) for sz in (-1, 1)])
+
+
+def point_at(index, expected):
+    return lambda points: [] if all(close(a, b) for a, b in zip(points[index][:3], expected)) else [points[index]]
+
+
+def on_torus(ring, tube):
+    return all_points(lambda x, y, z: close((math.hypot(x, z) - ring) ** 2 + y ** 2, tube * tube))
+
+
+def on_cap(radius, height):
+    sphere = (radius * radius + height * height) / (2 * height)
+    return at_radius(sphere, (0.0, height - sphere, 0.0))
+
+
+def sphere_grid_point(r, w, h, i, j, phi=(0.0, 2 * math.pi), theta=(0.0, math.pi)):
+    a, t = phi[0] + phi[1] * i / w, theta[0] + theta[1] * j / h
+    return j * (w + 1) + i, (-r * math.cos(a) * math.sin(t), r * math.cos(t), r * math.sin(a) * math.sin(t))
+
+
+def cylinder_ring_point(radius, y, radial, x):
+    t = 2 * math.pi * x / radial
+    return (radius * math.sin(t), y, radius * math.cos(t))
+
+
+def torus_grid_point(ring, tube, radial, tubular, arc, i, j):
+    a, v = arc * i / tubular, 2 * math.pi * j / radial
+    return j * (tubular + 1) + i, ((ring + tube * math.cos(v)) * math.cos(a), tube * math.sin(v),
+                                   (ring + tube * math.cos(v)) * math.sin(a))
+
+
+def primitives():
+    """(label, factory, control points, polygons, checks of the points)."""
+    sp = sphere_grid_point
+    rows = [
+        ("Box()", lambda: e.Box(), 8, 6, [box_corners(1, 1, 1)]),
+        ("Box #2", lambda: e.Box(2.0, 4.0, 6.0), 8, 6, [box_corners(2, 6, 4)]),
+        # 3 x 5 x 4 lattice points on the surface; 2 (length) x 4 (height) x 3 (width) cells
+        ("Box #3", lambda: e.Box("b", 1.0, 2.0, 3.0, 2, 3, 4), 3 * 5 * 4 - 1 * 3 * 2, 2 * (2 * 4 + 4 * 3 + 3 * 2),
+         [all_points(lambda x, y, z: close(max(abs(x) / 0.5, abs(y) / 1.5, abs(z) / 1.0), 1.0)),
+          lambda pts: sorted({round(pt[2], 9) for pt in pts} ^ {round(-1 + 2 * k / 3, 9) for k in range(4)})]),
+        ("Sphere()", lambda: e.Sphere(), 17 * 9, 16 * 8, [at_radius(1.0)]),
+        ("Sphere #3", lambda: e.Sphere(2.0, 32, 16), 33 * 17, 32 * 16,
+         [at_radius(2.0), point_at(*sp(2.0, 32, 16, 3, 5))]),
+        ("Sphere #4, a band without poles", lambda: e.Sphere("s", 1.5, 8, 4, 0.0, math.pi, math.pi / 4, math.pi / 2),
+         9 * 5, 8 * 4, [at_radius(1.5), point_at(*sp(1.5, 8, 4, 5, 3, (0.0, math.pi), (math.pi / 4, math.pi / 2)))]),
+        # 17 x 2 ring points and two fan centres; 16 side quads and 2 x 16 cap triangles
+        ("Cylinder()", lambda: e.Cylinder(), 17 * 2 + 2, 16 + 32, [point_at(1, cylinder_ring_point(1.0, 0.5, 16, 1))]),
+        ("Cylinder #2 is (radius, height)", lambda: e.Cylinder(1.0, 2.0), 36, 48,
+         [point_at(17 + 4, cylinder_ring_point(1.0, -1.0, 16, 4))]),
+        ("Cylinder #3, a cone", lambda: e.Cylinder(0.5, 1.0, 2.0), 36, 48,
+         [point_at(0, (0.0, 1.0, 0.5)), point_at(17 + 8, cylinder_ring_point(1.0, -1.0, 16, 8)),
+          point_at(34, (0.0, 1.0, 0.0)), point_at(35, (0.0, -1.0, 0.0))]),
+        ("Cylinder #4, open-ended", lambda: e.Cylinder(1.0, 1.0, 2.0, 8, 2, True), 9 * 3, 8 * 2,
+         [point_at(9 + 2, cylinder_ring_point(1.0, 0.0, 8, 2))]),
+        ("Cylinder without fan: one polygon per cap",
+         made(lambda: e.Cylinder(1.0, 1.0, 1.0, 8, 1, False), generate_fan_cylinder=False), 18, 8 + 2, []),
+        ("Cylinder #5, half a turn without fan",
+         made(lambda: e.Cylinder("c", 1.0, 1.0, 1.0, 8, 1, False, 0.0, math.pi), generate_fan_cylinder=False), 18, 10,
+         [point_at(8, (0.0, 0.5, -1.0))]),
+        ("Cylinder with offset top", made(lambda: e.Cylinder(1.0, 1.0, 2.0, 4, 1, True), offset_top=lambda: u.Vector3(0.5, 0.0, 0.0)), 10, 4,
+         [point_at(0, (0.5, 1.0, 1.0))]),
+        ("Dish()", lambda: e.Dish(), 1 + 16 * 4, 16 * 4, [on_cap(1.0, 0.5), point_at(0, (0.0, 0.5, 0.0))]),
+        ("Dish #3", lambda: e.Dish(None, 2.0, 1.0, 8, 4), 1 + 8 * 4, 8 * 4,
+         [on_cap(2.0, 1.0), point_at(1 + 8 * 3 + 2, (2.0, 0.0, 0.0))]),
+        ("Plane()", lambda: e.Plane(), 4, 1, [corners([(sx * 0.5, 0, sz * 0.5) for sx in (-1, 1) for sz in (-1, 1)])]),
+        ("Plane #3", lambda: e.Plane("p", 2.0, 4.0, 2, 4), 3 * 5, 2 * 4,
+         [all_points(lambda x, y, z: y == 0 and abs(x) <= 1 and abs(z) <= 2), point_at(0, (-1.0, 0.0, -2.0))]),
+        ("Plane facing Z: length along Y, width along X", made(lambda: e.Plane(2.0, 4.0), up=lambda: u.Vector3(0.0, 0.0, 1.0)), 4, 1,
+         [corners([(sx * 2, sy * 1, 0) for sx in (-1, 1) for sy in (-1, 1)])]),
+        ("Pyramid()", lambda: e.Pyramid(), 5, 5,
+         [corners([(sx * 0.5, 0, sz * 0.5) for sx in (-1, 1) for sz in (-1, 1)] + [(0, 1, 0)])]),
+        ("Pyramid #3, a frustum", lambda: e.Pyramid(2.0, 2.0, 1.0, 1.0, 3.0), 8, 6,
+         [corners([(sx, 0, sz) for sx in (-1, 1) for sz in (-1, 1)] +
+                  [(sx * 0.5, 3, sz * 0.5) for sx in (-1, 1) for sz in (-1, 1)])]),
+        ("Pyramid #4 with a bottom offset", made(lambda: e.Pyramid("p", 2.0, 4.0, 0.0, 0.0, 1.0), bottom_offset=lambda: u.Vector3(1.0, 0.0, 0.0)),
+         5, 5, [corners([(1 + sx, 0, sz * 2) for sx in (-1, 1) for sz in (-1, 1)] + [(0, 1, 0)])]),
+        ("RectangularTorus()", lambda: e.RectangularTorus(), 4 * 25, 4 * 24,
+         [all_points(lambda x, y, z: round(math.hypot(x, z), 9) in (0.5, 1.0) and abs(y) == 0.25)]),
+        ("RectangularTorus, half a turn with end caps",
+         made(lambda: e.RectangularTorus("r"), arc=math.pi, radial_segments=4, angle_start=math.pi / 2), 4 * 5, 4 * 4 + 2,
+         [point_at(1, (0.0, -0.25, 1.0)), point_at(4 * 4 + 1, (0.0, -0.25, -1.0))]),
+        ("Torus()", lambda: e.Torus(), 13 * 25, 12 * 24, [on_torus(1.0, 0.4)]),
+        ("Torus #3 with its arc", lambda: e.Torus(1.0, 0.25, 3.0), 13 * 25, 12 * 24,
+         [on_torus(1.0, 0.25), point_at(*torus_grid_point(1.0, 0.25, 12, 24, 3.0, 24, 5))]),
+        ("Torus #4: the arc comes last", lambda: e.Torus("t", 2.0, 0.5, 6, 8, math.pi), 7 * 9, 6 * 8,
+         [on_torus(2.0, 0.5), point_at(*torus_grid_point(2.0, 0.5, 6, 8, math.pi, 3, 2))]),
+    ]
+    return rows
+
+
+class Primitives(support.HandleAccounting):
+    def test_meshes_follow_dimensions_and_segment_counts(self):
+        for label, factory, point_count, polygon_count, checks in primitives():
+            with self.subTest(label):
+                entity = factory()
+                mesh = entity.to_mesh()
+                self.assertIs(type(mesh), e.Mesh)
+                points, polygons = read(mesh)
+                self.assertEqual((len(points), len(polygons), mesh.polygon_count),
+                                 (point_count, polygon_count, polygon_count))
+                self.assertTrue(all(pt[3] == 1.0 for pt in points))
+                for polygon in polygons:
+                    self.assertGreaterEqual(len(polygon), 3)
+                    self.assertTrue(all(0 <= i < point_count for i in polygon), polygon)
+                for check in checks:
+                    self.assertEqual(check(points), [])
+                del entity, mesh
+
+    def test_box_faces_wind_outwards(self):
+        points, polygons = read(e.Box(2.0, 2.0, 2.0).to_mesh())
+        for polygon in polygons:
+            a, b, c = (points[i][:3] for i in polygon[:3])
+            ab, ac = [b[k] - a[k] for k in range(3)], [c[k] - a[k] for k in range(3)]
+            normal = (ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0])
+            centre = [sum(points[i][k] for i in polygon) / 4 for k in range(3)]
+            self.assertGreater(sum(n * c for n, c in zip(normal, centre)), 0, polygon)
+
+    def test_each_call_makes_a_new_mesh_from_the_current_parameters(self):
+        sphere = e.Sphere(1.0, 4, 2)
+        first = sphere.to_mesh()
+        sphere.radius, sphere.width_segments = 3.0, 6
+        second = sphere.to_mesh()
+        self.assertIsNot(first, second)
+        self.assertEqual((len(first.control_points), len(second.control_points)), (5 * 3, 7 * 3))
+        self.assertTrue(close(math.sqrt(sum(c * c for c in read(second)[0][4][:3])), 3.0))
+        del sphere, first, second
+
+    def test_counts_out_of_range_are_refused(self):
+        cases = [
+            (made(lambda: e.Box(), length_segments=0), "LengthSegments must be positive, not 0"),
+            (lambda: e.Sphere(1.0, -1, 4), "WidthSegments must be positive, not -1"),
+            (lambda: e.Cylinder(1.0, 1.0, 1.0, 8, 0, False), "HeightSegments must be positive, not 0"),
+            (lambda: e.Torus("t", 1.0, 0.25, 0, 8, 1.0), "RadialSegments must be positive, not 0"),
+            (made(lambda: e.Plane(), width_segments=-3), "WidthSegments must be positive, not -3"),
+            (lambda: e.Dish(1.0, 0.0), "Height must be positive, not 0"),
+            (made(lambda: e.Plane(), up=lambda: u.Vector3(0.0, 0.0, 0.0)), "the up vector of a plane must not be zero"),
+            # counts whose mesh no memory holds are refused before anything is made
+            (lambda: e.Sphere(1.0, 2147483647, 2147483647),
+             "the segments would make %d control points, more than the 16777216 a mesh may hold" % (2 ** 31 * 2 ** 31)),
+            (lambda: e.Box("b", 1.0, 1.0, 1.0, 4096, 4096, 2), "the segments would make 50356227 control points"),
+            (made(lambda: e.LinearExtrusion(p.CircleShape(1.0), 1.0), slices=1000000),
+             "the sweep would make 24000024 control points"),
+        ]
+        for factory, text in cases:
+            with self.subTest(text):
+                entity = factory()
+                with self.assertRaises(RuntimeError) as caught:
+                    entity.to_mesh()
+                self.assertTrue(str(caught.exception).startswith("Proxy error(System.ArgumentException): " + text),
+                                str(caught.exception))
+                del entity, caught
+
+    def test_a_primitive_read_back_as_entity_still_tessellates_through_its_cast(self):
+        node = orbyte.Node("n", e.Box(1.0, 2.0, 3.0))
+        entity = node.entity
+        self.assertIs(type(entity), orbyte.Entity)
+        box = e.Box._cast_to(entity).value
+        self.assertEqual((type(box), box.to_mesh().polygon_count), (e.Box, 6))
+        primitive = e.Primitive._cast_to(entity).value
+        self.assertEqual(len(primitive.to_mesh().control_points), 8)
+        del node, entity, box, primitive
+
+
+def outline_rectangle_box(test, points, x, y, height, z0=0.0):
+    xs, ys, zs = ({round(pt[k], 9) for pt in points} for k in range(3))
+    test.assertEqual((xs, ys, zs), ({-x / 2, x / 2}, {-y / 2, y / 2}, {z0, z0 + height}))
+
+
+class Solids(support.HandleAccounting):
+    def test_extruded_rectangle_is_a_box_of_its_size(self):
+        extrusion = e.LinearExtrusion(p.RectangleShape(xdim=2.0, ydim=3.0), 4.0)
+        points, polygons = read(extrusion.to_mesh())
+        self.assertEqual((len(points), len(polygons)), (8, 6))
+        outline_rectangle_box(self, points, 2.0, 3.0, 4.0)
+        extrusion.center, extrusion.slices = True, 4
+        points, polygons = read(extrusion.to_mesh())
+        self.assertEqual((len(points), len(polygons)), (4 * 5, 4 * 4 + 2))
+        self.assertEqual(sorted({round(pt[2], 9) for pt in points}), [-2.0, -1.0, 0.0, 1.0, 2.0])
+        del extrusion
+
+    def test_extrusion_follows_direction_and_twist(self):
+        extrusion = e.LinearExtrusion(p.RectangleShape(2.0, 2.0), 3.0)
+        extrusion.direction = u.Vector3(0.0, 2.0, 0.0)
+        extrusion.twist = math.pi / 2
+        points, _ = read(extrusion.to_mesh())
+        # the top copy stands 3 up Y, turned a quarter round the origin: (x, y) -> (-y, x)
+        for bottom, top in zip(points[:4], points[4:]):
+            x, y = bottom[0], bottom[1]
+            self.assertTrue(all(close(a, b) for a, b in zip(top[:3], (-y, x + 3.0, 0.0))), (bottom, top))
+        del extrusion
+
+    def test_hollow_profile_caps_join_their_hole(self):
+        shape = p.HollowCircleShape()
+        shape.radius, shape.wall_thickness = 1.0, 0.25
+        points, polygons = read(e.LinearExtrusion(shape, 1.0).to_mesh())
+        # 24 outer and 24 inner points at both ends; 48 side quads; each cap walks the outer
+        # loop, the bridge, the hole all round and back: 24 + 1 + 24 + 1 points
+        self.assertEqual((len(points), len(polygons)), (2 * 48, 48 + 2))
+        self.assertEqual(sorted(len(poly) for poly in polygons)[-2:], [50, 50])
+        radii = {round(math.hypot(pt[0], pt[1]), 9) for pt in points}
+        self.assertEqual(radii, {1.0, 0.75})
+
+    def test_revolved_circle_is_a_torus_with_a_ring_per_step(self):
+        solid = e.RevolvedAreaSolid()
+        solid.shape = p.CircleShape(0.5)
+        solid.origin = u.Vector3(-2.0, 0.0, 0.0)
+        points, polygons = read(solid.to_mesh())
+        self.assertEqual((len(points), len(polygons)), (24 * 24, 24 * 24))  # a full turn: 24 rings, no caps
+        for x, y, z, _ in points:
+            self.assertTrue(close((math.hypot(x + 2.0, z) - 2.0) ** 2 + y * y, 0.25), (x, y, z))
+        rings = {round(math.atan2(-z, x + 2.0), 6) for x, y, z, _ in points}
+        self.assertEqual(len(rings), 24)
+        solid.angle_start, solid.angle_end = 0.0, math.pi / 2  # a quarter: 6 steps, 7 rings, caps
+        points, polygons = read(solid.to_mesh())
+        self.assertEqual((len(points), len(polygons)), (24 * 7, 24 * 6 + 2))
+        last = points[-24:]
+        self.assertTrue(all(close(pt[0], -2.0) for pt in last))  # turned a quarter round Y
+        del solid
+
+    def test_swept_circle_along_a_circle(self):
+        solid = e.SweptAreaSolid()
+        solid.shape = p.CircleShape(0.25)
+        solid.directrix = e.Circle(3.0)
+        points, polygons = read(solid.to_mesh())
+        self.assertEqual((len(points), len(polygons)), (24 * 24, 24 * 24))  # a closed directrix
+        for x, y, z, _ in points:
+            self.assertTrue(close((math.hypot(x, y) - 3.0) ** 2 + z * z, 0.0625), (x, y, z))
+        line = e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(0.0, 0.0, 2.0), u.Vector3(0.0, 0.0, 5.0)])
+        solid.directrix = line
+        solid.shape = p.RectangleShape(1.0, 2.0)
+        points, polygons = read(solid.to_mesh())
+        self.assertEqual((len(points), len(polygons)), (3 * 4, 2 * 4 + 2))
+        self.assertEqual({(round(pt[0], 9), round(pt[1], 9)) for pt in points}, {(sx * 0.5, sy * 1.0) for sx in (-1, 1)
+                                                                                  for sy in (-1, 1)})
+        self.assertEqual(sorted({pt[2] for pt in points}), [0.0, 2.0, 5.0])
+        solid.start_point, solid.end_point = e.EndPoint(0.5), e.EndPoint(1.5)  # a part: 24 steps
+        points, _ = read(solid.to_mesh())
+        self.assertEqual((len(points), min(pt[2] for pt in points), max(pt[2] for pt in points)), (25 * 4, 1.0, 3.5))
+        del solid, line
+
+    def test_profiles_of_curves_mirrors_and_text_extrude(self):
+        square = e.Line.from_points([u.Vector3(-1.0, -1.0, 0.0), u.Vector3(-1.0, 1.0, 0.0), u.Vector3(1.0, 1.0, 0.0),
+                                     u.Vector3(1.0, -1.0, 0.0)])  # clockwise: the profile turns it
+        arbitrary = p.ArbitraryProfile(square)
+        arbitrary.holes.append(e.Circle(0.5))
+        points, polygons = read(e.LinearExtrusion(arbitrary, 1.0).to_mesh())
+        self.assertEqual((len(points), len(polygons)), (2 * (4 + 24), 4 + 24 + 2))
+        mirrored = p.MirroredProfile(p.RectangleShape(2.0, 1.0))
+        text = p.Text()
+        text.content = "ab c"
+        text.font_size = 2.0
+        cases = [
+            (mirrored, (8, 6)),
+            (p.CenterLineProfile(e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(4.0, 0.0, 0.0)]), 1.0), (8, 6)),
+            # three box glyphs with a hole each: 8 points, 8 side quads and 2 caps per glyph
+            (text, (3 * 16, 3 * 10)),
+        ]
+        for profile, counts in cases:
+            with self.subTest(type(profile).__name__):
+                points, polygons = read(e.LinearExtrusion(profile, 1.0).to_mesh())
+                self.assertEqual((len(points), len(polygons)), counts)
+        xs = sorted({round(pt[0], 9) for pt in read(e.LinearExtrusion(text, 1.0).to_mesh())[0]})
+        # glyphs of width 1.2 every 1.4, the space advancing 1.0; holes inset by 0.2
+        self.assertEqual(xs, [0.0, 0.2, 1.0, 1.2, 1.4, 1.6, 2.4, 2.6, 3.8, 4.0, 4.8, 5.0])
+        del square, arbitrary, mirrored, text, cases, profile
+
+
+class BooleanOperators(support.HandleAccounting):
+    """Operands become meshes; ADD keeps both, SUB the first's polygons centred outside the
+    second's box, INTERSECT each side's polygons centred inside the other's box."""
+
+    def test_two_overlapping_boxes(self):
+        shifted = e.BooleanOperand.of(e.Box(), u.Matrix4.translate(0.75, 0.0, 0.0))
+        cases = [(e.BooleanOperation.ADD, 16, 12), (e.BooleanOperation.SUB, 8, 5), (e.BooleanOperation.INTERSECT, 8, 2)]
+        for operation, point_count, polygon_count in cases:
+            with self.subTest(operation.name):
+                operator = e.BooleanOperator(operation, e.Box(), e.Box())
+                operator.second = shifted
+                points, polygons = read(operator.to_mesh())
+                self.assertEqual((len(points), len(polygons)), (point_count, polygon_count))
+                self.assertTrue(all(0 <= i < point_count for polygon in polygons for i in polygon))
+                if operation == e.BooleanOperation.SUB:
+                    self.assertTrue(all(pt[0] <= 0.5 for pt in points))
+                    self.assertFalse(any(all(points[i][0] == 0.5 for i in polygon) for polygon in polygons))
+                if operation == e.BooleanOperation.INTERSECT:
+                    faces = sorted({points[i][0] for i in polygon}.pop() for polygon in polygons)
+                    self.assertEqual(faces, [0.25, 0.5])
+                del operator
+        del shifted
+
+    def test_a_node_operand_places_its_entities(self):
+        node = orbyte.Node("n", e.Box())
+        node.transform.set_translation(0.0, 5.0, 0.0)
+        operator = e.BooleanOperator(e.BooleanOperation.ADD, node, e.Sphere(1.0, 4, 2))
+        points, polygons = read(operator.to_mesh())
+        # the sphere's poles repeat a point per column; the end columns' pole points stay unused
+        self.assertEqual((len(points), len(polygons)), (8 + 13, 6 + 8))
+        self.assertEqual(sorted({pt[1] for pt in points[:8]}), [4.5, 5.5])
+        operator.first = e.BooleanOperand.of(None)
+        with self.assertRaises(RuntimeError) as caught:
+            operator.to_mesh()
+        self.assertEqual(str(caught.exception),
+                         "Proxy error(System.InvalidOperationException): the first operand is missing")
+        operator.first = e.BooleanOperand.of(e.Camera())
+        with self.assertRaises(RuntimeError) as caught:
+            operator.to_mesh()
+        self.assertEqual(str(caught.exception),
+                         "Proxy error(System.InvalidOperationException): a Camera cannot be turned into a mesh")
+        del node, operator, caught
+
+
+class Shapes(support.HandleAccounting):
+    def test_from_control_points(self):
+        shape = e.Shape.from_control_points([u.Vector3(1.0, 2.0, 3.0), u.Vector3(4.0, 5.0, 6.0)])
+        self.assertIs(type(shape), e.Shape)
+        self.assertEqual(([(v.x, v.y, v.z, v.w) for v in shape.control_points], list(shape.indices)),
+                         ([(1.0, 2.0, 3.0, 1.0), (4.0, 5.0, 6.0, 1.0)], [0, 1]))
+        with self.assertRaises(TypeError):
+            e.Shape.from_control_points(5)
+        del shape
+
+
+class NurbsSurfaces(support.HandleAccounting):
+    def test_bilinear_patch_and_a_curved_one(self):
+        surface = e.NurbsSurface("s")
+        surface.u.degree = surface.v.degree = 1
+        surface.u.count = surface.v.count = 2
+        surface.u.divisions, surface.v.divisions = 4, 2
+        surface.control_points.extend([u.Vector4(0.0, 0.0, 0.0, 1.0), u.Vector4(2.0, 0.0, 0.0, 1.0),
+                                       u.Vector4(0.0, 0.0, 1.0, 1.0), u.Vector4(2.0, 0.0, 1.0, 1.0)])
+        points, polygons = read(surface.to_mesh())
+        self.assertEqual((len(points), len(polygons)), (5 * 3, 4 * 2))
+        self.assertEqual(points[5 + 3][:3], (1.5, 0.0, 0.5))
+        # degree 2 by 1: a quadratic arch in U (clamped knots), a straight run in V
+        surface.u.degree, surface.u.count = 2, 3
+        surface.control_points.clear()
+        for z in (0.0, 1.0):
+            surface.control_points.extend([u.Vector4(0.0, 0.0, z, 1.0), u.Vector4(1.0, 2.0, z, 1.0),
+                                           u.Vector4(2.0, 0.0, z, 1.0)])
+        points, _ = read(surface.to_mesh())
+        for a in range(5):
+            t = a / 4
+            expected = (2 * t * (1 - t) + 2 * t * t, 4 * t * (1 - t), 0.0)  # Bernstein form
+            self.assertTrue(all(close(x, y) for x, y in zip(points[a][:3], expected)), (points[a], expected))
+        surface.u.count = 4
+        with self.assertRaises(RuntimeError) as caught:
+            surface.to_mesh()
+        self.assertEqual(str(caught.exception), "Proxy error(System.InvalidOperationException): the surface has 6 "
+                         "control points, not U.Count x V.Count = 4 x 2")
+        del surface, caught
+
+
+if __name__ == "__main__":
+    unittest.main()
