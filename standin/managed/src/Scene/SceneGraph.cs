@@ -4,6 +4,7 @@ using System.IO;
 using System.Linq;
 using System.Text;
 using Zorvik.Orbyte.Animation;
+using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte
@@ -98,16 +99,55 @@ namespace Zorvik.Orbyte
             return scene;
         }
 
-        public override void Open(string fileName)
+        public override void Open(string fileName) => Open(fileName, null);
+
+        /// <summary>Opens a file in the format its content (or else its extension) shows; the options apply where they fit.</summary>
+        public override void Open(string fileName, LoadOptions options)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            using (var stream = File.OpenRead(fileName)) Open(stream);
+            SceneExchange.Open(this, File.ReadAllBytes(fileName), fileName, options);
         }
 
-        public override void Open(Stream stream)
+        public override void Open(Stream stream) => SceneExchange.Open(this, Blocks.ReadAll(stream), null, null);
+
+        /// <summary>Saves in the format the file name's extension names; the stand-in's own document for any other name.</summary>
+        public override void Save(string fileName)
         {
-            if (stream == null) throw new ArgumentNullException(nameof(stream));
-            var reader = new StreamReader(stream, Encoding.UTF8, false, 1024, true);
+            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            SceneExchange.Save(this, fileName, FileFormat.GetFormatByExtension(fileName) ?? FileFormat.SceneDocument, null);
+        }
+
+        public override void Save(string fileName, FileFormat format)
+        {
+            if (format == null)
+            {
+                Save(fileName);
+                return;
+            }
+            SceneExchange.Save(this, fileName, format, null);
+        }
+
+        public override void Save(string fileName, SaveOptions options) =>
+            SceneExchange.Save(this, fileName, (options ?? throw new ArgumentNullException(nameof(options))).FileFormat, options);
+
+        public override void Save(Stream stream, FileFormat format) =>
+            SceneExchange.Save(this, stream, format ?? throw new ArgumentNullException(nameof(format)), null);
+
+        public override void Save(Stream stream, SaveOptions options) =>
+            SceneExchange.Save(this, stream, (options ?? throw new ArgumentNullException(nameof(options))).FileFormat, options);
+
+        /// <summary>The stand-in's own document: a header line, then one node per line, indented by depth.</summary>
+        internal byte[] Document()
+        {
+            var text = new StringBuilder(FileHeader).Append('\n');
+            RootNode.Describe(text, 0);
+            return new UTF8Encoding(false).GetBytes(text.ToString());
+        }
+
+        /// <summary>Reads the stand-in's own document into a new tree; the scene is unchanged when it is malformed.</summary>
+        internal void ReadDocument(byte[] data)
+        {
+            var reader = new StreamReader(new MemoryStream(data, false), Encoding.UTF8, false);
             if (reader.ReadLine() != FileHeader) throw new ImportException("not a stand-in scene document");
             var root = new Node("RootNode");
             var open = new List<Node> { root };
@@ -131,17 +171,15 @@ namespace Zorvik.Orbyte
                 open.RemoveRange(level, open.Count - level);
                 open.Add(open[level - 1].CreateChildNode(name));
             }
+            Replace(root);
+        }
+
+        /// <summary>Empties the document and takes the tree as its own.</summary>
+        internal void Replace(Node root)
+        {
             Clear();
             _root = root;
             root.AttachTo(this);
-        }
-
-        public override void Save(string fileName)
-        {
-            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            var text = new StringBuilder(FileHeader).Append('\n');
-            RootNode.Describe(text, 0);
-            File.WriteAllText(fileName, text.ToString(), new UTF8Encoding(false));
         }
 
         public override string ToString() => "Scene(" + Name + ")";
