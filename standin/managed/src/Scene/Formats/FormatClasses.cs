@@ -163,10 +163,11 @@ namespace Zorvik.Orbyte.Formats
     public class RvmFormat : RvmFormatMembers
     {
         public override void LoadAttributes(Scene scene, string file_name, string prefix) =>
-            Load(scene, File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))), prefix);
+            Load(scene ?? throw new ArgumentNullException(nameof(scene)),
+                File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))), prefix);
 
         public override void LoadAttributes(Scene scene, Stream stream, string prefix) =>
-            Load(scene, Blocks.ReadAll(stream), prefix);
+            Load(scene ?? throw new ArgumentNullException(nameof(scene)), Blocks.ReadAll(stream), prefix);
 
         private static void Load(Scene scene, byte[] data, string prefix)
         {

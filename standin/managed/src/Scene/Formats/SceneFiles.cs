@@ -243,9 +243,9 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The control points and polygons of a geometry as they stand, in its own space.</summary>
         public static ScenePart PartOf(Entity entity)
         {
+            if (entity == null) throw new ArgumentNullException(nameof(entity));
             if (!(entity is Geometry geometry))
-                throw new ArgumentException("only a geometry can be encoded, not " + (entity?.GetType().Name ?? "null"),
-                    nameof(entity));
+                throw new ArgumentException("only a geometry can be encoded, not a " + entity.GetType().Name, nameof(entity));
             var part = new ScenePart { Name = geometry.Name };
             foreach (Vector4 p in geometry.ControlPoints) part.Points.Add(new Vector3(p.X, p.Y, p.Z));
             if (geometry is Mesh mesh) part.Polygons.AddRange(mesh.Polygons.Select(p => (int[])p.Clone()));
