@@ -79,6 +79,19 @@ def children(scene):
     return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]
 
 
+def check_texts(test, found, expected):
+    """The TypeError of an overload set: one text per overload, in order; None stands for the
+    argument parser's own text."""
+    test.assertIsInstance(found, list)
+    test.assertEqual(len(found), len(expected))
+    for text, wanted in zip(found, expected):
+        if wanted is None:
+            test.assertNotIn("can't build", text)
+            test.assertIn("argument", text)
+        else:
+            test.assertEqual(text, wanted)
+
+
 def open_descriptors():
     return len(os.listdir("/proc/self/fd"))
 
@@ -205,17 +218,17 @@ class Detection(support.HandleAccounting):
                     self.assertEqual(None if found is None else str(found), expected)
 
     def test_refused_arguments(self):
+        # None: the argument parser's own text, whose words vary with the interpreter
         cases = [
             ("a stream alone", lambda: F.detect(io.BytesIO(b"v 1 2 3\n")),
-             ["function missing required argument 'file_name' (pos 2)", "can't build String from '_io.BytesIO'"]),
-            ("two ints", lambda: F.detect(1, 2), ["can't build Stream from 'int'",
-                                                  "function takes at most 1 argument (2 given)"]),
+             [None, "can't build String from '_io.BytesIO'"]),
+            ("two ints", lambda: F.detect(1, 2), ["can't build Stream from 'int'", None]),
         ]
         for label, call, texts in cases:
             with self.subTest(label):
                 with self.assertRaises(TypeError) as caught:
                     call()
-                self.assertEqual(caught.exception.args[0], texts)
+                check_texts(self, caught.exception.args[0], texts)
         with self.assertRaises(RuntimeError) as caught:
             F.detect(None)
         self.assertIn("ArgumentNullException", str(caught.exception))
@@ -363,7 +376,7 @@ class OptionProperties(support.HandleAccounting):
     def test_constructor_overload_order(self):
         CT = "can't build FileContentType value from 'int'"
         FF = "can't build FileFormat value from 'int'"
-        NONE = "function takes at most 0 arguments (1 given)"
+        NONE = None
         cases = [
             (f.GltfSaveOptions, [CT, FF]),
             (f.FbxSaveOptions, [FF, CT]),
@@ -376,7 +389,7 @@ class OptionProperties(support.HandleAccounting):
             with self.subTest(type_.__name__):
                 with self.assertRaises(TypeError) as caught:
                     type_(1)
-                self.assertEqual(caught.exception.args[0], texts)
+                check_texts(self, caught.exception.args[0], texts)
         with self.assertRaises(TypeError) as caught:
             f.XLoadOptions()
         self.assertIn("content_type", str(caught.exception))
