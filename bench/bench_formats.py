@@ -4,7 +4,9 @@ io.BytesIO (each node holds one small mesh), in ms; and reading a static format
 (/direct), in ns.
 
 Prints: <case> <ms through the stream> <ms through the path> <ratio> (goal: at most 1.5),
-and: <case>/direct <ns per read> <ns per direct call> <ratio> (goal: at most 2).
+and: <case>/direct <ns per read> <ns per direct call> <ratio> (goal: at most 2), then
+<case>/floor against the direct call plus an empty C-API getter read from Python, the
+part of a static read that no wrapper can avoid.
 """
 import io
 import os
@@ -17,13 +19,13 @@ import zorvik.orbyte as orbyte
 
 NODES = int(sys.argv[1]) if len(sys.argv) > 1 else 10000
 READS = 200000
-REPEATS = 5
+REPEATS = 9
 FORMAT_SHIM = "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_FileForm_D008C472"
 
 
-def best_ms(run):
+def best_ms(run, repeats=REPEATS):
     best = None
-    for _ in range(REPEATS):
+    for _ in range(repeats):
         start = time.perf_counter()
         run()
         elapsed = (time.perf_counter() - start) * 1e3
@@ -70,7 +72,11 @@ def main():
         for name, by_stream, by_path in (("save_obj", save_stream, save_path), ("open_obj", open_stream, open_path)):
             by_path()
             by_stream()
-            stream_ms, path_ms = best_ms(by_stream), best_ms(by_path)
+            # interleaved, so that both see the same load of the machine
+            stream_ms = path_ms = None
+            for _ in range(REPEATS):
+                stream_ms = min(filter(None, (stream_ms, best_ms(by_stream, 1))))
+                path_ms = min(filter(None, (path_ms, best_ms(by_path, 1))))
             print("%s/bytesio_vs_path %.1f %.1f %.2f" % (name, stream_ms, path_ms, stream_ms / path_ms))
 
     file_format = orbyte.FileFormat
@@ -81,16 +87,25 @@ def main():
 
     read_static()
     hooks.static_getter_call(FORMAT_SHIM, "getsa_WavefrontOBJ", READS)
-    # interleaved, so that both see the same load of the machine
-    cost = direct = None
-    for _ in range(REPEATS * 2):
+    empty = hooks.floor_type()()
+
+    def read_empty():
+        for _ in range(READS):
+            empty.value
+
+    def ns_per_read(loop):
         start = time.perf_counter()
-        read_static()
-        read = (time.perf_counter() - start) * 1e9 / READS
-        called = hooks.static_getter_call(FORMAT_SHIM, "getsa_WavefrontOBJ", READS)
-        cost = read if cost is None else min(cost, read)
-        direct = called if direct is None else min(direct, called)
+        loop()
+        return (time.perf_counter() - start) * 1e9 / READS
+
+    # interleaved, so that all see the same load of the machine
+    cost = direct = capi = None
+    for _ in range(REPEATS * 2):
+        cost = min(filter(None, (cost, ns_per_read(read_static))))
+        direct = min(filter(None, (direct, hooks.static_getter_call(FORMAT_SHIM, "getsa_WavefrontOBJ", READS))))
+        capi = min(filter(None, (capi, ns_per_read(read_empty))))
     print("static_format/direct %.1f %.1f %.2f" % (cost, direct, cost / direct))
+    print("static_format/floor %.1f %.1f %.2f" % (cost, capi + direct, cost / (capi + direct)))
 
 
 if __name__ == "__main__":

@@ -256,17 +256,26 @@ namespace Zorvik.Orbyte.Formats
         public static List<ScenePart> Parts(Scene scene)
         {
             var parts = new List<ScenePart>();
-            Collect(scene.RootNode, parts, true);
+            Collect(scene.RootNode, parts, true, () => Matrix4.Identity);
             return parts;
         }
 
-        private static void Collect(Node node, List<ScenePart> parts, bool root)
+        // The global matrices are made top-down and only for nodes whose geometry (or whose
+        // descendants' geometry) needs them: a tree of named nodes costs no matrix at all.
+        private static void Collect(Node node, List<ScenePart> parts, bool root, Func<Matrix4> parentGlobal)
         {
+            Matrix4? global = null;
+            Matrix4 Global()
+            {
+                if (!global.HasValue)
+                    global = node.Transform.Compose().Concatenate(node.ParentNode == null ? Matrix4.Identity : parentGlobal());
+                return global.Value;
+            }
             var part = new ScenePart { Name = node.Name };
-            Matrix4 world = node.EvaluateGlobalTransform(true);
             foreach (Entity entity in node.Entities)
             {
                 if (!(entity is Geometry geometry)) continue;
+                Matrix4 world = node.Transform.Geometric().Concatenate(Global());
                 int offset = part.Points.Count;
                 foreach (Vector4 p in geometry.ControlPoints)
                     part.Points.Add(world.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
@@ -282,7 +291,7 @@ namespace Zorvik.Orbyte.Formats
                 if (node.Material is Zorvik.Orbyte.Shading.LambertMaterial lambert) part.Diffuse = lambert.DiffuseColor;
             }
             if (!root || part.HasGeometry) parts.Add(part);
-            foreach (Node child in node.ChildNodes) Collect(child, parts, false);
+            foreach (Node child in node.ChildNodes) Collect(child, parts, false, Global);
         }
 
         /// <summary>All parts as one, the indices of each shifted past those before it.</summary>
