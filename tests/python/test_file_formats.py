@@ -453,12 +453,32 @@ class RoundTrips(support.HandleAccounting):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "tree.txt")
             scene.save(path, None)  # no format: by the name, which no format claims
+            with open(path) as stream:
+                self.assertEqual(stream.read().splitlines()[:2], ["orbyte-standin-scene 1", "RootNode"])
             again = orbyte.Scene.from_file(path)
             self.assertEqual([n.name for n in again.root_node.child_nodes], ["box", "empty"])
-            self.assertEqual(again.root_node.get_child("box").child_nodes[0].name, "tri")
+            box = again.root_node.get_child("box")
+            self.assertEqual(box.child_nodes[0].name, "tri")
+            # the transforms come back exactly
+            self.assertEqual(box.transform.translation, vec3(10, 0, 0))
+            self.assertEqual(box.transform.scaling, vec3(2, 2, 2))
+            self.assertEqual(box.child_nodes[0].transform.translation, vec3(0, 5, 0))
+            turned = scene.root_node.get_child("empty")
+            turned.transform.rotation = u.Quaternion(0.5, 0.5, 0.5, 0.5)
+            turned.transform.translation = vec3(0.1, 1 / 3, -7e-300)
+            scene.save(path)
+            turned_again = orbyte.Scene.from_file(path).root_node.get_child("empty").transform
+            self.assertEqual(turned_again.rotation, u.Quaternion(0.5, 0.5, 0.5, 0.5))
+            self.assertEqual(turned_again.translation, vec3(0.1, 1 / 3, -7e-300))
+            self.assertEqual(turned_again.scaling, vec3(1, 1, 1))
             with open(path, "rb") as stream:
                 self.assertEqual(str(F.detect(stream, None)), "OrbyteSceneDocument")
-            del again
+            with open(path, "w") as stream:
+                stream.write("orbyte-standin-scene 1\nRootNode\n  a\tT 1 2\n")
+            with self.assertRaises(RuntimeError) as caught:
+                orbyte.Scene.from_file(path)
+            self.assertIn("malformed transform: T 1 2", str(caught.exception))
+            del again, box, turned, turned_again
 
     def test_a_binary_file_and_other_streams(self):
         scene = demo_scene()
@@ -750,9 +770,18 @@ class FormatClasses(support.HandleAccounting):
             path = os.path.join(folder, "m.drc")
             F.DRACO.encode(mesh, path, None)
             self.assertEqual(len(F.DRACO.decode(path).control_points), 4)
-        with self.assertRaises(RuntimeError) as caught:
-            F.DRACO.encode(None, None, None)
-        self.assertIn("ArgumentNullException", str(caught.exception))
+        cases = [
+            ("no entity", lambda: F.DRACO.encode(None, options), "(Parameter 'entity')"),
+            # None in the second place is the stream overload's null stream, not the bytes overload
+            ("a null stream", lambda: F.DRACO.encode(mesh, None, options), "(Parameter 'stream')"),
+            ("a null file name", lambda: F.DRACO.encode(mesh, file_name=None, options=options), "(Parameter 'fileName')"),
+        ]
+        for label, call, parameter in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    call()
+                self.assertTrue(str(caught.exception).startswith("Proxy error(System.ArgumentNullException)"))
+                self.assertTrue(str(caught.exception).endswith(parameter), str(caught.exception))
         with self.assertRaises(TypeError) as caught:
             F.DRACO.decode(123)
         self.assertEqual(caught.exception.args[0], ["can't build String from 'int'", "can't build byte[] from 'int'"])

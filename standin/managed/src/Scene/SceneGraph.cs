@@ -159,17 +159,27 @@ namespace Zorvik.Orbyte
                 if (depth % 2 != 0 || depth / 2 > open.Count - (first ? 1 : 0))
                     throw new ImportException("malformed node line: " + line);
                 string name = line.Substring(depth);
+                string transform = null;
+                int tab = name.LastIndexOf('\t');
+                if (tab >= 0)
+                {
+                    transform = name.Substring(tab + 1);
+                    name = name.Substring(0, tab);
+                }
                 if (first)
                 {
                     if (depth != 0) throw new ImportException("the first node must be the root");
                     root.Name = name;
+                    if (transform != null) root.ReadTransform(transform);
                     first = false;
                     continue;
                 }
                 int level = depth / 2;
                 if (level == 0) throw new ImportException("a second root node: " + name);
                 open.RemoveRange(level, open.Count - level);
-                open.Add(open[level - 1].CreateChildNode(name));
+                Node made = open[level - 1].CreateChildNode(name);
+                if (transform != null) made.ReadTransform(transform);
+                open.Add(made);
             }
             Replace(root);
         }
@@ -605,10 +615,41 @@ namespace Zorvik.Orbyte
             foreach (Node child in _children) child.AttachTo(scene);
         }
 
+        /// <summary>
+        /// The node's line of the scene document: its name indented by depth, then, when its
+        /// transform is not the identity, a tab and "T x y z S x y z R w x y z" (translation,
+        /// scaling, rotation quaternion), written to read back exactly.
+        /// </summary>
         internal void Describe(StringBuilder text, int depth)
         {
-            text.Append(' ', depth * 2).Append(Name ?? "").Append('\n');
+            text.Append(' ', depth * 2).Append(Name ?? "");
+            Transform t = Transform;
+            Quaternion r = t.Rotation;
+            if (!t.Translation.Equals(new Vector3(0, 0, 0)) || !t.Scaling.Equals(new Vector3(1, 1, 1))
+                || !r.Equals(Quaternion.Identity))
+            {
+                string Of(double v) => v.ToString("R", System.Globalization.CultureInfo.InvariantCulture);
+                text.Append("\tT ").Append(Of(t.Translation.X)).Append(' ').Append(Of(t.Translation.Y)).Append(' ')
+                    .Append(Of(t.Translation.Z)).Append(" S ").Append(Of(t.Scaling.X)).Append(' ').Append(Of(t.Scaling.Y))
+                    .Append(' ').Append(Of(t.Scaling.Z)).Append(" R ").Append(Of(r.W)).Append(' ').Append(Of(r.X))
+                    .Append(' ').Append(Of(r.Y)).Append(' ').Append(Of(r.Z));
+            }
+            text.Append('\n');
             foreach (Node child in _children) child.Describe(text, depth + 1);
+        }
+
+        /// <summary>Sets the transform a document line describes (see Describe).</summary>
+        internal void ReadTransform(string description)
+        {
+            string[] f = description.Split(' ');
+            if (f.Length != 13 || f[0] != "T" || f[4] != "S" || f[8] != "R")
+                throw new ImportException("malformed transform: " + description);
+            double At(int i) => double.TryParse(f[i], System.Globalization.NumberStyles.Float,
+                System.Globalization.CultureInfo.InvariantCulture, out double v)
+                ? v : throw new ImportException("malformed transform: " + description);
+            Transform.Translation = new Vector3(At(1), At(2), At(3));
+            Transform.Scaling = new Vector3(At(5), At(6), At(7));
+            Transform.Rotation = new Quaternion(At(9), At(10), At(11), At(12));
         }
 
         public override string ToString() => "Node(" + Name + ")";
