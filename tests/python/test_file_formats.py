@@ -621,6 +621,10 @@ class Failures(support.HandleAccounting):
             ("a malformed PLY", lambda: orbyte.Scene().open(io.BytesIO(b"ply\nformat ascii 1.0\nelement vertex 2\n"
                                                                      b"property double x\nend_header\n1\n")),
              "Proxy error(Zorvik.Orbyte.ImportException): PLY: the data ends early or is malformed"),
+            ("a PLY list of impossible length", lambda: orbyte.Scene().open(io.BytesIO(
+                b"ply\nformat binary_little_endian 1.0\nelement face 1\nproperty list int int vertex_indices\n"
+                b"end_header\n\xff\xff\xff\x7f")),
+             "Proxy error(Zorvik.Orbyte.ImportException): PLY: the data ends early or is malformed"),
             ("an OBJ face without its vertex", lambda: orbyte.Scene().open(io.BytesIO(b"v 1 2 3\nf 1 2 3\n")),
              "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 2: no vertex 2"),
         ]

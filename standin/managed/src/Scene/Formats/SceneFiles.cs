@@ -415,7 +415,8 @@ namespace Zorvik.Orbyte.Formats
                     {
                         case "o":
                         case "g":
-                            current = new ScenePart { Name = line.Length > 2 ? line.Substring(2) : "" };
+                            string statement = line.TrimStart();
+                            current = new ScenePart { Name = statement.Length > 2 ? statement.Substring(2) : "" };
                             local = new Dictionary<int, int>();
                             parts.Add(current);
                             break;
@@ -601,6 +602,7 @@ namespace Zorvik.Orbyte.Formats
                             if (property.IsList)
                             {
                                 int count = checked((int)values.Next(property.CountType));
+                                if (count < 0 || count > data.Length) throw new FormatException("PLY: a list of impossible length");
                                 var items = new int[count];
                                 for (int i = 0; i < count; i++) items[i] = checked((int)values.Next(property.Type));
                                 polygon = polygon ?? items;
