@@ -633,6 +633,14 @@ class Failures(support.HandleAccounting):
                 with self.assertRaises(RuntimeError) as caught:
                     call()
                 self.assertTrue(str(caught.exception).startswith(text), str(caught.exception))
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "other.fbx")
+            with open(path, "wb") as stream:
+                stream.write(b"Kaydara FBX Binary  \x00")
+            with self.assertRaises(RuntimeError) as caught:
+                orbyte.Scene.from_file(path)
+            self.assertEqual(str(caught.exception),
+                             "Proxy error(System.NotSupportedException): the stand-in does not read the FBX6100ASCII format")
         with tempfile.TemporaryFile("w+") as text_file:
             with self.assertRaises(TypeError) as caught:
                 scene.save(text_file, F.PLY)
