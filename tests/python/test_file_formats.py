@@ -497,6 +497,9 @@ class RoundTrips(support.HandleAccounting):
             third = orbyte.Scene()
             third.open(nexbase.BytesAsStream(data))
             self.assertEqual([n.name for n in third.root_node.child_nodes], ["box", "tri", "empty"])
+            target = nexbase.BytesAsStream(b"")
+            scene.save(target, F.WAVEFRONT_OBJ)
+            self.assertEqual(target.getvalue(), data)
             del again, third
 
     def test_the_stream_is_not_kept(self):
