@@ -48,6 +48,14 @@ class NotBuilt(str):
     """The expectation of a member the stand-in's model does not provide yet."""
 
 
+class Fails(str):
+    """The expectation of a managed exception of this type."""
+
+
+def missing(name):
+    return os.path.join(tempfile.gettempdir(), "orbyte-absent-folder", name)
+
+
 def stand_in(path, type_, name=None):
     return support.new_stand_in(probe, path, type_, name)
 
@@ -180,46 +188,41 @@ class Members(support.HandleAccounting):
         ascii_, binary = o.FileContentType.ASCII, o.FileContentType.BINARY
         vector = o.utilities.Vector3(1.0, 2.0, 3.0)
         cases = [
-            (o.FileFormat, lambda: stand_in("FileFormat", o.FileFormat).can_export, NotBuilt("FileFormat.CanExport")),
-            (o.FileFormat, lambda: o.FileFormat.detect("x.obj"), NotBuilt("FileFormat.Detect")),
-            (o.FileFormat, lambda: o.FileFormat.GLTF2, NotBuilt("FileFormat.GLTF2")),
-            (o.FileFormat, lambda: o.FileFormat.formats, NotBuilt("FileFormat.Formats")),
-            (o.FileFormatType, lambda: o.FileFormatType.COLLADA, NotBuilt("FileFormatType.COLLADA")),
-            (o.FileFormatType, lambda: stand_in("FileFormatType", o.FileFormatType).extension,
-             NotBuilt("FileFormatType.Extension")),
-            (f.IOConfig, lambda: f.ObjLoadOptions().file_format, NotBuilt("IOConfig.FileFormat")),
+            (o.FileFormat, lambda: stand_in("FileFormat", o.FileFormat).can_export, False),
+            (o.FileFormat, lambda: str(o.FileFormat.detect("x.obj")), "WavefrontOBJ"),
+            (o.FileFormat, lambda: str(o.FileFormat.GLTF2), "GLTF2"),
+            (o.FileFormat, lambda: type(o.FileFormat.formats).__name__, "_IListWrapper_F77919C5"),
+            (o.FileFormatType, lambda: str(o.FileFormatType.COLLADA), "COLLADA"),
+            (o.FileFormatType, lambda: stand_in("FileFormatType", o.FileFormatType).extension, None),
+            (f.IOConfig, lambda: str(f.ObjLoadOptions().file_format), "WavefrontOBJ"),
             (f.IOConfig, lambda: round_trip(f.ObjLoadOptions(), "file_name", "a.obj"), "a.obj"),
             (f.IOConfig, lambda: round_trip(f.AmfSaveOptions(), "encoding", None), None),
             (f.SaveOptions, lambda: round_trip(f.AmfSaveOptions(), "export_textures", True), True),
-            (f.PdfFormat, lambda: stand_in("Formats.PdfFormat", f.PdfFormat).extract_scene("a.pdf"),
-             NotBuilt("PdfFormat.ExtractScene")),
-            (f.PlyFormat, lambda: stand_in("Formats.PlyFormat", f.PlyFormat).decode("a.ply"),
-             NotBuilt("PlyFormat.Decode")),
+            (f.PdfFormat, lambda: stand_in("Formats.PdfFormat", f.PdfFormat).extract_scene(missing("a.pdf")),
+             Fails("System.IO.DirectoryNotFoundException")),
+            (f.PlyFormat, lambda: stand_in("Formats.PlyFormat", f.PlyFormat).decode(missing("a.ply")),
+             Fails("System.IO.DirectoryNotFoundException")),
             (f.DracoFormat, lambda: stand_in("Formats.DracoFormat", f.DracoFormat).decode(b"\0"),
-             NotBuilt("DracoFormat.Decode")),
+             Fails("Zorvik.Orbyte.ImportException")),
             (f.RvmFormat, lambda: stand_in("Formats.RvmFormat", f.RvmFormat).load_attributes(None, "a", "p"),
-             NotBuilt("RvmFormat.LoadAttributes")),
+             Fails("System.ArgumentNullException")),
             (f.Microsoft3MFFormat,
-             lambda: stand_in("Formats.Microsoft3MFFormat", f.Microsoft3MFFormat).get_object_type(o.Node()),
-             NotBuilt("Microsoft3MFFormat.GetObjectType")),
+             lambda: stand_in("Formats.Microsoft3MFFormat", f.Microsoft3MFFormat).get_object_type(o.Node()), "model"),
             (s, lambda: type(s().property_tables).__name__, "_ListWrapper_B1D1E244"),
-            (s, lambda: s().create_class("c"), NotBuilt("StructuralMetadata.CreateClass")),
-            (s, lambda: s.from_address(None), NotBuilt("StructuralMetadata.From")),
+            (s, lambda: s().create_class("c").name, "c"),
+            (s, lambda: s.from_address(None), None),
             (s.ClassType, lambda: new_class("c").name, "c"),
-            (s.ClassType, lambda: new_class("c").add_property("p", o.Scene),
-             NotBuilt("StructuralMetadata+ClassType.AddProperty")),
+            (s.ClassType, lambda: new_class("c").add_property("p", o.Scene).name, "p"),
             (s.EnumType, lambda: type(enum_type.values).__name__, "_IListWrapper_289FE3BD"),
-            (s.EnumType, lambda: enum_type.add_value("red", 1), NotBuilt("StructuralMetadata+EnumType.AddValue")),
+            (s.EnumType, lambda: enum_type.add_value("red", 1).value, 1),
             (s.EnumValue, lambda: s.EnumValue("minus", -1).value, -1),
             (s.Property, lambda: s.Property("n", "", "", enum_type, True, None).enum_type.name, "colours"),
             (s.Property, lambda: round_trip(s.Property("n", o.Scene), "count", 3), 3),
             (s.PropertyTable, lambda: s.PropertyTable("t", None).name, "t"),
             (s.PropertyTable, lambda: s.PropertyTable("t", None).get_value("x"),
-             NotBuilt("StructuralMetadata+PropertyTable.GetValue")),
-            (s.PropertyTable, lambda: s.PropertyTable.from_address(o.entities.VertexElementUserData()),
-             NotBuilt("StructuralMetadata+PropertyTable.From")),
-            (s.PropertyTable, lambda: s.PropertyTable("t", None).attach(None),
-             NotBuilt("StructuralMetadata+PropertyTable.Attach")),
+             Fails("System.Collections.Generic.KeyNotFoundException")),
+            (s.PropertyTable, lambda: s.PropertyTable.from_address(o.entities.VertexElementUserData()), None),
+            (s.PropertyTable, lambda: s.PropertyTable("t", None).attach(None), Fails("System.ArgumentNullException")),
             (f.ObjLoadOptions, lambda: round_trip(f.ObjLoadOptions(), "scale", 2.5), 2.5),
             (f.PdfLoadOptions, lambda: round_trip(f.PdfLoadOptions(), "password", b"pw"), bytearray(b"pw")),
             (f.RvmLoadOptions, lambda: round_trip(f.RvmLoadOptions(binary), "attribute_prefix", "a:"), "a:"),
@@ -247,6 +250,11 @@ class Members(support.HandleAccounting):
                     with self.assertRaises(RuntimeError) as caught:
                         call()
                     self.assertEqual(str(caught.exception), not_built(expected))
+                elif isinstance(expected, Fails):
+                    with self.assertRaises(RuntimeError) as caught:
+                        call()
+                    self.assertTrue(str(caught.exception).startswith("Proxy error(%s): " % expected),
+                                    str(caught.exception))
                 else:
                     self.assertEqual(call(), expected)
         # LoadOptions has no member of its own
@@ -348,15 +356,17 @@ class SceneFilesWithFormats(support.HandleAccounting):
             ("save(stream, FileFormat)", lambda: scene.save(io.BytesIO(), file_format), "Scene.call_000_Save"),
             ("save(stream, SaveOptions)", lambda: scene.save(io.BytesIO(), amf),
              "Scene.call_001_Save"),
-            ("open(str, LoadOptions)", lambda: scene.open("x", obj), "Scene.call_001_Open"),
-            ("open with the options keyword", lambda: scene.open(file_name="x", options=stl),
+            ("open(str, LoadOptions)", lambda: scene.open(missing("x"), obj), "Scene.call_001_Open"),
+            ("open with the options keyword", lambda: scene.open(file_name=missing("x"), options=stl),
              "Scene.call_001_Open"),
         ]
         for label, call, member in cases:
             with self.subTest(label):
                 members, text = self.ran(call)
                 self.assertEqual(members[:1], [member])
-                self.assertEqual(text, not_built("Scene." + member.split("_")[-1]))
+                # the stand-in writes none of these formats and opens no missing file
+                cause = "System.IO.DirectoryNotFoundException" if "Open" in member else "System.NotSupportedException"
+                self.assertTrue(text.startswith("Proxy error(%s): " % cause), text)
 
     def test_refusals_list_every_overload(self):
         scene = orbyte.Scene()

@@ -4,6 +4,7 @@ using System.IO;
 using System.Linq;
 using System.Text;
 using Zorvik.Orbyte.Animation;
+using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte
@@ -98,16 +99,55 @@ namespace Zorvik.Orbyte
             return scene;
         }
 
-        public override void Open(string fileName)
+        public override void Open(string fileName) => Open(fileName, null);
+
+        /// <summary>Opens a file in the format its content (or else its extension) shows; the options apply where they fit.</summary>
+        public override void Open(string fileName, LoadOptions options)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            using (var stream = File.OpenRead(fileName)) Open(stream);
+            SceneExchange.Open(this, File.ReadAllBytes(fileName), fileName, options);
         }
 
-        public override void Open(Stream stream)
+        public override void Open(Stream stream) => SceneExchange.Open(this, Blocks.ReadAll(stream), null, null);
+
+        /// <summary>Saves in the format the file name's extension names; the stand-in's own document for any other name.</summary>
+        public override void Save(string fileName)
         {
-            if (stream == null) throw new ArgumentNullException(nameof(stream));
-            var reader = new StreamReader(stream, Encoding.UTF8, false, 1024, true);
+            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            SceneExchange.Save(this, fileName, FileFormat.GetFormatByExtension(fileName) ?? FileFormat.SceneDocument, null);
+        }
+
+        public override void Save(string fileName, FileFormat format)
+        {
+            if (format == null)
+            {
+                Save(fileName);
+                return;
+            }
+            SceneExchange.Save(this, fileName, format, null);
+        }
+
+        public override void Save(string fileName, SaveOptions options) =>
+            SceneExchange.Save(this, fileName, (options ?? throw new ArgumentNullException(nameof(options))).FileFormat, options);
+
+        public override void Save(Stream stream, FileFormat format) =>
+            SceneExchange.Save(this, stream, format ?? throw new ArgumentNullException(nameof(format)), null);
+
+        public override void Save(Stream stream, SaveOptions options) =>
+            SceneExchange.Save(this, stream, (options ?? throw new ArgumentNullException(nameof(options))).FileFormat, options);
+
+        /// <summary>The stand-in's own document: a header line, then one node per line, indented by depth.</summary>
+        internal byte[] Document()
+        {
+            var text = new StringBuilder(FileHeader).Append('\n');
+            RootNode.Describe(text, 0);
+            return new UTF8Encoding(false).GetBytes(text.ToString());
+        }
+
+        /// <summary>Reads the stand-in's own document into a new tree; the scene is unchanged when it is malformed.</summary>
+        internal void ReadDocument(byte[] data)
+        {
+            var reader = new StreamReader(new MemoryStream(data, false), Encoding.UTF8, false);
             if (reader.ReadLine() != FileHeader) throw new ImportException("not a stand-in scene document");
             var root = new Node("RootNode");
             var open = new List<Node> { root };
@@ -119,29 +159,37 @@ namespace Zorvik.Orbyte
                 if (depth % 2 != 0 || depth / 2 > open.Count - (first ? 1 : 0))
                     throw new ImportException("malformed node line: " + line);
                 string name = line.Substring(depth);
+                string transform = null;
+                int tab = name.LastIndexOf('\t');
+                if (tab >= 0)
+                {
+                    transform = name.Substring(tab + 1);
+                    name = name.Substring(0, tab);
+                }
                 if (first)
                 {
                     if (depth != 0) throw new ImportException("the first node must be the root");
                     root.Name = name;
+                    if (transform != null) root.ReadTransform(transform);
                     first = false;
                     continue;
                 }
                 int level = depth / 2;
                 if (level == 0) throw new ImportException("a second root node: " + name);
                 open.RemoveRange(level, open.Count - level);
-                open.Add(open[level - 1].CreateChildNode(name));
+                Node made = open[level - 1].CreateChildNode(name);
+                if (transform != null) made.ReadTransform(transform);
+                open.Add(made);
             }
+            Replace(root);
+        }
+
+        /// <summary>Empties the document and takes the tree as its own.</summary>
+        internal void Replace(Node root)
+        {
             Clear();
             _root = root;
             root.AttachTo(this);
-        }
-
-        public override void Save(string fileName)
-        {
-            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            var text = new StringBuilder(FileHeader).Append('\n');
-            RootNode.Describe(text, 0);
-            File.WriteAllText(fileName, text.ToString(), new UTF8Encoding(false));
         }
 
         public override string ToString() => "Scene(" + Name + ")";
@@ -567,10 +615,41 @@ namespace Zorvik.Orbyte
             foreach (Node child in _children) child.AttachTo(scene);
         }
 
+        /// <summary>
+        /// The node's line of the scene document: its name indented by depth, then, when its
+        /// transform is not the identity, a tab and "T x y z S x y z R w x y z" (translation,
+        /// scaling, rotation quaternion), written to read back exactly.
+        /// </summary>
         internal void Describe(StringBuilder text, int depth)
         {
-            text.Append(' ', depth * 2).Append(Name ?? "").Append('\n');
+            text.Append(' ', depth * 2).Append(Name ?? "");
+            Transform t = Transform;
+            Quaternion r = t.Rotation;
+            if (!t.Translation.Equals(new Vector3(0, 0, 0)) || !t.Scaling.Equals(new Vector3(1, 1, 1))
+                || !r.Equals(Quaternion.Identity))
+            {
+                string Of(double v) => v.ToString("R", System.Globalization.CultureInfo.InvariantCulture);
+                text.Append("\tT ").Append(Of(t.Translation.X)).Append(' ').Append(Of(t.Translation.Y)).Append(' ')
+                    .Append(Of(t.Translation.Z)).Append(" S ").Append(Of(t.Scaling.X)).Append(' ').Append(Of(t.Scaling.Y))
+                    .Append(' ').Append(Of(t.Scaling.Z)).Append(" R ").Append(Of(r.W)).Append(' ').Append(Of(r.X))
+                    .Append(' ').Append(Of(r.Y)).Append(' ').Append(Of(r.Z));
+            }
+            text.Append('\n');
             foreach (Node child in _children) child.Describe(text, depth + 1);
+        }
+
+        /// <summary>Sets the transform a document line describes (see Describe).</summary>
+        internal void ReadTransform(string description)
+        {
+            string[] f = description.Split(' ');
+            if (f.Length != 13 || f[0] != "T" || f[4] != "S" || f[8] != "R")
+                throw new ImportException("malformed transform: " + description);
+            double At(int i) => double.TryParse(f[i], System.Globalization.NumberStyles.Float,
+                System.Globalization.CultureInfo.InvariantCulture, out double v)
+                ? v : throw new ImportException("malformed transform: " + description);
+            Transform.Translation = new Vector3(At(1), At(2), At(3));
+            Transform.Scaling = new Vector3(At(5), At(6), At(7));
+            Transform.Rotation = new Quaternion(At(9), At(10), At(11), At(12));
         }
 
         public override string ToString() => "Node(" + Name + ")";

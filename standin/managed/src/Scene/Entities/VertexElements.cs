@@ -136,6 +136,9 @@ namespace Zorvik.Orbyte.Entities
 
         public override VertexElementType VertexElementType => VertexElementType.UserData;
         public override object Data { get; set; }
+
+        /// <summary>The glTF property table attached to this user data, if any.</summary>
+        internal Zorvik.Orbyte.Formats.GLTF.StructuralMetadata.PropertyTable PropertyTable;
     }
 
     public class VertexElementVertexColor : VertexElementVector4

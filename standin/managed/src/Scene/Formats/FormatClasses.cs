@@ -1,23 +1,251 @@
-// The formats with operations of their own beyond those of every file format.
+// The formats with operations of their own beyond those of every file format. They work on
+// the stand-in's own containers, described with each class, not on the real codecs.
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Runtime.CompilerServices;
+using System.Text;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
+
 namespace Zorvik.Orbyte.Formats
 {
+    /// <summary>Extracts the 3D blocks of a PDF file the stand-in wrote (see PdfContainer).</summary>
     public class PdfFormat : PdfFormatMembers
     {
+        // the stand-in writes no encrypted file: any password, or none, opens what it wrote
+        public override List<byte[]> Extract(string file_name, byte[] password) =>
+            PdfContainer.Blocks(File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))));
+
+        public override List<byte[]> Extract(Stream stream, byte[] password) => PdfContainer.Blocks(Blocks.ReadAll(stream));
+
+        public override List<Scene> ExtractScene(string file_name) => ExtractScene(file_name, null);
+
+        public override List<Scene> ExtractScene(string file_name, byte[] password) => Scenes(Extract(file_name, password));
+
+        public override List<Scene> ExtractScene(Stream stream, byte[] password) => Scenes(Extract(stream, password));
+
+        private static List<Scene> Scenes(List<byte[]> blocks)
+        {
+            var scenes = new List<Scene>();
+            foreach (byte[] block in blocks)
+            {
+                var scene = new Scene();
+                scene.ReadDocument(block);
+                scenes.Add(scene);
+            }
+            return scenes;
+        }
     }
 
+    /// <summary>Encodes one geometry as a PLY file and decodes a PLY file into a mesh (see PlyFiles).</summary>
     public class PlyFormat : PlyFormatMembers
     {
+        public override void Encode(Entity entity, Stream stream) => Encode(entity, stream, null);
+
+        public override void Encode(Entity entity, Stream stream, PlySaveOptions opt) =>
+            Blocks.WriteAll(stream, PlyFiles.Write(SceneExchange.PartOf(entity), opt));
+
+        public override void Encode(Entity entity, string file_name) => Encode(entity, file_name, null);
+
+        public override void Encode(Entity entity, string file_name, PlySaveOptions opt) =>
+            Blocks.WriteFile(file_name, PlyFiles.Write(SceneExchange.PartOf(entity), opt));
+
+        public override Geometry Decode(string file_name) => Decode(file_name, null);
+
+        public override Geometry Decode(string file_name, PlyLoadOptions opt) =>
+            SceneExchange.MeshOf(PlyFiles.Read(File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))), opt));
+
+        public override Geometry Decode(Stream stream) => Decode(stream, null);
+
+        public override Geometry Decode(Stream stream, PlyLoadOptions opt) =>
+            SceneExchange.MeshOf(PlyFiles.Read(Blocks.ReadAll(stream), opt));
     }
 
+    /// <summary>
+    /// The stand-in's Draco container: the bytes "DRACO", a version (2, 2), the compression
+    /// level recorded (not applied), a flag byte (1: a point cloud), the point count and the
+    /// polygon count (little-endian int32), each point as three little-endian doubles, then
+    /// each polygon as its size and its indices (int32).
+    /// </summary>
     public class DracoFormat : DracoFormatMembers
     {
+        private static readonly byte[] magic = Encoding.ASCII.GetBytes("DRACO");
+
+        public override Geometry Decode(string file_name) =>
+            Decode(File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))));
+
+        public override Geometry Decode(byte[] data)
+        {
+            if (data == null) throw new ArgumentNullException(nameof(data));
+            try
+            {
+                using (var reader = new BinaryReader(new MemoryStream(data, false)))
+                {
+                    byte[] head = reader.ReadBytes(magic.Length);
+                    if (head.Length != magic.Length || !((ReadOnlySpan<byte>)head).SequenceEqual(magic))
+                        throw new ImportException("not a Draco container");
+                    if (reader.ReadByte() != 2 || reader.ReadByte() != 2)
+                        throw new ImportException("a Draco container of another version");
+                    reader.ReadByte();
+                    bool pointCloud = reader.ReadByte() == 1;
+                    int points = reader.ReadInt32(), polygons = reader.ReadInt32();
+                    if (points < 0 || polygons < 0 || (long)points * 24 > data.Length)
+                        throw new ImportException("a Draco container with impossible counts");
+                    var part = new ScenePart();
+                    for (int i = 0; i < points; i++)
+                        part.Points.Add(new Vector3(reader.ReadDouble(), reader.ReadDouble(), reader.ReadDouble()));
+                    for (int i = 0; i < polygons; i++)
+                    {
+                        int size = reader.ReadInt32();
+                        if (size < 0 || (long)size * 4 > data.Length) throw new ImportException("a Draco polygon of impossible size");
+                        var polygon = new int[size];
+                        for (int j = 0; j < size; j++) polygon[j] = reader.ReadInt32();
+                        part.Polygons.Add(polygon);
+                    }
+                    SceneExchange.Check(part, "Draco");
+                    if (!pointCloud) return SceneExchange.MeshOf(part);
+                    var cloud = new PointCloud();
+                    foreach (Vector3 p in part.Points) cloud.ControlPoints.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+                    return cloud;
+                }
+            }
+            catch (EndOfStreamException)
+            {
+                throw new ImportException("the Draco container ends early");
+            }
+        }
+
+        public override void Encode(Entity entity, Stream stream, DracoSaveOptions options) =>
+            Blocks.WriteAll(stream, Encode(entity, options));
+
+        public override void Encode(Entity entity, string file_name, DracoSaveOptions options) =>
+            Blocks.WriteFile(file_name, Encode(entity, options));
+
+        public override byte[] Encode(Entity entity, DracoSaveOptions options)
+        {
+            ScenePart part = SceneExchange.PartOf(entity);
+            bool pointCloud = (options?.PointCloud ?? false) || entity is PointCloud;
+            var output = new MemoryStream();
+            using (var writer = new BinaryWriter(output, Encoding.ASCII, true))
+            {
+                writer.Write(magic);
+                writer.Write((byte)2);
+                writer.Write((byte)2);
+                writer.Write((byte)(options?.CompressionLevel ?? DracoCompressionLevel.Standard));
+                writer.Write((byte)(pointCloud ? 1 : 0));
+                writer.Write(part.Points.Count);
+                writer.Write(pointCloud ? 0 : part.Polygons.Count);
+                foreach (Vector3 p in part.Points)
+                {
+                    writer.Write(p.X);
+                    writer.Write(p.Y);
+                    writer.Write(p.Z);
+                }
+                if (!pointCloud)
+                {
+                    foreach (int[] polygon in part.Polygons)
+                    {
+                        writer.Write(polygon.Length);
+                        foreach (int index in polygon) writer.Write(index);
+                    }
+                }
+            }
+            return output.ToArray();
+        }
     }
 
+    /// <summary>
+    /// Reads an attribute file into the properties of the scene's nodes. The file holds
+    /// blocks "NEW &lt;node name&gt;", lines "&lt;key&gt; := &lt;value&gt;", and "END"; each
+    /// value becomes the property prefix + key of every node of that name.
+    /// </summary>
     public class RvmFormat : RvmFormatMembers
     {
+        public override void LoadAttributes(Scene scene, string file_name, string prefix) =>
+            Load(scene ?? throw new ArgumentNullException(nameof(scene)),
+                File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))), prefix);
+
+        public override void LoadAttributes(Scene scene, Stream stream, string prefix) =>
+            Load(scene ?? throw new ArgumentNullException(nameof(scene)), Blocks.ReadAll(stream), prefix);
+
+        private static void Load(Scene scene, byte[] data, string prefix)
+        {
+            if (scene == null) throw new ArgumentNullException(nameof(scene));
+            var byName = new Dictionary<string, List<Node>>();
+            Index(scene.RootNode, byName);
+            List<Node> current = null;
+            int number = 0;
+            foreach (string raw in Encoding.UTF8.GetString(data).Split('\n'))
+            {
+                number++;
+                string line = raw.Trim();
+                if (line.Length == 0 || line.StartsWith("#", StringComparison.Ordinal)) continue;
+                if (line.StartsWith("NEW ", StringComparison.Ordinal))
+                {
+                    byName.TryGetValue(line.Substring(4).Trim(), out current);
+                    current = current ?? new List<Node>();
+                }
+                else if (line == "END")
+                {
+                    current = null;
+                }
+                else
+                {
+                    int at = line.IndexOf(":=", StringComparison.Ordinal);
+                    if (current == null || at < 0)
+                        throw new ImportException("RVM attribute line " + number + " is malformed: " + line);
+                    string key = (prefix ?? "") + line.Substring(0, at).Trim();
+                    string value = line.Substring(at + 2).Trim();
+                    foreach (Node node in current) node.SetProperty(key, value);
+                }
+            }
+        }
+
+        private static void Index(Node node, Dictionary<string, List<Node>> byName)
+        {
+            if (node.Name != null)
+            {
+                if (!byName.TryGetValue(node.Name, out List<Node> nodes)) byName[node.Name] = nodes = new List<Node>();
+                nodes.Add(node);
+            }
+            foreach (Node child in node.ChildNodes) Index(child, byName);
+        }
     }
 
+    /// <summary>
+    /// The build items of a 3MF package: whether a node is built, with which transform, and
+    /// its object type. A node is built by default, without a transform, as a "model".
+    /// </summary>
     public class Microsoft3MFFormat : Microsoft3MFFormatMembers
     {
+        private sealed class BuildItem
+        {
+            public bool Buildable = true;
+            public Matrix4? Transform;
+            public string ObjectType = "model";
+        }
+
+        // kept with the node, for as long as the node lives, whichever format object was asked
+        private static readonly ConditionalWeakTable<Node, BuildItem> items = new ConditionalWeakTable<Node, BuildItem>();
+
+        private static BuildItem Of(Node node) =>
+            items.GetValue(node ?? throw new ArgumentNullException(nameof(node)), _ => new BuildItem());
+
+        public override bool IsBuildable(Node node) => Of(node).Buildable;
+
+        public override Matrix4? GetTransformForBuild(Node node) => Of(node).Transform;
+
+        public override void SetBuildable(Node node, bool value, Matrix4? transform)
+        {
+            BuildItem item = Of(node);
+            item.Buildable = value;
+            item.Transform = transform;
+        }
+
+        public override void SetObjectType(Node node, string model_type) =>
+            Of(node).ObjectType = model_type ?? throw new ArgumentNullException(nameof(model_type));
+
+        public override string GetObjectType(Node node) => Of(node).ObjectType;
     }
 }

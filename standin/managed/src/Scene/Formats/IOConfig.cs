@@ -10,6 +10,11 @@ namespace Zorvik.Orbyte.Formats
         {
         }
 
+        /// <summary>The format the options were made for.</summary>
+        public override FileFormat FileFormat => OwnFormat;
+
+        internal virtual FileFormat OwnFormat => null;
+
         public override string Encoding { get; set; }
 
         /// <summary>Where the files a format refers to are opened; null for the local file system.</summary>

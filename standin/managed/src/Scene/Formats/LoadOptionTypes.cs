@@ -5,6 +5,8 @@ namespace Zorvik.Orbyte.Formats
 {
     public class Discreet3dsLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => FileFormat.Discreet3DS;
+
         public Discreet3dsLoadOptions()
         {
         }
@@ -16,6 +18,8 @@ namespace Zorvik.Orbyte.Formats
 
     public class FbxLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => Format ?? FileFormat.FBX7400ASCII;
+
         /// <summary>The format the options were made for.</summary>
         public FileFormat Format { get; }
 
@@ -34,15 +38,19 @@ namespace Zorvik.Orbyte.Formats
 
     public class GltfLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => FileFormat.GLTF2;
+
         public GltfLoadOptions()
         {
         }
 
-        public bool FlipTexCoordV { get; set; }
+        public bool FlipTexCoordV { get; set; } = true;
     }
 
     public class JtLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => FileFormat.SiemensJT9;
+
         public JtLoadOptions()
         {
         }
@@ -53,18 +61,22 @@ namespace Zorvik.Orbyte.Formats
 
     public class ObjLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => FileFormat.WavefrontOBJ;
+
         public ObjLoadOptions()
         {
         }
 
         public bool FlipCoordinateSystem { get; set; }
-        public bool EnableMaterials { get; set; }
-        public double Scale { get; set; }
+        public bool EnableMaterials { get; set; } = true;
+        public double Scale { get; set; } = 1.0;
         public bool NormalizeNormal { get; set; }
     }
 
     public class PdfLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => FileFormat.PDF;
+
         public PdfLoadOptions()
         {
         }
@@ -74,6 +86,8 @@ namespace Zorvik.Orbyte.Formats
 
     public class PlyLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => FileFormat.PLY;
+
         public PlyLoadOptions()
         {
         }
@@ -83,6 +97,8 @@ namespace Zorvik.Orbyte.Formats
 
     public class RvmLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => ContentType == FileContentType.Binary ? FileFormat.RvmBinary : FileFormat.RvmText;
+
         /// <summary>The content type the options were made for.</summary>
         public FileContentType? ContentType { get; }
 
@@ -95,19 +111,21 @@ namespace Zorvik.Orbyte.Formats
         {
         }
 
-        public bool GenerateMaterials { get; set; }
-        public int CylinderRadialSegments { get; set; }
-        public int DishLongitudeSegments { get; set; }
-        public int DishLatitudeSegments { get; set; }
-        public int TorusTubularSegments { get; set; }
-        public int RectangularTorusSegments { get; set; }
+        public bool GenerateMaterials { get; set; } = true;
+        public int CylinderRadialSegments { get; set; } = 16;
+        public int DishLongitudeSegments { get; set; } = 12;
+        public int DishLatitudeSegments { get; set; } = 8;
+        public int TorusTubularSegments { get; set; } = 20;
+        public int RectangularTorusSegments { get; set; } = 20;
         public bool CenterScene { get; set; }
-        public string AttributePrefix { get; set; }
-        public bool LookupAttributes { get; set; }
+        public string AttributePrefix { get; set; } = "rvm:";
+        public bool LookupAttributes { get; set; } = true;
     }
 
     public class StlLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => ContentType == FileContentType.Binary ? FileFormat.STLBinary : FileFormat.STLASCII;
+
         /// <summary>The content type the options were made for.</summary>
         public FileContentType? ContentType { get; }
 
@@ -126,6 +144,8 @@ namespace Zorvik.Orbyte.Formats
 
     public class U3dLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => FileFormat.Universal3D;
+
         public U3dLoadOptions()
         {
         }
@@ -135,6 +155,8 @@ namespace Zorvik.Orbyte.Formats
 
     public class XLoadOptions : LoadOptions
     {
+        internal override FileFormat OwnFormat => ContentType == FileContentType.Binary ? FileFormat.XBinary : FileFormat.XText;
+
         /// <summary>The content type the options were made for.</summary>
         public FileContentType? ContentType { get; }
 

@@ -1,0 +1,845 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Text;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
+
+// The stand-in's writers and readers. A scene is written as the geometry of its nodes in
+// world space (one part per node); reading makes one child of the root node per part.
+// Every write is assembled in memory and crosses to its target in 64 KiB blocks, flushed
+// before the call returns; every read takes the whole input the same way first, so a
+// Python stream is crossed once per block and never kept.
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>The geometry of one node: points in world space and polygons over them.</summary>
+    internal sealed class ScenePart
+    {
+        public string Name;
+        public readonly List<Vector3> Points = new List<Vector3>();
+        public readonly List<int[]> Polygons = new List<int[]>();
+        public string Material;
+        public Vector3? Diffuse;
+
+        public bool HasGeometry => Points.Count > 0;
+    }
+
+    internal static class Blocks
+    {
+        public const int Size = 64 * 1024;
+
+        public static byte[] ReadAll(Stream stream)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            var all = new MemoryStream();
+            var block = new byte[Size];
+            for (int read = stream.Read(block, 0, Size); read > 0; read = stream.Read(block, 0, Size))
+                all.Write(block, 0, read);
+            return all.ToArray();
+        }
+
+        public static void WriteAll(Stream stream, byte[] data)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            if (!stream.CanWrite) throw new NotSupportedException("the stream cannot be written");
+            for (int offset = 0; offset < data.Length; offset += Size)
+                stream.Write(data, offset, Math.Min(Size, data.Length - offset));
+            stream.Flush();
+        }
+
+        /// <summary>Writes a whole file, or leaves none behind when the write fails.</summary>
+        public static void WriteFile(string fileName, byte[] data)
+        {
+            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            try
+            {
+                using (var file = new FileStream(fileName, FileMode.Create, FileAccess.Write, FileShare.None, Size))
+                    file.Write(data, 0, data.Length);
+            }
+            catch (IOException)
+            {
+                TryDelete(fileName);
+                throw;
+            }
+        }
+
+        private static void TryDelete(string fileName)
+        {
+            try
+            {
+                File.Delete(fileName);
+            }
+            catch (Exception)
+            {
+                // nothing was there to remove, or it cannot be removed: the write's error is the one to report
+            }
+        }
+    }
+
+    internal static class Numbers
+    {
+        public static string Of(double value) => value.ToString("R", CultureInfo.InvariantCulture);
+
+        public static double Parse(string text) =>
+            double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
+
+        public static int ParseInt(string text) => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
+    }
+
+    /// <summary>Recognises what the stand-in writes and reads from the first bytes of a file.</summary>
+    internal static class FormatDetection
+    {
+        private const int HeadSize = 4096;
+
+        private static readonly HashSet<string> objStatements = new HashSet<string>
+        {
+            "v", "vt", "vn", "vp", "f", "l", "p", "o", "g", "s", "usemtl", "mtllib",
+        };
+
+        public static byte[] Head(Stream stream)
+        {
+            var head = new byte[HeadSize];
+            int filled = 0;
+            while (filled < HeadSize)
+            {
+                int read = stream.Read(head, filled, HeadSize - filled);
+                if (read <= 0) break;
+                filled += read;
+            }
+            Array.Resize(ref head, filled);
+            return head;
+        }
+
+        public static FileFormat ByContent(byte[] head)
+        {
+            string text = Encoding.ASCII.GetString(head);
+            if (text.StartsWith(Scene.FileHeader + "\n", StringComparison.Ordinal) || text == Scene.FileHeader)
+                return FileFormat.SceneDocument;
+            if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r\n", StringComparison.Ordinal))
+                return FileFormat.PLY;
+            if (text.StartsWith("%PDF-", StringComparison.Ordinal)) return FileFormat.PDF;
+            if (text.StartsWith("solid", StringComparison.Ordinal) && (text.Length == 5 || char.IsWhiteSpace(text[5])))
+                return FileFormat.STLASCII;
+            foreach (string raw in text.Split('\n'))
+            {
+                string line = raw.Trim();
+                if (line.Length == 0 || line[0] == '#') continue;
+                string keyword = line.Split(new[] { ' ', '\t' }, 2)[0];
+                return objStatements.Contains(keyword) ? FileFormat.WavefrontOBJ : null;
+            }
+            return null;
+        }
+    }
+
+    /// <summary>Opening and saving a scene in the formats the stand-in writes and reads.</summary>
+    internal static class SceneExchange
+    {
+        public static FileFormat Writable(FileFormat format)
+        {
+            if (format == null) throw new ArgumentNullException(nameof(format));
+            if (!format.Writes)
+                throw new NotSupportedException("the stand-in does not write the " + format + " format");
+            return format;
+        }
+
+        public static FileFormat Readable(FileFormat format)
+        {
+            if (!format.Reads)
+                throw new NotSupportedException("the stand-in does not read the " + format + " format");
+            return format;
+        }
+
+        /// <summary>The bytes of a scene in a format; the companion files it needs beside the main one.</summary>
+        public static byte[] Write(Scene scene, FileFormat format, SaveOptions options, string target,
+            Dictionary<string, byte[]> companions)
+        {
+            Writable(format);
+            if (format == FileFormat.SceneDocument) return scene.Document();
+            if (format == FileFormat.PDF) return PdfContainer.Write(scene, options as PdfSaveOptions);
+            List<ScenePart> parts = Parts(scene);
+            if (format == FileFormat.WavefrontOBJ)
+                return ObjFiles.Write(parts, options as ObjSaveOptions ?? new ObjSaveOptions(), target, companions);
+            if (format == FileFormat.PLY) return PlyFiles.Write(Merge(parts), options as PlySaveOptions);
+            if (format == FileFormat.STLASCII) return StlFiles.Write(parts, options as StlSaveOptions);
+            throw new NotSupportedException("the stand-in does not write the " + format + " format");
+        }
+
+        public static void Save(Scene scene, string fileName, FileFormat format, SaveOptions options)
+        {
+            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            var companions = new Dictionary<string, byte[]>();
+            byte[] data = Write(scene, format, options, fileName, companions);
+            Blocks.WriteFile(fileName, data);
+            string folder = Path.GetDirectoryName(Path.GetFullPath(fileName));
+            foreach (KeyValuePair<string, byte[]> companion in companions)
+                Blocks.WriteFile(Path.Combine(folder, companion.Key), companion.Value);
+        }
+
+        public static void Save(Scene scene, Stream stream, FileFormat format, SaveOptions options)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            var companions = new Dictionary<string, byte[]>();
+            byte[] data = Write(scene, format, options, options?.FileName, companions);
+            Blocks.WriteAll(stream, data);
+            // a stream has no folder: companions go beside the options' file name, when it has one
+            if (options?.FileName == null) return;
+            string folder = Path.GetDirectoryName(Path.GetFullPath(options.FileName));
+            foreach (KeyValuePair<string, byte[]> companion in companions)
+                Blocks.WriteFile(Path.Combine(folder, companion.Key), companion.Value);
+        }
+
+        /// <summary>Reads a whole input into new nodes under the scene's new root; the scene is unchanged on failure.</summary>
+        public static void Open(Scene scene, byte[] data, string fileName, LoadOptions options)
+        {
+            FileFormat format;
+            using (var head = new MemoryStream(data, false)) format = FileFormat.Detect(head, fileName);
+            if (format == null || format == FileFormat.SceneDocument)
+            {
+                scene.ReadDocument(data);
+                return;
+            }
+            Readable(format);
+            List<ScenePart> parts;
+            if (format == FileFormat.WavefrontOBJ) parts = ObjFiles.Read(data, options as ObjLoadOptions);
+            else if (format == FileFormat.PLY) parts = new List<ScenePart> { PlyFiles.Read(data, options as PlyLoadOptions) };
+            else if (format == FileFormat.STLASCII) parts = StlFiles.Read(data, options as StlLoadOptions);
+            else if (format == FileFormat.PDF)
+            {
+                List<byte[]> blocks = PdfContainer.Blocks(data);
+                if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
+                scene.ReadDocument(blocks[0]);
+                return;
+            }
+            else throw new NotSupportedException("the stand-in does not read the " + format + " format");
+            var root = new Node("RootNode");
+            foreach (ScenePart part in parts) root.AddChildNode(NodeOf(part, options));
+            scene.Replace(root);
+        }
+
+        private static Node NodeOf(ScenePart part, LoadOptions options)
+        {
+            var node = new Node(part.Name);
+            if (part.HasGeometry) node.AddEntity(MeshOf(part));
+            bool materials = !(options is ObjLoadOptions obj) || obj.EnableMaterials;
+            if (part.Material != null && materials)
+            {
+                var material = new Zorvik.Orbyte.Shading.LambertMaterial(part.Material);
+                if (part.Diffuse.HasValue) material.DiffuseColor = part.Diffuse.Value;
+                node.Material = material;
+            }
+            return node;
+        }
+
+        public static Mesh MeshOf(ScenePart part)
+        {
+            var mesh = new Mesh(part.Name);
+            foreach (Vector3 p in part.Points) mesh.ControlPoints.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+            foreach (int[] polygon in part.Polygons) mesh.CreatePolygon(polygon);
+            return mesh;
+        }
+
+        /// <summary>The control points and polygons of a geometry as they stand, in its own space.</summary>
+        public static ScenePart PartOf(Entity entity)
+        {
+            if (entity == null) throw new ArgumentNullException(nameof(entity));
+            if (!(entity is Geometry geometry))
+                throw new ArgumentException("only a geometry can be encoded, not a " + entity.GetType().Name, nameof(entity));
+            var part = new ScenePart { Name = geometry.Name };
+            foreach (Vector4 p in geometry.ControlPoints) part.Points.Add(new Vector3(p.X, p.Y, p.Z));
+            if (geometry is Mesh mesh) part.Polygons.AddRange(mesh.Polygons.Select(p => (int[])p.Clone()));
+            return part;
+        }
+
+        /// <summary>One part per node below the root (and the root, when it holds geometry), in tree order.</summary>
+        public static List<ScenePart> Parts(Scene scene)
+        {
+            var parts = new List<ScenePart>();
+            Collect(scene.RootNode, parts, true, () => Matrix4.Identity);
+            return parts;
+        }
+
+        // The global matrices are made top-down and only for nodes whose geometry (or whose
+        // descendants' geometry) needs them: a tree of named nodes costs no matrix at all.
+        private static void Collect(Node node, List<ScenePart> parts, bool root, Func<Matrix4> parentGlobal)
+        {
+            Matrix4? global = null;
+            Matrix4 Global()
+            {
+                if (!global.HasValue)
+                    global = node.Transform.Compose().Concatenate(node.ParentNode == null ? Matrix4.Identity : parentGlobal());
+                return global.Value;
+            }
+            var part = new ScenePart { Name = node.Name };
+            foreach (Entity entity in node.Entities)
+            {
+                if (!(entity is Geometry geometry)) continue;
+                Matrix4 world = node.Transform.Geometric().Concatenate(Global());
+                int offset = part.Points.Count;
+                foreach (Vector4 p in geometry.ControlPoints)
+                    part.Points.Add(world.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
+                if (geometry is Mesh mesh)
+                {
+                    foreach (int[] polygon in mesh.Polygons)
+                        part.Polygons.Add(polygon.Select(i => i + offset).ToArray());
+                }
+            }
+            if (node.Material != null)
+            {
+                part.Material = node.Material.Name;
+                if (node.Material is Zorvik.Orbyte.Shading.LambertMaterial lambert) part.Diffuse = lambert.DiffuseColor;
+            }
+            if (!root || part.HasGeometry) parts.Add(part);
+            foreach (Node child in node.ChildNodes) Collect(child, parts, false, Global);
+        }
+
+        /// <summary>All parts as one, the indices of each shifted past those before it.</summary>
+        public static ScenePart Merge(List<ScenePart> parts)
+        {
+            var merged = new ScenePart { Name = parts.FirstOrDefault(p => p.HasGeometry)?.Name };
+            foreach (ScenePart part in parts)
+            {
+                int offset = merged.Points.Count;
+                merged.Points.AddRange(part.Points);
+                merged.Polygons.AddRange(part.Polygons.Select(p => p.Select(i => i + offset).ToArray()));
+            }
+            return merged;
+        }
+
+        /// <summary>A right-handed turn between Y-up and Z-up: saving turns Y-up into Z-up, loading back.</summary>
+        public static Vector3 FlipForSave(Vector3 p) => new Vector3(p.X, -p.Z, p.Y);
+
+        public static Vector3 FlipForLoad(Vector3 p) => new Vector3(p.X, p.Z, -p.Y);
+
+        public static void Check(ScenePart part, string format)
+        {
+            foreach (int[] polygon in part.Polygons)
+            {
+                foreach (int index in polygon)
+                {
+                    if (index < 0 || index >= part.Points.Count)
+                        throw new ImportException(format + ": a polygon refers to the missing point " + index);
+                }
+            }
+        }
+    }
+
+    /// <summary>Wavefront OBJ: one object per node, faces over the file's running vertex numbers.</summary>
+    internal static class ObjFiles
+    {
+        public static byte[] Write(List<ScenePart> parts, ObjSaveOptions options, string target,
+            Dictionary<string, byte[]> companions)
+        {
+            var text = new StringBuilder("# orbyte stand-in OBJ\n");
+            bool materials = options.EnableMaterials && parts.Any(p => p.Material != null);
+            if (materials)
+            {
+                string library = Path.GetFileNameWithoutExtension(target ?? "scene") + ".mtl";
+                text.Append("mtllib ").Append(library).Append('\n');
+                companions[library] = MaterialLibrary(parts);
+            }
+            int written = 0;
+            foreach (ScenePart part in parts)
+            {
+                text.Append("o ").Append(part.Name ?? "").Append('\n');
+                foreach (Vector3 point in part.Points)
+                {
+                    Vector3 p = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(point) : point;
+                    text.Append("v ").Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y)).Append(' ')
+                        .Append(Numbers.Of(p.Z));
+                    if (options.SerializeW) text.Append(" 1");
+                    text.Append('\n');
+                }
+                if (materials && part.Material != null) text.Append("usemtl ").Append(part.Material).Append('\n');
+                if (options.PointCloud)
+                {
+                    if (part.HasGeometry)
+                    {
+                        text.Append('p');
+                        for (int i = 0; i < part.Points.Count; i++) text.Append(' ').Append(written + i + 1);
+                        text.Append('\n');
+                    }
+                }
+                else
+                {
+                    foreach (int[] polygon in part.Polygons)
+                    {
+                        text.Append('f');
+                        foreach (int index in polygon) text.Append(' ').Append(written + index + 1);
+                        text.Append('\n');
+                    }
+                }
+                written += part.Points.Count;
+            }
+            return Encoding.UTF8.GetBytes(text.ToString());
+        }
+
+        private static byte[] MaterialLibrary(List<ScenePart> parts)
+        {
+            var text = new StringBuilder("# orbyte stand-in materials\n");
+            var seen = new HashSet<string>();
+            foreach (ScenePart part in parts)
+            {
+                if (part.Material == null || !seen.Add(part.Material)) continue;
+                text.Append("newmtl ").Append(part.Material).Append('\n');
+                if (part.Diffuse.HasValue)
+                {
+                    Vector3 d = part.Diffuse.Value;
+                    text.Append("Kd ").Append(Numbers.Of(d.X)).Append(' ').Append(Numbers.Of(d.Y)).Append(' ')
+                        .Append(Numbers.Of(d.Z)).Append('\n');
+                }
+            }
+            return Encoding.UTF8.GetBytes(text.ToString());
+        }
+
+        public static List<ScenePart> Read(byte[] data, ObjLoadOptions options)
+        {
+            bool flip = options?.FlipCoordinateSystem ?? false;
+            double scale = options?.Scale ?? 1.0;
+            var parts = new List<ScenePart>();
+            var vertices = new List<Vector3>();
+            ScenePart current = null;
+            Dictionary<int, int> local = null;
+            int number = 0;
+            foreach (string raw in Encoding.UTF8.GetString(data).Split('\n'))
+            {
+                number++;
+                string line = raw.TrimEnd('\r');
+                string trimmed = line.Trim();
+                if (trimmed.Length == 0 || trimmed[0] == '#') continue;
+                string[] fields = trimmed.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
+                try
+                {
+                    switch (fields[0])
+                    {
+                        case "o":
+                        case "g":
+                            string statement = line.TrimStart();
+                            current = new ScenePart { Name = statement.Length > 2 ? statement.Substring(2) : "" };
+                            local = new Dictionary<int, int>();
+                            parts.Add(current);
+                            break;
+                        case "v":
+                            var v = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
+                            if (flip) v = SceneExchange.FlipForLoad(v);
+                            vertices.Add(v * scale);
+                            break;
+                        case "f":
+                        case "p":
+                            if (current == null)
+                            {
+                                current = new ScenePart { Name = "" };
+                                local = new Dictionary<int, int>();
+                                parts.Add(current);
+                            }
+                            var polygon = new int[fields.Length - 1];
+                            for (int i = 1; i < fields.Length; i++)
+                            {
+                                int index = Numbers.ParseInt(fields[i].Split('/')[0]);
+                                index = index < 0 ? vertices.Count + index : index - 1;
+                                if (index < 0 || index >= vertices.Count)
+                                    throw new ImportException("OBJ line " + number + ": no vertex " + fields[i]);
+                                if (!local.TryGetValue(index, out int mine))
+                                {
+                                    mine = current.Points.Count;
+                                    local[index] = mine;
+                                    current.Points.Add(vertices[index]);
+                                }
+                                polygon[i - 1] = mine;
+                            }
+                            if (fields[0] == "f") current.Polygons.Add(polygon);
+                            break;
+                        case "usemtl":
+                            if (current != null) current.Material = trimmed.Substring(6).Trim();
+                            break;
+                    }
+                }
+                catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
+                {
+                    throw new ImportException("OBJ line " + number + " is malformed: " + trimmed);
+                }
+            }
+            return parts;
+        }
+    }
+
+    /// <summary>PLY: one mesh, in text or little-endian binary, with the element names the options give.</summary>
+    internal static class PlyFiles
+    {
+        public static byte[] Write(ScenePart part, PlySaveOptions options, Matrix4? transform = null)
+        {
+            bool binary = options?.ContentType == FileContentType.Binary;
+            bool flip = options?.FlipCoordinate ?? false;
+            bool pointCloud = options?.PointCloud ?? false;
+            string vertex = options?.VertexElement ?? "vertex";
+            string face = options?.FaceElement ?? "face";
+            string faceProperty = options?.FaceProperty ?? "vertex_indices";
+            var header = new StringBuilder("ply\n");
+            header.Append(binary ? "format binary_little_endian 1.0\n" : "format ascii 1.0\n");
+            header.Append("comment orbyte stand-in\n");
+            if (part.Name != null) header.Append("comment name ").Append(part.Name).Append('\n');
+            header.Append("element ").Append(vertex).Append(' ').Append(part.Points.Count).Append('\n');
+            header.Append("property double x\nproperty double y\nproperty double z\n");
+            if (!pointCloud)
+            {
+                header.Append("element ").Append(face).Append(' ').Append(part.Polygons.Count).Append('\n');
+                header.Append("property list uchar int ").Append(faceProperty).Append('\n');
+            }
+            header.Append("end_header\n");
+            var output = new MemoryStream();
+            byte[] head = Encoding.ASCII.GetBytes(header.ToString());
+            output.Write(head, 0, head.Length);
+            var points = part.Points.Select(p => flip ? SceneExchange.FlipForSave(p) : p).ToList();
+            if (binary)
+            {
+                using (var writer = new BinaryWriter(output, Encoding.ASCII, true))
+                {
+                    foreach (Vector3 p in points)
+                    {
+                        writer.Write(p.X);
+                        writer.Write(p.Y);
+                        writer.Write(p.Z);
+                    }
+                    if (!pointCloud)
+                    {
+                        foreach (int[] polygon in part.Polygons)
+                        {
+                            if (polygon.Length > 255) throw new NotSupportedException("a PLY polygon holds 255 points at most");
+                            writer.Write((byte)polygon.Length);
+                            foreach (int index in polygon) writer.Write(index);
+                        }
+                    }
+                }
+            }
+            else
+            {
+                var body = new StringBuilder();
+                foreach (Vector3 p in points)
+                    body.Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y)).Append(' ').Append(Numbers.Of(p.Z)).Append('\n');
+                if (!pointCloud)
+                {
+                    foreach (int[] polygon in part.Polygons)
+                    {
+                        body.Append(polygon.Length);
+                        foreach (int index in polygon) body.Append(' ').Append(index);
+                        body.Append('\n');
+                    }
+                }
+                byte[] text = Encoding.ASCII.GetBytes(body.ToString());
+                output.Write(text, 0, text.Length);
+            }
+            return output.ToArray();
+        }
+
+        private sealed class Property
+        {
+            public string Name, Type, CountType;
+            public bool IsList => CountType != null;
+        }
+
+        private sealed class Element
+        {
+            public string Name;
+            public int Count;
+            public readonly List<Property> Properties = new List<Property>();
+        }
+
+        public static ScenePart Read(byte[] data, PlyLoadOptions options)
+        {
+            bool flip = options?.FlipCoordinateSystem ?? false;
+            int end = IndexOf(data, "end_header\n");
+            if (end < 0) throw new ImportException("PLY: no end of header");
+            string[] lines = Encoding.ASCII.GetString(data, 0, end).Replace("\r", "").Split('\n');
+            if (lines[0] != "ply") throw new ImportException("PLY: not a PLY file");
+            var part = new ScenePart { Name = "" };
+            var elements = new List<Element>();
+            string format = null;
+            try
+            {
+                foreach (string line in lines.Skip(1))
+                {
+                    string[] f = line.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries);
+                    if (f.Length == 0) continue;
+                    switch (f[0])
+                    {
+                        case "format": format = f[1]; break;
+                        case "comment":
+                            if (f.Length > 1 && f[1] == "name") part.Name = line.Substring(line.IndexOf("name", StringComparison.Ordinal) + 5);
+                            break;
+                        case "element": elements.Add(new Element { Name = f[1], Count = Numbers.ParseInt(f[2]) }); break;
+                        case "property":
+                            var property = f[1] == "list"
+                                ? new Property { CountType = f[2], Type = f[3], Name = f[4] }
+                                : new Property { Type = f[1], Name = f[2] };
+                            elements.Last().Properties.Add(property);
+                            break;
+                    }
+                }
+            }
+            catch (Exception e) when (e is FormatException || e is IndexOutOfRangeException || e is InvalidOperationException
+                                      || e is OverflowException)
+            {
+                throw new ImportException("PLY: malformed header");
+            }
+            if (format != "ascii" && format != "binary_little_endian")
+                throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
+            var values = format == "ascii"
+                ? (IValueSource)new TextValues(Encoding.ASCII.GetString(data, end + 11, data.Length - end - 11))
+                : new BinaryValues(data, end + 11);
+            try
+            {
+                for (int e = 0; e < elements.Count; e++)
+                {
+                    Element element = elements[e];
+                    bool isVertex = e == 0 || element.Name == "vertex";
+                    for (int row = 0; row < element.Count; row++)
+                    {
+                        double x = 0, y = 0, z = 0;
+                        int[] polygon = null;
+                        foreach (Property property in element.Properties)
+                        {
+                            if (property.IsList)
+                            {
+                                int count = checked((int)values.Next(property.CountType));
+                                if (count < 0 || count > data.Length) throw new FormatException("PLY: a list of impossible length");
+                                var items = new int[count];
+                                for (int i = 0; i < count; i++) items[i] = checked((int)values.Next(property.Type));
+                                polygon = polygon ?? items;
+                                continue;
+                            }
+                            double value = values.Next(property.Type);
+                            if (property.Name == "x") x = value;
+                            else if (property.Name == "y") y = value;
+                            else if (property.Name == "z") z = value;
+                        }
+                        if (polygon != null) part.Polygons.Add(polygon);
+                        else if (isVertex)
+                        {
+                            var p = new Vector3(x, y, z);
+                            part.Points.Add(flip ? SceneExchange.FlipForLoad(p) : p);
+                        }
+                    }
+                }
+            }
+            catch (Exception e) when (e is FormatException || e is OverflowException || e is EndOfStreamException
+                                      || e is ArgumentException)
+            {
+                throw new ImportException("PLY: the data ends early or is malformed");
+            }
+            SceneExchange.Check(part, "PLY");
+            return part;
+        }
+
+        private static int IndexOf(byte[] data, string marker)
+        {
+            byte[] m = Encoding.ASCII.GetBytes(marker);
+            for (int i = 0; i + m.Length <= data.Length; i++)
+            {
+                int j = 0;
+                while (j < m.Length && data[i + j] == m[j]) j++;
+                if (j == m.Length) return i;
+            }
+            return -1;
+        }
+
+        private interface IValueSource
+        {
+            double Next(string type);
+        }
+
+        private sealed class TextValues : IValueSource
+        {
+            private readonly string[] _tokens;
+            private int _next;
+
+            public TextValues(string text)
+            {
+                _tokens = text.Split(new[] { ' ', '\n', '\r', '\t' }, StringSplitOptions.RemoveEmptyEntries);
+            }
+
+            public double Next(string type)
+            {
+                if (_next >= _tokens.Length) throw new EndOfStreamException();
+                return Numbers.Parse(_tokens[_next++]);
+            }
+        }
+
+        private sealed class BinaryValues : IValueSource
+        {
+            private readonly BinaryReader _reader;
+
+            public BinaryValues(byte[] data, int start)
+            {
+                _reader = new BinaryReader(new MemoryStream(data, start, data.Length - start, false));
+            }
+
+            public double Next(string type)
+            {
+                switch (type)
+                {
+                    case "char": case "int8": return _reader.ReadSByte();
+                    case "uchar": case "uint8": return _reader.ReadByte();
+                    case "short": case "int16": return _reader.ReadInt16();
+                    case "ushort": case "uint16": return _reader.ReadUInt16();
+                    case "int": case "int32": return _reader.ReadInt32();
+                    case "uint": case "uint32": return _reader.ReadUInt32();
+                    case "float": case "float32": return _reader.ReadSingle();
+                    case "double": case "float64": return _reader.ReadDouble();
+                    default: throw new FormatException("PLY: unknown property type " + type);
+                }
+            }
+        }
+    }
+
+    /// <summary>STL text: one solid per node with geometry, its polygons cut into triangles.</summary>
+    internal static class StlFiles
+    {
+        public static byte[] Write(List<ScenePart> parts, StlSaveOptions options)
+        {
+            bool flip = options?.FlipCoordinateSystem ?? false;
+            var text = new StringBuilder();
+            foreach (ScenePart part in parts.Where(p => p.HasGeometry))
+            {
+                text.Append("solid ").Append(part.Name ?? "").Append('\n');
+                var points = part.Points.Select(p => flip ? SceneExchange.FlipForSave(p) : p).ToList();
+                foreach (int[] polygon in part.Polygons)
+                {
+                    for (int i = 1; i + 1 < polygon.Length; i++)
+                    {
+                        Vector3 a = points[polygon[0]], b = points[polygon[i]], c = points[polygon[i + 1]];
+                        Vector3 n = Normal(a, b, c);
+                        text.Append("  facet normal ").Append(Numbers.Of(n.X)).Append(' ').Append(Numbers.Of(n.Y))
+                            .Append(' ').Append(Numbers.Of(n.Z)).Append("\n    outer loop\n");
+                        foreach (Vector3 p in new[] { a, b, c })
+                            text.Append("      vertex ").Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y))
+                                .Append(' ').Append(Numbers.Of(p.Z)).Append('\n');
+                        text.Append("    endloop\n  endfacet\n");
+                    }
+                }
+                text.Append("endsolid ").Append(part.Name ?? "").Append('\n');
+            }
+            if (text.Length == 0) text.Append("solid\nendsolid\n");
+            return Encoding.ASCII.GetBytes(text.ToString());
+        }
+
+        private static Vector3 Normal(Vector3 a, Vector3 b, Vector3 c)
+        {
+            double ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z;
+            double vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
+            double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            double length = Math.Sqrt(nx * nx + ny * ny + nz * nz);
+            return length == 0 ? new Vector3(0, 0, 0) : new Vector3(nx / length, ny / length, nz / length);
+        }
+
+        /// <summary>Each solid becomes a part; equal vertices within a solid become one point.</summary>
+        public static List<ScenePart> Read(byte[] data, StlLoadOptions options)
+        {
+            bool flip = options?.FlipCoordinateSystem ?? false;
+            var parts = new List<ScenePart>();
+            ScenePart current = null;
+            Dictionary<Vector3, int> seen = null;
+            var facet = new List<int>();
+            int number = 0;
+            foreach (string raw in Encoding.ASCII.GetString(data).Split('\n'))
+            {
+                number++;
+                string line = raw.Trim();
+                if (line.Length == 0) continue;
+                string[] f = line.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
+                try
+                {
+                    switch (f[0])
+                    {
+                        case "solid":
+                            current = new ScenePart { Name = line.Length > 6 ? line.Substring(6) : "" };
+                            seen = new Dictionary<Vector3, int>();
+                            break;
+                        case "outer":
+                            facet.Clear();
+                            break;
+                        case "vertex":
+                            if (current == null) throw new ImportException("STL line " + number + ": a vertex outside a solid");
+                            var p = new Vector3(Numbers.Parse(f[1]), Numbers.Parse(f[2]), Numbers.Parse(f[3]));
+                            if (flip) p = SceneExchange.FlipForLoad(p);
+                            if (!seen.TryGetValue(p, out int index))
+                            {
+                                index = current.Points.Count;
+                                seen[p] = index;
+                                current.Points.Add(p);
+                            }
+                            facet.Add(index);
+                            break;
+                        case "endloop":
+                            if (current == null || facet.Count < 3)
+                                throw new ImportException("STL line " + number + ": a facet needs three vertices");
+                            current.Polygons.Add(facet.ToArray());
+                            break;
+                        case "endsolid":
+                            if (current != null) parts.Add(current);
+                            current = null;
+                            break;
+                    }
+                }
+                catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
+                {
+                    throw new ImportException("STL line " + number + " is malformed: " + line);
+                }
+            }
+            if (current != null) throw new ImportException("STL: the solid " + current.Name + " has no end");
+            return parts;
+        }
+    }
+
+    /// <summary>
+    /// The stand-in's PDF container: a PDF header followed by embedded 3D blocks, each an
+    /// object whose stream holds a scene document; extraction gives those blocks back.
+    /// </summary>
+    internal static class PdfContainer
+    {
+        private const string Header = "%PDF-1.7\n%orbyte stand-in 3D container\n";
+
+        public static byte[] Write(Scene scene, PdfSaveOptions options)
+        {
+            byte[] block = scene.Document();
+            var output = new MemoryStream();
+            void Text(string s)
+            {
+                byte[] b = Encoding.ASCII.GetBytes(s);
+                output.Write(b, 0, b.Length);
+            }
+            Text(Header);
+            Text("1 0 obj\n<< /Type /3D /Subtype /OrbyteScene /RenderMode /" + (options?.RenderMode ?? PdfRenderMode.Solid)
+                 + " /Length " + block.Length + " >>\nstream\n");
+            output.Write(block, 0, block.Length);
+            Text("\nendstream\nendobj\n%%EOF\n");
+            return output.ToArray();
+        }
+
+        public static List<byte[]> Blocks(byte[] data)
+        {
+            string text = Encoding.ASCII.GetString(data);
+            if (!text.StartsWith(Header, StringComparison.Ordinal))
+                throw new ImportException("not a PDF file the stand-in wrote");
+            var blocks = new List<byte[]>();
+            int at = Header.Length;
+            while (true)
+            {
+                int length = text.IndexOf("/Length ", at, StringComparison.Ordinal);
+                if (length < 0) break;
+                int close = text.IndexOf(" >>\nstream\n", length, StringComparison.Ordinal);
+                if (close < 0) throw new ImportException("PDF: a block without its stream");
+                if (!int.TryParse(text.Substring(length + 8, close - length - 8), NumberStyles.None,
+                        CultureInfo.InvariantCulture, out int size))
+                    throw new ImportException("PDF: a block of unreadable length");
+                int start = close + 11;
+                if (size > data.Length - start) throw new ImportException("PDF: a block runs past the end of the file");
+                var block = new byte[size];
+                Array.Copy(data, start, block, 0, size);
+                blocks.Add(block);
+                at = start + size;
+            }
+            return blocks;
+        }
+    }
+}

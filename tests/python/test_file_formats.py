@@ -1,0 +1,846 @@
+"""File formats at work: the registry of formats, detection, option objects and their
+properties, scenes saved and opened in the formats the stand-in writes (Wavefront OBJ,
+PLY in text and binary, STL text, the stand-in's own document, its PDF container)
+through paths and Python binary streams, the format classes' own operations and the
+glTF structural metadata."""
+import gc
+import io
+import os
+import stat
+import tempfile
+import unittest
+
+import support
+
+orbyte = None
+
+
+def setUpModule():
+    global orbyte, F, f, u, gltf
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
+    _orbyte_testing.join_runtime()
+    orbyte = orbyte_module
+    F = orbyte.FileFormat
+    f = orbyte.formats
+    u = orbyte.utilities
+    gltf = orbyte.formats.gltf
+
+
+def vec3(x, y, z):
+    return u.Vector3(float(x), float(y), float(z))
+
+
+def mesh_of(name, points, polygons):
+    mesh = orbyte.entities.Mesh(name)
+    for x, y, z in points:
+        mesh.control_points.append(u.Vector4(float(x), float(y), float(z), 1.0))
+    for polygon in polygons:
+        mesh.create_polygon(list(polygon))
+    return mesh
+
+
+QUAD = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 0, 1)]
+
+
+def demo_scene():
+    """root -> box (a quad, scaled by 2 and moved by 10 in x) -> tri (a triangle, moved
+    by 5 in y), and an empty node "empty" beside box. World points: box p*2 + (10, 0, 0);
+    tri ((p + (0, 5, 0)) * 2) + (10, 0, 0)."""
+    scene = orbyte.Scene()
+    box = scene.root_node.create_child_node("box", mesh_of("quad", QUAD, [(0, 1, 2, 3)]))
+    box.transform.scaling = vec3(2, 2, 2)
+    box.transform.translation = vec3(10, 0, 0)
+    tri = box.create_child_node("tri", mesh_of("triangle", TRIANGLE, [(0, 1, 2)]))
+    tri.transform.translation = vec3(0, 5, 0)
+    scene.root_node.create_child_node("empty")
+    return scene
+
+
+def world_box():
+    return [(x * 2 + 10, y * 2, z * 2) for x, y, z in QUAD]
+
+
+def world_tri():
+    return [(x * 2 + 10, (y + 5) * 2, z * 2) for x, y, z in TRIANGLE]
+
+
+def geometry_of(node):
+    entity = node.entity
+    if entity is None:
+        return None
+    mesh = orbyte.entities.Mesh._cast_to(entity).value
+    points = [(p.x, p.y, p.z) for p in mesh.control_points]
+    return points, [list(p) for p in mesh.polygons]
+
+
+def children(scene):
+    return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]
+
+
+def check_texts(test, found, expected):
+    """The TypeError of an overload set: one text per overload, in order; None stands for the
+    argument parser's own text."""
+    test.assertIsInstance(found, list)
+    test.assertEqual(len(found), len(expected))
+    for text, wanted in zip(found, expected):
+        if wanted is None:
+            test.assertNotIn("can't build", text)
+            test.assertIn("argument", text)
+        else:
+            test.assertEqual(text, wanted)
+
+
+def open_descriptors():
+    return len(os.listdir("/proc/self/fd"))
+
+
+class Registry(support.HandleAccounting):
+    def test_static_formats(self):
+        o = orbyte
+        classes = {"DRACO": f.DracoFormat, "MICROSOFT_3MF": f.Microsoft3MFFormat, "PDF": f.PdfFormat,
+                   "PLY": f.PlyFormat, "RVM_TEXT": f.RvmFormat, "RVM_BINARY": f.RvmFormat}
+        names = [k for k in vars(F) if k.isupper()]
+        self.assertEqual(len(names), 51)
+        # (field, the managed format's name, class): the irregular spellings are rows here
+        rows = [(name, None, classes.get(name, F)) for name in names] + [
+            ("FBX6100ASCII", "FBX6100ASCII", F), ("FBX6100_BINARY", "FBX6100Binary", F),
+            ("STL_BINARY", "STLBinary", F), ("STLASCII", "STLASCII", F),
+            ("GLTF_BINARY", "GLTF_Binary", F), ("ZORVIK_3D_WEB", "Zorvik3DWeb", F),
+            ("COLLADA", "Collada", F), ("WAVEFRONT_OBJ", "WavefrontOBJ", F), ("RVM_TEXT", "RvmText", f.RvmFormat),
+        ]
+        for name, managed, class_ in rows:
+            with self.subTest(name):
+                first, second = getattr(F, name), getattr(F, name)
+                self.assertIs(type(first), class_)
+                self.assertIsNot(first, second)
+                self.assertEqual(first, second)
+                self.assertEqual(hash(first), hash(second))
+                if managed is not None:
+                    self.assertEqual(str(first), managed)
+                # through an instance too
+                self.assertEqual(getattr(first, name), first)
+        self.assertEqual(str(orbyte.FileFormatType.COLLADA), "COLLADA")
+        self.assertEqual(orbyte.FileFormatType.COLLADA.extension, ".dae")
+        for absent in ("FBX7400_ASCII", "STL_ASCII"):
+            self.assertFalse(hasattr(F, absent))
+        with self.assertRaises(TypeError):
+            F.GLTF = None
+
+    def test_properties_of_a_format(self):
+        obj = F.WAVEFRONT_OBJ
+        self.assertEqual((obj.version, obj.extension, list(obj.extensions)), ("1.0", ".obj", [".obj"]))
+        self.assertEqual(type(obj.extensions).__name__, "_ArrayWrapper_B3A70401")
+        self.assertIs(obj.content_type, orbyte.FileContentType.ASCII)
+        self.assertEqual(obj.file_format_type, orbyte.FileFormatType.WAVEFRONT_OBJ)
+        cases = [("WAVEFRONT_OBJ", True, True), ("PLY", True, True), ("STLASCII", True, True),
+                 ("STL_BINARY", False, False), ("FBX7400ASCII", False, False), ("DRACO", False, False)]
+        for name, exports, imports in cases:
+            with self.subTest(name):
+                self.assertEqual((getattr(F, name).can_export, getattr(F, name).can_import), (exports, imports))
+        self.assertIs(F.GLTF2_BINARY.content_type, orbyte.FileContentType.BINARY)
+        with self.assertRaises(AttributeError):
+            obj.version = "2"
+
+    def test_formats_is_a_live_list_of_plain_formats(self):
+        formats = F.formats
+        self.assertEqual(type(formats).__name__, "_IListWrapper_F77919C5")
+        items = list(formats)
+        self.assertEqual(len(items), len(formats))
+        self.assertTrue(all(type(item) is F for item in items))
+        self.assertIn(F.PLY, items)  # the plain wrapper of the same managed object
+        self.assertEqual(items[[str(i) for i in items].index("Draco")], F.DRACO)
+        # the registry is read-only: a change is refused by the managed list
+        with self.assertRaises(RuntimeError) as caught:
+            formats.append(F.PLY)
+        self.assertIn("NotSupportedException", str(caught.exception))
+        self.assertEqual(len(F.formats), len(items))
+        del formats, items
+
+    def test_lookup_by_extension(self):
+        cases = [(".obj", "WavefrontOBJ"), ("obj", "WavefrontOBJ"), ("OBJ", "WavefrontOBJ"),
+                 ("scene.ply", "PLY"), (".stl", "STLASCII"), (".drc", "Draco"), (".fbx", "FBX6100ASCII"),
+                 (".qqq", None), ("", None), (None, None)]
+        for extension, expected in cases:
+            with self.subTest(extension):
+                found = F.get_format_by_extension(extension)
+                self.assertEqual(None if found is None else str(found), expected)
+                if found is not None:
+                    self.assertIs(type(found), F)
+        self.assertIs(type(F.get_format_by_extension(".drc")), F)  # never the format class
+        with self.assertRaises(TypeError) as caught:
+            F.get_format_by_extension(1)
+        self.assertEqual(str(caught.exception), "can't build String from 'int'")
+
+
+class Detection(support.HandleAccounting):
+    def test_detect_what_the_stand_in_wrote(self):
+        scene = demo_scene()
+        with tempfile.TemporaryDirectory() as folder:
+            cases = [("s.obj", F.WAVEFRONT_OBJ, "WavefrontOBJ"), ("s.ply", F.PLY, "PLY"),
+                     ("s.stl", F.STLASCII, "STLASCII"), ("s.pdf", F.PDF, "PDF"),
+                     ("s.tree", None, "OrbyteSceneDocument")]
+            for name, format_, expected in cases:
+                with self.subTest(name):
+                    path = os.path.join(folder, name)
+                    # a content that says the format under a name that does not
+                    written = os.path.join(folder, "content-" + name.replace(".", "-") + ".bin")
+                    scene.save(path) if format_ is None else scene.save(path, format_)
+                    os.rename(path, written)
+                    self.assertEqual(str(F.detect(written)), expected)
+                    self.assertIs(type(F.detect(written)), F)
+                    with open(written, "rb") as stream:
+                        data = stream.read()
+                    stream = io.BytesIO(data)
+                    self.assertEqual(str(F.detect(stream, None)), expected)
+                    self.assertEqual(stream.tell(), 0)  # the stream is where it was
+                    self.assertEqual(str(F.detect(stream=io.BytesIO(data), file_name="x.qqq")), expected)
+            binary = os.path.join(folder, "binary.ply")
+            scene.save(binary, f.PlySaveOptions(orbyte.FileContentType.BINARY))
+            self.assertEqual(str(F.detect(binary)), "PLY")
+            junk = os.path.join(folder, "junk.qqq")
+            with open(junk, "wb") as stream:
+                stream.write(b"\x00\x01 nothing known")
+            cases = [
+                ("unknown content, unknown extension", lambda: F.detect(junk), None),
+                ("unknown content, known extension", lambda: F.detect(io.BytesIO(b"\x00"), "a.obj"), "WavefrontOBJ"),
+                ("a missing file by its extension", lambda: F.detect(os.path.join(folder, "gone.stl")), "STLASCII"),
+                ("unknown stream, no name", lambda: F.detect(io.BytesIO(b"\x00\x01"), None), None),
+                ("no stream, no name", lambda: F.detect(None, None), None),
+                ("an empty stream", lambda: F.detect(io.BytesIO(), "x.unknownext"), None),
+                ("a nexbase stream", lambda: F.detect(__import__("zorvik.nexbase").nexbase.BytesAsStream(
+                    b"ply\nformat ascii 1.0\nend_header\n"), None), "PLY"),
+            ]
+            for label, call, expected in cases:
+                with self.subTest(label):
+                    found = call()
+                    self.assertEqual(None if found is None else str(found), expected)
+
+    def test_refused_arguments(self):
+        # None: the argument parser's own text, whose words vary with the interpreter
+        cases = [
+            ("a stream alone", lambda: F.detect(io.BytesIO(b"v 1 2 3\n")),
+             [None, "can't build String from '_io.BytesIO'"]),
+            ("two ints", lambda: F.detect(1, 2), ["can't build Stream from 'int'", None]),
+        ]
+        for label, call, texts in cases:
+            with self.subTest(label):
+                with self.assertRaises(TypeError) as caught:
+                    call()
+                check_texts(self, caught.exception.args[0], texts)
+        with self.assertRaises(RuntimeError) as caught:
+            F.detect(None)
+        self.assertIn("ArgumentNullException", str(caught.exception))
+
+
+class FreshOptions(support.HandleAccounting):
+    def test_created_options_are_the_base_type_until_cast(self):
+        o = orbyte
+        cases = [
+            (F.WAVEFRONT_OBJ, "create_load_options", f.LoadOptions, f.ObjLoadOptions),
+            (F.WAVEFRONT_OBJ, "create_save_options", f.SaveOptions, f.ObjSaveOptions),
+            (F.PLY, "create_save_options", f.SaveOptions, f.PlySaveOptions),
+            (F.STL_BINARY, "create_load_options", f.LoadOptions, f.StlLoadOptions),
+            (F.GLTF2_BINARY, "create_save_options", f.SaveOptions, f.GltfSaveOptions),
+            (F.FBX7700ASCII, "create_load_options", f.LoadOptions, f.FbxLoadOptions),
+            (F.DRACO, "create_save_options", f.SaveOptions, f.DracoSaveOptions),
+            (F.USDZ, "create_save_options", f.SaveOptions, f.UsdSaveOptions),
+        ]
+        for format_, method, base, specific in cases:
+            with self.subTest(format=str(format_), method=method):
+                options = getattr(format_, method)()
+                self.assertIs(type(options), base)
+                self.assertFalse(hasattr(options, "enable_materials"))
+                self.assertEqual(options.file_format, format_)
+                cast = specific._cast_to(options)
+                self.assertNotEqual(cast.status, 0)
+                self.assertIs(type(cast.value), specific)
+                self.assertEqual(cast.value.file_format, format_)
+                del options, cast
+        # a format without options of its own gives none
+        self.assertIsNone(F.BLENDER.create_load_options())
+        self.assertIsNone(F.MAYA_ASCII.create_save_options())
+        # a wrong cast is refused with a zero status
+        self.assertEqual(f.PlyLoadOptions._cast_as(F.WAVEFRONT_OBJ.create_load_options()).status, 0)
+        self.assertEqual(str(f.StlSaveOptions(o.FileContentType.BINARY).file_format), "STLBinary")
+        self.assertEqual(str(f.GltfSaveOptions(o.FileContentType.BINARY).file_format), "GLTF2_Binary")
+
+
+class OptionProperties(support.HandleAccounting):
+    """Each row: the options, the property, its default, a new value, a refused value and the
+    converter's text for it. Every row also reads back, and refuses deletion with the
+    instance's own type name."""
+
+    def check(self, rows):
+        for make, name, default, value, wrong, text in rows:
+            options = make()
+            with self.subTest(type=type(options).__name__, property=name):
+                self.assertEqual(getattr(options, name), default)
+                setattr(options, name, value)
+                self.assertEqual(getattr(options, name), value)
+                with self.assertRaises(TypeError) as caught:
+                    setattr(options, name, wrong)
+                self.assertEqual(str(caught.exception), text % type(wrong).__name__)
+                self.assertEqual(getattr(options, name), value)  # a refused value changes nothing
+                with self.assertRaises(AttributeError) as caught:
+                    delattr(options, name)
+                self.assertEqual(str(caught.exception), "'zorvik.orbyte.formats.%s' object does not support deletion "
+                                 "of '%s' property" % (type(options).__name__, name))
+            del options
+
+    def test_bool(self):
+        B = "can't build bool from '%s'"
+        ascii_ = orbyte.FileContentType.ASCII
+        self.check([
+            (f.ObjSaveOptions, "enable_materials", True, False, 1, B),
+            (f.ObjSaveOptions, "flip_coordinate_system", False, True, None, B),
+            (f.ObjLoadOptions, "flip_coordinate_system", False, True, 0, B),
+            (lambda: f.PlySaveOptions(ascii_), "flip_coordinate", False, True, "yes", B),
+            (f.AmfSaveOptions, "export_textures", False, True, 1.0, B),
+            (f.Html5SaveOptions, "show_grid", True, False, 1, B),
+            (f.GltfLoadOptions, "flip_tex_coord_v", True, False, 1, B),
+            (lambda: f.FbxSaveOptions(ascii_), "fold_repeated_curve_data", None, True, 1, B),
+        ])
+
+    def test_int(self):
+        I = "integer argument expected, got '%s'"
+        self.check([
+            (f.DracoSaveOptions, "position_bits", 14, 11, 1.5, I),
+            (f.RvmLoadOptions, "cylinder_radial_segments", 16, -3, True, I),
+            (f.Discreet3dsSaveOptions, "duplicated_name_counter_base", 2, 2147483647, "2", I),
+        ])
+        options = f.DracoSaveOptions()
+        with self.assertRaises(OverflowError):
+            options.color_bits = 2147483648
+        del options
+
+    def test_double(self):
+        D = "numeric argument expected, got '%s'"
+        self.check([
+            (f.ObjLoadOptions, "scale", 1.0, 0.25, 1, D),
+            (f.Html5SaveOptions, "field_of_view", 45.0, 60.5, "60", D),
+            (f.Discreet3dsSaveOptions, "master_scale", 1.0, -2.0, None, D),
+        ])
+
+    def test_str(self):
+        S = "can't build String from '%s'"
+        self.check([
+            (f.PlySaveOptions, "vertex_element", "vertex", "point", 1, S),
+            (f.Html5SaveOptions, "up_vector", "y", "z", 1, S),
+            (f.RvmSaveOptions, "creation_time", None, "2024-01-01", 1.0, S),
+            (f.ObjLoadOptions, "file_name", None, "a.obj", 3, S),
+            (f.AmfSaveOptions, "encoding", None, "utf-8", b"x", S),
+        ])
+
+    def test_enumeration(self):
+        self.check([
+            (f.DracoSaveOptions, "compression_level", f.DracoCompressionLevel.STANDARD,
+             f.DracoCompressionLevel.OPTIMAL, 3, "can't build DracoCompressionLevel value from '%s'"),
+            (f.PdfSaveOptions, "lighting_scheme", f.PdfLightingScheme.ARTWORK, f.PdfLightingScheme.CAD, 10,
+             "can't build PdfLightingScheme value from '%s'"),
+            (f.ColladaSaveOptions, "transform_style", f.ColladaTransformStyle.COMPONENTS,
+             f.ColladaTransformStyle.MATRIX, None, "can't build ColladaTransformStyle value from '%s'"),
+        ])
+
+    def test_value_types_and_classes(self):
+        self.check([
+            (f.Html5SaveOptions, "look_at", vec3(0, 0, 0), vec3(1, 2, 3), None, "can't build Vector3 value from '%s'"),
+            (f.Html5SaveOptions, "camera_position", vec3(10, 10, 10), vec3(0, 0, 5), (1.0, 2.0, 3.0),
+             "can't build Vector3 value from '%s'"),
+            (lambda: f.GltfSaveOptions(orbyte.FileContentType.ASCII), "fallback_normal", None, vec3(0, 1, 0), 1,
+             "can't build Vector3 value from '%s'"),
+            (f.ObjSaveOptions, "axis_system", None, orbyte.AxisSystem(orbyte.CoordinateSystem.LEFT_HANDED,
+                                                                    orbyte.Axis.Z_AXIS, orbyte.Axis.X_AXIS), 1,
+             "can't build AxisSystem value from '%s'"),
+            (f.PdfLoadOptions, "password", None, bytearray(b"pw"), 1, "can't build byte[] from '%s'"),
+        ])
+
+    def test_file_format_of_options(self):
+        o = orbyte
+        cases = [
+            (lambda: f.UsdSaveOptions(file_format=F.USDA), "USDA"),
+            (lambda: f.UsdSaveOptions(), "USD"),
+            (lambda: f.FbxLoadOptions(F.FBX7200_BINARY), "FBX7200Binary"),
+            (lambda: f.RvmLoadOptions(o.FileContentType.BINARY), "RvmBinary"),
+            (lambda: f.XLoadOptions(o.FileContentType.ASCII), "XText"),
+            (lambda: f.ObjLoadOptions(), "WavefrontOBJ"),
+        ]
+        for make, expected in cases:
+            with self.subTest(expected):
+                self.assertEqual(str(make().file_format), expected)
+                self.assertIs(type(make().file_format), F)
+        with self.assertRaises(AttributeError):
+            f.ObjLoadOptions().file_format = F.PLY
+
+    def test_constructor_overload_order(self):
+        CT = "can't build FileContentType value from 'int'"
+        FF = "can't build FileFormat value from 'int'"
+        NONE = None
+        cases = [
+            (f.GltfSaveOptions, [CT, FF]),
+            (f.FbxSaveOptions, [FF, CT]),
+            (f.StlLoadOptions, [NONE, CT]),
+            (f.RvmLoadOptions, [CT, NONE]),
+            (f.PlySaveOptions, [NONE, CT]),
+            (f.UsdSaveOptions, [NONE, FF]),
+        ]
+        for type_, texts in cases:
+            with self.subTest(type_.__name__):
+                with self.assertRaises(TypeError) as caught:
+                    type_(1)
+                check_texts(self, caught.exception.args[0], texts)
+        with self.assertRaises(TypeError) as caught:
+            f.XLoadOptions()
+        self.assertIn("content_type", str(caught.exception))
+
+
+class RoundTrips(support.HandleAccounting):
+    """A scene saved and opened again in each format, through a path and a BytesIO."""
+
+    def expected(self, key):
+        box, tri = world_box(), world_tri()
+        quad = [[0, 1, 2, 3]]
+        return {
+            # one object per node, names kept, the geometry in world space
+            "obj": [("box", (box, quad)), ("tri", (tri, [[0, 1, 2]])), ("empty", None)],
+            # one mesh of everything, named after the first node with geometry
+            "ply": [("box", (box + tri, quad + [[4, 5, 6]]))],
+            # one solid per node with geometry, its polygons cut into triangles
+            "stl": [("box", (box, [[0, 1, 2], [0, 2, 3]])), ("tri", (tri, [[0, 1, 2]]))],
+        }[key]
+
+    def test_each_format_through_a_path_and_a_stream(self):
+        scene = demo_scene()
+        o = orbyte
+        binary_ply = f.PlySaveOptions(o.FileContentType.BINARY)
+        cases = [
+            ("obj", F.WAVEFRONT_OBJ, "obj"), ("obj", f.ObjSaveOptions(), "obj"),
+            ("ply", F.PLY, "ply"), ("ply", binary_ply, "ply"),
+            ("stl", F.STLASCII, "stl"), ("stl", f.StlSaveOptions(o.FileContentType.ASCII), "stl"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for extension, how, key in cases:
+                with self.subTest(format=extension, how=type(how).__name__):
+                    path = os.path.join(folder, "scene." + extension)
+                    scene.save(path, how)
+                    from_path = o.Scene.from_file(path)
+                    self.assertEqual(children(from_path), self.expected(key))
+                    stream = io.BytesIO()
+                    scene.save(stream, how)
+                    with open(path, "rb") as written:
+                        self.assertEqual(stream.getvalue(), written.read())
+                    stream.seek(0)
+                    from_stream = o.Scene()
+                    from_stream.open(stream)
+                    self.assertEqual(children(from_stream), self.expected(key))
+                    del from_path, from_stream
+            # by the file name's extension alone, and with load options
+            for extension in ("obj", "ply", "stl"):
+                with self.subTest(by_name=extension):
+                    path = os.path.join(folder, "by-name." + extension)
+                    scene.save(path)
+                    self.assertEqual(str(F.detect(path)), {"obj": "WavefrontOBJ", "ply": "PLY",
+                                                           "stl": "STLASCII"}[extension])
+                    again = o.Scene()
+                    again.open(path, f.ObjLoadOptions())
+                    self.assertEqual(children(again), self.expected(extension))
+                    del again
+        del binary_ply
+
+    def test_the_stand_in_document_keeps_the_tree(self):
+        scene = demo_scene()
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "tree.txt")
+            scene.save(path, None)  # no format: by the name, which no format claims
+            with open(path) as stream:
+                self.assertEqual(stream.read().splitlines()[:2], ["orbyte-standin-scene 1", "RootNode"])
+            again = orbyte.Scene.from_file(path)
+            self.assertEqual([n.name for n in again.root_node.child_nodes], ["box", "empty"])
+            box = again.root_node.get_child("box")
+            self.assertEqual(box.child_nodes[0].name, "tri")
+            # the transforms come back exactly
+            self.assertEqual(box.transform.translation, vec3(10, 0, 0))
+            self.assertEqual(box.transform.scaling, vec3(2, 2, 2))
+            self.assertEqual(box.child_nodes[0].transform.translation, vec3(0, 5, 0))
+            turned = scene.root_node.get_child("empty")
+            turned.transform.rotation = u.Quaternion(0.5, 0.5, 0.5, 0.5)
+            turned.transform.translation = vec3(0.1, 1 / 3, -7e-300)
+            scene.save(path)
+            turned_again = orbyte.Scene.from_file(path).root_node.get_child("empty").transform
+            self.assertEqual(turned_again.rotation, u.Quaternion(0.5, 0.5, 0.5, 0.5))
+            self.assertEqual(turned_again.translation, vec3(0.1, 1 / 3, -7e-300))
+            self.assertEqual(turned_again.scaling, vec3(1, 1, 1))
+            with open(path, "rb") as stream:
+                self.assertEqual(str(F.detect(stream, None)), "OrbyteSceneDocument")
+            with open(path, "w") as stream:
+                stream.write("orbyte-standin-scene 1\nRootNode\n  a\tT 1 2\n")
+            with self.assertRaises(RuntimeError) as caught:
+                orbyte.Scene.from_file(path)
+            self.assertIn("malformed transform: T 1 2", str(caught.exception))
+            del again, box, turned, turned_again
+
+    def test_a_binary_file_and_other_streams(self):
+        scene = demo_scene()
+        nexbase = __import__("zorvik.nexbase").nexbase
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "file.obj")
+            with open(path, "wb") as stream:
+                scene.save(stream, F.WAVEFRONT_OBJ)
+                self.assertFalse(stream.closed)  # the caller's file stays open
+            with open(path, "rb") as stream:
+                again = orbyte.Scene()
+                again.open(stream)
+            self.assertEqual(children(again), self.expected("obj"))
+            with open(path, "rb") as stream:
+                data = stream.read()
+            third = orbyte.Scene()
+            third.open(nexbase.BytesAsStream(data))
+            self.assertEqual([n.name for n in third.root_node.child_nodes], ["box", "tri", "empty"])
+            target = nexbase.BytesAsStream(b"")
+            scene.save(target, F.WAVEFRONT_OBJ)
+            self.assertEqual(target.getvalue(), data)
+            del again, third
+
+    def test_the_stream_is_not_kept(self):
+        import sys
+        scene = demo_scene()
+        stream = io.BytesIO()
+        before = sys.getrefcount(stream)
+        for _ in range(20):
+            stream.seek(0)
+            scene.save(stream, F.PLY)
+            stream.seek(0)
+            scene_again = orbyte.Scene()
+            scene_again.open(stream)
+        self.assertEqual(sys.getrefcount(stream), before)
+        del scene_again
+
+    def test_options_show_in_the_written_text(self):
+        o = orbyte
+        scene = orbyte.Scene()
+        node = scene.root_node.create_child_node("point", mesh_of("m", [(1, 2, 3), (4, 5, 6), (7, 8, 9)], [(0, 1, 2)]))
+        red = o.shading.LambertMaterial("red")
+        red.diffuse_color = vec3(1, 0, 0)
+        node.material = red
+
+        def written(options):
+            stream = io.BytesIO()
+            scene.save(stream, options)
+            return stream.getvalue()
+
+        obj = f.ObjSaveOptions()
+        plain = written(obj).decode()
+        self.assertIn("\nv 1 2 3\n", plain)
+        self.assertIn("\nmtllib scene.mtl\n", plain)
+        self.assertIn("\nusemtl red\n", plain)
+        obj.flip_coordinate_system = True
+        self.assertIn("\nv 1 -3 2\n", written(obj).decode())  # y-up turned into z-up
+        obj.enable_materials = False
+        self.assertNotIn("mtllib", written(obj).decode())
+        ply = f.PlySaveOptions(o.FileContentType.ASCII)
+        self.assertIn(b"\nformat ascii 1.0\n", written(ply))
+        self.assertIn(b"\n1 2 3\n", written(ply))
+        ply.flip_coordinate = True
+        self.assertIn(b"\n1 -3 2\n", written(ply))
+        ply.vertex_element = "point"
+        self.assertIn(b"\nelement point 3\n", written(ply))
+        binary = f.PlySaveOptions(o.FileContentType.BINARY)
+        data = written(binary)
+        self.assertIn(b"\nformat binary_little_endian 1.0\n", data)
+        import struct
+        body = data[data.index(b"end_header\n") + 11:]
+        self.assertEqual(struct.unpack_from("<3d", body), (1.0, 2.0, 3.0))
+        self.assertEqual(struct.unpack_from("<Biii", body, 72), (3, 0, 1, 2))
+        stl = f.StlSaveOptions(o.FileContentType.ASCII)
+        stl.flip_coordinate_system = True
+        self.assertIn(b"vertex 1 -3 2\n", written(stl))
+        del obj, ply, binary, stl, red, node
+
+    def test_materials_beside_a_file_and_flipping_on_load(self):
+        o = orbyte
+        scene = orbyte.Scene()
+        node = scene.root_node.create_child_node("n", mesh_of("m", [(1, 2, 3), (4, 5, 6), (7, 8, 9)], [(0, 1, 2)]))
+        red = o.shading.LambertMaterial("red")
+        red.diffuse_color = vec3(1, 0.5, 0)
+        node.material = red
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "painted.obj")
+            options = f.ObjSaveOptions()
+            options.flip_coordinate_system = True
+            scene.save(path, options)
+            with open(os.path.join(folder, "painted.mtl")) as stream:
+                self.assertEqual(stream.read(), "# orbyte stand-in materials\nnewmtl red\nKd 1 0.5 0\n")
+            load = f.ObjLoadOptions()
+            again = o.Scene()
+            again.open(path, load)
+            self.assertEqual(geometry_of(again.root_node.child_nodes[0])[0], [(1, -3, 2), (4, -6, 5), (7, -9, 8)])
+            self.assertEqual(again.root_node.child_nodes[0].material.name, "red")
+            load.flip_coordinate_system = True
+            load.scale = 2.0
+            again.open(path, load)
+            self.assertEqual(geometry_of(again.root_node.child_nodes[0])[0], [(2, 4, 6), (8, 10, 12), (14, 16, 18)])
+            load.enable_materials = False
+            again.open(path, load)
+            self.assertIsNone(again.root_node.child_nodes[0].material)
+            # a stream save writes the library beside the options' file name
+            options.file_name = os.path.join(folder, "streamed.obj")
+            stream = io.BytesIO()
+            scene.save(stream, options)
+            self.assertIn(b"mtllib streamed.mtl", stream.getvalue())
+            self.assertTrue(os.path.exists(os.path.join(folder, "streamed.mtl")))
+            del again, load, options
+        del red, node
+
+    def test_a_named_nodes_only_scene_of_many_nodes(self):
+        scene = orbyte.Scene()
+        for i in range(300):
+            scene.root_node.create_child_node("node%03d" % i)
+        stream = io.BytesIO()
+        scene.save(stream, F.WAVEFRONT_OBJ)
+        self.assertGreater(len(stream.getvalue()), 64 * 1024 // 32)
+        stream.seek(0)
+        again = orbyte.Scene()
+        again.open(stream)
+        self.assertEqual([n.name for n in again.root_node.child_nodes], ["node%03d" % i for i in range(300)])
+        del again
+
+
+class Failures(support.HandleAccounting):
+    def test_failures(self):
+        scene = demo_scene()
+        closed = io.BytesIO()
+        closed.close()
+        cases = [
+            ("a format the stand-in does not write", lambda: scene.save(io.BytesIO(), F.FBX7400ASCII),
+             "Proxy error(System.NotSupportedException): the stand-in does not write the FBX7400ASCII format"),
+            ("options of such a format", lambda: scene.save(io.BytesIO(), f.GltfSaveOptions(orbyte.FileContentType.ASCII)),
+             "Proxy error(System.NotSupportedException): the stand-in does not write the GLTF2 format"),
+            ("a closed stream, saving", lambda: scene.save(closed, F.PLY), "Proxy error("),
+            ("a closed stream, opening", lambda: orbyte.Scene().open(closed), "Proxy error("),
+            ("a null stream", lambda: scene.save(None, F.PLY), "Proxy error(System.ArgumentNullException)"),
+            ("a null format for a stream", lambda: scene.save(io.BytesIO(), None),
+             "Proxy error(System.ArgumentNullException)"),
+            ("a malformed PLY", lambda: orbyte.Scene().open(io.BytesIO(b"ply\nformat ascii 1.0\nelement vertex 2\n"
+                                                                     b"property double x\nend_header\n1\n")),
+             "Proxy error(Zorvik.Orbyte.ImportException): PLY: the data ends early or is malformed"),
+            ("a PLY list of impossible length", lambda: orbyte.Scene().open(io.BytesIO(
+                b"ply\nformat binary_little_endian 1.0\nelement face 1\nproperty list int int vertex_indices\n"
+                b"end_header\n\xff\xff\xff\x7f")),
+             "Proxy error(Zorvik.Orbyte.ImportException): PLY: the data ends early or is malformed"),
+            ("an OBJ face without its vertex", lambda: orbyte.Scene().open(io.BytesIO(b"v 1 2 3\nf 1 2 3\n")),
+             "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 2: no vertex 2"),
+        ]
+        for label, call, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    call()
+                self.assertTrue(str(caught.exception).startswith(text), str(caught.exception))
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "other.fbx")
+            with open(path, "wb") as stream:
+                stream.write(b"Kaydara FBX Binary  \x00")
+            with self.assertRaises(RuntimeError) as caught:
+                orbyte.Scene.from_file(path)
+            self.assertEqual(str(caught.exception),
+                             "Proxy error(System.NotSupportedException): the stand-in does not read the FBX6100ASCII format")
+        with tempfile.TemporaryFile("w+") as text_file:
+            with self.assertRaises(TypeError) as caught:
+                scene.save(text_file, F.PLY)
+            self.assertIn("can't build Stream from '_io.TextIOWrapper'", caught.exception.args[0])
+        # a refused open leaves the scene as it was
+        kept = demo_scene()
+        with self.assertRaises(RuntimeError):
+            kept.open(io.BytesIO(b"v 1 2 3\nf 1 9 3\n"))
+        self.assertEqual([n.name for n in kept.root_node.child_nodes], ["box", "empty"])
+        del kept
+
+    def test_a_read_only_folder(self):
+        scene = demo_scene()
+        with tempfile.TemporaryDirectory() as folder:
+            if os.geteuid() == 0:
+                locked = "/sys"  # refused even to the superuser
+            else:
+                locked = os.path.join(folder, "locked")
+                os.mkdir(locked)
+                os.chmod(locked, stat.S_IRUSR | stat.S_IXUSR)
+            try:
+                descriptors = open_descriptors()
+                for name, how in (("s.obj", F.WAVEFRONT_OBJ), ("s.ply", f.PlySaveOptions()), ("s.tree", None)):
+                    with self.subTest(name):
+                        target = os.path.join(locked, name)
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(target) if how is None else scene.save(target, how)
+                        self.assertTrue(str(caught.exception).startswith("Proxy error(System."), str(caught.exception))
+                        self.assertFalse(os.path.exists(target))
+                self.assertEqual(open_descriptors(), descriptors)
+            finally:
+                if locked != "/sys":
+                    os.chmod(locked, stat.S_IRWXU)
+
+    def test_save_options_take_no_load_options(self):
+        with self.assertRaises(TypeError) as caught:
+            orbyte.Scene().save("x.obj", f.GltfLoadOptions())
+        texts = caught.exception.args[0]
+        self.assertEqual(len(texts), 5)
+        self.assertEqual(texts[-1], "can't build SaveOptions value from 'zorvik.orbyte.formats.GltfLoadOptions'")
+
+
+class StructuralMetadataAtWork(support.HandleAccounting):
+    def test_schema_tables_and_attachments(self):
+        o = orbyte
+        s = gltf.StructuralMetadata
+        scene = o.Scene()
+        self.assertIsNone(s.from_address(scene))
+        metadata = s()
+        metadata.attach(scene)
+        found = s.from_address(scene)
+        self.assertIsNot(found, metadata)
+        self.assertEqual(found, metadata)
+        colours = metadata.create_enum("colours")
+        self.assertEqual(colours.add_value("red", 1).value, 1)
+        self.assertEqual([(v.name, v.value) for v in colours.values], [("red", 1)])
+        building = metadata.create_class("building")
+        height = building.add_property("height", u.Vector3)
+        self.assertEqual(height.name, "height")
+        colour = building.add_property("colour", colours, False, None)
+        self.assertEqual(colour.enum_type.name, "colours")
+        self.assertIsNone(building.add_property(s.Property("floors", o.Scene)))  # overload 004 gives nothing
+        tags = building.add_property("tags", "Tags", "free text", o.Scene, False, 4)
+        self.assertEqual((tags.display_name, tags.count, tags.normalized), ("Tags", 4, False))
+        self.assertEqual([p.name for p in building.properties], ["height", "colour", "floors", "tags"])
+        with self.assertRaises(RuntimeError):
+            building.add_property("height", u.Vector3)  # a name is taken once
+        table = metadata.create_property_table("buildings", building)
+        self.assertEqual(table.meta_class.name, "building")
+        self.assertEqual([t.name for t in metadata.property_tables], ["buildings"])
+        values = [("height", 12.5), ("colour", 1), ("floors", [1, 2, 3]), ("tags", "old town")]
+        for name, value in values:
+            table.add_value(name, value)
+        table.add_value(height, True)  # by the property itself, replacing the value
+        values[0] = ("height", True)
+        for name, value in values:
+            with self.subTest(name):
+                got = table.get_value(name)
+                self.assertEqual(got, value)
+                self.assertIs(type(got), type(value))
+        with self.assertRaises(RuntimeError) as caught:
+            table.add_value("width", 1)
+        self.assertIn("KeyNotFoundException", str(caught.exception))
+        user_data = o.entities.VertexElementUserData()
+        self.assertIsNone(s.PropertyTable.from_address(user_data))
+        table.attach(user_data)
+        self.assertEqual(s.PropertyTable.from_address(user_data).name, "buildings")
+        self.assertIsNone(s.PropertyTable.from_address(None))
+        # not on the module, and not the root Property
+        self.assertNotIn("PropertyTable", vars(gltf))
+        self.assertIsNot(s.Property, o.Property)
+        del scene, metadata, found, colours, building, height, colour, tags, table, user_data
+
+
+class FormatClasses(support.HandleAccounting):
+    def test_ply_encode_and_decode(self):
+        o = orbyte
+        mesh = mesh_of("quad", QUAD, [(0, 1, 2, 3)])
+        stream = io.BytesIO()
+        self.assertIsNone(F.PLY.encode(mesh, stream))
+        stream.seek(0)
+        decoded = F.PLY.decode(stream)
+        self.assertIs(type(decoded), o.entities.Geometry)
+        self.assertEqual([(p.x, p.y, p.z) for p in decoded.control_points], [tuple(map(float, p)) for p in QUAD])
+        self.assertEqual(list(o.entities.Mesh._cast_to(decoded).value.polygons[0]), [0, 1, 2, 3])
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "quad.ply")
+            options = f.PlySaveOptions(o.FileContentType.BINARY)
+            F.PLY.encode(mesh, path, options)
+            load = f.PlyLoadOptions()
+            load.flip_coordinate_system = True
+            self.assertEqual([(p.x, p.y, p.z) for p in F.PLY.decode(path, opt=None).control_points][2], (1, 1, 0))
+            self.assertEqual([(p.x, p.y, p.z) for p in F.PLY.decode(path, load).control_points][2], (1, 0, -1))
+            del options, load
+        del mesh, decoded
+
+    def test_draco_round_trip_and_released_views(self):
+        o = orbyte
+        mesh = mesh_of("quad", QUAD, [(0, 1, 2, 3)])
+        options = f.DracoSaveOptions()
+        options.compression_level = f.DracoCompressionLevel.OPTIMAL
+        data = F.DRACO.encode(mesh, options)
+        self.assertIsInstance(data, bytearray)
+        self.assertEqual(bytes(data[:5]), b"DRACO")
+        self.assertEqual(data[7], int(f.DracoCompressionLevel.OPTIMAL))  # recorded, not applied
+        decoded = F.DRACO.decode(data)
+        self.assertEqual([(p.x, p.y, p.z) for p in decoded.control_points], [tuple(map(float, p)) for p in QUAD])
+        # the byte view is given back after the call: the bytearray can grow again
+        data.extend(b"tail")
+        broken = bytearray(data[:20])
+        with self.assertRaises(RuntimeError) as caught:
+            F.DRACO.decode(broken)
+        self.assertIn("ImportException", str(caught.exception))
+        broken.extend(b"more")
+        stream = io.BytesIO()
+        F.DRACO.encode(mesh, stream, None)
+        self.assertEqual(stream.getvalue()[:5], b"DRACO")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "m.drc")
+            F.DRACO.encode(mesh, path, None)
+            self.assertEqual(len(F.DRACO.decode(path).control_points), 4)
+        cases = [
+            ("no entity", lambda: F.DRACO.encode(None, options), "(Parameter 'entity')"),
+            # None in the second place is the stream overload's null stream, not the bytes overload
+            ("a null stream", lambda: F.DRACO.encode(mesh, None, options), "(Parameter 'stream')"),
+            ("a null file name", lambda: F.DRACO.encode(mesh, file_name=None, options=options), "(Parameter 'fileName')"),
+        ]
+        for label, call, parameter in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    call()
+                self.assertTrue(str(caught.exception).startswith("Proxy error(System.ArgumentNullException)"))
+                self.assertTrue(str(caught.exception).endswith(parameter), str(caught.exception))
+        with self.assertRaises(TypeError) as caught:
+            F.DRACO.decode(123)
+        self.assertEqual(caught.exception.args[0], ["can't build String from 'int'", "can't build byte[] from 'int'"])
+        del mesh, options, decoded
+
+    def test_pdf_3mf_and_rvm(self):
+        o = orbyte
+        scene = demo_scene()
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "s.pdf")
+            scene.save(path, F.PDF)
+            blocks = F.PDF.extract(path, None)
+            self.assertEqual(len(blocks), 1)
+            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 1\n"))
+            with open(path, "rb") as stream:
+                scenes = F.PDF.extract_scene(stream, b"any")
+            self.assertEqual([n.name for n in scenes[0].root_node.child_nodes], ["box", "empty"])
+            with self.assertRaises(RuntimeError) as caught:
+                F.PDF.extract(io.BytesIO(b"%PDF-1.4 from elsewhere"), None)
+            self.assertIn("not a PDF file the stand-in wrote", str(caught.exception))
+            attributes = os.path.join(folder, "attributes.txt")
+            with open(attributes, "w") as stream:
+                stream.write("NEW box\n  material := steel\n  weight := 12\nEND\nNEW nobody\n  x := 1\nEND\n")
+            F.RVM_TEXT.load_attributes(scene, attributes, "rvm:")
+            box = scene.root_node.get_child("box")
+            self.assertEqual(box.get_property("rvm:material"), "steel")
+            self.assertEqual(box.get_property("rvm:weight"), "12")
+            with self.assertRaises(RuntimeError):
+                F.RVM_BINARY.load_attributes(scene, io.BytesIO(b"orphan := 1\n"), None)
+            del blocks, scenes, box
+        node = scene.root_node.get_child("box")
+        mf = F.MICROSOFT_3MF
+        self.assertEqual((mf.is_buildable(node), mf.get_transform_for_build(node), mf.get_object_type(node)),
+                         (True, None, "model"))
+        moved = u.Matrix4.translate(1.0, 2.0, 3.0)
+        mf.set_buildable(node, False, moved)
+        F.MICROSOFT_3MF.set_object_type(node, "support")
+        again = F.MICROSOFT_3MF  # another wrapper, the same records
+        self.assertEqual((again.is_buildable(node), again.get_transform_for_build(node), again.get_object_type(node)),
+                         (False, moved, "support"))
+        mf.set_buildable(node, True, None)
+        self.assertIsNone(mf.get_transform_for_build(node))
+        del node, mf, moved, again
+
+
+if __name__ == "__main__":
+    unittest.main()
