@@ -128,7 +128,7 @@ MEMBERS = [
     ("SPIRVSource", lambda x: x.maximum_descriptor_sets, 0),
     ("ShaderSet", lambda x: x.lambert, None),
     ("ShaderVariable", lambda x: x.name, "v"),
-    ("EntityRenderer", lambda x: (x.reset_scene_cache(), str(x)), (None, "key: reset_scene_cache")),
+    ("EntityRenderer", lambda x: (x.reset_scene_cache(), str(x)), (None, "key (0): reset_scene_cache")),
     ("DriverException", lambda x: x.error_code, 4294967295),
 ]
 

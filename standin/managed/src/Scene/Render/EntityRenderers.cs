@@ -8,7 +8,7 @@ namespace Zorvik.Orbyte.Render
     /// <summary>
     /// Renders the entities of one kind (its key). Its stages are recorded in the order
     /// they ran ("initialize", "frame_begin", "prepare_render_queue box", ...), which is
-    /// also its string form after the key. Preparing the queue adds one opaque entry per
+    /// also its string form after the key and the features' byte. Preparing the queue adds one opaque entry per
     /// entity, whose resource is the entity itself; rendering an entry binds the pipeline,
     /// the entity's vertex and index buffers and a descriptor set, pushes the node's world
     /// matrix to the vertex stage and draws the indices (everything, when it has none).
@@ -178,7 +178,7 @@ namespace Zorvik.Orbyte.Render
             if (Disposed) throw new ObjectDisposedException(nameof(EntityRenderer), "the entity renderer '" + Key + "' is disposed");
         }
 
-        public override string ToString() => Key + ": " + string.Join(", ", _stages);
+        public override string ToString() => Key + " (" + (byte)Features + "): " + string.Join(", ", _stages);
     }
 
     /// <summary>Names the kind of entity an entity renderer renders.</summary>
