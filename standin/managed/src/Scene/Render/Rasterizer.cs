@@ -139,7 +139,7 @@ namespace Zorvik.Orbyte.Render
                 ToClip(a, viewProjection), ToClip(b, viewProjection), ToClip(c, viewProjection),
             };
             polygon = ClipNear(polygon);
-            if (polygon.Count < 3) return;
+            if (polygon.Count < 3 || polygon.Exists(p => !(p.w > NearW))) return;
             byte[] color = Shade(a, b, c, diffuse);
             var screen = new (double x, double y, double z)[polygon.Count];
             for (int i = 0; i < polygon.Count; i++)
@@ -166,8 +166,9 @@ namespace Zorvik.Orbyte.Render
              p.X * m.m02 + p.Y * m.m12 + p.Z * m.m22 + m.m32,
              p.X * m.m03 + p.Y * m.m13 + p.Z * m.m23 + m.m33);
 
-        // What lies in front of the near plane (z >= -w) and of the eye (w > 0); the other
-        // planes are left to the pixel loop, which draws only inside the image and depth range.
+        // What lies in front of the near plane (z >= -w, which puts it in front of the eye
+        // too); the other planes are left to the pixel loop, which draws only inside the
+        // image and the depth range.
         private static List<(double x, double y, double z, double w)> ClipNear(List<(double x, double y, double z, double w)> polygon)
         {
             var result = new List<(double x, double y, double z, double w)>(polygon.Count + 1);
@@ -175,7 +176,7 @@ namespace Zorvik.Orbyte.Render
             {
                 var p = polygon[i];
                 var q = polygon[(i + 1) % polygon.Count];
-                double dp = Math.Min(p.z + p.w, p.w - NearW), dq = Math.Min(q.z + q.w, q.w - NearW);
+                double dp = p.z + p.w, dq = q.z + q.w;
                 if (dp >= 0) result.Add(p);
                 if ((dp >= 0) != (dq >= 0))
                 {

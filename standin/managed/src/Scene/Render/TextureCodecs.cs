@@ -33,8 +33,8 @@ namespace Zorvik.Orbyte.Render
 
     /// <summary>
     /// The process-wide registry of codecs. Decoding asks the decoders of the codecs in the
-    /// order they were registered until one gives texture data (null: not its format; the
-    /// stream is rewound between tries when it can seek); encoding takes the first encoder
+    /// order they were registered until one gives texture data (null: not its format; each
+    /// decoder reads the stream's content from its start); encoding takes the first encoder
     /// whose file extension is the format (case and a leading dot aside). A codec object
     /// registered again replaces its earlier registration.
     /// </summary>
@@ -85,7 +85,14 @@ namespace Zorvik.Orbyte.Render
             foreach (ITextureEncoder encoder in Encoders())
             {
                 if (Normalized(encoder.FileExtension) != wanted) continue;
-                encoder.Encode(texture, stream);
+                // the encoder writes into a stream of its own (a stream handed to Python code
+                // is its for the call), which then goes to the caller's
+                using (var written = new MemoryStream())
+                {
+                    encoder.Encode(texture, written);
+                    written.Position = 0;
+                    written.CopyTo(stream);
+                }
                 return;
             }
             throw new NotSupportedException("no registered encoder writes the format '" + format + "'");
@@ -94,7 +101,10 @@ namespace Zorvik.Orbyte.Render
         public static new TextureData Decode(Stream stream, bool reverse_y)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
-            long start = stream.CanSeek ? stream.Position : -1;
+            // read once: each decoder gets the bytes from the start, in a stream of its own
+            var content = new MemoryStream();
+            stream.CopyTo(content);
+            byte[] bytes = content.ToArray();
             foreach (ITextureCodec codec in Registered())
             {
                 ITextureDecoder[] decoders = codec.GetDecoders();
@@ -102,8 +112,7 @@ namespace Zorvik.Orbyte.Render
                 foreach (ITextureDecoder decoder in decoders)
                 {
                     if (decoder == null) continue;
-                    if (start >= 0) stream.Position = start;
-                    TextureData decoded = decoder.Decode(stream, reverse_y);
+                    TextureData decoded = decoder.Decode(new MemoryStream(bytes, false), reverse_y);
                     if (decoded != null) return decoded;
                 }
             }
