@@ -189,6 +189,15 @@ class Rasteriser(unittest.TestCase):
         drawn, image = scene.draw()
         self.assertEqual((drawn, set(image.data[0::4])), (0, {channel(0.1)}))
 
+    def test_degenerate_and_non_finite_triangles_leave_nothing(self):
+        nan, inf = float("nan"), float("inf")
+        scene = Scene()
+        scene.triangles += [(0, 0, 0) + (1, 1, 0) + (2, 2, 0) + (1.0, 0.0, 0.0),   # a line
+                            (nan, 0, 0) + (1, 0, 0) + (0, 1, 0) + (1.0, 0.0, 0.0),
+                            (inf, 0, 0) + (1, 0, 0) + (0, 1, 0) + (1.0, 0.0, 0.0)]
+        drawn, image = scene.draw()
+        self.assertEqual((drawn, set(image.data[0::4])), (0, {channel(0.1)}))
+
     def test_refused_sizes_and_projections(self):
         rasterize = probe.function("Rasterize", ctypes.c_int, ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p,
                                    ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int,

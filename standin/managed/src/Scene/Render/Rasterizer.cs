@@ -133,6 +133,9 @@ namespace Zorvik.Orbyte.Render
         /// <summary>Draws one triangle (world space) of the diffuse colour, flat shaded.</summary>
         public void DrawTriangle(Vector3 a, Vector3 b, Vector3 c, Vector3 diffuse)
         {
+            // a triangle without area (or with a corner not finite) covers nothing
+            double area = Cross(Sub(b, a), Sub(c, a)).Length;
+            if (!(area > 0) || double.IsInfinity(area)) return;
             Matrix4 viewProjection = View.Concatenate(Projection);
             var polygon = new List<(double x, double y, double z, double w)>(4)
             {
