@@ -587,6 +587,7 @@ def emit_enum(decl, by_name, usage):
     u.w("PyObject* %s = nullptr;" % names.symbol("tyds", s))
     u.w()
     u.traits(["using value_t = %s;" % value_t,
+              "static constexpr bool low_byte = %s;" % ("true" if decl.low_byte else "false"),
               "static PyObject* slot() { return %s; }" % names.symbol("tyds", s),
               "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(%s); }" % names.symbol("tyds", s),
               "static constexpr bool takes_reference_handle = true;"])

@@ -15,5 +15,6 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic_lists.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic_arrays.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_entities.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_render.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_import.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_formats.py"

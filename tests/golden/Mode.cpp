@@ -30,6 +30,7 @@ struct Traits_7E570008_Mode {
     static const PyHostState& state();
     static constexpr const char* short_name = "Mode";
     using value_t = int32_t;
+    static constexpr bool low_byte = false;
     static PyObject* slot() { return wrpPy_tyds_7E570008_Mode; }
     static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(wrpPy_tyds_7E570008_Mode); }
     static constexpr bool takes_reference_handle = true;

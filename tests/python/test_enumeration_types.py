@@ -261,13 +261,33 @@ class IrregularMembers(support.HandleAccounting):
         self.assertIs(type(operation.ADD | operation.SUB), int)
         self.assertIs(operation(1), operation.SUB)
 
-    def test_entity_renderer_features_are_one_unsigned_byte(self):
-        features = orbyte.render.EntityRendererFeatures
-        with self.assertRaises(OverflowError) as caught:
-            features(256).get_type()
-        self.assertEqual(str(caught.exception), "value '256' is out of the UINT8 range")
+    def test_entity_renderer_features_pass_their_low_byte(self):
+        render = orbyte.render
+        features = render.EntityRendererFeatures
+        # (value, the byte the managed constructor receives)
+        for value, byte in ((3, 3), (255, 255), (256, 0), (257, 1), (0x1FF, 255), (2 ** 40 + 4, 4)):
+            with self.subTest(value):
+                made = render.EntityRenderer("k", features(value))
+                self.assertEqual(str(made), "k (%d): " % byte)
+                self.assertEqual(byte, value % 256)
+                del made
+        self.assertEqual(type_name(features(256).get_type()), "Zorvik.Orbyte.Render.EntityRendererFeatures")
+        negative = int.__new__(features, -1)  # features(-1) is every flag on newer interpreters
+        # both overloads fail: the converter's text (a negative value's OverflowError, or the
+        # refusal of a plain int or bool), then the one-argument overload's
+        for label, refused, text in (("-1", negative, "can't convert negative value to unsigned int"),
+                                     ("1", 1, "can't build EntityRendererFeatures value from 'int'"),
+                                     ("True", True, "can't build EntityRendererFeatures value from 'bool'")):
+            with self.subTest(label):
+                with self.assertRaises(TypeError) as caught:
+                    render.EntityRenderer("k", refused)
+                self.assertEqual(len(caught.exception.args[0]), 2)
+                self.assertEqual(caught.exception.args[0][0], text)
+        with self.assertRaises(OverflowError):
+            negative.get_type()
         with self.assertRaises(OverflowError):
             orbyte.render.ShaderStage(2 ** 31).get_type()  # the others are signed 32-bit
+        del caught, negative
 
 
 if __name__ == "__main__":

@@ -204,6 +204,25 @@ class ByteFlags(Case):
             forms.Latch(forms.Bits(256))
         del latch
 
+    def test_a_low_byte_flag_passes_its_value_modulo_256(self):
+        Wrap = forms.Wrap
+        dial = forms.Dial()
+        for value in (0, 1, 128, 255, 256, 257, 0x1FF, 2 ** 63 + 2):
+            with self.subTest(value=value):
+                self.assertEqual(dial.turn(Wrap(value)), value & 0xFF)
+        self.assertEqual(dial.turn(wrap=Wrap.LOW | Wrap.HIGH), 129)
+        # a negative value of the flag type (the enum machinery of newer interpreters maps
+        # Wrap(-1) to all its flags, so the value is made directly)
+        with self.assertRaises(OverflowError):
+            dial.turn(int.__new__(Wrap, -1))
+        with self.assertRaises(OverflowError):
+            dial.turn(Wrap(2 ** 64))  # beyond an unsigned machine integer
+        with self.assertRaises(TypeError) as caught:
+            dial.turn(1)
+        self.assertEqual(str(caught.exception), "can't build Wrap value from 'int'")
+        self.assertIsNotNone(Wrap(256).get_type())  # the helpers pass the low byte too
+        del dial, caught
+
 
 class BytesAndStreams(Case):
     def test_byte_arrays_cross_both_ways(self):

@@ -57,6 +57,13 @@ class NotBuilt(object):
         self.text = NOT_BUILT % member
 
 
+class Refused(NotBuilt):
+    """The stand-in refuses the call with a managed exception."""
+
+    def __init__(self, exception, message):
+        self.text = "Proxy error(System.%s): %s" % (exception, message)
+
+
 def set_depth_bias(variables, value):
     variables.depth_bias = value
     return variables.depth_bias
@@ -66,16 +73,18 @@ def set_depth_bias(variables, value):
 # built yet); WindowHandle has no member of its own.
 MEMBERS = [
     ("Renderer", lambda x: (x.enable_shadows, type(x.render_stage).__name__, x.render_stage.name), (False, "RenderStage", "IDLE")),
-    ("RenderFactory", lambda x: x.create_texture_unit(), NotBuilt("RenderFactory.CreateTextureUnit")),
-    ("RenderFactory", lambda x: x.create_index_buffer(), NotBuilt("RenderFactory.CreateIndexBuffer")),
-    ("RenderFactory", lambda x: x.create_render_window(orbyte.render.RenderParameters(True, 32, 24, 8), None),
-     NotBuilt("RenderFactory.CreateRenderWindow")),
-    ("Renderer", lambda x: x.render_target, NotBuilt("Renderer.RenderTarget")),
+    ("RenderFactory", lambda x: x.create_texture_unit().type.name, "TEXTURE_2D"),
+    ("RenderFactory", lambda x: str(x.create_index_buffer()), "IndexBuffer: "),
+    ("RenderFactory", lambda x: type(x.create_render_window(orbyte.render.RenderParameters(True, 32, 24, 8), None)).__name__,
+     "IRenderWindow"),
+    ("Renderer", lambda x: x.render_target, None),
     ("RenderParameters", lambda x: (x.double_buffering, x.color_bits, x.depth_bits, x.stencil_bits),
      (True, 32, 24, 8)),
-    ("RendererVariableManager", lambda x: x.world_time, NotBuilt("RendererVariableManager.WorldTime")),
+    ("RendererVariableManager", lambda x: x.world_time >= 0.0, True),
     ("PostProcessing", lambda x: x.input, None),
-    ("TextureCodec", lambda x: type(x).decode(io.BytesIO(b"img"), False), NotBuilt("TextureCodec.Decode")),
+    ("TextureCodec", lambda x: type(x).encode(orbyte.render.TextureData(1, 1, orbyte.render.PixelFormat.R8), io.BytesIO(),
+                                               "no-such-format"),
+     Refused("NotSupportedException", "no registered encoder writes the format 'no-such-format'")),
 ]
 
 

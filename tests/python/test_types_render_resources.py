@@ -91,6 +91,13 @@ class NotBuilt(object):
         self.text = NOT_BUILT % member
 
 
+class Refused(NotBuilt):
+    """The stand-in refuses the call with a managed exception."""
+
+    def __init__(self, exception, message):
+        self.text = "Proxy error(System.%s): %s" % (exception, message)
+
+
 def camera():
     return orbyte.entities.Camera("c")
 
@@ -100,27 +107,28 @@ def camera():
 MEMBERS = [
     ("IBuffer", lambda x: x.size, 0),
     # the size of a derived buffer goes through the shared getter to the IBuffer table
-    ("IIndexBuffer", lambda x: x.size, NotBuilt("IBuffer.Size")),
-    ("IVertexBuffer", lambda x: x.vertex_declaration, NotBuilt("IVertexBuffer.VertexDeclaration")),
-    ("IDescriptorSet", lambda x: x.begin_update(), NotBuilt("IDescriptorSet.BeginUpdate")),
-    ("DescriptorSetUpdater", lambda x: x.bind(None), NotBuilt("DescriptorSetUpdater.Bind")),
-    ("PushConstant", lambda x: x.write(1), NotBuilt("PushConstant.Write")),
+    ("IIndexBuffer", lambda x: (x.size, x.count, x.index_data_type.name), (0, 0, "INT16")),
+    ("IVertexBuffer", lambda x: x.vertex_declaration, None),
+    ("IDescriptorSet", lambda x: type(x.begin_update()).__name__, "DescriptorSetUpdater"),
+    ("DescriptorSetUpdater", lambda x: x.bind(None), Refused("ArgumentNullException", "Value cannot be null. (Parameter 'buffer')")),
+    ("PushConstant", lambda x: str(x.write(1).write(0.5)), "int(1) float(0.5)"),
     ("IRenderTarget", lambda x: (type(x.viewports).__name__, len(x.viewports)), ("_IListWrapper_BAC1F9A7", 0)),
     ("IRenderTexture", lambda x: (x.depth_texture, len(x.targets)), (None, 0)),
-    ("IRenderWindow", lambda x: x.create_viewport(camera()), NotBuilt("IRenderTarget.CreateViewport")),
+    ("IRenderWindow", lambda x: (x.create_viewport(camera()).z_order, len(x.viewports)), (0, 1)),
     ("Viewport", lambda x: (x.enabled, x.z_order, x.depth_clear), (True, 0, 1.0)),
     ("ITextureUnit", lambda x: x.type, "TEXTURE_2D"),
     ("ITexture1D", lambda x: x.type, "TEXTURE_1D"),
-    ("ITexture2D", lambda x: x.save("a.png", "png"), NotBuilt("ITexture2D.Save")),
+    ("ITexture2D", lambda x: (x.to_bitmap().width, x.to_bitmap().pixel_format.name), (0, "R8G8B8A8")),
     ("ITextureCubemap", lambda x: x.type, "CUBE_MAP"),
     # the one unsigned property of the render state: all bits set read back positive
     ("RenderState", lambda x: x.stencil_mask, 4294967295),
     ("StencilState", lambda x: x.compare, "ALWAYS"),
-    ("GLSLSource", lambda x: x.define_include("a.glsl", "void f();"), NotBuilt("GLSLSource.DefineInclude")),
+    ("GLSLSource", lambda x: x.define_include("", "void f();"),
+     Refused("ArgumentException", "an include needs a file name (Parameter 'file_name')")),
     ("SPIRVSource", lambda x: x.maximum_descriptor_sets, 0),
     ("ShaderSet", lambda x: x.lambert, None),
     ("ShaderVariable", lambda x: x.name, "v"),
-    ("EntityRenderer", lambda x: x.reset_scene_cache(), NotBuilt("EntityRenderer.ResetSceneCache")),
+    ("EntityRenderer", lambda x: (x.reset_scene_cache(), str(x)), (None, "key (0): reset_scene_cache")),
     ("DriverException", lambda x: x.error_code, 4294967295),
 ]
 
@@ -188,21 +196,26 @@ class RenderResourceTypeTests(support.HandleAccounting):
 
     def test_members_taking_renderer_and_texture_types_reach_the_stand_in(self):
         render = orbyte.render
+        null = "Proxy error(System.ArgumentNullException): Value cannot be null. (Parameter '%s')"
         cases = [
-            ("ITextureCubemap", lambda x: x.to_bitmap(render.CubeFace.NEGATIVE_Z), "ITextureCubemap.ToBitmap"),
-            ("ITexture1D", lambda x: x.load(None), "ITexture1D.Load"),
-            ("ITexture2D", lambda x: x.save(bitmap=None), "ITexture2D.Save"),
+            ("ITextureCubemap", lambda x: x.load(render.CubeFace.NEGATIVE_Z, None), null % "data"),
+            ("ITexture1D", lambda x: x.load(None), null % "bitmap"),
+            ("ITexture2D", lambda x: x.save(bitmap=None), null % "bitmap"),
             ("PushConstant", lambda x: x.commit(render.ShaderStage.VERTEX_SHADER | render.ShaderStage.FRAGMENT_SHADER,
-                                                None), "PushConstant.Commit"),
-            ("EntityRenderer", lambda x: x.initialize(None), "EntityRenderer.Initialize"),
+                                                None), null % "command_list"),
+            ("EntityRenderer", lambda x: x.initialize(None), null % "renderer"),
         ]
-        for name, use, member in cases:
-            with self.subTest(member):
+        for name, use, text in cases:
+            with self.subTest(name):
                 made = make(name)
                 with self.assertRaises(RuntimeError) as caught:
                     use(made)
-                self.assertEqual(str(caught.exception), NOT_BUILT % member)
+                self.assertEqual(str(caught.exception), text)
                 del made
+        # a cube face out of range is refused by the model
+        cube = make("ITextureCubemap")
+        self.assertEqual(cube.to_bitmap(render.CubeFace.NEGATIVE_Z).width, 0)
+        del cube
 
     def test_entities_hand_out_renderer_keys(self):
         # curves and profiles name the key after their kind; a plain entity has none
@@ -226,7 +239,8 @@ class RenderResourceTypeTests(support.HandleAccounting):
 
 class BufferLoading(support.HandleAccounting):
     """`load_data` of the derived buffers: their own overloads, then the byte overload of
-    IBuffer run on the derived object; told apart by the shim call trace."""
+    IBuffer run on the derived object; told apart by the shim call trace and by the
+    stand-in buffer's record of its loads (its string form)."""
 
     def ran(self, call):
         import ctypes
@@ -235,11 +249,10 @@ class BufferLoading(support.HandleAccounting):
         take_trace()
         trace_on(1)
         try:
-            with self.assertRaises(RuntimeError) as caught:
-                call()
+            self.assertIsNone(call())
         finally:
             trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m][:1], str(caught.exception)
+        return [m for m in take_trace() if ".btp_" not in m][:1]
 
     def managed_array(self, tag, items):
         """A managed array of the element tag, behind a plain wrapper."""
@@ -251,39 +264,77 @@ class BufferLoading(support.HandleAccounting):
         return hooks.seal_wrap(new(items, 5, -1), orbyte.Z3DObject)
 
     def test_each_overload_runs_its_member(self):
-        index, vertex = make("IIndexBuffer"), make("IVertexBuffer")
+        factory = orbyte.render.Renderer.create_renderer().render_factory
         shorts = self.managed_array("FAEE3A42", [1, -2])
+        mesh = orbyte.entities.TriMesh("tri", orbyte.utilities.VertexDeclaration())
+        mesh.add_triangle(0, 1, 2)
+        # (label, buffer kind, load, member run, record of the load, then size and count)
         cases = [
-            ("index None", lambda: index.load_data(None), "IIndexBuffer.call_000_LoadData", "IIndexBuffer.LoadData"),
+            ("index None", "index", lambda b: b.load_data(None), "IIndexBuffer.call_000_LoadData", "mesh none", (0, 0)),
+            ("index mesh", "index", lambda b: b.load_data(mesh), "IIndexBuffer.call_000_LoadData", "mesh tri 3", (6, 3)),
             # a list passes as itself to the first array overload
-            ("index list", lambda: index.load_data([1, 2, 3]), "IIndexBuffer.call_001_LoadData", "IIndexBuffer.LoadData"),
-            ("index keyword", lambda: index.load_data(indices=[1]), "IIndexBuffer.call_001_LoadData",
-             "IIndexBuffer.LoadData"),
+            ("index list", "index", lambda b: b.load_data([1, 2, 3]), "IIndexBuffer.call_001_LoadData", "int32[3]",
+             (12, 3)),
+            ("index keyword", "index", lambda b: b.load_data(indices=[1]), "IIndexBuffer.call_001_LoadData", "int32[1]",
+             (4, 1)),
+            # positional bytes are a sequence of ints for the first array overload
+            ("index bytes", "index", lambda b: b.load_data(b"\x01\x00"), "IIndexBuffer.call_001_LoadData", "int32[2]",
+             (8, 2)),
             # a managed array of 16-bit indices only fits its own overload
-            ("index 16-bit array", lambda: index.load_data(shorts), "IIndexBuffer.call_003_LoadData",
-             "IIndexBuffer.LoadData"),
-            ("index bytes", lambda: index.load_data(data=b"\x01\x00"), "IBuffer.call_000_LoadData", "IBuffer.LoadData"),
-            ("vertex None", lambda: vertex.load_data(None), "IVertexBuffer.call_000_LoadData",
-             "IVertexBuffer.LoadData"),
+            ("index 16-bit array", "index", lambda b: b.load_data(shorts), "IIndexBuffer.call_003_LoadData", "int16[2]",
+             (4, 2)),
+            ("index bytes keyword", "index", lambda b: b.load_data(data=b"\x01\x00\x02\x00"), "IBuffer.call_000_LoadData",
+             "bytes 4", (4, 2)),
+            ("vertex None", "vertex", lambda b: b.load_data(None), "IVertexBuffer.call_000_LoadData", "mesh none", 0),
+            ("vertex mesh", "vertex", lambda b: b.load_data(mesh=mesh), "IVertexBuffer.call_000_LoadData", "mesh tri", 0),
             # positional bytes are a sequence for the array overload; only the keyword reaches IBuffer's
-            ("vertex bytes", lambda: vertex.load_data(b"\x01"), "IVertexBuffer.call_001_LoadData",
-             "IVertexBuffer.LoadData"),
-            ("vertex bytes keyword", lambda: vertex.load_data(data=b"\x01"), "IBuffer.call_000_LoadData",
-             "IBuffer.LoadData"),
+            ("vertex bytes", "vertex", lambda b: b.load_data(b"\x01"), "IVertexBuffer.call_001_LoadData", "Object[1]", 0),
+            ("vertex bytes keyword", "vertex", lambda b: b.load_data(data=b"\x01"), "IBuffer.call_000_LoadData",
+             "bytes 1", 1),
             # any list, sized sequence or managed array fits the array overload of any element type
-            ("vertex list", lambda: vertex.load_data([1.0, 2.0]), "IVertexBuffer.call_001_LoadData",
-             "IVertexBuffer.LoadData"),
-            ("vertex tuple", lambda: vertex.load_data(array=(1, 2)), "IVertexBuffer.call_001_LoadData",
-             "IVertexBuffer.LoadData"),
-            ("vertex managed array", lambda: vertex.load_data(shorts), "IVertexBuffer.call_001_LoadData",
-             "IVertexBuffer.LoadData"),
+            ("vertex list", "vertex", lambda b: b.load_data([1.0, 2.5]), "IVertexBuffer.call_001_LoadData",
+             "Object[1, 2.5]", 0),
+            ("vertex tuple", "vertex", lambda b: b.load_data(array=(1, "a")), "IVertexBuffer.call_001_LoadData",
+             "Object[1, a]", 0),
+            ("vertex managed array", "vertex", lambda b: b.load_data(shorts), "IVertexBuffer.call_001_LoadData",
+             "Int16[1, -2]", 0),
+            ("uniform bytes", "uniform", lambda b: b.load_data(bytearray(3)), "IBuffer.call_000_LoadData", "bytes 3", 3),
+            ("uniform None", "uniform", lambda b: b.load_data(None), "IBuffer.call_000_LoadData", "bytes none", 0),
         ]
-        for label, call, member, not_built in cases:
+        for label, kind, load, member, record, sizes in cases:
             with self.subTest(label):
-                members, text = self.ran(call)
-                self.assertEqual(members, [member])
-                self.assertEqual(text, NOT_BUILT % not_built)
-        del shorts
+                buffer = {"index": factory.create_index_buffer, "vertex": lambda: factory.create_vertex_buffer(None),
+                          "uniform": lambda: factory.create_uniform_buffer(8)}[kind]()
+                self.assertEqual(self.ran(lambda: load(buffer)), [member])
+                self.assertEqual(str(buffer).split(": ", 1)[1], record)
+                self.assertEqual((buffer.size, buffer.count) if kind == "index" else buffer.size, sizes)
+                del buffer
+        index = factory.create_index_buffer()
+        index.load_data(data=b"\x05\x00\x07\x00")
+        self.assertEqual((index.count, index.index_data_type), (2, orbyte.render.IndexDataType.INT16))
+        index.load_data(indices=[70000])
+        self.assertEqual((index.count, index.index_data_type, index.size), (1, orbyte.render.IndexDataType.INT32, 4))
+        self.assertEqual(str(index), "IndexBuffer: bytes 4; int32[1]")
+        del shorts, mesh, index, factory
+
+    def test_a_view_that_is_not_contiguous_is_refused(self):
+        factory = orbyte.render.Renderer.create_renderer().render_factory
+        strided = memoryview(bytearray(8))[::2]
+        with self.assertRaises(BufferError) as refused:
+            factory.create_uniform_buffer(0).load_data(strided)
+        # on an index buffer the view is a sized sequence first; the keyword reaches the byte
+        # overload, whose refusal is the fifth text of the overload set's TypeError
+        index = factory.create_index_buffer()
+        index.load_data(strided)
+        self.assertEqual(str(index), "IndexBuffer: int32[4]")
+        with self.assertRaises(TypeError) as caught:
+            index.load_data(data=strided)
+        self.assertEqual(caught.exception.args[0][4], str(refused.exception))
+        self.assertEqual(str(index), "IndexBuffer: int32[4]")
+        with self.assertRaises(TypeError) as caught:
+            index.load_data(object())
+        self.assertEqual(len(caught.exception.args[0]), 5)
+        del factory, index, caught, refused
 
     def test_refusals_list_every_overload(self):
         index = make("IIndexBuffer")

@@ -3,7 +3,8 @@
 // enumeration, `get_type` and `_as_uni_enum` on members).
 //
 // Traits `E` add to those of helpers.h: value_t (int32_t, or uint8_t for byte-based
-// enumerations), slot() (the owned reference to the enumeration type), and the
+// enumerations), low_byte (a byte-based enumeration that passes the low 8 bits of a
+// larger value instead of refusing it), slot() (the owned reference to the enumeration type), and the
 // helper slots slot_as_uni_enum and slot_get_type.
 #pragma once
 
@@ -35,6 +36,11 @@ bool read_member(PyObject* member, typename E::value_t* out) {
     if constexpr (std::is_same_v<typename E::value_t, uint8_t>) {
         unsigned long raw = PyLong_AsUnsignedLong(member);
         if (raw == static_cast<unsigned long>(-1) && PyErr_Occurred()) return false;
+        if constexpr (E::low_byte) {
+            // the value modulo 256: its low byte, taken explicitly
+            *out = static_cast<uint8_t>(raw & 0xFFu);
+            return true;
+        }
         if (enum_value_out_of_range(raw > 255 ? 256 : static_cast<long long>(raw), true, raw)) return false;
         *out = static_cast<uint8_t>(raw);
     } else {

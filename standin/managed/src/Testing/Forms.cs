@@ -45,6 +45,20 @@ namespace Zorvik.Orbyte.Testing
         }
     }
 
+    [Flags]
+    public enum Wrap : byte
+    {
+        None = 0,
+        Low = 1,
+        High = 128,
+    }
+
+    /// <summary>Answers the byte a Wrap value arrives as.</summary>
+    public sealed class Dial
+    {
+        public int Turn(Wrap wrap) => (byte)wrap;
+    }
+
     /// <summary>A named, disposable object with members of every form.</summary>
     public class Gadget : IDisposable
     {

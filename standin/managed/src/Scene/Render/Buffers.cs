@@ -1,8 +1,11 @@
 using System;
+using System.Collections.Generic;
+using System.Globalization;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Render
 {
-    // Loading data into buffers stays with the generated bases.
     public interface IBuffer : IBufferMembers, IDisposable
     {
     }
@@ -15,44 +18,178 @@ namespace Zorvik.Orbyte.Render
     {
     }
 
-    /// <summary>The stand-in's uniform buffer; it keeps its size.</summary>
-    public sealed class Buffer : IBuffer
+    /// <summary>
+    /// What the stand-in's buffers share: the bytes they hold and a record of how each
+    /// load reached them ("bytes 4", "int32[3]", "mesh none", ...), which is also their
+    /// string form, so that the loading routes can be told apart from outside.
+    /// </summary>
+    public abstract class BufferStore : IDisposable
+    {
+        private readonly List<string> _loads = new List<string>();
+
+        public byte[] Data { get; protected set; } = Array.Empty<byte>();
+
+        public int Size => Data.Length;
+
+        public IReadOnlyList<string> Loads => _loads;
+
+        public bool Disposed { get; private set; }
+
+        public void Dispose() => Disposed = true;
+
+        // the byte overload of IBuffer: a copy, since the caller's view lives for the call only
+        public void LoadData(byte[] data)
+        {
+            Data = data == null ? Array.Empty<byte>() : (byte[])data.Clone();
+            Record(data == null ? "bytes none" : "bytes " + data.Length);
+            LoadedBytes();
+        }
+
+        protected virtual void LoadedBytes()
+        {
+        }
+
+        protected void Record(string load)
+        {
+            if (Disposed) throw new ObjectDisposedException(GetType().Name);
+            _loads.Add(load);
+        }
+
+        public override string ToString() => GetType().Name + ": " + string.Join("; ", _loads);
+    }
+
+    /// <summary>The stand-in's uniform buffer: the bytes loaded last.</summary>
+    public sealed class Buffer : BufferStore, IBuffer
     {
         public Buffer()
         {
         }
 
-        public int Size { get; set; }
-
-        public bool Disposed { get; private set; }
-
-        public void Dispose() => Disposed = true;
+        public Buffer(int size)
+        {
+            if (size < 0) throw new ArgumentOutOfRangeException(nameof(size), "a buffer size is not negative");
+            Data = new byte[size];
+        }
     }
 
-    /// <summary>The stand-in's index buffer; it keeps its index width and count.</summary>
-    public sealed class IndexBuffer : IIndexBuffer
+    /// <summary>The stand-in's index buffer: the indices loaded last and their width.</summary>
+    public sealed class IndexBuffer : BufferStore, IIndexBuffer
     {
         public IndexBuffer()
         {
         }
 
-        public IndexDataType IndexDataType { get; set; } = IndexDataType.Int16;
+        public IndexDataType IndexDataType { get; private set; } = IndexDataType.Int16;
 
-        public int Count { get; set; }
+        public int Count { get; private set; }
 
-        public bool Disposed { get; private set; }
+        public int[] Indices { get; private set; } = Array.Empty<int>();
 
-        public void Dispose() => Disposed = true;
+        public void LoadData(TriMesh mesh)
+        {
+            if (mesh == null)
+            {
+                Record("mesh none");
+                Keep(Array.Empty<int>(), IndexDataType.Int16);
+                return;
+            }
+            mesh.IndicesToArray(out int[] indices);
+            Record("mesh " + mesh.Name + " " + indices.Length);
+            Keep(indices, Fits16(indices) ? IndexDataType.Int16 : IndexDataType.Int32);
+        }
+
+        public void LoadData(int[] indices)
+        {
+            Record(indices == null ? "int32 none" : "int32[" + indices.Length + "]");
+            Keep(indices ?? Array.Empty<int>(), IndexDataType.Int32);
+        }
+
+        public void LoadData(uint[] indices)
+        {
+            Record(indices == null ? "uint32 none" : "uint32[" + indices.Length + "]");
+            Keep(indices == null ? Array.Empty<int>() : Array.ConvertAll(indices, i => checked((int)i)), IndexDataType.Int32);
+        }
+
+        public void LoadData(short[] indices)
+        {
+            Record(indices == null ? "int16 none" : "int16[" + indices.Length + "]");
+            Keep(indices == null ? Array.Empty<int>() : Array.ConvertAll(indices, i => (int)i), IndexDataType.Int16);
+        }
+
+        // raw bytes are 16-bit little-endian indices
+        protected override void LoadedBytes()
+        {
+            var indices = new int[Data.Length / 2];
+            for (int i = 0; i < indices.Length; i++) indices[i] = BitConverter.ToInt16(Data, 2 * i);
+            Indices = indices;
+            Count = indices.Length;
+            IndexDataType = IndexDataType.Int16;
+        }
+
+        private void Keep(int[] indices, IndexDataType type)
+        {
+            Indices = (int[])indices.Clone();
+            Count = indices.Length;
+            IndexDataType = type;
+            int width = type == IndexDataType.Int16 ? 2 : 4;
+            var data = new byte[indices.Length * width];
+            for (int i = 0; i < indices.Length; i++)
+            {
+                if (width == 2) BitConverter.TryWriteBytes(new Span<byte>(data, 2 * i, 2), (short)indices[i]);
+                else BitConverter.TryWriteBytes(new Span<byte>(data, 4 * i, 4), indices[i]);
+            }
+            Data = data;
+        }
+
+        private static bool Fits16(int[] indices) => Array.TrueForAll(indices, i => i >= short.MinValue && i <= short.MaxValue);
     }
 
-    public sealed class VertexBuffer : IVertexBuffer
+    /// <summary>The stand-in's vertex buffer: its declaration and the values loaded last.</summary>
+    public sealed class VertexBuffer : BufferStore, IVertexBuffer
     {
         public VertexBuffer()
         {
         }
 
-        public bool Disposed { get; private set; }
+        public VertexBuffer(VertexDeclaration declaration)
+        {
+            VertexDeclaration = declaration;
+        }
 
-        public void Dispose() => Disposed = true;
+        public VertexDeclaration VertexDeclaration { get; }
+
+        /// <summary>The items of the array loaded last, as loaded.</summary>
+        public object[] Items { get; private set; } = Array.Empty<object>();
+
+        public void LoadData(TriMesh mesh)
+        {
+            Items = Array.Empty<object>();
+            Data = Array.Empty<byte>();
+            Record(mesh == null ? "mesh none" : "mesh " + mesh.Name);
+        }
+
+        // any element type: each item is kept as the array holds it, its text in the record
+        public void LoadData(Array array)
+        {
+            if (array == null)
+            {
+                Record("array none");
+                Items = Array.Empty<object>();
+                Data = Array.Empty<byte>();
+                return;
+            }
+            var items = new object[array.Length];
+            var texts = new string[array.Length];
+            int i = 0;
+            foreach (object item in array)
+            {
+                items[i] = item;
+                texts[i] = item == null ? "null" : Convert.ToString(item, CultureInfo.InvariantCulture);
+                i++;
+            }
+            Record(array.GetType().GetElementType().Name + "[" + string.Join(", ", texts) + "]");
+            Items = items;
+            Data = Array.Empty<byte>();
+        }
     }
 }

@@ -1,4 +1,6 @@
 using System;
+using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using Zorvik.Tesmar.Generic;
 using Zorvik.Tesmar.Interop;
 
@@ -34,6 +36,84 @@ namespace Zorvik.Orbyte.Render
     public interface IRenderQueue
     {
         void Add(RenderQueueGroupId groupId, IPipeline pipeline, object renderableResource, int subEntity);
+    }
+
+    /// <summary>
+    /// The managed side's own command list: it records each command as text ("draw 0 6",
+    /// "bind_pipeline Pipeline", ...), which is also its string form.
+    /// </summary>
+    public sealed class CommandList : ICommandList
+    {
+        public List<string> Commands { get; } = new List<string>();
+
+        public IPipeline Pipeline { get; private set; }
+
+        public IVertexBuffer VertexBuffer { get; private set; }
+
+        public IIndexBuffer IndexBuffer { get; private set; }
+
+        public IDescriptorSet DescriptorSet { get; private set; }
+
+        public void Draw(int start, int count) => Commands.Add("draw " + start + " " + count);
+
+        public void Draw() => Commands.Add("draw");
+
+        public void DrawIndex() => Commands.Add("draw_index");
+
+        public void DrawIndex(int start, int count) => Commands.Add("draw_index " + start + " " + count);
+
+        public void PushConstants(ShaderStage stage, byte[] data) =>
+            Commands.Add("push_constants " + stage + " " + (data == null ? "none" : Convert.ToHexString(data)));
+
+        public void PushConstants(ShaderStage stage, byte[] data, int size) =>
+            Commands.Add("push_constants " + stage + " " + (data == null ? "none" : Convert.ToHexString(data)) + " " + size);
+
+        public void BindPipeline(IPipeline pipeline) => Commands.Add("bind_pipeline " + Name(Pipeline = pipeline));
+
+        public void BindVertexBuffer(IVertexBuffer vertexBuffer) => Commands.Add("bind_vertex_buffer " + Name(VertexBuffer = vertexBuffer));
+
+        public void BindIndexBuffer(IIndexBuffer indexBuffer) => Commands.Add("bind_index_buffer " + Name(IndexBuffer = indexBuffer));
+
+        public void BindDescriptorSet(IDescriptorSet descriptorSet) =>
+            Commands.Add("bind_descriptor_set " + Name(DescriptorSet = descriptorSet));
+
+        private static string Name(object value) => value == null ? "none" : value.GetType().Name;
+
+        public override string ToString() => string.Join("; ", Commands);
+    }
+
+    /// <summary>The managed side's own render queue: the entries of a frame, in the order added.</summary>
+    public sealed class RenderQueue : IRenderQueue
+    {
+        public List<(RenderQueueGroupId group, IPipeline pipeline, object resource, int subEntity)> Entries { get; } =
+            new List<(RenderQueueGroupId, IPipeline, object, int)>();
+
+        public void Add(RenderQueueGroupId groupId, IPipeline pipeline, object renderableResource, int subEntity) =>
+            Entries.Add((groupId, pipeline, renderableResource, subEntity));
+    }
+
+    internal static class RenderProxies
+    {
+        // Python implementations reach the models through these proxies; each proxy holds a
+        // reference of its own, which the model gives back when the call is over (Release)
+        // or, for what a registry keeps, when the registry lets go of it.
+#pragma warning disable CA2255
+        [ModuleInitializer]
+#pragma warning restore CA2255
+        internal static void Register()
+        {
+            Proxies<ICommandList>.Make = python => new PythonCommandList(python);
+            Proxies<IRenderQueue>.Make = python => new PythonRenderQueue(python);
+            Proxies<ITextureCodec>.Make = python => new PythonTextureCodec(python);
+            Proxies<ITextureDecoder>.Make = python => new PythonTextureDecoder(python);
+            Proxies<ITextureEncoder>.Make = python => new PythonTextureEncoder(python);
+        }
+
+        /// <summary>Gives back the reference of a proxy made for one call (managed implementations are left alone).</summary>
+        public static void Release(object implementation)
+        {
+            if (implementation is PythonImplementation python) python.Dispose();
+        }
     }
 
     // An upcall leaves every Python object it made (the arguments, then the answer) in the

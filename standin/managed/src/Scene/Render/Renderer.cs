@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Diagnostics;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Shading;
 using Zorvik.Orbyte.Utilities;
@@ -7,18 +8,27 @@ using Zorvik.Orbyte.Utilities;
 namespace Zorvik.Orbyte.Render
 {
     /// <summary>
-    /// The renderer: keeps what it is configured with; clearing its cache, looking up
-    /// post-processing effects and rendering are not built yet.
+    /// The renderer. Rendering a target runs one frame: every registered entity renderer
+    /// begins the frame, prepares the render queue for each entity under the renderer's
+    /// node that it renders (by the entity's key; the fallback renderer takes the others),
+    /// renders each queued entry into the renderer's command list, and ends the frame;
+    /// then the software rasteriser draws the meshes under the node, seen through the
+    /// view and projection matrices of the renderer's variables and lit by a white light
+    /// along the view direction, over the background colour of the target's first enabled
+    /// viewport, into the first colour target of a render texture.
     /// </summary>
     public class Renderer : RendererMembers, IDisposable
     {
+        private readonly List<EntityRenderer> _entityRenderers = new List<EntityRenderer>();
+
         public Renderer()
         {
+            Variables = new RendererVariableManager();
         }
 
         public static new Renderer CreateRenderer() => new Renderer();
 
-        public override RendererVariableManager Variables { get; } = new RendererVariableManager();
+        public override RendererVariableManager Variables { get; }
 
         public override RenderFactory RenderFactory { get; } = new RenderFactory();
 
@@ -26,9 +36,13 @@ namespace Zorvik.Orbyte.Render
 
         public override IList<PostProcessing> PostProcessings { get; } = new List<PostProcessing>();
 
+        public override ShaderSet ShaderSet { get; set; }
+
         public override PresetShaders PresetShaders { get; set; }
 
         public override bool EnableShadows { get; set; }
+
+        public override IRenderTarget RenderTarget => _target;
 
         public override Node Node { get; set; }
 
@@ -36,20 +50,237 @@ namespace Zorvik.Orbyte.Render
 
         public override Material Material { get; set; }
 
-        // a renderer that is not rendering is idle
-        public override RenderStage RenderStage => RenderStage.Idle;
+        public override ShaderProgram Shader { get; set; }
+
+        public override EntityRenderer FallbackEntityRenderer { get; set; }
+
+        public override RenderStage RenderStage => _stage;
+
+        public IReadOnlyList<EntityRenderer> EntityRenderers => _entityRenderers;
+
+        /// <summary>The commands of the last frame, recorded by the renderer's own command list.</summary>
+        public CommandList LastCommands { get; private set; } = new CommandList();
+
+        /// <summary>The frame the software rasteriser drew last.</summary>
+        public SoftwareRasterizer LastImage { get; private set; }
+
+        public int FramesRendered { get; private set; }
 
         public bool Disposed { get; private set; }
 
+        private RenderStage _stage = RenderStage.Idle;
+        private IRenderTarget _target;
+
         public void Dispose() => Disposed = true;
+
+        public override void ClearCache()
+        {
+            Live();
+            foreach (EntityRenderer renderer in _entityRenderers) renderer.ResetSceneCache();
+        }
+
+        public override PostProcessing GetPostProcessing(string name)
+        {
+            if (name == null) return null;
+            foreach (PostProcessing effect in PostProcessings)
+                if (effect != null && effect.Name == name) return effect;
+            return null;
+        }
+
+        /// <summary>Runs an effect into a render texture: the stand-in's effects pass their input through.</summary>
+        public override void Execute(PostProcessing post_processing, IRenderTarget result)
+        {
+            Live();
+            if (post_processing == null) throw new ArgumentNullException(nameof(post_processing));
+            if (result == null) throw new ArgumentNullException(nameof(result));
+            RenderStage before = _stage;
+            _stage = RenderStage.PostProcessing;
+            try
+            {
+                if (result is RenderTexture texture && post_processing.Input is TextureUnit input && texture.Targets.Count > 0 &&
+                    texture.Targets[0] is TextureUnit output)
+                    output.SetPixels(input.Width, input.Height, input.Pixels);
+                _target = result;
+            }
+            finally
+            {
+                _stage = before;
+            }
+        }
+
+        /// <summary>Registers an entity renderer (one per key: a later one replaces the earlier) and initialises it.</summary>
+        public override void RegisterEntityRenderer(EntityRenderer renderer)
+        {
+            Live();
+            if (renderer == null) throw new ArgumentNullException(nameof(renderer));
+            _entityRenderers.RemoveAll(known => known.Key == renderer.Key);
+            _entityRenderers.Add(renderer);
+            renderer.Initialize(this);
+        }
+
+        public override void Render(IRenderTarget render_target)
+        {
+            Live();
+            if (render_target == null) throw new ArgumentNullException(nameof(render_target));
+            if (_stage != RenderStage.Idle) throw new InvalidOperationException("the renderer is already rendering");
+            var target = render_target as RenderTarget
+                         ?? throw new NotSupportedException("the stand-in renders into its own render targets only");
+            _target = render_target;
+            _stage = RenderStage.Scene;
+            try
+            {
+                var queue = new RenderQueue();
+                var commands = new CommandList();
+                var frameRenderers = new List<EntityRenderer>(_entityRenderers);
+                if (FallbackEntityRenderer != null && !frameRenderers.Contains(FallbackEntityRenderer)) frameRenderers.Add(FallbackEntityRenderer);
+                foreach (EntityRenderer renderer in frameRenderers) renderer.FrameBegin(this, queue);
+                var owners = new List<(EntityRenderer renderer, Node node)>();
+                foreach ((Node node, Entity entity) in Walk(Node))
+                {
+                    EntityRenderer renderer = RendererOf(entity);
+                    if (renderer == null) continue;
+                    int before = queue.Entries.Count;
+                    renderer.Prepare(queue, entity);
+                    for (int i = before; i < queue.Entries.Count; i++) owners.Add((renderer, node));
+                }
+                for (int i = 0; i < queue.Entries.Count; i++)
+                {
+                    var entry = queue.Entries[i];
+                    Variables.World = owners[i].node == null ? Matrix4.Identity : owners[i].node.EvaluateGlobalTransform(true);
+                    owners[i].renderer.Draw(commands, owners[i].node, entry.resource, entry.subEntity);
+                }
+                Variables.World = Matrix4.Identity;
+                foreach (EntityRenderer renderer in frameRenderers) renderer.FrameEnd(this, queue);
+                LastCommands = commands;
+                LastImage = Rasterize(target);
+                if (target is RenderTexture texture) texture.Present(LastImage);
+                FramesRendered++;
+            }
+            finally
+            {
+                _stage = RenderStage.Idle;
+            }
+        }
+
+        private EntityRenderer RendererOf(Entity entity)
+        {
+            string key = entity?.GetEntityRendererKey()?.Name;
+            if (key != null)
+                foreach (EntityRenderer renderer in _entityRenderers)
+                    if (renderer.Key == key) return renderer;
+            return FallbackEntityRenderer;
+        }
+
+        private SoftwareRasterizer Rasterize(RenderTarget target)
+        {
+            Variables.ViewportSizeValue = new FVector2(target.Width, target.Height);
+            if (target.Width == 0 || target.Height == 0) return null;
+            var image = new SoftwareRasterizer(target.Width, target.Height)
+            {
+                View = new Matrix4(Variables.MatrixView),
+                Projection = new Matrix4(Variables.MatrixProjection),
+                Ambient = new Vector3(Variables.WorldAmbient),
+            };
+            foreach (Viewport viewport in target.Viewports)
+            {
+                if (viewport == null || !viewport.Enabled) continue;
+                image.Background = viewport.BackgroundColor;
+                break;
+            }
+            image.Clear();
+            // the light travels along the view direction (the view's -Z axis)
+            Matrix4 eye = image.View.Inverse();
+            image.Lights.Add(RasterLight.Directional(new Vector3(-eye.m20, -eye.m21, -eye.m22), new Vector3(1, 1, 1)));
+            foreach ((Node node, Entity entity) in Walk(Node))
+            {
+                if (!(entity is Mesh mesh)) continue;
+                Matrix4 world = node.EvaluateGlobalTransform(true);
+                var corners = new List<Vector3>();
+                foreach (Vector4 p in mesh.ControlPoints) corners.Add(world.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
+                List<int> triangles = Triangulation.Fan(mesh.Polygons);
+                for (int i = 0; i + 2 < triangles.Count; i += 3)
+                {
+                    int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
+                    if (a < 0 || b < 0 || c < 0 || a >= corners.Count || b >= corners.Count || c >= corners.Count)
+                        throw new InvalidOperationException("the mesh '" + mesh.Name + "' names a control point it does not have");
+                    image.DrawTriangle(corners[a], corners[b], corners[c], DefaultDiffuse);
+                }
+            }
+            return image;
+        }
+
+        /// <summary>The colour the rasteriser gives a mesh (materials are not read yet).</summary>
+        public static readonly Vector3 DefaultDiffuse = new Vector3(0.8, 0.8, 0.8);
+
+        // every node under the root (the root included), depth first, with each of its entities
+        private static IEnumerable<(Node, Entity)> Walk(Node root)
+        {
+            if (root == null) yield break;
+            var pending = new Stack<Node>();
+            var seen = new HashSet<Node>(ReferenceEqualityComparer.Instance);
+            pending.Push(root);
+            while (pending.Count > 0)
+            {
+                Node node = pending.Pop();
+                if (!seen.Add(node)) continue;
+                foreach (Entity entity in new List<Entity>(node.Entities)) yield return (node, entity);
+                for (int i = node.ChildNodes.Count - 1; i >= 0; i--) pending.Push(node.ChildNodes[i]);
+            }
+        }
+
+        private void Live()
+        {
+            if (Disposed) throw new ObjectDisposedException(nameof(Renderer));
+        }
     }
 
-    /// <summary>The factory of a renderer's resources; it creates none yet.</summary>
+    /// <summary>The factory of a renderer's resources: each keeps what it is made with.</summary>
     public class RenderFactory : RenderFactoryMembers
     {
         public RenderFactory()
         {
         }
+
+        public override IRenderTexture CreateRenderTexture(RenderParameters parameters, int targets, int width, int height) =>
+            new RenderTexture(parameters, targets, width, height, TextureType.Texture2D);
+
+        public override IRenderTexture CreateRenderTexture(RenderParameters parameters, int width, int height) =>
+            CreateRenderTexture(parameters, 1, width, height);
+
+        public override IRenderTexture CreateCubeRenderTexture(RenderParameters parameters, int width, int height) =>
+            new RenderTexture(parameters, 1, width, height, TextureType.CubeMap);
+
+        public override ITextureUnit CreateTextureUnit(TextureType texture_type)
+        {
+            switch (texture_type)
+            {
+                case TextureType.Texture1D: return new Texture1D();
+                case TextureType.Texture2D: return new Texture2D();
+                case TextureType.CubeMap: return new TextureCubemap();
+                case TextureType.Texture3D:
+                case TextureType.Array2D: return new TextureUnit { Type = texture_type };
+                default: throw new ArgumentOutOfRangeException(nameof(texture_type), "no texture type " + (int)texture_type);
+            }
+        }
+
+        public override ITextureUnit CreateTextureUnit() => CreateTextureUnit(TextureType.Texture2D);
+
+        public override IDescriptorSet CreateDescriptorSet(ShaderProgram shader) => new DescriptorSet(shader);
+
+        public override IRenderWindow CreateRenderWindow(RenderParameters parameters, WindowHandle handle) => new RenderWindow(parameters, handle);
+
+        public override IVertexBuffer CreateVertexBuffer(VertexDeclaration declaration) => new VertexBuffer(declaration);
+
+        public override IIndexBuffer CreateIndexBuffer() => new IndexBuffer();
+
+        public override ShaderProgram CreateShaderProgram(ShaderSource shader_source) =>
+            new ShaderProgram(shader_source ?? throw new ArgumentNullException(nameof(shader_source)));
+
+        public override IPipeline CreatePipeline(ShaderProgram shader, RenderState render_state, VertexDeclaration vertex_declaration,
+                                                 DrawOperation draw_operation) =>
+            new Pipeline(shader, render_state, vertex_declaration, draw_operation);
+
+        public override IBuffer CreateUniformBuffer(int size) => new Buffer(size);
     }
 
     /// <summary>The settings of a render texture or window.</summary>
@@ -81,27 +312,52 @@ namespace Zorvik.Orbyte.Render
     }
 
     /// <summary>
-    /// The renderer's variables: those set from outside are kept; those the renderer
-    /// derives while it renders (time, combined matrices, viewport) are not built yet.
+    /// The renderer's variables: those set from outside are kept; the world matrix is the
+    /// one of the entity being rendered (the identity between entities), and the combined
+    /// matrices follow from the world, view and projection matrices.
     /// </summary>
     public class RendererVariableManager : RendererVariableManagerMembers
     {
+        private readonly Stopwatch _clock = Stopwatch.StartNew();
+
         public RendererVariableManager()
         {
         }
+
+        /// <summary>Seconds since the renderer was made.</summary>
+        public override float WorldTime => (float)_clock.Elapsed.TotalSeconds;
 
         public override FVector3 ShadowCaster { get; set; }
 
         public override ITextureUnit Shadowmap { get; set; }
 
-        public override FMatrix4 MatrixLightSpace { get; set; }
+        public override FMatrix4 MatrixLightSpace { get; set; } = FMatrix4.Identity;
 
-        public override FMatrix4 MatrixProjection { get; set; }
+        public override FMatrix4 MatrixProjection { get; set; } = FMatrix4.Identity;
 
-        public override FMatrix4 MatrixView { get; set; }
+        public override FMatrix4 MatrixView { get; set; } = FMatrix4.Identity;
+
+        public override FMatrix4 MatrixViewProjection => MatrixView.Concatenate(MatrixProjection);
+
+        public override FMatrix4 MatrixWorld => new FMatrix4(World);
+
+        public override FMatrix4 MatrixWorldViewProjection => new FMatrix4(World).Concatenate(MatrixViewProjection);
+
+        // normals go through the inverse transpose of the world matrix
+        public override FMatrix4 MatrixWorldNormal => new FMatrix4(World.Inverse().Transpose());
 
         public override FVector3 CameraPosition { get; set; }
 
         public override float DepthBias { get; set; }
+
+        public override FVector2 ViewportSize => _viewportSize;
+
+        public override FVector3 WorldAmbient => new FVector3(0f, 0f, 0f);
+
+        internal Matrix4 World { get; set; } = Matrix4.Identity;
+
+        private FVector2 _viewportSize;
+
+        internal FVector2 ViewportSizeValue { set => _viewportSize = value; }
     }
 }

@@ -10,11 +10,21 @@ namespace Zorvik.Orbyte.Render
         }
     }
 
-    // The stage texts are plain data; include files stay with the generated base.
+    /// <summary>GLSL texts of the four stages and the include files they may name.</summary>
     public class GLSLSource : GLSLSourceMembers
     {
         public GLSLSource()
         {
+        }
+
+        public System.Collections.Generic.SortedDictionary<string, string> Includes { get; } =
+            new System.Collections.Generic.SortedDictionary<string, string>(StringComparer.Ordinal);
+
+        /// <summary>Defines (or redefines) the content an include of the file name stands for.</summary>
+        public override void DefineInclude(string file_name, string content)
+        {
+            if (string.IsNullOrEmpty(file_name)) throw new ArgumentException("an include needs a file name", nameof(file_name));
+            Includes[file_name] = content ?? "";
         }
 
         public override string ComputeShader { get; set; }

@@ -3,7 +3,11 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Render
 {
-    // Its settings are plain data; comparing two states stays with the generated base.
+    /// <summary>
+    /// The fixed-function settings of a pipeline, as plain data. Two states compare by
+    /// their settings in declaration order (so that draws sort by state); a missing
+    /// state sorts first.
+    /// </summary>
     public class RenderState : RenderStateMembers, IDisposable
     {
         public RenderState()
@@ -27,6 +31,28 @@ namespace Zorvik.Orbyte.Render
         public override StencilState StencilBackFace { get; } = new StencilState();
         public override bool ScissorTest { get; set; }
         public override PolygonMode PolygonMode { get; set; } = PolygonMode.Fill;
+
+        public override int CompareTo(RenderState other)
+        {
+            if (other == null) return 1;
+            if (ReferenceEquals(other, this)) return 0;
+            object[] mine = Settings(), theirs = other.Settings();
+            for (int i = 0; i < mine.Length; i++)
+            {
+                int order = ((IComparable)mine[i]).CompareTo(theirs[i]);
+                if (order != 0) return Math.Sign(order);
+            }
+            return 0;
+        }
+
+        private object[] Settings() => new object[]
+        {
+            Blend, BlendColor.X, BlendColor.Y, BlendColor.Z, BlendColor.W, SourceBlendFactor, DestinationBlendFactor,
+            CullFace, CullFaceMode, FrontFace, DepthTest, DepthMask, DepthFunction, StencilTest, StencilReference,
+            StencilMask, StencilFrontFace.Compare, StencilFrontFace.FailAction, StencilFrontFace.DepthFailAction,
+            StencilFrontFace.PassAction, StencilBackFace.Compare, StencilBackFace.FailAction,
+            StencilBackFace.DepthFailAction, StencilBackFace.PassAction, ScissorTest, PolygonMode,
+        };
 
         public void Dispose()
         {

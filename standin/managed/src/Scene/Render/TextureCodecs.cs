@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.IO;
 using Zorvik.Tesmar.Generic;
 using Zorvik.Tesmar.Interop;
@@ -30,11 +31,116 @@ namespace Zorvik.Orbyte.Render
         string FileExtension { get; }
     }
 
-    /// <summary>The registry of codecs; registering, listing and coding are not built yet.</summary>
+    /// <summary>
+    /// The process-wide registry of codecs. Decoding asks the decoders of the codecs in the
+    /// order they were registered until one gives texture data (null: not its format; each
+    /// decoder reads the stream's content from its start); encoding takes the first encoder
+    /// whose file extension is the format (case and a leading dot aside). A codec object
+    /// registered again replaces its earlier registration.
+    /// </summary>
     public class TextureCodec : TextureCodecMembers
     {
+        private static readonly List<ITextureCodec> Codecs = new List<ITextureCodec>();
+        private static readonly object Gate = new object();
+
         public TextureCodec()
         {
+        }
+
+        public static new void RegisterCodec(ITextureCodec codec)
+        {
+            if (codec == null) throw new ArgumentNullException(nameof(codec));
+            ITextureCodec replaced = null;
+            lock (Gate)
+            {
+                int known = Codecs.FindIndex(c => c.Equals(codec) || ReferenceEquals(c, codec));
+                if (known >= 0)
+                {
+                    replaced = Codecs[known];
+                    Codecs.RemoveAt(known);
+                }
+                // a Python codec's proxy holds its own reference: the registry keeps it for the
+                // life of the process, or until the codec is registered again
+                Codecs.Add(codec);
+            }
+            if (!ReferenceEquals(replaced, codec)) RenderProxies.Release(replaced);
+        }
+
+        public static new string[] GetSupportedEncoderFormats()
+        {
+            var formats = new List<string>();
+            foreach (ITextureEncoder encoder in Encoders())
+            {
+                string extension = Normalized(encoder.FileExtension);
+                if (extension != null && !formats.Contains(extension)) formats.Add(extension);
+            }
+            return formats.ToArray();
+        }
+
+        public static new void Encode(TextureData texture, Stream stream, string format)
+        {
+            if (texture == null) throw new ArgumentNullException(nameof(texture));
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            string wanted = Normalized(format) ?? throw new ArgumentException("an encoding needs a format", nameof(format));
+            foreach (ITextureEncoder encoder in Encoders())
+            {
+                if (Normalized(encoder.FileExtension) != wanted) continue;
+                // the encoder writes into a stream of its own (a stream handed to Python code
+                // is its for the call), which then goes to the caller's
+                using (var written = new MemoryStream())
+                {
+                    encoder.Encode(texture, written);
+                    written.Position = 0;
+                    written.CopyTo(stream);
+                }
+                return;
+            }
+            throw new NotSupportedException("no registered encoder writes the format '" + format + "'");
+        }
+
+        public static new TextureData Decode(Stream stream, bool reverse_y)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            // read once: each decoder gets the bytes from the start, in a stream of its own
+            var content = new MemoryStream();
+            stream.CopyTo(content);
+            byte[] bytes = content.ToArray();
+            foreach (ITextureCodec codec in Registered())
+            {
+                ITextureDecoder[] decoders = codec.GetDecoders();
+                if (decoders == null) continue;
+                foreach (ITextureDecoder decoder in decoders)
+                {
+                    if (decoder == null) continue;
+                    TextureData decoded = decoder.Decode(new MemoryStream(bytes, false), reverse_y);
+                    if (decoded != null) return decoded;
+                }
+            }
+            throw new NotSupportedException("no registered decoder reads the stream");
+        }
+
+        /// <summary>The codecs registered so far, in order.</summary>
+        public static ITextureCodec[] Registered()
+        {
+            lock (Gate) return Codecs.ToArray();
+        }
+
+        private static IEnumerable<ITextureEncoder> Encoders()
+        {
+            foreach (ITextureCodec codec in Registered())
+            {
+                ITextureEncoder[] encoders = codec.GetEncoders();
+                if (encoders == null) continue;
+                foreach (ITextureEncoder encoder in encoders)
+                    if (encoder != null) yield return encoder;
+            }
+        }
+
+        private static string Normalized(string format)
+        {
+            if (format == null) return null;
+            format = format.Trim().TrimStart('.').ToLowerInvariant();
+            return format.Length == 0 ? null : format;
         }
     }
 
