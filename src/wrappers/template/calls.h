@@ -168,9 +168,10 @@ template <class R, class... Native>
 using entry_point_t = typename R::native (*)(Native...);
 
 // Calls `fn` with the arguments, tests the Python error indicator, converts the result.
-// With out parameters, the out values are delivered first and the result
-// converted last; when an out value cannot be delivered, the values not yet
-// delivered and the method's own result are given back too.
+// With out parameters, the result is converted first and the out values delivered
+// after it, so a failed conversion leaves the caller's lists unchanged; when an out
+// value cannot be delivered, the values not yet delivered are given back and the
+// converted result is dropped.
 template <class R, class Fn, class... Leading, class... A>
 PyObject* invoke(Fn fn, Arguments<A...>& arguments, Leading... leading) {
     if constexpr (std::is_void_v<typename R::native>) {
@@ -190,13 +191,19 @@ PyObject* invoke(Fn fn, Arguments<A...>& arguments, Leading... leading) {
             R::discard(result);
             return nullptr;
         }
+        PyObject* converted = R::to_py(result);
         if constexpr (Arguments<A...>::has_outs) {
+            // the caller's lists change only once the whole call has succeeded
+            if (converted == nullptr) {
+                arguments.discard_outs();
+                return nullptr;
+            }
             if (!arguments.deliver_outs()) {
-                R::discard(result);
+                Py_DECREF(converted);
                 return nullptr;
             }
         }
-        return R::to_py(result);
+        return converted;
     }
 }
 
