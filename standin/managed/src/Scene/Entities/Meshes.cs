@@ -95,7 +95,7 @@ namespace Zorvik.Orbyte.Entities
     /// Polygons over the geometry's control points, each a list of control-point indices;
     /// iterating a mesh gives its polygons.
     /// </summary>
-    public class Mesh : MeshMembers, IEnumerable<int[]>
+    public class Mesh : MeshMembers, IEnumerable<int[]>, IMeshConvertible
     {
         public Mesh()
             : base(null)
