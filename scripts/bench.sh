@@ -15,3 +15,4 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic_lists.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic_arrays.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_import.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_mesh.py"

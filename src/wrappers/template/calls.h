@@ -52,9 +52,10 @@ public:
         return parse(args, kwargs, keywords, std::index_sequence_for<A...>{});
     }
 
-    // True only when parsing certainly fails with no code of the caller's run on
-    // the way: more positional arguments than parameters, or, before any argument
-    // the caller made, a plain value a parameter's kind refuses or too few of them.
+    // True only when parsing certainly fails with no code of the caller's run on the
+    // way: more positional arguments than parameters, or, before any argument whose
+    // conversion could run the caller's code, a plain value a parameter's kind
+    // refuses or too few of them.
     static bool certainly_refused(PyObject* args, PyObject* kwargs) {
         if (!PyTuple_Check(args) || !no_keywords(kwargs)) return false;
         Py_ssize_t given = PyTuple_GET_SIZE(args);
@@ -119,7 +120,7 @@ private:
     static int plainly_refused_at(PyObject* args, Py_ssize_t given, size_t index) {
         if (static_cast<Py_ssize_t>(index) >= given) return 1;  // a parameter without its argument
         PyObject* obj = PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(index));
-        if (!fn_is_plain_value(obj)) return 0;
+        if (!fn_is_plain_value(obj)) return converts_quietly<Kind>(obj) ? -1 : 0;
         return refuses_plainly<Kind>(obj) ? 1 : -1;
     }
 

@@ -160,30 +160,44 @@ namespace Zorvik.Orbyte.Entities
 
         IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
 
+        // sized once: a large mesh's lists live on the large-object heap, where growing them costs collections
+        internal void CopyControlPoints(IList<Vector4> points)
+        {
+            if (ControlPoints is List<Vector4> own) own.Capacity = Math.Max(own.Capacity, own.Count + points.Count);
+            if (points is List<Vector4> source && ControlPoints is List<Vector4> target) target.AddRange(source);
+            else foreach (Vector4 p in points) ControlPoints.Add(p);
+        }
+
         /// <summary>A mesh is its own mesh.</summary>
         public override Mesh ToMesh() => this;
 
         public override Mesh Triangulate()
         {
             var result = new Mesh(Name);
-            foreach (Vector4 p in ControlPoints) result.ControlPoints.Add(p);
-            var corners = new List<int>();
-            var owners = new List<int>();
+            result.CopyControlPoints(ControlPoints);
+            bool carry = VertexElements.Count > 0;
+            var corners = carry ? new List<int>() : null;
+            var owners = carry ? new List<int>() : null;
+            var flat = new List<int>(12);
             int first = 0;
+            result.polygons.Capacity = polygons.Count * 2;
             for (int p = 0; p < polygons.Count; p++)
             {
                 int[] polygon = polygons[p];
-                foreach (int[] triangle in Triangulation.Corners(ControlPoints, polygon))
+                flat.Clear();
+                Triangulation.Corners(ControlPoints, polygon, flat);
+                for (int t = 0; t < flat.Count; t += 3)
                 {
-                    result.polygons.Add(new[] { polygon[triangle[0]], polygon[triangle[1]], polygon[triangle[2]] });
-                    corners.Add(first + triangle[0]);
-                    corners.Add(first + triangle[1]);
-                    corners.Add(first + triangle[2]);
+                    result.polygons.Add(new[] { polygon[flat[t]], polygon[flat[t + 1]], polygon[flat[t + 2]] });
+                    if (!carry) continue;
+                    corners.Add(first + flat[t]);
+                    corners.Add(first + flat[t + 1]);
+                    corners.Add(first + flat[t + 2]);
                     owners.Add(p);
                 }
                 first += polygon.Length;
             }
-            result.CarryElements(this, null, corners, owners);
+            if (carry) result.CarryElements(this, null, corners, owners);
             return result;
         }
 
@@ -456,59 +470,94 @@ namespace Zorvik.Orbyte.Entities
             return new Vector3(x, y, z);
         }
 
-        /// <summary>
-        /// A fan from the first corner when the polygon is convex (or degenerate), else ear
-        /// clipping in the plane of its largest projection; a polygon with fewer than three
-        /// corners gives none.
-        /// </summary>
+        /// <summary>The triangles of the polygon as corner positions, three per triangle.</summary>
         internal static List<int[]> Corners(IList<Vector4> points, int[] polygon)
         {
+            var flat = new List<int>();
+            Corners(points, polygon, flat);
+            var triangles = new List<int[]>(flat.Count / 3);
+            for (int t = 0; t < flat.Count; t += 3) triangles.Add(new[] { flat[t], flat[t + 1], flat[t + 2] });
+            return triangles;
+        }
+
+        [ThreadStatic] private static double[] scratchU, scratchV;
+        [ThreadStatic] private static List<int> scratchLeft;
+
+        /// <summary>
+        /// Appends the polygon's triangles to `flat` as corner positions: a fan from the first
+        /// corner when the polygon is convex (or degenerate), else ear clipping in the plane of
+        /// its largest projection; a polygon with fewer than three corners gives none.
+        /// </summary>
+        internal static void Corners(IList<Vector4> points, int[] polygon, List<int> flat)
+        {
             int n = polygon.Length;
-            var triangles = new List<int[]>(Math.Max(0, n - 2));
-            if (n < 3) return triangles;
-            if (n == 3)
+            if (n < 3) return;
+            if (scratchU == null || scratchU.Length < n)
             {
-                Point(points, polygon[0]);
-                Point(points, polygon[1]);
-                Point(points, polygon[2]);
-                triangles.Add(new[] { 0, 1, 2 });
-                return triangles;
+                scratchU = new double[Math.Max(n, 16)];
+                scratchV = new double[Math.Max(n, 16)];
             }
-            Vector3 normal = AreaNormal(points, polygon);
-            // project onto the plane of the two axes the normal is least along, keeping the winding
-            int drop = Math.Abs(normal.X) >= Math.Abs(normal.Y) && Math.Abs(normal.X) >= Math.Abs(normal.Z) ? 0
-                       : Math.Abs(normal.Y) >= Math.Abs(normal.Z) ? 1 : 2;
-            double sign = (drop == 0 ? normal.X : drop == 1 ? normal.Y : normal.Z) < 0 ? -1 : 1;
-            var u = new double[n];
-            var v = new double[n];
+            double[] u = scratchU, v = scratchV;
+            // Newell's normal, read from the points once
+            double nx = 0, ny = 0, nz = 0;
+            Vector3 first = Point(points, polygon[0]), a = first;
             for (int c = 0; c < n; c++)
             {
-                Vector3 p = Point(points, polygon[c]);
-                (u[c], v[c]) = drop == 0 ? (p.Y, p.Z) : drop == 1 ? (p.Z, p.X) : (p.X, p.Y);
-                v[c] *= sign;
+                Vector3 b = c + 1 < n ? Point(points, polygon[c + 1]) : first;
+                nx += (a.Y - b.Y) * (a.Z + b.Z);
+                ny += (a.Z - b.Z) * (a.X + b.X);
+                nz += (a.X - b.X) * (a.Y + b.Y);
+                a = b;
             }
-            double Turn(int a, int b, int c) => (u[b] - u[a]) * (v[c] - v[a]) - (v[b] - v[a]) * (u[c] - u[a]);
+            if (n == 3)
+            {
+                flat.Add(0);
+                flat.Add(1);
+                flat.Add(2);
+                return;
+            }
+            // project onto the plane of the two axes the normal is least along, keeping the winding
+            double ax = Math.Abs(nx), ay = Math.Abs(ny), az = Math.Abs(nz);
+            int drop = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
+            double sign = (drop == 0 ? nx : drop == 1 ? ny : nz) < 0 ? -1 : 1;
+            for (int c = 0; c < n; c++)
+            {
+                Vector4 p = points[polygon[c]];
+                switch (drop)
+                {
+                    case 0: u[c] = p.Y; v[c] = p.Z * sign; break;
+                    case 1: u[c] = p.Z; v[c] = p.X * sign; break;
+                    default: u[c] = p.X; v[c] = p.Y * sign; break;
+                }
+            }
+            double Turn(int i, int j, int k) => (u[j] - u[i]) * (v[k] - v[i]) - (v[j] - v[i]) * (u[k] - u[i]);
             bool convex = true;
             for (int c = 0; c < n && convex; c++) convex = Turn(c, (c + 1) % n, (c + 2) % n) >= 0;
-            if (convex || normal.Length2 == 0)
+            if (convex || (nx == 0 && ny == 0 && nz == 0))
             {
-                for (int c = 1; c + 1 < n; c++) triangles.Add(new[] { 0, c, c + 1 });
-                return triangles;
+                for (int c = 1; c + 1 < n; c++)
+                {
+                    flat.Add(0);
+                    flat.Add(c);
+                    flat.Add(c + 1);
+                }
+                return;
             }
-            var left = new List<int>(n);
+            List<int> left = scratchLeft ??= new List<int>();
+            left.Clear();
             for (int c = 0; c < n; c++) left.Add(c);
             while (left.Count > 3)
             {
                 int m = left.Count, ear = -1;
                 for (int i = 0; i < m && ear < 0; i++)
                 {
-                    int a = left[(i + m - 1) % m], b = left[i], c = left[(i + 1) % m];
-                    if (Turn(a, b, c) <= 0) continue;  // a reflex or flat corner is no ear
+                    int pa = left[(i + m - 1) % m], pb = left[i], pc = left[(i + 1) % m];
+                    if (Turn(pa, pb, pc) <= 0) continue;  // a reflex or flat corner is no ear
                     bool empty = true;
                     foreach (int other in left)
                     {
-                        if (other == a || other == b || other == c) continue;
-                        if (Turn(a, b, other) >= 0 && Turn(b, c, other) >= 0 && Turn(c, a, other) >= 0)
+                        if (other == pa || other == pb || other == pc) continue;
+                        if (Turn(pa, pb, other) >= 0 && Turn(pb, pc, other) >= 0 && Turn(pc, pa, other) >= 0)
                         {
                             empty = false;
                             break;
@@ -517,11 +566,14 @@ namespace Zorvik.Orbyte.Entities
                     if (empty) ear = i;
                 }
                 if (ear < 0) ear = 0;  // not simple: cut the first corner
-                triangles.Add(new[] { left[(ear + m - 1) % m], left[ear], left[(ear + 1) % m] });
+                flat.Add(left[(ear + m - 1) % m]);
+                flat.Add(left[ear]);
+                flat.Add(left[(ear + 1) % m]);
                 left.RemoveAt(ear);
             }
-            triangles.Add(new[] { left[0], left[1], left[2] });
-            return triangles;
+            flat.Add(left[0]);
+            flat.Add(left[1]);
+            flat.Add(left[2]);
         }
     }
 
