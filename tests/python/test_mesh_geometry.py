@@ -577,7 +577,7 @@ class OverloadSelection(Trace):
             ((texture, True, u.Matrix4()), "ctor_003_Mesh"),
         ]
         for args, member in cases:
-            with self.subTest(args=args):
+            with self.subTest(member=member, count=len(args)):  # no wrapper in the parameters: 3.6 keeps them
                 self.assertEqual(self.ran(lambda: e.Mesh(*args), "Mesh"), [member])
         mesh = e.Mesh()
         calls = [
@@ -597,6 +597,15 @@ class OverloadSelection(Trace):
             e.Mesh(texture, None)
         with self.assertRaises(TypeError):
             mesh.optimize(True, 1, 0.5, 0.5)  # an int is no float
+        # an overload passed over for too few arguments still gives its own parse error, in order
+        with self.assertRaises(TypeError) as caught:
+            mesh.create_polygon([0, 1, 2], 5)
+        texts = [str(x) for x in caught.exception.args[0]]
+        self.assertIn("'length' (pos 3)", texts[0])
+        self.assertEqual(texts[1:], ["function takes at most 1 argument (2 given)"]
+                         + ["integer argument expected, got 'list'"] * 2)
+        self.assertEqual(mesh.polygon_count, 2)
+        del caught
 
     def test_tri_mesh_overloads(self):
         quad = mesh_of([(0, 0), (1, 0), (1, 1)], [(0, 1, 2)])
@@ -688,7 +697,7 @@ class ByReferenceOuts(support.HandleAccounting):
     def test_a_list_of_one_is_replaced_and_an_empty_list_appended_to(self):
         points = [point(0, 0), point(1, 0), point(0, 1)]
         for given in ([], ["old"]):
-            with self.subTest(given=given):
+            with self.subTest(size=len(given)):
                 triangles = e.PolygonModifier.triangulate(points, [[0, 1, 2]], True, given)
                 self.assertEqual([list(t) for t in triangles], [[0, 1, 2]])
                 self.assertEqual(len(given), 1)
@@ -696,6 +705,7 @@ class ByReferenceOuts(support.HandleAccounting):
         nothing = ["old"]
         e.PolygonModifier.triangulate(points, [[0, 1, 2]], False, nothing)
         self.assertEqual(nothing, [None])  # no normals asked: a null array
+        del given, triangles
 
     def test_tuples_and_list_subclasses_are_refused(self):
         tri = e.TriMesh("t", u.VertexDeclaration())
