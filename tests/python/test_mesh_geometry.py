@@ -604,7 +604,7 @@ class OverloadSelection(Trace):
         self.assertIn("'length' (pos 3)", texts[0])
         self.assertEqual(texts[1:], ["function takes at most 1 argument (2 given)"]
                          + ["integer argument expected, got 'list'"] * 2)
-        self.assertEqual(mesh.polygon_count, 2)
+        self.assertEqual(mesh.polygon_count, 4)  # the four the calls above created
         del caught
 
     def test_tri_mesh_overloads(self):
