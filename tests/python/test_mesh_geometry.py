@@ -472,11 +472,22 @@ class VertexElements(support.HandleAccounting):
         with self.assertRaises(RuntimeError):
             source.copy_to(None)
 
-    def test_hole_and_visibility_refuse_what_is_no_bool_sequence(self):
+    def test_hole_and_visibility_read_their_flags_during_the_call(self):
         for type_ in (e.VertexElementHole, e.VertexElementVisibility):
             with self.subTest(type_.__name__):
-                with self.assertRaises((TypeError, RuntimeError)):
-                    type_().set_data([1, 0])
+                element = type_()
+                # the items are read by the managed side: an int item fails there, not in the parse
+                with self.assertRaises(RuntimeError) as caught:
+                    element.set_data([True, 0])
+                self.assertEqual(str(caught.exception),
+                                 "Proxy error(Zorvik.Tesmar.Interop.PythonException): TypeError: can't build bool from 'int'")
+                with self.assertRaises(TypeError) as caught:
+                    element.set_data(5)
+                self.assertEqual(str(caught.exception), "can't build Array value from 'int'")
+                with self.assertRaises(RuntimeError) as caught:
+                    element.set_data(None)
+                self.assertIn("System.ArgumentNullException", str(caught.exception))
+                del caught
 
 
 class TriangleMeshes(support.HandleAccounting):

@@ -292,8 +292,24 @@ namespace Zorvik.Orbyte.Entities
                 }
                 return target;
             }
+            if (tolerance == 0)
+            {
+                // only equal points merge: one bucket per position
+                var same = new Dictionary<(double, double, double), List<int>>();
+                for (int i = 0; i < n; i++)
+                {
+                    Vector4 p = points[i];
+                    if (double.IsNaN(p.X) || double.IsNaN(p.Y) || double.IsNaN(p.Z)) continue;  // no distance to anything
+                    var key = (p.X, p.Y, p.Z);
+                    if (!same.TryGetValue(key, out List<int> there)) same[key] = there = new List<int>(1);
+                    int match = there.FindIndex(j => alsoAlike(j, i));
+                    if (match >= 0) target[i] = there[match];
+                    else there.Add(i);
+                }
+                return target;
+            }
             // cells of the tolerance's size: a point's partners lie in its own or a neighbouring cell
-            double cell = tolerance > 0 ? tolerance : 1.0;
+            double cell = tolerance;
             var grid = new Dictionary<(long, long, long), List<int>>();
             for (int i = 0; i < n; i++)
             {
