@@ -858,6 +858,11 @@ class UnboundInterfaces(support.HandleAccounting):
                     with self.assertRaises(NotImplementedError) as caught:
                         default_slot(exact)
                     self.assertEqual(str(caught.exception), default)
+                # the reinterpretation never applies, and its text keeps two blanks
+                with self.assertRaises(TypeError) as caught:
+                    type_._reinterpret_obj(e.Mesh())
+                self.assertEqual(str(caught.exception), "cannot convert from  'zorvik.orbyte.entities.Mesh' to "
+                                 "'zorvik.orbyte.entities.%s'" % type_.__name__)
                 del caught
 
     def test_a_subclass_instance_bound_through_cast_to_works(self):

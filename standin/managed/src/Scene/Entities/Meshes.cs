@@ -107,11 +107,12 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        // the height map's pixels are read once textures carry them; until then only the map is kept
+        // the height map's pixels are read once textures carry them; until then only its size is kept
+        // (none for a null map), and the mesh stays empty
         public Mesh(TextureData heightMap)
             : base(null)
         {
-            HeightMap = heightMap;
+            if (heightMap != null) HeightMapSize = (heightMap.Width, heightMap.Height);
         }
 
         public Mesh(TextureData heightMap, Matrix4 transform)
@@ -434,7 +435,7 @@ namespace Zorvik.Orbyte.Entities
             return result;
         }
 
-        internal TextureData HeightMap { get; }
+        internal (int Width, int Height)? HeightMapSize { get; }
         internal Matrix4? HeightMapTransform { get; }
         internal bool HeightMapTriMesh { get; }
 
