@@ -165,6 +165,34 @@ class MergingAndBooleans(support.HandleAccounting):
         self.assertEqual(len(e.PolygonModifier.merge_mesh(first).control_points), 3)
         self.assertEqual(e.PolygonModifier.merge_mesh([second, first]).polygon_count, 2)
 
+    def test_merged_elements_join_and_normals_turn_with_their_node(self):
+        meshes, nodes = [], []
+        root = orbyte.Node("root")
+        for k, angle in enumerate((0.0, math.pi / 2)):
+            mesh = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
+            normals = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL)).value
+            normals.set_data([u.Vector4(1.0, 0.0, 0.0, 0.0)] * 3)
+            node = root.create_child_node("n%d" % k, mesh)
+            node.transform.euler_angles = u.Vector3(0.0, 0.0, angle)
+            meshes.append(mesh)
+            nodes.append(node)
+        merged = e.PolygonModifier.merge_mesh(root)
+        joined = e.VertexElementNormal._cast_to(merged.get_element(e.VertexElementType.NORMAL)).value
+        expected = []
+        for node in nodes:
+            rows = matrix_rows(node.evaluate_global_transform(True))
+            origin = transform_point(rows, (0.0, 0.0, 0.0))
+            turned = [a - b for a, b in zip(transform_point(rows, (1.0, 0.0, 0.0)), origin)]
+            expected += [tuple(turned)] * 3
+        self.assertEqual(len(joined.data), 6)
+        for got, want in zip(joined.data, expected):
+            for g, w in zip(xyz(got), want):
+                self.assertAlmostEqual(g, w, places=12)
+        root.create_child_node("bare", mesh_of([(5, 5)], []))  # a part without normals drops them
+        self.assertIsNone(e.PolygonModifier.merge_mesh(root).get_element(e.VertexElementType.NORMAL))
+        source = e.VertexElementNormal._cast_to(meshes[1].vertex_elements[0]).value
+        self.assertEqual([xyz(n) for n in source.data], [(1.0, 0.0, 0.0)] * 3)  # the sources keep theirs
+
     def test_boolean_rules_on_two_boxes(self):
         a = box_mesh((0, 0, 0), (2, 2, 2))
         b = box_mesh((1, -1, -1), (3, 3, 3))  # holds the faces of a at x = 2 and the centroids x >= 1
@@ -539,8 +567,14 @@ class TriangleMeshes(support.HandleAccounting):
         position = tri.vertex_declaration[0]
         self.assertEqual([xyz(tri.read_vector4(i, position)) for i in range(4)],
                          [xyz(p) for p in quad.control_points])
-        copy = e.TriMesh.copy_from(tri, self.declaration()[0])
+        vd, copied_position, copied_weight = self.declaration()
+        copy = e.TriMesh.copy_from(tri, vd)
         self.assertEqual(copy.vertices_size_in_bytes, 4 * 20)
+        # fields found by semantic and index carry over (in single precision here); others are zero
+        self.assertEqual([xyz(copy.read_vector3(i, copied_position)) for i in range(4)],
+                         [xyz(p) for p in quad.control_points])
+        self.assertEqual([copy.read_double(i, copied_weight) for i in range(4)], [0.0] * 4)
+        self.assertEqual(copy.indices_count, 6)
         built = e.TriMesh("t", self.declaration()[0])
         vertex = built.begin_vertex()
         self.assertIs(type(vertex), u.Vertex)
