@@ -1,7 +1,7 @@
 """The geometry, mesh and vertex-element types of zorvik.orbyte.entities: each is
 registered with its documented name, base and constructors, answers the type helpers,
-and its members reach the stand-in's model, which keeps plain data and answers
-"not built yet" for the operations its issue has not built."""
+and its members reach the stand-in's model (what the models compute is checked by
+value in test_mesh_geometry)."""
 import gc
 import os
 import sys
@@ -100,8 +100,8 @@ class Registration(support.HandleAccounting):
 
 
 class Members(support.HandleAccounting):
-    """One member of each class reaches its model: plain data answers its value, an
-    operation not built yet the managed NotImplementedException."""
+    """One member of each class reaches its model and answers its value (a row may name a
+    member not built yet, which answers the managed NotImplementedException)."""
 
     def cases(self):
         e, u = orbyte.entities, orbyte.utilities
