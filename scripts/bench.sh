@@ -18,3 +18,4 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_render.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_import.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_formats.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_mesh.py"

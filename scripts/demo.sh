@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Build, then start the .NET runtime inside CPython through the module, with host tracing on,
-# build and walk a small scene, save and open it in the formats the stand-in writes,
-# turn parametric entities into meshes, and list what each submodule holds.
+# build and walk a small scene, build and triangulate a mesh, save and open it in the
+# formats the stand-in writes, turn parametric entities into meshes, and list what each
+# submodule holds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" --stages
 COREHOST_TRACE=1 "$root/scripts/run-python.sh" "$root/examples/start_runtime.py"
 "$root/scripts/run-python.sh" "$root/examples/scene_graph.py"
+"$root/scripts/run-python.sh" "$root/examples/mesh.py"
 "$root/scripts/run-python.sh" "$root/examples/entities.py"
 "$root/scripts/run-python.sh" "$root/examples/formats.py"
 exec "$root/scripts/run-python.sh" "$root/examples/type_catalogue.py"

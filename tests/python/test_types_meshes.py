@@ -1,7 +1,7 @@
 """The geometry, mesh and vertex-element types of zorvik.orbyte.entities: each is
 registered with its documented name, base and constructors, answers the type helpers,
-and its members reach the stand-in's model, which keeps plain data and answers
-"not built yet" for the operations its issue has not built."""
+and its members reach the stand-in's model (what the models compute is checked by
+value in test_mesh_geometry)."""
 import gc
 import os
 import sys
@@ -100,8 +100,8 @@ class Registration(support.HandleAccounting):
 
 
 class Members(support.HandleAccounting):
-    """One member of each class reaches its model: plain data answers its value, an
-    operation not built yet the managed NotImplementedException."""
+    """One member of each class reaches its model and answers its value (a row may name a
+    member not built yet, which answers the managed NotImplementedException)."""
 
     def cases(self):
         e, u = orbyte.entities, orbyte.utilities
@@ -113,28 +113,27 @@ class Members(support.HandleAccounting):
         def made(type_):
             return support.new_stand_in(probe, "Entities." + type_.__name__, type_)
 
+        def copied(source, target):
+            source.set_data([4, 5])
+            source.copy_to(target)
+            return list(target.data)
+
         return [
             ("Geometry", lambda: stored(e.Geometry("g"), "cast_shadows", True), True),
-            ("Mesh", lambda: e.Mesh("m").is_manifold(), NotBuilt("Mesh.IsManifold")),
+            ("Mesh", lambda: e.Mesh("m").is_manifold(), True),
             ("PointCloud", lambda: stored(e.PointCloud(), "dimension", u.Vector2(1.0, 2.0)), u.Vector2(1.0, 2.0)),
-            ("TriMesh", lambda: e.TriMesh("t", u.VertexDeclaration()).vertices_count,
-             NotBuilt("TriMesh.VerticesCount")),
-            ("PolygonBuilder", lambda: e.PolygonBuilder(e.Mesh()).begin(), NotBuilt("PolygonBuilder.Begin")),
-            ("PolygonModifier", lambda: e.PolygonModifier.generate_normal(e.Mesh()),
-             NotBuilt("PolygonModifier.GenerateNormal")),
+            ("TriMesh", lambda: e.TriMesh("t", u.VertexDeclaration()).vertices_count, 0),
+            ("PolygonBuilder", lambda: e.PolygonBuilder(e.Mesh()).begin(), None),
+            ("PolygonModifier", lambda: len(e.PolygonModifier.generate_normal(e.Mesh()).data), 0),
             ("VertexElement", lambda: stored(made(e.VertexElement), "name", "uv0"), "uv0"),
             ("VertexElementVector4", lambda: len(made(e.VertexElementVector4).data), 0),
-            ("VertexElementDoublesTemplate", lambda: made(e.VertexElementDoublesTemplate).set_data([0.5]),
-             NotBuilt("VertexElementDoublesTemplate.SetData")),
-            ("VertexElementIntsTemplate", lambda: made(e.VertexElementIntsTemplate).copy_to(None),
-             NotBuilt("VertexElementIntsTemplate.CopyTo")),
-            ("VertexElementHole", lambda: e.VertexElementHole().set_data([True]),
-             NotBuilt("VertexElementHole.SetData")),
-            ("VertexElementMaterial", lambda: e.VertexElementMaterial().clear(),
-             NotBuilt("VertexElementMaterial.Clear")),
+            ("VertexElementDoublesTemplate", lambda: made(e.VertexElementDoublesTemplate).set_data([0.5]), None),
+            ("VertexElementIntsTemplate", lambda: copied(made(e.VertexElementIntsTemplate),
+                                                         made(e.VertexElementIntsTemplate)), [4, 5]),
+            ("VertexElementHole", lambda: e.VertexElementHole().set_data([True]), None),
+            ("VertexElementMaterial", lambda: e.VertexElementMaterial().clear(), None),
             ("VertexElementUserData", lambda: stored(e.VertexElementUserData(), "data", [1, "two"]), [1, "two"]),
-            ("VertexElementVisibility", lambda: e.VertexElementVisibility().clear(),
-             NotBuilt("VertexElementVisibility.Clear")),
+            ("VertexElementVisibility", lambda: e.VertexElementVisibility().clear(), None),
         ] + [(type_.__name__, (lambda t=type_: t().vertex_element_type), kind) for type_, kind in [
             (e.VertexElementBinormal, e.VertexElementType.BINORMAL),
             (e.VertexElementEdgeCrease, e.VertexElementType.EDGE_CREASE),
@@ -165,10 +164,12 @@ class Members(support.HandleAccounting):
         normal.mapping_mode = e.MappingMode.POLYGON_VERTEX
         self.assertIs(normal.mapping_mode, e.MappingMode.POLYGON_VERTEX)
         self.assertEqual(list(normal.indices), [])
-        # each payload class binds its own clear, which hides the base's
-        with self.assertRaises(RuntimeError) as caught:
-            normal.clear()
-        self.assertEqual(str(caught.exception), NOT_BUILT % "VertexElementVector4.Clear")
+        # each payload class binds its own clear, which hides the base's and empties both lists
+        normal.data.append(orbyte.utilities.Vector4(0.0, 0.0, 1.0, 0.0))
+        normal.set_indices(data=[0, 0])
+        self.assertEqual((len(normal.data), list(normal.indices)), (1, [0, 0]))
+        normal.clear()
+        self.assertEqual((len(normal.data), list(normal.indices)), (0, []))
         self.assertFalse(hasattr(e.VertexElementWeight(), "data"))
         # the managed element has an index list, the Python type stays apart from the interface
         self.assertTrue(e.IIndexedVertexElement._is_assignable(normal))
@@ -265,8 +266,9 @@ class CollectionArguments(support.HandleAccounting):
         node = orbyte.Node("n")
         node.create_child_node("a")
         polygon = managed_source("1C150A13", [0, 1, 2], 5)
-        triangulate = NOT_BUILT % "PolygonModifier.Triangulate"
-        merge = NOT_BUILT % "PolygonModifier.MergeMesh"
+        triangulate = merge = None  # they succeed
+        no_points = "Proxy error(System.ArgumentNullException): Value cannot be null. (Parameter 'control_points')"
+        no_scene = "Proxy error(System.ArgumentNullException): Value cannot be null. (Parameter 'scene')"
         element_error = "Proxy error(Zorvik.Tesmar.Interop.PythonException): TypeError: can't build %s value from 'int'"
         cases = [
             ("points and polygons", lambda: pm.triangulate(points, [[0, 1, 2]]), "call_003_Triangulate", triangulate),
@@ -278,7 +280,7 @@ class CollectionArguments(support.HandleAccounting):
             ("a managed int array", lambda: pm.triangulate(points, polygon), "call_004_Triangulate", triangulate),
             ("a live list of points", lambda: pm.triangulate(geometry.control_points), "call_005_Triangulate",
              triangulate),
-            ("None for the points", lambda: pm.triangulate(None, [[0, 1, 2]]), "call_003_Triangulate", triangulate),
+            ("None for the points", lambda: pm.triangulate(None, [[0, 1, 2]]), "call_003_Triangulate", no_points),
             ("an item that is no point", lambda: pm.triangulate([1]), "call_005_Triangulate", element_error % "Vector4"),
             ("normals out", lambda: pm.triangulate(points, [[0, 1, 2]], True, []), "call_002_Triangulate",
              triangulate),
@@ -287,7 +289,7 @@ class CollectionArguments(support.HandleAccounting):
             ("a live list of nodes", lambda: pm.merge_mesh(node.child_nodes), "call_001_MergeMesh", merge),
             ("an item that is no node", lambda: pm.merge_mesh([1]), "call_001_MergeMesh", element_error % "Node"),
             ("one node", lambda: pm.merge_mesh(node), "call_002_MergeMesh", merge),
-            ("None", lambda: pm.merge_mesh(None), "call_000_MergeMesh", merge),
+            ("None", lambda: pm.merge_mesh(None), "call_000_MergeMesh", no_scene),
         ]
         for label, call, member, error in cases:
             with self.subTest(label):
@@ -344,7 +346,7 @@ class CollectionArguments(support.HandleAccounting):
         # a failing call leaves the list as it was
         unchanged = [None]
         with self.assertRaises(RuntimeError):
-            e.PolygonModifier.triangulate([u.Vector4()], [[0]], False, unchanged)
+            e.PolygonModifier.triangulate([u.Vector4()], [[0, 1, 2]], True, unchanged)
         self.assertEqual(unchanged, [None])
         with self.assertRaises(TypeError) as caught:
             mesh.indices_to_array(type("Listed", (list,), {})())

@@ -218,11 +218,12 @@ class RenderResourceTypeTests(support.HandleAccounting):
         del cube
 
     def test_entities_hand_out_renderer_keys(self):
-        # curves and profiles name the key after their kind; a plain entity has none
+        # curves, profiles and point clouds name the key after their kind; a plain entity has none
         key_type = orbyte.render.EntityRendererKey
         cases = [
             (lambda: orbyte.entities.Circle(1.0), "Curve"),
             (lambda: orbyte.profiles.CircleShape(2.0), "Profile"),
+            (lambda: orbyte.entities.PointCloud(), "PointCloud"),
         ]
         for make_entity, kind in cases:
             with self.subTest(kind):
@@ -231,10 +232,6 @@ class RenderResourceTypeTests(support.HandleAccounting):
                 self.assertEqual(str(key), kind)
                 del key
         self.assertIsNone(orbyte.entities.Skeleton("s").get_entity_renderer_key())
-        # the point cloud's own key is still to be built
-        with self.assertRaises(RuntimeError) as caught:
-            orbyte.entities.PointCloud().get_entity_renderer_key()
-        self.assertEqual(str(caught.exception), NOT_BUILT % "PointCloud.GetEntityRendererKey")
 
 
 class BufferLoading(support.HandleAccounting):

@@ -9,6 +9,8 @@
 //   refuses_plainly(obj)  true only when `convert` certainly refuses `obj`, a plain
 //                         value (handles.h), without running any code of the caller's
 //                         (the overload dispatch passes over such an overload)
+//   converts_quietly(obj) true when `convert` runs no code of the caller's for `obj`,
+//                         whatever it answers (plain values always qualify)
 #pragma once
 
 #include <cstdint>
@@ -105,6 +107,12 @@ struct SysTypeArg {
 };
 
 // A wrapped class: its managed handle (null for None), borrowed from the argument.
+// An exact list or tuple can carry no handle attribute or type marker, and the class,
+// value-type and collection converters look at nothing else of it (a collection
+// argument hands the list or tuple itself to the managed side, which reads its items
+// during the call): converting one runs no code of the caller's.
+inline bool is_builtin_list_or_tuple(PyObject* obj) { return PyList_CheckExact(obj) || PyTuple_CheckExact(obj); }
+
 // A class converter takes None, instances, or objects carrying a managed handle,
 // which no other plain value can carry.
 template <int (*Converter)(PyObject*, void**)>
@@ -114,6 +122,7 @@ struct HandleArg {
     };
     static int convert(PyObject* obj, void* out) { return Converter(obj, &static_cast<storage*>(out)->handle); }
     static bool refuses_plainly(PyObject* obj) { return obj != Py_None; }
+    static bool converts_quietly(PyObject* obj) { return is_builtin_list_or_tuple(obj); }
     static void* pass(storage& s) { return s.handle; }
     static void release(storage&) {}
 };
@@ -125,6 +134,7 @@ struct VariantRecordArg {
         VariantArg value{0, nullptr};
     };
     static int convert(PyObject* obj, void* out) { return Converter(obj, &static_cast<storage*>(out)->value); }
+    static bool converts_quietly(PyObject* obj) { return is_builtin_list_or_tuple(obj); }
     static VariantArg* pass(storage& s) { return &s.value; }
     static void release(storage&) {}
 };
@@ -159,6 +169,17 @@ struct OutArg {
 
 template <class A>
 constexpr bool is_out_v = requires { A::is_out; };
+
+// Whether converting `obj` by the kind certainly runs no code of the caller's.
+template <class A>
+bool converts_quietly(PyObject* obj) {
+    if (fn_is_plain_value(obj)) return true;
+    if constexpr (requires(PyObject* o) { A::converts_quietly(o); }) {
+        return A::converts_quietly(obj);
+    } else {
+        return false;
+    }
+}
 
 // Whether the kind certainly refuses `obj`, a plain value (false when the kind does not tell).
 template <class A>

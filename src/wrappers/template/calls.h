@@ -52,9 +52,10 @@ public:
         return parse(args, kwargs, keywords, std::index_sequence_for<A...>{});
     }
 
-    // True only when parsing certainly fails with no code of the caller's run on
-    // the way: more positional arguments than parameters, or, before any argument
-    // the caller made, a plain value a parameter's kind refuses or too few of them.
+    // True only when parsing certainly fails with no code of the caller's run on the
+    // way: more positional arguments than parameters, or, before any argument whose
+    // conversion could run the caller's code, a plain value a parameter's kind
+    // refuses or too few of them.
     static bool certainly_refused(PyObject* args, PyObject* kwargs) {
         if (!PyTuple_Check(args) || !no_keywords(kwargs)) return false;
         Py_ssize_t given = PyTuple_GET_SIZE(args);
@@ -119,7 +120,7 @@ private:
     static int plainly_refused_at(PyObject* args, Py_ssize_t given, size_t index) {
         if (static_cast<Py_ssize_t>(index) >= given) return 1;  // a parameter without its argument
         PyObject* obj = PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(index));
-        if (!fn_is_plain_value(obj)) return 0;
+        if (!fn_is_plain_value(obj)) return converts_quietly<Kind>(obj) ? -1 : 0;
         return refuses_plainly<Kind>(obj) ? 1 : -1;
     }
 
@@ -168,9 +169,10 @@ template <class R, class... Native>
 using entry_point_t = typename R::native (*)(Native...);
 
 // Calls `fn` with the arguments, tests the Python error indicator, converts the result.
-// With out parameters, the out values are delivered first and the result
-// converted last; when an out value cannot be delivered, the values not yet
-// delivered and the method's own result are given back too.
+// With out parameters, the result is converted first and the out values delivered
+// after it, so a failed conversion leaves the caller's lists unchanged; when an out
+// value cannot be delivered, the values not yet delivered are given back and the
+// converted result is dropped.
 template <class R, class Fn, class... Leading, class... A>
 PyObject* invoke(Fn fn, Arguments<A...>& arguments, Leading... leading) {
     if constexpr (std::is_void_v<typename R::native>) {
@@ -190,13 +192,19 @@ PyObject* invoke(Fn fn, Arguments<A...>& arguments, Leading... leading) {
             R::discard(result);
             return nullptr;
         }
+        PyObject* converted = R::to_py(result);
         if constexpr (Arguments<A...>::has_outs) {
+            // the caller's lists change only once the whole call has succeeded
+            if (converted == nullptr) {
+                arguments.discard_outs();
+                return nullptr;
+            }
             if (!arguments.deliver_outs()) {
-                R::discard(result);
+                Py_DECREF(converted);
                 return nullptr;
             }
         }
-        return R::to_py(result);
+        return converted;
     }
 }
 

@@ -513,9 +513,9 @@ namespace Zorvik.Orbyte
 
         /// <summary>
         /// The box, in scene coordinates, around the entities of this node and of all its
-        /// descendants: each entity's own box with its eight corners carried through its node's
-        /// global matrix with the geometric transform. The null box when no entity has extent;
-        /// the infinite box when one is infinite.
+        /// descendants, each carried through its node's global matrix with the geometric
+        /// transform: a geometry's control points, another entity's own box by its eight
+        /// corners. The null box when no entity has extent; the infinite box when one is infinite.
         /// </summary>
         public BoundingBox GetBoundingBox()
         {
@@ -529,6 +529,12 @@ namespace Zorvik.Orbyte
                     if (own.Extent == BoundingBoxExtent.Infinite)
                     {
                         box = BoundingBox.Infinite;
+                    }
+                    else if (own.Extent == BoundingBoxExtent.Finite && box.Extent != BoundingBoxExtent.Infinite &&
+                             entity is Entities.Geometry geometry && geometry.ControlPoints.Count > 0)
+                    {
+                        // the points themselves: a rotated box of the points would be looser
+                        foreach (Vector4 p in geometry.ControlPoints) box.Merge(m.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
                     }
                     else if (own.Extent == BoundingBoxExtent.Finite && box.Extent != BoundingBoxExtent.Infinite)
                     {

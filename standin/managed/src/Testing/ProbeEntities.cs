@@ -64,5 +64,56 @@ namespace Zorvik.Tesmar.Testing
             }
             catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
         }
+
+        /// <summary>
+        /// The number of control points of the mesh an IMeshConvertible answers (-1 for none): a
+        /// managed implementation by handle (kind 0), or a Python one (kind 2, borrowed) through its upcall.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr MeshConvertibleControlPointCount(VariantArg* value)
+        {
+            try
+            {
+                Mesh mesh;
+                switch (value->Kind)
+                {
+                    case 0:
+                        mesh = (Marshalling.FromHandle<IMeshConvertible>(value->Value) ??
+                                throw new ArgumentNullException(nameof(value), "no IMeshConvertible was given")).ToMesh();
+                        break;
+                    case 2:
+                        using (var convertible = new PythonMeshConvertible(value->Value)) mesh = convertible.ToMesh();
+                        break;
+                    default:
+                        throw new ArgumentException("an IMeshConvertible travels as kind 0 or 2, not " + value->Kind);
+                }
+                return Marshalling.ToPython(mesh == null ? -1 : mesh.ControlPoints.Count);
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+
+        /// <summary>The indices of an IIndexedVertexElement as a new Python list of ints (None for none), kind 0 or 2 as above.</summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr IndexedVertexElementIndexList(VariantArg* value)
+        {
+            try
+            {
+                IList<int> indices;
+                switch (value->Kind)
+                {
+                    case 0:
+                        indices = (Marshalling.FromHandle<IIndexedVertexElement>(value->Value) ??
+                                   throw new ArgumentNullException(nameof(value), "no IIndexedVertexElement was given")).Indices;
+                        break;
+                    case 2:
+                        using (var element = new PythonIndexedVertexElement(value->Value)) indices = element.Indices;
+                        break;
+                    default:
+                        throw new ArgumentException("an IIndexedVertexElement travels as kind 0 or 2, not " + value->Kind);
+                }
+                return Marshalling.ToPython(indices == null ? null : new List<object>(System.Linq.Enumerable.Select(indices, i => (object)i)));
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
     }
 }

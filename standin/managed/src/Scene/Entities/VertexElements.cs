@@ -1,9 +1,10 @@
+using System;
 using System.Collections.Generic;
 using Zorvik.Orbyte.Utilities;
 
-// A vertex element keeps its name, modes, index list and payload as plain data; the
-// operations that change them (set_data, copy_to, clear, ...) come from the generated
-// member bases, which answer "not built yet".
+// A vertex element keeps its name, modes, index list and payload as plain data. Mesh
+// operations that rebuild polygons or control points carry the elements along through
+// Pick: the items an element's mapping mode attaches to are chosen anew, by index.
 namespace Zorvik.Orbyte.Entities
 {
     /// <summary>A named per-vertex or per-polygon data layer of a geometry, with its index list.</summary>
@@ -18,6 +19,111 @@ namespace Zorvik.Orbyte.Entities
         public override MappingMode MappingMode { get; set; }
         public override ReferenceMode ReferenceMode { get; set; }
         public override IList<int> Indices { get; } = new List<int>();
+
+        public override void SetIndices(int[] data)
+        {
+            if (data == null) throw new ArgumentNullException(nameof(data));
+            Indices.Clear();
+            foreach (int index in data) Indices.Add(index);
+        }
+
+        /// <summary>Empties the index list and the payload.</summary>
+        public override void Clear()
+        {
+            Indices.Clear();
+            ClearPayload();
+        }
+
+        internal virtual void ClearPayload()
+        {
+        }
+
+        /// <summary>The number of payload items; -1 for an element whose payload is no list.</summary>
+        internal virtual int PayloadCount => -1;
+
+        /// <summary>Appends the payload item at `index` of `source`, an element of the same class.</summary>
+        internal virtual void AppendPayload(VertexElement source, int index)
+        {
+        }
+
+        /// <summary>Appends the whole payload of `source`, an element of the same class.</summary>
+        internal virtual void AppendAllPayload(VertexElement source)
+        {
+        }
+
+        /// <summary>
+        /// A new element of the same class, name and modes whose items follow `picks`: item i of
+        /// the new element is item picks[i] of this one (directly, or through the index list
+        /// with the payload kept whole). Without picks (null) everything is copied as it is.
+        /// </summary>
+        internal VertexElement Pick(IList<int> picks)
+        {
+            var copy = (VertexElement)Activator.CreateInstance(GetType(), true);
+            copy.Name = Name;
+            copy.MappingMode = MappingMode;
+            copy.ReferenceMode = ReferenceMode;
+            copy.CopyExtras(this);
+            bool direct = ReferenceMode == ReferenceMode.Direct && PayloadCount >= 0;
+            if (picks == null)
+            {
+                copy.AppendAllPayload(this);
+                foreach (int i in Indices) copy.Indices.Add(i);
+            }
+            else if (direct)
+            {
+                foreach (int p in picks)
+                {
+                    if (p >= 0 && p < PayloadCount) copy.AppendPayload(this, p);
+                }
+            }
+            else
+            {
+                copy.AppendAllPayload(this);
+                foreach (int p in picks)
+                {
+                    if (p >= 0 && p < Indices.Count) copy.Indices.Add(Indices[p]);
+                }
+            }
+            return copy;
+        }
+
+        internal virtual void CopyExtras(VertexElement source)
+        {
+        }
+
+        /// <summary>The payload item of a polygon corner, control point or polygon, through the reference mode.</summary>
+        internal int PayloadIndex(int item) =>
+            ReferenceMode == ReferenceMode.Direct ? item : item < Indices.Count ? Indices[item] : -1;
+
+        internal static VertexElement Create(VertexElementType type) => type switch
+        {
+            VertexElementType.Binormal => new VertexElementBinormal(),
+            VertexElementType.Normal => new VertexElementNormal(),
+            VertexElementType.Tangent => new VertexElementTangent(),
+            VertexElementType.Material => new VertexElementMaterial(),
+            VertexElementType.PolygonGroup => new VertexElementPolygonGroup(),
+            VertexElementType.Uv => new VertexElementUV(),
+            VertexElementType.VertexColor => new VertexElementVertexColor(),
+            VertexElementType.SmoothingGroup => new VertexElementSmoothingGroup(),
+            VertexElementType.VertexCrease => new VertexElementVertexCrease(),
+            VertexElementType.EdgeCrease => new VertexElementEdgeCrease(),
+            VertexElementType.UserData => new VertexElementUserData(),
+            VertexElementType.Visibility => new VertexElementVisibility(),
+            VertexElementType.Specular => new VertexElementSpecular(),
+            VertexElementType.Weight => new VertexElementWeight(),
+            VertexElementType.Hole => new VertexElementHole(),
+            _ => throw new ArgumentOutOfRangeException(nameof(type), "unknown vertex element type " + (int)type),
+        };
+    }
+
+    internal static class Payloads
+    {
+        internal static void Fill<T>(List<T> target, T[] data, string name)
+        {
+            if (data == null) throw new ArgumentNullException(name);
+            target.Clear();
+            target.AddRange(data);
+        }
     }
 
     public class VertexElementVector4 : VertexElementVector4Members
@@ -26,14 +132,70 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        public override IList<Vector4> Data { get; } = new List<Vector4>();
+        private readonly List<Vector4> data = new List<Vector4>();
+
+        /// <summary>The live payload: adding to it adds to the element.</summary>
+        public override IList<Vector4> Data => data;
+
+        public override void SetData(Vector4[] data) => Payloads.Fill(this.data, data, nameof(data));
+
+        /// <summary>Replaces the target's index list and payload with copies of this element's.</summary>
+        public override void CopyTo(VertexElementVector4 target)
+        {
+            if (target == null) throw new ArgumentNullException(nameof(target));
+            if (ReferenceEquals(target, this)) return;
+            target.SetData(data.ToArray());
+            var indices = new int[Indices.Count];
+            Indices.CopyTo(indices, 0);
+            target.SetIndices(indices);
+        }
+
+        public override void Clear()
+        {
+            Indices.Clear();
+            data.Clear();
+        }
+
+        internal override void ClearPayload() => data.Clear();
+        internal override int PayloadCount => data.Count;
+        internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementVector4)source).data[index]);
+        internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementVector4)source).data);
     }
 
+    /// <summary>Doubles per item; they can only be replaced, never read through a list.</summary>
     public class VertexElementDoublesTemplate : VertexElementDoublesTemplateMembers
     {
         public VertexElementDoublesTemplate()
         {
         }
+
+        private readonly List<double> data = new List<double>();
+
+        /// <summary>The payload as the model reads it; not wrapped.</summary>
+        public IReadOnlyList<double> Values => data;
+
+        public override void SetData(double[] data) => Payloads.Fill(this.data, data, nameof(data));
+
+        public override void CopyTo(VertexElementDoublesTemplate target)
+        {
+            if (target == null) throw new ArgumentNullException(nameof(target));
+            if (ReferenceEquals(target, this)) return;
+            target.SetData(data.ToArray());
+            var indices = new int[Indices.Count];
+            Indices.CopyTo(indices, 0);
+            target.SetIndices(indices);
+        }
+
+        public override void Clear()
+        {
+            Indices.Clear();
+            data.Clear();
+        }
+
+        internal override void ClearPayload() => data.Clear();
+        internal override int PayloadCount => data.Count;
+        internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementDoublesTemplate)source).data[index]);
+        internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementDoublesTemplate)source).data);
     }
 
     public class VertexElementIntsTemplate : VertexElementIntsTemplateMembers
@@ -42,7 +204,32 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        public override IList<int> Data { get; } = new List<int>();
+        private readonly List<int> data = new List<int>();
+
+        public override IList<int> Data => data;
+
+        public override void SetData(int[] data) => Payloads.Fill(this.data, data, nameof(data));
+
+        public override void CopyTo(VertexElementIntsTemplate target)
+        {
+            if (target == null) throw new ArgumentNullException(nameof(target));
+            if (ReferenceEquals(target, this)) return;
+            target.SetData(data.ToArray());
+            var indices = new int[Indices.Count];
+            Indices.CopyTo(indices, 0);
+            target.SetIndices(indices);
+        }
+
+        public override void Clear()
+        {
+            Indices.Clear();
+            data.Clear();
+        }
+
+        internal override void ClearPayload() => data.Clear();
+        internal override int PayloadCount => data.Count;
+        internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementIntsTemplate)source).data[index]);
+        internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementIntsTemplate)source).data);
     }
 
     public class VertexElementBinormal : VertexElementVector4
@@ -55,15 +242,35 @@ namespace Zorvik.Orbyte.Entities
         public override VertexElementType VertexElementType => VertexElementType.EdgeCrease;
     }
 
+    /// <summary>One flag per item: true marks a hole.</summary>
     public class VertexElementHole : VertexElementHoleMembers
     {
         public VertexElementHole()
         {
         }
 
+        private readonly List<bool> data = new List<bool>();
+
+        /// <summary>The payload as the model reads it; not wrapped.</summary>
+        public IReadOnlyList<bool> Values => data;
+
         public override VertexElementType VertexElementType => VertexElementType.Hole;
+
+        public override void SetData(bool[] data) => Payloads.Fill(this.data, data, nameof(data));
+
+        public override void Clear()
+        {
+            Indices.Clear();
+            data.Clear();
+        }
+
+        internal override void ClearPayload() => data.Clear();
+        internal override int PayloadCount => data.Count;
+        internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementHole)source).data[index]);
+        internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementHole)source).data);
     }
 
+    /// <summary>A material index per item, held in the element's index list.</summary>
     public class VertexElementMaterial : VertexElementMaterialMembers
     {
         public VertexElementMaterial()
@@ -71,6 +278,8 @@ namespace Zorvik.Orbyte.Entities
         }
 
         public override VertexElementType VertexElementType => VertexElementType.Material;
+
+        public override void Clear() => Indices.Clear();
     }
 
     public class VertexElementNormal : VertexElementVector4
@@ -110,7 +319,9 @@ namespace Zorvik.Orbyte.Entities
         }
 
         /// <summary>The texture the coordinates belong to, as given.</summary>
-        internal TextureMapping TextureMapping { get; }
+        internal TextureMapping TextureMapping { get; private set; }
+
+        internal override void CopyExtras(VertexElement source) => TextureMapping = ((VertexElementUV)source).TextureMapping;
 
         public override VertexElementType VertexElementType => VertexElementType.Uv;
 
@@ -128,6 +339,7 @@ namespace Zorvik.Orbyte.Entities
         }
     }
 
+    /// <summary>Any value, kept as given; clearing drops it with the index list.</summary>
     public class VertexElementUserData : VertexElementUserDataMembers
     {
         public VertexElementUserData()
@@ -139,6 +351,15 @@ namespace Zorvik.Orbyte.Entities
 
         /// <summary>The glTF property table attached to this user data, if any.</summary>
         internal Zorvik.Orbyte.Formats.GLTF.StructuralMetadata.PropertyTable PropertyTable;
+
+        public override void Clear()
+        {
+            Indices.Clear();
+            Data = null;
+        }
+
+        internal override void ClearPayload() => Data = null;
+        internal override void CopyExtras(VertexElement source) => Data = ((VertexElementUserData)source).Data;
     }
 
     public class VertexElementVertexColor : VertexElementVector4
@@ -151,13 +372,32 @@ namespace Zorvik.Orbyte.Entities
         public override VertexElementType VertexElementType => VertexElementType.VertexCrease;
     }
 
+    /// <summary>One flag per item: false hides it.</summary>
     public class VertexElementVisibility : VertexElementVisibilityMembers
     {
         public VertexElementVisibility()
         {
         }
 
+        private readonly List<bool> data = new List<bool>();
+
+        /// <summary>The payload as the model reads it; not wrapped.</summary>
+        public IReadOnlyList<bool> Values => data;
+
         public override VertexElementType VertexElementType => VertexElementType.Visibility;
+
+        public override void SetData(bool[] data) => Payloads.Fill(this.data, data, nameof(data));
+
+        public override void Clear()
+        {
+            Indices.Clear();
+            data.Clear();
+        }
+
+        internal override void ClearPayload() => data.Clear();
+        internal override int PayloadCount => data.Count;
+        internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementVisibility)source).data[index]);
+        internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementVisibility)source).data);
     }
 
     public class VertexElementWeight : VertexElementDoublesTemplate

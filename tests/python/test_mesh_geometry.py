@@ -1,0 +1,922 @@
+"""Meshes and their tools computing real geometry, checked by value against Python's own
+arithmetic: triangulation, merging, the boolean rules, optimize, bounding boxes, normals,
+UVs, splitting; the vertex-element family; triangle meshes byte by byte; overload
+selection told apart by the shim call trace; by-reference outs; the two upcalls."""
+import ctypes
+import gc
+import io
+import json
+import math
+import os
+import sys
+import unittest
+
+import support
+
+orbyte = None
+probe = None
+e = u = None
+
+
+def setUpModule():
+    global orbyte, probe, e, u
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
+
+    orbyte = orbyte_module
+    e, u = orbyte.entities, orbyte.utilities
+    _orbyte_testing.join_runtime()
+    probe = support.Probe()
+
+
+class VariantArg(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int), ("value", ctypes.c_void_p)]
+
+
+def point(x, y, z=0.0):
+    return u.Vector4(float(x), float(y), float(z), 1.0)
+
+
+def mesh_of(points, polygons, name=None):
+    mesh = e.Mesh(name) if name is not None else e.Mesh()
+    for p in points:
+        mesh.control_points.append(point(*p))
+    for polygon in polygons:
+        mesh.create_polygon(list(polygon))
+    return mesh
+
+
+def xyz(v):
+    return (v.x, v.y, v.z)
+
+
+def box_mesh(lo, hi):
+    """An axis-aligned box of six outward quads."""
+    (x0, y0, z0), (x1, y1, z1) = lo, hi
+    corners = [(x0, y0, z0), (x1, y0, z0), (x1, y1, z0), (x0, y1, z0),
+               (x0, y0, z1), (x1, y0, z1), (x1, y1, z1), (x0, y1, z1)]
+    faces = [(0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (2, 3, 7, 6), (1, 2, 6, 5), (0, 4, 7, 3)]
+    return mesh_of(corners, faces)
+
+
+def area2d(a, b, c):
+    return abs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2.0
+
+
+def inside_triangle(p, a, b, c):
+    def side(p1, p2, q):
+        return (p2[0] - p1[0]) * (q[1] - p1[1]) - (p2[1] - p1[1]) * (q[0] - p1[0])
+    s = [side(a, b, p), side(b, c, p), side(c, a, p)]
+    return all(v >= -1e-12 for v in s) or all(v <= 1e-12 for v in s)
+
+
+def matrix_rows(m):
+    values = list(m.to_array())
+    return [values[4 * r:4 * r + 4] for r in range(4)]
+
+
+def transform_point(rows, p):
+    """Row vector times the matrix, as the library composes its matrices."""
+    return tuple(p[0] * rows[0][c] + p[1] * rows[1][c] + p[2] * rows[2][c] + rows[3][c] for c in range(3))
+
+
+class Triangulation(support.HandleAccounting):
+    def test_convex_polygons_fan_into_n_minus_2_triangles_over_the_same_corners(self):
+        for n in (3, 4, 5, 8):
+            with self.subTest(n=n):
+                points = [(math.cos(2 * math.pi * k / n), math.sin(2 * math.pi * k / n)) for k in range(n)]
+                mesh = mesh_of(points, [range(n)])
+                triangles = [list(t) for t in e.PolygonModifier.triangulate(mesh).polygons]
+                self.assertEqual(len(triangles), n - 2)
+                self.assertEqual(set(i for t in triangles for i in t), set(range(n)))
+                total = sum(area2d(*(points[i] for i in t)) for t in triangles)
+                self.assertAlmostEqual(total, n * math.sin(2 * math.pi / n) / 2, places=12)
+
+    def test_a_concave_l_shape_gives_triangles_inside_it_whose_areas_sum_to_its_area(self):
+        shape = [(0, 0), (2, 0), (2, 1), (1, 1), (1, 2), (0, 2)]  # area 3, reflex corner at (1, 1)
+        for rotation in range(len(shape)):  # wherever the polygon starts
+            with self.subTest(start=rotation):
+                order = [(k + rotation) % len(shape) for k in range(len(shape))]
+                triangles = e.PolygonModifier.triangulate([point(*p) for p in shape], [order])
+                self.assertEqual(len(triangles), 4)
+                total = 0.0
+                for t in triangles:
+                    a, b, c = (shape[i] for i in t)
+                    total += area2d(a, b, c)
+                    centroid = ((a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0)
+                    # inside the L: not in the missing square (1, 2) x (1, 2)
+                    self.assertFalse(centroid[0] > 1 and centroid[1] > 1, (a, b, c))
+                self.assertAlmostEqual(total, 3.0, places=12)
+
+    def test_the_same_polygon_triangulates_the_same_way_in_every_form(self):
+        shape = [point(*p) for p in [(0, 0), (2, 0), (2, 1), (1, 1), (1, 2), (0, 2)]]
+        mesh = mesh_of([(p.x, p.y) for p in shape], [range(6)])
+        expected = [list(t) for t in e.PolygonModifier.triangulate(mesh).polygons]
+        self.assertEqual([list(t) for t in mesh.triangulate().polygons], expected)
+        self.assertEqual([list(t) for t in e.PolygonModifier.triangulate(shape)], expected)
+        self.assertEqual([list(t) for t in e.PolygonModifier.triangulate(shape, [list(range(6))])], expected)
+        normals = []
+        triangles = e.PolygonModifier.triangulate(shape, [list(range(6))], True, normals)
+        self.assertEqual([list(t) for t in triangles], expected)
+        self.assertEqual([xyz(n) for n in normals[0]], [(0.0, 0.0, 1.0)] * 4)
+
+    def test_polygon_vertex_data_follows_the_triangles(self):
+        mesh = mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
+        uv = mesh.create_element_uv(e.TextureMapping.DIFFUSE, e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.DIRECT)
+        uv.add_data([u.Vector2(float(k), 0.0) for k in range(4)])  # corner k carries u = k
+        material = e.VertexElementMaterial._cast_to(
+            mesh.create_element(e.VertexElementType.MATERIAL, e.MappingMode.POLYGON, e.ReferenceMode.INDEX)).value
+        material.set_indices([7])
+        triangulated = mesh.triangulate()
+        triangles = [list(t) for t in triangulated.polygons]
+        carried = e.VertexElementUV._cast_to(triangulated.get_element(e.VertexElementType.UV)).value
+        self.assertEqual([v.x for v in carried.data], [float(i) for t in triangles for i in t])
+        self.assertEqual(list(triangulated.get_element(e.VertexElementType.MATERIAL).indices), [7, 7])
+
+    def test_a_polygon_naming_a_missing_point_fails(self):
+        mesh = mesh_of([(0, 0), (1, 0)], [(0, 1, 2, 3)])
+        with self.assertRaises(RuntimeError) as caught:
+            mesh.triangulate()
+        self.assertIn("System.ArgumentOutOfRangeException", str(caught.exception))
+
+
+class MergingAndBooleans(support.HandleAccounting):
+    def test_merged_meshes_sum_points_and_polygons_at_their_global_positions(self):
+        scene = orbyte.Scene()
+        a = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)], "a")
+        b = mesh_of([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], [(0, 1, 2, 3)], "b")
+        parent = scene.root_node.create_child_node("parent")
+        parent.transform.translation = u.Vector3(10.0, 0.0, 0.0)
+        first = parent.create_child_node("first", a)
+        first.transform.scaling = u.Vector3(2.0, 3.0, 1.0)
+        second = parent.create_child_node("second", b)
+        second.transform.euler_angles = u.Vector3(0.0, 0.0, 90.0)
+        merged = e.PolygonModifier.merge_mesh(scene)
+        self.assertEqual((len(merged.control_points), merged.polygon_count), (7, 2))
+        self.assertEqual([list(p) for p in merged.polygons], [[0, 1, 2], [3, 4, 5, 6]])
+        expected = []
+        for node, mesh in ((first, a), (second, b)):
+            rows = matrix_rows(node.evaluate_global_transform(True))
+            expected += [transform_point(rows, xyz(p)) for p in mesh.control_points]
+        for got, want in zip(merged.control_points, expected):
+            for g, w in zip(xyz(got), want):
+                self.assertAlmostEqual(g, w, places=12)
+        # one node (with its descendants) and a list of nodes give the same
+        self.assertEqual(len(e.PolygonModifier.merge_mesh(first).control_points), 3)
+        self.assertEqual(e.PolygonModifier.merge_mesh([second, first]).polygon_count, 2)
+
+    def test_merged_elements_join_and_normals_turn_with_their_node(self):
+        meshes, nodes = [], []
+        root = orbyte.Node("root")
+        for k, angle in enumerate((0.0, math.pi / 2)):
+            mesh = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
+            normals = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL)).value
+            normals.set_data([u.Vector4(1.0, 0.0, 0.0, 0.0)] * 3)
+            node = root.create_child_node("n%d" % k, mesh)
+            node.transform.euler_angles = u.Vector3(0.0, 0.0, angle)
+            meshes.append(mesh)
+            nodes.append(node)
+        merged = e.PolygonModifier.merge_mesh(root)
+        joined = e.VertexElementNormal._cast_to(merged.get_element(e.VertexElementType.NORMAL)).value
+        expected = []
+        for node in nodes:
+            rows = matrix_rows(node.evaluate_global_transform(True))
+            origin = transform_point(rows, (0.0, 0.0, 0.0))
+            turned = [a - b for a, b in zip(transform_point(rows, (1.0, 0.0, 0.0)), origin)]
+            expected += [tuple(turned)] * 3
+        self.assertEqual(len(joined.data), 6)
+        for got, want in zip(joined.data, expected):
+            for g, w in zip(xyz(got), want):
+                self.assertAlmostEqual(g, w, places=12)
+        root.create_child_node("bare", mesh_of([(5, 5)], []))  # a part without normals drops them
+        self.assertIsNone(e.PolygonModifier.merge_mesh(root).get_element(e.VertexElementType.NORMAL))
+        source = e.VertexElementNormal._cast_to(meshes[1].vertex_elements[0]).value
+        self.assertEqual([xyz(n) for n in source.data], [(1.0, 0.0, 0.0)] * 3)  # the sources keep theirs
+
+    def test_boolean_rules_on_two_boxes(self):
+        a = box_mesh((0, 0, 0), (2, 2, 2))
+        b = box_mesh((1, -1, -1), (3, 3, 3))  # holds the faces of a at x = 2 and the centroids x >= 1
+
+        def centroids(mesh):
+            pts = list(mesh.control_points)
+            return sorted(tuple(sum(c) / len(p) for c in zip(*(xyz(pts[i]) for i in p))) for p in mesh.polygons)
+
+        everything = centroids(a)
+        inside = [c for c in everything if 1 <= c[0] <= 3 and -1 <= c[1] <= 3 and -1 <= c[2] <= 3]
+        outside = [c for c in everything if c not in inside]
+        self.assertEqual((len(inside), len(outside)), (5, 1))
+        self.assertEqual(centroids(e.Mesh.intersect(a, b)), inside)
+        self.assertEqual(centroids(e.Mesh.difference(a, b)), outside)
+        union = e.Mesh.union(a, b)
+        self.assertEqual((len(union.control_points), union.polygon_count), (16, 12))
+        self.assertEqual(centroids(union), sorted(everything + centroids(b)))
+        # do_boolean places each mesh by its transform first; None leaves it where it is
+        op = e.BooleanOperation
+        self.assertEqual(centroids(e.Mesh.do_boolean(op.INTERSECT, a, None, b, None)), inside)
+        moved = e.Mesh.do_boolean(op.SUB, a, u.Matrix4.translate(10.0, 0.0, 0.0), b, None)
+        self.assertEqual(centroids(moved), [(c[0] + 10, c[1], c[2]) for c in everything])
+        self.assertEqual(e.Mesh.do_boolean(op.ADD, a, None, b, u.Matrix4()).polygon_count, 12)
+        self.assertEqual(len(list(a.control_points)), 8)  # the operands are unchanged
+        with self.assertRaises(RuntimeError) as caught:
+            e.Mesh.union(a, None)
+        self.assertIn("System.ArgumentNullException", str(caught.exception))
+
+    def test_manifold_means_no_edge_run_twice_the_same_way(self):
+        self.assertTrue(box_mesh((0, 0, 0), (1, 1, 1)).is_manifold())
+        self.assertTrue(mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 2, 3)]).is_manifold())
+        self.assertFalse(mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 1, 3)]).is_manifold())
+
+
+class Optimize(support.HandleAccounting):
+    def test_duplicates_merge_and_polygons_follow(self):
+        # two quads sharing an edge, stored with that edge's points twice, one a hair off
+        points = [(0, 0), (1, 0), (1, 1), (0, 1), (1, 0), (2, 0), (2, 1), (1 + 1e-4, 1)]
+        mesh = mesh_of(points, [(0, 1, 2, 3), (4, 5, 6, 7)])
+        exact = mesh.optimize(False)
+        self.assertEqual((len(exact.control_points), [list(p) for p in exact.polygons]),
+                         (7, [[0, 1, 2, 3], [1, 4, 5, 6]]))
+        loose = mesh.optimize(False, 1e-3, 0.0, 0.0)
+        self.assertEqual((len(loose.control_points), [list(p) for p in loose.polygons]),
+                         (6, [[0, 1, 2, 3], [1, 4, 5, 2]]))
+        self.assertEqual([xyz(p) for p in loose.control_points][:4], [xyz(point(*p)) for p in points[:4]])
+
+    def test_tolerances_beyond_single_precision_are_infinite_and_merge_everything(self):
+        mesh = mesh_of([(0, 0), (5, 0), (0, 5), (0, 0)], [(0, 1, 2), (3, 1, 2)])
+        merged = mesh.optimize(False, 1e39, 1e39, 1e39)  # narrowed to +infinity, not an error
+        self.assertEqual((len(merged.control_points), merged.polygon_count), (1, 0))
+        self.assertEqual(len(mesh.optimize(False, -1.0, 0.0, 0.0).control_points), 4)
+
+    def test_normals_keep_apart_points_whose_normals_differ(self):
+        mesh = mesh_of([(0, 0), (0, 0), (0, 0)], [])
+        normals = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL)).value
+        normals.set_data([u.Vector4(0.0, 0.0, 1.0, 0.0), u.Vector4(0.0, 0.0, 1.0, 0.0), u.Vector4(1.0, 0.0, 0.0, 0.0)])
+        self.assertEqual(len(mesh.optimize(False).control_points), 1)
+        kept = mesh.optimize(True)
+        self.assertEqual(len(kept.control_points), 2)
+        carried = e.VertexElementNormal._cast_to(kept.get_element(e.VertexElementType.NORMAL)).value
+        self.assertEqual([xyz(n) for n in carried.data], [(0.0, 0.0, 1.0), (1.0, 0.0, 0.0)])
+        self.assertEqual(len(mesh.optimize(True, 0.0, 2.0, 0.0).control_points), 1)
+
+
+class BoundingBoxes(support.HandleAccounting):
+    def test_geometry_box_comes_from_the_control_points(self):
+        mesh = mesh_of([(1, -2, 3), (-4, 5, 0.5), (0, 0, -6)], [(0, 1, 2)])
+        box = mesh.get_bounding_box()
+        self.assertEqual((xyz(box.minimum), xyz(box.maximum)), ((-4.0, -2.0, -6.0), (1.0, 5.0, 3.0)))
+        self.assertEqual(box.extent, u.BoundingBoxExtent.FINITE)
+        self.assertEqual(e.Mesh().get_bounding_box().extent, u.BoundingBoxExtent.NULL)
+        self.assertEqual(xyz(u.BoundingBox.from_geometry(mesh).maximum), (1.0, 5.0, 3.0))
+
+    def test_node_box_applies_the_global_transform(self):
+        points = [(1, -2, 3), (-4, 5, 0.5), (0, 0, -6), (2, 2, 2)]
+        mesh = mesh_of(points, [(0, 1, 2, 3)])
+        parent = orbyte.Node("parent")
+        parent.transform.translation = u.Vector3(1.0, 2.0, 3.0)
+        parent.transform.scaling = u.Vector3(2.0, 0.5, 1.0)
+        child = parent.create_child_node("child", mesh)
+        child.transform.euler_angles = u.Vector3(0.0, 0.0, 90.0)
+        child.transform.translation = u.Vector3(-1.0, 0.0, 0.0)
+        rows = matrix_rows(child.evaluate_global_transform(True))
+        placed = [transform_point(rows, p) for p in points]
+        box = parent.get_bounding_box()
+        for got, want in ((xyz(box.minimum), [min(c) for c in zip(*placed)]),
+                          (xyz(box.maximum), [max(c) for c in zip(*placed)])):
+            for g, w in zip(got, want):
+                self.assertAlmostEqual(g, w, places=9)
+
+
+class PolygonTools(support.HandleAccounting):
+    def test_polygon_builder_adds_polygons_vertex_by_vertex(self):
+        mesh = e.Mesh()
+        builder = e.PolygonBuilder(mesh)
+        for polygon in ([0, 1, 2], [3, 2, 1, 0]):
+            builder.begin()
+            for index in polygon:
+                builder.add_vertex(index)
+            builder.end()
+        self.assertEqual([list(p) for p in mesh], [[0, 1, 2], [3, 2, 1, 0]])
+        for misuse, text in [(builder.end, "no polygon is begun"), (lambda: builder.add_vertex(1), "no polygon is begun")]:
+            with self.assertRaises(RuntimeError) as caught:
+                misuse()
+            self.assertIn(text, str(caught.exception))
+        builder.begin()
+        with self.assertRaises(RuntimeError):
+            builder.begin()
+        builder.add_vertex(0)
+        with self.assertRaises(RuntimeError) as caught:
+            builder.end()
+        self.assertIn("at least 3 vertices", str(caught.exception))
+        self.assertEqual(mesh.polygon_count, 2)
+        with self.assertRaises(RuntimeError):
+            e.PolygonBuilder(None)
+
+    def test_generated_normals_and_uvs(self):
+        mesh = box_mesh((0, 0, 0), (2, 4, 8))
+        normals = e.PolygonModifier.generate_normal(mesh)
+        self.assertEqual(normals.mapping_mode, e.MappingMode.CONTROL_POINT)
+        for n, p in zip(normals.data, mesh.control_points):
+            # each corner's three faces, weighted by area: 4 x 8 across x, 2 x 8 across y, 2 x 4 across z
+            sums = [area * (1 if c > m else -1) for c, m, area in zip(xyz(p), (1, 2, 4), (32, 16, 8))]
+            length = math.sqrt(sum(c * c for c in sums))
+            want = tuple(c / length for c in sums)
+            for g, w in zip(xyz(n), want):
+                self.assertAlmostEqual(g, w, places=12)
+        uv = e.PolygonModifier.generate_uv(mesh)
+        self.assertEqual((uv.mapping_mode, len(uv.data)), (e.MappingMode.POLYGON_VERTEX, 24))
+        # the first face lies in z = 0: its corners take x and y scaled to the box
+        pts = list(mesh.control_points)
+        first = list(mesh.polygons[0])
+        self.assertEqual([(c.x, c.y) for c in list(uv.data)[:4]], [(pts[i].x / 2, pts[i].y / 4) for i in first])
+        self.assertTrue(all(0.0 <= c.x <= 1.0 and 0.0 <= c.y <= 1.0 for c in uv.data))
+        self.assertEqual(len(mesh.vertex_elements), 0)  # neither is added to the mesh
+        self.assertEqual(len(e.PolygonModifier.generate_uv(mesh, normals).data), 24)
+
+    def test_tangents_and_binormals_follow_u_and_v(self):
+        mesh = mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
+        e.PolygonModifier.build_tangent_binormal(mesh)
+        kinds = [el.vertex_element_type for el in mesh.vertex_elements]
+        T = e.VertexElementType
+        self.assertEqual(kinds, [T.NORMAL, T.UV, T.TANGENT, T.BINORMAL])
+        tangent = e.VertexElementTangent._cast_to(mesh.get_element(T.TANGENT)).value
+        binormal = e.VertexElementBinormal._cast_to(mesh.get_element(T.BINORMAL)).value
+        self.assertEqual([xyz(t) for t in tangent.data], [(1.0, 0.0, 0.0)] * 4)
+        self.assertEqual([xyz(b) for b in binormal.data], [(0.0, 1.0, 0.0)] * 4)
+        e.PolygonModifier.build_tangent_binormal(mesh)  # replaces, never doubles
+        self.assertEqual(len(mesh.vertex_elements), 4)
+
+    def test_scale_and_apply_transform_move_the_control_points(self):
+        scene = orbyte.Scene()
+        mesh = mesh_of([(1, 2, 3)], [])
+        node = scene.root_node.create_child_node("n", mesh)
+        node.transform.translation = u.Vector3(1.0, 1.0, 1.0)
+        self.assertIs(type(e.PolygonModifier.scale(scene, u.Vector3(2.0, 3.0, 4.0))), orbyte.Scene)
+        self.assertEqual(xyz(mesh.control_points[0]), (2.0, 6.0, 12.0))
+        self.assertEqual(xyz(node.transform.translation), (2.0, 3.0, 4.0))
+        e.PolygonModifier.apply_transform(node, u.Matrix4.translate(0.5, 0.0, -2.0))
+        self.assertEqual(xyz(mesh.control_points[0]), (2.5, 6.0, 10.0))
+        self.assertEqual(mesh.control_points[0].w, 1.0)
+
+    def test_split_mesh_follows_its_policy(self):
+        mesh = mesh_of([(0, 0), (1, 0), (1, 1), (0, 1), (2, 0), (2, 1)], [(0, 1, 2, 3), (1, 4, 5, 2), (0, 1, 3)])
+        material = mesh.create_element(e.VertexElementType.MATERIAL, e.MappingMode.POLYGON, e.ReferenceMode.INDEX)
+        material.set_indices([1, 0, 1])
+        policy = e.SplitMeshPolicy
+        cloned = e.PolygonModifier.split_mesh(mesh, policy.CLONE_DATA)
+        self.assertEqual([[list(p) for p in part.polygons] for part in cloned], [[[1, 4, 5, 2]], [[0, 1, 2, 3], [0, 1, 3]]])
+        self.assertEqual([len(part.control_points) for part in cloned], [6, 6])
+        compact = e.PolygonModifier.split_mesh(mesh, policy.COMPACT_DATA)
+        self.assertEqual([[list(p) for p in part.polygons] for part in compact], [[[0, 1, 2, 3]], [[0, 1, 2, 3], [0, 1, 3]]])
+        self.assertEqual([xyz(p) for p in compact[0].control_points],
+                         [xyz(point(*q)) for q in [(1, 0), (2, 0), (2, 1), (1, 1)]])
+        self.assertEqual([list(part.get_element(e.VertexElementType.MATERIAL).indices) for part in compact], [[0], [1, 1]])
+        # a node's meshes: parts in new child nodes, the old mesh removed on request
+        node = orbyte.Node("n", mesh)
+        e.PolygonModifier.split_mesh(node, policy.COMPACT_DATA, True, True)
+        self.assertEqual((len(node.entities), [c.name for c in node.child_nodes]), (0, ["mesh_0", "mesh_1"]))
+        scene = orbyte.Scene(mesh)
+        e.PolygonModifier.split_mesh(scene, policy.CLONE_DATA, False)
+        self.assertEqual(len(scene.root_node.entities), 3)
+
+    def test_point_cloud_keeps_points_and_samples_edges(self):
+        mesh = mesh_of([(0, 0), (3, 0), (0, 3)], [(0, 1, 2)])
+        cloud = e.PointCloud.from_geometry(mesh)
+        self.assertIs(type(cloud), e.PointCloud)
+        self.assertEqual([xyz(p) for p in cloud.control_points], [xyz(p) for p in mesh.control_points])
+        dense = e.PointCloud.from_geometry(mesh, 3)
+        self.assertEqual(len(dense.control_points), 3 + 3 * 2)
+        self.assertEqual(xyz(dense.control_points[3]), (1.0, 0.0, 0.0))
+        self.assertEqual(str(cloud.get_entity_renderer_key()), "PointCloud")
+        with self.assertRaises(RuntimeError):
+            e.PointCloud.from_geometry(mesh, 0)
+
+
+V4 = [(0.0, 0.0, 1.0, 0.0), (1.0, 0.5, 0.25, 1.0)]
+
+
+class VertexElements(support.HandleAccounting):
+    """One table over the fifteen concrete elements: create, fill, read back, modes."""
+
+    def rows(self):
+        vectors = [u.Vector4(*v) for v in V4]
+
+        def vector4(element):
+            element.set_data(vectors)
+            return [tuple(xyz(v)) + (v.w,) for v in element.data]
+
+        def ints(element):
+            element.set_data([3, 1, 4])
+            element.data.append(1)
+            return list(element.data)
+
+        def doubles(element):
+            element.set_data([0.5, 1.5])
+            self.assertFalse(hasattr(element, "data"))
+            target = type(element)()
+            element.copy_to(target)  # payload copies can only be checked by value on the managed side
+            return None
+
+        def flags(element):
+            element.set_data([True, False, True])  # a plain list, read during the call
+            element.set_data((False,))
+            return None
+
+        def uv(element):
+            element.add_data([u.Vector2(0.25, 0.75)])
+            return [tuple(xyz(v)) + (v.w,) for v in element.data]
+
+        def user(element):
+            element.data = [1, "two", 3.5]
+            return element.data
+
+        T = e.VertexElementType
+        return [
+            (e.VertexElementBinormal, T.BINORMAL, vector4, [V4[0], V4[1]]),
+            (e.VertexElementNormal, T.NORMAL, vector4, [V4[0], V4[1]]),
+            (e.VertexElementSpecular, T.SPECULAR, vector4, [V4[0], V4[1]]),
+            (e.VertexElementTangent, T.TANGENT, vector4, [V4[0], V4[1]]),
+            (e.VertexElementVertexColor, T.VERTEX_COLOR, vector4, [V4[0], V4[1]]),
+            (e.VertexElementUV, T.UV, uv, [(0.25, 0.75, 0.0, 1.0)]),
+            (e.VertexElementPolygonGroup, T.POLYGON_GROUP, ints, [3, 1, 4, 1]),
+            (e.VertexElementSmoothingGroup, T.SMOOTHING_GROUP, ints, [3, 1, 4, 1]),
+            (e.VertexElementEdgeCrease, T.EDGE_CREASE, doubles, None),
+            (e.VertexElementVertexCrease, T.VERTEX_CREASE, doubles, None),
+            (e.VertexElementWeight, T.WEIGHT, doubles, None),
+            (e.VertexElementHole, T.HOLE, flags, None),
+            (e.VertexElementVisibility, T.VISIBILITY, flags, None),
+            (e.VertexElementMaterial, T.MATERIAL, lambda element: None, None),
+            (e.VertexElementUserData, T.USER_DATA, user, [1, "two", 3.5]),
+        ]
+
+    def test_each_concrete_element_fills_reads_back_and_clears(self):
+        rows = self.rows()
+        self.assertEqual(len(rows), 15)
+        for type_, kind, fill, expected in rows:
+            with self.subTest(type_.__name__):
+                element = type_()
+                self.assertIs(element.vertex_element_type, kind)
+                self.assertEqual((element.mapping_mode, element.reference_mode),
+                                 (e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT))
+                element.mapping_mode = e.MappingMode.POLYGON_VERTEX
+                element.reference_mode = e.ReferenceMode.INDEX_TO_DIRECT
+                element.name = "layer"
+                self.assertEqual(fill(element), expected)
+                element.set_indices(data=[1, 0, 1])
+                self.assertEqual(list(element.indices), [1, 0, 1])
+                self.assertEqual((element.mapping_mode, element.reference_mode, element.name),
+                                 (e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT, "layer"))
+                element.clear()
+                self.assertEqual(list(element.indices), [])
+                if hasattr(element, "data"):
+                    self.assertIn(element.data if kind is e.VertexElementType.USER_DATA else list(element.data), (None, []))
+                with self.assertRaises(TypeError):
+                    element.set_indices([1], [2])
+
+    def test_geometry_creates_finds_and_adds_elements(self):
+        mesh = e.Mesh()
+        T = e.VertexElementType
+        made = [mesh.create_element(kind) for kind in T]
+        self.assertEqual([type(m) for m in made], [e.VertexElement] * 15)
+        self.assertEqual([m.vertex_element_type for m in made], list(T))
+        self.assertEqual(mesh.get_element(T.WEIGHT).vertex_element_type, T.WEIGHT)
+        uv = mesh.create_element_uv(e.TextureMapping.BUMP, e.MappingMode.POLYGON, e.ReferenceMode.INDEX)
+        self.assertEqual((type(uv), uv.mapping_mode), (e.VertexElementUV, e.MappingMode.POLYGON))
+        self.assertEqual(mesh.get_vertex_element_of_uv(e.TextureMapping.BUMP).mapping_mode, e.MappingMode.POLYGON)
+        self.assertIsNone(mesh.get_vertex_element_of_uv(e.TextureMapping.GLOW))
+        self.assertIsNone(e.Mesh().get_element(T.NORMAL))
+        normals = e.VertexElementNormal()
+        mesh.add_element(normals)
+        mesh.add_element(normals)
+        self.assertEqual(len(mesh.vertex_elements), 17)
+        with self.assertRaises(RuntimeError):
+            mesh.add_element(None)
+
+    def test_copy_to_replaces_the_target_payload(self):
+        source, target = e.VertexElementNormal(), e.VertexElementTangent()
+        source.set_data([u.Vector4(*V4[1])])
+        source.set_indices([0, 0])
+        target.set_data([u.Vector4(*V4[0])] * 3)
+        source.copy_to(target)
+        self.assertEqual(([xyz(v) for v in target.data], list(target.indices)), ([V4[1][:3]], [0, 0]))
+        with self.assertRaises(RuntimeError):
+            source.copy_to(None)
+
+    def test_hole_and_visibility_read_their_flags_during_the_call(self):
+        for type_ in (e.VertexElementHole, e.VertexElementVisibility):
+            with self.subTest(type_.__name__):
+                element = type_()
+                # the items are read by the managed side: an int item fails there, not in the parse
+                with self.assertRaises(RuntimeError) as caught:
+                    element.set_data([True, 0])
+                self.assertEqual(str(caught.exception),
+                                 "Proxy error(Zorvik.Tesmar.Interop.PythonException): TypeError: can't build bool from 'int'")
+                with self.assertRaises(TypeError) as caught:
+                    element.set_data(5)
+                self.assertEqual(str(caught.exception), "can't build Array value from 'int'")
+                with self.assertRaises(RuntimeError) as caught:
+                    element.set_data(None)
+                self.assertIn("System.ArgumentNullException", str(caught.exception))
+                del caught
+
+
+class TriangleMeshes(support.HandleAccounting):
+    def declaration(self):
+        vd = u.VertexDeclaration()
+        position = vd.add_field(u.VertexFieldDataType.F_VECTOR3, u.VertexFieldSemantic.POSITION, 0, None)
+        weight = vd.add_field(u.VertexFieldDataType.DOUBLE, u.VertexFieldSemantic.WEIGHT, 0, None)
+        return vd, position, weight
+
+    def test_raw_data_round_trip_byte_by_byte(self):
+        import struct
+        vd, position, weight = self.declaration()
+        values = [((0.1, 0.2, 0.3), 1.0 / 3), ((1.5, -2.0, 4.25), 2.5), ((7.0, 8.0, 9.0), -0.125)]
+        raw = b"".join(struct.pack("<3fd", *(p + (w,))) for p, w in values)
+        self.assertEqual(vd.size, 20)
+        mesh = e.TriMesh.from_raw_data(vd, raw, [0, 1, 2, 2, 1, 0], False)
+        self.assertEqual((mesh.vertices_count, mesh.indices_count, mesh.vertices_size_in_bytes), (3, 6, 60))
+        self.assertEqual(mesh.vertices_to_array(), raw)
+        for i, (p, w) in enumerate(values):
+            self.assertEqual(mesh.read_float(i, position), struct.unpack("<f", struct.pack("<f", p[0]))[0])
+            self.assertEqual(mesh.read_double(i, weight), w)
+            self.assertEqual(xyz(mesh.read_vector3(i, position)), struct.unpack("<3f", struct.pack("<3f", *p)))
+        sink = io.BytesIO()
+        mesh.write_vertices_to(sink)
+        self.assertEqual(sink.getvalue(), raw)
+        sink = io.BytesIO()
+        mesh.write_16b_indices_to(sink)
+        self.assertEqual(sink.getvalue(), struct.pack("<6H", 0, 1, 2, 2, 1, 0))
+        sink = io.BytesIO()
+        mesh.write_32b_indices_to(sink)
+        self.assertEqual(sink.getvalue(), struct.pack("<6i", 0, 1, 2, 2, 1, 0))
+        self.assertEqual([v.read_double(weight) for v in mesh], [w for _, w in values])
+        # equal vertices are kept once with the mapping
+        doubled = e.TriMesh.from_raw_data(vd, raw + raw[:20], [0, 1, 3], True)
+        self.assertEqual((doubled.vertices_count, doubled.unmerged_vertices_count), (3, 4))
+        result = []
+        doubled.indices_to_array(result)
+        self.assertEqual(list(result[0]), [0, 1, 0])
+        for bad in (raw[:-1], ):
+            with self.assertRaises(RuntimeError):
+                e.TriMesh.from_raw_data(vd, bad, [0, 1, 2], False)
+        with self.assertRaises(RuntimeError):
+            e.TriMesh.from_raw_data(vd, raw, [0, 1, 3], False)
+
+    def test_from_mesh_and_vertex_by_vertex(self):
+        quad = mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
+        tri = e.TriMesh.from_mesh(quad, False)
+        self.assertEqual((tri.vertices_count, tri.indices_count, tri.unmerged_vertices_count), (4, 6, 6))
+        position = tri.vertex_declaration[0]
+        self.assertEqual([xyz(tri.read_vector4(i, position)) for i in range(4)],
+                         [xyz(p) for p in quad.control_points])
+        vd, copied_position, copied_weight = self.declaration()
+        copy = e.TriMesh.copy_from(tri, vd)
+        self.assertEqual(copy.vertices_size_in_bytes, 4 * 20)
+        # fields found by semantic and index carry over (in single precision here); others are zero
+        self.assertEqual([xyz(copy.read_vector3(i, copied_position)) for i in range(4)],
+                         [xyz(p) for p in quad.control_points])
+        self.assertEqual([copy.read_double(i, copied_weight) for i in range(4)], [0.0] * 4)
+        self.assertEqual(copy.indices_count, 6)
+        built = e.TriMesh("t", self.declaration()[0])
+        vertex = built.begin_vertex()
+        self.assertIs(type(vertex), u.Vertex)
+        self.assertEqual(built.end_vertex(), 0)
+        self.assertEqual(built.vertices_count, 1)
+        with self.assertRaises(RuntimeError):
+            built.end_vertex()
+        built.load_vertices_from_bytes(bytes(40))
+        self.assertEqual(built.vertices_count, 2)
+        with self.assertRaises(RuntimeError):
+            built.load_vertices_from_bytes(bytes(3))
+
+
+class Trace(support.HandleAccounting):
+    def setUp(self):
+        super(Trace, self).setUp()
+        self.trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
+        self.take_trace = probe.function("TakeTrace", ctypes.py_object)
+
+    def reset_probe(self):
+        self.trace_on(0)
+        self.take_trace()
+
+    def ran(self, call, owner):
+        self.take_trace()
+        self.trace_on(1)
+        try:
+            call()
+        except (RuntimeError, TypeError):
+            pass
+        finally:
+            self.trace_on(0)
+        return [m.split(".", 1)[1] for m in self.take_trace() if m.startswith(owner + ".") and ".btp_" not in m]
+
+
+class OverloadSelection(Trace):
+    def test_mesh_overloads(self):
+        texture = orbyte.render.TextureData()
+        cases = [
+            ((), "ctor_000_Mesh"),
+            ((texture,), "ctor_001_Mesh"),
+            ((None,), "ctor_001_Mesh"),       # None is a null height map, never a null name
+            (("name",), "ctor_004_Mesh"),     # a str falls through the height-map overloads
+            ((texture, u.Matrix4()), "ctor_002_Mesh"),
+            ((texture, True, u.Matrix4()), "ctor_003_Mesh"),
+        ]
+        for args, member in cases:
+            with self.subTest(member=member, count=len(args)):  # no wrapper in the parameters: 3.6 keeps them
+                self.assertEqual(self.ran(lambda: e.Mesh(*args), "Mesh"), [member])
+        mesh = e.Mesh()
+        calls = [
+            (lambda: mesh.create_polygon([0, 1, 2], 0, 3), "call_000_CreatePolygon"),
+            (lambda: mesh.create_polygon([0, 1, 2]), "call_001_CreatePolygon"),
+            (lambda: mesh.create_polygon(0, 1, 2, 3), "call_002_CreatePolygon"),
+            (lambda: mesh.create_polygon(0, 1, 2), "call_003_CreatePolygon"),
+            (lambda: mesh.optimize(True), "call_000_Optimize"),
+            (lambda: mesh.optimize(True, 0.5, 0.5, 0.5), "call_001_Optimize"),
+        ]
+        for call, member in calls:
+            self.assertEqual(self.ran(call, "Mesh"), [member])
+        with self.assertRaises(TypeError) as caught:
+            e.Mesh(1)
+        self.assertEqual(len(caught.exception.args[0]), 5)
+        with self.assertRaises(TypeError):
+            e.Mesh(texture, None)
+        with self.assertRaises(TypeError):
+            mesh.optimize(True, 1, 0.5, 0.5)  # an int is no float
+        # an overload passed over for too few arguments still gives its own parse error, in order
+        with self.assertRaises(TypeError) as caught:
+            mesh.create_polygon([0, 1, 2], 5)
+        texts = [str(x) for x in caught.exception.args[0]]
+        self.assertIn("'length' (pos 3)", texts[0])
+        self.assertEqual(texts[1:], ["function takes at most 1 argument (2 given)"]
+                         + ["integer argument expected, got 'list'"] * 2)
+        self.assertEqual(mesh.polygon_count, 4)  # the four the calls above created
+        del caught
+
+    def test_tri_mesh_overloads(self):
+        quad = mesh_of([(0, 0), (1, 0), (1, 1)], [(0, 1, 2)])
+        tri = e.TriMesh.from_mesh(quad, True)
+        cases = [
+            (lambda: e.TriMesh.from_mesh(u.VertexDeclaration.from_geometry(quad, True), quad), ["call_000_FromMesh"]),
+            (lambda: e.TriMesh.from_mesh(None, quad), ["call_000_FromMesh"]),
+            (lambda: e.TriMesh.from_mesh(quad, True), ["call_001_FromMesh"]),
+            (lambda: e.TriMesh.from_mesh(quad, 1), []),
+            # the int overload is never reached with a list
+            (lambda: tri.indices_to_array([]), ["call_000_IndicesToArray"]),
+            (lambda: tri.indices_to_array(result=[None]), ["call_000_IndicesToArray"]),
+        ]
+        for call, members in cases:
+            self.assertEqual(self.ran(call, "TriMesh"), members)
+        with self.assertRaises(TypeError) as caught:
+            tri.indices_to_array(())
+        self.assertEqual([str(x) for x in caught.exception.args[0]], ["argument should be empty list, not 'tuple'"] * 2)
+
+    def test_polygon_modifier_overloads(self):
+        import test_types_meshes
+        test_types_meshes.orbyte, test_types_meshes.probe = orbyte, probe
+        pm = e.PolygonModifier
+        points = [point(0, 0), point(1, 0), point(0, 1)]
+        mesh = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
+        scene = orbyte.Scene(mesh)
+        node = scene.root_node
+        array = test_types_meshes.managed_source("1C150A13", [0, 1, 2], 5)
+        policy = e.SplitMeshPolicy.CLONE_DATA
+        cases = [
+            (lambda: pm.triangulate(scene), "call_000_Triangulate"),
+            (lambda: pm.triangulate(mesh), "call_001_Triangulate"),
+            (lambda: pm.triangulate(points, [[0, 1, 2]], False, []), "call_002_Triangulate"),
+            (lambda: pm.triangulate(points, [[0, 1, 2]]), "call_003_Triangulate"),
+            (lambda: pm.triangulate(points, [0, 1, 2]), "call_003_Triangulate"),   # a list is taken as polygons
+            (lambda: pm.triangulate(points, array), "call_004_Triangulate"),       # only a managed int array
+            (lambda: pm.triangulate(points), "call_005_Triangulate"),
+            (lambda: pm.scale(scene, u.Vector3(1.0)), "call_000_Scale"),
+            (lambda: pm.scale(node, u.Vector3(1.0)), "call_001_Scale"),
+            (lambda: pm.generate_uv(mesh, None), "call_000_GenerateUV"),
+            (lambda: pm.generate_uv(mesh), "call_001_GenerateUV"),
+            # split_mesh selects by the number of arguments
+            (lambda: pm.split_mesh(node, policy, False, False), "call_000_SplitMesh"),
+            (lambda: pm.split_mesh(scene, policy, False), "call_001_SplitMesh"),
+            (lambda: pm.split_mesh(mesh, policy), "call_002_SplitMesh"),
+            (lambda: pm.build_tangent_binormal(scene), "call_000_BuildTangentBinormal"),
+            (lambda: pm.build_tangent_binormal(mesh), "call_001_BuildTangentBinormal"),
+        ]
+        for call, member in cases:
+            self.assertEqual(self.ran(call, "PolygonModifier"), [member])
+        self.assertEqual(pm.triangulate(points, array)[0][:], [0, 1, 2])
+        del array
+
+    def test_add_data_takes_vector2_for_every_python_iterable(self):
+        import test_types_meshes
+        test_types_meshes.orbyte, test_types_meshes.probe = orbyte, probe
+        element = e.VertexElementUV()
+        uvw = test_types_meshes.managed_source("A8761733", [u.Vector3(1.0, 2.0, 3.0)], 5)
+        self.assertEqual(self.ran(lambda: element.add_data([u.Vector2(1.0, 2.0)]), "VertexElementUV"),
+                         ["call_000_AddData"])
+        self.assertEqual(self.ran(lambda: element.add_data([u.Vector3(1.0, 2.0, 3.0)]), "VertexElementUV"),
+                         ["call_000_AddData"])
+        self.assertEqual(self.ran(lambda: element.add_data(uvw), "VertexElementUV"), ["call_001_AddData"])
+        self.assertEqual([xyz(v) for v in element.data], [(1.0, 2.0, 0.0), (1.0, 2.0, 3.0)])
+        del uvw
+
+
+OUT_CHILD = r'''
+import ctypes, json, support
+import zorvik.orbyte as o
+e, u = o.entities, o.utilities
+probe = support.Probe()
+points = [u.Vector4(0.0, 0.0, 0.0, 1.0), u.Vector4(1.0, 0.0, 0.0, 1.0), u.Vector4(0.0, 1.0, 0.0, 1.0)]
+before = probe.live_handles()
+kept = ["kept"]
+try:
+    e.PolygonModifier.triangulate(points, [[0, 1, 2]], True, kept)
+    outcome = None
+except TypeError as x:
+    outcome = str(x)
+import gc
+gc.collect()
+print(json.dumps({"outcome": outcome, "kept": kept, "leaked": probe.live_handles() - before,
+                  "twice": probe.double_releases()}))
+'''
+
+
+class ByReferenceOuts(support.HandleAccounting):
+    def test_a_list_of_one_is_replaced_and_an_empty_list_appended_to(self):
+        points = [point(0, 0), point(1, 0), point(0, 1)]
+        for given in ([], ["old"]):
+            with self.subTest(size=len(given)):
+                triangles = e.PolygonModifier.triangulate(points, [[0, 1, 2]], True, given)
+                self.assertEqual([list(t) for t in triangles], [[0, 1, 2]])
+                self.assertEqual(len(given), 1)
+                self.assertEqual([xyz(n) for n in given[0]], [(0.0, 0.0, 1.0)])
+        nothing = ["old"]
+        e.PolygonModifier.triangulate(points, [[0, 1, 2]], False, nothing)
+        self.assertEqual(nothing, [None])  # no normals asked: a null array
+        del given, triangles
+
+    def test_tuples_and_list_subclasses_are_refused(self):
+        tri = e.TriMesh("t", u.VertexDeclaration())
+        for refused, name in (((), "tuple"), (type("Listed", (list,), {})(), "Listed")):
+            with self.subTest(name):
+                with self.assertRaises(TypeError) as caught:
+                    tri.indices_to_array(refused)
+                self.assertEqual([str(x) for x in caught.exception.args[0]],
+                                 ["argument should be empty list, not '%s'" % name] * 2)
+
+    def test_a_managed_failure_leaves_the_list_unchanged(self):
+        unchanged = ["kept"]
+        with self.assertRaises(RuntimeError):
+            e.PolygonModifier.triangulate([point(0, 0)], [[0, 1, 2]], True, unchanged)
+        self.assertEqual(unchanged, ["kept"])
+        tri = e.TriMesh("t", u.VertexDeclaration())
+        tri.add_triangle(0, 1, 70000)  # no unsigned 16-bit index: the filled out handle is released
+        result = ["kept"]
+        with self.assertRaises(RuntimeError) as caught:
+            tri.indices_to_array(result)
+        self.assertIn("System.OverflowException", str(caught.exception))
+        self.assertEqual(result, ["kept"])
+
+    def test_a_failed_result_conversion_leaves_the_list_unchanged_and_releases_everything(self):
+        # the array-of-arrays wrapper of the result refuses to bind, the normals out array is made
+        refuse = {"ORBYTE_STANDIN_REFUSE": "Zorvik.Tesmar.Generic.SiApiArray_E2EB6BB6:btp_TypeOf=7",
+                  "PYTHONPATH": os.path.dirname(os.path.abspath(__file__)) + os.pathsep + os.environ["PYTHONPATH"]}
+        result = support.run_child_json(self, OUT_CHILD, refuse)
+        self.assertIn("SiApiArray_E2EB6BB6", result["outcome"])
+        self.assertEqual((result["kept"], result["leaked"], result["twice"]), (["kept"], 0, 0))
+
+
+class Upcalls(support.HandleAccounting):
+    def setUp(self):
+        super(Upcalls, self).setUp()
+        self.count = probe.function("MeshConvertibleControlPointCount", ctypes.py_object, ctypes.POINTER(VariantArg))
+        self.indices = probe.function("IndexedVertexElementIndexList", ctypes.py_object, ctypes.POINTER(VariantArg))
+
+    @staticmethod
+    def through(entry, implementation):
+        """The probe entry run on the implementation, passed as a borrowed kind-2 value."""
+        return entry(ctypes.byref(VariantArg(2, id(implementation))))
+
+    def test_to_mesh_result_is_delivered(self):
+        mesh = mesh_of([(0, 0), (1, 0), (0, 1), (1, 1)], [(0, 1, 2)])
+
+        class Convertible(e.IMeshConvertible):
+            def __init__(self, answer):
+                self.answer = answer
+
+            def to_mesh(self):
+                return self.answer
+
+        self.assertEqual(self.through(self.count, (Convertible(mesh))), 4)
+        self.assertEqual(self.through(self.count, (Convertible(None))), -1)
+        with self.assertRaises(RuntimeError) as caught:
+            self.through(self.count, (Convertible("no mesh")))
+        self.assertIn("can't build Mesh value from 'str'", str(caught.exception))
+        # a managed implementation by handle: the mesh is its own mesh
+        bound = e.IMeshConvertible._cast_to(mesh).value
+        self.assertEqual(bound.to_mesh().polygon_count, 1)
+        del bound, caught
+
+    def test_indices_result_is_delivered(self):
+        class Element(e.IIndexedVertexElement):
+            def __init__(self, answer):
+                self.answer = answer
+
+            @property
+            def indices(self):
+                return self.answer
+
+        for answer in ([5, 6, 7], (1,), [], range(3)):
+            with self.subTest(answer=answer):
+                self.assertEqual(self.through(self.indices, (Element(answer))), list(answer))
+        self.assertIsNone(self.through(self.indices, (Element(None))))
+
+    def test_python_errors_and_missing_methods_surface_as_proxy_errors(self):
+        class Failing(e.IMeshConvertible):
+            def to_mesh(self):
+                raise ValueError("no mesh today")
+
+        class Missing(e.IIndexedVertexElement):
+            def __getattribute__(self, name):
+                if name == "indices":
+                    raise AttributeError("'Missing' object has no attribute 'indices'")
+                return object.__getattribute__(self, name)
+
+        class Bare(e.IMeshConvertible):
+            pass
+
+        for call, text in [(lambda: self.through(self.count, (Failing())), "ValueError: no mesh today"),
+                           (lambda: self.through(self.indices, (Missing())), "AttributeError: 'Missing' object"),
+                           (lambda: self.through(self.count, (Bare())),
+                            "NotImplementedError: 'to_mesh' abstract method should be implemented in subclasses")]:
+            with self.assertRaises(RuntimeError) as caught:
+                call()
+            message = str(caught.exception)
+            self.assertTrue(message.startswith("Proxy error("), message)
+            self.assertIn(text, message)
+        self.assertIsNone(sys.exc_info()[0])
+        del caught
+
+    def test_reference_counts_stay_put_over_many_calls(self):
+        mesh = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
+        answer = [4, 5]
+
+        class Convertible(e.IMeshConvertible):
+            def to_mesh(self):
+                return mesh
+
+        class Element(e.IIndexedVertexElement):
+            indices = answer
+
+        convertible, element = Convertible(), Element()
+        for _ in range(5):  # warm up caches
+            self.through(self.count, (convertible))
+            self.through(self.indices, (element))
+        counts = [sys.getrefcount(x) for x in (convertible, element, mesh, answer)]
+        for _ in range(500):
+            self.through(self.count, (convertible))
+            self.through(self.indices, (element))
+        gc.collect()
+        self.assertEqual([sys.getrefcount(x) for x in (convertible, element, mesh, answer)], counts)
+
+
+class UnboundInterfaces(support.HandleAccounting):
+    def test_unbound_instances_give_their_two_texts(self):
+        member = "the %s cannot %s on an object that is not bound to clr object"
+        default = "the method cannot be invoked on an object that is not bound to the clr object"
+        for type_, read, what in [(e.IMeshConvertible, lambda x: x.to_mesh(), ("method", "be invoked")),
+                                  (e.IIndexedVertexElement, lambda x: x.indices, ("property", "be get/set"))]:
+            with self.subTest(type_.__name__):
+                exact = type_.__new__(type_)
+                with self.assertRaises(NotImplementedError) as caught:
+                    read(exact)
+                self.assertEqual(str(caught.exception), member % what)
+                for default_slot in (repr, hash, lambda x: x == x):
+                    with self.assertRaises(NotImplementedError) as caught:
+                        default_slot(exact)
+                    self.assertEqual(str(caught.exception), default)
+                # the reinterpretation never applies, and its text keeps two blanks
+                with self.assertRaises(TypeError) as caught:
+                    type_._reinterpret_obj(e.Mesh())
+                self.assertEqual(str(caught.exception), "cannot convert from  'zorvik.orbyte.entities.Mesh' to "
+                                 "'zorvik.orbyte.entities.%s'" % type_.__name__)
+                del caught
+
+    def test_a_subclass_instance_bound_through_cast_to_works(self):
+        mesh = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)], "bound")
+        normal = e.VertexElementNormal()
+        normal.set_indices([2, 0])
+
+        class Convertible(e.IMeshConvertible):
+            pass
+
+        class Element(e.IIndexedVertexElement):
+            pass
+
+        convertible, element = Convertible(), Element()
+        convertible._zrvsc2p_handle = e.IMeshConvertible._cast_to(mesh).value._zrvsc2p_handle
+        element._zrvsc2p_handle = e.IIndexedVertexElement._cast_to(normal).value._zrvsc2p_handle
+        self.assertEqual(convertible.to_mesh().name, "bound")
+        self.assertEqual(list(element.indices), [2, 0])
+        del convertible, element
+
+
+if __name__ == "__main__":
+    unittest.main()
