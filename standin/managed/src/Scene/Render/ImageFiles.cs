@@ -186,7 +186,7 @@ namespace Zorvik.Orbyte.Render
                 };
                 byte value = (byte)(row[i] - predicted);
                 output[i + 1] = value;
-                score += Math.Abs((sbyte)value);
+                score += value < 128 ? value : 256 - value;
             }
             return score;
         }
