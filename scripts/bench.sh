@@ -14,4 +14,5 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_scene.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic_lists.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic_arrays.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_textures.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_import.py"

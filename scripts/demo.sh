@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Build, then start the .NET runtime inside CPython through the module, with host tracing on,
-# build and walk a small scene, and list what each submodule holds.
+# build and walk a small scene, give its nodes materials and write a texture image, and list
+# what each submodule holds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" --stages
 COREHOST_TRACE=1 "$root/scripts/run-python.sh" "$root/examples/start_runtime.py"
 "$root/scripts/run-python.sh" "$root/examples/scene_graph.py"
+"$root/scripts/run-python.sh" "$root/examples/materials.py"
 exec "$root/scripts/run-python.sh" "$root/examples/type_catalogue.py"
