@@ -168,7 +168,8 @@ class PropertyTables(support.HandleAccounting):
                 technique.shader_content = source
                 self.assertEqual(texture.content, bytearray(data))
                 self.assertIsInstance(texture.content, bytearray)
-                self.assertEqual(bytes(technique.shader_content), bytes(data))
+                self.assertIs(type(technique.shader_content), bytes)  # the one byte result that is not a bytearray
+                self.assertEqual(technique.shader_content, bytes(data))
         view.release()
         data.extend(b"more")  # the setters hold no view of it
         self.assertEqual(texture.content, bytearray(b"\x00\x01\xfe\xff"))  # the texture keeps its own copy
