@@ -408,6 +408,8 @@ class Converters(unittest.TestCase):
             ("29622ADC_PbrSpecularMaterial", set()), ("10124FE0_PhongMaterial", set()),
             ("22B12904_TextureData", both), ("D904785F_PixelMapping", out_only),
             ("18BCD49A_ImageRenderOptions", in_only),
+            # the map mode only goes in: no member returns one
+            ("2AFB7894_PixelMapMode", in_only), ("664E71A7_PixelFormat", both),
         ]
         for stem, expected in cases:
             with self.subTest(stem):
