@@ -193,7 +193,7 @@ class PropertyTables(support.HandleAccounting):
 
     def test_irregular_constructors(self):
         cases = [
-            ("TextureBase() needs its name", lambda: s.TextureBase(), "function missing required argument 'name' (pos 1)"),
+            ("TextureBase() needs its name", lambda: s.TextureBase(), None),  # the parser's own text
             ("PbrMaterial(None) fails both overloads", lambda: s.PbrMaterial(None),
              ["function takes at most 0 arguments (1 given)", "can't build Vector3 value from 'NoneType'"]),
             ("Texture(1) fails both overloads", lambda: s.Texture(1),

@@ -170,9 +170,6 @@ namespace Zorvik.Orbyte.Render
                 System.Buffer.BlockCopy(rows, row * stride, _pixels, checked((int)((long)(rect.Y + row) * _stride + offset)), stride);
         }
 
-        internal void Adopt(byte[] pixels, int width, int height, int stride, int bytesPerPixel, PixelFormat format) =>
-            Set(pixels, width, height, stride, bytesPerPixel, format);
-
         public override void Save(Stream stream, string format)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
