@@ -1,6 +1,9 @@
 """Texture data: making a 1024 x 1024 RGBA image from a bytes object of 4 MiB, against
 copying the same bytes in Python (bytes(data) of a bytearray); and saving it as PNG to a
 BytesIO, against saving it to a file path. Goals: at most 2 times and at most 1.5 times.
+A third line makes the image by size alone (zeroed pixels, no buffer crossing), against
+the same copy: what the managed side's allocation of 4 MiB costs without the copy that
+first touches its pages.
 
 Prints one line per case: <case> <us min> <us max> <baseline us min> <baseline us max> <ratio>
 where min and max are over the repeats and the ratio is min over min.
@@ -54,8 +57,12 @@ def main():
     def copy():
         bytes(source)
 
-    made, copied = spreads(timed(make, 20), timed(copy, 20))
+    def by_size():
+        r.TextureData(SIDE, SIDE, rgba)
+
+    made, copied, sized = spreads(timed(make, 20), timed(copy, 20), timed(by_size, 20))
     line("texture_data_from_bytes_4MiB/bytes_copy", made, copied)
+    line("texture_data_by_size_4MiB/bytes_copy", sized, copied)
 
     image = r.TextureData(SIDE, SIDE, stride, 4, rgba, data)
     folder = tempfile.mkdtemp()
