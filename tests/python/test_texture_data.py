@@ -501,7 +501,17 @@ class Files(support.HandleAccounting):
         interlaced = bytearray(good)
         interlaced[28] = 1
         interlaced[29:33] = struct.pack(">I", zlib.crc32(bytes(interlaced[12:29])) & 0xFFFFFFFF)
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+        signature = b"\x89PNG\r\n\x1a\n"
+        # a header promising far more pixels than its data can hold is refused before any allocation
+        huge = (signature + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(b"\x00" * 64)) + chunk(b"IEND", b""))
+        critical = (signature + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0))
+                    + chunk(b"QUUX", b"") + chunk(b"IDAT", zlib.compress(b"\x00\x07")) + chunk(b"IEND", b""))
         cases = [("a broken CRC", bytes(damaged), "InvalidDataException"),
+                 ("a header promising too much", huge, "InvalidDataException"),
+                 ("an unknown critical chunk", critical, "InvalidDataException"),
                  ("a truncated file", good[:-20], "InvalidDataException"),
                  ("not an image", b"GIF89a....", "InvalidDataException"),
                  ("an interlaced image", bytes(interlaced), "NotSupportedException"),
