@@ -53,6 +53,10 @@ BUILTIN = {
                         "global::System.Type"),
     "bytes": Crossing("wt::BytesArg", "wt::BytesResult", "Marshalling.PyBytesArg*", "Marshalling.Bytes({0})", "IntPtr",
                       "Marshalling.PyBytes({0})", "byte[]"),
+    # a byte array that comes back as an immutable Python bytes object rather than a
+    # bytearray (it goes in as `bytes` does)
+    "pybytes": Crossing("wt::BytesArg", "wt::BytesResult", "Marshalling.PyBytesArg*", "Marshalling.Bytes({0})",
+                        "IntPtr", "Marshalling.PyBytesObject({0})", "byte[]"),
     # System.Array of any element type, an argument only: None, a managed array, or a Python
     # list or sized sequence the stand-in reads item by item into an array of objects
     "Array": Crossing("wt::VariantRecordArg<wrpPye_conv_py_to_clr_array>", None, "VariantArg*",

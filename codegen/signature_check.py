@@ -230,6 +230,8 @@ def _optional(form, by_name):
 
 def _canonical(form, by_name):
     """A description type written as its qualified name ("Segment" -> "CompositeCurve+Segment")."""
+    if form == "pybytes":
+        return "bytes"  # a byte array either way; only the Python type of the result differs
     match = re.match(r"^([\w+]+)(\[\])?(\?)?$", form)
     if match is None or match.group(1) in by_name:
         return form

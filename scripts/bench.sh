@@ -16,6 +16,7 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic_arrays.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_entities.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_render.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_textures.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_import.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_formats.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_mesh.py"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Build, then start the .NET runtime inside CPython through the module, with host tracing on,
-# build and walk a small scene, build and triangulate a mesh, save and open it in the
-# formats the stand-in writes, turn parametric entities into meshes, and list what each
-# submodule holds.
+# build and walk a small scene, build and triangulate a mesh, give nodes materials and write
+# a texture image, save and open the scene in the formats the stand-in writes, turn
+# parametric entities into meshes, and list what each submodule holds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" --stages
@@ -11,4 +11,5 @@ COREHOST_TRACE=1 "$root/scripts/run-python.sh" "$root/examples/start_runtime.py"
 "$root/scripts/run-python.sh" "$root/examples/mesh.py"
 "$root/scripts/run-python.sh" "$root/examples/entities.py"
 "$root/scripts/run-python.sh" "$root/examples/formats.py"
+"$root/scripts/run-python.sh" "$root/examples/materials.py"
 exec "$root/scripts/run-python.sh" "$root/examples/type_catalogue.py"

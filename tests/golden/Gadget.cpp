@@ -12,6 +12,7 @@ const char* const kBindings_7E570002_Gadget[] = {
     "call_000_Scale",
     "call_000_Pick",
     "call_000_Echo",
+    "call_000_Freeze",
     "call_000_Save",
     "call_000_OpenData",
     "call_000_Split",
@@ -42,6 +43,7 @@ const char* const kw_make_part_000_7E570002_Gadget[] = {"label", nullptr};
 const char* const kw_scale_000_7E570002_Gadget[] = {"factor", nullptr};
 const char* const kw_pick_000_7E570002_Gadget[] = {"mode", nullptr};
 const char* const kw_echo_000_7E570002_Gadget[] = {"data", nullptr};
+const char* const kw_freeze_000_7E570002_Gadget[] = {"data", nullptr};
 const char* const kw_save_000_7E570002_Gadget[] = {"target", "data", nullptr};
 const char* const kw_open_data_000_7E570002_Gadget[] = {nullptr};
 const char* const kw_split_000_7E570002_Gadget[] = {"whole", "half", "rest", nullptr};
@@ -55,25 +57,25 @@ const char* const kw_try_find_000_7E570002_Gadget[] = {"name", "found", nullptr}
 }  // namespace
 
 struct PyHost_cs_7E570002_Gadget {
-    static const BindingTable<29>& get_instance() {
-        static const BindingTable<29> table("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Testing.WrpCs_Gadget_7E570002", kBindings_7E570002_Gadget);
+    static const BindingTable<30>& get_instance() {
+        static const BindingTable<30> table("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Testing.WrpCs_Gadget_7E570002", kBindings_7E570002_Gadget);
         return table;
     }
 };
 
 namespace {
 struct Traits_7E570002_Gadget {
-    static const BindingTable<29>& table() { return PyHost_cs_7E570002_Gadget::get_instance(); }
+    static const BindingTable<30>& table() { return PyHost_cs_7E570002_Gadget::get_instance(); }
     static const PyHostState& state();
     static constexpr const char* short_name = "Gadget";
     static PyTypeObject* type() { return &wrpPy_tyds_7E570002_Gadget; }
     static constexpr bool value_type = false;
     static constexpr bool takes_reference_handle = true;
-    static constexpr size_t slot_type_of = 24 /* btp_TypeOf */;
-    static constexpr size_t slot_cast_to = 25 /* btp_CastTo */;
-    static constexpr size_t slot_reinterpret = 26 /* btp_ReInterpretObj */;
-    static constexpr size_t slot_cast_as = 27 /* btp_CastAs */;
-    static constexpr size_t slot_is_assignable = 28 /* btp_IsAssignable */;
+    static constexpr size_t slot_type_of = 25 /* btp_TypeOf */;
+    static constexpr size_t slot_cast_to = 26 /* btp_CastTo */;
+    static constexpr size_t slot_reinterpret = 27 /* btp_ReInterpretObj */;
+    static constexpr size_t slot_cast_as = 28 /* btp_CastAs */;
+    static constexpr size_t slot_is_assignable = 29 /* btp_IsAssignable */;
 };
 }  // namespace
 
@@ -124,68 +126,72 @@ static PyObject* wrpPy_mtfn_7E570002_Gadget_000_echo(PyObject* self, PyObject* a
     return wt::instance_method<Traits_7E570002_Gadget, 6 /* call_000_Echo */, wt::BytesResult, kw_echo_000_7E570002_Gadget, wt::BytesArg>(self, args, kwargs);
 }
 
+static PyObject* wrpPy_mtfn_7E570002_Gadget_000_freeze(PyObject* self, PyObject* args, PyObject* kwargs) {
+    return wt::instance_method<Traits_7E570002_Gadget, 7 /* call_000_Freeze */, wt::BytesResult, kw_freeze_000_7E570002_Gadget, wt::BytesArg>(self, args, kwargs);
+}
+
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_save(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return wt::instance_method<Traits_7E570002_Gadget, 7 /* call_000_Save */, wt::VoidResult, kw_save_000_7E570002_Gadget, wt::StreamArg, wt::BytesArg>(self, args, kwargs);
+    return wt::instance_method<Traits_7E570002_Gadget, 8 /* call_000_Save */, wt::VoidResult, kw_save_000_7E570002_Gadget, wt::StreamArg, wt::BytesArg>(self, args, kwargs);
 }
 
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_open_data(PyObject* self, PyObject*) {
-    return wt::instance_method_noargs<Traits_7E570002_Gadget, 8 /* call_000_OpenData */, wt::StreamResult>(self);
+    return wt::instance_method_noargs<Traits_7E570002_Gadget, 9 /* call_000_OpenData */, wt::StreamResult>(self);
 }
 
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_split(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return wt::instance_method<Traits_7E570002_Gadget, 9 /* call_000_Split */, wt::BoolResult, kw_split_000_7E570002_Gadget, wt::Int32Arg, wt::OutArg<wt::Int32Result>, wt::OutArg<wt::Int32Result>>(self, args, kwargs);
+    return wt::instance_method<Traits_7E570002_Gadget, 10 /* call_000_Split */, wt::BoolResult, kw_split_000_7E570002_Gadget, wt::Int32Arg, wt::OutArg<wt::Int32Result>, wt::OutArg<wt::Int32Result>>(self, args, kwargs);
 }
 
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_make_square(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return wt::instance_method<Traits_7E570002_Gadget, 10 /* call_000_MakeSquare */, wt::HandleResult<wrpPy_conv_clr_to_py_7E570006_IPolygon>, kw_make_square_000_7E570002_Gadget, wt::DoubleArg>(self, args, kwargs);
+    return wt::instance_method<Traits_7E570002_Gadget, 11 /* call_000_MakeSquare */, wt::HandleResult<wrpPy_conv_clr_to_py_7E570006_IPolygon>, kw_make_square_000_7E570002_Gadget, wt::DoubleArg>(self, args, kwargs);
 }
 
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_make_source(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return wt::instance_method<Traits_7E570002_Gadget, 11 /* call_000_MakeSource */, wt::ObjectResult, kw_make_source_000_7E570002_Gadget, wt::StrArg>(self, args, kwargs);
+    return wt::instance_method<Traits_7E570002_Gadget, 12 /* call_000_MakeSource */, wt::ObjectResult, kw_make_source_000_7E570002_Gadget, wt::StrArg>(self, args, kwargs);
 }
 
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_consume(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return wt::instance_method<Traits_7E570002_Gadget, 12 /* call_000_Consume */, wt::ObjectResult, kw_consume_000_7E570002_Gadget, wt::VariantRecordArg<wrpPy_conv_py_to_clr_7E570007_ISource>>(self, args, kwargs);
+    return wt::instance_method<Traits_7E570002_Gadget, 13 /* call_000_Consume */, wt::ObjectResult, kw_consume_000_7E570002_Gadget, wt::VariantRecordArg<wrpPy_conv_py_to_clr_7E570007_ISource>>(self, args, kwargs);
 }
 
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_attached(PyObject* self, PyObject*) {
-    return wt::instance_method_noargs<Traits_7E570002_Gadget, 13 /* call_000_Attached */, wt::HandleResult<wrpPy_conv_clr_to_py_7E570002_Gadget>>(self);
+    return wt::instance_method_noargs<Traits_7E570002_Gadget, 14 /* call_000_Attached */, wt::HandleResult<wrpPy_conv_clr_to_py_7E570002_Gadget>>(self);
 }
 
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_make(PyObject*, PyObject* args, PyObject* kwargs) {
-    return wt::static_method<Traits_7E570002_Gadget, 14 /* call_000_Make */, wt::HandleResult<wrpPy_conv_clr_to_py_7E570002_Gadget>, kw_make_000_7E570002_Gadget, wt::StrArg>(args, kwargs);
+    return wt::static_method<Traits_7E570002_Gadget, 15 /* call_000_Make */, wt::HandleResult<wrpPy_conv_clr_to_py_7E570002_Gadget>, kw_make_000_7E570002_Gadget, wt::StrArg>(args, kwargs);
 }
 
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_count(PyObject*, PyObject*) {
-    return wt::static_method_noargs<Traits_7E570002_Gadget, 15 /* call_000_Count */, wt::Int32Result>();
+    return wt::static_method_noargs<Traits_7E570002_Gadget, 16 /* call_000_Count */, wt::Int32Result>();
 }
 
 static PyObject* wrpPy_mtfn_7E570002_Gadget_000_try_find(PyObject*, PyObject* args, PyObject* kwargs) {
-    return wt::static_method<Traits_7E570002_Gadget, 16 /* call_000_TryFind */, wt::BoolResult, kw_try_find_000_7E570002_Gadget, wt::StrArg, wt::OutArg<wt::HandleResult<wrpPy_conv_clr_to_py_7E570002_Gadget>>>(args, kwargs);
+    return wt::static_method<Traits_7E570002_Gadget, 17 /* call_000_TryFind */, wt::BoolResult, kw_try_find_000_7E570002_Gadget, wt::StrArg, wt::OutArg<wt::HandleResult<wrpPy_conv_clr_to_py_7E570002_Gadget>>>(args, kwargs);
 }
 
 static PyObject* wrpPy_pafn_7E570002_Gadget_000_get_name(PyObject* self, void*) {
-    return wt::property_get<Traits_7E570002_Gadget, 17 /* get_Name */, wt::ObjectResult>(self);
+    return wt::property_get<Traits_7E570002_Gadget, 18 /* get_Name */, wt::ObjectResult>(self);
 }
 
 static int wrpPy_pafn_7E570002_Gadget_000_set_name(PyObject* self, PyObject* value, void*) {
-    return wt::property_set<Traits_7E570002_Gadget, 18 /* set_Name */, wt::StrArg>(self, value, "name");
+    return wt::property_set<Traits_7E570002_Gadget, 19 /* set_Name */, wt::StrArg>(self, value, "name");
 }
 
 static PyObject* wrpPy_pafn_7E570002_Gadget_000_get_limit(PyObject* self, void*) {
-    return wt::property_get<Traits_7E570002_Gadget, 19 /* get_Limit */, wt::ElementOptionalResult<wt::Int32Result>>(self);
+    return wt::property_get<Traits_7E570002_Gadget, 20 /* get_Limit */, wt::ElementOptionalResult<wt::Int32Result>>(self);
 }
 
 static int wrpPy_pafn_7E570002_Gadget_000_set_limit(PyObject* self, PyObject* value, void*) {
-    return wt::property_set<Traits_7E570002_Gadget, 20 /* set_Limit */, wt::ElementOptionalArg<wt::Int32Arg>>(self, value, "limit");
+    return wt::property_set<Traits_7E570002_Gadget, 21 /* set_Limit */, wt::ElementOptionalArg<wt::Int32Arg>>(self, value, "limit");
 }
 
 static PyObject* wrpPy_pafn_7E570002_Gadget_000_get_disposed(PyObject* self, void*) {
-    return wt::property_get<Traits_7E570002_Gadget, 21 /* get_Disposed */, wt::BoolResult>(self);
+    return wt::property_get<Traits_7E570002_Gadget, 22 /* get_Disposed */, wt::BoolResult>(self);
 }
 
-static PyObject* wrpPy_spvg_7E570002_Gadget_000_get_DEFAULT_NAME(PyObject*, void*) { return wt::static_get<Traits_7E570002_Gadget, 22 /* getsa_DefaultName */, wt::ObjectResult>(); }
-static PyObject* wrpPy_spvg_7E570002_Gadget_000_get_made(PyObject*, void*) { return wt::static_get<Traits_7E570002_Gadget, 23 /* getsa_Made */, wt::Int32Result>(); }
+static PyObject* wrpPy_spvg_7E570002_Gadget_000_get_DEFAULT_NAME(PyObject*, void*) { return wt::static_get<Traits_7E570002_Gadget, 23 /* getsa_DefaultName */, wt::ObjectResult>(); }
+static PyObject* wrpPy_spvg_7E570002_Gadget_000_get_made(PyObject*, void*) { return wt::static_get<Traits_7E570002_Gadget, 24 /* getsa_Made */, wt::Int32Result>(); }
 
 static PyGetSetDef wrpPy_sgsf_7E570002_Gadget[] = {
     {const_cast<char*>("DEFAULT_NAME"), wrpPy_spvg_7E570002_Gadget_000_get_DEFAULT_NAME, nullptr, nullptr, nullptr},
@@ -205,6 +211,7 @@ static auto wrpPy_tymd_7E570002_Gadget = method_table(
         {"scale", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_scale)), METH_VARARGS | METH_KEYWORDS, nullptr},
         {"pick", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_pick)), METH_VARARGS | METH_KEYWORDS, nullptr},
         {"echo", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_echo)), METH_VARARGS | METH_KEYWORDS, nullptr},
+        {"freeze", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_freeze)), METH_VARARGS | METH_KEYWORDS, nullptr},
         {"save", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_save)), METH_VARARGS | METH_KEYWORDS, nullptr},
         {"open_data", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_open_data)), METH_NOARGS, nullptr},
         {"split", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_mtfn_7E570002_Gadget_000_split)), METH_VARARGS | METH_KEYWORDS, nullptr},

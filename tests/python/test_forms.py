@@ -239,6 +239,17 @@ class BytesAndStreams(Case):
         data.append(1)  # every buffer view was released
         del gadget
 
+    def test_a_byte_array_result_may_come_back_as_bytes(self):
+        gadget = forms.Gadget("frozen")
+        for argument in [b"abc", bytearray(b"\x00\xff"), memoryview(b"xyz"), b""]:
+            with self.subTest(argument=argument):
+                result = gadget.freeze(argument)
+                self.assertIs(type(result), bytes)
+                self.assertEqual(result, bytes(argument))
+        self.assertIsNone(gadget.freeze(None))
+        self.assertIs(type(gadget.echo(b"abc")), bytearray)  # the plain form stays a bytearray
+        del gadget
+
     def test_streams_cross_both_ways(self):
         gadget = forms.Gadget("stream")
         target = io.BytesIO()

@@ -30,7 +30,7 @@ class GoldenUnits(unittest.TestCase):
         cases = [
             ("the slot references lose their member names",
              "import names; names.slot = lambda binding: str(binding.slot)",
-             "Gadget.cpp", "slot_type_of = 24 /* btp_TypeOf */"),
+             "Gadget.cpp", "slot_type_of = 25 /* btp_TypeOf */"),
             ("a member function family renamed",
              "import names; plain = names.member; names.member = lambda *a, **k: plain(*a, **k).replace('_pafn_', '_pxfn_')",
              "Gadget.cpp", "wrpPy_pafn_7E570002_Gadget_000_get_name"),

@@ -93,11 +93,11 @@ def make(path):
     raise KeyError(path)
 
 
-class NotBuilt(object):
-    """The stand-in reports the member as not built yet ("<Type>.<Member>")."""
+class Raises(object):
+    """The member raises RuntimeError with this text."""
 
-    def __init__(self, member):
-        self.text = NOT_BUILT % member
+    def __init__(self, text):
+        self.text = text
 
 
 def set_and_read(name, value):
@@ -116,19 +116,19 @@ def add_technique(material):
 
 # (path, a member used on an instance made as in TYPES, its value or the member not built yet)
 MEMBERS = [
-    ("shading.Material", lambda x: x.get_texture("diffuse"), NotBuilt("Material.GetTexture")),
+    ("shading.Material", lambda x: x.get_texture("Bump"), None),
     ("shading.TextureSlot", lambda x: (x.slot_name, x.texture), (None, None)),
-    ("shading.ShaderTechnique", lambda x: x.add_binding("a", None), NotBuilt("ShaderTechnique.AddBinding")),
-    ("shading.TextureBase", lambda x: x.set_scale(2.0, 2.0), NotBuilt("TextureBase.SetScale")),
+    ("shading.ShaderTechnique", lambda x: x.add_binding("a", None),
+     Raises("Proxy error(System.ArgumentNullException): Value cannot be null. (Parameter 'shader_parameter')")),
+    ("shading.TextureBase", lambda x: (x.set_scale(2.0, 3.0), x.uv_scale.x, x.uv_scale.y), (None, 2.0, 3.0)),
     ("shading.Texture", set_and_read("file_name", "wood.png"), "wood.png"),
     ("shading.ShaderMaterial", add_technique, ("_IListWrapper_27C48861", 1, "ShaderTechnique")),
-    ("shading.PbrMaterial", lambda x: type(x).from_material(None), NotBuilt("PbrMaterial.FromMaterial")),
+    ("shading.PbrMaterial", lambda x: type(x).from_material(orbyte.shading.PhongMaterial("p")).name, "p"),
     ("shading.LambertMaterial", set_and_read("transparency", 0.5), 0.5),
-    ("shading.PbrSpecularMaterial", lambda x: x.MAP_SPECULAR_GLOSSINESS,
-     NotBuilt("PbrSpecularMaterial.MapSpecularGlossiness")),
+    ("shading.PbrSpecularMaterial", lambda x: x.MAP_SPECULAR_GLOSSINESS, "SpecularGlossiness"),
     ("shading.PhongMaterial", set_and_read("shininess", 2.0), 2.0),
-    ("render.TextureData", lambda x: (x.width, x.height, x.stride, x.pixel_format), (2, 3, 0, rgba)),
-    ("render.PixelMapping", lambda x: (x.width, x.data), (0, None)),
+    ("render.TextureData", lambda x: (x.width, x.height, x.stride, x.pixel_format), (2, 3, 8, rgba)),
+    ("render.PixelMapping", lambda x: (x.width, x.data), (0, bytearray())),
     ("ImageRenderOptions", set_and_read("enable_shadows", True), True),
 ]
 
@@ -164,7 +164,7 @@ class ShadingTypeTests(support.HandleAccounting):
         for path, use, expected in MEMBERS:
             with self.subTest(path):
                 made = make(path)
-                if isinstance(expected, NotBuilt):
+                if isinstance(expected, Raises):
                     with self.assertRaises(RuntimeError) as caught:
                         use(made)
                     self.assertEqual(str(caught.exception), expected.text)
@@ -177,19 +177,25 @@ class ShadingTypeTests(support.HandleAccounting):
     def test_static_fields_are_installed_and_ask_the_stand_in(self):
         s = orbyte.shading
         cases = [
-            (s.Material, ["MAP_SPECULAR", "MAP_DIFFUSE", "MAP_EMISSIVE", "MAP_AMBIENT", "MAP_NORMAL"], "Material"),
-            (s.PbrSpecularMaterial, ["MAP_SPECULAR_GLOSSINESS"], "PbrSpecularMaterial"),
+            (s.Material, {"MAP_SPECULAR": "Specular", "MAP_DIFFUSE": "Diffuse", "MAP_EMISSIVE": "Emissive",
+                          "MAP_AMBIENT": "Ambient", "MAP_NORMAL": "Normal"}, "Material"),
+            (s.PbrSpecularMaterial, {"MAP_SPECULAR_GLOSSINESS": "SpecularGlossiness"}, "PbrSpecularMaterial"),
         ]
         for type_, names, owner in cases:
-            for name in names:
+            for name, text in names.items():
                 with self.subTest(name):
                     self.assertIn(name, vars(type_))  # installed in its row
                     member = "".join(word.capitalize() for word in name.split("_"))
-                    # read on the type, on a derived type and on an instance alike
+                    # read on the type, on a derived type and on an instance alike, each read asking the stand-in
                     for reader in (type_, s.PhongMaterial if owner == "Material" else s.PbrSpecularMaterial()):
-                        with self.assertRaises(RuntimeError) as caught:
-                            getattr(reader, name)
-                        self.assertEqual(str(caught.exception), NOT_BUILT % (owner + "." + member))
+                        take_trace()
+                        trace_on(1)
+                        try:
+                            self.assertEqual(getattr(reader, name), text)
+                            self.assertEqual(getattr(reader, name), text)
+                        finally:
+                            trace_on(0)
+                        self.assertEqual(take_trace().count("%s.getsa_%s" % (owner, member)), 2)
         self.assertFalse(hasattr(s.PbrMaterial, "MAP_SPECULAR_GLOSSINESS"))
 
     def test_results_are_wrappers_of_the_declared_type(self):
@@ -250,7 +256,7 @@ class ShadingTypeTests(support.HandleAccounting):
         keywords = r.TextureData(width=5, height=6, pixel_format=r.PixelFormat.L8)
         self.assertEqual((keywords.width, keywords.height, keywords.pixel_format), (5, 6, r.PixelFormat.L8))
         empty = r.TextureData()
-        self.assertEqual((empty.width, empty.data), (0, None))
+        self.assertEqual((empty.width, empty.data), (0, bytearray()))
         with self.assertRaises(AttributeError):
             empty.width = 3
         pbr = orbyte.shading.PbrMaterial(orbyte.utilities.Vector3(1.0, 2.0, 3.0))
@@ -402,6 +408,8 @@ class Converters(unittest.TestCase):
             ("29622ADC_PbrSpecularMaterial", set()), ("10124FE0_PhongMaterial", set()),
             ("22B12904_TextureData", both), ("D904785F_PixelMapping", out_only),
             ("18BCD49A_ImageRenderOptions", in_only),
+            # the map mode only goes in: no member returns one
+            ("2AFB7894_PixelMapMode", in_only), ("664E71A7_PixelFormat", both),
         ]
         for stem, expected in cases:
             with self.subTest(stem):

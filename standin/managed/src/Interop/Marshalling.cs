@@ -288,6 +288,32 @@ namespace Zorvik.Tesmar.Interop
         }
 
         /// <summary>
+        /// A new immutable Python bytes object; IntPtr.Zero, with no error, for null. The
+        /// bytes builder makes bytearrays, so this one is made by the interpreter's own
+        /// PyBytes_FromStringAndSize, found once in the process (it runs inside a Python
+        /// call, with the interpreter lock held).
+        /// </summary>
+        public static IntPtr PyBytesObject(byte[] bytes)
+        {
+            if (bytes == null) return IntPtr.Zero;
+            var make = (delegate* unmanaged<byte*, nint, IntPtr>)BytesObjectMaker.Value;
+            IntPtr result;
+            fixed (byte* p = bytes)
+            {
+                result = make(p, bytes.Length);
+            }
+            if (result == IntPtr.Zero) throw TakePythonError("cannot build a Python bytes");
+            return result;
+        }
+
+        private static readonly Lazy<IntPtr> BytesObjectMaker = new Lazy<IntPtr>(() =>
+        {
+            if (!NativeLibrary.TryGetExport(NativeLibrary.GetMainProgramHandle(), "PyBytes_FromStringAndSize", out IntPtr found))
+                throw new InvalidOperationException("the interpreter's PyBytes_FromStringAndSize is not in the process");
+            return found;
+        });
+
+        /// <summary>
         /// A stream argument: a managed stream by handle, or a Python file object (kind 2),
         /// borrowed for the call, read and written through the I/O bridge. The proxy of a
         /// Python file leaves the file open and belongs to the call: the shim ends it with

@@ -109,6 +109,9 @@ namespace Zorvik.Orbyte.Testing
             return copy;
         }
 
+        /// <summary>The bytes given, unchanged; they come back as an immutable Python bytes object.</summary>
+        public byte[] Freeze(byte[] data) => data;
+
         /// <summary>Writes the data to the stream (the shim gives a Python file's proxy back).</summary>
         public void Save(Stream target, byte[] data)
         {

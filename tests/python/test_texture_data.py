@@ -1,0 +1,586 @@
+"""Texture data keeps real pixels: made from every bytes-like kind and checked against its
+size, converted between pixel formats by rules Python recomputes here, mapped by
+rectangle for reading and writing, and saved and loaded as PNG and raw images through
+paths and Python streams. A PNG the stand-in writes is decoded here by an independent
+reader, and PNGs written here are decoded by the stand-in."""
+import ctypes
+import io
+import os
+import random
+import struct
+import tempfile
+import unittest
+import zlib
+
+import support
+
+orbyte = None
+r = None
+probe = None
+hooks = None
+trace_on = take_trace = None
+
+
+def setUpModule():
+    global orbyte, r, probe, hooks, trace_on, take_trace
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
+
+    orbyte = orbyte_module
+    hooks = _orbyte_testing
+    hooks.join_runtime()
+    r = orbyte.render
+    probe = support.Probe()
+    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
+    take_trace = probe.function("TakeTrace", ctypes.py_object)
+    hooks.register_sealed(r.TextureData)
+    hooks.register_sealed(r.PixelMapping)
+
+
+def handle_of(wrapper):
+    return hooks.extract(wrapper, "ref")[1]
+
+
+def pattern(length, seed=7):
+    rng = random.Random(seed)
+    return bytes(rng.randrange(256) for _ in range(length))
+
+
+def texture(width, height, fmt, data=None, bpp=None, stride=None):
+    bpp = {"L8": 1, "L16": 2, "BYTE_LA": 2, "R8G8B8": 3, "B8G8R8": 3, "R8G8B8A8": 4, "B8G8R8A8": 4,
+           "A8R8G8B8": 4, "FLOAT32_RGB": 12, "R5G6B5": 2}[fmt] if bpp is None else bpp
+    stride = width * bpp if stride is None else stride
+    data = pattern(stride * height) if data is None else data
+    return r.TextureData(width, height, stride, bpp, getattr(r.PixelFormat, fmt), data), data
+
+
+# --- an independent PNG reader: chunks, CRCs, zlib and the five row filters ---
+
+def read_png(blob):
+    assert blob[:8] == b"\x89PNG\r\n\x1a\n", blob[:8]
+    at, chunks = 8, []
+    while at < len(blob):
+        length, kind = struct.unpack(">I4s", blob[at:at + 8])
+        body = blob[at + 8:at + 8 + length]
+        crc, = struct.unpack(">I", blob[at + 8 + length:at + 12 + length])
+        assert crc == zlib.crc32(kind + body) & 0xFFFFFFFF, kind
+        chunks.append((kind, body))
+        at += 12 + length
+    assert chunks[0][0] == b"IHDR" and chunks[-1][0] == b"IEND"
+    width, height, depth, colour, compression, filtering, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    assert (compression, filtering, interlace) == (0, 0, 0)
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
+    bpp = channels * depth // 8
+    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    row_bytes = width * bpp
+    assert len(raw) == height * (row_bytes + 1)
+    rows, previous, filters = [], bytearray(row_bytes), set()
+    for y in range(height):
+        kind = raw[y * (row_bytes + 1)]
+        line = bytearray(raw[y * (row_bytes + 1) + 1:(y + 1) * (row_bytes + 1)])
+        filters.add(kind)
+        for i in range(row_bytes):
+            a = line[i - bpp] if i >= bpp else 0
+            b = previous[i]
+            c = previous[i - bpp] if i >= bpp else 0
+            if kind == 0:
+                p = 0
+            elif kind == 1:
+                p = a
+            elif kind == 2:
+                p = b
+            elif kind == 3:
+                p = (a + b) // 2
+            else:
+                est = a + b - c
+                pa, pb, pc = abs(est - a), abs(est - b), abs(est - c)
+                p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+            line[i] = (line[i] + p) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    return {"size": (width, height), "depth": depth, "colour": colour, "pixels": b"".join(rows), "filters": filters}
+
+
+# --- a PNG writer of our own, for the stand-in to decode ---
+
+def write_png(width, height, depth, colour, rows, filters, palette=None, transparency=None):
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    bpp = max(1, channels * depth // 8)
+    out, previous = bytearray(), bytes(len(rows[0]))
+    for y, row in enumerate(rows):
+        kind = filters[y % len(filters)]
+        out.append(kind)
+        for i in range(len(row)):
+            a = row[i - bpp] if i >= bpp else 0
+            b = previous[i]
+            c = previous[i - bpp] if i >= bpp else 0
+            p = [0, a, b, (a + b) // 2, None][kind]
+            if p is None:
+                est = a + b - c
+                pa, pb, pc = abs(est - a), abs(est - b), abs(est - c)
+                p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+            out.append((row[i] - p) & 0xFF)
+        previous = row
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    blob = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0))
+    if palette is not None:
+        blob += chunk(b"PLTE", palette)
+    if transparency is not None:
+        blob += chunk(b"tRNS", transparency)
+    data = zlib.compress(bytes(out))
+    blob += chunk(b"IDAT", data[:10]) + chunk(b"tEXt", b"Comment\x00split") + chunk(b"IDAT", data[10:])
+    return blob + chunk(b"IEND", b"")
+
+
+def luma(red, green, blue):
+    return (299 * red + 587 * green + 114 * blue + 500) // 1000
+
+
+class Pixels(support.HandleAccounting):
+    def test_a_round_trip_through_each_bytes_like_kind(self):
+        data = pattern(2 * 3 * 4)
+        for kind, made in [("bytes", lambda: bytes(data)), ("bytearray", lambda: bytearray(data)),
+                           ("memoryview", lambda: memoryview(bytearray(data))),
+                           ("memoryview of bytes", lambda: memoryview(data)), ("array", lambda: __import__("array").array("B", data))]:
+            with self.subTest(kind):
+                image = r.TextureData(2, 3, 8, 4, r.PixelFormat.R8G8B8A8, made())
+                self.assertEqual((image.width, image.height, image.stride, image.bytes_per_pixel, image.pixel_format),
+                                 (2, 3, 8, 4, r.PixelFormat.R8G8B8A8))
+                self.assertEqual(image.data, bytearray(data))
+                self.assertIsInstance(image.data, bytearray)
+                del image
+        # a longer buffer keeps only the rows the image needs; padding bytes of the stride stay
+        image = r.TextureData(width=1, height=2, stride=4, bytes_per_pixel=3, pixel_format=r.PixelFormat.R8G8B8,
+                              data=bytes(range(10)))
+        self.assertEqual(image.data, bytearray(range(8)))
+        del image
+
+    def test_the_buffer_is_viewed_for_the_call_only_and_copied(self):
+        data = bytearray(pattern(16))
+        image = r.TextureData(2, 2, 8, 4, r.PixelFormat.B8G8R8A8, data)
+        data.extend(b"grows")  # no view is held after the call
+        data[0] ^= 0xFF  # and the texture has its own copy
+        self.assertEqual(image.data, bytearray(pattern(16)))
+        read = image.data
+        read[1] ^= 0xFF
+        self.assertEqual(image.data, bytearray(pattern(16)))
+        del image, read
+
+    def test_sizes_the_buffer_cannot_hold_are_refused(self):
+        L8, RGBA = r.PixelFormat.L8, r.PixelFormat.R8G8B8A8
+        cases = [
+            ("a short buffer", (2, 2, 8, 4, RGBA, bytes(15)), "ArgumentException",
+             "the pixel data holds 15 bytes; 2 x 2 pixels with a stride of 8 need 16 (Parameter 'data')"),
+            ("no buffer", (1, 1, 1, 1, L8, None), "ArgumentException", None),
+            ("a stride shorter than a row", (4, 1, 3, 1, L8, bytes(4)), "ArgumentException", None),
+            ("a huge height", (1, 2147483647, 2147483647, 1, L8, bytes(16)), "ArgumentException", None),
+            ("a negative width", (-1, 1, 1, 1, L8, bytes(4)), "ArgumentOutOfRangeException", None),
+            ("a negative stride", (1, 1, -4, 1, L8, bytes(4)), "ArgumentOutOfRangeException", None),
+            ("bytes per pixel not the format's", (1, 1, 4, 3, RGBA, bytes(4)), "ArgumentException", None),
+            ("an image too large to make", (65536, 65536, RGBA), "ArgumentOutOfRangeException", None),
+            ("an unknown format by size", (1, 1, r.PixelFormat.UNKNOWN), "ArgumentException", None),
+        ]
+        for label, arguments, exception, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    r.TextureData(*arguments)
+                message = str(caught.exception)
+                self.assertTrue(message.startswith("Proxy error(System.%s): " % exception), message)
+                if text is not None:
+                    self.assertEqual(message, "Proxy error(System.%s): %s" % (exception, text))
+
+    def test_a_strided_view_is_refused_without_a_view_held(self):
+        data = bytearray(pattern(32))
+        strided = memoryview(data)[::2]
+        with self.assertRaises(TypeError) as caught:
+            r.TextureData(2, 2, 8, 4, r.PixelFormat.R8G8B8A8, strided)
+        texts = caught.exception.args[0]
+        self.assertEqual(len(texts), 3)
+        self.assertEqual(texts[0], "can't get internal buffer")
+        with self.assertRaises(BufferError) as caught:
+            orbyte.shading.Texture().content = strided
+        self.assertEqual(str(caught.exception), "can't get internal buffer")
+        strided.release()
+        data.extend(b"x")  # nothing else holds a view
+
+    def test_by_size_and_empty(self):
+        for fmt, bpp in [("L8", 1), ("L16", 2), ("R8G8B8", 3), ("R8G8B8A8", 4), ("FLOAT32_RGBA", 16), ("B8", 1)]:
+            with self.subTest(fmt):
+                image = r.TextureData(3, 2, getattr(r.PixelFormat, fmt))
+                self.assertEqual((image.stride, image.bytes_per_pixel, image.data), (3 * bpp, bpp, bytearray(6 * bpp)))
+                del image
+        blocks = r.TextureData(5, 5, r.PixelFormat.DXT1)  # 4 x 4 blocks of 8 bytes
+        self.assertEqual((blocks.stride, blocks.bytes_per_pixel, len(blocks.data)), (16, 0, 32))
+        empty = r.TextureData()
+        self.assertEqual((empty.width, empty.height, empty.stride, empty.pixel_format, empty.data),
+                         (0, 0, 0, r.PixelFormat.UNKNOWN, bytearray()))
+        del blocks, empty
+
+    def test_a_model_reads_a_pixel_as_a_number(self):
+        level = probe.function("TextureDataLevel", ctypes.c_double, ctypes.c_void_p, ctypes.c_int, ctypes.c_int)
+        rgb, data = texture(3, 2, "R8G8B8")
+        grey, grey_data = texture(3, 2, "L8")
+        wide, wide_data = texture(2, 1, "L16")
+        for image, x, y, expected in [
+                (rgb, 2, 1, (0.299 * data[15] / 255.0 + 0.587 * data[16] / 255.0 + 0.114 * data[17] / 255.0)),
+                (grey, 1, 1, grey_data[4] / 255.0),
+                (wide, 1, 0, (wide_data[2] | wide_data[3] << 8) / 65535.0)]:
+            self.assertAlmostEqual(level(handle_of(image), x, y), expected, places=12)
+        with self.assertRaises(RuntimeError) as caught:
+            level(handle_of(rgb), 3, 0)
+        self.assertIn("ArgumentOutOfRangeException", str(caught.exception))
+        del rgb, grey, wide
+
+
+class Conversion(support.HandleAccounting):
+    def converted(self, fmt, target, width=3, height=2):
+        image, data = texture(width, height, fmt)
+        image.transform_pixel_format(pixel_format=getattr(r.PixelFormat, target))
+        result = (image.pixel_format, image.bytes_per_pixel, image.stride, bytes(image.data))
+        del image
+        return data, result
+
+    def test_between_byte_formats(self):
+        def pixels(data, size):
+            return [data[i:i + size] for i in range(0, len(data), size)]
+
+        # (from, to, bytes per pixel from and to, what each pixel becomes)
+        cases = [
+            ("R8G8B8", "R8G8B8A8", 3, 4, lambda p: bytes([p[0], p[1], p[2], 255])),
+            ("R8G8B8A8", "B8G8R8A8", 4, 4, lambda p: bytes([p[2], p[1], p[0], p[3]])),
+            ("B8G8R8A8", "R8G8B8", 4, 3, lambda p: bytes([p[2], p[1], p[0]])),
+            ("R8G8B8A8", "A8R8G8B8", 4, 4, lambda p: bytes([p[3], p[0], p[1], p[2]])),
+            ("R8G8B8", "L8", 3, 1, lambda p: bytes([luma(p[0], p[1], p[2])])),
+            ("B8G8R8A8", "BYTE_LA", 4, 2, lambda p: bytes([luma(p[2], p[1], p[0]), p[3]])),
+            ("L8", "R8G8B8A8", 1, 4, lambda p: bytes([p[0], p[0], p[0], 255])),
+            ("BYTE_LA", "B8G8R8A8", 2, 4, lambda p: bytes([p[0], p[0], p[0], p[1]])),
+            ("R8G8B8", "X8R8G8B8", 3, 4, lambda p: bytes([255, p[0], p[1], p[2]])),
+            ("R8G8B8A8", "A8", 4, 1, lambda p: bytes([p[3]])),
+            ("R8G8B8", "G8", 3, 1, lambda p: bytes([p[1]])),
+        ]
+        for source, target, size, target_size, rule in cases:
+            with self.subTest(source + " to " + target):
+                data, (fmt, bpp, stride, converted) = self.converted(source, target)
+                self.assertEqual((fmt, bpp, stride), (getattr(r.PixelFormat, target), target_size, 3 * target_size))
+                self.assertEqual(converted, b"".join(rule(p) for p in pixels(data, size)))
+
+    def test_through_other_formats(self):
+        data, (_, _, _, converted) = self.converted("R5G6B5", "R8G8B8")
+        expected = bytearray()
+        for i in range(0, len(data), 2):
+            word = data[i] | data[i + 1] << 8
+            for value, bits in ((word >> 11, 5), ((word >> 5) & 63, 6), (word & 31, 5)):
+                expected.append(int(value / ((1 << bits) - 1) * 255 + 0.5))
+        self.assertEqual(converted, bytes(expected))
+        # byte values go to float and back exactly
+        image, data = texture(2, 2, "R8G8B8")
+        image.transform_pixel_format(r.PixelFormat.FLOAT32_RGB)
+        floats = struct.unpack("<12f", bytes(image.data))
+        self.assertEqual(floats, tuple(struct.unpack("<f", struct.pack("<f", b / 255.0))[0] for b in data))
+        image.transform_pixel_format(r.PixelFormat.L16)
+        image.transform_pixel_format(r.PixelFormat.R8G8B8)
+        grey = [int(min(max(0.299 * f[0] + 0.587 * f[1] + 0.114 * f[2], 0.0), 1.0) * 65535 + 0.5)
+                for f in zip(floats[0::3], floats[1::3], floats[2::3])]
+        self.assertEqual(bytes(image.data), bytes(b for g in grey for b in [int(g / 65535.0 * 255 + 0.5)] * 3))
+        del image
+
+    def test_what_cannot_be_converted(self):
+        blocks = r.TextureData(4, 4, r.PixelFormat.DXT5)
+        with self.assertRaises(RuntimeError) as caught:
+            blocks.transform_pixel_format(r.PixelFormat.R8G8B8A8)
+        self.assertIn("NotSupportedException", str(caught.exception))
+        self.assertEqual(blocks.pixel_format, r.PixelFormat.DXT5)  # unchanged
+        with self.assertRaises(TypeError) as caught:
+            blocks.transform_pixel_format(16)
+        self.assertEqual(str(caught.exception), "can't build PixelFormat value from 'int'")
+        del blocks
+
+
+class Mapping(support.HandleAccounting):
+    def reset_probe(self):
+        trace_on(0)
+        take_trace()
+
+    def test_overloads_run_their_members(self):
+        image, _ = texture(4, 4, "R8G8B8A8")
+        rect = orbyte.utilities.Rect(1, 1, 2, 2)
+        cases = [((r.PixelMapMode.READ_ONLY,), "call_000_MapPixels"),
+                 ((r.PixelMapMode.READ_ONLY, r.PixelFormat.L8), "call_001_MapPixels"),
+                 ((rect, r.PixelMapMode.READ_ONLY, r.PixelFormat.L8), "call_002_MapPixels")]
+        for arguments, member in cases:
+            with self.subTest(member):
+                take_trace()
+                trace_on(1)
+                mapping = image.map_pixels(*arguments)
+                trace_on(0)
+                self.assertIn("TextureData." + member, take_trace())
+                self.assertIs(type(mapping), r.PixelMapping)
+                del mapping
+        with self.assertRaises(TypeError) as caught:
+            image.map_pixels(0)
+        self.assertEqual(len(caught.exception.args[0]), 3)
+        del image, rect
+
+    def test_a_rectangle_is_read_in_the_format_asked(self):
+        image, data = texture(4, 3, "R8G8B8A8")
+        mapping = image.map_pixels(orbyte.utilities.Rect(1, 1, 2, 2), r.PixelMapMode.READ_ONLY, r.PixelFormat.B8G8R8)
+        self.assertEqual((mapping.width, mapping.height, mapping.stride), (2, 2, 6))
+        expected = b"".join(bytes([data[o + 2], data[o + 1], data[o]])
+                            for y in (1, 2) for x in (1, 2) for o in [y * 16 + x * 4])
+        self.assertEqual(mapping.data, bytearray(expected))
+        whole = image.map_pixels(r.PixelMapMode.READ_WRITE)
+        self.assertEqual((whole.width, whole.height, whole.stride, whole.data), (4, 3, 16, bytearray(data)))
+        for rect in [(3, 0, 2, 1), (-1, 0, 1, 1), (0, 0, 1, 4), (0, 0, -1, 1)]:
+            with self.subTest(rect=rect):
+                with self.assertRaises(RuntimeError) as caught:
+                    image.map_pixels(orbyte.utilities.Rect(*rect), r.PixelMapMode.READ_ONLY, r.PixelFormat.L8)
+                self.assertIn("ArgumentOutOfRangeException", str(caught.exception))
+        del image, mapping, whole
+
+    def test_written_through_a_mapping_and_read_back(self):
+        fill = probe.function("PixelMappingFill", ctypes.c_int, ctypes.c_void_p, ctypes.c_int)
+        modes = [(r.PixelMapMode.READ_WRITE, True), (r.PixelMapMode.WRITE_ONLY, True), (r.PixelMapMode.READ_ONLY, False)]
+        for mode, writes in modes:
+            with self.subTest(mode.name):
+                image, data = texture(4, 3, "R8G8B8")
+                with image.map_pixels(orbyte.utilities.Rect(1, 1, 2, 2), mode, r.PixelFormat.R8G8B8A8) as mapping:
+                    if mode == r.PixelMapMode.WRITE_ONLY:
+                        self.assertEqual(mapping.data, bytearray(16))
+                    self.assertEqual(fill(handle_of(mapping), 100), 0)
+                    self.assertEqual(mapping.data, bytearray(range(100, 116)))
+                    self.assertEqual(image.data, bytearray(data))  # written back only when the mapping ends
+                expected = bytearray(data)
+                if writes:
+                    for y in (0, 1):
+                        for x in (0, 1):
+                            source = 100 + y * 8 + x * 4
+                            target = (1 + y) * 12 + (1 + x) * 3
+                            expected[target:target + 3] = bytes([source, source + 1, source + 2])
+                self.assertEqual(image.data, expected)
+                # the wrapper keeps its handle; the disposed mapping keeps its size and has no data
+                self.assertEqual((mapping.width, mapping.stride), (2, 8))
+                with self.assertRaises(RuntimeError) as caught:
+                    mapping.data
+                self.assertIn("ObjectDisposedException", str(caught.exception))
+                del image, mapping
+
+    def test_an_error_in_the_block_propagates_after_disposal(self):
+        image, _ = texture(2, 2, "L8")
+        with self.assertRaises(KeyError):
+            with image.map_pixels(r.PixelMapMode.READ_WRITE) as mapping:
+                raise KeyError("inside")
+        with self.assertRaises(RuntimeError):
+            mapping.data
+        with self.assertRaises(TypeError) as caught:
+            r.PixelMapping()
+        self.assertEqual(str(caught.exception), "type has no available constructor")
+        del image, mapping
+
+
+class Files(support.HandleAccounting):
+    def setUp(self):
+        super().setUp()
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def reset_probe(self):
+        trace_on(0)
+        take_trace()
+
+    def path(self, name):
+        return os.path.join(self.folder.name, name)
+
+    def test_saved_and_loaded_through_paths_and_streams(self):
+        formats = ["L8", "L16", "BYTE_LA", "R8G8B8", "R8G8B8A8"]
+        for fmt in formats:
+            for kind in ("png", "raw"):
+                for through in ("path", "stream"):
+                    with self.subTest(format=fmt, kind=kind, through=through):
+                        image, data = texture(5, 4, fmt)
+                        if through == "path":
+                            name = self.path("image." + kind)
+                            image.save(name)
+                            loaded = r.TextureData.from_file(name)
+                        else:
+                            stream = io.BytesIO()
+                            image.save(stream, kind)
+                            stream.seek(0)
+                            loaded = r.TextureData.from_stream(stream)
+                            self.assertFalse(stream.closed)
+                        self.assertEqual((loaded.width, loaded.height, loaded.pixel_format, loaded.stride),
+                                         (5, 4, getattr(r.PixelFormat, fmt), image.stride))
+                        self.assertEqual(loaded.data, bytearray(data))
+                        del image, loaded
+        # raw keeps any format and stride exactly
+        image, data = texture(3, 2, "FLOAT32_RGB", stride=40)
+        image.save(self.path("float.raw"), "raw")
+        loaded = r.TextureData.from_file(file_name=self.path("float.raw"))
+        self.assertEqual((loaded.pixel_format, loaded.stride, loaded.data), (r.PixelFormat.FLOAT32_RGB, 40, bytearray(data)))
+        with open(self.path("float.raw"), "rb") as f:
+            blob = f.read()
+        self.assertEqual(blob[:28], b"RAWIMG01" + struct.pack("<5i", 3, 2, 40, 12, 30))
+        self.assertEqual(blob[28:], data)
+        del image, loaded
+
+    def test_a_saved_png_is_one_any_reader_opens(self):
+        # (format, PNG colour type, bit depth, the pixels as PNG rows hold them)
+        def big_endian(data):
+            return b"".join(data[i + 1:i + 2] + data[i:i + 1] for i in range(0, len(data), 2))
+
+        def rgba_of_bgra(data):
+            return b"".join(bytes([data[i + 2], data[i + 1], data[i], data[i + 3]]) for i in range(0, len(data), 4))
+        cases = [("L8", 0, 8, lambda d: d), ("L16", 0, 16, big_endian), ("BYTE_LA", 4, 8, lambda d: d),
+                 ("R8G8B8", 2, 8, lambda d: d), ("R8G8B8A8", 6, 8, lambda d: d), ("B8G8R8A8", 6, 8, rgba_of_bgra)]
+        for fmt, colour, depth, rows in cases:
+            with self.subTest(fmt):
+                # smooth gradients with noise, so that rows choose different filters
+                width, height = 40, 30
+                base, _ = texture(width, height, "R8G8B8A8", data=bytes(
+                    ((x * 6 + y * 3) + (x * y) % 5) & 0xFF for y in range(height) for x in range(width) for _ in range(4)))
+                image, data = texture(width, height, fmt) if fmt in ("L16", "BYTE_LA") else (base, None)
+                if fmt not in ("L16", "BYTE_LA", "R8G8B8A8"):
+                    image.transform_pixel_format(getattr(r.PixelFormat, fmt))
+                data = bytes(image.data)
+                stream = io.BytesIO()
+                image.save(stream, "PNG")
+                decoded = read_png(stream.getvalue())
+                self.assertEqual((decoded["size"], decoded["colour"], decoded["depth"]), ((width, height), colour, depth))
+                self.assertEqual(decoded["pixels"], rows(data))
+                self.assertTrue(decoded["filters"] <= {0, 1, 2, 3, 4})
+                del base, image
+        # a varied image uses several filters
+        image, _ = texture(64, 64, "R8G8B8", data=bytes((x * x + y * 7) & 0xFF for y in range(64) for x in range(64)
+                                                            for _ in range(3)))
+        stream = io.BytesIO()
+        image.save(stream, "png")
+        self.assertGreater(len(read_png(stream.getvalue())["filters"]), 1)
+        del image
+
+    def test_the_stand_in_reads_pngs_written_here(self):
+        rng = random.Random(3)
+        width, height = 7, 5
+
+        def rows_of(size):
+            return [bytes(rng.randrange(256) for _ in range(size)) for _ in range(height)]
+        palette = bytes(rng.randrange(256) for _ in range(3 * 4))
+        indices = [bytes(rng.randrange(4) for _ in range(width)) for _ in range(height)]
+        grey1 = [bytes(rng.randrange(256) for _ in range(1)) for _ in range(height)]
+        cases = []
+        for filters in ([0], [1], [2], [3], [4], [0, 1, 2, 3, 4]):
+            rgb = rows_of(width * 3)
+            cases.append(("RGB filters %s" % filters, write_png(width, height, 8, 2, rgb, filters), "R8G8B8", b"".join(rgb)))
+        rgba, grey, ga, grey16 = rows_of(width * 4), rows_of(width), rows_of(width * 2), rows_of(width * 2)
+        cases += [
+            ("RGBA", write_png(width, height, 8, 6, rgba, [4, 3]), "R8G8B8A8", b"".join(rgba)),
+            ("grey", write_png(width, height, 8, 0, grey, [2, 1]), "L8", b"".join(grey)),
+            ("grey with alpha", write_png(width, height, 8, 4, ga, [3]), "BYTE_LA", b"".join(ga)),
+            ("grey 16", write_png(width, height, 16, 0, grey16, [4]), "L16",
+             b"".join(row[i + 1:i + 2] + row[i:i + 1] for row in grey16 for i in range(0, len(row), 2))),
+            ("palette with transparency",
+             write_png(width, height, 8, 3, indices, [1], palette=palette, transparency=b"\x00\x80"), "R8G8B8A8",
+             b"".join(palette[3 * i:3 * i + 3] + bytes([[0, 128, 255, 255][i]]) for row in indices for i in row)),
+            ("grey 1 bit", write_png(width, height, 1, 0, grey1, [0]), "L8",
+             b"".join(bytes(255 * ((row[0] >> (7 - x)) & 1) for x in range(width)) for row in grey1)),
+        ]
+        for label, blob, fmt, pixels in cases:
+            with self.subTest(label):
+                loaded = r.TextureData.from_stream(io.BytesIO(blob))
+                self.assertEqual((loaded.width, loaded.height, loaded.pixel_format), (width, height, getattr(r.PixelFormat, fmt)))
+                self.assertEqual(bytes(loaded.data), pixels)
+                del loaded
+
+    def test_damaged_and_unknown_images_are_refused(self):
+        image, _ = texture(4, 4, "R8G8B8")
+        stream = io.BytesIO()
+        image.save(stream, "png")
+        good = stream.getvalue()
+        damaged = bytearray(good)
+        damaged[40] ^= 0xFF  # inside the first IDAT chunk: its CRC no longer matches
+        interlaced = bytearray(good)
+        interlaced[28] = 1
+        interlaced[29:33] = struct.pack(">I", zlib.crc32(bytes(interlaced[12:29])) & 0xFFFFFFFF)
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+        signature = b"\x89PNG\r\n\x1a\n"
+        # a header promising far more pixels than its data can hold is refused before any allocation
+        huge = (signature + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(b"\x00" * 64)) + chunk(b"IEND", b""))
+        critical = (signature + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0))
+                    + chunk(b"QUUX", b"") + chunk(b"IDAT", zlib.compress(b"\x00\x07")) + chunk(b"IEND", b""))
+        cases = [("a broken CRC", bytes(damaged), "InvalidDataException"),
+                 ("a header promising too much", huge, "InvalidDataException"),
+                 ("an unknown critical chunk", critical, "InvalidDataException"),
+                 ("a truncated file", good[:-20], "InvalidDataException"),
+                 ("not an image", b"GIF89a....", "InvalidDataException"),
+                 ("an interlaced image", bytes(interlaced), "NotSupportedException"),
+                 ("a raw image too short", b"RAWIMG01" + struct.pack("<5i", 4, 4, 4, 1, 1) + bytes(3),
+                  "InvalidDataException")]
+        for label, blob, exception in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    r.TextureData.from_stream(io.BytesIO(blob))
+                self.assertTrue(str(caught.exception).startswith("Proxy error(System.IO.%s)" % exception)
+                                or str(caught.exception).startswith("Proxy error(System.%s)" % exception),
+                                str(caught.exception))
+        for call, exception in [(lambda: image.save(io.BytesIO(), "jpg"), "ArgumentException"),
+                                (lambda: image.save(self.path("x.png"), None), "ArgumentNullException"),
+                                (lambda: r.TextureData.from_stream(None), "ArgumentNullException"),
+                                (lambda: r.TextureData.from_file(self.path("missing.png")), "IO.FileNotFoundException")]:
+            with self.assertRaises(RuntimeError) as caught:
+                call()
+            self.assertTrue(str(caught.exception).startswith("Proxy error(System.%s)" % exception), str(caught.exception))
+        del image
+
+    def test_a_failed_save_keeps_the_file_it_would_replace(self):
+        name = self.path("keep.png")
+        with open(name, "wb") as f:
+            f.write(b"precious")
+        empty = r.TextureData()
+        with self.assertRaises(RuntimeError):
+            empty.save(name)
+        with open(name, "rb") as f:
+            self.assertEqual(f.read(), b"precious")
+        self.assertEqual(os.listdir(self.folder.name), ["keep.png"])  # no partial file left
+        image, _ = texture(2, 2, "L8")
+        image.save(name)
+        self.assertEqual(os.listdir(self.folder.name), ["keep.png"])
+        with open(name, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        del empty, image
+
+    def test_save_overloads(self):
+        image, _ = texture(2, 2, "L8")
+        stream = io.BytesIO()
+        cases = [("save(str)", lambda: image.save(self.path("a.png")), "call_001_Save"),
+                 ("save(str, str)", lambda: image.save(self.path("a"), "raw"), "call_002_Save"),
+                 ("save(file_name=, format=)", lambda: image.save(file_name=self.path("b"), format="png"), "call_002_Save"),
+                 ("save(stream, str)", lambda: image.save(stream, "png"), "call_000_Save"),
+                 ("save(stream=, format=)", lambda: image.save(stream=stream, format="raw"), "call_000_Save"),
+                 ("save(stream)", lambda: image.save(stream), None),
+                 ("save()", lambda: image.save(), None)]
+        for label, call, member in cases:
+            with self.subTest(label):
+                take_trace()
+                trace_on(1)
+                try:
+                    if member is None:
+                        with self.assertRaises(TypeError) as caught:
+                            call()
+                        self.assertEqual(len(caught.exception.args[0]), 3)
+                    else:
+                        self.assertIsNone(call())
+                finally:
+                    trace_on(0)
+                calls = [m for m in take_trace() if m.startswith("TextureData.call_")]
+                self.assertEqual(calls, [] if member is None else ["TextureData." + member])
+        with open(self.path("a"), "rb") as f:
+            self.assertEqual(f.read(8), b"RAWIMG01")  # the format given wins over the name
+        with open(self.path("b"), "rb") as f:
+            self.assertEqual(f.read(4), b"\x89PNG")
+        del image
+
+
+if __name__ == "__main__":
+    unittest.main()
