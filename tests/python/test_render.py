@@ -606,9 +606,10 @@ class Resources(support.HandleAccounting):
         with self.assertRaises(RuntimeError) as caught:
             unit.load(r.TextureData(1, 1, 8, 8, r.PixelFormat.FLOAT16_RGBA, bytes(8)))
         self.assertIn("pixels of the format Float16Rgba are not read as colours", str(caught.exception))
+        # an image short of its pixels is refused where it is made
         with self.assertRaises(RuntimeError) as caught:
             unit.load(r.TextureData(4, 4, 16, 4, r.PixelFormat.R8G8B8A8, bytes(4)))
-        self.assertIn("fewer bytes than its size needs", str(caught.exception))
+        self.assertIn("the pixel data holds 4 bytes; 4 x 4 pixels with a stride of 16 need 64", str(caught.exception))
         del unit, bitmap, cube, caught
 
     def test_render_state_orders_by_its_settings(self):
