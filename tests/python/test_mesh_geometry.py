@@ -258,6 +258,33 @@ class Optimize(support.HandleAccounting):
         self.assertEqual(len(mesh.optimize(True, 0.0, 2.0, 0.0).control_points), 1)
 
 
+class HeightMaps(support.HandleAccounting):
+    """A height map becomes a grid over x-z: one control point per pixel, its height the pixel's level."""
+
+    def points(self, mesh):
+        return [tuple(round(c, 9) for c in (p.x, p.y, p.z, p.w)) for p in mesh.control_points]
+
+    def test_pixels_become_heights_of_a_grid(self):
+        r = orbyte.render
+        levels = [0, 51, 102, 255, 204, 153]    # 3 x 2 grey pixels, rows from the top
+        grey = r.TextureData(3, 2, 3, 1, r.PixelFormat.L8, bytes(levels))
+        expected = [(x, round(levels[z * 3 + x] / 255.0, 9), z, 1.0) for z in range(2) for x in range(3)]
+        mesh = e.Mesh(grey)
+        self.assertEqual(self.points(mesh), expected)
+        # one quad per cell, wound to face +y
+        self.assertEqual([list(p) for p in mesh.polygons], [[0, 3, 4, 1], [1, 4, 5, 2]])
+        # the transform carries every point; a triangle mesh cuts each cell in two
+        moved = e.Mesh(grey, True, u.Matrix4.translate(10.0, 0.0, -1.0))
+        self.assertEqual(self.points(moved), [(x + 10.0, y, z - 1.0, w) for x, y, z, w in expected])
+        self.assertEqual([list(p) for p in moved.polygons], [[0, 3, 4], [0, 4, 1], [1, 4, 5], [1, 5, 2]])
+        self.assertEqual(self.points(e.Mesh(grey, u.Matrix4.scale(2.0, 3.0, 1.0)))[4], (2.0, round(3 * 204 / 255.0, 9), 1.0, 1.0))
+        # a colour image gives its luma; a null map an empty mesh
+        colour = r.TextureData(1, 1, 3, 3, r.PixelFormat.R8G8B8, bytes([255, 0, 0]))
+        self.assertAlmostEqual(e.Mesh(colour).control_points[0].y, 0.299, places=6)
+        self.assertEqual((e.Mesh(None).control_points.__len__(), e.Mesh(None).polygon_count), (0, 0))
+        del grey, mesh, moved, colour
+
+
 class BoundingBoxes(support.HandleAccounting):
     def test_geometry_box_comes_from_the_control_points(self):
         mesh = mesh_of([(1, -2, 3), (-4, 5, 0.5), (0, 0, -6)], [(0, 1, 2)])

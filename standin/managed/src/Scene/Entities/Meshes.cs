@@ -107,24 +107,59 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        // the height map's pixels are read once textures carry them; until then only its size is kept
-        // (none for a null map), and the mesh stays empty
+        // A height map becomes a grid over the x-z plane: the pixel in column x of row z is the
+        // control point (x, level, z), its level the pixel's grey (or alpha) from 0 to 1, carried
+        // by the transform when one is given. Each cell of four neighbours is a quad facing +y,
+        // or two triangles for a triangle mesh. A null map gives an empty mesh.
         public Mesh(TextureData heightMap)
             : base(null)
         {
-            if (heightMap != null) HeightMapSize = (heightMap.Width, heightMap.Height);
+            BuildHeightField(heightMap, false, null);
         }
 
         public Mesh(TextureData heightMap, Matrix4 transform)
-            : this(heightMap)
+            : base(null)
         {
-            HeightMapTransform = transform;
+            BuildHeightField(heightMap, false, transform);
         }
 
         public Mesh(TextureData heightMap, bool triMesh, Matrix4 transform)
-            : this(heightMap, transform)
+            : base(null)
         {
-            HeightMapTriMesh = triMesh;
+            BuildHeightField(heightMap, triMesh, transform);
+        }
+
+        private void BuildHeightField(TextureData heightMap, bool triMesh, Matrix4? transform)
+        {
+            if (heightMap == null) return;
+            int width = heightMap.Width, height = heightMap.Height;
+            var points = (List<Vector4>)ControlPoints;
+            points.Capacity = checked(width * height);
+            for (int z = 0; z < height; z++)
+            {
+                for (int x = 0; x < width; x++)
+                {
+                    var p = new Vector3(x, heightMap.ReadLevel(x, z), z);
+                    if (transform.HasValue) p = transform.Value.TransformPoint(p);
+                    points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+                }
+            }
+            for (int z = 0; z + 1 < height; z++)
+            {
+                for (int x = 0; x + 1 < width; x++)
+                {
+                    int a = z * width + x, b = a + width, c = b + 1, d = a + 1;
+                    if (triMesh)
+                    {
+                        polygons.Add(new[] { a, b, c });
+                        polygons.Add(new[] { a, c, d });
+                    }
+                    else
+                    {
+                        polygons.Add(new[] { a, b, c, d });
+                    }
+                }
+            }
         }
 
         // each polygon is kept as the caller's indices copied at creation
@@ -435,9 +470,6 @@ namespace Zorvik.Orbyte.Entities
             return result;
         }
 
-        internal (int Width, int Height)? HeightMapSize { get; }
-        internal Matrix4? HeightMapTransform { get; }
-        internal bool HeightMapTriMesh { get; }
 
         internal string WatermarkText { get; private set; }
         internal string WatermarkPassword { get; private set; }
