@@ -124,6 +124,20 @@ namespace Zorvik.Orbyte.Entities
             target.Clear();
             target.AddRange(data);
         }
+
+        /// <summary>
+        /// Replaces the target's index list and payload with copies of the source's (nothing
+        /// when they are one element); `setData` fills the target's payload.
+        /// </summary>
+        internal static void CopyElement<T>(VertexElement source, VertexElement target, List<T> data, Action<T[]> setData)
+        {
+            if (target == null) throw new ArgumentNullException(nameof(target));
+            if (ReferenceEquals(target, source)) return;
+            setData(data.ToArray());
+            var indices = new int[source.Indices.Count];
+            source.Indices.CopyTo(indices, 0);
+            target.SetIndices(indices);
+        }
     }
 
     public class VertexElementVector4 : VertexElementVector4Members
@@ -140,15 +154,7 @@ namespace Zorvik.Orbyte.Entities
         public override void SetData(Vector4[] data) => Payloads.Fill(this.data, data, nameof(data));
 
         /// <summary>Replaces the target's index list and payload with copies of this element's.</summary>
-        public override void CopyTo(VertexElementVector4 target)
-        {
-            if (target == null) throw new ArgumentNullException(nameof(target));
-            if (ReferenceEquals(target, this)) return;
-            target.SetData(data.ToArray());
-            var indices = new int[Indices.Count];
-            Indices.CopyTo(indices, 0);
-            target.SetIndices(indices);
-        }
+        public override void CopyTo(VertexElementVector4 target) => Payloads.CopyElement(this, target, data, copied => target.SetData(copied));
 
         public override void Clear()
         {
@@ -176,15 +182,7 @@ namespace Zorvik.Orbyte.Entities
 
         public override void SetData(double[] data) => Payloads.Fill(this.data, data, nameof(data));
 
-        public override void CopyTo(VertexElementDoublesTemplate target)
-        {
-            if (target == null) throw new ArgumentNullException(nameof(target));
-            if (ReferenceEquals(target, this)) return;
-            target.SetData(data.ToArray());
-            var indices = new int[Indices.Count];
-            Indices.CopyTo(indices, 0);
-            target.SetIndices(indices);
-        }
+        public override void CopyTo(VertexElementDoublesTemplate target) => Payloads.CopyElement(this, target, data, copied => target.SetData(copied));
 
         public override void Clear()
         {
@@ -210,15 +208,7 @@ namespace Zorvik.Orbyte.Entities
 
         public override void SetData(int[] data) => Payloads.Fill(this.data, data, nameof(data));
 
-        public override void CopyTo(VertexElementIntsTemplate target)
-        {
-            if (target == null) throw new ArgumentNullException(nameof(target));
-            if (ReferenceEquals(target, this)) return;
-            target.SetData(data.ToArray());
-            var indices = new int[Indices.Count];
-            Indices.CopyTo(indices, 0);
-            target.SetIndices(indices);
-        }
+        public override void CopyTo(VertexElementIntsTemplate target) => Payloads.CopyElement(this, target, data, copied => target.SetData(copied));
 
         public override void Clear()
         {
