@@ -748,6 +748,7 @@ namespace Zorvik.Orbyte
                 Entities.Primitive _ => "Primitive",
                 Entities.Mesh _ => "Mesh",
                 Entities.TriMesh _ => "TriMesh",
+                Entities.PointCloud _ => "PointCloud",
                 Entities.NurbsSurface _ => "NurbsSurface",
                 Entities.Patch _ => "Patch",
                 Entities.Shape _ => "Shape",
