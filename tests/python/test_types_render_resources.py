@@ -218,20 +218,43 @@ class RenderResourceTypeTests(support.HandleAccounting):
         del cube
 
     def test_entities_hand_out_renderer_keys(self):
-        # curves, profiles and point clouds name the key after their kind; a plain entity has none
+        # the geometry names the key after its kind (the family for curves, profiles and
+        # primitives); cameras, lights and skeletons have nothing to draw, so no key
+        e = orbyte.entities
         key_type = orbyte.render.EntityRendererKey
         cases = [
-            (lambda: orbyte.entities.Circle(1.0), "Curve"),
-            (lambda: orbyte.profiles.CircleShape(2.0), "Profile"),
-            (lambda: orbyte.entities.PointCloud(), "PointCloud"),
+            ("Circle", lambda: e.Circle(1.0), "Curve"),
+            ("NurbsCurve", e.NurbsCurve, "Curve"),
+            ("CircleShape", lambda: orbyte.profiles.CircleShape(2.0), "Profile"),
+            ("PointCloud", e.PointCloud, "PointCloud"),
+            ("Mesh", e.Mesh, "Mesh"),
+            ("Box", e.Box, "Primitive"),
+            ("Sphere", e.Sphere, "Primitive"),
+            ("Torus", e.Torus, "Primitive"),
+            ("NurbsSurface", e.NurbsSurface, "NurbsSurface"),
+            ("Patch", e.Patch, "Patch"),
+            ("Shape", e.Shape, "Shape"),
+            ("LinearExtrusion", e.LinearExtrusion, "LinearExtrusion"),
+            ("RevolvedAreaSolid", e.RevolvedAreaSolid, "RevolvedAreaSolid"),
+            ("SweptAreaSolid", e.SweptAreaSolid, "SweptAreaSolid"),
+            ("BooleanOperator", e.BooleanOperator, "BooleanOperator"),
+            ("HalfSpace", e.HalfSpace, "HalfSpace"),
+            ("Camera", e.Camera, None),
+            ("Light", e.Light, None),
+            ("Skeleton", lambda: e.Skeleton("s"), None),
         ]
-        for make_entity, kind in cases:
-            with self.subTest(kind):
-                key = make_entity().get_entity_renderer_key()
-                self.assertIs(type(key), key_type)
-                self.assertEqual(str(key), kind)
-                del key
-        self.assertIsNone(orbyte.entities.Skeleton("s").get_entity_renderer_key())
+        for label, make_entity, kind in cases:
+            with self.subTest(label):
+                entity = make_entity()
+                key = entity.get_entity_renderer_key()
+                if kind is None:
+                    self.assertIsNone(key)
+                else:
+                    self.assertIs(type(key), key_type)
+                    self.assertEqual(str(key), kind)
+                # the base method gives the same key as the type's own
+                self.assertEqual(str(orbyte.Entity.get_entity_renderer_key(entity)), str(key))
+                del entity, key
 
 
 class BufferLoading(support.HandleAccounting):

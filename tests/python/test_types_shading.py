@@ -22,7 +22,6 @@ probe = None
 trace_on = None
 take_trace = None
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-NOT_BUILT = "Proxy error(System.NotImplementedException): %s is not built yet"
 
 
 def setUpModule():
@@ -272,7 +271,8 @@ class ShadingTypeTests(support.HandleAccounting):
 
 
 class SceneRender(support.HandleAccounting):
-    """Rendering a scene: every overload of the set reaches its own shim member."""
+    """Rendering a scene: every overload of the set reaches its own shim member and draws
+    (an empty scene: the background only) into its file or bitmap."""
 
     def reset_probe(self):
         trace_on(0)
@@ -282,34 +282,56 @@ class SceneRender(support.HandleAccounting):
         take_trace()
         trace_on(1)
         try:
-            with self.assertRaises(RuntimeError) as caught:
-                call()
+            self.assertIsNone(call())
         finally:
             trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m], str(caught.exception)
+        return [m for m in take_trace() if ".btp_" not in m]
 
     def test_each_overload_runs_its_member(self):
         o = orbyte
+        r = o.render
+        folder = tempfile.mkdtemp(prefix="orbyte-render-")
+        self.addCleanup(shutil.rmtree, folder)
         scene, camera = o.Scene(), o.entities.Camera("c")
-        bitmap, options = o.render.TextureData(), o.ImageRenderOptions()
+        bitmap = r.TextureData(4, 3, r.PixelFormat.R8G8B8A8)
+        options = o.ImageRenderOptions()
+        options.background_color = o.utilities.Vector3(0.2, 0.4, 0.6)
         size = o.utilities.Vector2(4.0, 3.0)
+        black, background = (0, 0, 0, 255), (51, 102, 153, 255)
+        path = lambda name: os.path.join(folder, name)  # noqa: E731
+
+        def read(name):
+            image = r.TextureData.from_file(path(name))
+            return image.width, image.height, tuple(bytes(image.data)[:4])
+
+        def filled():
+            data = bytes(bitmap.data)
+            self.assertEqual(len(set(data[i:i + 4] for i in range(0, len(data), 4))), 1)
+            return 4, 3, tuple(data[:4])
+
+        # the default size of a file rendered without one is 1024 x 768
         cases = [
-            ("render(camera, str)", lambda: scene.render(camera, "x.png"), "Scene.call_000_Render"),
-            ("render(camera, str, size, format)", lambda: scene.render(camera, "x", size, "png"),
-             "Scene.call_001_Render"),
+            ("render(camera, str)", lambda: scene.render(camera, path("a.png")), "Scene.call_000_Render",
+             lambda: read("a.png"), (1024, 768, black)),
+            ("render(camera, str, size, format)", lambda: scene.render(camera, path("b"), size, "png"),
+             "Scene.call_001_Render", lambda: read("b"), (4, 3, black)),
             ("render(camera, str, size, format, options)",
-             lambda: scene.render(camera, "x", size, "png", options), "Scene.call_002_Render"),
-            ("render(camera, TextureData)", lambda: scene.render(camera, bitmap), "Scene.call_003_Render"),
+             lambda: scene.render(camera, path("c.img"), size, "raw", options), "Scene.call_002_Render",
+             lambda: read("c.img"), (4, 3, background)),
+            ("render(camera, TextureData)", lambda: scene.render(camera, bitmap), "Scene.call_003_Render",
+             filled, (4, 3, black)),
             ("render(camera, TextureData, options)", lambda: scene.render(camera, bitmap, options),
-             "Scene.call_004_Render"),
+             "Scene.call_004_Render", filled, (4, 3, background)),
             ("render with no options", lambda: scene.render(camera=camera, bitmap=bitmap, options=None),
-             "Scene.call_004_Render"),
+             "Scene.call_004_Render", filled, (4, 3, black)),
         ]
-        for label, call, member in cases:
+        for label, call, member, result, expected in cases:
             with self.subTest(label):
-                members, text = self.ran(call)
-                self.assertEqual(members[:1], [member])
-                self.assertEqual(text, NOT_BUILT % "Scene.Render")
+                self.assertEqual(self.ran(call)[:1], [member])
+                self.assertEqual(result(), expected)
+        # a raw file is told from a PNG by its first bytes, whatever its name
+        with open(path("c.img"), "rb") as raw, open(path("b"), "rb") as png:
+            self.assertNotEqual(raw.read(8), png.read(8))
         del scene, camera, bitmap, options, size
 
     def test_refusals_list_every_overload(self):

@@ -6,6 +6,9 @@ using System.Text;
 using Zorvik.Orbyte.Animation;
 using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
+using ImageFiles = Zorvik.Orbyte.Render.ImageFiles;
+using SceneRasterizer = Zorvik.Orbyte.Render.SceneRasterizer;
+using TextureData = Zorvik.Orbyte.Render.TextureData;
 
 namespace Zorvik.Orbyte
 {
@@ -135,6 +138,57 @@ namespace Zorvik.Orbyte
 
         public override void Save(Stream stream, SaveOptions options) =>
             SceneExchange.Save(this, stream, (options ?? throw new ArgumentNullException(nameof(options))).FileFormat, options);
+
+        /// <summary>
+        /// Renders the scene seen through the camera into an image file of the default size
+        /// (SceneRasterizer.DefaultWidth x DefaultHeight, 1024 x 768) on a black background,
+        /// in the format the file name's extension names (".raw" raw, anything else PNG).
+        /// </summary>
+        public override void Render(Entities.Camera camera, string file_name)
+        {
+            if (file_name == null) throw new ArgumentNullException(nameof(file_name));
+            Render(camera, file_name, new Vector2(SceneRasterizer.DefaultWidth, SceneRasterizer.DefaultHeight),
+                   ImageFiles.FormatOfFileName(file_name), null);
+        }
+
+        public override void Render(Entities.Camera camera, string file_name, Vector2 size, string format) =>
+            Render(camera, file_name, size, format, null);
+
+        /// <summary>
+        /// Renders into an image file of the size (whole pixels, 1 or more each way) in the
+        /// format "png" or "raw", on the options' background colour (black without options).
+        /// </summary>
+        public override void Render(Entities.Camera camera, string file_name, Vector2 size, string format, ImageRenderOptions options)
+        {
+            if (camera == null) throw new ArgumentNullException(nameof(camera));
+            if (file_name == null) throw new ArgumentNullException(nameof(file_name));
+            if (format == null) throw new ArgumentNullException(nameof(format));
+            ImageFiles.FormatOf(format);
+            int width = Pixels(size.X, "width"), height = Pixels(size.Y, "height");
+            var image = SceneRasterizer.Render(RootNode, camera, width, height, options?.BackgroundColor ?? Vector3.Zero);
+            SceneRasterizer.ToTextureData(image).Save(file_name, format);
+        }
+
+        public override void Render(Entities.Camera camera, TextureData bitmap) => Render(camera, bitmap, null);
+
+        /// <summary>Renders into the bitmap's pixels, at its size and in its pixel format, on the options' background colour.</summary>
+        public override void Render(Entities.Camera camera, TextureData bitmap, ImageRenderOptions options)
+        {
+            if (camera == null) throw new ArgumentNullException(nameof(camera));
+            if (bitmap == null) throw new ArgumentNullException(nameof(bitmap));
+            if (bitmap.Width == 0 || bitmap.Height == 0)
+                throw new ArgumentException("the bitmap has no pixels to render into (" + bitmap.Width + " x " + bitmap.Height
+                                            + "); make it with a size and a pixel format", nameof(bitmap));
+            var image = SceneRasterizer.Render(RootNode, camera, bitmap.Width, bitmap.Height, options?.BackgroundColor ?? Vector3.Zero);
+            SceneRasterizer.Fill(bitmap, image);
+        }
+
+        private static int Pixels(double value, string which)
+        {
+            if (!(value >= 1 && value <= 1 << 16) || value != Math.Floor(value))
+                throw new ArgumentOutOfRangeException("size", "the image " + which + " must be a whole number of pixels from 1 to 65536, not " + value);
+            return (int)value;
+        }
 
         /// <summary>The stand-in's own document: a header line, then one node per line, indented by depth.</summary>
         internal byte[] Document()
@@ -680,8 +734,33 @@ namespace Zorvik.Orbyte
         /// <summary>The box of the entity in its own coordinates; the null box for an entity without geometry.</summary>
         public virtual BoundingBox GetBoundingBox() => BoundingBox.Null;
 
-        /// <summary>The key of the entity renderer that draws the entity; none for an entity of no renderable kind.</summary>
-        public virtual Render.EntityRendererKey GetEntityRendererKey() => null;
+        /// <summary>
+        /// The key of the entity renderer that draws the entity, named after its kind: the
+        /// family for the primitives ("Primitive", as curves give "Curve" and profiles
+        /// "Profile"), the type's own name for the other geometry ("Mesh", "TriMesh",
+        /// "PointCloud", "NurbsSurface", "Patch", "Shape", the solids, "BooleanOperator",
+        /// "HalfSpace"). Cameras, lights and skeletons have nothing to draw, so no key.
+        /// </summary>
+        public virtual Render.EntityRendererKey GetEntityRendererKey()
+        {
+            string kind = this switch
+            {
+                Entities.Primitive _ => "Primitive",
+                Entities.Mesh _ => "Mesh",
+                Entities.TriMesh _ => "TriMesh",
+                Entities.PointCloud _ => "PointCloud",
+                Entities.NurbsSurface _ => "NurbsSurface",
+                Entities.Patch _ => "Patch",
+                Entities.Shape _ => "Shape",
+                Entities.LinearExtrusion _ => "LinearExtrusion",
+                Entities.RevolvedAreaSolid _ => "RevolvedAreaSolid",
+                Entities.SweptAreaSolid _ => "SweptAreaSolid",
+                Entities.BooleanOperator _ => "BooleanOperator",
+                Entities.HalfSpace _ => "HalfSpace",
+                _ => null,
+            };
+            return kind == null ? null : new Render.EntityRendererKey(kind);
+        }
 
         public List<Node> ParentNodes => new List<Node>(_parents);
 

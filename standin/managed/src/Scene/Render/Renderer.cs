@@ -12,10 +12,11 @@ namespace Zorvik.Orbyte.Render
     /// begins the frame, prepares the render queue for each entity under the renderer's
     /// node that it renders (by the entity's key; the fallback renderer takes the others),
     /// renders each queued entry into the renderer's command list, and ends the frame;
-    /// then the software rasteriser draws the meshes under the node, seen through the
-    /// view and projection matrices of the renderer's variables and lit by a white light
-    /// along the view direction, over the background colour of the target's first enabled
-    /// viewport, into the first colour target of a render texture.
+    /// then the software rasteriser draws the meshes under the node in their materials'
+    /// diffuse colours and lit by the lights under the node (see SceneRasterizer), seen
+    /// through the view and projection matrices of the renderer's variables, over the
+    /// background colour of the target's first enabled viewport, into the first colour
+    /// target of a render texture.
     /// </summary>
     public class Renderer : RendererMembers, IDisposable
     {
@@ -187,30 +188,12 @@ namespace Zorvik.Orbyte.Render
                 image.Background = viewport.BackgroundColor;
                 break;
             }
-            image.Clear();
-            // the light travels along the view direction (the view's -Z axis)
-            Matrix4 eye = image.View.Inverse();
-            image.Lights.Add(RasterLight.Directional(new Vector3(-eye.m20, -eye.m21, -eye.m22), new Vector3(1, 1, 1)));
-            foreach ((Node node, Entity entity) in Walk(Node))
-            {
-                if (!(entity is Mesh mesh)) continue;
-                Matrix4 world = node.EvaluateGlobalTransform(true);
-                var corners = new List<Vector3>();
-                foreach (Vector4 p in mesh.ControlPoints) corners.Add(world.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
-                List<int> triangles = Triangulation.Fan(mesh.Polygons);
-                for (int i = 0; i + 2 < triangles.Count; i += 3)
-                {
-                    int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
-                    if (a < 0 || b < 0 || c < 0 || a >= corners.Count || b >= corners.Count || c >= corners.Count)
-                        throw new InvalidOperationException("the mesh '" + mesh.Name + "' names a control point it does not have");
-                    image.DrawTriangle(corners[a], corners[b], corners[c], DefaultDiffuse);
-                }
-            }
+            SceneRasterizer.Draw(image, Node);
             return image;
         }
 
-        /// <summary>The colour the rasteriser gives a mesh (materials are not read yet).</summary>
-        public static readonly Vector3 DefaultDiffuse = new Vector3(0.8, 0.8, 0.8);
+        /// <summary>The colour the rasteriser gives a mesh without a material of a known kind.</summary>
+        public static readonly Vector3 DefaultDiffuse = SceneRasterizer.DefaultDiffuse;
 
         // every node under the root (the root included), depth first, with each of its entities
         private static IEnumerable<(Node, Entity)> Walk(Node root)

@@ -1,0 +1,315 @@
+"""Rendering a scene to an image: a known scene (boxes, a camera, lights) drawn by
+`Scene.render` into a TextureData and into image files read back, checked by pixels
+against the flat shading computed here; what the renderer's own frame reads the same
+way (materials, lights); and the refusals of bad cameras, sizes, formats and bitmaps."""
+import math
+import os
+import shutil
+import tempfile
+
+import support
+import test_render as rendering
+
+orbyte = None
+WIDTH, HEIGHT = 64, 48
+BACKGROUND = (0.1, 0.2, 0.3)
+LIGHT = (1.0, -1.0, -2.0)  # a directional light's travel, towards the lower right and away from the camera
+
+
+def setUpModule():
+    global orbyte
+    rendering.setUpModule()
+    orbyte = rendering.orbyte
+
+
+def vector(*values):
+    return orbyte.utilities.Vector3(*[float(v) for v in values])
+
+
+def lambert_factor(normal, travel):
+    """How much of a light travelling along `travel` a face of the normal receives."""
+    length = math.sqrt(sum(t * t for t in travel))
+    return max(0.0, sum(-n * t for n, t in zip(normal, travel)) / length)
+
+
+def shade(diffuse, factor, light=(1.0, 1.0, 1.0)):
+    return rendering.colour([d * factor * c for d, c in zip(diffuse, light)])
+
+
+def column(x, distance):
+    """The pixel column where a point x units right of the view axis, `distance` ahead, lands
+    (the camera's vertical field of view is 60 degrees, the image 64 x 48)."""
+    return rendering.perspective_column(x, distance, 60.0, WIDTH, HEIGHT)
+
+
+class BoxScene(object):
+    """A scene with a camera at (0, 0, 5) looking down -Z and whatever boxes and lights are added."""
+
+    def __init__(self):
+        e = orbyte.entities
+        self.scene = orbyte.Scene()
+        self.camera = e.Camera("camera")
+        self.camera.field_of_view = 60.0
+        node = self.scene.root_node.create_child_node("camera", self.camera, None)
+        node.transform.set_translation(0.0, 0.0, 5.0)
+        self.camera.direction = vector(0, 0, -1)
+        self.options = orbyte.ImageRenderOptions()
+        self.options.background_color = vector(*BACKGROUND)
+        self.boxes, self.lights = [], []
+
+    def box(self, size, z, material, name="box"):
+        self.boxes.append(orbyte.entities.Box(size, size, size))
+        node = self.scene.root_node.create_child_node(name, self.boxes[-1], material)
+        node.transform.set_translation(0.0, 0.0, float(z))
+        return node
+
+    def light(self, kind, direction=None, position=None, colour=None, intensity=None, name="light"):
+        light = orbyte.entities.Light(name, kind)
+        self.lights.append(light)
+        node = self.scene.root_node.create_child_node(name, light, None)
+        if position is not None:
+            node.transform.set_translation(*[float(p) for p in position])
+        if direction is not None:
+            light.direction = vector(*direction)
+        if colour is not None:
+            light.color = vector(*colour)
+        if intensity is not None:
+            light.intensity = float(intensity)
+        return node
+
+    def bitmap(self, pixel_format=None):
+        r = orbyte.render
+        bitmap = r.TextureData(WIDTH, HEIGHT, pixel_format or r.PixelFormat.R8G8B8A8)
+        self.scene.render(self.camera, bitmap, self.options)
+        return bitmap
+
+
+def lambert(rgb):
+    material = orbyte.shading.LambertMaterial("lambert")
+    material.diffuse_color = vector(*rgb)
+    return material
+
+
+def image_of(texture_data):
+    return rendering.Image(bytes(texture_data.data), texture_data.width, texture_data.height, texture_data.stride)
+
+
+class RenderedPixels(support.HandleAccounting):
+    def setUp(self):
+        super(RenderedPixels, self).setUp()
+        self.folder = tempfile.mkdtemp(prefix="orbyte-scene-render-")
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def test_one_lit_box_into_a_bitmap_and_a_png_file(self):
+        diffuse = (0.9, 0.5, 0.2)
+        made = BoxScene()
+        made.box(1.0, 0.0, lambert(diffuse))
+        made.light(orbyte.entities.LightType.DIRECTIONAL, direction=LIGHT)
+        bitmap = made.bitmap()
+        image = image_of(bitmap)
+        self.assertEqual((bitmap.width, bitmap.height), (WIDTH, HEIGHT))
+        lit = shade(diffuse, lambert_factor((0, 0, 1), LIGHT))
+        self.assertEqual(lit, (187, 104, 42, 255))
+        self.assertEqual(image.at(32, 24), lit)
+        for corner in ((0, 0), (63, 0), (0, 47), (63, 47)):
+            self.assertEqual(image.at(*corner), rendering.colour(BACKGROUND))
+        # the front face (z = 0.5, 4.5 ahead) ends where the perspective puts x = 0.5
+        edge = column(0.5, 4.5)
+        self.assertEqual(image.at(int(math.floor(edge - 0.5)), 24), lit)
+        self.assertEqual(image.at(int(math.floor(edge + 0.5)), 24), rendering.colour(BACKGROUND))
+        # the same render written as PNG reads back as the same pixels
+        path = os.path.join(self.folder, "box.png")
+        made.scene.render(made.camera, path, orbyte.utilities.Vector2(float(WIDTH), float(HEIGHT)), "png",
+                          made.options)
+        with open(path, "rb") as written:
+            self.assertEqual(written.read(8), b"\x89PNG\r\n\x1a\n")
+        read = orbyte.render.TextureData.from_file(path)
+        self.assertEqual((read.width, read.height), (WIDTH, HEIGHT))
+        self.assertEqual(image_of(read).at(32, 24), lit)
+        self.assertEqual(image_of(read).at(0, 0), rendering.colour(BACKGROUND))
+        self.assertEqual(bytes(read.data), bytes(bitmap.data))
+        del made, bitmap, read
+
+    def test_a_nearer_box_hides_a_farther_one_in_either_order(self):
+        near, far = (0.9, 0.1, 0.1), (0.2, 0.8, 0.3)
+        factor = lambert_factor((0, 0, 1), LIGHT)
+        for order in ("near first", "far first"):
+            with self.subTest(order):
+                made = BoxScene()
+                albedo = orbyte.shading.PbrMaterial(vector(*far))  # the albedo of a metallic-roughness material
+                boxes = [lambda: made.box(0.4, 2.5, lambert(near), "near"), lambda: made.box(2.0, 0.0, albedo, "far")]
+                for add in (boxes if order == "near first" else boxes[::-1]):
+                    add()
+                made.light(orbyte.entities.LightType.DIRECTIONAL, direction=LIGHT)
+                image = image_of(made.bitmap())
+                self.assertEqual(image.at(32, 24), shade(near, factor))
+                # beside the near box (it ends 0.2 / 2.3 off the axis), the far one's front (1 / 4)
+                self.assertLess(column(0.2, 2.3) + 1, 39)
+                self.assertLess(39, column(1.0, 4.0) - 1)
+                self.assertEqual(image.at(39, 24), shade(far, factor))
+                self.assertEqual(image.at(2, 2), rendering.colour(BACKGROUND))
+                del made, albedo, boxes
+
+    def test_lights_and_materials_shade_the_front_face(self):
+        e = orbyte.entities
+        grey = (0.8, 0.8, 0.8)
+        phong = orbyte.shading.PhongMaterial("phong")
+        phong.diffuse_color = vector(0.3, 0.6, 0.9)
+        cases = [
+            # label, material, diffuse, lights (kind, keywords), the light each face point receives
+            ("no material: grey", None, grey, [(e.LightType.DIRECTIONAL, {"direction": LIGHT})],
+             (lambert_factor((0, 0, 1), LIGHT),) * 3),
+            ("Phong diffuse colour", phong, (0.3, 0.6, 0.9), [(e.LightType.DIRECTIONAL, {"direction": LIGHT})],
+             (lambert_factor((0, 0, 1), LIGHT),) * 3),
+            ("colour times intensity", None, grey,
+             [(e.LightType.DIRECTIONAL, {"direction": (0, 0, -1), "colour": (1.0, 0.5, 0.25), "intensity": 0.5})],
+             (0.5, 0.25, 0.125)),
+            ("two lights add up", None, grey,
+             [(e.LightType.DIRECTIONAL, {"direction": (0, 0, -1), "intensity": 0.5}),
+              (e.LightType.DIRECTIONAL, {"direction": LIGHT, "intensity": 0.25})],
+             (0.5 + 0.25 * lambert_factor((0, 0, 1), LIGHT),) * 3),
+            ("a light from behind leaves the face dark", None, grey,
+             [(e.LightType.DIRECTIONAL, {"direction": (0, 0, 1)})], (0.0,) * 3),
+            # a point light far ahead on the axis: the face's points see it head on
+            ("point light", None, grey, [(e.LightType.POINT, {"position": (0, 0, 1000)})], (1.0,) * 3),
+            # behind the box, a point light reaches the back face only
+            ("point light behind", None, grey, [(e.LightType.POINT, {"position": (0, 0, -1000)})], (0.0,) * 3),
+            # without lights the scene is lit along the view direction
+            ("no light", None, grey, [], (1.0,) * 3),
+        ]
+        for label, material, diffuse, lights, received in cases:
+            with self.subTest(label):
+                made = BoxScene()
+                made.box(1.0, 0.0, material)
+                for i, (kind, keywords) in enumerate(lights):
+                    made.light(kind, name="light%d" % i, **keywords)
+                expected = rendering.colour([d * r for d, r in zip(diffuse, received)])
+                self.assertEqual(image_of(made.bitmap()).at(32, 24), expected)
+                del made
+        del phong
+
+    def test_what_is_hidden_excluded_or_dark_draws_nothing(self):
+        made = BoxScene()
+        node = made.box(1.0, 0.0, lambert((1.0, 1.0, 1.0)))
+        made.light(orbyte.entities.LightType.DIRECTIONAL, direction=(0, 0, 1))  # from behind: dark face
+        light = made.lights[-1]
+        self.assertEqual(image_of(made.bitmap()).at(32, 24), (0, 0, 0, 255))
+        # a light that casts no light counts as none: the view light shows the face
+        light.cast_light = False
+        self.assertEqual(image_of(made.bitmap()).at(32, 24), (255, 255, 255, 255))
+        box = made.boxes[-1]
+        box.excluded = True
+        self.assertEqual(image_of(made.bitmap()).at(32, 24), rendering.colour(BACKGROUND))
+        box.excluded = False
+        node.visible = False
+        self.assertEqual(image_of(made.bitmap()).at(32, 24), rendering.colour(BACKGROUND))
+        del made, node, light, box
+
+    def test_the_camera_decides_the_view(self):
+        e = orbyte.entities
+        made = BoxScene()
+        made.box(1.0, 0.0, None)
+        grey = rendering.colour((0.8, 0.8, 0.8))
+        background = rendering.colour(BACKGROUND)
+        # orthographic, 4 units high: the unit box spans 12 of 48 rows and 12 of 64 columns
+        made.camera.projection_type = e.ProjectionType.ORTHOGRAPHIC
+        made.camera.ortho_height = 4.0
+        image = image_of(made.bitmap())
+        self.assertEqual([image.at(32, y) for y in (17, 18, 29, 30)], [background, grey, grey, background])
+        self.assertEqual([image.at(x, 24) for x in (25, 26, 37, 38)], [background, grey, grey, background])
+        # aimed at a target node beside the box, the box leaves the middle
+        made.camera.projection_type = e.ProjectionType.PERSPECTIVE
+        made.camera.target = made.scene.root_node.create_child_node("aside")
+        made.camera.target.transform.set_translation(3.0, 0.0, 0.0)
+        image = image_of(made.bitmap())
+        self.assertEqual(image.at(32, 24), background)
+        # looking straight down with the default up vector still gives a view
+        made.camera.target = None
+        made.camera.parent_node.transform.set_translation(0.0, 5.0, 0.0)
+        made.camera.direction = vector(0, -1, 0)
+        self.assertEqual(image_of(made.bitmap()).at(32, 24), grey)
+        del made, image
+
+    def test_the_bitmap_keeps_its_pixel_format(self):
+        r = orbyte.render
+        made = BoxScene()
+        made.box(1.0, 0.0, lambert((0.9, 0.5, 0.2)))
+        made.light(orbyte.entities.LightType.DIRECTIONAL, direction=LIGHT)
+        rgba = image_of(made.bitmap()).at(32, 24)
+        bgr = made.bitmap(r.PixelFormat.B8G8R8)
+        self.assertEqual((bgr.pixel_format, bgr.bytes_per_pixel), (r.PixelFormat.B8G8R8, 3))
+        i = 24 * bgr.stride + 32 * 3
+        self.assertEqual(tuple(bytes(bgr.data)[i:i + 3]), rgba[2::-1])
+        del made, bgr
+
+
+class RenderRefusals(support.HandleAccounting):
+    def test_bad_arguments_are_refused(self):
+        r, U = orbyte.render, orbyte.utilities
+        made = BoxScene()
+        folder = tempfile.mkdtemp(prefix="orbyte-scene-render-")
+        self.addCleanup(shutil.rmtree, folder)
+        path = os.path.join(folder, "x.png")
+        bitmap = r.TextureData(4, 4, r.PixelFormat.R8G8B8A8)
+        sized = U.Vector2(4.0, 4.0)
+        no_direction = orbyte.entities.Camera("blind")
+        no_direction.direction = vector(0, 0, 0)
+        flat = orbyte.entities.Camera("flat")
+        flat.near_plane = 0.0
+        out_of_range = "Proxy error(System.ArgumentOutOfRangeException): the image %s must be a whole number of pixels" \
+                       " from 1 to 65536, not %s (Parameter 'size')"
+        cases = [
+            ("no camera", lambda: made.scene.render(None, bitmap), rendering.NULL % "camera"),
+            ("no file name", lambda: made.scene.render(made.camera, None), rendering.NULL % "file_name"),
+            ("no format", lambda: made.scene.render(made.camera, path, sized, None), rendering.NULL % "format"),
+            ("no bitmap", lambda: made.scene.render(made.camera, None, None), rendering.NULL % "bitmap"),
+            ("unknown format", lambda: made.scene.render(made.camera, path, sized, "jpg"),
+             "Proxy error(System.ArgumentException): unknown image format 'jpg': the formats are \"png\" and \"raw\""
+             " (Parameter 'format')"),
+            ("no width", lambda: made.scene.render(made.camera, path, U.Vector2(0.0, 4.0), "png"),
+             out_of_range % ("width", "0")),
+            ("part of a pixel", lambda: made.scene.render(made.camera, path, U.Vector2(4.0, 2.5), "png"),
+             out_of_range % ("height", "2.5")),
+            ("not a number", lambda: made.scene.render(made.camera, path, U.Vector2(float("nan"), 4.0), "png"),
+             out_of_range % ("width", "NaN")),
+            ("an empty bitmap", lambda: made.scene.render(made.camera, r.TextureData()),
+             "Proxy error(System.ArgumentException): the bitmap has no pixels to render into (0 x 0); make it with"
+             " a size and a pixel format (Parameter 'bitmap')"),
+            ("a camera without direction", lambda: made.scene.render(no_direction, bitmap),
+             "Proxy error(System.InvalidOperationException): the camera 'blind' has no direction to look along"),
+            ("a near plane at the eye", lambda: made.scene.render(flat, bitmap),
+             "Proxy error(System.ArgumentException): a perspective camera needs 0 < near plane < far plane, not 0"
+             " and 1000"),
+        ]
+        for label, call, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    call()
+                self.assertEqual(str(caught.exception), text)
+        # nothing was written by the refused calls
+        self.assertEqual(os.listdir(folder), [])
+        del made, bitmap, sized, no_direction, flat, caught
+
+
+class RendererReadsTheScene(support.HandleAccounting):
+    """The renderer's frame draws through the same routine: materials and lights under its node."""
+
+    def test_a_material_and_a_light_under_the_renderer_node(self):
+        r = orbyte.render
+        with r.Renderer.create_renderer() as renderer:
+            target = renderer.render_factory.create_render_texture(r.RenderParameters(True, 32, 24, 8), WIDTH, HEIGHT)
+            target.create_viewport(orbyte.entities.Camera("c"), vector(*BACKGROUND),
+                                   orbyte.utilities.RelativeRectangle.from_scale(0.0, 0.0, 1.0, 1.0))
+            root = orbyte.Node("root")
+            diffuse = (0.9, 0.5, 0.2)
+            root.create_child_node("square", rendering.square_mesh(1.0), lambert(diffuse))
+            light = orbyte.entities.Light("sun", orbyte.entities.LightType.DIRECTIONAL)
+            light.direction = vector(*LIGHT)
+            root.create_child_node("sun", light, None)
+            renderer.node = root
+            renderer.variables.matrix_view, renderer.variables.matrix_projection = rendering.perspective_and_view()
+            renderer.render(target)
+            image = rendering.bitmap_image(rendering.texture_2d(target.targets[0]).to_bitmap())
+            self.assertEqual(image.at(32, 24), shade(diffuse, lambert_factor((0, 0, 1), LIGHT)))
+            self.assertEqual(image.at(2, 2), rendering.colour(BACKGROUND))
+        del renderer, target, root, light, image
