@@ -15,6 +15,13 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
+        /// <summary>
+        /// Each concrete element names its kind; the bare element and the three payload
+        /// templates, which only the test probe makes, have none.
+        /// </summary>
+        public override VertexElementType VertexElementType =>
+            throw new NotSupportedException("a bare " + GetType().Name + " has no element kind");
+
         public override string Name { get; set; }
         public override MappingMode MappingMode { get; set; }
         public override ReferenceMode ReferenceMode { get; set; }
