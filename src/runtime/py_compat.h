@@ -66,6 +66,17 @@ static inline PyObject* PyShCompat_NewCFunction(PyMethodDef* def, PyObject* self
 // 3.6 builds carry their own copies of the two (slice_indices.h).
 #define PYSH_HAS_SLICE_UNPACK (PY_VERSION_HEX >= 0x03070000)
 
+// PyObject_VectorcallMethod: a method called without a bound method or an argument tuple.
+#define PYSH_HAS_VECTORCALL_METHOD (PY_VERSION_HEX >= 0x03090000)
+
+// A process-wide list of released instances is safe where the interpreter lock serialises
+// every use (a single-phase module never shares a process with a second object allocator).
+#ifdef Py_GIL_DISABLED
+#define PYSH_HAS_INSTANCE_FREE_LIST 0
+#else
+#define PYSH_HAS_INSTANCE_FREE_LIST 1
+#endif
+
 // A heap type from a specification, bound to its module where the interpreter offers it.
 static inline PyObject* PyShCompat_TypeFromSpec(PyObject* module, PyType_Spec* spec) {
 #if PY_VERSION_HEX >= 0x03090000

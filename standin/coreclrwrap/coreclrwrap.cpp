@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #define WRAP_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -98,6 +99,17 @@ void log_bind(const char* assembly, const char* type, const char* member, int co
     }
 }
 
+// The garbage collector's settings of the hosted runtime, what an application's
+// runtime configuration would give it; a key the host passes itself wins. Pixel
+// buffers of a few MiB are made and dropped at the rate of the calls that carry
+// images: with regions large enough to hold them, they stay in the young
+// generation, whose memory is reused at once, instead of the large-object heap,
+// which gives back and asks again for fresh pages of the system on every cycle.
+const char* const kGcSettings[][2] = {
+    {"System.GC.RegionSize", "33554432"},    // 32 MiB
+    {"System.GC.LOHThreshold", "16777216"},  // 16 MiB
+};
+
 }  // namespace
 
 WRAP_EXPORT int coreclr_wrap_load(const char* path) {
@@ -127,8 +139,24 @@ WRAP_EXPORT int coreclr_wrap_initialize(const char* exe_path, const char* domain
     if (g_runtime.initialize == nullptr) return kNotLoaded;
     if (g_runtime.domain_ready) return 0;
 
-    int rc = g_runtime.initialize(exe_path, domain_name, count, keys, values,
-                                  &g_runtime.host_handle, &g_runtime.domain_id);
+    // a list the runtime would refuse goes on as it is, for the runtime's own answer
+    std::vector<const char*> all_keys, all_values;
+    if (count >= 0 && (count == 0 || (keys != nullptr && values != nullptr))) {
+        all_keys.assign(keys, keys + count);
+        all_values.assign(values, values + count);
+        for (const auto& setting : kGcSettings) {
+            bool given = false;
+            for (const char* key : all_keys) given = given || std::strcmp(key, setting[0]) == 0;
+            if (given) continue;
+            all_keys.push_back(setting[0]);
+            all_values.push_back(setting[1]);
+        }
+        count = static_cast<int>(all_keys.size());
+        keys = all_keys.data();
+        values = all_values.data();
+    }
+    int rc = g_runtime.initialize(exe_path, domain_name, count, keys, values, &g_runtime.host_handle,
+                                  &g_runtime.domain_id);
     if (rc == 0) {
         g_runtime.domain_ready = true;
         pthread_atfork(nullptr, nullptr, &mark_forked_child);

@@ -117,6 +117,27 @@ class LifetimeTests(WrapperCase):
         self.assertEqual(probe.live(), self.live_at_start + 100)
         del objects
 
+    def test_wrappers_made_after_others_died_are_whole_objects_of_their_own_type(self):
+        # the memory of a dropped wrapper serves the next one made, whatever its type:
+        # class results, subclass results and value types in turn
+        u = orbyte.utilities
+        for _ in range(3):
+            made = []
+            for i in range(40):
+                made.append((orbyte.FileFormat.WAVEFRONT_OBJ, orbyte.FileFormat.PLY, u.Vector3(float(i), 2.0, 3.0)))
+            self.assertEqual(probe.live(), self.live_at_start + 120)
+            for i, (obj, ply, vector) in enumerate(made):
+                self.assertIs(type(obj), orbyte.FileFormat)
+                self.assertIs(type(ply), orbyte.formats.PlyFormat)
+                self.assertIs(type(vector), u.Vector3)
+                self.assertEqual((obj.extension, ply.extension), (".obj", ".ply"))
+                self.assertEqual((vector.x, vector.y), (float(i), 2.0))
+                # the value-type slots read the handle as a boxed value
+                self.assertEqual(vector, u.Vector3(float(i), 2.0, 3.0))
+                self.assertEqual(hash(vector), hash(u.Vector3(float(i), 2.0, 3.0)))
+            del made, obj, ply, vector
+            self.assertEqual(probe.live(), self.live_at_start)
+
     def test_failed_creation_releases_the_handle_at_once(self):
         for type_ in (SealRef, SealValue):
             with self.subTest(type=type_.__name__):

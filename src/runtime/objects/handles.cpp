@@ -227,16 +227,30 @@ bool refuse_unknown_kind(const VariantArg& value) {
 
 }  // namespace
 
-void fn_release_handle_keeping_error(void* handle, bool is_struct, PyObject* context) {
-    if (handle == nullptr) return;
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
+namespace {
+
+void free_handle(void* handle, bool is_struct) {
     ExchangeHost& exchange = ExchangeHost::get_instance();
     if (is_struct) {
         exchange.free_struct(handle);
     } else {
         exchange.free_instance(handle);
     }
+}
+
+}  // namespace
+
+void fn_release_handle_keeping_error(void* handle, bool is_struct, PyObject* context) {
+    if (handle == nullptr) return;
+    // the usual case, no error pending, needs no error kept aside
+    if (!PyErr_Occurred()) {
+        free_handle(handle, is_struct);
+        if (PyErr_Occurred()) PyErr_WriteUnraisable(context);
+        return;
+    }
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    free_handle(handle, is_struct);
     if (PyErr_Occurred()) PyErr_WriteUnraisable(context);
     PyErr_Restore(type, value, traceback);
 }

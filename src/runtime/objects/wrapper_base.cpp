@@ -73,6 +73,31 @@ PyObject* sealed_richcompare(PyObject* self, PyObject* other, int op, bool is_st
     return equality_of_handle(sealed_handle(self), other, op, is_struct);
 }
 
+// Released instances of the plain sealed types, for the next one made: wrappers of
+// results are made and dropped at the rate of the calls that return them.
+#if PYSH_HAS_INSTANCE_FREE_LIST
+constexpr int kMostFreeInstances = 32;
+PyObject* g_free_instances[kMostFreeInstances];
+int g_free_instance_count = 0;
+
+bool plain_sealed_type(PyTypeObject* type) {
+    return type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(PySealTpObject)) && type->tp_itemsize == 0 &&
+           (type->tp_flags & (Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HEAPTYPE)) == 0 &&
+           type->tp_alloc == PyType_GenericAlloc && type->tp_free == PyObject_Del;
+}
+#endif
+
+void free_instance(PyObject* self) {
+    PyTypeObject* type = Py_TYPE(self);
+#if PYSH_HAS_INSTANCE_FREE_LIST
+    if (g_free_instance_count < kMostFreeInstances && plain_sealed_type(type)) {
+        g_free_instances[g_free_instance_count++] = self;
+        return;
+    }
+#endif
+    type->tp_free(self);
+}
+
 void sealed_dealloc(PyObject* self, bool is_struct) {
     auto* record = reinterpret_cast<PySealTpObject*>(self);
     void* handle = record->handle;
@@ -80,7 +105,7 @@ void sealed_dealloc(PyObject* self, bool is_struct) {
     // the type, not the dying object, names the failure: the object's own string
     // form would need the handle just released
     fn_release_handle_keeping_error(handle, is_struct, reinterpret_cast<PyObject*>(Py_TYPE(self)));
-    Py_TYPE(self)->tp_free(self);
+    free_instance(self);
 }
 
 // The managed run-time type as a Type object of the companion. A type handle that
@@ -132,6 +157,19 @@ PyObject** const kRichCompareNames[] = {
 };
 
 }  // namespace
+
+PyObject* PySealTp_Alloc(PyTypeObject* type) {
+#if PYSH_HAS_INSTANCE_FREE_LIST
+    if (g_free_instance_count > 0 && plain_sealed_type(type)) {
+        PyObject* self = g_free_instances[--g_free_instance_count];
+        auto* record = reinterpret_cast<PySealTpObject*>(self);
+        record->handle = nullptr;
+        record->struct_flag = 0;
+        return PyObject_Init(self, type);
+    }
+#endif
+    return type->tp_alloc(type, 0);
+}
 
 extern "C" {
 

@@ -25,6 +25,11 @@ struct PyDerivlTpObject {
     PyObject* weaklist;
 };
 
+// A new instance of a sealed wrapper type with no handle yet, as type->tp_alloc makes
+// it; null with the error set. Instances of the plain static wrapper types (no GC, the
+// object allocator's) reuse the memory of instances just released, kept on a short list.
+PyObject* PySealTp_Alloc(PyTypeObject* type);
+
 extern "C" {
 
 // __dictoffset__ and __weaklistoffset__ for the Py_tp_members slot of a PyType_Spec

@@ -224,7 +224,8 @@ inline void* handle_of(PyObject* self) { return reinterpret_cast<PySealTpObject*
 // Raises the type's validity record when it is invalid.
 template <class T>
 bool type_is_invalid() {
-    return PyHostState_raise(T::state());
+    const PyHostState& state = T::state();
+    return state.invalid && PyHostState_raise(state);
 }
 
 // ------------------------------------------------------------------ overloads
@@ -406,7 +407,7 @@ PyObject* static_dispatch(PyObject* args, PyObject* kwargs) {
 template <class T>
 PyObject* tp_new(PyTypeObject* type) {
     if (type_is_invalid<T>()) return nullptr;
-    PyObject* self = type->tp_alloc(type, 0);
+    PyObject* self = PySealTp_Alloc(type);
     if (self == nullptr) return nullptr;
     auto* record = reinterpret_cast<PySealTpObject*>(self);
     record->handle = nullptr;

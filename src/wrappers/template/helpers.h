@@ -41,10 +41,18 @@ PyObject* finish_cast(int32_t status, Wrap wrap) {
 }
 
 // T::type() is registered as a sealed wrapper type when its row runs, before any
-// of its members can be called.
+// of its members can be called. The instance is made as T's creation slot (tp_new<T>)
+// makes it, without the call through the slot and its argument tuple.
 template <class T>
 PyObject* wrap_sealed(void* handle) {
-    return fn_conv_clr_sealtp_to_py_own_sealtp(handle, T::type());
+    if (handle == nullptr) Py_RETURN_NONE;
+    PyObject* obj = tp_new<T>(T::type());
+    if (obj == nullptr) {
+        PyShWrp_FreeGcHandlePtr(handle);
+        return nullptr;
+    }
+    reinterpret_cast<PySealTpObject*>(obj)->handle = handle;
+    return obj;
 }
 
 template <class T>

@@ -51,6 +51,17 @@ int bool_into(PyObject* obj, uint8_t* out) {
 namespace detail {
 
 PyObject* call_with_slots(PyObject* implementation, PyObject* name, PyObject** arguments, size_t count) {
+#if PYSH_HAS_VECTORCALL_METHOD
+    // the method is looked up as for `implementation.name(...)`: no bound method, no
+    // tuple; the receiver's slot is a copy the call may use for its own (the offset flag)
+    constexpr size_t kMostArguments = 8;
+    if (count <= kMostArguments) {
+        PyObject* stack[kMostArguments + 1];
+        stack[0] = implementation;
+        for (size_t i = 0; i < count; ++i) stack[i + 1] = arguments[i];
+        return PyObject_VectorcallMethod(name, stack, (count + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
+    }
+#endif
     PyObject* method = PyObject_GetAttr(implementation, name);
     if (method == nullptr) return nullptr;
     PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(count));

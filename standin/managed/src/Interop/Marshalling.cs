@@ -275,7 +275,11 @@ namespace Zorvik.Tesmar.Interop
         public static byte[] Bytes(PyBytesArg* view)
         {
             if (view == null || view->Data == IntPtr.Zero) return null;
-            return new ReadOnlySpan<byte>((void*)view->Data, checked((int)view->Length)).ToArray();
+            var source = new ReadOnlySpan<byte>((void*)view->Data, checked((int)view->Length));
+            // every byte is written by the copy: the array needs no zeroing first
+            byte[] copy = GC.AllocateUninitializedArray<byte>(source.Length);
+            source.CopyTo(copy);
+            return copy;
         }
 
         /// <summary>A new Python bytes; IntPtr.Zero, with no error, for null (the native side makes it None).</summary>
