@@ -71,7 +71,8 @@ static inline PyObject* PyShCompat_NewCFunction(PyMethodDef* def, PyObject* self
 
 // A process-wide list of released instances is safe where the interpreter lock serialises
 // every use (a single-phase module never shares a process with a second object allocator).
-#ifdef Py_GIL_DISABLED
+// The sanitized build frees every instance, so that AddressSanitizer sees a use after release.
+#if defined(Py_GIL_DISABLED) || defined(__SANITIZE_ADDRESS__)
 #define PYSH_HAS_INSTANCE_FREE_LIST 0
 #else
 #define PYSH_HAS_INSTANCE_FREE_LIST 1
