@@ -380,7 +380,11 @@ namespace Zorvik.Orbyte.Entities
             foreach (int[] polygon in mesh.Polygons) polygons.Add((points, polygon));
         }
 
-        internal static Mesh MeshOf(Entity entity) => entity switch
+        internal static Mesh MeshOf(Entity entity) =>
+            TryMeshOf(entity) ?? throw new InvalidOperationException("a " + entity.GetType().Name + " cannot be turned into a mesh");
+
+        /// <summary>The entity as a mesh (itself, or what its to_mesh makes); null for an entity that has none.</summary>
+        internal static Mesh TryMeshOf(Entity entity) => entity switch
         {
             Mesh mesh => mesh,
             Primitive primitive => primitive.ToMesh(),
@@ -390,7 +394,7 @@ namespace Zorvik.Orbyte.Entities
             NurbsSurface surface => surface.ToMesh(),
             BooleanOperator boolean => boolean.ToMesh(),
             IMeshConvertible convertible => convertible.ToMesh(),
-            _ => throw new InvalidOperationException("a " + entity.GetType().Name + " cannot be turned into a mesh"),
+            _ => null,
         };
 
         private static Vector3 Centre((Vector3[] points, int[] polygon) p)

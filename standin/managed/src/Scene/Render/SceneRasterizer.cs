@@ -158,18 +158,7 @@ namespace Zorvik.Orbyte.Render
             return RasterLight.Directional(direction, color);
         }
 
-        private static Mesh MeshOf(Entity entity) => entity switch
-        {
-            Mesh mesh => mesh,
-            Primitive primitive => primitive.ToMesh(),
-            LinearExtrusion solid => solid.ToMesh(),
-            RevolvedAreaSolid solid => solid.ToMesh(),
-            SweptAreaSolid solid => solid.ToMesh(),
-            NurbsSurface surface => surface.ToMesh(),
-            BooleanOperator boolean => boolean.ToMesh(),
-            IMeshConvertible convertible => convertible.ToMesh(),
-            _ => null,
-        };
+        private static Mesh MeshOf(Entity entity) => BooleanOperator.TryMeshOf(entity);
 
         // the visible nodes under the root (the root included), depth first, with their
         // entities that are not excluded: the lights that cast light, and the rest
