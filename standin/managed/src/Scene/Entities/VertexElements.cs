@@ -35,7 +35,10 @@ namespace Zorvik.Orbyte.Entities
         }
 
         /// <summary>Empties the index list and the payload.</summary>
-        public override void Clear()
+        public override void Clear() => ClearAll();
+
+        /// <summary>Empties the index list and the payload (each kind's `clear`).</summary>
+        internal void ClearAll()
         {
             Indices.Clear();
             ClearPayload();
@@ -163,11 +166,7 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>Replaces the target's index list and payload with copies of this element's.</summary>
         public override void CopyTo(VertexElementVector4 target) => Payloads.CopyElement(this, target, data, copied => target.SetData(copied));
 
-        public override void Clear()
-        {
-            Indices.Clear();
-            data.Clear();
-        }
+        public override void Clear() => ClearAll();
 
         internal override void ClearPayload() => data.Clear();
         internal override int PayloadCount => data.Count;
@@ -191,11 +190,7 @@ namespace Zorvik.Orbyte.Entities
 
         public override void CopyTo(VertexElementDoublesTemplate target) => Payloads.CopyElement(this, target, data, copied => target.SetData(copied));
 
-        public override void Clear()
-        {
-            Indices.Clear();
-            data.Clear();
-        }
+        public override void Clear() => ClearAll();
 
         internal override void ClearPayload() => data.Clear();
         internal override int PayloadCount => data.Count;
@@ -217,11 +212,7 @@ namespace Zorvik.Orbyte.Entities
 
         public override void CopyTo(VertexElementIntsTemplate target) => Payloads.CopyElement(this, target, data, copied => target.SetData(copied));
 
-        public override void Clear()
-        {
-            Indices.Clear();
-            data.Clear();
-        }
+        public override void Clear() => ClearAll();
 
         internal override void ClearPayload() => data.Clear();
         internal override int PayloadCount => data.Count;
@@ -255,11 +246,7 @@ namespace Zorvik.Orbyte.Entities
 
         public override void SetData(bool[] data) => Payloads.Fill(this.data, data, nameof(data));
 
-        public override void Clear()
-        {
-            Indices.Clear();
-            data.Clear();
-        }
+        public override void Clear() => ClearAll();
 
         internal override void ClearPayload() => data.Clear();
         internal override int PayloadCount => data.Count;
@@ -276,7 +263,7 @@ namespace Zorvik.Orbyte.Entities
 
         public override VertexElementType VertexElementType => VertexElementType.Material;
 
-        public override void Clear() => Indices.Clear();
+        public override void Clear() => ClearAll();
     }
 
     public class VertexElementNormal : VertexElementVector4
@@ -349,11 +336,7 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>The glTF property table attached to this user data, if any.</summary>
         internal Zorvik.Orbyte.Formats.GLTF.StructuralMetadata.PropertyTable PropertyTable;
 
-        public override void Clear()
-        {
-            Indices.Clear();
-            Data = null;
-        }
+        public override void Clear() => ClearAll();
 
         internal override void ClearPayload() => Data = null;
         internal override void CopyExtras(VertexElement source) => Data = ((VertexElementUserData)source).Data;
@@ -385,11 +368,7 @@ namespace Zorvik.Orbyte.Entities
 
         public override void SetData(bool[] data) => Payloads.Fill(this.data, data, nameof(data));
 
-        public override void Clear()
-        {
-            Indices.Clear();
-            data.Clear();
-        }
+        public override void Clear() => ClearAll();
 
         internal override void ClearPayload() => data.Clear();
         internal override int PayloadCount => data.Count;
