@@ -1101,13 +1101,14 @@ class InvalidPolygons(support.HandleAccounting):
                             scene.save(target, how)
                         self.assertEqual(str(caught.exception), expected)
                         self.assertEqual(target.getvalue(), b"")
-                # encoding refuses the same, naming the entity
-                with self.assertRaises(RuntimeError) as caught:
-                    F.PLY.encode(mesh, io.BytesIO())
-                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the Mesh 'm' cannot "
-                                 "be encoded: polygon %d %s" % (at, fault))
-                with self.assertRaises(RuntimeError):
-                    F.DRACO.encode(mesh, None)
+                with self.subTest(label, how="encode"):
+                    # encoding refuses the same, naming the entity
+                    with self.assertRaises(RuntimeError) as caught:
+                        F.PLY.encode(mesh, io.BytesIO())
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the Mesh 'm' "
+                                     "cannot be encoded: polygon %d %s" % (at, fault))
+                    with self.assertRaises(RuntimeError):
+                        F.DRACO.encode(mesh, None)
                 del mesh, scene
             self.assertEqual(sorted(os.listdir(folder)), ["kept.obj", "kept.ply", "kept.stl"])
 
