@@ -5,6 +5,7 @@ through paths and Python binary streams, the format classes' own operations and 
 glTF structural metadata."""
 import gc
 import io
+import math
 import os
 import stat
 import tempfile
@@ -532,7 +533,7 @@ class RoundTrips(support.HandleAccounting):
         obj = f.ObjSaveOptions()
         plain = written(obj).decode()
         self.assertIn("\nv 1 2 3\n", plain)
-        self.assertIn("\nmtllib scene.mtl\n", plain)
+        self.assertNotIn("mtllib", plain)  # a stream without a file name gets no library beside it
         self.assertIn("\nusemtl red\n", plain)
         obj.flip_coordinate_system = True
         self.assertIn("\nv 1 -3 2\n", written(obj).decode())  # y-up turned into z-up
@@ -840,6 +841,380 @@ class FormatClasses(support.HandleAccounting):
         mf.set_buildable(node, True, None)
         self.assertIsNone(mf.get_transform_for_build(node))
         del node, mf, moved, again
+
+
+# ---- what the writers write of every entity kind the renderer draws
+
+def raw_triangles():
+    """A triangle mesh as a numpy user makes one: float positions and a weight per vertex in
+    raw bytes, two triangles over four vertices; also its points and triangles as Python sees them."""
+    import struct
+    vd = u.VertexDeclaration()
+    vd.add_field(u.VertexFieldDataType.F_VECTOR3, u.VertexFieldSemantic.POSITION, 0, None)
+    vd.add_field(u.VertexFieldDataType.DOUBLE, u.VertexFieldSemantic.WEIGHT, 0, None)
+    given = [(0.1, -0.5, 0.25), (1.5, -0.5, 0.0), (1.5, 1.25, -0.5), (0.1, 1.0, 0.0)]
+    raw = b"".join(struct.pack("<3fd", *(p + (0.5,))) for p in given)
+    triangles = [[0, 1, 2], [0, 2, 3]]
+    mesh = orbyte.entities.TriMesh.from_raw_data(vd, raw, [i for t in triangles for i in t], False)
+    points = [struct.unpack("<3f", struct.pack("<3f", *p)) for p in given]  # as single precision holds them
+    return mesh, (points, triangles)
+
+
+def local_mesh(entity):
+    """The points and polygons of an entity's own mesh (what to_mesh makes)."""
+    mesh = entity.to_mesh()
+    return [(p.x, p.y, p.z) for p in mesh.control_points], [list(p) for p in mesh.polygons]
+
+
+def drawn_entities():
+    """(kind, entity, its mesh in its own space) for every entity kind the renderer draws."""
+    e, p = orbyte.entities, orbyte.profiles
+    surface = e.NurbsSurface("surface")
+    surface.u.degree = surface.v.degree = 1
+    surface.u.count = surface.v.count = 2
+    surface.u.divisions, surface.v.divisions = 3, 2
+    surface.control_points.extend([u.Vector4(0.0, 0.0, 0.0, 1.0), u.Vector4(2.0, 0.0, 0.0, 1.0),
+                                   u.Vector4(0.0, 1.0, 1.0, 1.0), u.Vector4(2.0, 1.0, 1.0, 1.0)])
+    revolved = e.RevolvedAreaSolid()
+    revolved.shape = p.CircleShape(0.25)
+    revolved.origin = vec3(-1, 0, 0)
+    swept = e.SweptAreaSolid()
+    swept.shape = p.RectangleShape(0.5, 1.0)
+    swept.directrix = e.Line.from_points([vec3(0, 0, 0), vec3(0, 0, 1), vec3(0, 1, 2)])
+    kinds = [
+        ("Box", e.Box(1.0, 2.0, 0.5)), ("Sphere", e.Sphere(1.0, 8, 4)), ("Cylinder", e.Cylinder(0.5, 1.0, 2.0)),
+        ("Dish", e.Dish()), ("Plane", e.Plane()), ("Pyramid", e.Pyramid()),
+        ("RectangularTorus", e.RectangularTorus()), ("Torus", e.Torus()),
+        ("LinearExtrusion", e.LinearExtrusion(p.RectangleShape(1.0, 0.5), 1.5)),
+        ("RevolvedAreaSolid", revolved), ("SweptAreaSolid", swept), ("NurbsSurface", surface),
+        ("BooleanOperator", e.BooleanOperator(e.BooleanOperation.ADD, e.Box(), e.Sphere(1.0, 4, 2))),
+        ("Mesh", mesh_of("quad", QUAD, [(0, 1, 2, 3)])),
+    ]
+    rows = [(kind, entity, local_mesh(entity)) for kind, entity in kinds]
+    triangles, held = raw_triangles()
+    return rows + [("TriMesh", triangles, held)]
+
+
+def placed(points):
+    """Where a node under "holder" puts its points: the node scales by (2, 1, 0.5), turns a
+    quarter round Z ((x, y) -> (-y, x)) and moves by (0.5, -0.25, 1); the holder moves by (0, 0, -1)."""
+    return [(-y * 1.0 + 0.5, x * 2.0 - 0.25, z * 0.5 + 1.0 - 1.0) for x, y, z in points]
+
+
+def scene_holding(kind, entity):
+    scene = orbyte.Scene()
+    holder = scene.root_node.create_child_node("holder")
+    holder.transform.translation = vec3(0, 0, -1)
+    node = holder.create_child_node(kind, entity)
+    node.transform.scaling = vec3(2, 1, 0.5)
+    node.transform.euler_angles = u.Vector3(0.0, 0.0, math.pi / 2)
+    node.transform.translation = vec3(0.5, -0.25, 1)
+    return scene
+
+
+def saved(scene, how):
+    stream = io.BytesIO()
+    scene.save(stream, how)
+    return stream.getvalue()
+
+
+def obj_objects(text):
+    """{name: (points, faces)} of an OBJ text, the faces over the object's own points."""
+    objects, total = {}, 0
+    for line in text.splitlines():
+        fields = line.split()
+        if not fields or fields[0] == "#":
+            continue
+        if fields[0] == "o":
+            current = objects.setdefault(line[2:], ([], []))
+            start = total
+        elif fields[0] == "v":
+            current[0].append(tuple(float(x) for x in fields[1:4]))
+            total += 1
+        elif fields[0] == "f":
+            current[1].append([int(i) - 1 - start for i in fields[1:]])
+    return objects
+
+
+def ply_body(data):
+    """The points and faces of a PLY text of one vertex and one face element."""
+    header, body = data.split(b"end_header\n")
+    counts = [int(line.split()[2]) for line in header.decode().splitlines() if line.startswith("element")]
+    rows = [line.split() for line in body.decode().splitlines()]
+    points = [tuple(float(x) for x in row) for row in rows[:counts[0]]]
+    faces = [[int(i) for i in row[1:]] for row in rows[counts[0]:]]
+    return points, faces
+
+
+def stl_triangles(text):
+    """The triangles of an STL text, as corner coordinates, solid by solid."""
+    solids, corners = {}, []
+    for line in text.splitlines():
+        fields = line.split()
+        if fields[0] == "solid":
+            current = solids.setdefault(line[6:], [])
+        elif fields[0] == "vertex":
+            corners.append(tuple(float(x) for x in fields[1:]))
+        elif fields[0] == "endloop":
+            current.append(corners)
+            corners = []
+    return solids
+
+
+def fan(polygons):
+    return [[polygon[0], polygon[i], polygon[i + 1]] for polygon in polygons for i in range(1, len(polygon) - 1)]
+
+
+class EveryDrawnEntitySaves(support.HandleAccounting):
+    """What the renderer draws of an entity is what the OBJ, PLY and STL writers write: the mesh
+    it turns into, placed by its node."""
+
+    def assert_close(self, found, expected):
+        self.assertEqual(len(found), len(expected))
+        for got, want in zip(found, expected):
+            for a, b in zip(got, want):
+                self.assertLessEqual(abs(a - b), 1e-9 * max(1.0, abs(b)), (got, want))
+
+    def test_each_kind_through_obj_ply_and_stl(self):
+        for kind, entity, (points, polygons) in drawn_entities():
+            with self.subTest(kind):
+                world = placed(points)
+                self.assertGreater(len(polygons), 0)
+                scene = scene_holding(kind, entity)
+                objects = obj_objects(saved(scene, F.WAVEFRONT_OBJ).decode())
+                self.assertEqual(set(objects), {"holder", kind})
+                self.assertEqual(objects["holder"], ([], []))
+                got_points, got_faces = objects[kind]
+                self.assert_close(got_points, world)
+                self.assertEqual(got_faces, polygons)
+                got_points, got_faces = ply_body(saved(scene, f.PlySaveOptions(orbyte.FileContentType.ASCII)))
+                self.assert_close(got_points, world)
+                self.assertEqual(got_faces, polygons)
+                solids = stl_triangles(saved(scene, F.STLASCII).decode())
+                self.assertEqual(list(solids), [kind])
+                triangles = fan(polygons)
+                self.assertEqual(len(solids[kind]), len(triangles))
+                for got, corners in zip(solids[kind], triangles):
+                    self.assert_close(got, [world[i] for i in corners])
+                del scene
+            del entity
+
+    def test_what_renders_from_the_saved_obj_is_what_rendered_before(self):
+        r = orbyte.render
+
+        def rendered(scene):
+            camera = orbyte.entities.Camera("camera")
+            camera.field_of_view = 60.0
+            camera.direction = vec3(0, 0, -1)
+            scene.root_node.create_child_node("camera", camera, None).transform.translation = vec3(0, 0, 8)
+            bitmap = r.TextureData(64, 48, r.PixelFormat.R8G8B8A8)
+            options = orbyte.ImageRenderOptions()
+            options.background_color = vec3(0, 0, 0)
+            scene.render(camera, bitmap, options)
+            return bytes(bitmap.data)
+
+        nothing = rendered(orbyte.Scene())
+        for kind, entity, _ in drawn_entities():
+            with self.subTest(kind):
+                scene = scene_holding(kind, entity)
+                # turned so that no flat kind is seen edge on
+                scene.root_node.get_child("holder").transform.euler_angles = vec3(0.5, 0.3, 0)
+                before = rendered(scene)
+                again = orbyte.Scene()
+                again.open(io.BytesIO(saved(scene, F.WAVEFRONT_OBJ)))
+                # something is drawn, and drawn alike (compared whole, not printed)
+                self.assertTrue(before != nothing, "nothing drawn")
+                self.assertTrue(rendered(again) == before, "drawn otherwise")
+                del scene, again
+            del entity
+
+    def test_encoding_converts_as_saving_does(self):
+        # the format classes encode an entity: the mesh it turns into, in its own space
+        e = orbyte.entities
+        for kind, entity, (points, polygons) in drawn_entities():
+            with self.subTest(kind):
+                stream = io.BytesIO()
+                F.PLY.encode(entity, stream)
+                stream.seek(0)
+                decoded = orbyte.entities.Mesh._cast_to(F.PLY.decode(stream)).value
+                self.assert_close([(p.x, p.y, p.z) for p in decoded.control_points], points)
+                self.assertEqual([list(p) for p in decoded.polygons], polygons)
+                from_draco = orbyte.entities.Mesh._cast_to(F.DRACO.decode(F.DRACO.encode(entity, None))).value
+                self.assertEqual([list(p) for p in from_draco.polygons], polygons)
+                del decoded, from_draco
+            del entity
+        # a geometry without faces gives its points; an entity without geometry is refused
+        cloud = e.PointCloud("cloud")
+        cloud.control_points.extend([u.Vector4(1.0, 2.0, 3.0, 1.0), u.Vector4(4.0, 5.0, 6.0, 1.0)])
+        points, faces = ply_body(bytes(self.encoded(cloud)))
+        self.assertEqual((points, faces), ([(1.0, 2.0, 3.0), (4.0, 5.0, 6.0)], []))
+        for entity in (e.Camera("eye"), e.Circle(1.0)):
+            with self.assertRaises(RuntimeError) as caught:
+                self.encoded(entity)
+            self.assertEqual(str(caught.exception).splitlines()[0],
+                             "Proxy error(System.ArgumentException): only a geometry or an entity that turns into a "
+                             "mesh can be encoded, not a " + type(entity).__name__ + " (Parameter 'entity')")
+        del cloud, entity
+
+    def encoded(self, entity):
+        stream = io.BytesIO()
+        F.PLY.encode(entity, stream, f.PlySaveOptions(orbyte.FileContentType.ASCII))
+        return stream.getvalue()
+
+
+class InvalidPolygons(support.HandleAccounting):
+    """A mesh may be built in any order, so it may hold polygons no file can: every writer
+    refuses them before it writes a byte, naming the node and the polygon."""
+
+    CASES = [
+        ("past the last point", [(0, 1, 2), (0, 2, 3)], 1,
+         "(0 2 3) names the control point 3, and the mesh has 3"),
+        ("a negative index", [(0, -1, 2)], 0, "(0 -1 2) names the control point -1, and the mesh has 3"),
+        ("two corners", [(0, 1, 2), (2, 1, 0), (0, 1)], 2, "(0 1) has 2 corners, and a face needs 3 at least"),
+        ("no corner", [()], 0, "() has 0 corners, and a face needs 3 at least"),
+    ]
+
+    def test_every_writer_refuses_and_writes_nothing(self):
+        o = orbyte
+        hows = [("obj", F.WAVEFRONT_OBJ), ("ply", F.PLY), ("ply", f.PlySaveOptions(o.FileContentType.BINARY)),
+                ("stl", F.STLASCII), ("obj", f.ObjSaveOptions())]
+        with tempfile.TemporaryDirectory() as folder:
+            for label, polygons, at, fault in self.CASES:
+                mesh = mesh_of("m", TRIANGLE, polygons)
+                scene = orbyte.Scene()
+                scene.root_node.create_child_node("fine", mesh_of("ok", QUAD, [(0, 1, 2, 3)]))
+                scene.root_node.create_child_node("bad", mesh)
+                expected = ("Proxy error(Zorvik.Orbyte.ExportException): the node 'bad' cannot be saved: polygon %d "
+                            "of its Mesh 'm' %s" % (at, fault))
+                for extension, how in hows:
+                    with self.subTest(label, how=str(how)):
+                        path = os.path.join(folder, "kept." + extension)
+                        with open(path, "wb") as stream:
+                            stream.write(b"what was there")
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(path, how)
+                        self.assertEqual(str(caught.exception), expected)
+                        with open(path, "rb") as stream:
+                            self.assertEqual(stream.read(), b"what was there")
+                        target = io.BytesIO()
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(target, how)
+                        self.assertEqual(str(caught.exception), expected)
+                        self.assertEqual(target.getvalue(), b"")
+                with self.subTest(label, how="encode"):
+                    # encoding refuses the same, naming the entity
+                    with self.assertRaises(RuntimeError) as caught:
+                        F.PLY.encode(mesh, io.BytesIO())
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the Mesh 'm' "
+                                     "cannot be encoded: polygon %d %s" % (at, fault))
+                    with self.assertRaises(RuntimeError):
+                        F.DRACO.encode(mesh, None)
+                del mesh, scene
+            self.assertEqual(sorted(os.listdir(folder)), ["kept.obj", "kept.ply", "kept.stl"])
+
+    def test_a_triangle_mesh_and_a_long_polygon(self):
+        triangles, _ = raw_triangles()
+        triangles.add_triangle(0, 3, 4)
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("tri", triangles)
+        with self.assertRaises(RuntimeError) as caught:
+            saved(scene, F.WAVEFRONT_OBJ)
+        self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the node 'tri' cannot be "
+                         "saved: polygon 2 of its TriMesh '' (0 3 4) names the control point 4, and the mesh has 4")
+        # a long polygon is shown cut short
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("long", mesh_of("m", TRIANGLE, [list(range(3)) + [7] * 20]))
+        with self.assertRaises(RuntimeError) as caught:
+            saved(scene, F.STLASCII)
+        self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the node 'long' cannot be "
+                         "saved: polygon 0 of its Mesh 'm' (0 1 2 7 7 7 7 7 ...) names the control point 7, and the mesh has 3")
+        del triangles, scene
+
+
+class MaterialsAndNames(support.HandleAccounting):
+    def painted_scene(self, names):
+        """A node per (name, material name or None), each holding a triangle; the materials Lambert, red."""
+        scene = orbyte.Scene()
+        self.materials = []
+        for name, material in names:
+            node = scene.root_node.create_child_node(name, mesh_of(name, TRIANGLE, [(0, 1, 2)]))
+            if material is not None:
+                self.materials.append(orbyte.shading.LambertMaterial(material))
+                self.materials[-1].diffuse_color = vec3(1, 0, 0)
+                node.material = self.materials[-1]
+        return scene
+
+    def test_every_object_after_the_first_material_names_its_own(self):
+        rows = [
+            # the fallback material is only there when a node without material follows a material
+            ([("a", None), ("b", "red"), ("c", None), ("d", "blue"), ("e", None)],
+             [None, "red", "default", "blue", "default"], ["red", "blue", "default"]),
+            ([("a", "red"), ("b", "red")], ["red", "red"], ["red"]),
+            ([("a", None), ("b", "red")], [None, "red"], ["red"]),
+            # a user's material of that name keeps it; the fallback takes another
+            ([("a", "default"), ("b", None), ("c", "default_2")], ["default", "default_3", "default_2"],
+             ["default", "default_2", "default_3"]),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for names, used, defined in rows:
+                with self.subTest(names=names):
+                    path = os.path.join(folder, "painted.obj")
+                    self.painted_scene(names).save(path, F.WAVEFRONT_OBJ)
+                    current, seen = None, []
+                    with open(path) as stream:
+                        for line in stream.read().splitlines():
+                            if line.startswith("o "):
+                                if seen:
+                                    seen[-1] = current
+                                seen.append(None)
+                            elif line.startswith("usemtl "):
+                                current = line[7:]
+                    seen[-1] = current
+                    # what each object's faces are painted with, as any reader follows it
+                    self.assertEqual(seen, used)
+                    with open(os.path.join(folder, "painted.mtl")) as stream:
+                        library = stream.read()
+                    self.assertEqual([line[7:] for line in library.splitlines() if line.startswith("newmtl ")], defined)
+                    if "default" in used and "default" not in [m for _, m in names]:
+                        # in the colour the renderer gives a node without a material
+                        self.assertTrue(library.endswith("newmtl default\nKd 0.8 0.8 0.8\n"), library)
+        del self.materials
+
+    def test_a_stream_names_no_library_it_does_not_write(self):
+        scene = self.painted_scene([("a", "red"), ("b", None)])
+        with tempfile.TemporaryDirectory() as folder:
+            before = os.getcwd()
+            os.chdir(folder)
+            try:
+                text = saved(scene, F.WAVEFRONT_OBJ).decode()
+                self.assertEqual(os.listdir(folder), [])
+            finally:
+                os.chdir(before)
+        self.assertNotIn("mtllib", text)
+        self.assertEqual([line for line in text.splitlines() if line.startswith("usemtl")],
+                         ["usemtl red", "usemtl default"])
+        del self.materials
+
+    def test_names_beyond_ascii_survive_stl_and_ply(self):
+        name = u"Ölfass Ω \u6c34 \U0001F6E2"
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node(name, mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        hows = [("stl", F.STLASCII, b"solid "), ("ply", F.PLY, b"comment name "),
+                ("ply", f.PlySaveOptions(orbyte.FileContentType.BINARY), b"comment name ")]
+        with tempfile.TemporaryDirectory() as folder:
+            for extension, how, prefix in hows:
+                with self.subTest(how=str(how)):
+                    data = saved(scene, how)
+                    self.assertIn(prefix + name.encode("utf-8") + b"\n", data)
+                    path = os.path.join(folder, "named." + extension)
+                    scene.save(path, how)
+                    from_path = orbyte.Scene.from_file(path)
+                    from_stream = orbyte.Scene()
+                    from_stream.open(io.BytesIO(data))
+                    for again in (from_path, from_stream):
+                        self.assertEqual([n.name for n in again.root_node.child_nodes], [name])
+                    del from_path, from_stream, again
+        del scene
 
 
 if __name__ == "__main__":

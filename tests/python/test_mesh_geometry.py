@@ -614,6 +614,50 @@ class TriangleMeshes(support.HandleAccounting):
         with self.assertRaises(RuntimeError):
             built.load_vertices_from_bytes(bytes(3))
 
+    def test_boxes_renders_and_saves_like_the_mesh_it_holds(self):
+        import struct
+        r = orbyte.render
+        vd, position, weight = self.declaration()
+        given = [(0.5, -1.0, 0.25), (2.0, -1.0, -0.5), (2.0, 1.5, 0.0), (0.5, 1.0, 0.75)]
+        raw = b"".join(struct.pack("<3fd", *(p + (1.0,))) for p in given)
+        tri = e.TriMesh.from_raw_data(vd, raw, [0, 1, 2, 0, 2, 3], False)
+        held = [struct.unpack("<3f", struct.pack("<3f", *p)) for p in given]
+        box = tri.get_bounding_box()
+        self.assertEqual((xyz(box.minimum), xyz(box.maximum)),
+                         (tuple(min(c) for c in zip(*held)), tuple(max(c) for c in zip(*held))))
+        self.assertEqual(e.TriMesh("t", u.VertexDeclaration()).get_bounding_box().extent, u.BoundingBoxExtent.NULL)
+        mesh = mesh_of(held, [(0, 1, 2), (0, 2, 3)], "same")
+
+        def scene_of(entity):
+            scene = orbyte.Scene()
+            node = scene.root_node.create_child_node("n", entity)
+            node.transform.euler_angles = u.Vector3(30.0, 0.0, 45.0)
+            node.transform.translation = u.Vector3(0.0, 0.0, -1.0)
+            camera = e.Camera("camera")
+            camera.direction = u.Vector3(0.0, 0.0, -1.0)
+            scene.root_node.create_child_node("camera", camera, None).transform.translation = u.Vector3(0.0, 0.0, 6.0)
+            bitmap = r.TextureData(32, 24, r.PixelFormat.R8G8B8A8)
+            scene.render(camera, bitmap, orbyte.ImageRenderOptions())
+            stream = io.BytesIO()
+            scene.save(stream, orbyte.FileFormat.WAVEFRONT_OBJ)
+            rows = [line for line in stream.getvalue().decode().splitlines() if line[:2] in ("v ", "f ")]
+            bounds = scene.root_node.get_bounding_box()
+            return bytes(bitmap.data), rows, (xyz(bounds.minimum), xyz(bounds.maximum))
+
+        as_triangles, as_mesh, empty = scene_of(tri), scene_of(mesh), scene_of(e.Mesh("none"))
+        self.assertNotEqual(as_mesh[0], empty[0])
+        self.assertEqual(len(as_mesh[1]), 4 + 2)
+        self.assertEqual(as_triangles, as_mesh)
+        # triangles with nothing to place them are refused, not drawn as nothing
+        normals = u.VertexDeclaration()
+        normals.add_field(u.VertexFieldDataType.F_VECTOR3, u.VertexFieldSemantic.NORMAL, 0, None)
+        unplaced = e.TriMesh.from_raw_data(normals, bytes(36), [0, 1, 2], False)
+        with self.assertRaises(RuntimeError) as caught:
+            scene_of(unplaced)
+        self.assertEqual(str(caught.exception), "Proxy error(System.InvalidOperationException): the triangle mesh '' "
+                         "has triangles but no position field to place them")
+        del tri, box, mesh, normals, unplaced
+
 
 class Trace(support.HandleAccounting):
     def setUp(self):

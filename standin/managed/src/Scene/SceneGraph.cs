@@ -590,6 +590,12 @@ namespace Zorvik.Orbyte
                         // the points themselves: a rotated box of the points would be looser
                         foreach (Vector4 p in geometry.ControlPoints) box.Merge(m.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
                     }
+                    else if (own.Extent == BoundingBoxExtent.Finite && box.Extent != BoundingBoxExtent.Infinite &&
+                             entity is Entities.TriMesh triangles)
+                    {
+                        // by its points, as the mesh it holds
+                        foreach (Vector4 p in triangles.ToMesh().ControlPoints) box.Merge(m.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
+                    }
                     else if (own.Extent == BoundingBoxExtent.Finite && box.Extent != BoundingBoxExtent.Infinite)
                     {
                         Vector3 lo = own.Minimum, hi = own.Maximum;

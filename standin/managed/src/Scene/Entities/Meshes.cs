@@ -1126,6 +1126,55 @@ namespace Zorvik.Orbyte.Entities
             return at >= 0 && at < element.Data.Count ? element.Data[at] : new Vector4(0, 0, 0, 0);
         }
 
+        // the position a vertex stands at: its first position field (lowest index), null without one
+        private VertexField PositionField()
+        {
+            VertexField position = null;
+            if (VertexDeclaration == null) return null;
+            foreach (VertexField field in VertexDeclaration)
+            {
+                if (field.Semantic == VertexFieldSemantic.Position && (position == null || field.Index < position.Index)) position = field;
+            }
+            return position;
+        }
+
+        private Vector3 PositionOf(int vertex, VertexField position) =>
+            new Vector3(VertexBytes.Read(vertices, vertex * VertexDeclaration.Size + position.Offset, position.DataType));
+
+        /// <summary>
+        /// The mesh the triangles make, which is what renders and saves of a triangle mesh: a
+        /// control point per vertex at its position, a polygon per triangle. Triangles without
+        /// a position field to place them are refused.
+        /// </summary>
+        internal Mesh ToMesh()
+        {
+            var mesh = new Mesh(Name);
+            VertexField position = PositionField();
+            if (position == null)
+            {
+                if (indices.Count > 0)
+                    throw new InvalidOperationException("the triangle mesh '" + Name + "' has triangles but no position field to place them");
+                return mesh;
+            }
+            int count = VerticesCount;
+            var points = new List<Vector4>(count);
+            for (int v = 0; v < count; v++) points.Add(new Vector4(PositionOf(v, position), 1.0));
+            mesh.CopyControlPoints(points);
+            for (int i = 0; i + 2 < indices.Count; i += 3) mesh.Polygons.Add(new[] { indices[i], indices[i + 1], indices[i + 2] });
+            return mesh;
+        }
+
+        /// <summary>The box around the vertices' positions, in the mesh's own coordinates.</summary>
+        public override BoundingBox GetBoundingBox()
+        {
+            var box = BoundingBox.Null;
+            VertexField position = PositionField();
+            if (position == null) return box;
+            int count = VerticesCount;
+            for (int v = 0; v < count; v++) box.Merge(PositionOf(v, position));
+            return box;
+        }
+
         public IEnumerator<Vertex> GetEnumerator()
         {
             int count = VerticesCount;

@@ -288,7 +288,7 @@ namespace Zorvik.Orbyte.Entities
 
     /// <summary>
     /// Two operands combined into one mesh. Each operand becomes a mesh (a mesh as it is, a
-    /// primitive, solid, surface or boolean by its ToMesh, a node as the meshes of its entities
+    /// primitive, solid, surface, triangle mesh or boolean by its ToMesh, a node as the meshes of its entities
     /// under its global transform), placed by the operand's transform, and the two combine by
     /// polygons: ADD keeps every polygon of both; SUB keeps the first's polygons whose centre
     /// (the mean of their points) lies outside the second's bounding box; INTERSECT keeps the
@@ -393,6 +393,7 @@ namespace Zorvik.Orbyte.Entities
             SweptAreaSolid solid => solid.ToMesh(),
             NurbsSurface surface => surface.ToMesh(),
             BooleanOperator boolean => boolean.ToMesh(),
+            TriMesh triangles => triangles.ToMesh(),
             IMeshConvertible convertible => convertible.ToMesh(),
             _ => null,
         };

@@ -8,7 +8,9 @@ using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
 // The stand-in's writers and readers. A scene is written as the geometry of its nodes in
-// world space (one part per node); reading makes one child of the root node per part.
+// world space (one part per node): the meshes their entities turn into, as the renderer
+// draws them, and the points of geometry without faces; reading makes one child of the
+// root node per part.
 // Every write is assembled in memory and crosses to its target in 64 KiB blocks, flushed
 // before the call returns; every read takes the whole input the same way first, so a
 // Python stream is crossed once per block and never kept.
@@ -240,16 +242,55 @@ namespace Zorvik.Orbyte.Formats
             return mesh;
         }
 
-        /// <summary>The control points and polygons of a geometry as they stand, in its own space.</summary>
+        /// <summary>
+        /// What is encoded of an entity, in its own space: the mesh it turns into, as the scene
+        /// writers and the renderer take it, or the points of a geometry without faces.
+        /// </summary>
         public static ScenePart PartOf(Entity entity)
         {
             if (entity == null) throw new ArgumentNullException(nameof(entity));
-            if (!(entity is Geometry geometry))
-                throw new ArgumentException("only a geometry can be encoded, not a " + entity.GetType().Name, nameof(entity));
-            var part = new ScenePart { Name = geometry.Name };
-            foreach (Vector4 p in geometry.ControlPoints) part.Points.Add(new Vector3(p.X, p.Y, p.Z));
-            if (geometry is Mesh mesh) part.Polygons.AddRange(mesh.Polygons.Select(p => (int[])p.Clone()));
+            Mesh mesh = BooleanOperator.TryMeshOf(entity);
+            IList<Vector4> points = mesh?.ControlPoints ?? (entity as Geometry)?.ControlPoints;
+            if (points == null)
+                throw new ArgumentException("only a geometry or an entity that turns into a mesh can be encoded, not a "
+                                            + entity.GetType().Name, nameof(entity));
+            if (mesh != null && FaultOf(mesh, out int at) is string fault)
+                throw new ExportException("the " + entity.GetType().Name + " '" + entity.Name + "' cannot be encoded: polygon "
+                                          + at + " " + fault);
+            var part = new ScenePart { Name = entity.Name };
+            foreach (Vector4 p in points) part.Points.Add(new Vector3(p.X, p.Y, p.Z));
+            if (mesh != null) part.Polygons.AddRange(mesh.Polygons.Select(p => (int[])p.Clone()));
             return part;
+        }
+
+        /// <summary>
+        /// Why no file can hold one of the mesh's polygons (fewer than three corners, or a corner
+        /// on a control point the mesh does not have), and which; null when every one is sound.
+        /// The mesh may be built in any order, so this is asked only when it is written.
+        /// </summary>
+        private static string FaultOf(Mesh mesh, out int at)
+        {
+            int count = mesh.ControlPoints.Count;
+            for (at = 0; at < mesh.Polygons.Count; at++)
+            {
+                int[] polygon = mesh.Polygons[at];
+                if (polygon == null || polygon.Length < 3)
+                    return Corners(polygon) + " has " + (polygon?.Length ?? 0) + " corners, and a face needs 3 at least";
+                foreach (int index in polygon)
+                {
+                    if (index < 0 || index >= count)
+                        return Corners(polygon) + " names the control point " + index + ", and the mesh has " + count;
+                }
+            }
+            return null;
+        }
+
+        private static string Corners(int[] polygon)
+        {
+            const int shown = 8;
+            if (polygon == null) return "()";
+            string text = string.Join(" ", polygon.Take(shown).Select(i => i.ToString(CultureInfo.InvariantCulture)));
+            return "(" + text + (polygon.Length > shown ? " ..." : "") + ")";
         }
 
         /// <summary>One part per node below the root (and the root, when it holds geometry), in tree order.</summary>
@@ -274,12 +315,19 @@ namespace Zorvik.Orbyte.Formats
             var part = new ScenePart { Name = node.Name };
             foreach (Entity entity in node.Entities)
             {
-                if (!(entity is Geometry geometry)) continue;
+                // what renders of an entity is what is written: the mesh the rasteriser turns it
+                // into; a geometry without faces (a point cloud) gives its points
+                Mesh mesh = entity == null ? null : BooleanOperator.TryMeshOf(entity);
+                IList<Vector4> points = mesh?.ControlPoints ?? (entity as Geometry)?.ControlPoints;
+                if (points == null) continue;
+                if (mesh != null && FaultOf(mesh, out int at) is string fault)
+                    throw new ExportException("the node '" + node.Name + "' cannot be saved: polygon " + at + " of its "
+                                              + entity.GetType().Name + " '" + entity.Name + "' " + fault);
                 Matrix4 world = node.Transform.Geometric().Concatenate(Global());
                 int offset = part.Points.Count;
-                foreach (Vector4 p in geometry.ControlPoints)
+                foreach (Vector4 p in points)
                     part.Points.Add(world.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
-                if (geometry is Mesh mesh)
+                if (mesh != null)
                 {
                     foreach (int[] polygon in mesh.Polygons)
                         part.Polygons.Add(polygon.Select(i => i + offset).ToArray());
@@ -288,7 +336,7 @@ namespace Zorvik.Orbyte.Formats
             if (node.Material != null)
             {
                 part.Material = node.Material.Name;
-                if (node.Material is Zorvik.Orbyte.Shading.LambertMaterial lambert) part.Diffuse = lambert.DiffuseColor;
+                part.Diffuse = Render.SceneRasterizer.DiffuseOf(node.Material);
             }
             if (!root || part.HasGeometry) parts.Add(part);
             foreach (Node child in node.ChildNodes) Collect(child, parts, false, Global);
@@ -328,17 +376,26 @@ namespace Zorvik.Orbyte.Formats
     /// <summary>Wavefront OBJ: one object per node, faces over the file's running vertex numbers.</summary>
     internal static class ObjFiles
     {
+        /// <summary>The material of a node without one, in the colour the renderer gives it.</summary>
+        public const string FallbackName = "default";
+
         public static byte[] Write(List<ScenePart> parts, ObjSaveOptions options, string target,
             Dictionary<string, byte[]> companions)
         {
             var text = new StringBuilder("# orbyte stand-in OBJ\n");
             bool materials = options.EnableMaterials && parts.Any(p => p.Material != null);
-            if (materials)
+            // a usemtl holds until the next one, so each object after the first material names
+            // its own, the fallback's for a node without one
+            string fallback = materials ? FallbackMaterial(parts) : null;
+            // without a target there is nowhere to put the library: the file names none rather
+            // than one that is never written
+            if (materials && target != null)
             {
-                string library = Path.GetFileNameWithoutExtension(target ?? "scene") + ".mtl";
+                string library = Path.GetFileNameWithoutExtension(target) + ".mtl";
                 text.Append("mtllib ").Append(library).Append('\n');
-                companions[library] = MaterialLibrary(parts);
+                companions[library] = MaterialLibrary(parts, fallback);
             }
+            bool painted = false;
             int written = 0;
             foreach (ScenePart part in parts)
             {
@@ -351,7 +408,11 @@ namespace Zorvik.Orbyte.Formats
                     if (options.SerializeW) text.Append(" 1");
                     text.Append('\n');
                 }
-                if (materials && part.Material != null) text.Append("usemtl ").Append(part.Material).Append('\n');
+                if (materials && (part.Material != null || painted))
+                {
+                    text.Append("usemtl ").Append(part.Material ?? fallback).Append('\n');
+                    painted = true;
+                }
                 if (options.PointCloud)
                 {
                     if (part.HasGeometry)
@@ -375,21 +436,36 @@ namespace Zorvik.Orbyte.Formats
             return Encoding.UTF8.GetBytes(text.ToString());
         }
 
-        private static byte[] MaterialLibrary(List<ScenePart> parts)
+        /// <summary>The name of the material for nodes without one; null when no such node follows a material.</summary>
+        private static string FallbackMaterial(List<ScenePart> parts)
+        {
+            int first = parts.FindIndex(p => p.Material != null);
+            if (!parts.Skip(first + 1).Any(p => p.Material == null)) return null;
+            var taken = new HashSet<string>(parts.Where(p => p.Material != null).Select(p => p.Material));
+            string name = FallbackName;
+            for (int n = 2; taken.Contains(name); n++) name = FallbackName + "_" + n.ToString(CultureInfo.InvariantCulture);
+            return name;
+        }
+
+        private static byte[] MaterialLibrary(List<ScenePart> parts, string fallback)
         {
             var text = new StringBuilder("# orbyte stand-in materials\n");
             var seen = new HashSet<string>();
-            foreach (ScenePart part in parts)
+            void Define(string name, Vector3? diffuse)
             {
-                if (part.Material == null || !seen.Add(part.Material)) continue;
-                text.Append("newmtl ").Append(part.Material).Append('\n');
-                if (part.Diffuse.HasValue)
+                text.Append("newmtl ").Append(name).Append('\n');
+                if (diffuse.HasValue)
                 {
-                    Vector3 d = part.Diffuse.Value;
+                    Vector3 d = diffuse.Value;
                     text.Append("Kd ").Append(Numbers.Of(d.X)).Append(' ').Append(Numbers.Of(d.Y)).Append(' ')
                         .Append(Numbers.Of(d.Z)).Append('\n');
                 }
             }
+            foreach (ScenePart part in parts)
+            {
+                if (part.Material != null && seen.Add(part.Material)) Define(part.Material, part.Diffuse);
+            }
+            if (fallback != null) Define(fallback, Render.SceneRasterizer.DefaultDiffuse);
             return Encoding.UTF8.GetBytes(text.ToString());
         }
 
@@ -488,7 +564,7 @@ namespace Zorvik.Orbyte.Formats
             }
             header.Append("end_header\n");
             var output = new MemoryStream();
-            byte[] head = Encoding.ASCII.GetBytes(header.ToString());
+            byte[] head = Encoding.UTF8.GetBytes(header.ToString());
             output.Write(head, 0, head.Length);
             var points = part.Points.Select(p => flip ? SceneExchange.FlipForSave(p) : p).ToList();
             if (binary)
@@ -550,7 +626,7 @@ namespace Zorvik.Orbyte.Formats
             bool flip = options?.FlipCoordinateSystem ?? false;
             int end = IndexOf(data, "end_header\n");
             if (end < 0) throw new ImportException("PLY: no end of header");
-            string[] lines = Encoding.ASCII.GetString(data, 0, end).Replace("\r", "").Split('\n');
+            string[] lines = Encoding.UTF8.GetString(data, 0, end).Replace("\r", "").Split('\n');
             if (lines[0] != "ply") throw new ImportException("PLY: not a PLY file");
             var part = new ScenePart { Name = "" };
             var elements = new List<Element>();
@@ -720,7 +796,7 @@ namespace Zorvik.Orbyte.Formats
                 text.Append("endsolid ").Append(part.Name ?? "").Append('\n');
             }
             if (text.Length == 0) text.Append("solid\nendsolid\n");
-            return Encoding.ASCII.GetBytes(text.ToString());
+            return Encoding.UTF8.GetBytes(text.ToString());
         }
 
         private static Vector3 Normal(Vector3 a, Vector3 b, Vector3 c)
@@ -741,7 +817,7 @@ namespace Zorvik.Orbyte.Formats
             Dictionary<Vector3, int> seen = null;
             var facet = new List<int>();
             int number = 0;
-            foreach (string raw in Encoding.ASCII.GetString(data).Split('\n'))
+            foreach (string raw in Encoding.UTF8.GetString(data).Split('\n'))
             {
                 number++;
                 string line = raw.Trim();

@@ -9,8 +9,8 @@ namespace Zorvik.Orbyte.Render
     /// <summary>
     /// What the software rasteriser draws of a node tree, shared by Scene.Render and
     /// Renderer.Render:
-    /// - every entity that turns into a mesh (meshes, primitives, solids, NURBS surfaces,
-    ///   boolean operators, any IMeshConvertible) under a visible node, not excluded, placed
+    /// - every entity that turns into a mesh (meshes, triangle meshes, primitives, solids,
+    ///   NURBS surfaces, boolean operators, any IMeshConvertible) under a visible node, not excluded, placed
     ///   by its node's global transform (geometric transform included); curves, profiles,
     ///   point clouds, cameras and lights have no faces and draw nothing;
     /// - in the diffuse colour of its node's first material: the diffuse colour of a
