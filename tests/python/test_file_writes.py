@@ -246,6 +246,20 @@ class NamedFiles(support.HandleAccounting):
                     write(path)
                 self.assertIn("UnauthorizedAccessException", str(caught.exception))
                 self.assertEqual(content(path), b"old")
+        # a writable file in a folder that takes no new file: its new content cannot be written beside it
+        locked = self.path("locked")
+        os.mkdir(locked)
+        put(os.path.join(locked, "image.png"), b"old")
+        os.chmod(locked, 0o555)
+        self.addCleanup(os.chmod, locked, 0o755)
+        texture = orbyte.render.TextureData(1, 1, orbyte.render.PixelFormat.L8)
+        with self.assertRaises(RuntimeError) as caught:
+            texture.save(os.path.join(locked, "image.png"))
+        self.assertEqual(str(caught.exception), "Proxy error(System.UnauthorizedAccessException): '%s' cannot be "
+                         "written: its folder takes no new file, which a save writes first and then renames over the "
+                         "old one" % os.path.join(locked, "image.png"))
+        self.assertEqual(os.listdir(locked), ["image.png"])
+        self.assertEqual(content(os.path.join(locked, "image.png")), b"old")
 
 
 class FailingStream(io.RawIOBase):

@@ -168,7 +168,7 @@ namespace Zorvik.Orbyte.Utilities
             bool replaced = false;
             try
             {
-                using (var file = new FileStream(partial, FileMode.CreateNew, FileAccess.Write, FileShare.None, bufferSize: 0))
+                using (var file = Create(partial, given))
                 using (var guarded = new GuardedFile(file, given))
                 {
                     if (keep.HasValue && !OperatingSystem.IsWindows()) File.SetUnixFileMode(file.SafeFileHandle, keep.Value);
@@ -181,6 +181,20 @@ namespace Zorvik.Orbyte.Utilities
             finally
             {
                 if (!replaced) TryDelete(partial);
+            }
+        }
+
+        /// <summary>The temporary file; a folder that takes no new file is told as the target's.</summary>
+        private static FileStream Create(string partial, string given)
+        {
+            try
+            {
+                return new FileStream(partial, FileMode.CreateNew, FileAccess.Write, FileShare.None, bufferSize: 0);
+            }
+            catch (UnauthorizedAccessException e)
+            {
+                throw new UnauthorizedAccessException("'" + given + "' cannot be written: its folder takes no new file, "
+                                                      + "which a save writes first and then renames over the old one", e);
             }
         }
 
