@@ -206,6 +206,15 @@ class NamedFiles(support.HandleAccounting):
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
                 self.assertEqual(content(copy), expected)
 
+    def test_a_name_as_long_as_the_file_system_takes(self):
+        for label, name, write in writers():
+            with self.subTest(label):
+                long_name = "n" * (250 - len(name)) + name
+                expected = self.expected(long_name, write)
+                put(self.path(long_name), b"old")
+                write(self.path(long_name))
+                self.assertEqual(content(self.path(long_name)), expected)
+
     @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0, "making a device node needs root")
     def test_a_device_node_is_written_into_and_stays(self):
         device = self.path("null")

@@ -163,8 +163,11 @@ namespace Zorvik.Orbyte.Utilities
                 using (File.OpenHandle(target, FileMode.Open, FileAccess.Write, FileShare.ReadWrite)) { }
                 if (!OperatingSystem.IsWindows()) keep = File.GetUnixFileMode(target) & Permissions;
             }
-            string partial = Path.Combine(Path.GetDirectoryName(target) ?? ".",
-                                          "." + Path.GetFileName(target) + "." + Guid.NewGuid().ToString("N") + ".tmp");
+            // the temporary name keeps the start of the target's, short enough that a name the
+            // file system takes still leaves room for the rest
+            string stem = Path.GetFileName(target);
+            if (stem.Length > 64) stem = stem.Substring(0, 64);
+            string partial = Path.Combine(Path.GetDirectoryName(target) ?? ".", "." + stem + "." + Guid.NewGuid().ToString("N") + ".tmp");
             bool replaced = false;
             try
             {
