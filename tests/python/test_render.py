@@ -7,8 +7,10 @@ import ctypes
 import gc
 import io
 import math
+import os
 import struct
 import sys
+import tempfile
 import unittest
 
 import support
@@ -680,10 +682,19 @@ class SealedInterfaces(support.HandleAccounting):
         del factory, index, vertex, texture, derived, caught
 
 
+def written_formats():
+    """How a refusal of an unknown image format names the formats that are written: the
+    library's own and those of the codecs registered so far in this process."""
+    formats = ["png", "raw"]
+    formats += [f for f in orbyte.render.TextureCodec.get_supported_encoder_formats() if f not in formats]
+    quoted = ['"%s"' % f for f in formats]
+    return "the formats are " + ", ".join(quoted[:-1]) + " and " + quoted[-1]
+
+
 class Codecs(support.HandleAccounting):
     """The process-wide codec registry with Python codecs (each test uses its own formats)."""
 
-    def codec(self, magic, extension):
+    def codec(self, magic, extension, size="<2B"):
         r = orbyte.render
 
         class Decoder(r.ITextureDecoder):
@@ -695,7 +706,7 @@ class Codecs(support.HandleAccounting):
                 self.seen.append((head, reverse_y))
                 if head != magic:
                     return None
-                width, height = struct.unpack("<2B", bytes(stream.read(2)))
+                width, height = struct.unpack(size, bytes(stream.read(struct.calcsize(size))))
                 return r.TextureData(width, height, width * 4, 4, r.PixelFormat.R8G8B8A8,
                                      bytes(stream.read(width * height * 4)))
 
@@ -703,7 +714,7 @@ class Codecs(support.HandleAccounting):
             file_extension = extension
 
             def encode(self, texture, stream):
-                stream.write(magic + struct.pack("<2B", texture.width, texture.height) + bytes(texture.data))
+                stream.write(magic + struct.pack(size, texture.width, texture.height) + bytes(texture.data))
 
         class Codec(r.ITextureCodec):
             def __init__(self):
@@ -743,6 +754,63 @@ class Codecs(support.HandleAccounting):
         self.assertEqual(str(caught.exception), PROXY % ("NotSupportedException", "no registered decoder reads the stream"))
         self.assertEqual(decoder.seen[-1], (b"???", False))
         del decoder, texture, out, decoded, caught
+
+    def test_files_of_a_registered_extension_go_through_its_codec(self):
+        r, u = orbyte.render, orbyte.utilities
+        codec = self.codec(b"TQ3", "tq3", "<2H")
+        r.TextureCodec.register_codec(codec)
+        pixels = b"\x01\x02\x03\x04\x05\x06\x07\x08"
+        texture = r.TextureData(1, 2, 4, 4, r.PixelFormat.R8G8B8A8, pixels)
+        scene = orbyte.Scene()
+        camera = orbyte.entities.Camera("camera")
+        scene.root_node.create_child_node("eye", camera)
+        camera.direction = u.Vector3(0.0, 0.0, -1.0)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "image.TQ3")
+            texture.save(path)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"TQ3\x01\x00\x02\x00" + pixels)
+            loaded = r.TextureData.from_file(path)  # neither PNG nor raw: the registered decoder reads it
+            self.assertEqual((loaded.width, loaded.height, bytes(loaded.data)), (1, 2, pixels))
+            self.assertEqual(codec.decoder.seen[-1], (b"TQ3", False))
+            stream = io.BytesIO()
+            texture.save(stream, ".tq3")
+            self.assertEqual(stream.getvalue(), b"TQ3\x01\x00\x02\x00" + pixels)
+            self.assertEqual(bytes(r.TextureData.from_stream(io.BytesIO(stream.getvalue())).data), pixels)
+            rendered = os.path.join(folder, "render.tq3")
+            scene.render(camera, rendered)
+            with open(rendered, "rb") as f:
+                data = f.read()
+            # the default size, 1024 x 768, in RGBA
+            self.assertEqual((data[:7], len(data)), (b"TQ3" + struct.pack("<2H", 1024, 768), 7 + 1024 * 768 * 4))
+            scene.render(camera, os.path.join(folder, "sized"), u.Vector2(3.0, 2.0), "tq3")
+            with open(os.path.join(folder, "sized"), "rb") as f:
+                self.assertEqual(f.read(7), b"TQ3\x03\x00\x02\x00")
+            # an extension nobody writes is refused, naming what is written; nothing is made or replaced
+            with open(os.path.join(folder, "old.jpg"), "wb") as f:
+                f.write(b"old")
+            for label, call, parameter in [
+                    ("texture", lambda: texture.save(os.path.join(folder, "new.ppm")), "'.ppm'"),
+                    ("render", lambda: scene.render(camera, os.path.join(folder, "old.jpg")), "'.jpg'")]:
+                with self.subTest(label):
+                    with self.assertRaises(RuntimeError) as caught:
+                        call()
+                    self.assertEqual(str(caught.exception), PROXY % (
+                        "ArgumentException", "no image format is written as %s files: %s (Parameter 'file_name')"
+                        % (parameter, written_formats())))
+            with self.assertRaises(RuntimeError) as caught:
+                texture.save(io.BytesIO(), "jpg")
+            self.assertEqual(str(caught.exception), PROXY % (
+                "ArgumentException", "unknown image format 'jpg': %s (Parameter 'format')" % written_formats()))
+            self.assertIn('"tq3"', written_formats())
+            with open(os.path.join(folder, "old.jpg"), "rb") as f:
+                self.assertEqual(f.read(), b"old")
+            self.assertEqual(sorted(os.listdir(folder)), ["image.TQ3", "old.jpg", "render.tq3", "sized"])
+            # a name without an extension is PNG, as before
+            texture.save(os.path.join(folder, "plain"))
+            with open(os.path.join(folder, "plain"), "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        del codec, texture, scene, camera, loaded, caught
 
     def test_a_failing_python_decoder_or_encoder_surfaces_as_runtime_error(self):
         r = orbyte.render

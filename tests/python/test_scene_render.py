@@ -264,8 +264,11 @@ class RenderRefusals(support.HandleAccounting):
             ("no format", lambda: made.scene.render(made.camera, path, sized, None), rendering.NULL % "format"),
             ("no bitmap", lambda: made.scene.render(made.camera, None, None), rendering.NULL % "bitmap"),
             ("unknown format", lambda: made.scene.render(made.camera, path, sized, "jpg"),
-             "Proxy error(System.ArgumentException): unknown image format 'jpg': the formats are \"png\" and \"raw\""
-             " (Parameter 'format')"),
+             "Proxy error(System.ArgumentException): unknown image format 'jpg': %s (Parameter 'format')"
+             % rendering.written_formats()),
+            ("unknown extension", lambda: made.scene.render(made.camera, os.path.join(folder, "x.jpg")),
+             "Proxy error(System.ArgumentException): no image format is written as '.jpg' files: %s"
+             " (Parameter 'file_name')" % rendering.written_formats()),
             ("no width", lambda: made.scene.render(made.camera, path, U.Vector2(0.0, 4.0), "png"),
              out_of_range % ("width", "0")),
             ("part of a pixel", lambda: made.scene.render(made.camera, path, U.Vector2(4.0, 2.5), "png"),

@@ -505,7 +505,7 @@ class Files(support.HandleAccounting):
             return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
         signature = b"\x89PNG\r\n\x1a\n"
         # a header promising far more pixels than its data can hold is refused before any allocation
-        huge = (signature + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0))
+        huge = (signature + chunk(b"IHDR", struct.pack(">IIBBBBB", 8000, 8000, 8, 6, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(b"\x00" * 64)) + chunk(b"IEND", b""))
         critical = (signature + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0))
                     + chunk(b"QUUX", b"") + chunk(b"IDAT", zlib.compress(b"\x00\x07")) + chunk(b"IEND", b""))
@@ -532,6 +532,80 @@ class Files(support.HandleAccounting):
                 call()
             self.assertTrue(str(caught.exception).startswith("Proxy error(System.%s)" % exception), str(caught.exception))
         del image
+
+    def test_a_colour_key_makes_its_pixels_transparent(self):
+        width, height = 6, 3
+        rng = random.Random(11)
+
+        def pack(depth, samples):
+            """One PNG row of samples of `depth` bits (big-endian, high bits first)."""
+            if depth == 16:
+                return b"".join(struct.pack(">H", v) for v in samples)
+            if depth == 8:
+                return bytes(samples)
+            bits = "".join(format(v, "0%db" % depth) for v in samples)
+            bits += "0" * (-len(bits) % 8)
+            return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+        cases = []
+        for depth in (1, 2, 4, 8, 16):
+            top = (1 << depth) - 1
+            key = top // 2 + (depth == 1)
+            grey = [[rng.choice([key, rng.randrange(top + 1)]) for _ in range(width)] for _ in range(height)]
+            grey[0][:2] = [key, key ^ 1]  # one transparent pixel and one opaque at least
+            if depth == 16:
+                expected = b"".join(struct.pack("<4H", v, v, v, 0 if v == key else 0xFFFF) for row in grey for v in row)
+                fmt = "SHORT_RGBA"
+            else:
+                expected = b"".join(bytes([v * 255 // top, 0 if v == key else 255]) for row in grey for v in row)
+                fmt = "BYTE_LA"
+            cases.append(("grey %d bits" % depth, depth, 0, [pack(depth, row) for row in grey], struct.pack(">H", key),
+                          fmt, expected))
+        for depth in (8, 16):
+            top = (1 << depth) - 1
+            key = (top // 3, top // 2, top)
+            # exact matches, and pixels that match the key in one or two samples only
+            pixels = [[rng.choice([key, (key[0], key[1], 0), (key[0], 1, key[2]), tuple(rng.randrange(top + 1) for _ in range(3))])
+                       for _ in range(width)] for _ in range(height)]
+            pixels[0][:2] = [key, (0, 0, 0)]
+            if depth == 16:
+                expected = b"".join(struct.pack("<4H", *(p + (0 if p == key else 0xFFFF,))) for row in pixels for p in row)
+                fmt = "SHORT_RGBA"
+            else:
+                expected = b"".join(bytes(p + (0 if p == key else 255,)) for row in pixels for p in row)
+                fmt = "R8G8B8A8"
+            cases.append(("RGB %d bits" % depth, depth, 2, [pack(depth, [v for p in row for v in p]) for row in pixels],
+                          struct.pack(">3H", *key), fmt, expected))
+        for label, depth, colour, rows, key, fmt, expected in cases:
+            with self.subTest(label):
+                loaded = r.TextureData.from_stream(io.BytesIO(write_png(width, height, depth, colour, rows, [0, 1, 4],
+                                                                        transparency=key)))
+                self.assertEqual((loaded.width, loaded.height, loaded.pixel_format), (width, height, getattr(r.PixelFormat, fmt)))
+                self.assertEqual(bytes(loaded.data), expected)
+                del loaded
+        # a key of the wrong length is a damaged file
+        with self.assertRaises(RuntimeError) as caught:
+            r.TextureData.from_stream(io.BytesIO(write_png(1, 1, 8, 0, [b"\x05"], [0], transparency=b"\x00")))
+        self.assertEqual(str(caught.exception), "Proxy error(System.IO.InvalidDataException): the PNG colour key (tRNS) "
+                                                "is damaged: 1 bytes")
+
+    def test_a_png_larger_than_an_image_may_be_is_refused_before_decoding(self):
+        # an honest file: 16383 x 32768 one-bit pixels, zero rows compressed to some 64 KB, that
+        # would decode to 512 MiB of grey pixels
+        width, height = 16383, 32768
+        row = b"\x00" * (1 + (width + 7) // 8)
+        packer = zlib.compressobj(9)
+        data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+        blob = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 1, 0, 0, 0, 0))
+                + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+        self.assertLess(len(blob), 1 << 20)
+        with self.assertRaises(RuntimeError) as caught:
+            r.TextureData.from_stream(io.BytesIO(blob))
+        self.assertEqual(str(caught.exception), "Proxy error(System.NotSupportedException): the PNG image is 16383 x "
+                                                "32768 pixels, more than the 67108864 (2^26) an image may have")
+        self.assertEqual(1 << 26, 67108864)
 
     def test_a_failed_save_keeps_the_file_it_would_replace(self):
         name = self.path("keep.png")

@@ -142,7 +142,8 @@ namespace Zorvik.Orbyte
         /// <summary>
         /// Renders the scene seen through the camera into an image file of the default size
         /// (SceneRasterizer.DefaultWidth x DefaultHeight, 1024 x 768) on a black background,
-        /// in the format the file name's extension names (".raw" raw, anything else PNG).
+        /// in the format the file name's extension names, as TextureData.Save takes it (".png",
+        /// ".raw", a registered encoder's extension; PNG without an extension).
         /// </summary>
         public override void Render(Entities.Camera camera, string file_name)
         {
@@ -156,7 +157,8 @@ namespace Zorvik.Orbyte
 
         /// <summary>
         /// Renders into an image file of the size (whole pixels, 1 or more each way) in the
-        /// format "png" or "raw", on the options' background colour (black without options).
+        /// format "png", "raw" or a registered encoder's, on the options' background colour
+        /// (black without options).
         /// </summary>
         public override void Render(Entities.Camera camera, string file_name, Vector2 size, string format, ImageRenderOptions options)
         {

@@ -51,32 +51,11 @@ namespace Zorvik.Orbyte.Formats
             stream.Flush();
         }
 
-        /// <summary>Writes a whole file, or leaves none behind when the write fails.</summary>
+        /// <summary>Writes a whole file by the one rule for named files (see FileReplacement).</summary>
         public static void WriteFile(string fileName, byte[] data)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            try
-            {
-                using (var file = new FileStream(fileName, FileMode.Create, FileAccess.Write, FileShare.None, Size))
-                    file.Write(data, 0, data.Length);
-            }
-            catch (IOException)
-            {
-                TryDelete(fileName);
-                throw;
-            }
-        }
-
-        private static void TryDelete(string fileName)
-        {
-            try
-            {
-                File.Delete(fileName);
-            }
-            catch (Exception)
-            {
-                // nothing was there to remove, or it cannot be removed: the write's error is the one to report
-            }
+            FileReplacement.Write(fileName, file => WriteAll(file, data));
         }
     }
 

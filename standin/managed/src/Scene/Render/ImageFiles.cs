@@ -5,7 +5,7 @@ using System.IO.Compression;
 
 namespace Zorvik.Orbyte.Render
 {
-    internal enum ImageFileFormat { Png, Raw }
+    internal enum ImageFileFormat { Png, Raw, Registered }
 
     /// <summary>
     /// The image files a texture reads and writes: PNG, and the raw format, which keeps
@@ -19,6 +19,11 @@ namespace Zorvik.Orbyte.Render
     /// the smallest sum of absolute differences, and the image data goes out in IDAT
     /// chunks of at most 64 KiB as it is compressed. Reading takes every non-interlaced
     /// PNG: grey of 1 to 16 bits, RGB, palette, grey with alpha and RGBA, 8 or 16 bits.
+    /// A colour key (tRNS) of a grey or RGB image gives it an alpha channel: the pixels of
+    /// that exact value are transparent, all others opaque.
+    ///
+    /// Any other format is a registered codec's (TextureCodec): written by the encoder of
+    /// that file extension, read by the first decoder that takes the data.
     /// </summary>
     internal static class ImageFiles
     {
@@ -26,27 +31,69 @@ namespace Zorvik.Orbyte.Render
         private static readonly byte[] RawSignature = { (byte)'R', (byte)'A', (byte)'W', (byte)'I', (byte)'M', (byte)'G', (byte)'0', (byte)'1' };
         private const int ChunkSize = 1 << 16;
 
+        /// <summary>
+        /// Which writer writes a format: PNG and raw are the library's own; any other format
+        /// is that of a registered encoder whose file extension it is (see TextureCodec).
+        /// </summary>
         public static ImageFileFormat FormatOf(string format)
         {
             if (format == null) throw new ArgumentNullException(nameof(format));
-            if (string.Equals(format, "png", StringComparison.OrdinalIgnoreCase)) return ImageFileFormat.Png;
-            if (string.Equals(format, "raw", StringComparison.OrdinalIgnoreCase)) return ImageFileFormat.Raw;
-            throw new ArgumentException("unknown image format '" + format + "': the formats are \"png\" and \"raw\"", nameof(format));
+            return Known(format, out string[] registered)
+                   ?? throw new ArgumentException("unknown image format '" + format + "': " + Written(registered), nameof(format));
         }
 
+        /// <summary>
+        /// The format a file name's extension names; a name without an extension is written
+        /// as PNG. An extension that no writer writes is refused rather than given bytes of
+        /// another format.
+        /// </summary>
         public static string FormatOfFileName(string fileName)
         {
             if (fileName == null) throw new ArgumentNullException("file_name");
-            return string.Equals(Path.GetExtension(fileName), ".raw", StringComparison.OrdinalIgnoreCase) ? "raw" : "png";
+            string extension = Path.GetExtension(fileName);
+            if (extension.Length <= 1) return "png";
+            string format = extension.Substring(1);
+            if (Known(format, out string[] registered) == null)
+                throw new ArgumentException("no image format is written as '" + extension + "' files: " + Written(registered), "file_name");
+            return format;
         }
 
-        public static void Write(TextureData image, Stream stream, ImageFileFormat format)
+        private static ImageFileFormat? Known(string format, out string[] registered)
         {
-            if (format == ImageFileFormat.Raw) WriteRaw(image, stream);
-            else WritePng(image, stream);
+            registered = Array.Empty<string>();
+            if (string.Equals(format, "png", StringComparison.OrdinalIgnoreCase)) return ImageFileFormat.Png;
+            if (string.Equals(format, "raw", StringComparison.OrdinalIgnoreCase)) return ImageFileFormat.Raw;
+            registered = TextureCodec.GetSupportedEncoderFormats();
+            return Array.IndexOf(registered, format.Trim().TrimStart('.').ToLowerInvariant()) >= 0 ? ImageFileFormat.Registered : null;
+        }
+
+        /// <summary>The formats that can be written, as a refusal names them.</summary>
+        private static string Written(string[] registered)
+        {
+            var formats = new System.Collections.Generic.List<string> { "png", "raw" };
+            foreach (string format in registered)
+                if (!formats.Contains(format)) formats.Add(format);
+            var text = new System.Text.StringBuilder("the formats are ");
+            for (int i = 0; i < formats.Count; i++)
+            {
+                if (i > 0) text.Append(i == formats.Count - 1 ? " and " : ", ");
+                text.Append('"').Append(formats[i]).Append('"');
+            }
+            return text.ToString();
+        }
+
+        public static void Write(TextureData image, Stream stream, string format)
+        {
+            switch (FormatOf(format))
+            {
+                case ImageFileFormat.Raw: WriteRaw(image, stream); break;
+                case ImageFileFormat.Png: WritePng(image, stream); break;
+                default: TextureCodec.Encode(image, stream, format); break;
+            }
             stream.Flush();
         }
 
+        /// <summary>A PNG or raw image (told apart by their first bytes), or else one a registered decoder reads.</summary>
         public static TextureData Read(Stream stream)
         {
             byte[] all;
@@ -57,7 +104,8 @@ namespace Zorvik.Orbyte.Render
             }
             if (StartsWith(all, PngSignature)) return ReadPng(all);
             if (StartsWith(all, RawSignature)) return ReadRaw(all);
-            throw new InvalidDataException("the data is neither a PNG nor a raw image");
+            return TextureCodec.TryDecode(all, false)
+                   ?? throw new InvalidDataException("the data is neither a PNG nor a raw image, nor one that a registered decoder reads");
         }
 
         private static bool StartsWith(byte[] data, byte[] signature) =>
@@ -209,12 +257,18 @@ namespace Zorvik.Orbyte.Render
             stream.Write(chunk, 0, chunk.Length);
         }
 
-        /// <summary>Gathers compressed bytes and writes them out as IDAT chunks of at most 64 KiB, one write per chunk.</summary>
+        /// <summary>
+        /// Gathers compressed bytes and writes them out as IDAT chunks of at most 64 KiB, one
+        /// write per chunk. Once a write to the target has failed, nothing more goes to it:
+        /// the compressor's flush as it is disposed would otherwise write again and replace
+        /// the target's own error with a second one.
+        /// </summary>
         private sealed class IdatStream : Stream
         {
             private readonly Stream _target;
             private readonly byte[] _chunk = new byte[ChunkSize + 12];
             private int _filled;
+            private bool _failed;
 
             public IdatStream(Stream target) => _target = target;
 
@@ -222,6 +276,7 @@ namespace Zorvik.Orbyte.Render
 
             public override void Write(ReadOnlySpan<byte> buffer)
             {
+                if (_failed) return;
                 while (buffer.Length > 0)
                 {
                     int take = Math.Min(ChunkSize - _filled, buffer.Length);
@@ -234,11 +289,13 @@ namespace Zorvik.Orbyte.Render
 
             private void Emit()
             {
-                if (_filled == 0) return;
+                if (_filled == 0 || _failed) return;
                 BinaryPrimitives.WriteInt32BigEndian(_chunk, _filled);
                 _chunk[4] = (byte)'I'; _chunk[5] = (byte)'D'; _chunk[6] = (byte)'A'; _chunk[7] = (byte)'T';
                 BinaryPrimitives.WriteUInt32BigEndian(_chunk.AsSpan(8 + _filled), Crc32.Of(_chunk.AsSpan(4, _filled + 4)));
+                _failed = true;
                 _target.Write(_chunk, 0, _filled + 12);
+                _failed = false;
                 _filled = 0;
             }
 
@@ -311,6 +368,12 @@ namespace Zorvik.Orbyte.Render
             };
             if (channels == 0 || !depthOk) throw new InvalidDataException("the PNG colour type " + colourType + " with " + depth + " bits is not valid");
             if (colourType == 3 && palette == null) throw new InvalidDataException("the PNG palette image has no palette");
+            if ((long)width * height > SoftwareRasterizer.MaxPixels)
+                throw new NotSupportedException("the PNG image is " + width + " x " + height + " pixels, more than the "
+                                                + SoftwareRasterizer.MaxPixels + " (2^26) an image may have");
+            if (colourType == 0 && transparency != null && transparency.Length != 2
+                || colourType == 2 && transparency != null && transparency.Length != 6)
+                throw new InvalidDataException("the PNG colour key (tRNS) is damaged: " + transparency.Length + " bytes");
             long rowBytes = ((long)width * channels * depth + 7) / 8;
             long expected = (rowBytes + 1) * height;
             // deflate expands at most about 1032 times: a header promising more is damaged
@@ -369,6 +432,8 @@ namespace Zorvik.Orbyte.Render
 
         private static TextureData ToTexture(byte[] raw, int rowBytes, int width, int height, int depth, int colourType, byte[] palette, byte[] transparency)
         {
+            if (transparency != null && (colourType == 0 || colourType == 2))
+                return Keyed(raw, rowBytes, width, height, depth, colourType == 0 ? 1 : 3, transparency);
             PixelFormat format;
             int bpp;
             if (colourType == 3)
@@ -437,6 +502,57 @@ namespace Zorvik.Orbyte.Render
                 else
                 {
                     raw.AsSpan(source, rowBytes).CopyTo(target);
+                }
+            }
+            return new TextureData(width, height, stride, bpp, format, pixels);
+        }
+
+        /// <summary>
+        /// A grey or RGB image with a colour key: each sample as the key's 16-bit values hold
+        /// it (at the image's bit depth), the pixels whose every sample equals the key
+        /// transparent, all others opaque. Grey of up to 8 bits becomes BYTE_LA and RGB of 8
+        /// bits R8G8B8A8, with the samples as they are read without a key; 16 bits becomes
+        /// SHORT_RGBA.
+        /// </summary>
+        private static TextureData Keyed(byte[] raw, int rowBytes, int width, int height, int depth, int channels, byte[] key)
+        {
+            PixelFormat format = depth == 16 ? PixelFormat.ShortRgba : channels == 1 ? PixelFormat.ByteLa : PixelFormat.R8G8B8A8;
+            int bpp = PixelLayout.Of(format).BytesPerPixel;
+            int stride = checked(width * bpp);
+            var pixels = new byte[checked((long)stride * height)];
+            Span<int> sample = stackalloc int[3];
+            Span<int> keyed = stackalloc int[3];
+            for (int k = 0; k < channels; k++) keyed[k] = BinaryPrimitives.ReadUInt16BigEndian(key.AsSpan(2 * k));
+            int mask = (1 << depth) - 1;
+            for (int y = 0; y < height; y++)
+            {
+                int source = y * (rowBytes + 1) + 1;
+                Span<byte> target = pixels.AsSpan(y * stride, stride);
+                for (int x = 0; x < width; x++)
+                {
+                    bool transparent = true;
+                    for (int k = 0; k < channels; k++)
+                    {
+                        if (depth < 8)
+                        {
+                            int perByte = 8 / depth;
+                            sample[k] = (raw[source + x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+                        }
+                        else if (depth == 8) sample[k] = raw[source + x * channels + k];
+                        else sample[k] = BinaryPrimitives.ReadUInt16BigEndian(raw.AsSpan(source + 2 * (x * channels + k)));
+                        transparent &= sample[k] == keyed[k];
+                    }
+                    Span<byte> pixel = target.Slice(x * bpp, bpp);
+                    if (depth == 16)
+                    {
+                        for (int k = 0; k < 3; k++) BinaryPrimitives.WriteUInt16LittleEndian(pixel.Slice(2 * k), (ushort)sample[channels == 1 ? 0 : k]);
+                        BinaryPrimitives.WriteUInt16LittleEndian(pixel.Slice(6), transparent ? (ushort)0 : ushort.MaxValue);
+                    }
+                    else
+                    {
+                        for (int k = 0; k < channels; k++) pixel[k] = (byte)(sample[k] * 255 / mask);
+                        pixel[channels] = transparent ? (byte)0 : (byte)255;
+                    }
                 }
             }
             return new TextureData(width, height, stride, bpp, format, pixels);

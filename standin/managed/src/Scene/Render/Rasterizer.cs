@@ -40,9 +40,12 @@ namespace Zorvik.Orbyte.Render
     {
         private const double NearW = 1e-9;
 
+        /// <summary>The most pixels an image may have, rendered or read from a file: 2^26 (256 MiB as RGBA).</summary>
+        internal const int MaxPixels = 1 << 26;
+
         public SoftwareRasterizer(int width, int height)
         {
-            if (width <= 0 || height <= 0 || (long)width * height > 1 << 26)
+            if (width <= 0 || height <= 0 || (long)width * height > MaxPixels)
                 throw new ArgumentOutOfRangeException(nameof(width), "an image is 1 to 2^26 pixels, not " + width + " x " + height);
             Width = width;
             Height = height;

@@ -104,7 +104,12 @@ namespace Zorvik.Orbyte.Render
             // read once: each decoder gets the bytes from the start, in a stream of its own
             var content = new MemoryStream();
             stream.CopyTo(content);
-            byte[] bytes = content.ToArray();
+            return TryDecode(content.ToArray(), reverse_y) ?? throw new NotSupportedException("no registered decoder reads the stream");
+        }
+
+        /// <summary>The texture data the first registered decoder that reads the bytes gives, or null.</summary>
+        internal static TextureData TryDecode(byte[] bytes, bool reverse_y)
+        {
             foreach (ITextureCodec codec in Registered())
             {
                 ITextureDecoder[] decoders = codec.GetDecoders();
@@ -116,7 +121,7 @@ namespace Zorvik.Orbyte.Render
                     if (decoded != null) return decoded;
                 }
             }
-            throw new NotSupportedException("no registered decoder reads the stream");
+            return null;
         }
 
         /// <summary>The codecs registered so far, in order.</summary>

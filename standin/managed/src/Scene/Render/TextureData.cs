@@ -170,45 +170,36 @@ namespace Zorvik.Orbyte.Render
                 System.Buffer.BlockCopy(rows, row * stride, _pixels, checked((int)((long)(rect.Y + row) * _stride + offset)), stride);
         }
 
+        /// <summary>Writes the image to a stream as "png", "raw" or a format of a registered encoder.</summary>
         public override void Save(Stream stream, string format)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
-            ImageFiles.Write(this, stream, ImageFiles.FormatOf(format));
+            ImageFiles.Write(this, stream, format);
         }
 
-        /// <summary>Saves as the format the file name's extension names: ".raw" is raw, anything else PNG.</summary>
+        /// <summary>
+        /// Saves in the format the file name's extension names: ".png", ".raw" or the file
+        /// extension of a registered encoder; a name without an extension is PNG, and any
+        /// other extension is refused.
+        /// </summary>
         public override void Save(string file_name) => Save(file_name, ImageFiles.FormatOfFileName(file_name));
 
-        /// <summary>
-        /// Saves to a file, replacing it only once the whole image is written, so a save
-        /// that fails leaves an existing file as it was.
-        /// </summary>
+        /// <summary>Saves to a file by the rule for named files (FileReplacement): a failed save leaves the old file as it was.</summary>
         public override void Save(string file_name, string format)
         {
             if (file_name == null) throw new ArgumentNullException(nameof(file_name));
-            ImageFileFormat kind = ImageFiles.FormatOf(format);
-            string full = Path.GetFullPath(file_name);
-            string partial = Path.Combine(Path.GetDirectoryName(full) ?? ".", "." + Path.GetFileName(full) + "." + Guid.NewGuid().ToString("N") + ".tmp");
-            try
-            {
-                using (var file = new FileStream(partial, FileMode.CreateNew, FileAccess.Write, FileShare.None, 1 << 16))
-                    ImageFiles.Write(this, file, kind);
-                File.Move(partial, full, overwrite: true);
-            }
-            finally
-            {
-                if (File.Exists(partial)) File.Delete(partial);
-            }
+            ImageFiles.FormatOf(format);
+            FileReplacement.Write(file_name, file => ImageFiles.Write(this, file, format));
         }
 
-        /// <summary>Reads a PNG or raw image from a stream, from its current position to its end.</summary>
+        /// <summary>Reads a PNG, raw or registered decoder's image from a stream, from its current position to its end.</summary>
         public static new TextureData FromStream(Stream stream)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
             return ImageFiles.Read(stream);
         }
 
-        /// <summary>Reads a PNG or raw image file (told apart by their first bytes).</summary>
+        /// <summary>Reads a PNG or raw image file (told apart by their first bytes), or one a registered decoder reads.</summary>
         public static new TextureData FromFile(string file_name)
         {
             if (file_name == null) throw new ArgumentNullException(nameof(file_name));
