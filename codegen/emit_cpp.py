@@ -587,18 +587,12 @@ def emit_enum(decl, by_name, usage):
     u.w("PyObject* %s = nullptr;" % names.symbol("tyds", s))
     u.w()
     u.traits(["using value_t = %s;" % value_t,
-              "static constexpr bool low_byte = %s;" % ("true" if decl.low_byte else "false"),
               "static PyObject* slot() { return %s; }" % names.symbol("tyds", s),
               "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(%s); }" % names.symbol("tyds", s),
               "static constexpr bool takes_reference_handle = true;"])
     u.validity([])
-    u.w("static PyObject* %s(PyObject* self, PyObject*) {" % names.member("amml", s, "as_uni_enum"))
-    u.w("    return wt::enum_as_uni_enum<Traits>(self);")
-    u.w("}")
-    u.w()
-    u.w("static auto kHelpers = method_table(")
-    u.w("    type_helper_methods<wt::EnumHelpers<Traits>>(),")
-    u.w('    methods({{"_as_uni_enum", %s, METH_NOARGS, nullptr}}));' % cfunc(names.member("amml", s, "as_uni_enum")))
+    # the enumeration's helper set puts `_as_uni_enum` in its place among the helpers
+    u.w("static auto kHelpers = method_table(type_helper_methods<wt::EnumHelpers<Traits>>());")
     u.w()
     u.w("static const wt::EnumMember kMembers[] = {")
     for name, value in decl.members:
