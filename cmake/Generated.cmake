@@ -14,30 +14,77 @@ file(GLOB _codegen_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/codegen/*.py)
 # (a type added to an existing file included) configures again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_api_files})
 
-# The documented binding orders every derived order is checked against: this variable,
-# else the environment variable ORBYTE_BINDING_ORDERS, else shared/oracles/binding-orders.json
-# in the repository's parent folder or above. A clean clone without it skips the check.
-set(ORBYTE_BINDING_ORDERS "" CACHE FILEPATH "Documented binding orders checked by the generator")
-set(_orders ${ORBYTE_BINDING_ORDERS})
-if(NOT _orders)
-  execute_process(COMMAND ${ORBYTE_GENERATOR_PYTHON} ${CMAKE_SOURCE_DIR}/codegen/generate.py
-                          --api ${CMAKE_SOURCE_DIR}/api --out ${ORBYTE_GENERATED_DIR} --find-orders
-                  OUTPUT_VARIABLE _orders OUTPUT_STRIP_TRAILING_WHITESPACE)
+# The reference data the generator checks the description against, never generates
+# from (docs/generator.md): a folder holding the documented binding orders
+# (binding-orders.json) and member signatures (member-signatures.json). The folder is
+# this variable, else the environment variable ORBYTE_REFERENCE_DIR (a relative path
+# from the repository; kept in this variable), else shared/oracles in the repository's
+# parent folder or above.
+# Without it those checks are skipped and said so; CI (the environment variable CI
+# true) or ORBYTE_REQUIRE_REFERENCE requires it.
+set(ORBYTE_REFERENCE_DIR "" CACHE PATH "Reference data the generator checks api/ against")
+option(ORBYTE_REQUIRE_REFERENCE "Fail without the generator's reference data" OFF)
+set(_require_reference ${ORBYTE_REQUIRE_REFERENCE})
+if("$ENV{CI}" MATCHES "^([1]|[Tt][Rr][Uu][Ee]|[Yy][Ee][Ss]|[Oo][Nn])$")
+  set(_require_reference ON)
 endif()
-if(_orders)
-  message(STATUS "Binding orders checked against ${_orders}")
-  set(_orders_option --orders ${_orders})
-  set(_orders_depends ${_orders})
-  # the documented member signatures beside them are checked too (codegen/signature_check.py)
-  get_filename_component(_oracles ${_orders} DIRECTORY)
-  if(EXISTS ${_oracles}/member-signatures.json)
-    message(STATUS "Member signatures checked against ${_oracles}/member-signatures.json")
-    list(APPEND _orders_depends ${_oracles}/member-signatures.json)
-  endif()
+set(_reference ${ORBYTE_REFERENCE_DIR})
+if(NOT _reference AND NOT "$ENV{ORBYTE_REFERENCE_DIR}" STREQUAL "")
+  # kept in the cache, so that a configuration run again by the build finds it too
+  get_filename_component(_reference "$ENV{ORBYTE_REFERENCE_DIR}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  set_property(CACHE ORBYTE_REFERENCE_DIR PROPERTY VALUE ${_reference})
+endif()
+if(NOT _reference)
+  execute_process(COMMAND ${ORBYTE_GENERATOR_PYTHON} ${CMAKE_SOURCE_DIR}/codegen/generate.py
+                          --api ${CMAKE_SOURCE_DIR}/api --out ${ORBYTE_GENERATED_DIR} --find-reference
+                  OUTPUT_VARIABLE _reference OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+set(_reference_files binding-orders.json member-signatures.json)
+set(_reference_missing "")
+if(_reference)
+  get_filename_component(_reference "${_reference}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  foreach(_file IN LISTS _reference_files)
+    if(NOT EXISTS ${_reference}/${_file})
+      list(APPEND _reference_missing ${_reference}/${_file})
+    endif()
+  endforeach()
 else()
-  message(STATUS "Binding orders: no documented orders found, check skipped")
+  set(_reference_missing ${_reference_files})
+endif()
+set(ORBYTE_REFERENCE_SKIPPED "")
+if(_reference_missing AND _require_reference)
+  string(REPLACE ";" ", " _shown "${_reference_missing}")
+  message(FATAL_ERROR "The generator's reference data is required here and missing: ${_shown} "
+                      "(set ORBYTE_REFERENCE_DIR to the folder holding binding-orders.json and member-signatures.json)")
+elseif(NOT _reference OR NOT EXISTS ${_reference}/binding-orders.json)
+  set(ORBYTE_REFERENCE_SKIPPED "binding orders, member signatures, upcall slots")
   set(_orders_option --no-orders)
   set(_orders_depends "")
+  set(ORBYTE_REFERENCE_DIR_USED "")
+else()
+  if(_reference_missing)
+    set(ORBYTE_REFERENCE_SKIPPED "member signatures, upcall slots")
+  endif()
+  set(_orders_option --reference ${_reference})
+  set(_orders_depends "")
+  foreach(_file IN LISTS _reference_files)
+    if(EXISTS ${_reference}/${_file})
+      list(APPEND _orders_depends ${_reference}/${_file})
+    endif()
+  endforeach()
+  set(ORBYTE_REFERENCE_DIR_USED ${_reference})
+endif()
+if(_require_reference)
+  list(APPEND _orders_option --require-reference)
+endif()
+# One line, shown by scripts/build.sh after configuring.
+if(ORBYTE_REFERENCE_SKIPPED)
+  set(_skipped_line "generator checks NOT run (no reference data; set ORBYTE_REFERENCE_DIR): ${ORBYTE_REFERENCE_SKIPPED}")
+  message(STATUS "${_skipped_line}")
+  file(WRITE ${CMAKE_BINARY_DIR}/generator-checks.txt "${_skipped_line}\n")
+else()
+  message(STATUS "Generator checks: binding orders, member signatures, upcall slots against ${_reference}")
+  file(REMOVE ${CMAKE_BINARY_DIR}/generator-checks.txt)
 endif()
 set(ORBYTE_GENERATOR_ORDERS_OPTION ${_orders_option})
 

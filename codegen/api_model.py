@@ -115,7 +115,6 @@ class TypeDecl(object):
         self.iterates = None  # (element name, element tag)
         self.flag = None
         self.byte_based = False
-        self.low_byte = False
         self.stated_bindings = None
         self.pending = False
         self.model_base = False
@@ -237,11 +236,6 @@ def _attributes(decl, words, where):
         elif w == "byte":
             need(kind == "enum", "'byte' on a %s" % kind)
             decl.byte_based = True
-        elif w == "lowbyte":
-            # one unsigned byte whose converters keep the low 8 bits of a larger value
-            need(kind == "enum", "'lowbyte' on a %s" % kind)
-            decl.byte_based = True
-            decl.low_byte = True
         else:
             raise ApiError("%s: unknown attribute %r" % (where, w))
         i += 1

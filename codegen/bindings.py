@@ -3,6 +3,7 @@ the checks against the documented orders (the names of the generated symbols and
 are in names.py)."""
 from api_model import ApiError
 from names import shim_type_name, stem, table_name  # noqa: F401 (also imported from here)
+from names import upcall as upcall_function
 
 HELPER_TAILS = {
     "class": ["TypeOf", "CastTo", "ReInterpretObj", "CastAs", "IsAssignable"],
@@ -126,6 +127,43 @@ def _documented(path):
     for entry in entries:
         for key in (entry["table"], entry["shim"]):
             yield key, entry["members"], entry.get("kind")
+
+
+class Upcall(object):
+    """One slot of the upcall table that an implementable interface's member fills."""
+
+    def __init__(self, slot, function, python, target, role, where):
+        self.slot = slot
+        self.function = function  # the exported function, rwpPy_<pafn|mtfn>_<stem>_<NNN>_<member>
+        self.python = python      # the Python member it calls ("get_name", "set_name", "to_mesh")
+        self.target = target      # the Property or Method
+        self.role = role          # get, set, method
+        self.where = where
+
+
+def upcalls(decl):
+    """The upcall slots of an implementable interface, members waiting for their types
+    ("later") included: a property's getter takes its slot, a writable property's setter
+    the next one; then the methods, overloads numbered per Python name."""
+    s = stem(decl)
+    found = []
+    for prop in decl.properties:
+        if prop.upcall is None:
+            continue
+        found.append(Upcall(prop.upcall, upcall_function("pafn", s, "get_" + prop.python), "get_" + prop.python,
+                            prop, "get", prop.where))
+        if prop.writable:
+            found.append(Upcall(prop.upcall + 1, upcall_function("pafn", s, "set_" + prop.python),
+                                "set_" + prop.python, prop, "set", prop.where))
+    numbers = {}
+    for method in decl.methods:
+        number = numbers.get(method.python, 0)
+        numbers[method.python] = number + 1
+        if method.upcall is None:
+            continue
+        found.append(Upcall(method.upcall, upcall_function("mtfn", s, method.python, number), method.python,
+                            method, "method", method.where))
+    return found
 
 
 def helper_slot(order, helper):

@@ -4,6 +4,7 @@ import re
 
 from api_model import ApiError
 import names
+import bindings
 from bindings import binding_order, helper_slot, method_groups, shim_type_name
 from names import stem
 from catalogue import crossing
@@ -587,18 +588,12 @@ def emit_enum(decl, by_name, usage):
     u.w("PyObject* %s = nullptr;" % names.symbol("tyds", s))
     u.w()
     u.traits(["using value_t = %s;" % value_t,
-              "static constexpr bool low_byte = %s;" % ("true" if decl.low_byte else "false"),
               "static PyObject* slot() { return %s; }" % names.symbol("tyds", s),
               "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(%s); }" % names.symbol("tyds", s),
               "static constexpr bool takes_reference_handle = true;"])
     u.validity([])
-    u.w("static PyObject* %s(PyObject* self, PyObject*) {" % names.member("amml", s, "as_uni_enum"))
-    u.w("    return wt::enum_as_uni_enum<Traits>(self);")
-    u.w("}")
-    u.w()
-    u.w("static auto kHelpers = method_table(")
-    u.w("    type_helper_methods<wt::EnumHelpers<Traits>>(),")
-    u.w('    methods({{"_as_uni_enum", %s, METH_NOARGS, nullptr}}));' % cfunc(names.member("amml", s, "as_uni_enum")))
+    # the enumeration's helper set puts `_as_uni_enum` in its place among the helpers
+    u.w("static auto kHelpers = method_table(type_helper_methods<wt::EnumHelpers<Traits>>());")
     u.w()
     u.w("static const wt::EnumMember kMembers[] = {")
     for name, value in decl.members:
@@ -724,8 +719,8 @@ def upcall_name(u, python):
 def upcalls(u):
     """The exported functions through which the managed side runs the members of a
     Python implementation: (slot, name, declaration) each. A property's getter takes
-    its slot, a writable property's setter the next one."""
-    d, s = u.decl, u.s
+    its slot, a writable property's setter the next one (bindings.upcalls)."""
+    d = u.decl
     found = []
 
     def export(slot, name, params, body):
@@ -737,25 +732,22 @@ def upcalls(u):
         found.append((slot, name, "int %s(%s)" % (name, ", ".join(p.rsplit(" ", 1)[0] for p in params))))
 
     # a member waiting for its types ("later") keeps its slot number but has no export yet
-    for prop in d.properties:
-        if prop.upcall is None or prop.later:
+    for up in bindings.upcalls(d):
+        if up.target.later:
             continue
-        into = u.into(prop.type)
-        name = upcall_name(u, prop.python)
-        export(prop.upcall, names.upcall("pafn", s, "get_" + prop.python),
-               ["PyObject* implementation", "%s* out" % into_record(into), "PyObject** made"],
-               "return wt::upcall_get<%s>(implementation, %s, out, made);" % (into, name))
-        if prop.writable:
+        if up.role == "get":
+            prop = up.target
+            into = u.into(prop.type)
+            export(up.slot, up.function, ["PyObject* implementation", "%s* out" % into_record(into), "PyObject** made"],
+                   "return wt::upcall_get<%s>(implementation, %s, out, made);" % (into, upcall_name(u, prop.python)))
+            continue
+        if up.role == "set":
+            prop = up.target
             r = u.result_kind(prop.type)
-            export(prop.upcall + 1, names.upcall("pafn", s, "set_" + prop.python),
-                   ["PyObject* implementation", "%s::native value" % r, "PyObject** made"],
-                   "return wt::upcall_set<%s>(implementation, %s, value, made);" % (r, name))
-    numbers = {}
-    for method in d.methods:
-        number = numbers.get(method.python, 0)
-        numbers[method.python] = number + 1
-        if method.upcall is None or method.later:
+            export(up.slot, up.function, ["PyObject* implementation", "%s::native value" % r, "PyObject** made"],
+                   "return wt::upcall_set<%s>(implementation, %s, value, made);" % (r, upcall_name(u, prop.python)))
             continue
+        method = up.target
         kinds = []
         params = ["PyObject* implementation"]
         for i, p in enumerate(method.params):
@@ -774,7 +766,7 @@ def upcalls(u):
         params.append("PyObject** out")
         arguments = ", ".join(["implementation", upcall_name(u, method.python), result, "out"]
                               + ["a%d" % i for i in range(len(method.params))])
-        export(method.upcall, names.upcall("mtfn", s, method.python, number), params,
+        export(up.slot, up.function, params,
                "return wt::upcall_method<%s>(%s);" % (", ".join([into] + kinds), arguments))
     return found
 

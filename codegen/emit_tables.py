@@ -1,6 +1,7 @@
 """Whole-program outputs: the declarations every unit sees, the registration
 table of the module start, and the upcall table handed to the managed side."""
 from api_model import ApiError
+import bindings
 import names
 from names import stem
 
@@ -204,11 +205,7 @@ def registration_table(types, order, installers, target, generic_rows=None):
 def waiting_upcalls(decl):
     """The slots of an interface's members waiting for their types ("later"): empty for
     now, but no other member may take them."""
-    found = [m.upcall for m in decl.methods if m.upcall is not None and m.later]
-    for prop in decl.properties:
-        if prop.upcall is not None and prop.later:
-            found += [prop.upcall] + ([prop.upcall + 1] if prop.writable else [])
-    return found
+    return [up.slot for up in bindings.upcalls(decl) if up.target.later]
 
 
 def upcall_table(upcalls, target, waiting=()):

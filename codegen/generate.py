@@ -2,15 +2,19 @@
 the registration table and the upcall table, and the C# shims of the stand-in
 interop assembly.
 
-    generate.py --api DIR --out DIR [--list] [--orders FILE | --no-orders] [--signatures FILE]
+    generate.py --api DIR --out DIR [--list] [--reference DIR] [--require-reference]
+                [--orders FILE | --no-orders] [--signatures FILE]
 
-Each type's derived binding order is compared with the documented binding orders
-(`shared/oracles/binding-orders.json`): the file named by --orders, else by the
-environment variable ORBYTE_BINDING_ORDERS, else the first one found looking
-upwards from the repository's parent folder. Without such a file the check is skipped.
-Each type's members are compared with the documented member signatures
-(codegen/signature_check.py): the file named by --signatures, else
-`member-signatures.json` beside the binding orders; without one that check is skipped.
+The description is checked against reference data it is never generated from: a
+folder holding the documented binding orders (`binding-orders.json`) and member
+signatures (`member-signatures.json`). The folder is --reference, else the
+environment variable ORBYTE_REFERENCE_DIR, else the first `shared/oracles` holding
+the binding orders found looking upwards from the repository's parent folder;
+--orders and --signatures name either file on its own. Each type's derived binding
+order is compared with the documented one; each type's members, enumeration members
+and upcall slots with the documented signatures (codegen/signature_check.py). Without
+the folder those checks are skipped, said in one line; --require-reference (CI)
+refuses to generate without either file.
 """
 import argparse
 import os
@@ -90,16 +94,19 @@ def write(root, relative, text):
 
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ORDERS = os.path.join("shared", "oracles", "binding-orders.json")
+REFERENCE = os.path.join("shared", "oracles")
+REFERENCE_VARIABLE = "ORBYTE_REFERENCE_DIR"
+ORDERS = "binding-orders.json"
 SIGNATURES = "member-signatures.json"
 
 
-def find_orders(start):
-    """The documented binding orders from `start` upwards (the repository's parent first)."""
+def find_reference(start):
+    """The reference folder from `start` upwards (the repository's parent first): the
+    first `shared/oracles` that holds the binding orders."""
     folder = os.path.abspath(start)
     while True:
-        candidate = os.path.join(folder, ORDERS)
-        if os.path.isfile(candidate):
+        candidate = os.path.join(folder, REFERENCE)
+        if os.path.isfile(os.path.join(candidate, ORDERS)):
             return candidate
         parent = os.path.dirname(folder)
         if parent == folder:
@@ -107,24 +114,45 @@ def find_orders(start):
         folder = parent
 
 
+def reference_folder(named=None):
+    """The reference folder: `named`, else the environment variable, else the one found
+    above the repository (None without one)."""
+    return named or os.environ.get(REFERENCE_VARIABLE) or find_reference(os.path.dirname(REPOSITORY))
+
+
+def reference_required():
+    """Whether this run is CI's, where every check against the reference data must run."""
+    return os.environ.get("CI", "").lower() in ("1", "true", "yes", "on")
+
+
 def orders_path(options):
     if options.no_orders:
         return None
     if options.orders:
         return options.orders
-    named = os.environ.get("ORBYTE_BINDING_ORDERS")
-    if named:
-        return named
-    return find_orders(os.path.dirname(REPOSITORY))
+    folder = reference_folder(options.reference)
+    return os.path.join(folder, ORDERS) if folder else None
 
 
 def signatures_path(options, orders):
+    """The member signatures: named, else beside the binding orders. Binding orders named
+    on their own or a folder found by looking upwards may lack them (None: skipped); a
+    folder named as the reference data may not."""
     if options.signatures:
         return options.signatures
     if orders is None:
         return None
     candidate = os.path.join(os.path.dirname(os.path.abspath(orders)), SIGNATURES)
-    return candidate if os.path.isfile(candidate) else None
+    named = None if options.orders else (options.reference or os.environ.get(REFERENCE_VARIABLE))
+    return candidate if named or os.path.isfile(candidate) else None
+
+
+CHECKS = ["binding orders", "member signatures", "upcall slots"]
+
+
+def skipped_checks(orders, signatures):
+    """The checks against the reference data that this run cannot make."""
+    return CHECKS if orders is None else (CHECKS[1:] if signatures is None else [])
 
 
 def shown_path(path):
@@ -140,17 +168,20 @@ def main():
     parser.add_argument("--api", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--list", action="store_true", help="print the files generated, one per line")
+    parser.add_argument("--reference", help="the folder of the reference data (binding orders, member signatures)")
+    parser.add_argument("--require-reference", action="store_true",
+                        help="refuse to generate without the reference data (CI)")
     parser.add_argument("--orders", help="the documented binding orders (JSON)")
-    parser.add_argument("--no-orders", action="store_true", help="skip the binding-order check")
+    parser.add_argument("--no-orders", action="store_true", help="skip every check against the reference data")
     parser.add_argument("--signatures", help="the documented member signatures (JSON)")
-    parser.add_argument("--find-orders", action="store_true", help="print the binding orders file used, if any")
+    parser.add_argument("--find-reference", action="store_true", help="print the reference folder used, if any")
     parser.add_argument("--testing", action="store_true",
                         help="the test-only description: outputs for the test module, no binding-order check")
     options = parser.parse_args()
     target = Target(options.testing)
     try:
-        if options.find_orders:
-            print(orders_path(options) or "")
+        if options.find_reference:
+            print(reference_folder(options.reference) or "")
             return 0
         types, by_name = api_model.load(options.api, REPOSITORY)
         api_model.check_references(types, by_name, set(catalogue.BUILTIN) | set(catalogue.ARRAY_ONLY))
@@ -166,18 +197,26 @@ def main():
         order_path = os.path.join(options.api, "registration_order.txt")
         order = api_model.read_registration_order(order_path)
         path = None if options.testing else orders_path(options)
-        if path is not None and not os.path.isfile(path):
-            raise api_model.ApiError("binding orders %s: no such file" % path)
+        signatures = None if options.testing else signatures_path(options, path)
+        if options.require_reference and not all(p is not None and os.path.isfile(p) for p in (path, signatures)):
+            raise api_model.ApiError("the reference data is required and was not found (set %s to the folder of "
+                                     "%s and %s)" % (REFERENCE_VARIABLE, ORDERS, SIGNATURES))
+        for what, named in (("binding orders", path), ("member signatures", signatures)):
+            if named is not None and not os.path.isfile(named):
+                raise api_model.ApiError("%s %s: no such file" % (what, named))
         orders = bindings.load_orders(path) if path else None
         kinds = bindings.load_kinds(path) if path else None
         generic.check_orders(elements, orders)
-        signatures = None if options.testing else signatures_path(options, path)
-        if signatures is not None and not os.path.isfile(signatures):
-            raise api_model.ApiError("member signatures %s: no such file" % signatures)
-        signature_check.check_all(types, by_name, elements, order_path,
-                                  signature_check.load(path) if path else None,
-                                  signature_check.load(signatures) if signatures else None,
-                                  shown_path(order_path))
+        report = signature_check.check_all(types, by_name, elements, order_path,
+                                           signature_check.load(path) if path else None,
+                                           signature_check.load(signatures) if signatures else None,
+                                           shown_path(order_path))
+        skipped = [] if options.testing else skipped_checks(path, signatures)
+        if skipped:
+            sys.stderr.write("generate.py: not checked, no reference data (set %s): %s\n" % (
+                REFERENCE_VARIABLE, ", ".join(skipped)))
+        elif signatures is not None:
+            print("generate.py: %s" % report.summary())
         usage = catalogue.used_converters(types, by_name)
         for used, generic_used in zip(usage, generic.usage(elements)):
             used.update(generic_used)

@@ -155,10 +155,11 @@ class Element(object):
 
 
 class Catalogue(object):
-    def __init__(self, elements, callback_order):
+    def __init__(self, elements, callback_order, callback_sources=None):
         self.elements = elements
         self.by_tag = {e.tag: e for e in elements}
         self.callback_order = callback_order  # [(shape, tag)]
+        self.callback_sources = callback_sources or {}  # {(shape, tag): "generic_elements.txt:LINE"}
 
     def with_kind(self, kind):
         return [e for e in self.elements if kind in e.kinds]
@@ -171,6 +172,7 @@ def load(api_dir, by_name):
     path = os.path.join(api_dir, CATALOGUE)
     elements = []
     callback_order = []
+    callback_sources = {}
     if not os.path.exists(path):
         return Catalogue(elements, callback_order)  # a description without generic wrappers
     with open(path) as f:
@@ -186,6 +188,7 @@ def load(api_dir, by_name):
                     if shape not in ("pylist", "pyseq", "pyiter") or not re.match(r"^[0-9A-F]{8}$", tag):
                         raise ApiError("%s: bad callback table %r" % (where, word))
                     callback_order.append((shape, tag))
+                    callback_sources.setdefault((shape, tag), where)
                 continue
             if len(words) < 7:
                 raise ApiError("%s: a row needs tag, element, category, form, two converters and kinds" % where)
@@ -198,8 +201,11 @@ def load(api_dir, by_name):
             unknown = [k for k in kinds if k not in KINDS]
             if unknown:
                 raise ApiError("%s: unknown kinds %s" % (where, ", ".join(unknown)))
+            seen = [e for e in elements if e.tag == tag]
+            if seen:
+                raise ApiError("%s: tag %s has a row already (%s)" % (where, tag, seen[0].source))
             elements.append(Element(tag, element, category, form, to_python, from_python, kinds, where))
-    catalogue = Catalogue(elements, callback_order)
+    catalogue = Catalogue(elements, callback_order, callback_sources)
     resolve(catalogue, by_name)
     check(catalogue)
     return catalogue
@@ -228,6 +234,15 @@ def resolve(catalogue, by_name):
 
 
 def check(catalogue):
+    listed_tags = set(tag for _, tag in catalogue.callback_order)
+    for shape, tag in catalogue.callback_order:
+        if tag not in catalogue.by_tag:
+            # the likely cause: a row with callbacks whose own tag the order does not name
+            unlisted = ["%s (%s)" % (e.source, e.tag) for e in catalogue.elements
+                        if e.has_callbacks() and e.tag not in listed_tags]
+            raise ApiError("%s: callback table %s:%s names a tag no row has%s" % (
+                catalogue.callback_sources.get((shape, tag), CATALOGUE), shape, tag,
+                "; rows not in the order: " + ", ".join(unlisted) if unlisted else ""))
     counts = {"tags": len(catalogue.elements)}
     for kind, _ in TABLE_KINDS:
         counts[kind] = sum(1 for e in catalogue.elements if e.members(kind))

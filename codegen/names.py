@@ -33,7 +33,7 @@ def symbol(family, s, *what):
 
 def member(family, s, python, number=0):
     """`wrpPy_<family>_<stem>_<NNN>_<member>`: a member function (pafn, mtfn, mgfn,
-    phfn, hgfn, htgn, spvg, blts, amml)."""
+    phfn, hgfn, htgn, spvg, blts)."""
     return "wrpPy_%s_%s_%03d_%s" % (family, s, number, python)
 
 

@@ -35,26 +35,34 @@ import bindings
 #   "{declared}"   a type the description declares, by its name or its path
 #   "{self}"       the type whose member it is
 #   "{tag}"        the element of a generic element tag (api/generic_elements.txt)
+#   "{lists}"      List<T> or IList<T> of the element T, a word that may be plural
+#                  ("byte arrays", "Scene"), read only where it names a known type
+#   "{plural}[]"   an array of such an element
 # A trailing "?" marks an optional value; references (classes, interfaces, strings,
 # objects, streams, collections) drop it, since the description writes them without.
 SPELLINGS = [
     (r"(?P<t>.+?),? or None", "{t}?"),
     (r"optional (?P<t>.+)", "{t}?"),
     (r"(?P<t>.+) \(\w*_?(?:Array|List|IList|ICol)Wrapper_[0-9A-F]{8}\)", "{t}"),
-    (r"(?:a )?new (?P<t>\w+)(?: wrapper)?", "{t}"),
+    # "a new TextureBase wrapper (Part 12.105) of the returned handle", "new PushConstant
+    # wrapper of the returned handle", "a new PbrMaterial wrapper of ... (wrpPy_conv_...)"
+    (r"(?:a )?new (?P<t>\w+)(?: wrapper)?(?: \([^()]*\))?(?: of the returned handle)?(?: \([^()]*\))?", "{t}"),
+    (r"the member of (?P<t>\w+)", "{t}"),
+    (r"(?P<t>\w+) or any \w+ type", "{t}"),
+    (r"(?P<t>[\w.+]+)\?", "{t}?"),
     (r"float \(double\)|double|float, passed as double", "double"),
     (r"float \(single\)|single|single precision|float narrowed to single precision", "float"),
     (r"float|Python float", "{open}"),
-    (r"int|int32|int, signed 32-bit", "int"),
+    (r"int|int32|int, signed 32-bit|signed 32-bit value|Python int of the signed 32-bit result", "int"),
     (r"uint|uint32|int, unsigned 32-bit", "uint"),
     (r"uint16|int, unsigned 16-bit", "uint16"),
     (r"str|string", "str"),
     (r"bool|True|False", "bool"),
     (r"any|any value|variant|object|the object the managed side returns", "any"),
-    (r"bytes|byte-array", "bytes"),
+    (r"bytes|byte-array|byte array|bytes-like(?: object)?|an object with the buffer protocol", "bytes"),
     (r"stream|Stream|a stream|System\.IO\.Stream", "stream"),
     (r"managed type|managed type object|System\.Type|Type"
-     r"|the managed run-time type as a reflection Type object", "systype"),
+     r"|the managed run-time type as a reflection Type object|Type of the companion package [\w.]+", "systype"),
     (r"None|nothing", "void"),
     (r"managed array|System\.Array", "Array"),
     (r"datetime\.datetime|datetime|DateTime", "DateTime"),
@@ -68,6 +76,10 @@ SPELLINGS = [
     (r"(?:live )?array of (?P<t>[\w.+ ]+?)s?", "{t}[]"),
     (r"IList<(?P<t>[\w.+\[\]]+)>|list interface of (?P<u>[\w.+]+)|list wrapper of (?P<v>[\w.+]+)",
      "IList<{t}{u}{v}>"),
+    # a list whose wrapper the row's remark names (_ListWrapper_ or _IListWrapper_), else either
+    (r"(?:live |managed )?list of (?P<t>[\w.+ ]+)", "{lists}"),
+    (r"(?:a )?live array wrapper of (?P<t>[\w.+ ]+)", "{plural}[]"),
+    (r"IEnumerable<(?P<t>[\w.+\[\]]+)>", "IEnumerable<{t}>"),
     (r"ICollection<(?P<t>[\w.+\[\]]+)>|collection interface of (?P<u>[\w.+]+)", "ICollection<{t}{u}>"),
     (r"List<(?P<t>[\w.+\[\]]+)>|list class of (?P<u>[\w.+]+)", "List<{t}{u}>"),
     (r"[A-Za-z_]\w*(?:[.+][A-Za-z_]\w*)*", "{declared}"),
@@ -147,6 +159,14 @@ def _read(text, by_name, width, depth, own=None):
             element = TAG_ELEMENTS.get(match.group("tag"))
             read = _read(element, by_name, width, depth + 1, own) if element else None
             return set(form + "[]" for form in read) if read else None
+        if template in ("{lists}", "{plural}[]"):
+            read = _read_plural(match.group("t"), by_name, width, depth, own)
+            if read is None:
+                return None
+            if template == "{plural}[]":
+                return set(form + "[]" for form in read)
+            return set("%s<%s>" % (kind, "object" if form == "any" else form) for form in read
+                       for kind in ("List", "IList"))
         if template == "{declared}":
             decl = _declared(text, by_name, own)
             # a name the description does not declare: a mismatch, unless the member waits for it
@@ -156,7 +176,7 @@ def _read(text, by_name, width, depth, own=None):
             return {template}
         name, = groups
         inner = groups[name]
-        if template.startswith(("IList<", "ICollection<", "List<")):
+        if template.startswith(("IList<", "ICollection<", "List<", "IEnumerable<")):
             collection = template.split("<")[0]
             return _collection(collection, inner, by_name, width, depth, own)
         read = _read(inner.strip(), by_name, width, depth + 1, own)
@@ -176,6 +196,18 @@ def _read(text, by_name, width, depth, own=None):
             else:
                 out.add(form)
         return out
+    return None
+
+
+def _read_plural(word, by_name, width, depth, own):
+    """An element named in words, singular or plural ("byte arrays", "str"); None where
+    neither form names a type the description knows."""
+    for text in (word, word[:-1] if word.endswith("s") else None):
+        if not text:
+            continue
+        read = _read(text.strip(), by_name, width, depth + 1, own)
+        if read and not _undeclared(read):
+            return read
     return None
 
 
@@ -335,11 +367,20 @@ class Report(object):
     """Counts of what the documentation leaves open, for the generator's notes."""
 
     def __init__(self):
+        self.documented = 0   # members the documentation lists for the described types
         self.unread = []      # (where, what, text): spellings this table does not read
+        self.untyped = []     # (where, what): cells the documentation gives no type in (null)
+        self.upcalls = 0      # upcall slots compared
         self.open_width = []  # (where, what): floats whose width the documentation leaves open
         self.open_static = []  # (where, what): static methods under a kind cell that says "method" only
         self.open_optional = []  # (where, what): "T or None" of a value type, Nullable or a null handle
         self.undescribed = []  # (type, python): documented members the description lacks a match for
+
+    def summary(self):
+        """The one line every run prints: what the check could not compare."""
+        return ("member signatures: %d of %d documented members matched to nothing, %d type cells unread "
+                "(and %d the documentation gives no type); %d upcall slots compared" % (
+                    len(self.undescribed), self.documented, len(self.unread), len(self.untyped), self.upcalls))
 
 
 def check_type(decl, entry, by_name, by_table, report=None):
@@ -358,7 +399,11 @@ def check_type(decl, entry, by_name, by_table, report=None):
     if decl.pending:
         return report
     mine = described_members(decl)
+    _check_upcalls(decl, entry, report)
     for member in entry.get("members") or []:
+        report.documented += 1
+        if _template_member(decl, member, by_name):
+            continue
         names = _managed_names(member)
         if not names and member_kind(member.get("kind")) == INDEXER:
             names = ["btp_SqGetItem"]  # the subscription row names no managed member
@@ -375,6 +420,13 @@ def check_type(decl, entry, by_name, by_table, report=None):
         else:
             own = mine
         matched = [own[n] for n in names if n in own]
+        if not matched and own is mine:
+            # a derived interface lists the members of the interfaces it extends, bound in their tables
+            for other in _extended(decl, by_name):
+                theirs = described_members(other)
+                if names and all(n in theirs for n in names):
+                    own, matched = theirs, [theirs[n] for n in names]
+                    break
         if not matched:
             if names and all(n.startswith("btp_") and n not in ("btp_SqGetItem", "btp_SqSetItem") for n in names):
                 continue  # the template's helper members
@@ -382,6 +434,107 @@ def check_type(decl, entry, by_name, by_table, report=None):
             continue
         _check_member(decl, member, names, matched, own, by_name, report)
     return report
+
+
+def _extended(decl, by_name):
+    """The interfaces a derived interface extends, transitively, nearest first."""
+    found = []
+    pending = list(decl.extends)
+    while pending:
+        other = by_name.get(pending.pop(0))
+        if other is not None and other not in found and not other.pending:
+            found.append(other)
+            pending.extend(other.extends)
+    return found
+
+
+def _ancestors(decl, by_name):
+    """The type and its described bases (classes) or extended interfaces."""
+    found = [decl]
+    while found[-1].base in by_name:
+        found.append(by_name[found[-1].base])
+    return found + _extended(decl, by_name)
+
+
+# The helper members the template gives each kind of type (runtime/types/type_helpers.h).
+HELPERS = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_cast_as", "_is_assignable", "get_type",
+           "_zrvsc2p_asserttp"]
+KIND_HELPERS = {"_as_uni_enum": ("enum",), "_zrvsc2p_gettpextrabind": ("struct", "interface", "pyinterface"),
+                "_zrvsc2p_gettpextratie": ("struct",)}
+
+
+def _template_member(decl, member, by_name):
+    """Whether a documented row is one of the members the template gives a type (helpers,
+    the disposable protocol, the instance dictionary, iteration, no constructor), which
+    binds no managed member of its own. Such a row is checked against what the
+    description says of the type; answers False for any other row."""
+    python = (member.get("python") or "").replace("`", "")
+    where = decl.source
+    label = "%s.%s" % (decl.qualified_name, python)
+    if python in HELPERS or python in KIND_HELPERS:
+        if _managed_names(member) and not all(n.startswith("btp_") for n in _managed_names(member)):
+            return False
+        if decl.kind not in KIND_HELPERS.get(python, (decl.kind,)):
+            raise ApiError("%s: %s: a %s has no such helper, the documentation lists it" % (where, label, decl.kind))
+        return True
+    if python in ("__enter__", "__exit__", "__enter__, __exit__"):
+        if not any(d.disposable for d in _ancestors(decl, by_name)):
+            raise ApiError("%s: %s is not disposable here, the documentation gives it %s" % (
+                where, decl.qualified_name, python))
+        return True
+    if python == "__dict__":
+        if decl.kind != "pyinterface":
+            raise ApiError("%s: %s: only an implementable interface has an instance dictionary" % (where, label))
+        return True
+    if python == "iteration" or member.get("kind") in ("iteration", "iter()"):
+        iterating = [d for d in _ancestors(decl, by_name) if d.iterates]
+        if not iterating:
+            raise ApiError("%s: %s does not iterate here, the documentation iterates it" % (
+                where, decl.qualified_name))
+        tags = re.findall(r"\b[0-9A-F]{8}\b", " ".join(filter(None, [member.get("result"), member.get("managed")])))
+        if tags and iterating[0].iterates[1] not in tags:
+            raise ApiError("%s: %s iterates the element tag %s here, %s in the documentation" % (
+                iterating[0].source, decl.qualified_name, iterating[0].iterates[1], tags[0]))
+        return True
+    if member_kind(member.get("kind")) == CTOR and (member.get("managed") or "").strip() == "-":
+        # the documentation gives the type no managed constructor
+        if decl.ctors:
+            raise ApiError("%s: %s has constructors here, none in the documentation" % (where, decl.qualified_name))
+        return True
+    return False
+
+
+def _check_upcalls(decl, entry, report):
+    """The upcall slots of an implementable interface: slot, exported function and the
+    Python member it calls, as the documentation lists them."""
+    documented = entry.get("upcalls")
+    if decl.kind != "pyinterface":
+        if documented:
+            raise ApiError("%s: %s is not implementable here, the documentation gives it upcalls" % (
+                decl.source, decl.qualified_name))
+        return
+    if documented is None:
+        return
+    mine = bindings.upcalls(decl)
+    by_function = {u["function"]: u for u in documented}
+    for up in mine:
+        label = "%s.%s" % (decl.qualified_name, up.python)
+        doc = by_function.get(up.function)
+        if doc is None:
+            raise ApiError("%s: %s: upcall %s (slot %d) is not among the documented upcalls" % (
+                up.where, label, up.function, up.slot))
+        if doc["slot"] != up.slot:
+            raise ApiError("%s: %s: upcall slot %d here, %d in the documentation (%s)" % (
+                up.where, label, up.slot, doc["slot"], up.function))
+        if doc["python"] != up.python:
+            raise ApiError("%s: %s: upcall slot %d calls %s here, %s in the documentation" % (
+                up.where, label, up.slot, up.python, doc["python"]))
+        report.upcalls += 1
+    exported = set(u.function for u in mine)
+    for doc in documented:
+        if doc["function"] not in exported:
+            raise ApiError("%s: %s has no member for upcall slot %d, %s in the documentation (%s)" % (
+                decl.source, decl.qualified_name, doc["slot"], doc["python"], doc["function"]))
 
 
 def _check_base(decl, entry, by_name):
@@ -489,10 +642,16 @@ def _check_member(decl, member, names, matched, own, by_name, report):
     result = member.get("result")
     if first.kind == CTOR or result is None:
         return
+    remarks = " ".join(filter(None, [member.get("note"), member.get("managed")]))
     forms = _read_result(result, by_name, result_width or wide, decl)
+    if forms is None:
+        # "a live array wrapper of decoders": the remark names the wrapper, and so the element
+        wrapper = re.search(r"_ArrayWrapper_[0-9A-F]{8}\b", remarks)
+        forms = _read_result(wrapper.group(0), by_name, result_width or wide, decl) if wrapper else None
     if forms is None:
         report.unread.append((where, label, result))
         return
+    forms = _narrow_lists(forms, remarks)
     if first.later and _undeclared(forms):
         return  # waits for its type
     if len(forms) > 1 and forms & {"double", "float"}:
@@ -511,6 +670,19 @@ def _check_member(decl, member, names, matched, own, by_name, report):
         raise ApiError("%s: %s: %s %s here, %s in the documentation (%r)" % (
             where, label, "result" if first.kind in (METHOD, STATIC) else "type", mine,
             " or ".join(sorted(forms)), result))
+
+
+def _narrow_lists(forms, remarks):
+    """"list of T" reads as List<T> or IList<T>; a remark naming the wrapper type settles it."""
+    lists = set(f for f in forms if f.startswith("List<"))
+    interfaces = set(f for f in forms if f.startswith("IList<"))
+    if not (lists and interfaces):
+        return forms
+    if re.search(r"(?<![A-Za-z])_ListWrapper_", remarks or ""):
+        return forms - interfaces
+    if re.search(r"_IListWrapper_", remarks or ""):
+        return forms - lists
+    return forms
 
 
 # Members whose table cell says "int" where their binding table and converter are unsigned
@@ -541,12 +713,14 @@ def _check_params(decl, member, params, first, label, by_name, per_param, wide, 
             raise ApiError("%s: %s: argument %s is %s here, passed by value in the documentation" % (
                 where, label, param.name, param.mode))
         if spelt.forms is None:
-            if not spelt.byref:
+            if theirs.get("type") is None:
+                report.untyped.append((where, "%s(%s)" % (label, param.name)))
+            elif not spelt.byref:
                 report.unread.append((where, label, theirs.get("type")))
             continue
         if len(spelt.forms) > 1 and spelt.forms & {"double", "float"}:
             report.open_width.append((where, "%s(%s)" % (label, param.name)))
-        forms = set(_canonical(f, by_name) for f in spelt.forms)
+        forms = _narrow_lists(set(_canonical(f, by_name) for f in spelt.forms), theirs.get("note"))
         if forms == {"int"} and (decl.qualified_name, param.name) in UNSIGNED_IN_TEXT:
             forms = {"uint"}
         if first.later and _undeclared(forms):
@@ -674,4 +848,10 @@ def check_all(types, by_name, elements, order_path, entries, signatures, shown_o
         entry = documented.get(bindings.table_name(decl))
         if entry is not None:
             check_type(decl, entry, by_name, by_table, report)
+    # every documented upcall slot belongs to a described interface
+    for entry in signatures:
+        for up in entry.get("upcalls") or []:
+            if entry["binding_table"] not in by_table:
+                raise ApiError("upcall slot %d (%s) of %s: the interface is not described" % (
+                    up["slot"], up["function"], entry["type"]))
     return report

@@ -58,8 +58,14 @@ stage() {
 
 stage "configuring (CMake: interpreters, the .NET SDK, generated sources)" \
   cmake -S "$root" -B "$build" "${configure_args[@]}"
+# the generator's checks that cannot run here (cmake/Generated.cmake)
+if [ -s "$build/generator-checks.txt" ]; then
+  echo "build: $(cat "$build/generator-checks.txt")"
+fi
 target() { cmake --build "$build" -j "$jobs" --target "$@"; }
 stage "the wrapper sources generated from api/" target orbyte_generate
+# what the signature check could not compare, when the generator ran
+grep -h '^generate.py: member signatures:' "$log" | sed 's/^generate.py: /build: /' || true
 stage "the stand-in runtime-wrapper library" target orbyte_standin_runtime
 stage "the stand-in managed assembly (dotnet build)" target orbyte_standin_managed
 stage "the runtime host" target orbyte_host

@@ -30,7 +30,6 @@ struct Traits_7E570008_Mode {
     static const PyHostState& state();
     static constexpr const char* short_name = "Mode";
     using value_t = int32_t;
-    static constexpr bool low_byte = false;
     static PyObject* slot() { return wrpPy_tyds_7E570008_Mode; }
     static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(wrpPy_tyds_7E570008_Mode); }
     static constexpr bool takes_reference_handle = true;
@@ -55,13 +54,7 @@ const PyHostState& Traits_7E570008_Mode::state() { return wrpPy_uafn_7E570008_Mo
 
 [[maybe_unused]] static bool wrpPy_uafn_7E570008_Mode_invalidate() { return PyHostState_raise(Traits_7E570008_Mode::state()); }
 
-static PyObject* wrpPy_amml_7E570008_Mode_000_as_uni_enum(PyObject* self, PyObject*) {
-    return wt::enum_as_uni_enum<Traits_7E570008_Mode>(self);
-}
-
-static auto kHelpers_7E570008_Mode = method_table(
-    type_helper_methods<wt::EnumHelpers<Traits_7E570008_Mode>>(),
-    methods({{"_as_uni_enum", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(wrpPy_amml_7E570008_Mode_000_as_uni_enum)), METH_NOARGS, nullptr}}));
+static auto kHelpers_7E570008_Mode = method_table(type_helper_methods<wt::EnumHelpers<Traits_7E570008_Mode>>());
 
 static const wt::EnumMember kMembers_7E570008_Mode[] = {
     {"OFF", 0L},

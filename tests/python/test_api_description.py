@@ -157,27 +157,47 @@ class Description(unittest.TestCase):
         self.orders.pop(1)
         self.assertRefused(HEAD + Z3D + REST, "Property (PyHost_cs_9A6B3CF5_Property) is not among the documented")
 
-    def test_the_orders_file_is_found_above_the_repository_or_named(self):
+    def test_the_reference_folder_is_found_above_the_repository_or_named(self):
         env = dict(os.environ)
-        env.pop("ORBYTE_BINDING_ORDERS", None)
-        command = [sys.executable, GENERATE, "--api", self.api, "--out", self.folder, "--find-orders"]
+        env.pop("ORBYTE_REFERENCE_DIR", None)
+        command = [sys.executable, GENERATE, "--api", self.api, "--out", self.folder, "--find-reference"]
         found = subprocess.run(command, stdout=subprocess.PIPE, env=env).stdout.decode().strip()
         expected = None
         folder = os.path.dirname(REPOSITORY)
         while expected is None:
-            candidate = os.path.join(folder, "shared", "oracles", "binding-orders.json")
-            if os.path.isfile(candidate):
+            candidate = os.path.join(folder, "shared", "oracles")
+            if os.path.isfile(os.path.join(candidate, "binding-orders.json")):
                 expected = candidate
             elif os.path.dirname(folder) == folder:
                 expected = ""
             folder = os.path.dirname(folder)
         self.assertEqual(found, expected)
-        env["ORBYTE_BINDING_ORDERS"] = "/named/orders.json"
+        env["ORBYTE_REFERENCE_DIR"] = "/named/reference"
         named = subprocess.run(command, stdout=subprocess.PIPE, env=env).stdout.decode().strip()
-        self.assertEqual(named, "/named/orders.json")
+        self.assertEqual(named, "/named/reference")
         rc, err = self.generate(HEAD + Z3D + REST, orders=None, extra=["--orders", "/no/such/orders.json"])
         self.assertEqual(rc, 1)
         self.assertIn("no such file", err)
+        # a named folder must hold both files
+        rc, err = self.generate(HEAD + Z3D + REST, orders=None, extra=["--reference", self.folder])
+        self.assertEqual(rc, 1)
+        self.assertIn("binding orders %s: no such file" % os.path.join(self.folder, "binding-orders.json"), err)
+
+    def test_a_run_without_the_reference_data_says_which_checks_did_not_run(self):
+        rc, err = self.generate(HEAD + Z3D + REST, orders=False)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(err.strip(), "generate.py: not checked, no reference data (set ORBYTE_REFERENCE_DIR): "
+                                      "binding orders, member signatures, upcall slots")
+        # the binding orders alone: the checks of the member signatures did not run
+        rc, err = self.generate(HEAD + Z3D + REST, orders=True)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("no reference data (set ORBYTE_REFERENCE_DIR): member signatures, upcall slots", err)
+        # where the reference data is required (CI), its absence fails the run
+        for orders in (False, True):
+            with self.subTest(orders=orders):
+                rc, err = self.generate(HEAD + Z3D + REST, orders=orders, extra=["--require-reference"])
+                self.assertEqual(rc, 1)
+                self.assertIn("generate.py: the reference data is required and was not found", err)
 
 
 class WholeDescription(unittest.TestCase):
@@ -188,6 +208,7 @@ class WholeDescription(unittest.TestCase):
         sys.path.insert(0, os.path.join(REPOSITORY, "codegen"))
         try:
             import api_model
+            import generate
             import names
         finally:
             sys.path.pop(0)
@@ -196,11 +217,14 @@ class WholeDescription(unittest.TestCase):
         waiting = ["%s.%s" % (d.qualified_name, getattr(m, "python", "ctor"))
                    for d in types for m in list(d.ctors) + d.methods + d.properties + d.fields if m.later]
         self.assertEqual(waiting, [])
-        orders = subprocess.run([sys.executable, GENERATE, "--api", os.path.join(REPOSITORY, "api"), "--out",
-                                 tempfile.gettempdir(), "--find-orders"], stdout=subprocess.PIPE).stdout.decode().strip()
-        if not orders:
-            self.skipTest("no documented binding orders on this machine")
-        with open(orders) as f:
+        reference = subprocess.run([sys.executable, GENERATE, "--api", os.path.join(REPOSITORY, "api"), "--out",
+                                    tempfile.gettempdir(), "--find-reference"],
+                                   stdout=subprocess.PIPE).stdout.decode().strip()
+        if not reference:
+            if generate.reference_required():
+                self.fail("the reference data is required here (CI): set ORBYTE_REFERENCE_DIR")
+            self.skipTest("no reference data on this machine")
+        with open(os.path.join(reference, "binding-orders.json")) as f:
             # the reflection type's table serves the type tests; it wraps no type of its own
             documented = set(e["table"] for e in json.load(f)
                              if e["table"].startswith("PyHost_cs_") and e["kind"] != "type test")

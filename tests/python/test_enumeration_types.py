@@ -7,6 +7,7 @@ import ctypes
 import enum
 import gc
 import pickle
+import types
 import unittest
 
 import support
@@ -165,7 +166,36 @@ def managed_members(full_name):
     return describe(ctypes.byref(record))
 
 
+def every_enumeration():
+    """[(path, type)] of every enumeration of the package and of each submodule below it,
+    the private ones included, found through the modules' attributes."""
+    found, seen = [], set()
+    modules = [("", orbyte)]
+    while modules:
+        path, module = modules.pop(0)
+        for name, value in vars(module).items():
+            if isinstance(value, types.ModuleType) and value.__name__.startswith("zorvik.orbyte.") \
+                    and id(value) not in seen:
+                seen.add(id(value))
+                modules.append((path + name + ".", value))
+            elif isinstance(value, type) and issubclass(value, enum.Enum):
+                found.append((path + name, value))
+    return found
+
+
+# The helpers an enumeration carries, in the order they stand in its own dictionary.
+HELPER_ORDER = ["_type_of", "_cast_to", "_cast_from", "_reinterpret_obj", "_as_uni_enum", "_cast_as",
+                "_is_assignable", "get_type", "_zrvsc2p_asserttp"]
+
+
 class Registration(unittest.TestCase):
+    def test_every_enumeration_installs_its_helpers_in_order(self):
+        found = every_enumeration()
+        self.assertEqual(len(found), sum(count for _, count in PER_SUBMODULE))
+        for path, type_ in found:
+            with self.subTest(path):
+                self.assertEqual([name for name in vars(type_) if name in HELPER_ORDER], HELPER_ORDER)
+
     def test_module_attribute_name_kind_and_members(self):
         for type_, path, _, kind, expected in rows():
             with self.subTest(path):
@@ -216,6 +246,49 @@ class ManagedSide(support.HandleAccounting):
         status, value = render.StencilAction._cast_as(render.CompareFunction.LESS._as_uni_enum())
         self.assertEqual((status, value), (0, None))
         self.assertFalse(render.BlendFactor._is_assignable(render.StencilAction.ZERO._as_uni_enum()))
+        gc.collect()
+
+    def test_a_value_passes_as_its_low_byte_or_its_low_32_bits(self):
+        # Every enumeration, through `_as_uni_enum` (which passes the member's value to the
+        # managed side) and `_cast_as` back: the value beyond the underlying type, made
+        # directly as an instance of the enumeration, arrives as the member of its low
+        # byte (byte-based) or low 32 bits (others); only what the integer read refuses
+        # fails: a negative value of a byte-based enumeration, a value beyond 64 bits.
+        byte_based = {orbyte.PropertyFlags, orbyte.render.EntityRendererFeatures}
+        for path, type_ in every_enumeration():
+            member = list(type_)[-1]
+            width = 8 if type_ in byte_based else 32
+            for value in (member.value + 2 ** width, member.value + 2 ** 40, member.value - 2 ** 32,
+                          member.value + 2 ** 64):
+                with self.subTest(path, value=value):
+                    made = int.__new__(type_, value)
+                    if (value < 0 and width == 8) or value >= 2 ** 64:
+                        with self.assertRaises(OverflowError):
+                            made._as_uni_enum()
+                        continue
+                    self.assertEqual(value % 2 ** width, member.value)
+                    boxed = made._as_uni_enum()
+                    status, back = type_._cast_as(boxed)
+                    self.assertEqual(status, 1)
+                    self.assertIs(back, member)
+                    del boxed, back
+        # an IntFlag pseudo-member beyond the byte, as the enum machinery makes it
+        flags = orbyte.PropertyFlags
+        status, back = flags._cast_as((flags(256) | flags.ANIMATABLE)._as_uni_enum())
+        self.assertEqual((status, back), (1, flags.ANIMATABLE))
+        self.assertEqual(type_name(flags(0x1FF).get_type()), "Zorvik.Orbyte.PropertyFlags")
+        # and through the converter: a flag property of the int32 kind
+        weighted = orbyte.animation.WeightedMode
+        frame = orbyte.animation.KeyFrame(None, 0.0)
+        for value, arrives in ((2 ** 32 + 3, 3), (2 ** 31, -2 ** 31), (-2 ** 32 + 2, 2)):
+            with self.subTest("KeyFrame.tangent_weight_mode", value=value):
+                frame.tangent_weight_mode = int.__new__(weighted, value)
+                # what the flag makes of a negative value differs between interpreters
+                self.assertEqual(int(frame.tangent_weight_mode) % 2 ** 32, arrives % 2 ** 32)
+        with self.assertRaises(OverflowError):
+            frame.tangent_weight_mode = int.__new__(weighted, 2 ** 64)
+        self.assertEqual(int(frame.tangent_weight_mode), 2)  # nothing was passed
+        del frame
         gc.collect()
 
     def test_members_pickle_back_to_themselves(self):
@@ -285,8 +358,8 @@ class IrregularMembers(support.HandleAccounting):
                 self.assertEqual(caught.exception.args[0][0], text)
         with self.assertRaises(OverflowError):
             negative.get_type()
-        with self.assertRaises(OverflowError):
-            orbyte.render.ShaderStage(2 ** 31).get_type()  # the others are signed 32-bit
+        # the others pass their low 32 bits
+        self.assertEqual(type_name(orbyte.render.ShaderStage(2 ** 31).get_type()), "Zorvik.Orbyte.Render.ShaderStage")
         del caught, negative
 
 

@@ -188,40 +188,52 @@ class ByteFlags(Case):
         self.assertIs(latch.toggle(Bits.HIGH), Bits.NONE)
         del latch, both
 
-    def test_the_converter_refuses_other_values_and_values_beyond_the_byte(self):
-        latch = forms.Latch(forms.Bits.LOW)
-        refused = [(1, TypeError, "can't build Bits value from 'int'"),
-                   (forms.Mode.ON, TypeError, "can't build Bits value from 'Mode'"),
-                   (forms.Bits(256), OverflowError, "value '256' is out of the UINT8 range"),
-                   (forms.Bits(257), OverflowError, "value '257' is out of the UINT8 range")]
-        for value, error, message in refused:
-            with self.subTest(value=value):
-                with self.assertRaises(error) as caught:
-                    latch.state = value
-                self.assertEqual(str(caught.exception), message)
-                self.assertIs(latch.state, forms.Bits.LOW)  # nothing was passed
-        with self.assertRaises(OverflowError):
-            forms.Latch(forms.Bits(256))
-        del latch
+    def test_the_converters_pass_the_low_byte_or_the_low_32_bits(self):
+        # (the flag, its value, what arrives: the value the managed side sees, or the error);
+        # values beyond the flags are made directly as instances, as the enum machinery of
+        # newer interpreters maps a negative one to all its flags
+        Bits, Wrap = forms.Bits, forms.Wrap
+        latch, dial = forms.Latch(Bits.LOW), forms.Dial()
 
-    def test_a_low_byte_flag_passes_its_value_modulo_256(self):
-        Wrap = forms.Wrap
-        dial = forms.Dial()
-        for value in (0, 1, 128, 255, 256, 257, 0x1FF, 2 ** 63 + 2):
-            with self.subTest(value=value):
-                self.assertEqual(dial.turn(Wrap(value)), value & 0xFF)
+        def latched(value):
+            latch.state = value
+            return int(latch.state)
+
+        cases = [(Bits, 255, 255), (Bits, 256, 0), (Bits, 257, 1), (Bits, 2 ** 40 + 128, 128), (Bits, 2 ** 63 + 2, 2),
+                 (Bits, -1, OverflowError), (Bits, 2 ** 64, OverflowError),
+                 (Wrap, 129, 129), (Wrap, 2 ** 31, -2 ** 31), (Wrap, 2 ** 32 - 1, -1), (Wrap, 2 ** 32 + 1, 1),
+                 (Wrap, -1, -1), (Wrap, -2 ** 32 + 5, 5), (Wrap, 2 ** 63 - 1, -1),
+                 (Wrap, 2 ** 63, OverflowError), (Wrap, -2 ** 63 - 1, OverflowError)]
+        for flag, value, arrives in cases:
+            passing = latched if flag is Bits else dial.turn
+            with self.subTest(flag.__name__, value=value):
+                made = int.__new__(flag, value)
+                if arrives is OverflowError:
+                    latch.state = Bits.LOW
+                    with self.assertRaises(OverflowError):
+                        passing(made)
+                    self.assertIs(latch.state, Bits.LOW)  # nothing was passed
+                    continue
+                self.assertEqual(arrives % 2 ** (8 if flag is Bits else 32), value % 2 ** (8 if flag is Bits else 32))
+                self.assertEqual(passing(made), arrives)
+        with self.assertRaises(OverflowError):
+            forms.Latch(int.__new__(Bits, -1))
+        self.assertIs(forms.Latch(Bits(256 | 128)).state, Bits.HIGH)
         self.assertEqual(dial.turn(wrap=Wrap.LOW | Wrap.HIGH), 129)
-        # a negative value of the flag type (the enum machinery of newer interpreters maps
-        # Wrap(-1) to all its flags, so the value is made directly)
-        with self.assertRaises(OverflowError):
-            dial.turn(int.__new__(Wrap, -1))
-        with self.assertRaises(OverflowError):
-            dial.turn(Wrap(2 ** 64))  # beyond an unsigned machine integer
-        with self.assertRaises(TypeError) as caught:
-            dial.turn(1)
-        self.assertEqual(str(caught.exception), "can't build Wrap value from 'int'")
-        self.assertIsNotNone(Wrap(256).get_type())  # the helpers pass the low byte too
-        del dial, caught
+        # the helpers read the value the same way
+        self.assertIsNotNone(Bits(256).get_type())
+        self.assertIsNotNone(Wrap(2 ** 31).get_type())
+        # other values are refused before any is read
+        refused = [(Bits, 1, "can't build Bits value from 'int'"),
+                   (Bits, forms.Mode.ON, "can't build Bits value from 'Mode'"),
+                   (Wrap, 1, "can't build Wrap value from 'int'"),
+                   (Wrap, True, "can't build Wrap value from 'bool'")]
+        for flag, value, message in refused:
+            with self.subTest(flag.__name__, refused=value):
+                with self.assertRaises(TypeError) as caught:
+                    (latched if flag is Bits else dial.turn)(value)
+                self.assertEqual(str(caught.exception), message)
+        del latch, dial, caught
 
 
 class BytesAndStreams(Case):

@@ -256,11 +256,6 @@ class Enumerations(support.HandleAccounting):
         self.assertNotEqual(orbyte.animation.ExtrapolationType.CONSTANT.__class__,
                             orbyte.animation.Interpolation.CONSTANT.__class__)
 
-    def test_flag_values_beyond_the_underlying_byte_are_refused(self):
-        with self.assertRaises(OverflowError) as caught:
-            orbyte.PropertyFlags(256).get_type()
-        self.assertEqual(str(caught.exception), "value '256' is out of the UINT8 range")
-
     def test_classes_are_found_from_the_package_by_their_qualified_name(self):
         for cls, qualified_name in ((orbyte.PropertyFlags, "PropertyFlags"), (orbyte.Axis, "Axis"),
                                     (orbyte.animation.Interpolation, "animation.Interpolation"),

@@ -5,6 +5,7 @@ signatures and binding orders beside the repository."""
 import copy
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -17,9 +18,17 @@ import generate  # noqa: E402
 import generic  # noqa: E402
 import signature_check  # noqa: E402
 
-ORDERS = generate.find_orders(os.path.dirname(REPOSITORY))
-SIGNATURES = ORDERS and os.path.join(os.path.dirname(ORDERS), generate.SIGNATURES)
-AT_HAND = bool(SIGNATURES) and os.path.isfile(SIGNATURES)
+REFERENCE = generate.reference_folder()
+ORDERS = REFERENCE and os.path.join(REFERENCE, generate.ORDERS)
+SIGNATURES = REFERENCE and os.path.join(REFERENCE, generate.SIGNATURES)
+AT_HAND = bool(REFERENCE) and os.path.isfile(ORDERS) and os.path.isfile(SIGNATURES)
+# In CI the reference data is required: these checks fail there instead of being skipped.
+REQUIRED = generate.reference_required()
+
+# What the check cannot compare, at most: documented members matched to nothing, type
+# cells it cannot read, cells the documentation gives no type in. A count that grows is
+# a spelling to teach SPELLINGS or a member the description lost.
+UNMATCHED, UNREAD, UNTYPED = 0, 6, 12
 
 # (what is broken, file, text, replacement, expected message); "{line}" is the line
 # the edit starts on
@@ -92,13 +101,50 @@ BROKEN = [
      "render.api:{line}: DriverException.DriverException: argument code is int here, uint in the documentation"),
     ("derived before its base", "registration_order.txt", "SceneObject\n", "",
      "registers before SceneObject (line"),
+    # spellings read since: "bytes-like object or None", "new X wrapper of the returned handle",
+    # "X?", "list of T" settled by the wrapper its remark names
+    ("bytes for str", "render.api", "load_data(data: bytes)", "load_data(data: str)",
+     "render.api:{line}: IBuffer.load_data: argument data is str here, bytes in the documentation"),
+    ("a changed result", "render.api", "begin_update() -> DescriptorSetUpdater", "begin_update() -> RenderState",
+     "render.api:{line}: IDescriptorSet.begin_update: result RenderState here, DescriptorSetUpdater in the "
+     "documentation"),
+    ("another enumeration", "render.api", "pixel_format: PixelFormat\n", "pixel_format: PixelMapMode\n",
+     "render.api:{line}: TextureData.pixel_format: type PixelMapMode here, PixelFormat in the documentation"),
+    ("unsigned for signed", "render.api", "  property Width width: int\n  property Height height: int\n  property Stride",
+     "  property Width width: uint\n  property Height height: int\n  property Stride",
+     "render.api:{line}: TextureData.width: type uint here, int in the documentation"),
+    ("the list class for the list interface", "render.api", "viewports: IList<Viewport>", "viewports: List<Viewport>",
+     "render.api:{line}: IRenderTarget.viewports: type List<Viewport> here, IList<Viewport> in the documentation"),
+    ("an array element", "render.api", "get_decoders() -> ITextureDecoder[]", "get_decoders() -> ITextureEncoder[]",
+     "render.api:{line}: ITextureCodec.get_decoders: result ITextureEncoder[] here, ITextureDecoder[] in the "
+     "documentation"),
+    # members the template gives a type, and members of an extended interface
+    ("not disposable", "render.api", "interface IPipeline BE34624C disposable", "interface IPipeline BE34624C",
+     "render.api:{line}: IPipeline is not disposable here, the documentation gives it __enter__, __exit__"),
+    ("not iterating", "root.api", "PropertyCollection 64B7ABAC noctor iterates Property DD1D9FC2",
+     "PropertyCollection 64B7ABAC noctor",
+     "root.api:{line}: PropertyCollection does not iterate here, the documentation iterates it"),
+    ("a constructor the documentation does not give", "entities.api",
+     "class Frustum F345BC27 : Entity noctor\n  bindings 23\n",
+     "class Frustum F345BC27 : Entity\n  bindings 24\n  ctor (name: str)\n",
+     "entities.api:{line}: Frustum has constructors here, none in the documentation"),
+    # upcall slots
+    ("upcall slots swapped", "entities.api", "indices: IList<int> upcall 1", "indices: IList<int> upcall 2",
+     "entities.api:{line}: IIndexedVertexElement.get_indices: upcall slot 2 here, 1 in the documentation "
+     "(rwpPy_pafn_B5CE5189_IIndexedVertexElement_000_get_indices)"),
+    ("an upcall renamed", "entities.api", "method ToMesh to_mesh() -> Mesh upcall 2",
+     "method ToMesh to_mesh() -> Mesh upcall 2\n  method ToMesh to_mesh(copy: bool) -> Mesh upcall 5",
+     "upcall rwpPy_mtfn_22AF51A0_IMeshConvertible_001_to_mesh (slot 5) is not among the documented upcalls"),
 ]
 
 
-@unittest.skipUnless(AT_HAND, "the documented member signatures are not at hand")
+@unittest.skipUnless(AT_HAND or REQUIRED, "the reference data is not at hand (set %s)" % generate.REFERENCE_VARIABLE)
 class SignatureCheck(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        if not AT_HAND:
+            raise AssertionError("the reference data is required here (CI) and not found: set %s to the folder "
+                                 "of %s and %s" % (generate.REFERENCE_VARIABLE, generate.ORDERS, generate.SIGNATURES))
         cls.entries = signature_check.load(ORDERS)
         cls.signatures = signature_check.load(SIGNATURES)
 
@@ -128,7 +174,16 @@ class SignatureCheck(unittest.TestCase):
         return content[:content.index(text)].count("\n") + 1
 
     def test_the_description_matches_the_documentation(self):
-        self.check()
+        report = self.check()
+        # every documented member of the described types is counted, every upcall slot compared
+        self.assertEqual(report.documented, sum(len(e.get("members") or []) for e in self.signatures))
+        self.assertEqual(report.upcalls, sum(len(e.get("upcalls") or []) for e in self.signatures))
+        self.assertEqual(report.upcalls, 23)
+        counts = (len(report.undescribed), len(report.unread), len(report.untyped))
+        self.assertLessEqual(counts, (UNMATCHED, UNREAD, UNTYPED), "\n".join(
+            [str(x) for x in report.undescribed + report.unread + report.untyped]))
+        self.assertTrue(all(a <= b for a, b in zip(counts, (UNMATCHED, UNREAD, UNTYPED))), counts)
+        self.assertIn("0 of %d documented members matched to nothing" % report.documented, report.summary())
 
     def test_each_broken_description_is_refused_with_its_place(self):
         for what, name, text, replacement, message in BROKEN:
@@ -143,6 +198,47 @@ class SignatureCheck(unittest.TestCase):
                 with self.assertRaises(api_model.ApiError) as caught:
                     self.check()
                 self.assertIn(message.replace("{line}", str(line)), str(caught.exception))
+
+    def test_a_swapped_binding_order_or_upcall_slot_fails_generation(self):
+        # the whole generator, as the build runs it, over a copy with one mistake each
+        cases = [
+            ("entities.api", "  property CastShadows cast_shadows: bool rw\n  property ReceiveShadows receive_shadows: "
+             "bool rw\n  property VertexElements", "  property ReceiveShadows receive_shadows: bool rw\n  property "
+             "CastShadows cast_shadows: bool rw\n  property VertexElements",
+             "Geometry: binding order differs from the documentation at position 12: get_ReceiveShadows here, "
+             "get_CastShadows there"),
+            ("entities.api", "indices: IList<int> upcall 1\n", "indices: IList<int> upcall 2\n",
+             "IIndexedVertexElement.get_indices: upcall slot 2 here, 1 in the documentation"),
+        ]
+        for name, text, replacement, message in cases:
+            with self.subTest(message):
+                shutil.rmtree(self.api)
+                shutil.copytree(os.path.join(REPOSITORY, "api"), self.api)
+                if name == "entities.api" and "CastShadows" in text:
+                    # the pair stands in several types; Geometry's is the one before its elements
+                    with open(os.path.join(self.api, name)) as f:
+                        content = f.read()
+                    start = content.index("class Geometry ")
+                    end = content.index(text, start) + len(text)
+                    with open(os.path.join(self.api, name), "w") as f:
+                        f.write(content[:start] + content[start:end].replace(text, replacement) + content[end:])
+                else:
+                    self.edit(name, text, replacement)
+                result = subprocess.run([sys.executable, os.path.join(REPOSITORY, "codegen", "generate.py"),
+                                         "--api", self.api, "--out", os.path.join(self.folder, "out"),
+                                         "--reference", REFERENCE, "--require-reference"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.assertEqual(result.returncode, 1, result.stderr.decode())
+                self.assertIn(message, result.stderr.decode())
+        # unchanged, it generates and says what it could not compare
+        shutil.rmtree(self.api)
+        shutil.copytree(os.path.join(REPOSITORY, "api"), self.api)
+        result = subprocess.run([sys.executable, os.path.join(REPOSITORY, "codegen", "generate.py"),
+                                 "--api", self.api, "--out", os.path.join(self.folder, "out"), "--reference", REFERENCE],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual((result.returncode, result.stderr.decode()), (0, ""))
+        self.assertRegex(result.stdout.decode(), r"^generate\.py: member signatures: \d+ of \d+ documented members "
+                                                 r"matched to nothing, \d+ type cells unread .*; 23 upcall slots compared\n$")
 
     def test_documented_shims_of_the_generic_tables(self):
         entries = copy.deepcopy(self.entries)
@@ -191,6 +287,33 @@ class SignatureCheck(unittest.TestCase):
             with self.subTest(text):
                 self.assertEqual(signature_check.read_type(text, by_name, width).forms, forms)
         self.assertTrue(signature_check.read_type("by-reference lists", by_name).byref)
+
+
+class CatalogueRows(unittest.TestCase):
+    """A mistyped tag in the element catalogue is refused with its place (no reference
+    data needed)."""
+
+    def test_a_mistyped_tag_is_refused_with_its_place(self):
+        types, by_name = api_model.load(os.path.join(REPOSITORY, "api"))
+        with open(os.path.join(REPOSITORY, "api", generic.CATALOGUE)) as f:
+            content = f.read()
+        row = [n for n, line in enumerate(content.splitlines(), 1) if line.startswith("289FE3BD ")][0]
+        first = [n for n, line in enumerate(content.splitlines(), 1) if line.startswith("1588A005 ")][0]
+        callbacks = [n for n, line in enumerate(content.splitlines(), 1) if "pylist:289FE3BD" in line][0]
+        cases = [("289FE3BE ", "generic_elements.txt:%d: callback table pylist:289FE3BD names a tag no row has; "
+                               "rows not in the order: generic_elements.txt:%d (289FE3BE)" % (callbacks, row)),
+                 ("1588A005 ", "generic_elements.txt:%d: tag 1588A005 has a row already (generic_elements.txt:%d)"
+                  % (row, first)),
+                 ("289FE3B ", "generic_elements.txt:%d: bad tag '289FE3B'" % row)]
+        for typo, message in cases:
+            with self.subTest(typo):
+                folder = tempfile.mkdtemp()
+                self.addCleanup(shutil.rmtree, folder)
+                with open(os.path.join(folder, generic.CATALOGUE), "w") as f:
+                    f.write(content.replace("\n289FE3BD ", "\n" + typo))
+                with self.assertRaises(api_model.ApiError) as caught:
+                    generic.load(folder, by_name)
+                self.assertEqual(str(caught.exception), message)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,9 @@
 //       reinterpret_obj, cast_as, is_assignable, get_type and assert_type;
 //   static constexpr int kBinding;  METH_STATIC, or METH_CLASS where the helpers read
 //       their class (the enumerations)
+//   static PyObject* as_uni_enum(PyObject*, PyObject*);  the enumerations only: their
+//       ninth helper, `_as_uni_enum`, which stands between `_reinterpret_obj` and
+//       `_cast_as`
 // SealedHelpers gives what most types share. A method table is put together from
 // parts by method_table, which closes it with the sentinel.
 #pragma once
@@ -25,8 +28,11 @@ struct SealedHelpers {
     static constexpr PyCFunction assert_type = wrapPySealTp_zrvsc2p_asserttp;
 };
 
+template <class H>
+concept HasAsUniEnum = requires { H::as_uni_enum; };
+
 template <class H, HelperOrder Order = HelperOrder::wrapper>
-constexpr std::array<PyMethodDef, 8> type_helper_methods() {
+constexpr auto type_helper_methods() {
     constexpr int b = H::kBinding;
     const PyMethodDef type_of{"_type_of", H::type_of, b | METH_NOARGS, nullptr};
     const PyMethodDef cast_to{"_cast_to", H::cast_to, b | METH_O, nullptr};
@@ -37,9 +43,13 @@ constexpr std::array<PyMethodDef, 8> type_helper_methods() {
     const PyMethodDef get_type{"get_type", H::get_type, METH_NOARGS, nullptr};
     const PyMethodDef assert_type{"_zrvsc2p_asserttp", H::assert_type, METH_CLASS | METH_NOARGS, nullptr};
     if constexpr (Order == HelperOrder::interop) {
-        return {get_type, type_of, cast_to, cast_from, is_assignable, reinterpret_obj, cast_as, assert_type};
+        return std::array{get_type, type_of, cast_to, cast_from, is_assignable, reinterpret_obj, cast_as, assert_type};
+    } else if constexpr (HasAsUniEnum<H>) {
+        const PyMethodDef as_uni_enum{"_as_uni_enum", H::as_uni_enum, METH_NOARGS, nullptr};
+        return std::array{type_of, cast_to,       cast_from, reinterpret_obj, as_uni_enum,
+                          cast_as, is_assignable, get_type,  assert_type};
     } else {
-        return {type_of, cast_to, cast_from, reinterpret_obj, cast_as, is_assignable, get_type, assert_type};
+        return std::array{type_of, cast_to, cast_from, reinterpret_obj, cast_as, is_assignable, get_type, assert_type};
     }
 }
 

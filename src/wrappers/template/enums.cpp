@@ -10,17 +10,6 @@ namespace {
 constexpr char kPackageName[] = "zorvik.orbyte";
 }  // namespace
 
-bool enum_value_out_of_range(long long value, bool byte_based, unsigned long raw) {
-    if (byte_based) {
-        if (value >= 0 && value <= 255) return false;
-        PyErr_Format(PyExc_OverflowError, "value '%lu' is out of the UINT8 range", raw);
-        return true;
-    }
-    if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) return false;
-    PyErr_Format(PyExc_OverflowError, "value '%lld' is out of the INT32 range", value);
-    return true;
-}
-
 PyObject* enum_member_of(PyObject* enumeration, PyObject* number) {
     // Interned once for the life of the process, like the module's other fixed names.
     static PyObject* map_name = nullptr;

@@ -3,13 +3,12 @@
 // enumeration, `get_type` and `_as_uni_enum` on members).
 //
 // Traits `E` add to those of helpers.h: value_t (int32_t, or uint8_t for byte-based
-// enumerations), low_byte (a byte-based enumeration that passes the low 8 bits of a
-// larger value instead of refusing it), slot() (the owned reference to the enumeration type), and the
+// enumerations), slot() (the owned reference to the enumeration type), and the
 // helper slots slot_as_uni_enum and slot_get_type.
 #pragma once
 
 #include <cstdint>
-#include <limits>
+#include <type_traits>
 
 #include "helpers.h"
 
@@ -27,27 +26,21 @@ struct EnumMember {
 PyObject* create_enumeration(const char* short_name, const char* qualified_name, const char* base_name,
                              const EnumMember* members, size_t count, bool byte_based, PyMethodDef* helpers);
 
-// True, with OverflowError set, when a member's value does not fit the underlying
-// type (`raw` is the unsigned value shown for byte-based enumerations).
-bool enum_value_out_of_range(long long value, bool byte_based, unsigned long raw);
-
+// A member's value in the underlying type: the low byte of a byte-based enumeration's
+// value, the low 32 bits of another's, as a narrowing conversion on the managed side
+// keeps them, so that every flag combination an `IntFlag` makes can be passed. Only
+// what the integer read itself refuses fails: a negative value of a byte-based
+// enumeration (read unsigned), a value beyond the machine's long.
 template <class E>
 bool read_member(PyObject* member, typename E::value_t* out) {
     if constexpr (std::is_same_v<typename E::value_t, uint8_t>) {
         unsigned long raw = PyLong_AsUnsignedLong(member);
         if (raw == static_cast<unsigned long>(-1) && PyErr_Occurred()) return false;
-        if constexpr (E::low_byte) {
-            // the value modulo 256: its low byte, taken explicitly
-            *out = static_cast<uint8_t>(raw & 0xFFu);
-            return true;
-        }
-        if (enum_value_out_of_range(raw > 255 ? 256 : static_cast<long long>(raw), true, raw)) return false;
-        *out = static_cast<uint8_t>(raw);
+        *out = static_cast<uint8_t>(raw & 0xFFu);
     } else {
-        long long value = PyLong_AsLongLong(member);
+        long value = PyLong_AsLong(member);
         if (value == -1 && PyErr_Occurred()) return false;
-        if (enum_value_out_of_range(value, false, 0)) return false;
-        *out = static_cast<int32_t>(value);
+        *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long>(value) & 0xFFFFFFFFu));
     }
     return true;
 }

@@ -71,6 +71,7 @@ struct EnumHelpers : TableHelpers<T> {
     static PyObject* reinterpret_obj(PyObject*, PyObject* obj) { return enum_reinterpret_obj<T>(obj); }
     static PyObject* cast_as(PyObject*, PyObject* obj) { return enum_cast_as<T>(obj); }
     static PyObject* get_type(PyObject* self, PyObject*) { return enum_get_type<T>(self); }
+    static PyObject* as_uni_enum(PyObject* self, PyObject*) { return enum_as_uni_enum<T>(self); }
     static PyObject* assert_type(PyObject* cls, PyObject*) { return enum_asserttp<T>(cls); }
 };
 

@@ -46,17 +46,17 @@ namespace Zorvik.Orbyte.Testing
     }
 
     [Flags]
-    public enum Wrap : byte
+    public enum Wrap
     {
         None = 0,
         Low = 1,
         High = 128,
     }
 
-    /// <summary>Answers the byte a Wrap value arrives as.</summary>
+    /// <summary>Answers the value a Wrap argument arrives as.</summary>
     public sealed class Dial
     {
-        public int Turn(Wrap wrap) => (byte)wrap;
+        public int Turn(Wrap wrap) => (int)wrap;
     }
 
     /// <summary>A named, disposable object with members of every form.</summary>
