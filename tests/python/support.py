@@ -2,6 +2,7 @@
 import ctypes
 import gc
 import glob
+import io
 import json
 import os
 import subprocess
@@ -115,6 +116,36 @@ class HandleAccounting(unittest.TestCase):
         gc.collect()
         self.assertEqual(self._probe.live_handles(), self.live_at_start, "a managed handle leaked or was released early")
         self.assertEqual(self._probe.double_releases(), self.double_at_start, "a managed handle was released twice")
+
+
+class UnraisableCatcher(object):
+    """Collects what goes to the unraisable hook (stderr before 3.8)."""
+
+    def __enter__(self):
+        self.caught = []
+        if hasattr(sys, "unraisablehook"):
+            self._saved = sys.unraisablehook
+            sys.unraisablehook = lambda report: self.caught.append((report.object, report.exc_value))
+        else:
+            self._saved = sys.stderr
+            sys.stderr = io.StringIO()
+        return self
+
+    def __exit__(self, *exc_info):
+        if hasattr(sys, "unraisablehook"):
+            sys.unraisablehook = self._saved
+        else:
+            self.text = sys.stderr.getvalue()
+            sys.stderr = self._saved
+
+    def assertCaught(self, test, obj, text):
+        if hasattr(sys, "unraisablehook"):
+            test.assertEqual(len(self.caught), 1)
+            test.assertIs(self.caught[0][0], obj)
+            test.assertIn(text, str(self.caught[0][1]))
+        else:
+            test.assertIn("Exception ignored in", self.text)
+            test.assertIn(text, self.text)
 
 
 GENERIC_PROBE = b"Zorvik.Tesmar.Testing.GenericProbe"

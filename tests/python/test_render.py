@@ -14,7 +14,6 @@ import tempfile
 import unittest
 
 import support
-import test_pending_types as pending
 
 orbyte = None
 probe = None
@@ -24,8 +23,12 @@ NULL = "Proxy error(System.ArgumentNullException): Value cannot be null. (Parame
 
 def setUpModule():
     global orbyte, probe
-    pending.setUpModule()
-    orbyte, probe = pending.orbyte, pending.probe
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
+
+    orbyte = orbyte_module
+    _orbyte_testing.join_runtime()
+    probe = support.Probe()
 
 
 def channel(value):

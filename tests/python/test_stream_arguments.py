@@ -242,5 +242,91 @@ class StreamFailures(support.HandleAccounting):
             self.assertNotIn("pending", str(caught.exception))
 
 
+class EverydayRaw(io.RawIOBase):
+    """A raw file over a bytearray written as raw streams commonly are: for the buffers the
+    interpreter's own streams pass, which are memoryviews."""
+
+    def __init__(self, data=b""):
+        super().__init__()
+        self.data = bytearray(data)
+        self.pos = 0
+        self.newlines = 0
+
+    def readable(self):
+        return True
+
+    def writable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def readinto(self, b):
+        chunk = self.data[self.pos:self.pos + len(b)]
+        n = len(chunk)
+        b[:n] = chunk
+        self.pos += n
+        return n
+
+    def write(self, b):
+        n = len(b)
+        self.newlines += sum(1 for i in range(n) if b[i] == 10)
+        self.data[self.pos:self.pos + n] = b[:n]
+        self.pos += n
+        return n
+
+    def seek(self, offset, whence=0):
+        self.pos = [offset, self.pos + offset, len(self.data) + offset][whence]
+        return self.pos
+
+    def tell(self):
+        return self.pos
+
+    def truncate(self, size=None):
+        del self.data[self.pos if size is None else size:]
+        return len(self.data)
+
+
+class EverydayRawStreams(support.HandleAccounting):
+    """Saving to and opening from such a file writes and reads what a BytesIO gets."""
+
+    def test_a_scene_saved_and_opened(self):
+        scene = orbyte.Scene()
+        names = ["node%03d" % i for i in range(300)]
+        for name in names:
+            scene.root_node.create_child_node(name)
+        for how in (orbyte.FileFormat.WAVEFRONT_OBJ, orbyte.formats.ObjSaveOptions()):
+            with self.subTest(type(how).__name__):
+                expected = io.BytesIO()
+                scene.save(expected, how)
+                raw = EverydayRaw()
+                scene.save(raw, how)
+                self.assertEqual(bytes(raw.data), expected.getvalue())
+                self.assertEqual(raw.newlines, expected.getvalue().count(b"\n"))
+                raw.seek(0)
+                again = orbyte.Scene()
+                again.open(raw)
+                self.assertEqual([n.name for n in again.root_node.child_nodes], names)
+                del again
+        del how
+
+    def test_texture_data_saved_and_loaded(self):
+        r = orbyte.render
+        pixels = bytes((x * 7 + y * 13) & 0xFF for y in range(30) for x in range(40 * 4))
+        image = r.TextureData(40, 30, 160, 4, r.PixelFormat.R8G8B8A8, pixels)
+        for kind in ("png", "raw"):
+            with self.subTest(kind):
+                expected = io.BytesIO()
+                image.save(expected, kind)
+                raw = EverydayRaw()
+                image.save(raw, kind)
+                self.assertEqual(bytes(raw.data), expected.getvalue())
+                raw.seek(0)
+                loaded = r.TextureData.from_stream(raw)
+                self.assertEqual((loaded.width, loaded.height, bytes(loaded.data)), (40, 30, pixels))
+                del loaded
+        del image
+
+
 if __name__ == "__main__":
     unittest.main()

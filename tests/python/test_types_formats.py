@@ -1,10 +1,7 @@
-"""The file-format types: FileFormat and FileFormatType of the root module, the option
-hierarchy and the format classes of zorvik.orbyte.formats, and the glTF structural
-metadata. Each is registered with its documented base and constructors, reaches its
-stand-in model (plain settings answer, the rest says "not built yet"), and a wrapper
-releases its managed handle exactly once. Objects without a public constructor come
-from the stand-in through the generic probe."""
-import gc
+"""The file-format types beyond their registration and one member each
+(test_declared_types.py): the static fields of FileFormat, list arguments, the open and
+save overloads that take formats and options, the invalidity a failed base table passes
+on, and the converters each type needs."""
 import os
 import re
 import shutil
@@ -14,7 +11,6 @@ import tempfile
 import unittest
 
 import support
-from test_pending_types import NO_CONSTRUCTOR, PY_TYPE_FLAGS_BASETYPE, check_cast_and_release, full_name, type_name
 
 orbyte = None
 probe = None
@@ -28,9 +24,6 @@ def setUpModule():
     global orbyte, probe, trace_on, take_trace
     import zorvik.orbyte as orbyte_module
     import _orbyte_testing
-    import test_pending_types
-
-    test_pending_types.setUpModule()  # its type_name reads the managed type through its probe
 
     orbyte = orbyte_module
     _orbyte_testing.join_runtime()
@@ -38,18 +31,6 @@ def setUpModule():
     import ctypes
     trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
     take_trace = probe.function("TakeTrace", ctypes.py_object)
-
-
-def not_built(member):
-    return "Proxy error(System.NotImplementedException): %s is not built yet" % member
-
-
-class NotBuilt(str):
-    """The expectation of a member the stand-in's model does not provide yet."""
-
-
-class Fails(str):
-    """The expectation of a managed exception of this type."""
 
 
 def missing(name):
@@ -60,208 +41,7 @@ def stand_in(path, type_, name=None):
     return support.new_stand_in(probe, path, type_, name)
 
 
-def types():
-    """(Python type, type name, Python base, managed type under Zorvik.Orbyte, a maker of an
-    instance: the public constructor, or None for a type without one, then made from the
-    stand-in type given last)"""
-    o, f = orbyte, orbyte.formats
-    s = f.gltf.StructuralMetadata
-    ascii_ = o.FileContentType.ASCII
-    rows = [
-        (o.FileFormat, "zorvik.orbyte.FileFormat", object, "FileFormat", None, "FileFormat"),
-        (o.FileFormatType, "zorvik.orbyte.FileFormatType", object, "FileFormatType", None, "FileFormatType"),
-        (f.IOConfig, "zorvik.orbyte.formats.IOConfig", object, "Formats.IOConfig", None, "Formats.ObjLoadOptions"),
-        (f.LoadOptions, "zorvik.orbyte.formats.LoadOptions", f.IOConfig, "Formats.LoadOptions", None,
-         "Formats.GltfLoadOptions"),
-        (f.SaveOptions, "zorvik.orbyte.formats.SaveOptions", f.IOConfig, "Formats.SaveOptions", None,
-         "Formats.AmfSaveOptions"),
-        (s, "zorvik.orbyte.formats.gltf.StructuralMetadata", object, "Formats.GLTF.StructuralMetadata", s, None),
-        (s.ClassType, "zorvik.orbyte.formats.gltf.StructuralMetadata+ClassType", object,
-         "Formats.GLTF.StructuralMetadata+ClassType", lambda: s.ClassType("c", "C", "", []), None),
-        (s.EnumType, "zorvik.orbyte.formats.gltf.StructuralMetadata+EnumType", object,
-         "Formats.GLTF.StructuralMetadata+EnumType", lambda: s.EnumType("e", None), None),
-        (s.EnumValue, "zorvik.orbyte.formats.gltf.StructuralMetadata+EnumValue", object,
-         "Formats.GLTF.StructuralMetadata+EnumValue", lambda: s.EnumValue("v", 2), None),
-        (s.Property, "zorvik.orbyte.formats.gltf.StructuralMetadata+Property", object,
-         "Formats.GLTF.StructuralMetadata+Property", lambda: s.Property("p", orbyte.Scene), None),
-        (s.PropertyTable, "zorvik.orbyte.formats.gltf.StructuralMetadata+PropertyTable", object,
-         "Formats.GLTF.StructuralMetadata+PropertyTable", lambda: s.PropertyTable("t", None), None),
-    ]
-    for name in ("PdfFormat", "PlyFormat", "DracoFormat", "RvmFormat", "Microsoft3MFFormat"):
-        rows.append((getattr(f, name), "zorvik.orbyte.formats." + name, o.FileFormat, "Formats." + name, None,
-                     "Formats." + name))
-    makers = {"FbxLoadOptions": lambda: f.FbxLoadOptions(), "RvmLoadOptions": lambda: f.RvmLoadOptions(),
-              "XLoadOptions": lambda: f.XLoadOptions(ascii_), "FbxSaveOptions": lambda: f.FbxSaveOptions(None),
-              "GltfSaveOptions": lambda: f.GltfSaveOptions(ascii_)}
-    for base, names in ((f.LoadOptions, LOAD_OPTIONS), (f.SaveOptions, SAVE_OPTIONS)):
-        for name in names:
-            type_ = getattr(f, name)
-            rows.append((type_, "zorvik.orbyte.formats." + name, base, "Formats." + name,
-                         makers.get(name, type_), None))
-    return rows
-
-
-LOAD_OPTIONS = ["Discreet3dsLoadOptions", "FbxLoadOptions", "GltfLoadOptions", "JtLoadOptions", "ObjLoadOptions",
-                "PdfLoadOptions", "PlyLoadOptions", "RvmLoadOptions", "StlLoadOptions", "U3dLoadOptions",
-                "XLoadOptions"]
-SAVE_OPTIONS = ["Z3dwSaveOptions", "AmfSaveOptions", "ColladaSaveOptions", "Discreet3dsSaveOptions",
-                "DracoSaveOptions", "FbxSaveOptions", "GltfSaveOptions", "Html5SaveOptions",
-                "Microsoft3MFSaveOptions", "ObjSaveOptions", "PdfSaveOptions", "PlySaveOptions", "RvmSaveOptions",
-                "StlSaveOptions", "U3dSaveOptions", "UsdSaveOptions"]
-
-
-def make(row):
-    type_, _, _, _, maker, path = row
-    if maker is not None:
-        return maker()
-    return stand_in(path, type_, "made" if "+" in path else None)
-
-
-class TypeSweep(support.HandleAccounting):
-    def test_identity_base_and_construction(self):
-        for type_, name, base, _, maker, _ in types():
-            with self.subTest(name):
-                self.assertEqual(full_name(type_), name)
-                self.assertIs(type_.__base__, base)
-                self.assertIs(type_.__dict__["_zorvik_clr_host"], None)
-                self.assertFalse(type_.__flags__ & PY_TYPE_FLAGS_BASETYPE)
-                with self.assertRaises(TypeError):
-                    type("Derived", (type_,), {})
-                if maker is None:
-                    with self.assertRaises(TypeError) as caught:
-                        type_()
-                    self.assertEqual(str(caught.exception), NO_CONSTRUCTOR)
-                else:
-                    self.assertIs(type(maker()), type_)
-
-    def test_module_and_container_attributes(self):
-        o, f, g = orbyte, orbyte.formats, orbyte.formats.gltf
-        for type_, name, _, _, _, _ in types():
-            with self.subTest(name):
-                module_name, _, short = name.rpartition(".")
-                module = orbyte
-                for part in module_name.split(".")[2:]:
-                    module = getattr(module, part)
-                self.assertEqual(module.__name__, module_name)
-                if "+" in short:
-                    container, nested = short.split("+")
-                    self.assertIs(getattr(module, container).__dict__[nested], type_)
-                    self.assertNotIn(nested, vars(module))
-                else:
-                    self.assertIs(vars(module)[short], type_)
-        # the glTF Property is not the root one
-        self.assertIsNot(g.StructuralMetadata.Property, o.Property)
-        self.assertNotIn("FileFormat", vars(f))
-
-    def test_type_of_names_the_managed_type(self):
-        for type_, name, _, path, _, _ in types():
-            with self.subTest(name):
-                self.assertEqual(type_name(type_._type_of()), "Zorvik.Orbyte." + path)
-
-    def test_an_instance_casts_and_releases_its_handle_once(self):
-        for row in types():
-            type_ = row[0]
-            with self.subTest(row[1]):
-                made = make(row)
-                check_cast_and_release(self, probe, type_, made)
-                del made
-                gc.collect()
-                self.assertEqual(probe.live_handles(), self.live_at_start)
-
-
-class Members(support.HandleAccounting):
-    """One member of each type reaches its stand-in model: a setting answers with what it
-    keeps, a member not built yet raises the model base's error."""
-
-    def test_members_reach_the_stand_in(self):
-        o, f = orbyte, orbyte.formats
-        s = f.gltf.StructuralMetadata
-        enum_type = s.EnumType("colours", [])
-
-        def new_class(name):
-            return s.ClassType(name, None, None, None)
-
-        def round_trip(made, name, value):
-            setattr(made, name, value)
-            return getattr(made, name)
-
-        ascii_, binary = o.FileContentType.ASCII, o.FileContentType.BINARY
-        vector = o.utilities.Vector3(1.0, 2.0, 3.0)
-        cases = [
-            (o.FileFormat, lambda: stand_in("FileFormat", o.FileFormat).can_export, False),
-            (o.FileFormat, lambda: str(o.FileFormat.detect("x.obj")), "WavefrontOBJ"),
-            (o.FileFormat, lambda: str(o.FileFormat.GLTF2), "GLTF2"),
-            (o.FileFormat, lambda: type(o.FileFormat.formats).__name__, "_IListWrapper_F77919C5"),
-            (o.FileFormatType, lambda: str(o.FileFormatType.COLLADA), "COLLADA"),
-            (o.FileFormatType, lambda: stand_in("FileFormatType", o.FileFormatType).extension, None),
-            (f.IOConfig, lambda: str(f.ObjLoadOptions().file_format), "WavefrontOBJ"),
-            (f.IOConfig, lambda: round_trip(f.ObjLoadOptions(), "file_name", "a.obj"), "a.obj"),
-            (f.IOConfig, lambda: round_trip(f.AmfSaveOptions(), "encoding", None), None),
-            (f.SaveOptions, lambda: round_trip(f.AmfSaveOptions(), "export_textures", True), True),
-            (f.PdfFormat, lambda: stand_in("Formats.PdfFormat", f.PdfFormat).extract_scene(missing("a.pdf")),
-             Fails("System.IO.DirectoryNotFoundException")),
-            (f.PlyFormat, lambda: stand_in("Formats.PlyFormat", f.PlyFormat).decode(missing("a.ply")),
-             Fails("System.IO.DirectoryNotFoundException")),
-            (f.DracoFormat, lambda: stand_in("Formats.DracoFormat", f.DracoFormat).decode(b"\0"),
-             Fails("Zorvik.Orbyte.ImportException")),
-            (f.RvmFormat, lambda: stand_in("Formats.RvmFormat", f.RvmFormat).load_attributes(None, "a", "p"),
-             Fails("System.ArgumentNullException")),
-            (f.Microsoft3MFFormat,
-             lambda: stand_in("Formats.Microsoft3MFFormat", f.Microsoft3MFFormat).get_object_type(o.Node()), "model"),
-            (s, lambda: type(s().property_tables).__name__, "_ListWrapper_B1D1E244"),
-            (s, lambda: s().create_class("c").name, "c"),
-            (s, lambda: s.from_address(None), None),
-            (s.ClassType, lambda: new_class("c").name, "c"),
-            (s.ClassType, lambda: new_class("c").add_property("p", o.Scene).name, "p"),
-            (s.EnumType, lambda: type(enum_type.values).__name__, "_IListWrapper_289FE3BD"),
-            (s.EnumType, lambda: enum_type.add_value("red", 1).value, 1),
-            (s.EnumValue, lambda: s.EnumValue("minus", -1).value, -1),
-            (s.Property, lambda: s.Property("n", "", "", enum_type, True, None).enum_type.name, "colours"),
-            (s.Property, lambda: round_trip(s.Property("n", o.Scene), "count", 3), 3),
-            (s.PropertyTable, lambda: s.PropertyTable("t", None).name, "t"),
-            (s.PropertyTable, lambda: s.PropertyTable("t", None).get_value("x"),
-             Fails("System.Collections.Generic.KeyNotFoundException")),
-            (s.PropertyTable, lambda: s.PropertyTable.from_address(o.entities.VertexElementUserData()), None),
-            (s.PropertyTable, lambda: s.PropertyTable("t", None).attach(None), Fails("System.ArgumentNullException")),
-            (f.ObjLoadOptions, lambda: round_trip(f.ObjLoadOptions(), "scale", 2.5), 2.5),
-            (f.PdfLoadOptions, lambda: round_trip(f.PdfLoadOptions(), "password", b"pw"), bytearray(b"pw")),
-            (f.RvmLoadOptions, lambda: round_trip(f.RvmLoadOptions(binary), "attribute_prefix", "a:"), "a:"),
-            (f.StlLoadOptions, lambda: round_trip(f.StlLoadOptions(ascii_), "recalculate_normal", True), True),
-            (f.FbxSaveOptions, lambda: round_trip(f.FbxSaveOptions(binary), "fold_repeated_curve_data", None), None),
-            (f.GltfSaveOptions, lambda: round_trip(f.GltfSaveOptions(o.FileFormat._cast_as(stand_in(
-                "FileFormat", o.FileFormat))[1]), "fallback_normal", vector), vector),
-            (f.DracoSaveOptions, lambda: round_trip(f.DracoSaveOptions(), "compression_level",
-                                                    f.DracoCompressionLevel.OPTIMAL), f.DracoCompressionLevel.OPTIMAL),
-            (f.Html5SaveOptions, lambda: round_trip(f.Html5SaveOptions(), "look_at", vector), vector),
-            (f.PdfSaveOptions, lambda: round_trip(f.PdfSaveOptions(), "lighting_scheme", f.PdfLightingScheme.CAD),
-             f.PdfLightingScheme.CAD),
-            (f.PlySaveOptions, lambda: round_trip(f.PlySaveOptions(ascii_), "flip_coordinate", True), True),
-            (f.ObjSaveOptions, lambda: round_trip(f.ObjSaveOptions(), "axis_system", None), None),
-            (f.Discreet3dsSaveOptions, lambda: round_trip(f.Discreet3dsSaveOptions(), "duplicated_name_counter_base",
-                                                          -7), -7),
-            (f.UsdSaveOptions, lambda: round_trip(f.UsdSaveOptions(None), "primitive_to_mesh", True), True),
-        ]
-        covered = set()
-        for number, (type_, call, expected) in enumerate(cases):
-            covered.add(type_)
-            # (the expected value stays out of the subtest: 3.6 keeps its parameters alive)
-            with self.subTest(type=type_.__name__, case=number):
-                if isinstance(expected, NotBuilt):
-                    with self.assertRaises(RuntimeError) as caught:
-                        call()
-                    self.assertEqual(str(caught.exception), not_built(expected))
-                elif isinstance(expected, Fails):
-                    with self.assertRaises(RuntimeError) as caught:
-                        call()
-                    self.assertTrue(str(caught.exception).startswith("Proxy error(%s): " % expected),
-                                    str(caught.exception))
-                else:
-                    self.assertEqual(call(), expected)
-        # LoadOptions has no member of its own
-        self.assertEqual({row[0] for row in types() if row[0].__name__ not in LOAD_OPTIONS + SAVE_OPTIONS}
-                         - covered, {f.LoadOptions})
-        del enum_type
-
+class StaticFields(support.HandleAccounting):
     def test_static_fields_are_installed_in_their_order(self):
         fields = [k for k in vars(orbyte.FileFormat) if k.isupper() or k == "formats"]
         self.assertEqual(len(fields), 52)
@@ -393,8 +173,6 @@ def outcome(call):
     except TypeError as e:
         cause = e.__cause__
         return [str(e), str(cause) if cause is not None else None]
-    except RuntimeError:
-        pass  # a sound type's member not built yet
     return None
 print(json.dumps({
     "FileFormat": outcome(lambda: o.FileFormat._type_of()),

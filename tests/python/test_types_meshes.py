@@ -1,163 +1,33 @@
-"""The geometry, mesh and vertex-element types of zorvik.orbyte.entities: each is
-registered with its documented name, base and constructors, answers the type helpers,
-and its members reach the stand-in's model (what the models compute is checked by
-value in test_mesh_geometry)."""
-import gc
+"""The geometry, mesh and vertex-element types of zorvik.orbyte.entities beyond their
+registration and one member each (test_declared_types.py): inherited and hidden members,
+whole overload sets, collection arguments and results, declared result types, the
+converters each type needs, and the invalidity a refused base member passes on (what the
+models compute is checked by value in test_mesh_geometry)."""
 import os
 import sys
 import tempfile
 import unittest
 
 import support
-import test_pending_types as pending
 
 orbyte = None
 probe = None
-NOT_BUILT = "Proxy error(System.NotImplementedException): %s is not built yet"
 MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
            " - Method '%s' not found (error=%d)")
 REFERENCED = "one or more refereced type is not initialized"
 
 
-class NotBuilt(str):
-    """The managed member a call reaches that its model has not built yet."""
-
-
 def setUpModule():
     global orbyte, probe
-    pending.setUpModule()
-    orbyte, probe = pending.orbyte, pending.probe
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
 
-
-def types():
-    """(Python type, Python base, arguments of a public constructor or None for none)"""
-    e, u = orbyte.entities, orbyte.utilities
-    return [
-        (e.Geometry, orbyte.Entity, lambda: ("g",)),
-        (e.Mesh, e.Geometry, lambda: ()),
-        (e.PointCloud, e.Geometry, lambda: ("p",)),
-        (e.TriMesh, orbyte.Entity, lambda: ("t", u.VertexDeclaration())),
-        (e.PolygonBuilder, object, lambda: (e.Mesh(),)),
-        (e.PolygonModifier, object, None),
-        (e.VertexElement, object, None),
-        (e.VertexElementVector4, e.VertexElement, None),
-        (e.VertexElementDoublesTemplate, e.VertexElement, None),
-        (e.VertexElementIntsTemplate, e.VertexElement, None),
-        (e.VertexElementBinormal, e.VertexElementVector4, lambda: ()),
-        (e.VertexElementEdgeCrease, e.VertexElementDoublesTemplate, lambda: ()),
-        (e.VertexElementHole, e.VertexElement, lambda: ()),
-        (e.VertexElementMaterial, e.VertexElement, lambda: ()),
-        (e.VertexElementNormal, e.VertexElementVector4, lambda: ()),
-        (e.VertexElementPolygonGroup, e.VertexElementIntsTemplate, lambda: ()),
-        (e.VertexElementSmoothingGroup, e.VertexElementIntsTemplate, lambda: ()),
-        (e.VertexElementSpecular, e.VertexElementVector4, lambda: ()),
-        (e.VertexElementTangent, e.VertexElementVector4, lambda: ()),
-        (e.VertexElementUV, e.VertexElementVector4, lambda: (e.TextureMapping.DIFFUSE,)),
-        (e.VertexElementUserData, e.VertexElement, lambda: ()),
-        (e.VertexElementVertexColor, e.VertexElementVector4, lambda: ()),
-        (e.VertexElementVertexCrease, e.VertexElementDoublesTemplate, lambda: ()),
-        (e.VertexElementVisibility, e.VertexElement, lambda: ()),
-        (e.VertexElementWeight, e.VertexElementDoublesTemplate, lambda: ()),
-    ]
-
-
-def instance(type_, arguments):
-    """Constructed, or made by the stand-in for a type without a public constructor."""
-    if arguments is not None:
-        return type_(*arguments())
-    return support.new_stand_in(probe, "Entities." + type_.__name__, type_)
-
-
-class Registration(support.HandleAccounting):
-    def test_identity_base_and_construction(self):
-        for type_, base, arguments in types():
-            with self.subTest(type_.__name__):
-                self.assertIs(getattr(orbyte.entities, type_.__name__), type_)
-                self.assertEqual(pending.full_name(type_), "zorvik.orbyte.entities." + type_.__name__)
-                self.assertIs(type_.__base__, base)
-                self.assertIs(type_.__dict__["_zorvik_clr_host"], None)  # a static type
-                self.assertFalse(type_.__flags__ & pending.PY_TYPE_FLAGS_BASETYPE)
-                if arguments is None:
-                    with self.assertRaises(TypeError) as caught:
-                        type_()
-                    self.assertEqual(str(caught.exception), pending.NO_CONSTRUCTOR)
-                else:
-                    self.assertIs(type(type_(*arguments())), type_)
-
-    def test_type_of_names_the_managed_type(self):
-        for type_, _, _ in types():
-            with self.subTest(type_.__name__):
-                self.assertEqual(pending.type_name(type_._type_of()), "Zorvik.Orbyte.Entities." + type_.__name__)
-
-    def test_an_instance_casts_and_releases_its_handle_once(self):
-        for type_, _, arguments in types():
-            with self.subTest(type_.__name__):
-                made = instance(type_, arguments)
-                pending.check_cast_and_release(self, probe, type_, made)
-                del made
-                gc.collect()
-                self.assertEqual(probe.live_handles(), self.live_at_start)
+    orbyte = orbyte_module
+    _orbyte_testing.join_runtime()
+    probe = support.Probe()
 
 
 class Members(support.HandleAccounting):
-    """One member of each class reaches its model and answers its value (a row may name a
-    member not built yet, which answers the managed NotImplementedException)."""
-
-    def cases(self):
-        e, u = orbyte.entities, orbyte.utilities
-
-        def stored(obj, name, value):
-            setattr(obj, name, value)
-            return getattr(obj, name)
-
-        def made(type_):
-            return support.new_stand_in(probe, "Entities." + type_.__name__, type_)
-
-        def copied(source, target):
-            source.set_data([4, 5])
-            source.copy_to(target)
-            return list(target.data)
-
-        return [
-            ("Geometry", lambda: stored(e.Geometry("g"), "cast_shadows", True), True),
-            ("Mesh", lambda: e.Mesh("m").is_manifold(), True),
-            ("PointCloud", lambda: stored(e.PointCloud(), "dimension", u.Vector2(1.0, 2.0)), u.Vector2(1.0, 2.0)),
-            ("TriMesh", lambda: e.TriMesh("t", u.VertexDeclaration()).vertices_count, 0),
-            ("PolygonBuilder", lambda: e.PolygonBuilder(e.Mesh()).begin(), None),
-            ("PolygonModifier", lambda: len(e.PolygonModifier.generate_normal(e.Mesh()).data), 0),
-            ("VertexElement", lambda: stored(made(e.VertexElement), "name", "uv0"), "uv0"),
-            ("VertexElementVector4", lambda: len(made(e.VertexElementVector4).data), 0),
-            ("VertexElementDoublesTemplate", lambda: made(e.VertexElementDoublesTemplate).set_data([0.5]), None),
-            ("VertexElementIntsTemplate", lambda: copied(made(e.VertexElementIntsTemplate),
-                                                         made(e.VertexElementIntsTemplate)), [4, 5]),
-            ("VertexElementHole", lambda: e.VertexElementHole().set_data([True]), None),
-            ("VertexElementMaterial", lambda: e.VertexElementMaterial().clear(), None),
-            ("VertexElementUserData", lambda: stored(e.VertexElementUserData(), "data", [1, "two"]), [1, "two"]),
-            ("VertexElementVisibility", lambda: e.VertexElementVisibility().clear(), None),
-        ] + [(type_.__name__, (lambda t=type_: t().vertex_element_type), kind) for type_, kind in [
-            (e.VertexElementBinormal, e.VertexElementType.BINORMAL),
-            (e.VertexElementEdgeCrease, e.VertexElementType.EDGE_CREASE),
-            (e.VertexElementNormal, e.VertexElementType.NORMAL),
-            (e.VertexElementPolygonGroup, e.VertexElementType.POLYGON_GROUP),
-            (e.VertexElementSmoothingGroup, e.VertexElementType.SMOOTHING_GROUP),
-            (e.VertexElementSpecular, e.VertexElementType.SPECULAR),
-            (e.VertexElementTangent, e.VertexElementType.TANGENT),
-            (e.VertexElementUV, e.VertexElementType.UV),
-            (e.VertexElementVertexColor, e.VertexElementType.VERTEX_COLOR),
-            (e.VertexElementVertexCrease, e.VertexElementType.VERTEX_CREASE),
-            (e.VertexElementWeight, e.VertexElementType.WEIGHT),
-        ]]
-
-    def test_each_class_reaches_its_model(self):
-        for name, call, expected in self.cases():
-            with self.subTest(name):
-                if isinstance(expected, NotBuilt):
-                    with self.assertRaises(RuntimeError) as caught:
-                        call()
-                    self.assertEqual(str(caught.exception), NOT_BUILT % expected)
-                else:
-                    self.assertEqual(call(), expected)
-
     def test_inherited_members_and_hidden_clear(self):
         e = orbyte.entities
         normal = e.VertexElementNormal()

@@ -1,22 +1,18 @@
 """The renderer and what surrounds it (render factory and parameters, window handle,
 renderer variables, post-processing) and the interfaces Python classes implement for it
-(command list, render queue, texture codec, decoder and encoder) with the codec registry:
-each type is registered where and as its documentation says, its members reach the
-stand-in model, the managed side runs Python implementations through the upcall table,
-and every wrapper releases its managed handle exactly once."""
+(command list, render queue, texture codec, decoder and encoder) with the codec registry,
+beyond their registration and one member each (test_declared_types.py): refused values and
+read-only properties, values crossing as declared, and the managed side running Python
+implementations through the upcall table."""
 import ctypes
-import gc
 import io
 import os
 import unittest
 
 import support
-import test_pending_types as pending
 
 orbyte = None
 probe = None
-NOT_BUILT = "Proxy error(System.NotImplementedException): %s is not built yet"
-PY_TPFLAGS_HEAPTYPE = 1 << 9
 MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
            " - Method '%s' not found (error=%d)")
 RENDER_SHIM = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Render."
@@ -24,138 +20,17 @@ RENDER_SHIM = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Render."
 
 def setUpModule():
     global orbyte, probe
-    pending.setUpModule()
-    orbyte, probe = pending.orbyte, pending.probe
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
 
-
-def new(*arguments):
-    return lambda type_: type_(*arguments)
-
-
-def stand(managed_path):
-    """An object of the stand-in's type wrapped as the type (for types without public constructor)."""
-    return lambda type_: support.new_stand_in(probe, managed_path, type_)
-
-
-# (name under zorvik.orbyte.render, Python base under zorvik.orbyte or None, constructible,
-#  how an instance is made)
-CLASSES = [
-    ("Renderer", None, False, lambda type_: type_.create_renderer()),
-    ("RenderFactory", None, False, stand("Render.RenderFactory")),
-    ("RenderParameters", None, True, new(True, 32, 24, 8)),
-    ("WindowHandle", None, False, stand("Render.WindowHandle")),
-    ("RendererVariableManager", None, False, stand("Render.RendererVariableManager")),
-    ("PostProcessing", "Z3DObject", False, stand("Render.PostProcessing")),
-    ("TextureCodec", None, True, new()),
-]
-
-INTERFACES = ["ICommandList", "IRenderQueue", "ITextureCodec", "ITextureDecoder", "ITextureEncoder"]
-
-
-class NotBuilt(object):
-    def __init__(self, member):
-        self.text = NOT_BUILT % member
-
-
-class Refused(NotBuilt):
-    """The stand-in refuses the call with a managed exception."""
-
-    def __init__(self, exception, message):
-        self.text = "Proxy error(System.%s): %s" % (exception, message)
+    orbyte = orbyte_module
+    _orbyte_testing.join_runtime()
+    probe = support.Probe()
 
 
 def set_depth_bias(variables, value):
     variables.depth_bias = value
     return variables.depth_bias
-
-
-# (type name, a member used on an instance made as in CLASSES, its value or the member not
-# built yet); WindowHandle has no member of its own.
-MEMBERS = [
-    ("Renderer", lambda x: (x.enable_shadows, type(x.render_stage).__name__, x.render_stage.name), (False, "RenderStage", "IDLE")),
-    ("RenderFactory", lambda x: x.create_texture_unit().type.name, "TEXTURE_2D"),
-    ("RenderFactory", lambda x: str(x.create_index_buffer()), "IndexBuffer: "),
-    ("RenderFactory", lambda x: type(x.create_render_window(orbyte.render.RenderParameters(True, 32, 24, 8), None)).__name__,
-     "IRenderWindow"),
-    ("Renderer", lambda x: x.render_target, None),
-    ("RenderParameters", lambda x: (x.double_buffering, x.color_bits, x.depth_bits, x.stencil_bits),
-     (True, 32, 24, 8)),
-    ("RendererVariableManager", lambda x: x.world_time >= 0.0, True),
-    ("PostProcessing", lambda x: x.input, None),
-    ("TextureCodec", lambda x: type(x).encode(orbyte.render.TextureData(1, 1, orbyte.render.PixelFormat.R8), io.BytesIO(),
-                                               "no-such-format"),
-     Refused("NotSupportedException", "no registered encoder writes the format 'no-such-format'")),
-]
-
-
-def render(name):
-    return getattr(orbyte.render, name)
-
-
-def make(name):
-    for row in CLASSES:
-        if row[0] == name:
-            return row[3](render(name))
-    raise KeyError(name)
-
-
-class Types(support.HandleAccounting):
-    def test_identity_kind_and_construction(self):
-        for name, base, constructible, maker in CLASSES:
-            with self.subTest(name):
-                type_ = render(name)
-                self.assertIs(vars(orbyte.render)[name], type_)
-                self.assertEqual(pending.full_name(type_), "zorvik.orbyte.render." + name)
-                self.assertIs(type_.__base__, object if base is None else getattr(orbyte, base))
-                self.assertIs(type_.__dict__["_zorvik_clr_host"], None)  # a static type
-                self.assertFalse(type_.__flags__ & pending.PY_TYPE_FLAGS_BASETYPE)
-                if constructible:
-                    self.assertIs(type(maker(type_)), type_)
-                else:
-                    with self.assertRaises(TypeError) as caught:
-                        type_()
-                    self.assertEqual(str(caught.exception), pending.NO_CONSTRUCTOR)
-        for name in INTERFACES:
-            with self.subTest(name):
-                type_ = render(name)
-                full = "zorvik.orbyte.render." + name
-                self.assertIs(vars(orbyte.render)[name], type_)
-                self.assertEqual(pending.full_name(type_), full)
-                self.assertEqual(type_.__bases__, (object,))
-                self.assertTrue(type_.__flags__ & PY_TPFLAGS_HEAPTYPE)
-                self.assertTrue(type_.__flags__ & pending.PY_TYPE_FLAGS_BASETYPE)
-                with self.assertRaises(TypeError) as caught:
-                    type_()
-                self.assertEqual(str(caught.exception), "Can't directly instantiate the '%s' abstract class. "
-                                 "'%s' must be subclassed." % (full, full))
-                self.assertIsInstance(type("Implementation", (type_,), {})(), type_)
-                self.assertFalse(type_._is_assignable(5))
-
-    def test_type_of_names_the_managed_type(self):
-        for name in [row[0] for row in CLASSES] + INTERFACES:
-            with self.subTest(name):
-                self.assertEqual(pending.type_name(render(name)._type_of()), "Zorvik.Orbyte.Render." + name)
-
-    def test_an_instance_casts_and_releases_its_handle_once(self):
-        for name, _, _, maker in CLASSES:
-            with self.subTest(name):
-                type_ = render(name)
-                made = maker(type_)
-                pending.check_cast_and_release(self, probe, type_, made)
-                del made
-
-    def test_members_reach_the_stand_in(self):
-        for name, use, expected in MEMBERS:
-            with self.subTest(name):
-                made = make(name)
-                if isinstance(expected, NotBuilt):
-                    with self.assertRaises(RuntimeError) as caught:
-                        use(made)
-                    self.assertEqual(str(caught.exception), expected.text)
-                    del caught
-                else:
-                    self.assertEqual(use(made), expected)
-                del made
 
 
 class Conversions(support.HandleAccounting):

@@ -1,11 +1,10 @@
 """The renderer's resource types (buffers, descriptor sets and pipelines, push constants,
 render resources and shader programs, render targets and viewports, texture units, render
 and stencil state, shader sources and sets, entity renderers and the renderer's exception
-classes): each is registered where and as its documentation says, its members reach the
-stand-in model (which answers plain data and reports what it has not built yet), a failed
-base interface table invalidates the interfaces extending it, and every wrapper releases
-its managed handle exactly once."""
-import gc
+classes) beyond their registration and one member each (test_declared_types.py): members
+taking renderer and texture types, the renderer keys entities hand out, the buffers' load
+overloads, the invalidity a failed base interface table passes on to the interfaces
+extending it, and the converters each type needs."""
 import os
 import re
 import shutil
@@ -15,185 +14,24 @@ import tempfile
 import unittest
 
 import support
-import test_pending_types as pending
+import test_declared_types as declared
 
 orbyte = None
 probe = None
-NOT_BUILT = "Proxy error(System.NotImplementedException): %s is not built yet"
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def setUpModule():
     global orbyte, probe
-    pending.setUpModule()
-    orbyte, probe = pending.orbyte, pending.probe
-
-
-class New(object):
-    """A type with public constructors; an instance is made with these arguments."""
-
-    def __init__(self, *arguments):
-        self.arguments = arguments
-
-    def make(self, type_):
-        return type_(*self.arguments)
-
-
-class Stand(object):
-    """A type without public constructor: an object of the stand-in type under
-    Zorvik.Orbyte.Render (itself or one implementing or deriving from it) wrapped as the type."""
-
-    def __init__(self, managed):
-        self.managed = managed
-
-    def make(self, type_):
-        return support.new_stand_in(probe, "Render." + self.managed, type_)
-
-
-# (name under zorvik.orbyte.render, Python base name or None, how an instance is made, disposable)
-TYPES = [
-    ("IBuffer", None, Stand("Buffer"), True),
-    ("IIndexBuffer", None, Stand("IndexBuffer"), True),
-    ("IVertexBuffer", None, Stand("VertexBuffer"), True),
-    ("IPipeline", None, Stand("Pipeline"), True),
-    ("IDescriptorSet", None, Stand("DescriptorSet"), True),
-    ("DescriptorSetUpdater", None, Stand("DescriptorSetUpdater"), True),
-    ("PushConstant", None, New(), False),
-    ("RenderResource", None, Stand("RenderResource"), True),
-    ("ShaderProgram", None, Stand("ShaderProgram"), True),
-    ("IRenderTarget", None, Stand("RenderWindow"), True),
-    ("IRenderTexture", None, Stand("RenderTexture"), True),
-    ("IRenderWindow", None, Stand("RenderWindow"), True),
-    ("Viewport", None, Stand("Viewport"), False),
-    ("ITextureUnit", None, Stand("TextureUnit"), True),
-    ("ITexture1D", None, Stand("Texture1D"), True),
-    ("ITexture2D", None, Stand("Texture2D"), True),
-    ("ITextureCubemap", None, Stand("TextureCubemap"), True),
-    ("RenderState", None, New(), True),
-    ("StencilState", None, Stand("StencilState"), False),
-    ("ShaderSource", None, Stand("GLSLSource"), False),
-    ("GLSLSource", "ShaderSource", New(), False),
-    ("SPIRVSource", "ShaderSource", New(), False),
-    ("ShaderSet", None, New(), True),
-    ("ShaderVariable", None, New("v"), False),
-    ("EntityRenderer", None, New("key"), False),
-    ("EntityRendererKey", None, New("k"), False),
-    ("InitializationException", None, New(), False),
-    ("DriverException", None, New(4294967295, "lost"), False),
-    ("ShaderException", None, New("bad"), False),
-]
-
-
-class NotBuilt(object):
-    """The stand-in reports the member as not built yet ("<Type>.<Member>")."""
-
-    def __init__(self, member):
-        self.text = NOT_BUILT % member
-
-
-class Refused(NotBuilt):
-    """The stand-in refuses the call with a managed exception."""
-
-    def __init__(self, exception, message):
-        self.text = "Proxy error(System.%s): %s" % (exception, message)
-
-
-def camera():
-    return orbyte.entities.Camera("c")
-
-
-# (name, a member used on an instance made as in TYPES, its value or the member not built yet);
-# the types without members of their own are not here
-MEMBERS = [
-    ("IBuffer", lambda x: x.size, 0),
-    # the size of a derived buffer goes through the shared getter to the IBuffer table
-    ("IIndexBuffer", lambda x: (x.size, x.count, x.index_data_type.name), (0, 0, "INT16")),
-    ("IVertexBuffer", lambda x: x.vertex_declaration, None),
-    ("IDescriptorSet", lambda x: type(x.begin_update()).__name__, "DescriptorSetUpdater"),
-    ("DescriptorSetUpdater", lambda x: x.bind(None), Refused("ArgumentNullException", "Value cannot be null. (Parameter 'buffer')")),
-    ("PushConstant", lambda x: str(x.write(1).write(0.5)), "int(1) float(0.5)"),
-    ("IRenderTarget", lambda x: (type(x.viewports).__name__, len(x.viewports)), ("_IListWrapper_BAC1F9A7", 0)),
-    ("IRenderTexture", lambda x: (x.depth_texture, len(x.targets)), (None, 0)),
-    ("IRenderWindow", lambda x: (x.create_viewport(camera()).z_order, len(x.viewports)), (0, 1)),
-    ("Viewport", lambda x: (x.enabled, x.z_order, x.depth_clear), (True, 0, 1.0)),
-    ("ITextureUnit", lambda x: x.type, "TEXTURE_2D"),
-    ("ITexture1D", lambda x: x.type, "TEXTURE_1D"),
-    ("ITexture2D", lambda x: (x.to_bitmap().width, x.to_bitmap().pixel_format.name), (0, "R8G8B8A8")),
-    ("ITextureCubemap", lambda x: x.type, "CUBE_MAP"),
-    # the one unsigned property of the render state: all bits set read back positive
-    ("RenderState", lambda x: x.stencil_mask, 4294967295),
-    ("StencilState", lambda x: x.compare, "ALWAYS"),
-    ("GLSLSource", lambda x: x.define_include("", "void f();"),
-     Refused("ArgumentException", "an include needs a file name (Parameter 'file_name')")),
-    ("SPIRVSource", lambda x: x.maximum_descriptor_sets, 0),
-    ("ShaderSet", lambda x: x.lambert, None),
-    ("ShaderVariable", lambda x: x.name, "v"),
-    ("EntityRenderer", lambda x: (x.reset_scene_cache(), str(x)), (None, "key (0): reset_scene_cache")),
-    ("DriverException", lambda x: x.error_code, 4294967295),
-]
-
-
-def is_interface(name):
-    return name[0] == "I" and name[1].isupper()
-
-
-def render(name):
-    return getattr(orbyte.render, name)
+    declared.setUpModule()  # its makers make the instances used here
+    orbyte, probe = declared.orbyte, declared.probe
 
 
 def make(name):
-    for row in TYPES:
-        if row[0] == name:
-            return row[2].make(render(name))
-    raise KeyError(name)
+    return declared.make("render." + name)
 
 
-class RenderResourceTypeTests(support.HandleAccounting):
-    def test_identity_kind_and_construction(self):
-        for name, base, maker, disposable in TYPES:
-            with self.subTest(name):
-                type_ = render(name)
-                self.assertEqual(pending.full_name(type_), "zorvik.orbyte.render." + name)
-                self.assertIs(vars(orbyte.render)[name], type_)
-                self.assertIs(type_.__base__, object if base is None else render(base))
-                self.assertEqual("__enter__" in vars(type_), disposable)
-                # the sealed interfaces have the interface helper set
-                self.assertEqual("_zrvsc2p_gettpextrabind" in vars(type_), is_interface(name))
-                pending.check_static_and_construction(self, type_, maker.make if isinstance(maker, New) else None)
-
-    def test_type_of_names_the_managed_type(self):
-        for name, _, _, _ in TYPES:
-            with self.subTest(name):
-                self.assertEqual(pending.type_name(render(name)._type_of()), "Zorvik.Orbyte.Render." + name)
-
-    def test_an_instance_casts_and_releases_its_handle_once(self):
-        for name, _, maker, disposable in TYPES:
-            with self.subTest(name):
-                type_ = render(name)
-                made = maker.make(type_)
-
-                def entered():
-                    with made as bound:
-                        self.assertIs(bound, made)
-
-                pending.check_cast_and_release(self, probe, type_, made, entered if disposable else None)
-                del made
-
-    def test_members_reach_the_stand_in(self):
-        for name, use, expected in MEMBERS:
-            with self.subTest(name):
-                made = make(name)
-                if isinstance(expected, NotBuilt):
-                    with self.assertRaises(RuntimeError) as caught:
-                        use(made)
-                    self.assertEqual(str(caught.exception), expected.text)
-                else:
-                    value = use(made)
-                    if isinstance(expected, str) and expected.isupper():
-                        value = value.name  # an enumeration member, by name
-                    self.assertEqual(value, expected)
-                del made
-
+class RenderResourceMembers(support.HandleAccounting):
     def test_members_taking_renderer_and_texture_types_reach_the_stand_in(self):
         render = orbyte.render
         null = "Proxy error(System.ArgumentNullException): Value cannot be null. (Parameter '%s')"

@@ -1,11 +1,10 @@
 """The materials and textures of zorvik.orbyte.shading, the texture data and pixel mapping
-of zorvik.orbyte.render and the root's image render options: each type is registered
-where and as its documentation says, its members reach the stand-in model (which answers
-plain data and reports what it has not built yet), the scene renders through its five
-overloads, a failed base table or enumerable table invalidates every type depending on
-it, and every wrapper releases its managed handle exactly once."""
+of zorvik.orbyte.render and the root's image render options beyond their registration and
+one member each (test_declared_types.py): static fields, results of the declared type,
+iteration, refused values, overloads, disposal, the scene rendering through its five
+overloads, the invalidity a failed base table or enumerable table passes on to every type
+depending on it, and the converters each type needs."""
 import ctypes
-import gc
 import os
 import re
 import shutil
@@ -15,7 +14,7 @@ import tempfile
 import unittest
 
 import support
-import test_pending_types as pending
+import test_declared_types as declared
 
 orbyte = None
 probe = None
@@ -26,153 +25,16 @@ REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 
 def setUpModule():
     global orbyte, probe, trace_on, take_trace
-    pending.setUpModule()
-    orbyte, probe = pending.orbyte, pending.probe
+    declared.setUpModule()  # its makers make the instances used here
+    orbyte, probe = declared.orbyte, declared.probe
     trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
     take_trace = probe.function("TakeTrace", ctypes.py_object)
 
 
-def attribute(path):
-    """The object at a dotted path under zorvik.orbyte ("" for the root module)."""
-    found = orbyte
-    for part in filter(None, path.split(".")):
-        found = getattr(found, part)
-    return found
-
-
-class New(object):
-    """A type with public constructors; an instance is made with these arguments (a
-    callable argument is called first)."""
-
-    def __init__(self, *arguments):
-        self.arguments = arguments
-
-    def make(self, type_):
-        return type_(*[a() if callable(a) else a for a in self.arguments])
-
-
-class Stand(object):
-    """A type without public constructor: an instance comes from the stand-in, an object of
-    the given managed type wrapped as the type."""
-
-    def __init__(self, managed_path):
-        self.managed_path = managed_path
-
-    def make(self, type_):
-        return support.new_stand_in(probe, self.managed_path, type_)
-
-
-def rgba():
-    return orbyte.render.PixelFormat.R8G8B8A8
-
-
-# (path under zorvik.orbyte, Python base path or None for object, managed type under
-# Zorvik.Orbyte, how an instance is made)
-TYPES = [
-    ("shading.Material", "Z3DObject", "Shading.Material", Stand("Shading.PhongMaterial")),
-    ("shading.TextureSlot", None, "Shading.TextureSlot", Stand("Shading.TextureSlot")),
-    ("shading.ShaderTechnique", None, "Shading.ShaderTechnique", New()),
-    ("shading.TextureBase", "Z3DObject", "Shading.TextureBase", New("t")),
-    ("shading.Texture", "shading.TextureBase", "Shading.Texture", New("t")),
-    ("shading.ShaderMaterial", "shading.Material", "Shading.ShaderMaterial", New("m")),
-    ("shading.PbrMaterial", "shading.Material", "Shading.PbrMaterial", New()),
-    ("shading.LambertMaterial", "shading.Material", "Shading.LambertMaterial", New("m")),
-    ("shading.PbrSpecularMaterial", "shading.Material", "Shading.PbrSpecularMaterial", New()),
-    ("shading.PhongMaterial", "shading.LambertMaterial", "Shading.PhongMaterial", New("m")),
-    ("render.TextureData", "Z3DObject", "Render.TextureData", New(2, 3, rgba)),
-    ("render.PixelMapping", None, "Render.PixelMapping", Stand("Render.PixelMapping")),
-    ("ImageRenderOptions", "Z3DObject", "ImageRenderOptions", New()),
-]
-
-
-def make(path):
-    for row in TYPES:
-        if row[0] == path:
-            return row[3].make(attribute(path))
-    raise KeyError(path)
-
-
-class Raises(object):
-    """The member raises RuntimeError with this text."""
-
-    def __init__(self, text):
-        self.text = text
-
-
-def set_and_read(name, value):
-    def use(made):
-        setattr(made, name, value)
-        return getattr(made, name)
-    return use
-
-
-def add_technique(material):
-    techniques = material.techniques
-    techniques.append(orbyte.shading.ShaderTechnique())
-    again = material.techniques
-    return type(techniques).__name__, len(again), type(again[0]).__name__
-
-
-# (path, a member used on an instance made as in TYPES, its value or the member not built yet)
-MEMBERS = [
-    ("shading.Material", lambda x: x.get_texture("Bump"), None),
-    ("shading.TextureSlot", lambda x: (x.slot_name, x.texture), (None, None)),
-    ("shading.ShaderTechnique", lambda x: x.add_binding("a", None),
-     Raises("Proxy error(System.ArgumentNullException): Value cannot be null. (Parameter 'shader_parameter')")),
-    ("shading.TextureBase", lambda x: (x.set_scale(2.0, 3.0), x.uv_scale.x, x.uv_scale.y), (None, 2.0, 3.0)),
-    ("shading.Texture", set_and_read("file_name", "wood.png"), "wood.png"),
-    ("shading.ShaderMaterial", add_technique, ("_IListWrapper_27C48861", 1, "ShaderTechnique")),
-    ("shading.PbrMaterial", lambda x: type(x).from_material(orbyte.shading.PhongMaterial("p")).name, "p"),
-    ("shading.LambertMaterial", set_and_read("transparency", 0.5), 0.5),
-    ("shading.PbrSpecularMaterial", lambda x: x.MAP_SPECULAR_GLOSSINESS, "SpecularGlossiness"),
-    ("shading.PhongMaterial", set_and_read("shininess", 2.0), 2.0),
-    ("render.TextureData", lambda x: (x.width, x.height, x.stride, x.pixel_format), (2, 3, 8, rgba)),
-    ("render.PixelMapping", lambda x: (x.width, x.data), (0, bytearray())),
-    ("ImageRenderOptions", set_and_read("enable_shadows", True), True),
-]
+make = declared.make
 
 
 class ShadingTypeTests(support.HandleAccounting):
-    def test_identity_kind_and_construction(self):
-        for path, base, _, maker in TYPES:
-            with self.subTest(path):
-                type_ = attribute(path)
-                module_path, _, name = path.rpartition(".")
-                self.assertEqual(pending.full_name(type_), "zorvik.orbyte." + path)
-                self.assertIs(vars(attribute(module_path))[name], type_)
-                self.assertIs(type_.__base__, object if base is None else attribute(base))
-                # a static type of a reference type, not subclassable
-                self.assertIs(type_.__dict__["_zorvik_clr_host"], None)
-                pending.check_static_and_construction(self, type_, maker.make if isinstance(maker, New) else None)
-
-    def test_type_of_names_the_managed_type(self):
-        for path, _, managed, _ in TYPES:
-            with self.subTest(path):
-                self.assertEqual(pending.type_name(attribute(path)._type_of()), "Zorvik.Orbyte." + managed)
-
-    def test_an_instance_casts_and_releases_its_handle_once(self):
-        for path, _, _, maker in TYPES:
-            with self.subTest(path):
-                type_ = attribute(path)
-                made = maker.make(type_)
-                pending.check_cast_and_release(self, probe, type_, made)
-                del made
-
-    def test_members_reach_the_stand_in(self):
-        self.assertEqual([row[0] for row in MEMBERS], [row[0] for row in TYPES])
-        for path, use, expected in MEMBERS:
-            with self.subTest(path):
-                made = make(path)
-                if isinstance(expected, Raises):
-                    with self.assertRaises(RuntimeError) as caught:
-                        use(made)
-                    self.assertEqual(str(caught.exception), expected.text)
-                else:
-                    if isinstance(expected, tuple):
-                        expected = tuple(e() if callable(e) else e for e in expected)
-                    self.assertEqual(use(made), expected)
-                del made
-
     def test_static_fields_are_installed_and_ask_the_stand_in(self):
         s = orbyte.shading
         cases = [

@@ -138,6 +138,21 @@ class LifetimeTests(WrapperCase):
             del made, obj, ply, vector
             self.assertEqual(probe.live(), self.live_at_start)
 
+    def test_a_release_that_fails_goes_to_the_unraisable_hook(self):
+        # no error is pending when a wrapper dies here: the release's own error is all there is
+        refuse = support.Probe().function("SetReleaseRefused", None, ctypes.c_int)
+        for type_, make in ((SealRef, self.ref), (SealValue, self.value)):
+            with self.subTest(type=type_.__name__):
+                obj = make()
+                refuse(1)
+                try:
+                    with support.UnraisableCatcher() as catcher:
+                        del obj
+                finally:
+                    refuse(0)  # and the refused release is carried out
+                catcher.assertCaught(self, type_, "the release of a handle was refused on request")
+                self.assertEqual(probe.live(), self.live_at_start)
+
     def test_failed_creation_releases_the_handle_at_once(self):
         for type_ in (SealRef, SealValue):
             with self.subTest(type=type_.__name__):

@@ -64,6 +64,52 @@ void shlbuffer_dealloc(PyObject* obj) {
 
 PyBufferProcs g_shlbuffer_as_buffer = {shlbuffer_getbuffer, shlbuffer_releasebuffer};
 
+// A file object's `write(b)` and `readinto(b)` are commonly written for the memoryview
+// the interpreter's own streams pass (`len(b)`, `b[i]`, `b[:n] = data`). The length
+// comes from the view; items and slices go through a memoryview of the view, so they
+// read and write the same own copy as any other export, mean exactly what they mean
+// on a memoryview of the same bytes and are refused the same way (a read-only view,
+// an index out of range, a slice assigned bytes of another length); after the loan
+// ended the memoryview cannot be made, which refuses them as every export is refused.
+Py_ssize_t shlbuffer_length(PyObject* obj) {
+    PyShlBufferView* view = as_view(obj);
+    if (view->ended) {
+        PyErr_SetString(PyExc_ValueError, kLoanEnded);
+        return -1;
+    }
+    return static_cast<Py_ssize_t>(view->length);
+}
+
+// The temporary memoryview is the only holder of its export, so it is released as
+// soon as the operation returns; a slice read hands out a memoryview of its own,
+// which holds the export like any memoryview a file object makes.
+PyObject* shlbuffer_item(PyObject* obj, Py_ssize_t index) {
+    PyObject* exported = PyMemoryView_FromObject(obj);
+    if (exported == nullptr) return nullptr;
+    PyObject* result = PySequence_GetItem(exported, index);
+    Py_DECREF(exported);
+    return result;
+}
+
+PyObject* shlbuffer_subscript(PyObject* obj, PyObject* key) {
+    PyObject* exported = PyMemoryView_FromObject(obj);
+    if (exported == nullptr) return nullptr;
+    PyObject* result = PyObject_GetItem(exported, key);
+    Py_DECREF(exported);
+    return result;
+}
+
+int shlbuffer_ass_subscript(PyObject* obj, PyObject* key, PyObject* value) {
+    PyObject* exported = PyMemoryView_FromObject(obj);
+    if (exported == nullptr) return -1;
+    int result = value != nullptr ? PyObject_SetItem(exported, key, value) : PyObject_DelItem(exported, key);
+    Py_DECREF(exported);
+    return result;
+}
+
+PySequenceMethods g_shlbuffer_as_sequence = {shlbuffer_length, nullptr, nullptr, shlbuffer_item};
+PyMappingMethods g_shlbuffer_as_mapping = {shlbuffer_length, shlbuffer_subscript, shlbuffer_ass_subscript};
+
 // No creation slot: only this module makes views, over memory it was lent.
 PyTypeObject make_shlbuffer_view_type() {
     PyTypeObject type = {PyVarObject_HEAD_INIT(nullptr, 0)};
@@ -71,6 +117,8 @@ PyTypeObject make_shlbuffer_view_type() {
     type.tp_basicsize = sizeof(PyShlBufferView);
     type.tp_dealloc = shlbuffer_dealloc;
     type.tp_as_buffer = &g_shlbuffer_as_buffer;
+    type.tp_as_sequence = &g_shlbuffer_as_sequence;
+    type.tp_as_mapping = &g_shlbuffer_as_mapping;
     type.tp_flags = Py_TPFLAGS_DEFAULT;
     return type;
 }

@@ -59,7 +59,11 @@ namespace Zorvik.Tesmar.Interop
         [UnmanagedCallersOnly]
         public static void FreeInstance(IntPtr handle)
         {
-            try { Handles.Free(handle); }
+            try
+            {
+                Zorvik.Tesmar.Testing.Switches.ThrowIfReleaseRefused(handle);
+                Handles.Free(handle);
+            }
             catch (Exception e) { PyStreamProxy.Report(e); }
         }
 

@@ -22,6 +22,29 @@ namespace Zorvik.Tesmar.Testing
             if (TypeTestRefused) throw new InvalidOperationException("the type test was refused");
         }
 
+        /// <summary>
+        /// FreeInstance refuses every release while set: the handle stays live and the release
+        /// reports an error. Switching it off carries the refused releases out.
+        /// </summary>
+        public static bool ReleaseRefused;
+
+        private static readonly List<IntPtr> RefusedReleases = new List<IntPtr>();
+
+        public static void ThrowIfReleaseRefused(IntPtr handle)
+        {
+            if (!ReleaseRefused || handle == IntPtr.Zero) return;
+            RefusedReleases.Add(handle);
+            throw new InvalidOperationException("the release of a handle was refused on request");
+        }
+
+        internal static void AllowReleases()
+        {
+            ReleaseRefused = false;
+            var refused = new List<IntPtr>(RefusedReleases);
+            RefusedReleases.Clear();
+            foreach (IntPtr handle in refused) Handles.Free(handle);
+        }
+
         /// <summary>The generated shims note each member they run, by binding name, while set.</summary>
         public static bool TraceCalls;
 
@@ -53,6 +76,17 @@ namespace Zorvik.Tesmar.Testing
 
         [UnmanagedCallersOnly]
         public static void SetReinterpretResultRefused(int on) => SiApiCollectionSupport.ReinterpretResultRefused = on != 0;
+
+        [UnmanagedCallersOnly]
+        public static void SetReleaseRefused(int on)
+        {
+            try
+            {
+                if (on != 0) Switches.ReleaseRefused = true;
+                else Switches.AllowReleases();
+            }
+            catch (Exception e) { Native.Report(e); }
+        }
 
         [UnmanagedCallersOnly]
         public static void SetTraceCalls(int on) => Switches.TraceCalls = on != 0;
