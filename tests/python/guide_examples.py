@@ -107,7 +107,9 @@ def main(argv):
         for block in blocks:
             if "numpy" in block.tags and not have_numpy:
                 if require_numpy:
-                    failures.append((block, "numpy cannot be imported by %s" % sys.executable))
+                    failure = "numpy cannot be imported by %s" % sys.executable
+                    print("FAILED: %s: %s" % (block.where, failure))
+                    failures.append((block, failure))
                 else:
                     print("--- %s: skipped, this example needs numpy (not installed for %s)" % (block.where,
                                                                                                  sys.executable))
