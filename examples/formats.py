@@ -1,9 +1,14 @@
 """Saves a small scene in the formats the stand-in writes (Wavefront OBJ, PLY, STL text)
-into a temporary folder and as OBJ into a BytesIO, prints each result's detected format
+into a folder and as OBJ into a BytesIO, prints each result's detected format
 and size, opens each again and prints its nodes with their control-point counts, and
-attaches glTF structural metadata to the scene and finds it again."""
+attaches glTF structural metadata to the scene and finds it again.
+
+Usage: formats.py [FOLDER]   (writes the files into FOLDER; a temporary folder, removed
+afterwards, by default)
+"""
 import io
 import os
+import sys
 import tempfile
 
 import zorvik.orbyte as orbyte
@@ -38,7 +43,7 @@ def describe(opened):
         print("    %-8s %d control points" % (node.name, points))
 
 
-with tempfile.TemporaryDirectory() as folder:
+def save_each(folder):
     for name, how in (("scene.obj", FileFormat.WAVEFRONT_OBJ), ("scene.ply", FileFormat.PLY),
                       ("binary.ply", orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY)),
                       ("scene.stl", FileFormat.STLASCII)):
@@ -46,6 +51,13 @@ with tempfile.TemporaryDirectory() as folder:
         scene.save(path, how)
         print("%-10s detected as %-12s %5d bytes" % (name, FileFormat.detect(path), os.path.getsize(path)))
         describe(orbyte.Scene.from_file(path))
+
+
+if len(sys.argv) > 1:
+    save_each(sys.argv[1])
+else:
+    with tempfile.TemporaryDirectory() as temporary:
+        save_each(temporary)
 
 stream = io.BytesIO()
 scene.save(stream, FileFormat.WAVEFRONT_OBJ)

@@ -1,8 +1,12 @@
 """Gives the nodes of a small scene materials: a Phong material on the body and a
 metallic-roughness material with a checkerboard texture on the arm, prints the
 materials read back through the nodes, and writes the checkerboard image as a PNG file
-that any image viewer opens."""
+that any image viewer opens.
+
+Usage: materials.py [FOLDER]   (writes FOLDER/checker.png; a new temporary folder by default)
+"""
 import os
+import sys
 import tempfile
 
 import zorvik.orbyte as orbyte
@@ -59,7 +63,7 @@ converted = shading.PbrMaterial.from_material(phong)
 print("the Phong material as metallic-roughness: albedo %s, roughness %.3f"
       % (colour(converted.albedo), converted.roughness_factor))
 
-folder = tempfile.mkdtemp(prefix="orbyte-materials-")
+folder = sys.argv[1] if len(sys.argv) > 1 else tempfile.mkdtemp(prefix="orbyte-materials-")
 path = os.path.join(folder, "checker.png")
 checker.save(path)
 again = render.TextureData.from_file(path)

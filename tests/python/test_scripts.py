@@ -175,6 +175,123 @@ class SanitizedBuildEnvironment(ScriptsTestCase):
         self.assertEqual(seen["PYTHONMALLOC"], "malloc")
 
 
+# Stands in for a staged interpreter under demo.sh: says which example ran where and with
+# which trace setting, and writes a file into its working folder as the examples do.
+EXAMPLE = r'''#!/usr/bin/env bash
+name=$(basename "$1" .py)
+echo "ran $name in $PWD trace=${COREHOST_TRACE-unset} args=${*:2}"
+echo "$name" >"$name.out"
+'''
+
+
+class Demo(ScriptsTestCase):
+    """demo.sh runs each example after its title, in one folder it removes unless asked to keep it."""
+
+    def setUp(self):
+        super().setUp()
+        folder = os.path.join(self.build, "stage", "py313")
+        os.makedirs(folder)
+        interpreter = os.path.join(self.temp, "python3")
+        with open(interpreter, "w") as f:
+            f.write(EXAMPLE)
+        os.chmod(interpreter, os.stat(interpreter).st_mode | stat.S_IXUSR)
+        with open(os.path.join(folder, "interpreter"), "w") as f:
+            f.write(interpreter + "\n")
+        self.tmp = os.path.join(self.temp, "tmp")
+        os.mkdir(self.tmp)
+
+    def run_demo(self, *args, **env):
+        env.setdefault("TMPDIR", self.tmp)
+        result, _ = self.run_script("demo.sh", *args, **env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.decode().splitlines()
+
+    def examples_and_folder(self, lines):
+        ran = [line.split() for line in lines if line.startswith("ran ")]
+        folders = {words[3] for words in ran}
+        self.assertEqual(len(folders), 1, ran)
+        folder = folders.pop()
+        self.assertEqual(os.path.dirname(folder), self.tmp)
+        return ran, folder
+
+    def test_each_example_after_its_title_and_the_folder_removed(self):
+        lines = self.run_demo()
+        ran, folder = self.examples_and_folder(lines)
+        names = [words[1] for words in ran]
+        self.assertEqual(names, ["start_runtime", "scene_graph", "mesh", "entities", "formats", "materials",
+                                 "render_scene", "type_catalogue"])
+        for words in ran:
+            index = lines.index(" ".join(words))
+            self.assertTrue(lines[index - 1].startswith("== "), lines[index - 1])
+        # the host trace in the first example only, said once
+        self.assertEqual([words[4] for words in ran], ["trace=1"] + ["trace=unset"] * 7)
+        self.assertEqual(len([line for line in lines if "COREHOST_TRACE" in line]), 1)
+        # the examples that write files are given the folder
+        self.assertEqual({words[1]: words[5:] for words in ran if words[5:] != ["args="]},
+                         {name: ["args=" + folder] for name in ("formats", "materials", "render_scene")})
+        self.assertFalse(os.path.exists(folder))
+        self.assertEqual(os.listdir(self.tmp), [])
+        self.assertIn("== The demo wrote these files into %s, now removed (keep them: demo.sh --keep):" % folder, lines)
+        self.assertIn("render_scene.out", " ".join(lines[-8:]))
+
+    def test_the_folder_is_kept_when_asked(self):
+        for args, env in (((("--keep",)), {}), ((), {"ORBYTE_DEMO_KEEP": "1"})):
+            with self.subTest(args=args, env=env):
+                lines = self.run_demo(*args, **env)
+                _, folder = self.examples_and_folder(lines)
+                self.assertIn("== The pictures and files the demo wrote are in %s:" % folder, lines)
+                self.assertEqual(len(os.listdir(folder)), 8)
+                shutil.rmtree(folder)
+
+    def test_an_unknown_option_is_refused(self):
+        result, calls = self.run_script("demo.sh", "--kep", TMPDIR=self.tmp)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("usage: demo.sh [--keep]", result.stderr.decode())
+        self.assertEqual(calls, [])
+
+
+class RunPythonInterpreter(ScriptsTestCase):
+    """run-python.sh --interpreter runs another build of a staged version, never of another version."""
+
+    def setUp(self):
+        super().setUp()
+        for tag in ("311", "313"):
+            folder = os.path.join(self.build, "stage", "py" + tag)
+            os.makedirs(folder)
+            with open(os.path.join(folder, "interpreter"), "w") as f:
+                f.write("/nonexistent/staged-python\n")
+        self.other = os.path.join(self.temp, "other-python")
+        with open(self.other, "w") as f:
+            f.write('#!/usr/bin/env bash\n'
+                    'if [ "$1" = -c ]; then echo "$OTHER_VERSION"; exit 0; fi\n'
+                    'echo "other $* PYTHONPATH=$PYTHONPATH"\n')
+        os.chmod(self.other, os.stat(self.other).st_mode | stat.S_IXUSR)
+
+    def run_python(self, *args, **env):
+        child_env = dict(os.environ, ORBYTE_BUILD_DIR=self.build, PYTHONPATH="")
+        child_env.update(env)
+        return subprocess.run(["bash", os.path.join(SCRIPTS, "run-python.sh")] + list(args), env=child_env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+
+    def test_the_interpreter_runs_with_the_folder_of_its_version(self):
+        stage = os.path.join(self.build, "stage")
+        for args in (("--interpreter", self.other), ("--python", "3.11", "--interpreter", self.other),
+                     ("--interpreter", self.other, "--python", "3.11")):
+            with self.subTest(args=args):
+                result = self.run_python(*(args + ("script.py", "x")), OTHER_VERSION="3.11")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode(), "other script.py x PYTHONPATH=%s/py311\n" % stage)
+
+    def test_another_version_is_refused(self):
+        for version, seen in (("3.12", "CPython 3.12"), ("", "CPython (not runnable)")):
+            with self.subTest(version=version):
+                result = self.run_python("--python", "3.11", "--interpreter", self.other, "-c", "1",
+                                         OTHER_VERSION=version)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("%s, not 3.11 as the staged module needs" % seen, result.stderr.decode())
+                self.assertEqual(result.stdout, b"")
+
+
 @unittest.skipUnless(shutil.which("cmake"), "needs CMake")
 class SanitizerReportCheck(unittest.TestCase):
     """The test sanitizer-reports fails, showing them, when any process left a report."""
