@@ -86,6 +86,7 @@ class Probe(object):
         self._copy_to = f("ProxyCopyTo", c_long, py, c_char_p, c_int)
         self._read_bytes = f("ProxyReadBytes", c_long, py, c_char_p, c_int)
         self._write = f("ProxyWrite", c_int, py, c_char_p, c_int, c_int)
+        self._write_after_failure = f("ProxyWriteAfterFailure", c_int, py, c_char_p, c_int, c_int)
         self._argument = f("StreamArgument", c_int, c_int, c_void_p, ctypes.POINTER(c_int), ctypes.POINTER(c_long),
                            ctypes.POINTER(c_long))
         self.proxy_set_length = f("ProxySetLength", c_long, py, c_long)
@@ -149,6 +150,11 @@ class Probe(object):
 
     def write(self, file, data, chunk=0):
         return self._write(file, data, len(data), chunk)
+
+    def write_after_failure(self, file, data, then):
+        """Writes through a proxy; a failure is caught and the proxy used again (`then`: 0 write, 1 flush, 2 take the
+        error and write)."""
+        return self._write_after_failure(file, data, len(data), then)
 
     def argument(self, kind, value):
         """(capabilities, length, position) a managed method sees of a stream argument."""
@@ -1148,6 +1154,62 @@ class ProxyStreams(StreamCase):
         self.assertEqual(str(caught.exception), "the disk is gone")
         with self.assertRaises(LookupError):
             probe.read_bytes(Broken(b"abc"))
+
+    def test_a_failed_write_leaves_the_file_alone_until_its_error_is_taken(self):
+        # managed code that catches the failure and uses the proxy again must not call
+        # the file while its error is pending: the caller sees the file's own error
+        class FailsOnce(MemoryRaw):
+            def __init__(self):
+                super(FailsOnce, self).__init__()
+                self.calls = []
+
+            def write(self, b):
+                self.calls.append("write")
+                if len(self.calls) == 1:
+                    raise LookupError("the disk is gone")
+                return super(FailsOnce, self).write(b)
+
+            def flush(self):
+                self.calls.append("flush")
+                super(FailsOnce, self).flush()
+
+        for then, name in ((0, "write"), (1, "flush")):
+            with self.subTest(then=name):
+                file = FailsOnce()
+                with self.assertRaises(LookupError) as caught:
+                    probe.write_after_failure(file, b"abc", then)
+                self.assertEqual(str(caught.exception), "the disk is gone")
+                self.assertIsNone(caught.exception.__context__)
+                self.assertEqual(file.calls, ["write"])
+                self.assertEqual(file.getvalue(), b"")
+                # the next call over the same file works
+                self.assertEqual(probe.write(file, b"def"), 1)
+                self.assertEqual(file.getvalue(), b"def")
+        # once the managed side took the error, the proxy works again
+        file = FailsOnce()
+        self.assertEqual(probe.write_after_failure(file, b"abc", 2), 1)
+        self.assertEqual(file.calls, ["write", "write", "flush"])
+        self.assertEqual(file.getvalue(), b"abc")
+
+    def test_a_failure_handed_to_python_does_not_stop_a_lasting_proxy(self):
+        class FailsOnce(MemoryRaw):
+            failed = False
+
+            def write(self, b):
+                if not self.failed:
+                    self.failed = True
+                    raise LookupError("the disk is gone")
+                return super(FailsOnce, self).write(b)
+
+        file = FailsOnce()
+        stream = wrap(probe.new_proxy_stream(file))
+        with self.assertRaises(LookupError):
+            stream.write(b"abc")
+        self.assertEqual(stream.write(b"def"), 3)
+        stream.flush()
+        self.assertEqual(file.getvalue(), b"def")
+        del stream
+        gc.collect()
 
     def test_set_length_and_dispose(self):
         file = io.BytesIO(b"0123456789")

@@ -7,20 +7,44 @@ namespace Zorvik.Tesmar.Interop
     /// <summary>
     /// A raw-I/O callback failed: its Python error is pending and is the one to report,
     /// so whoever catches this leaves the error indicator as it is, or reports the Python
-    /// error itself (Native.Report).
+    /// error itself (Native.Report). Until then the proxy that failed refuses every call
+    /// into Python with another one of these, naming the same failure.
     /// </summary>
     public sealed class PythonErrorPendingException : IOException
     {
+        private readonly PyStreamProxy _proxy;
+        private readonly PythonErrorPendingException _failure;
+
         public PythonErrorPendingException(string operation)
             : base("the Python file object failed in " + operation + "; its error is pending")
         {
             Operation = operation;
+            _failure = this;
+        }
+
+        internal PythonErrorPendingException(string operation, PyStreamProxy proxy) : this(operation) => _proxy = proxy;
+
+        /// <summary>The refusal of `refused` on a proxy whose earlier failure's error is still pending.</summary>
+        internal PythonErrorPendingException(PythonErrorPendingException failure, string refused)
+            : base("the Python file object failed in " + failure.Operation + " and its error is pending, so " +
+                   refused + " is refused")
+        {
+            Operation = failure.Operation;
+            _proxy = failure._proxy;
+            _failure = failure;
         }
 
         public string Operation { get; }
 
         /// <summary>The pending Python error, taken out of the interpreter, in the words of the operation.</summary>
-        public Exception Take() => Marshalling.TakePythonError("the Python file object failed in " + Operation);
+        public Exception Take()
+        {
+            Settle();
+            return Marshalling.TakePythonError("the Python file object failed in " + Operation);
+        }
+
+        /// <summary>The error is no longer pending (taken, or handed to Python): the proxy may call Python again.</summary>
+        internal void Settle() => _proxy?.Settled(_failure);
     }
 
     /// <summary>
@@ -42,6 +66,8 @@ namespace Zorvik.Tesmar.Interop
 
         private IntPtr _file;
         private readonly bool _leaveOpen;
+        /// <summary>The failure whose Python error is pending, until it is taken or handed to Python.</summary>
+        private PythonErrorPendingException _failure;
         /// <summary>Bytes were written through the proxy since its last flush.</summary>
         private bool _unflushed;
 
@@ -58,7 +84,8 @@ namespace Zorvik.Tesmar.Interop
         /// closing rule, for a managed object that reads the file after the call that
         /// handed it over: the call ends its own proxy, the holder disposes this one.
         /// </summary>
-        public PyStreamProxy Share() => new PyStreamProxy(File, _leaveOpen);
+        public PyStreamProxy Share() =>
+            new PyStreamProxy(_file != IntPtr.Zero ? _file : throw new ObjectDisposedException(nameof(PyStreamProxy)), _leaveOpen);
 
         /// <summary>
         /// Reports a managed exception, unless it stands for a Python error already pending,
@@ -66,7 +93,12 @@ namespace Zorvik.Tesmar.Interop
         /// </summary>
         public static void Report(Exception e)
         {
-            if (e is PythonErrorPendingException) return;
+            if (e is PythonErrorPendingException pending)
+            {
+                // the caller is about to return to Python, which then raises the pending error
+                pending.Settle();
+                return;
+            }
             Native.Report(e);
         }
 
@@ -101,20 +133,32 @@ namespace Zorvik.Tesmar.Interop
             return function;
         }
 
-        private IntPtr File
+        /// <summary>
+        /// The file, for a call into Python. While a failed call's Python error is pending,
+        /// calling Python again would run it with that error set: what it answered would be
+        /// taken for a failure (the interpreter's SystemError) and the file's error lost.
+        /// </summary>
+        private IntPtr Enter(string operation)
         {
-            get
-            {
-                if (_file == IntPtr.Zero) throw new ObjectDisposedException(nameof(PyStreamProxy));
-                return _file;
-            }
+            if (_file == IntPtr.Zero) throw new ObjectDisposedException(nameof(PyStreamProxy));
+            if (_failure != null) throw new PythonErrorPendingException(_failure, operation);
+            return _file;
+        }
+
+        /// <summary>A callback failed in `operation`: its error is pending, and the proxy waits until it is settled.</summary>
+        private PythonErrorPendingException Failed(string operation) =>
+            _failure = new PythonErrorPendingException(operation, this);
+
+        internal void Settled(PythonErrorPendingException failure)
+        {
+            if (_failure == failure) _failure = null;
         }
 
         private bool Capability(int slot, string operation)
         {
             if (_file == IntPtr.Zero) return false;
-            int answer = ((delegate* unmanaged<IntPtr, int>)Slot(slot))(_file);
-            if (answer < 0) throw new PythonErrorPendingException(operation);
+            int answer = ((delegate* unmanaged<IntPtr, int>)Slot(slot))(Enter(operation));
+            if (answer < 0) throw Failed(operation);
             return answer != 0;
         }
 
@@ -126,10 +170,10 @@ namespace Zorvik.Tesmar.Interop
         {
             get
             {
-                long length = ((delegate* unmanaged<IntPtr, long>)Slot(LengthSlot))(File);
+                long length = ((delegate* unmanaged<IntPtr, long>)Slot(LengthSlot))(Enter("the length query"));
                 switch (length)
                 {
-                    case -1: throw new PythonErrorPendingException("the length query");
+                    case -1: throw Failed("the length query");
                     case -2: throw new NotSupportedException("the Python file object is not seekable");
                     case -3: throw new ObjectDisposedException("the Python file object is closed");
                     default: return length;
@@ -141,8 +185,8 @@ namespace Zorvik.Tesmar.Interop
         {
             get
             {
-                long position = ((delegate* unmanaged<IntPtr, long>)Slot(TellSlot))(File);
-                if (position < 0) throw new PythonErrorPendingException("tell");
+                long position = ((delegate* unmanaged<IntPtr, long>)Slot(TellSlot))(Enter("tell"));
+                if (position < 0) throw Failed("tell");
                 return position;
             }
             set => Seek(value, SeekOrigin.Begin);
@@ -150,21 +194,21 @@ namespace Zorvik.Tesmar.Interop
 
         public override long Seek(long offset, SeekOrigin origin)
         {
-            long position = ((delegate* unmanaged<IntPtr, long, int, long>)Slot(SeekSlot))(File, offset, (int)origin);
-            if (position < 0) throw new PythonErrorPendingException("seek");
+            long position = ((delegate* unmanaged<IntPtr, long, int, long>)Slot(SeekSlot))(Enter("seek"), offset, (int)origin);
+            if (position < 0) throw Failed("seek");
             return position;
         }
 
         public override void SetLength(long value)
         {
-            if (((delegate* unmanaged<IntPtr, long, int>)Slot(TruncateSlot))(File, value) != 0)
-                throw new PythonErrorPendingException("truncate");
+            if (((delegate* unmanaged<IntPtr, long, int>)Slot(TruncateSlot))(Enter("truncate"), value) != 0)
+                throw Failed("truncate");
         }
 
         public override void Flush()
         {
             if (_file == IntPtr.Zero) return;
-            if (((delegate* unmanaged<IntPtr, int>)Slot(FlushSlot))(_file) != 0) throw new PythonErrorPendingException("flush");
+            if (((delegate* unmanaged<IntPtr, int>)Slot(FlushSlot))(Enter("flush")) != 0) throw Failed("flush");
             _unflushed = false;
         }
 
@@ -177,19 +221,19 @@ namespace Zorvik.Tesmar.Interop
         /// <summary>One readinto call: the file may answer fewer bytes than asked.</summary>
         public override int Read(Span<byte> buffer)
         {
-            IntPtr file = File;
+            IntPtr file = Enter("readinto");
             fixed (byte* data = buffer)
             {
                 int read = ((delegate* unmanaged<IntPtr, byte*, int, int>)Slot(ReadSlot))(file, data, buffer.Length);
-                if (read < 0) throw new PythonErrorPendingException("readinto");
+                if (read < 0) throw Failed("readinto");
                 return read;
             }
         }
 
         public override int ReadByte()
         {
-            int value = ((delegate* unmanaged<IntPtr, int>)Slot(ReadByteSlot))(File);
-            if (value == -2) throw new PythonErrorPendingException("readinto");
+            int value = ((delegate* unmanaged<IntPtr, int>)Slot(ReadByteSlot))(Enter("readinto"));
+            if (value == -2) throw Failed("readinto");
             return value;
         }
 
@@ -202,7 +246,7 @@ namespace Zorvik.Tesmar.Interop
         /// <summary>Writes until every byte is taken: a raw file may accept fewer bytes per call.</summary>
         public override void Write(ReadOnlySpan<byte> buffer)
         {
-            IntPtr file = File;
+            IntPtr file = Enter("write");
             var write = (delegate* unmanaged<IntPtr, byte*, int, int>)Slot(WriteSlot);
             fixed (byte* data = buffer)
             {
@@ -210,7 +254,7 @@ namespace Zorvik.Tesmar.Interop
                 do
                 {
                     int written = write(file, data + done, buffer.Length - done);
-                    if (written < 0) throw new PythonErrorPendingException("write");
+                    if (written < 0) throw Failed("write");
                     if (written == 0 && buffer.Length > 0)
                         throw new IOException("the Python file object accepted none of " + (buffer.Length - done) + " bytes");
                     done += written;
@@ -221,8 +265,8 @@ namespace Zorvik.Tesmar.Interop
 
         public override void WriteByte(byte value)
         {
-            int written = ((delegate* unmanaged<IntPtr, byte, int>)Slot(WriteByteSlot))(File, value);
-            if (written < 0) throw new PythonErrorPendingException("write");
+            int written = ((delegate* unmanaged<IntPtr, byte, int>)Slot(WriteByteSlot))(Enter("write"), value);
+            if (written < 0) throw Failed("write");
             if (written == 0) throw new IOException("the Python file object accepted no byte");
             _unflushed = true;
         }

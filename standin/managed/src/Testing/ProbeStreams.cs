@@ -398,6 +398,35 @@ namespace Zorvik.Tesmar.Testing
         }
 
         /// <summary>
+        /// Writes the bytes through a proxy; when the file raises, the failure is caught and
+        /// the proxy used again as managed code may: `then` 0 writes the bytes again, 1
+        /// flushes, 2 takes the Python error first and then writes again. Then flushes; 1,
+        /// or 0 on failure.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static int ProxyWriteAfterFailure(IntPtr file, byte* data, int count, int then)
+        {
+            try
+            {
+                using var proxy = new PyStreamProxy(file, leaveOpen: true);
+                byte[] bytes = Bytes(data, count);
+                try
+                {
+                    proxy.Write(bytes, 0, count);
+                }
+                catch (PythonErrorPendingException failure)
+                {
+                    if (then == 2) failure.Take();
+                    if (then == 1) proxy.Flush();
+                    else proxy.Write(bytes, 0, count);
+                }
+                proxy.Flush();
+                return 1;
+            }
+            catch (Exception e) { ReportStreamFailure(e); return 0; }
+        }
+
+        /// <summary>
         /// What a managed method sees of a stream argument (kind 0: a handle; kind 2: a
         /// Python file object, proxied): capabilities (bit 0 read, 1 write, 2 seek),
         /// length and position; 1, or 0 on failure.
