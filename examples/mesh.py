@@ -42,9 +42,6 @@ folder = tempfile.mkdtemp()
 path = os.path.join(folder, "panel.obj")
 try:
     scene.save(path, orbyte.FileFormat.WAVEFRONT_OBJ)
-except RuntimeError as error:  # saving OBJ comes with the file formats
-    print("saving as OBJ is not available yet:", error)
-else:
     with open(path) as saved:
         print(saved.read(), end="")
 finally:
