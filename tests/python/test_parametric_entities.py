@@ -130,6 +130,29 @@ class NurbsCurves(support.HandleAccounting):
         self.assertIn("the parameter 1.5 lies outside the curve's domain 0 .. 1", str(caught.exception))
         del curve, caught
 
+    def test_a_degree_whose_order_is_no_int_is_refused(self):
+        # a curve and each direction of a surface keep the order as the degree plus one
+        owners = [("curve", e.NurbsCurve()), ("surface direction", e.NurbsSurface().u)]
+        cases = [
+            ("degree", 2 ** 31 - 1, "the degree must be below 2147483647, its order being the degree plus one"
+                                    " (Parameter 'value')"),
+            ("degree", 0, "the degree must be 1 or more, not 0 (Parameter 'value')"),
+            ("order", -2 ** 31, "the order must be 2 or more, not -2147483648 (Parameter 'order')"),
+            ("order", 1, "the order must be 2 or more, not 1 (Parameter 'order')"),
+        ]
+        for label, owner in owners:
+            for name, value, text in cases:
+                with self.subTest(label, **{name: value}):
+                    with self.assertRaises(RuntimeError) as caught:
+                        setattr(owner, name, value)
+                    self.assertEqual(str(caught.exception), "Proxy error(System.ArgumentOutOfRangeException): " + text)
+                    self.assertEqual((owner.degree, owner.order), (3, 4))
+            owner.degree = 2 ** 31 - 2  # the largest degree has an order
+            self.assertEqual(owner.order, 2 ** 31 - 1)
+            owner.order = 2 ** 31 - 1
+            self.assertEqual(owner.degree, 2 ** 31 - 2)
+        del owners, owner, caught
+
 
 # --- other curves ----------------------------------------------------------------------
 
