@@ -68,7 +68,7 @@ namespace Zorvik.Orbyte.Render
         public Buffer(int size)
         {
             if (size < 0) throw new ArgumentOutOfRangeException(nameof(size), "a buffer size is not negative");
-            Data = new byte[size];
+            Data = ByteBlocks.New(size, nameof(size), "a buffer of " + size + " bytes");
         }
     }
 
