@@ -395,8 +395,9 @@ class RendererFrames(support.HandleAccounting):
         self.assertEqual(names, one_entity + ["draw_index"] + one_entity + ["draw"])
         kinds = [type(seen[1]) for seen in commands.seen[:4]]
         self.assertEqual(kinds, [r.IPipeline, r.IVertexBuffer, r.IIndexBuffer, r.IDescriptorSet])
-        # the index buffer holds the square's two triangles; the vertex buffer its corners
-        self.assertEqual((commands.seen[2][1].count, commands.seen[1][1].size), (6, 0))
+        # the index buffer holds the square's two triangles; the vertex buffer its corners,
+        # three single-precision floats each
+        self.assertEqual((commands.seen[2][1].count, commands.seen[1][1].size), (6, 4 * 3 * 4))
         self.assertEqual(str(commands.seen[1][1]), "VertexBuffer: Single[-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0]")
         self.assertEqual(commands.seen[5], ("draw_index", 0, 6))
         self.assertEqual(commands.seen[11], ("draw",))
