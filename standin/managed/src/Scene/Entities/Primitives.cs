@@ -32,6 +32,14 @@ namespace Zorvik.Orbyte.Entities
 
         public void Polygon(params int[] indices) => Mesh.CreatePolygon(indices);
 
+        public void Quad(int a, int b, int c, int d) => Mesh.CreatePolygon(a, b, c, d);
+
+        /// <summary>Sizes the point list once for what is to come (a large list lives where growing it costs collections).</summary>
+        public void Reserve(long points)
+        {
+            if (Mesh.ControlPoints is List<Vector4> own && points <= MaxPoints) own.Capacity = Math.Max(own.Capacity, (int)points);
+        }
+
         /// <summary>The value of a tessellation count, refused when it is zero or below.</summary>
         public static int Count(int value, string name)
         {
