@@ -20,3 +20,4 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_import.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_formats.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_mesh.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_growth.py"

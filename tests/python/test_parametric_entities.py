@@ -130,6 +130,29 @@ class NurbsCurves(support.HandleAccounting):
         self.assertIn("the parameter 1.5 lies outside the curve's domain 0 .. 1", str(caught.exception))
         del curve, caught
 
+    def test_a_degree_whose_order_is_no_int_is_refused(self):
+        # a curve and each direction of a surface keep the order as the degree plus one
+        owners = [("curve", e.NurbsCurve()), ("surface direction", e.NurbsSurface().u)]
+        cases = [
+            ("degree", 2 ** 31 - 1, "the degree must be below 2147483647, its order being the degree plus one"
+                                    " (Parameter 'value')"),
+            ("degree", 0, "the degree must be 1 or more, not 0 (Parameter 'value')"),
+            ("order", -2 ** 31, "the order must be 2 or more, not -2147483648 (Parameter 'order')"),
+            ("order", 1, "the order must be 2 or more, not 1 (Parameter 'order')"),
+        ]
+        for label, owner in owners:
+            for name, value, text in cases:
+                with self.subTest(label, **{name: value}):
+                    with self.assertRaises(RuntimeError) as caught:
+                        setattr(owner, name, value)
+                    self.assertEqual(str(caught.exception), "Proxy error(System.ArgumentOutOfRangeException): " + text)
+                    self.assertEqual((owner.degree, owner.order), (3, 4))
+            owner.degree = 2 ** 31 - 2  # the largest degree has an order
+            self.assertEqual(owner.order, 2 ** 31 - 1)
+            owner.order = 2 ** 31 - 1
+            self.assertEqual(owner.degree, 2 ** 31 - 2)
+        del owners, owner, caught
+
 
 # --- other curves ----------------------------------------------------------------------
 
@@ -380,6 +403,72 @@ class Profiles(support.HandleAccounting):
                     p.FontFile.parse(data)
                 self.assertEqual(str(caught.exception), "Proxy error(System.IO.InvalidDataException): " + why)
         del font, text, mesh, loaded, caught
+
+    def test_text_holes_go_to_the_smallest_filled_outline_holding_them(self):
+        # glyphs that overlap one another, on lines that overlap, one of them wider than the
+        # whole text: each hole is cut from the smallest filled outline that holds its first
+        # point, whichever glyph it belongs to (coordinates are binary fractions, so that the
+        # reference below computes what the library computes)
+        glyphs = {
+            "O": (0.5, [[(0, 0), (1, 0), (1, 1), (0, 1)], [(0.25, 0.25), (0.25, 0.75), (0.75, 0.75), (0.75, 0.25)]]),
+            "i": (0.0, [[(0.1875, 0.1875), (0.4375, 0.1875), (0.4375, 0.4375), (0.1875, 0.4375)]]),
+            "h": (0.375, [[(0.125, 0.125), (0.125, 0.375), (0.375, 0.375), (0.375, 0.125)]]),
+            "W": (0.75, [[(0, 0), (4, 0), (2, 2)]]),
+            "M": (0.0, [[(-64, -64), (64, -64), (64, 64), (-64, 64), (-64, 0)]]),
+        }
+        source = "outline-font 1\n" + "".join(
+            "glyph %s %r\n" % (c, advance) + "".join(
+                "contour " + " ".join("%r,%r" % point for point in contour) + "\n" for contour in contours)
+            for c, (advance, contours) in sorted(glyphs.items()))
+        seed = 12345
+        content = []
+        for _ in range(600):
+            seed = (seed * 1103515245 + 12345) % 2 ** 31
+            content.append("OOiOhhW\n"[seed % 8])
+        content = "".join(content[:300]) + "M" + "".join(content[300:])
+        text = p.Text()
+        text.content, text.font = content, p.FontFile.parse(source.encode("utf-8"))
+        mesh = e.LinearExtrusion(text, 1.0).to_mesh()
+
+        def area(loop):
+            total = 0.0  # added in order: sum() of floats compensates its rounding
+            for a, b in zip(loop, loop[1:] + loop[:1]):
+                total += a[0] * b[1] - b[0] * a[1]
+            return total / 2
+
+        def inside(point, loop):
+            px, py = point
+            result = False
+            for (ax, ay), (bx, by) in zip(loop, loop[-1:] + loop[:-1]):
+                if (ay > py) != (by > py) and px < (bx - ax) * (py - ay) / (by - ay) + ax:
+                    result = not result
+            return result
+
+        loops, x, y = [], 0.0, 0.0
+        for c in content:
+            if c == "\n":
+                x, y = 0.0, y - 1.2 * 1.0
+                continue
+            advance, contours = glyphs[c]
+            loops.extend([(x + px, y + py) for px, py in contour] for contour in contours)
+            x += advance
+        filled = [loop for loop in loops if area(loop) > 0]
+        held = [[] for _ in filled]
+        for hole in (loop for loop in loops if area(loop) < 0):
+            holders = [k for k, loop in enumerate(filled) if inside(hole[0], loop)]
+            if holders:
+                held[min(holders, key=lambda k: area(filled[k]))].append(hole)
+        expected = {}
+        for outer, holes in zip(filled, held):
+            for size in [4] * (len(outer) + sum(len(h) for h in holes)) + [len(outer) + sum(len(h) + 2 for h in holes)] * 2:
+                expected[size] = expected.get(size, 0) + 1
+        sizes = {}
+        for polygon in mesh.polygons:
+            sizes[len(polygon)] = sizes.get(len(polygon), 0) + 1
+        self.assertEqual(sizes, expected)
+        self.assertGreater(sum(1 for h in held if len(h) > 1), 0)  # the wide glyph holds several holes
+        del text, mesh
+
 
 
 # --- overloads -------------------------------------------------------------------------

@@ -197,6 +197,9 @@ class Primitives(support.HandleAccounting):
             (lambda: e.Sphere(1.0, 2147483647, 2147483647),
              "the segments would make %d control points, more than the 16777216 a mesh may hold" % (2 ** 31 * 2 ** 31)),
             (lambda: e.Box("b", 1.0, 1.0, 1.0, 4096, 4096, 2), "the segments would make 50356227 control points"),
+            # a product of three counts beyond a 64-bit integer, which would wrap to 0
+            (lambda: e.Box("b", 1.0, 1.0, 1.0, 2147483647, 2147483647, 2147483647),
+             "the segments would make %d control points" % (2 ** 31) ** 3),
             (made(lambda: e.LinearExtrusion(p.CircleShape(1.0), 1.0), slices=1000000),
              "the sweep would make 24000024 control points"),
         ]

@@ -400,8 +400,9 @@ class RendererFrames(support.HandleAccounting):
         self.assertEqual(names, one_entity + ["draw_index"] + one_entity + ["draw"])
         kinds = [type(seen[1]) for seen in commands.seen[:4]]
         self.assertEqual(kinds, [r.IPipeline, r.IVertexBuffer, r.IIndexBuffer, r.IDescriptorSet])
-        # the index buffer holds the square's two triangles; the vertex buffer its corners
-        self.assertEqual((commands.seen[2][1].count, commands.seen[1][1].size), (6, 0))
+        # the index buffer holds the square's two triangles; the vertex buffer its corners,
+        # three single-precision floats each
+        self.assertEqual((commands.seen[2][1].count, commands.seen[1][1].size), (6, 4 * 3 * 4))
         self.assertEqual(str(commands.seen[1][1]), "VertexBuffer: Single[-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0]")
         self.assertEqual(commands.seen[5], ("draw_index", 0, 6))
         self.assertEqual(commands.seen[11], ("draw",))
@@ -543,12 +544,21 @@ class Resources(support.HandleAccounting):
         pipeline = self.factory.create_pipeline(program, r.RenderState(), None, r.DrawOperation.LINES)
         self.assertEqual(str(pipeline), "Pipeline Lines")
         self.assertEqual(self.factory.create_uniform_buffer(16).size, 16)
+        self.assertEqual(len(self.factory.create_render_texture(parameters, 8, 4, 4).targets), 8)
+        targets = "a render texture has 0 to 8 targets, not %d (Parameter 'targets')"
         for call, text in [(lambda: self.factory.create_shader_program(None), NULL % "shader_source"),
                            (lambda: self.factory.create_uniform_buffer(-1),
                             PROXY % ("ArgumentOutOfRangeException", "a buffer size is not negative (Parameter 'size')")),
-                           (lambda: self.factory.create_render_texture(parameters, -1, 4, 4),
+                           # more than one array holds: the size is refused, not the allocation
+                           (lambda: self.factory.create_uniform_buffer(2 ** 31 - 1),
                             PROXY % ("ArgumentOutOfRangeException",
-                                     "a render texture has 0 or more targets (Parameter 'targets')"))]:
+                                     "a buffer of 2147483647 bytes is too large (Parameter 'size')")),
+                           (lambda: self.factory.create_render_texture(parameters, -1, 4, 4),
+                            PROXY % ("ArgumentOutOfRangeException", targets % -1)),
+                           (lambda: self.factory.create_render_texture(parameters, 9, 4, 4),
+                            PROXY % ("ArgumentOutOfRangeException", targets % 9)),
+                           (lambda: self.factory.create_render_texture(parameters, 2 ** 31 - 1, 4, 4),
+                            PROXY % ("ArgumentOutOfRangeException", targets % (2 ** 31 - 1)))]:
             with self.subTest(text):
                 with self.assertRaises(RuntimeError) as caught:
                     call()

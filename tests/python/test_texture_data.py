@@ -179,7 +179,14 @@ class Pixels(support.HandleAccounting):
             ("a negative width", (-1, 1, 1, 1, L8, bytes(4)), "ArgumentOutOfRangeException", None),
             ("a negative stride", (1, 1, -4, 1, L8, bytes(4)), "ArgumentOutOfRangeException", None),
             ("bytes per pixel not the format's", (1, 1, 4, 3, RGBA, bytes(4)), "ArgumentException", None),
-            ("an image too large to make", (65536, 65536, RGBA), "ArgumentOutOfRangeException", None),
+            ("an image too large to make", (65536, 65536, RGBA), "ArgumentOutOfRangeException",
+             "an image of 65536 x 65536 R8G8B8A8 pixels is too large (Parameter 'width')"),
+            # an int's worth of bytes is still more than one array holds
+            ("an image of an int's bytes", (2147483647, 1, L8), "ArgumentOutOfRangeException",
+             "an image of 2147483647 x 1 L8 pixels is too large (Parameter 'width')"),
+            # no rows, but a row longer than the stride's int
+            ("a row of no image", (2147483647, 0, r.PixelFormat.FLOAT32_RGBA), "ArgumentOutOfRangeException",
+             "an image of 2147483647 x 0 Float32Rgba pixels is too large (Parameter 'width')"),
             ("an unknown format by size", (1, 1, r.PixelFormat.UNKNOWN), "ArgumentException", None),
         ]
         for label, arguments, exception, text in cases:

@@ -146,16 +146,17 @@ class BufferLoading(support.HandleAccounting):
             ("vertex None", "vertex", lambda b: b.load_data(None), "IVertexBuffer.call_000_LoadData", "mesh none", 0),
             ("vertex mesh", "vertex", lambda b: b.load_data(mesh=mesh), "IVertexBuffer.call_000_LoadData", "mesh tri", 0),
             # positional bytes are a sequence for the array overload; only the keyword reaches IBuffer's
-            ("vertex bytes", "vertex", lambda b: b.load_data(b"\x01"), "IVertexBuffer.call_001_LoadData", "Object[1]", 0),
+            ("vertex bytes", "vertex", lambda b: b.load_data(b"\x01"), "IVertexBuffer.call_001_LoadData", "Object[1]", 4),
             ("vertex bytes keyword", "vertex", lambda b: b.load_data(data=b"\x01"), "IBuffer.call_000_LoadData",
              "bytes 1", 1),
             # any list, sized sequence or managed array fits the array overload of any element type
+            # a vertex buffer holds each item's bytes: an int's 4, a float's 8, a 16-bit index's 2
             ("vertex list", "vertex", lambda b: b.load_data([1.0, 2.5]), "IVertexBuffer.call_001_LoadData",
-             "Object[1, 2.5]", 0),
-            ("vertex tuple", "vertex", lambda b: b.load_data(array=(1, "a")), "IVertexBuffer.call_001_LoadData",
-             "Object[1, a]", 0),
+             "Object[1, 2.5]", 16),
+            ("vertex tuple", "vertex", lambda b: b.load_data(array=(1, 0.5)), "IVertexBuffer.call_001_LoadData",
+             "Object[1, 0.5]", 12),
             ("vertex managed array", "vertex", lambda b: b.load_data(shorts), "IVertexBuffer.call_001_LoadData",
-             "Int16[1, -2]", 0),
+             "Int16[1, -2]", 4),
             ("uniform bytes", "uniform", lambda b: b.load_data(bytearray(3)), "IBuffer.call_000_LoadData", "bytes 3", 3),
             ("uniform None", "uniform", lambda b: b.load_data(None), "IBuffer.call_000_LoadData", "bytes none", 0),
         ]
@@ -174,6 +175,33 @@ class BufferLoading(support.HandleAccounting):
         self.assertEqual((index.count, index.index_data_type, index.size), (1, orbyte.render.IndexDataType.INT32, 4))
         self.assertEqual(str(index), "IndexBuffer: bytes 4; int32[1]")
         del shorts, mesh, index, factory
+
+    def test_a_vertex_buffer_holds_the_bytes_of_what_it_loads(self):
+        import struct
+        u = orbyte.utilities
+        factory = orbyte.render.Renderer.create_renderer().render_factory
+        declaration = u.VertexDeclaration()
+        declaration.add_field(u.VertexFieldDataType.F_VECTOR3, u.VertexFieldSemantic.POSITION, 0, None)
+        raw = struct.pack("<9f", *range(9))
+        mesh = orbyte.entities.TriMesh.from_raw_data(declaration, raw, [0, 1, 2], False)
+        mesh.name = "tri"
+        vertex = factory.create_vertex_buffer(declaration)
+        vertex.load_data(mesh)
+        self.assertEqual(vertex.size, len(raw))
+        # an item without a binary form cannot be held: the load is refused and the buffer
+        # keeps what it held
+        for items, text in [(["a"], "item 0 of the array (String)"), ([1.0, None], "item 1 of the array (null)"),
+                            ([0.5, orbyte.Node("n")], "item 1 of the array (Node)")]:
+            with self.subTest(text):
+                with self.assertRaises(RuntimeError) as caught:
+                    vertex.load_data(items)
+                self.assertEqual(str(caught.exception), "Proxy error(System.ArgumentException): a vertex buffer holds"
+                                 " values; %s has no binary form (Parameter 'array')" % text)
+                self.assertEqual((vertex.size, str(vertex)), (len(raw), "VertexBuffer: mesh tri"))
+        # a value of a structure is its fields' bytes: three doubles
+        vertex.load_data([u.Vector3(1.0, 2.0, 3.0), 0.5])
+        self.assertEqual(vertex.size, 3 * 8 + 8)
+        del factory, declaration, mesh, vertex, caught
 
     def test_a_view_that_is_not_contiguous_is_refused(self):
         factory = orbyte.render.Renderer.create_renderer().render_factory

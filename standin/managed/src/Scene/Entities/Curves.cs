@@ -230,6 +230,25 @@ namespace Zorvik.Orbyte.Entities
             return n;
         }
 
+        /// <summary>
+        /// A degree as set: 1 or more, and below the largest int, so that the order (the
+        /// degree plus one) is an int too.
+        /// </summary>
+        public static int Degree(int value)
+        {
+            if (value < 1) throw new ArgumentOutOfRangeException(nameof(value), "the degree must be 1 or more, not " + value);
+            if (value == int.MaxValue)
+                throw new ArgumentOutOfRangeException(nameof(value), "the degree must be below " + int.MaxValue + ", its order being the degree plus one");
+            return value;
+        }
+
+        /// <summary>The degree of an order as set: the order is 2 or more.</summary>
+        public static int DegreeOfOrder(int order)
+        {
+            if (order < 2) throw new ArgumentOutOfRangeException(nameof(order), "the order must be 2 or more, not " + order);
+            return order - 1;
+        }
+
         public static void CheckDegree(int degree, int count)
         {
             if (degree < 1) throw new InvalidOperationException("the degree must be 1 or more, not " + degree);
@@ -267,17 +286,9 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>The knot vector; empty for the default knots of the curve type.</summary>
         public List<double> KnotVectors { get; } = new List<double>();
 
-        public override int Order { get => _degree + 1; set => Degree = value - 1; }
+        public override int Order { get => _degree + 1; set => _degree = Nurbs.DegreeOfOrder(value); }
 
-        public override int Degree
-        {
-            get => _degree;
-            set
-            {
-                if (value < 1) throw new ArgumentOutOfRangeException(nameof(value), "the degree must be 1 or more, not " + value);
-                _degree = value;
-            }
-        }
+        public override int Degree { get => _degree; set => _degree = Nurbs.Degree(value); }
 
         public override CurveDimension Dimension { get; set; }
         public override NurbsType CurveType { get; set; }

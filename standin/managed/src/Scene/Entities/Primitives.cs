@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using BigInteger = System.Numerics.BigInteger;
 using Zorvik.Orbyte.Utilities;
 
 // The primitives tessellate into meshes whose control points lie on the analytic surface
@@ -31,6 +32,14 @@ namespace Zorvik.Orbyte.Entities
 
         public void Polygon(params int[] indices) => Mesh.CreatePolygon(indices);
 
+        public void Quad(int a, int b, int c, int d) => Mesh.CreatePolygon(a, b, c, d);
+
+        /// <summary>Sizes the point list once for what is to come (a large list lives where growing it costs collections).</summary>
+        public void Reserve(long points)
+        {
+            if (Mesh.ControlPoints is List<Vector4> own && points <= MaxPoints) own.Capacity = Math.Max(own.Capacity, (int)points);
+        }
+
         /// <summary>The value of a tessellation count, refused when it is zero or below.</summary>
         public static int Count(int value, string name)
         {
@@ -41,8 +50,11 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>The most control points a tessellation makes.</summary>
         public const long MaxPoints = 1L << 24;
 
-        /// <summary>Refuses counts that would make more control points than a mesh may hold.</summary>
-        public static void Budget(long points, string what)
+        /// <summary>
+        /// Refuses counts that would make more control points than a mesh may hold. The count is
+        /// exact whatever the product it comes from: three int counts multiply past a long.
+        /// </summary>
+        public static void Budget(BigInteger points, string what)
         {
             if (points > MaxPoints)
             {
@@ -118,7 +130,7 @@ namespace Zorvik.Orbyte.Entities
                 MeshWriter.Count(LengthSegments, nameof(LengthSegments)), MeshWriter.Count(HeightSegments, nameof(HeightSegments)),
                 MeshWriter.Count(WidthSegments, nameof(WidthSegments)),
             };
-            MeshWriter.Budget((n[0] + 1L) * (n[1] + 1L) * (n[2] + 1L), "segments");
+            MeshWriter.Budget((BigInteger)(n[0] + 1L) * (n[1] + 1L) * (n[2] + 1L), "segments");
             double[] size = { Length, Height, Width };
             var writer = new MeshWriter(Name);
             var made = new Dictionary<(int, int, int), int>();

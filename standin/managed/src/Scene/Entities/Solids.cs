@@ -24,6 +24,7 @@ namespace Zorvik.Orbyte.Entities
                 foreach (List<Vector2> hole in region.Holes) outline += hole.Count;
             }
             MeshWriter.Budget(outline * count, "sweep");
+            writer.Reserve(outline * count);
             foreach (Region region in regions)
             {
                 var loops = new List<List<Vector2>> { region.Outer };
@@ -44,7 +45,7 @@ namespace Zorvik.Orbyte.Entities
                         for (int i = 0; i < loop.Count; i++)
                         {
                             int j = (i + 1) % loop.Count;
-                            writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
+                            writer.Quad(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
                         }
                     }
                 }

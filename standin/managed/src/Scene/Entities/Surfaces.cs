@@ -102,17 +102,9 @@ namespace Zorvik.Orbyte.Entities
     {
         private int _degree = 3;
 
-        public int Order { get => _degree + 1; set => Degree = value - 1; }
+        public int Order { get => _degree + 1; set => _degree = Nurbs.DegreeOfOrder(value); }
 
-        public int Degree
-        {
-            get => _degree;
-            set
-            {
-                if (value < 1) throw new ArgumentOutOfRangeException(nameof(value), "the degree must be 1 or more, not " + value);
-                _degree = value;
-            }
-        }
+        public int Degree { get => _degree; set => _degree = Nurbs.Degree(value); }
 
         public int Divisions { get; set; } = 8;
         public NurbsType Type { get; set; }

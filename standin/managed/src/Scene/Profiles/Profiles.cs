@@ -58,28 +58,129 @@ namespace Zorvik.Orbyte.Profiles
             return inside;
         }
 
-        /// <summary>Groups loops into regions: each clockwise loop becomes a hole of the smallest filled loop holding it.</summary>
+        /// <summary>
+        /// Groups loops into regions: each clockwise loop becomes a hole of the smallest filled
+        /// loop holding its first point (the first such loop of that area, in loop order).
+        /// </summary>
         public static List<Region> Regions(IEnumerable<List<Vector2>> loops)
         {
             var regions = new List<Region>();
+            var areas = new List<double>();
             var holes = new List<List<Vector2>>();
             foreach (List<Vector2> loop in loops)
             {
                 if (loop.Count < 3) continue;
                 double area = Area(loop);
-                if (area > 0) regions.Add(new Region(loop));
-                else if (area < 0) holes.Add(loop);
+                if (area > 0)
+                {
+                    regions.Add(new Region(loop));
+                    areas.Add(area);
+                }
+                else if (area < 0)
+                {
+                    holes.Add(loop);
+                }
             }
+            if (holes.Count == 0) return regions;
+            // a text holds a filled loop and its holes per glyph: looking only at the loops
+            // whose boxes hold a hole keeps the grouping linear in the number of loops
+            var index = new RegionIndex(regions);
+            var near = new List<int>();
             foreach (List<Vector2> hole in holes)
             {
-                Region holder = null;
-                foreach (Region region in regions)
+                Vector2 p = hole[0];
+                int holder = -1;
+                index.Near(p, near);
+                foreach (int r in near)
                 {
-                    if (Inside(hole[0], region.Outer) && (holder == null || Area(region.Outer) < Area(holder.Outer))) holder = region;
+                    bool smaller = holder < 0 || areas[r] < areas[holder] || (areas[r] == areas[holder] && r < holder);
+                    if (smaller && Inside(p, regions[r].Outer)) holder = r;
                 }
-                holder?.Holes.Add(hole);
+                if (holder >= 0) regions[holder].Holes.Add(hole);
             }
             return regions;
+        }
+
+        /// <summary>
+        /// The regions by the cells of a grid over their bounding boxes, about one cell per
+        /// region; a region whose box covers many cells, or is not finite, is kept aside and
+        /// offered for every point. A region whose box holds a point is always offered for it.
+        /// </summary>
+        private sealed class RegionIndex
+        {
+            private const int MaxCellsPerRegion = 64;
+            private readonly List<int> _wide = new List<int>();
+            private readonly List<int>[] _cells;
+            private readonly double _x0, _y0, _cell;
+            private readonly int _columns, _rows;
+
+            public RegionIndex(List<Region> regions)
+            {
+                var boxes = new (double x0, double y0, double x1, double y1)[regions.Count];
+                double x0 = double.PositiveInfinity, y0 = double.PositiveInfinity;
+                double x1 = double.NegativeInfinity, y1 = double.NegativeInfinity;
+                int finite = 0;
+                for (int r = 0; r < regions.Count; r++)
+                {
+                    var box = (x0: double.PositiveInfinity, y0: double.PositiveInfinity, x1: double.NegativeInfinity,
+                               y1: double.NegativeInfinity);
+                    foreach (Vector2 p in regions[r].Outer)
+                    {
+                        box = (Math.Min(box.x0, p.X), Math.Min(box.y0, p.Y), Math.Max(box.x1, p.X), Math.Max(box.y1, p.Y));
+                    }
+                    boxes[r] = box;
+                    if (!Finite(box)) continue;
+                    finite++;
+                    (x0, y0, x1, y1) = (Math.Min(x0, box.x0), Math.Min(y0, box.y0), Math.Max(x1, box.x1), Math.Max(y1, box.y1));
+                }
+                double width = x1 - x0, height = y1 - y0;
+                double cell = finite == 0 ? 0 : Math.Sqrt(width * height / finite);
+                if (!(cell > 0) || double.IsInfinity(cell)) cell = finite == 0 ? 0 : Math.Max(width, height) / finite;
+                if (cell > 0 && !double.IsInfinity(cell))
+                {
+                    (_x0, _y0, _cell) = (x0, y0, cell);
+                    _columns = (int)Math.Min(finite, Math.Floor(width / cell) + 1);
+                    _rows = (int)Math.Min(finite, Math.Floor(height / cell) + 1);
+                    _cells = new List<int>[(long)_columns * _rows];
+                }
+                for (int r = 0; r < regions.Count; r++)
+                {
+                    var box = boxes[r];
+                    if (_cells == null || !Finite(box))
+                    {
+                        _wide.Add(r);
+                        continue;
+                    }
+                    int c0 = Column(box.x0), c1 = Column(box.x1), r0 = Row(box.y0), r1 = Row(box.y1);
+                    if ((long)(c1 - c0 + 1) * (r1 - r0 + 1) > MaxCellsPerRegion)
+                    {
+                        _wide.Add(r);
+                        continue;
+                    }
+                    for (int row = r0; row <= r1; row++)
+                    {
+                        for (int column = c0; column <= c1; column++) (_cells[row * _columns + column] ??= new List<int>()).Add(r);
+                    }
+                }
+            }
+
+            /// <summary>Fills `near` with the regions that may hold the point.</summary>
+            public void Near(Vector2 p, List<int> near)
+            {
+                near.Clear();
+                near.AddRange(_wide);
+                // a point that is not finite lies in no finite box
+                if (_cells == null || !double.IsFinite(p.X) || !double.IsFinite(p.Y)) return;
+                List<int> cell = _cells[Row(p.Y) * _columns + Column(p.X)];
+                if (cell != null) near.AddRange(cell);
+            }
+
+            private static bool Finite((double x0, double y0, double x1, double y1) box) =>
+                double.IsFinite(box.x0) && double.IsFinite(box.y0) && double.IsFinite(box.x1) && double.IsFinite(box.y1);
+
+            private int Column(double x) => (int)Math.Clamp(Math.Floor((x - _x0) / _cell), 0, _columns - 1);
+
+            private int Row(double y) => (int)Math.Clamp(Math.Floor((y - _y0) / _cell), 0, _rows - 1);
         }
 
         public static List<Vector2> Ellipse(double cx, double cy, double rx, double ry, bool counterClockwise = true)

@@ -1,6 +1,11 @@
 using System;
+using System.Collections.Concurrent;
 using System.Collections.Generic;
 using System.Globalization;
+using System.IO;
+using System.Reflection;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
@@ -68,7 +73,7 @@ namespace Zorvik.Orbyte.Render
         public Buffer(int size)
         {
             if (size < 0) throw new ArgumentOutOfRangeException(nameof(size), "a buffer size is not negative");
-            Data = new byte[size];
+            Data = ByteBlocks.New(size, nameof(size), "a buffer of " + size + " bytes");
         }
     }
 
@@ -144,7 +149,12 @@ namespace Zorvik.Orbyte.Render
         private static bool Fits16(int[] indices) => Array.TrueForAll(indices, i => i >= short.MinValue && i <= short.MaxValue);
     }
 
-    /// <summary>The stand-in's vertex buffer: its declaration and the values loaded last.</summary>
+    /// <summary>
+    /// The stand-in's vertex buffer: its declaration and the values loaded last, held as
+    /// bytes: a triangle mesh's vertex bytes, or each item of an array in its own binary
+    /// form (the machine's byte order). Items that have no such form (text, references,
+    /// null) cannot be held, and the load is refused before anything changes.
+    /// </summary>
     public sealed class VertexBuffer : BufferStore, IVertexBuffer
     {
         public VertexBuffer()
@@ -163,9 +173,9 @@ namespace Zorvik.Orbyte.Render
 
         public void LoadData(TriMesh mesh)
         {
-            Items = Array.Empty<object>();
-            Data = Array.Empty<byte>();
             Record(mesh == null ? "mesh none" : "mesh " + mesh.Name);
+            Items = Array.Empty<object>();
+            Data = mesh == null ? Array.Empty<byte>() : mesh.VerticesToArray();
         }
 
         // any element type: each item is kept as the array holds it, its text in the record
@@ -180,16 +190,48 @@ namespace Zorvik.Orbyte.Render
             }
             var items = new object[array.Length];
             var texts = new string[array.Length];
+            var bytes = new MemoryStream();
             int i = 0;
             foreach (object item in array)
             {
+                Action<object, MemoryStream> append = item == null ? null : Appender(item.GetType());
+                if (append == null)
+                {
+                    throw new ArgumentException("a vertex buffer holds values; item " + i + " of the array (" +
+                                                (item == null ? "null" : item.GetType().Name) + ") has no binary form", nameof(array));
+                }
+                append(item, bytes);
                 items[i] = item;
-                texts[i] = item == null ? "null" : Convert.ToString(item, CultureInfo.InvariantCulture);
+                texts[i] = Convert.ToString(item, CultureInfo.InvariantCulture);
                 i++;
             }
             Record(array.GetType().GetElementType().Name + "[" + string.Join(", ", texts) + "]");
             Items = items;
-            Data = Array.Empty<byte>();
+            Data = bytes.ToArray();
+        }
+
+        private static readonly ConcurrentDictionary<Type, Action<object, MemoryStream>> Appenders =
+            new ConcurrentDictionary<Type, Action<object, MemoryStream>>();
+
+        // a value type that holds no reference is its bytes; anything else has no binary form (null)
+        private static Action<object, MemoryStream> Appender(Type type) =>
+            Appenders.GetOrAdd(type, t =>
+            {
+                if (!t.IsValueType || (bool)ContainsReferences.MakeGenericMethod(t).Invoke(null, null)) return null;
+                return AppendValue.MakeGenericMethod(t).CreateDelegate<Action<object, MemoryStream>>();
+            });
+
+        private static readonly MethodInfo ContainsReferences =
+            typeof(RuntimeHelpers).GetMethod(nameof(RuntimeHelpers.IsReferenceOrContainsReferences));
+
+        private static readonly MethodInfo AppendValue =
+            typeof(VertexBuffer).GetMethod(nameof(Append), BindingFlags.NonPublic | BindingFlags.Static);
+
+        private static void Append<T>(object boxed, MemoryStream to)
+            where T : struct
+        {
+            T value = (T)boxed;
+            to.Write(MemoryMarshal.AsBytes(MemoryMarshal.CreateReadOnlySpan(ref value, 1)));
         }
     }
 }

@@ -79,10 +79,17 @@ namespace Zorvik.Orbyte.Render
         {
         }
 
+        /// <summary>
+        /// The most colour targets a render texture has: as many outputs as one pass of a
+        /// common graphics device writes, and a bound on what a count asks to be made.
+        /// </summary>
+        public const int MaxTargets = 8;
+
         public RenderTexture(RenderParameters parameters, int targets, int width, int height, TextureType type)
             : base(width, height)
         {
-            if (targets < 0) throw new ArgumentOutOfRangeException(nameof(targets), "a render texture has 0 or more targets");
+            if (targets < 0 || targets > MaxTargets)
+                throw new ArgumentOutOfRangeException(nameof(targets), "a render texture has 0 to " + MaxTargets + " targets, not " + targets);
             if (width < 0 || height < 0) throw new ArgumentOutOfRangeException(nameof(width), "a render texture's size is 0 or more pixels a side");
             Parameters = parameters;
             for (int i = 0; i < targets; i++)

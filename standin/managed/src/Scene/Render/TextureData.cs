@@ -31,8 +31,11 @@ namespace Zorvik.Orbyte.Render
             CheckSize(width, height);
             long stride = layout.RowBytes(width);
             long length = stride * layout.Rows(height);
-            if (length > int.MaxValue) throw new ArgumentOutOfRangeException(nameof(width), "an image of " + width + " x " + height + " " + pixelFormat + " pixels is too large");
-            Set(new byte[length], width, height, (int)stride, layout.BytesPerPixel, pixelFormat);
+            string what = "an image of " + width + " x " + height + " " + pixelFormat + " pixels";
+            // the stride is kept as an int even when there are no rows to hold
+            ByteBlocks.Check(stride, nameof(width), what);
+            byte[] pixels = ByteBlocks.New(length, nameof(width), what);
+            Set(pixels, width, height, (int)stride, layout.BytesPerPixel, pixelFormat);
         }
 
         /// <summary>An image over the given pixels, checked against the size, stride and format given with them.</summary>
