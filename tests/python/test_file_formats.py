@@ -742,6 +742,19 @@ class Readers(support.HandleAccounting):
                     scene = orbyte.Scene()
                     scene.open(io.BytesIO(data))
                     self.assertEqual(children(scene), [(name, expected[0])])
+            # longer than the head detection reads: by the length where the stream tells it,
+            # else by a head that begins as text and is not
+            class Unseekable(io.BytesIO):
+                def seekable(self):
+                    return False
+            many = binary_stl(b"solid many", STL_FACETS * 50)
+            self.assertGreater(len(many), 4096)
+            for kind in (io.BytesIO, Unseekable):
+                with self.subTest(stream=kind.__name__):
+                    self.assertEqual(str(F.detect(kind(many), None)), "STLBinary")
+                    scene = orbyte.Scene()
+                    scene.open(kind(many))
+                    self.assertEqual(children(scene), [("many", (STL_POINTS, [[0, 1, 2], [1, 3, 2]] * 50))])
             # the text form is still text, by content and by name
             text = os.path.join(folder, "text.stl")
             demo_scene().save(text, F.STLASCII)

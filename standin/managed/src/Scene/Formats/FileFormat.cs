@@ -272,19 +272,19 @@ namespace Zorvik.Orbyte
             if (stream != null)
             {
                 long start = stream.CanSeek ? stream.Position : -1;
-                // what is left of the stream: known when it seeks, or when the head took it all
-                long length = -1;
-                try
-                {
-                    if (start >= 0) length = Math.Max(0, stream.Length - start);
-                }
-                catch (Exception e) when (e is NotSupportedException || e is IOException)
-                {
-                    // a stream that seeks but cannot tell its length: what the head holds decides
-                }
                 head = FormatDetection.Head(stream);
                 if (start >= 0) stream.Position = start;
-                if (length < 0 && head.Length < FormatDetection.HeadSize) length = head.Length;
+                // what is left of the stream: all of it when the head took less than it asked
+                // for, else known only when the stream seeks and tells its length
+                long length = head.Length < FormatDetection.HeadSize ? head.Length : -1;
+                try
+                {
+                    if (length < 0 && start >= 0) length = Math.Max(0, stream.Length - start);
+                }
+                catch (NotSupportedException)
+                {
+                    // a stream that seeks but cannot tell its length: the head alone decides
+                }
                 FileFormat found = FormatDetection.ByContent(head, length);
                 if (found != null) return found;
             }
