@@ -871,7 +871,7 @@ class Readers(support.HandleAccounting):
                 self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 2 is malformed: "
                                  + (repr(line) if shown is None else shown))
 
-    def test_ply_headers(self):
+    def test_ply_headers_and_utf8_names(self):
         import struct
         def header(lines, end="\n"):
             return end.join(["ply"] + lines + ["end_header"]).encode() + end.encode()
@@ -884,6 +884,10 @@ class Readers(support.HandleAccounting):
             ("CRLF, text", header(["format ascii 1.0", "comment name crlf"] + points, "\r\n") + body_text.replace(b"\n", b"\r\n"), "crlf"),
             ("CRLF, binary", header(["format binary_little_endian 1.0", "comment name crlf"] + points, "\r\n") + body_binary, "crlf"),
             ("a name comment without a name", header(["format ascii 1.0", "comment name"] + points) + body_text, ""),
+            ("a name in UTF-8", header(["format ascii 1.0", "comment name caf\u00e9 \u65e5"] + points) + body_text,
+             "caf\u00e9 \u65e5"),
+            ("an STL text solid named in UTF-8", "solid caf\u00e9 \u65e5\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+             "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n".encode(), "caf\u00e9 \u65e5"),
         ]
         for label, data, name in cases:
             with self.subTest(label):
