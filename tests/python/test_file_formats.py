@@ -136,7 +136,7 @@ class Registry(support.HandleAccounting):
         self.assertIs(obj.content_type, orbyte.FileContentType.ASCII)
         self.assertEqual(obj.file_format_type, orbyte.FileFormatType.WAVEFRONT_OBJ)
         cases = [("WAVEFRONT_OBJ", True, True), ("PLY", True, True), ("STLASCII", True, True),
-                 ("STL_BINARY", False, False), ("FBX7400ASCII", False, False), ("DRACO", False, False)]
+                 ("STL_BINARY", False, True), ("FBX7400ASCII", False, False), ("DRACO", False, False)]
         for name, exports, imports in cases:
             with self.subTest(name):
                 self.assertEqual((getattr(F, name).can_export, getattr(F, name).can_import), (exports, imports))
@@ -455,7 +455,8 @@ class RoundTrips(support.HandleAccounting):
             path = os.path.join(folder, "tree.txt")
             scene.save(path, None)  # no format: by the name, which no format claims
             with open(path) as stream:
-                self.assertEqual(stream.read().splitlines()[:2], ["orbyte-standin-scene 1", "RootNode"])
+                self.assertEqual(stream.read().splitlines(), ["orbyte-standin-scene 2", "0 RootNode", "1 box\tT 10 0 0 S 2 2 2 R 1 0 0 0",
+                                                              "2 tri\tT 0 5 0 S 1 1 1 R 1 0 0 0", "1 empty"])
             again = orbyte.Scene.from_file(path)
             self.assertEqual([n.name for n in again.root_node.child_nodes], ["box", "empty"])
             box = again.root_node.get_child("box")
@@ -478,7 +479,7 @@ class RoundTrips(support.HandleAccounting):
                 stream.write("orbyte-standin-scene 1\nRootNode\n  a\tT 1 2\n")
             with self.assertRaises(RuntimeError) as caught:
                 orbyte.Scene.from_file(path)
-            self.assertIn("malformed transform: T 1 2", str(caught.exception))
+            self.assertIn("scene document line 3: malformed transform: 'T 1 2'", str(caught.exception))
             del again, box, turned, turned_again
 
     def test_a_binary_file_and_other_streams(self):
@@ -687,6 +688,265 @@ class Failures(support.HandleAccounting):
         self.assertEqual(texts[-1], "can't build SaveOptions value from 'zorvik.orbyte.formats.GltfLoadOptions'")
 
 
+def binary_stl(header, facets, count=None):
+    """A binary STL: the header padded with zero bytes to 80, the count (that of the facets
+    unless given), then each facet's zero normal, three corners and a zero attribute."""
+    import struct
+    data = header.ljust(80, b"\0") + struct.pack("<I", len(facets) if count is None else count)
+    for corners in facets:
+        data += struct.pack("<3f", 0, 0, 0)
+        for corner in corners:
+            data += struct.pack("<3f", *corner)
+        data += struct.pack("<H", 0)
+    return data
+
+
+# two triangles over four corners, each corner exact in single precision
+STL_FACETS = [[(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0)], [(1.5, 0, 0), (1.5, -2.25, 8), (0, -2.25, 0)]]
+STL_POINTS = [(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0), (1.5, -2.25, 8)]
+
+
+def diffuse_of(node):
+    return orbyte.shading.LambertMaterial._cast_to(node.material).value.diffuse_color
+
+
+class Readers(support.HandleAccounting):
+    """What the readers take in from other programs: binary STL, OBJ material state and
+    libraries, PLY headers with CRLF line ends, and the errors of damaged input."""
+
+    def open_error(self, call):
+        with self.assertRaises(RuntimeError) as caught:
+            call()
+        return str(caught.exception)
+
+    def test_binary_stl_by_path_and_stream(self):
+        headers = [
+            (b"solid from elsewhere", "from elsewhere"),   # begins as the text form does
+            (b"solid" + b" " * 75, ""),                     # and padded with spaces, no zero byte
+            (b"made by a scanner", "made by a scanner"),
+        ]
+        expected = [(STL_POINTS, [[0, 1, 2], [1, 3, 2]])]
+        with tempfile.TemporaryDirectory() as folder:
+            for header, name in headers:
+                data = binary_stl(header, STL_FACETS)
+                self.assertEqual(len(data), 84 + 50 * 2)
+                for file_name in ("part.stl", "part.bin"):
+                    with self.subTest(header=header, file_name=file_name):
+                        path = os.path.join(folder, file_name)
+                        with open(path, "wb") as stream:
+                            stream.write(data)
+                        self.assertEqual(str(F.detect(path)), "STLBinary")
+                        scene = orbyte.Scene.from_file(path)
+                        self.assertEqual(children(scene), [(name, expected[0])])
+                with self.subTest(header=header, stream=True):
+                    self.assertEqual(str(F.detect(io.BytesIO(data), None)), "STLBinary")
+                    scene = orbyte.Scene()
+                    scene.open(io.BytesIO(data))
+                    self.assertEqual(children(scene), [(name, expected[0])])
+            # longer than the head detection reads: by the length where the stream tells it,
+            # else by a head that begins as text and is not
+            class Unseekable(io.BytesIO):
+                def seekable(self):
+                    return False
+            many = binary_stl(b"solid many", STL_FACETS * 50)
+            self.assertGreater(len(many), 4096)
+            for kind in (io.BytesIO, Unseekable):
+                with self.subTest(stream=kind.__name__):
+                    self.assertEqual(str(F.detect(kind(many), None)), "STLBinary")
+                    scene = orbyte.Scene()
+                    scene.open(kind(many))
+                    self.assertEqual(children(scene), [("many", (STL_POINTS, [[0, 1, 2], [1, 3, 2]] * 50))])
+            # the text form is still text, by content and by name
+            text = os.path.join(folder, "text.stl")
+            demo_scene().save(text, F.STLASCII)
+            self.assertEqual(str(F.detect(text)), "STLASCII")
+            # flipped on load as the text form is
+            path = os.path.join(folder, "flip.stl")
+            with open(path, "wb") as stream:
+                stream.write(binary_stl(b"x", STL_FACETS[:1]))
+            options = f.StlLoadOptions()
+            options.flip_coordinate_system = True
+            scene = orbyte.Scene()
+            scene.open(path, options)
+            self.assertEqual(geometry_of(scene.root_node.child_nodes[0])[0], [(0, 0, 0), (1.5, 0, 0), (0, 0, 2.25)])
+            del scene, options
+
+    def test_binary_stl_refusals(self):
+        solid_header = binary_stl(b"solid x", STL_FACETS, count=3)
+        cases = [
+            # the count is checked against the length before anything is made
+            ("a count past the end", binary_stl(b"scan", STL_FACETS, count=3),
+             "STL: not a binary STL: its count of 3 facets takes 234 bytes with the header, the input has 184"),
+            ("a count of 2**32-1", binary_stl(b"scan", STL_FACETS, count=2 ** 32 - 1),
+             "STL: not a binary STL: its count of 4294967295 facets takes 214748364834 bytes with the header, the input has 184"),
+            ("bytes after the last facet", binary_stl(b"scan", STL_FACETS) + b"\0",
+             "STL: not a binary STL: its count of 2 facets takes 184 bytes with the header, the input has 185"),
+            ("a header begun as text, a wrong count", solid_header,
+             'STL: neither STL text (which begins with "solid") nor a binary STL: its count of 3 facets takes 234 bytes'
+             " with the header, the input has 184"),
+            ("less than a header", b"\x00" * 20, "STL: a binary STL begins with 84 bytes of header and facet count; the input has 20"),
+            ("text that is not STL", b"facet normal 0 0 1\n", 'STL: neither STL text (which begins with "solid") nor a binary STL'),
+            ("a solid left open before the next", b"solid a\nsolid b\nendsolid b\n",
+             "STL line 2: the solid 'a' has no end before the next"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "broken.stl")
+            for label, data, text in cases:
+                with self.subTest(label):
+                    with open(path, "wb") as stream:
+                        stream.write(data)
+                    message = self.open_error(lambda: orbyte.Scene.from_file(path))
+                    self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
+
+    def write_obj(self, folder, library_line, libraries):
+        for name, text in libraries.items():
+            with open(os.path.join(folder, name), "w") as stream:
+                stream.write(text)
+        path = os.path.join(folder, "painted.obj")
+        with open(path, "w") as stream:
+            stream.write(library_line + "usemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\no first\nf 1 2 3\n"
+                         "o second\nusemtl blue\nf 1 2 3\no third\nf 1 2 3\n")
+        return path
+
+    def test_obj_material_state_and_library_colours(self):
+        library = "# colours\nnewmtl red\nKd 1 0.5 0\nnewmtl blue\nKd 0.25\nillum 2\n"
+        white, red, grey = vec3(1, 1, 1), vec3(1, 0.5, 0), vec3(0.25, 0.25, 0.25)
+        with tempfile.TemporaryDirectory() as top:
+            folder = os.path.join(top, "model")
+            os.mkdir(folder)
+            os.mkdir(os.path.join(folder, "sub"))
+            # libraries a name must not reach: above the folder, below it, anywhere
+            for elsewhere in (os.path.join(top, "up.mtl"), os.path.join(folder, "sub", "down.mtl")):
+                with open(elsewhere, "w") as stream:
+                    stream.write("newmtl red\nKd 0 0 1\n")
+            cases = [
+                ("beside the file", "mtllib painted.mtl\n", {"painted.mtl": library}, (red, grey)),
+                ("a name with a space", "mtllib my colours.mtl\n", {"my colours.mtl": library}, (red, grey)),
+                ("one of several names", "mtllib gone.mtl painted.mtl\n", {"painted.mtl": library}, (red, grey)),
+                ("missing", "mtllib painted.mtl\n", {}, (white, white)),
+                ("above the folder", "mtllib ../up.mtl\n", {}, (white, white)),
+                ("below the folder", "mtllib sub/down.mtl\n", {}, (white, white)),
+                ("an absolute path", "mtllib " + os.path.join(top, "up.mtl") + "\n", {}, (white, white)),
+                ("no library", "", {}, (white, white)),
+            ]
+            for label, line, libraries, (first, second) in cases:
+                with self.subTest(label):
+                    for name in os.listdir(folder):
+                        if name.endswith(".mtl"):
+                            os.remove(os.path.join(folder, name))
+                    path = self.write_obj(folder, line, libraries)
+                    nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+                    # a usemtl holds for what follows, across objects, until the next
+                    self.assertEqual([n.material.name for n in nodes], ["red", "blue", "blue"])
+                    self.assertEqual([diffuse_of(n) for n in nodes], [first, second, second])
+            # a stream has no folder: names, no colours; without materials, neither
+            path = self.write_obj(folder, "mtllib painted.mtl\n", {"painted.mtl": library})
+            with open(path, "rb") as stream:
+                streamed = orbyte.Scene()
+                streamed.open(stream)
+            self.assertEqual([diffuse_of(n) for n in streamed.root_node.child_nodes], [white] * 3)
+            options = f.ObjLoadOptions()
+            options.enable_materials = False
+            plain = orbyte.Scene()
+            plain.open(path, options)
+            self.assertEqual([n.material for n in plain.root_node.child_nodes], [None] * 3)
+            # a damaged colour is an error that names the library and the line
+            self.write_obj(folder, "mtllib painted.mtl\n", {"painted.mtl": "newmtl red\nKd 1 x 0\n"})
+            message = self.open_error(lambda: orbyte.Scene.from_file(path))
+            self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): OBJ material library 'painted.mtl'"
+                                      " line 2 is malformed: 'Kd 1 x 0'")
+            del nodes, streamed, plain, options
+
+    def test_damaged_lines_are_shown_escaped_and_cut(self):
+        long_line = "v 1 2 " + "9" * 50 + "x" * 100
+        cases = [
+            ("v 1 2 \x01\x1b[31m\x7f", None),
+            ("v 1 2 it's", None),                  # a quote inside: the other quotes, as repr does
+            ("v 1 2 caf\u00e9\u200b", None),       # printable kept, invisible escaped
+            (long_line, "'" + repr(long_line)[1:81] + "'..."),
+        ]
+        for line, shown in cases:
+            with self.subTest(line=line):
+                data = ("v 0 0 0\n" + line + "\n").encode()
+                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data)))
+                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 2 is malformed: "
+                                 + (repr(line) if shown is None else shown))
+
+    def test_ply_headers_and_utf8_names(self):
+        import struct
+        def header(lines, end="\n"):
+            return end.join(["ply"] + lines + ["end_header"]).encode() + end.encode()
+        points = ["element vertex 3", "property double x", "property double y", "property double z",
+                  "element face 1", "property list uchar int vertex_indices"]
+        body_text = b"0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"
+        body_binary = struct.pack("<9dB3i", 0, 0, 0, 1, 0, 0, 0, 1, 0, 3, 0, 1, 2)
+        triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2]])
+        cases = [
+            ("CRLF, text", header(["format ascii 1.0", "comment name crlf"] + points, "\r\n") + body_text.replace(b"\n", b"\r\n"), "crlf"),
+            ("CRLF, binary", header(["format binary_little_endian 1.0", "comment name crlf"] + points, "\r\n") + body_binary, "crlf"),
+            ("a name comment without a name", header(["format ascii 1.0", "comment name"] + points) + body_text, ""),
+            ("a name in UTF-8", header(["format ascii 1.0", "comment name caf\u00e9 \u65e5"] + points) + body_text,
+             "caf\u00e9 \u65e5"),
+            ("an STL text solid named in UTF-8", "solid caf\u00e9 \u65e5\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+             "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n".encode(), "caf\u00e9 \u65e5"),
+        ]
+        for label, data, name in cases:
+            with self.subTest(label):
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(data))
+                self.assertEqual(children(scene), [(name, triangle)])
+        cases = [
+            ("a count that is no number", ["format ascii 1.0", "element vertex x"], "PLY header line 3 is malformed: 'element vertex x'"),
+            ("a negative count", ["format ascii 1.0", "element vertex -1"], "PLY header line 3 is malformed: 'element vertex -1'"),
+            ("a property before any element", ["format ascii 1.0", "property double x"],
+             "PLY header line 3 is malformed: 'property double x'"),
+            ("a list property cut short", ["format ascii 1.0", "element face 1", "property list uchar\tint"],
+             "PLY header line 4 is malformed: 'property list uchar\\tint'"),
+        ]
+        for label, lines, text in cases:
+            with self.subTest(label):
+                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(header(lines, "\r\n"))))
+                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
+        del scene
+
+    def test_scene_documents(self):
+        # the first form, indented by depth, is still read
+        old = ("orbyte-standin-scene 1\nRootNode\n  a\tT 1 2 3 S 1 1 1 R 1 0 0 0\n    b\n  c\n").encode()
+        self.assertEqual(str(F.detect(io.BytesIO(old), None)), "OrbyteSceneDocument")
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(old))
+        a = scene.root_node.child_nodes[0]
+        self.assertEqual([n.name for n in scene.root_node.child_nodes], ["a", "c"])
+        self.assertEqual((a.child_nodes[0].name, a.transform.translation), ("b", vec3(1, 2, 3)))
+        # names holding the document's own separators come back whole
+        named = orbyte.Scene()
+        odd = ["tab\there", "line\nfeed\r", "back\\slash\\n", " spaced ", "", "caf\u00e9"]
+        for name in odd:
+            named.root_node.create_child_node(name)
+        stream = io.BytesIO()
+        named.save(stream, F.detect(io.BytesIO(old), None))
+        stream.seek(0)
+        again = orbyte.Scene()
+        again.open(stream)
+        self.assertEqual([n.name for n in again.root_node.child_nodes], odd)
+        cases = [
+            ("a zero rotation", "orbyte-standin-scene 2\n0 RootNode\n1 a\tT 0 0 0 S 1 1 1 R 0 0 0 0\n",
+             "scene document line 3: malformed transform, a rotation quaternion cannot be zero: 'T 0 0 0 S 1 1 1 R 0 0 0 0'"),
+            ("a zero rotation, first form", "orbyte-standin-scene 1\nRootNode\n  a\n  b\tT 0 0 0 S 1 1 1 R 0 0 0 0\n",
+             "scene document line 4: malformed transform, a rotation quaternion cannot be zero: 'T 0 0 0 S 1 1 1 R 0 0 0 0'"),
+            ("a depth too deep", "orbyte-standin-scene 2\n0 RootNode\n2 a\n", "scene document line 3: malformed node line: '2 a'"),
+            ("no depth", "orbyte-standin-scene 2\nRootNode\n", "scene document line 2: malformed node line: 'RootNode'"),
+            ("a second root", "orbyte-standin-scene 2\n0 RootNode\n0 again\n", "scene document line 3: a second root node: 'again'"),
+            ("an unknown escape", "orbyte-standin-scene 2\n0 RootNode\n1 a\\x\n", "scene document line 3: malformed node name: '1 a\\\\x'"),
+            ("odd indentation", "orbyte-standin-scene 1\nRootNode\n   a\x01\n", "scene document line 3: malformed node line: '   a\\x01'"),
+        ]
+        for label, text, message in cases:
+            with self.subTest(label):
+                found = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(text.encode())))
+                self.assertEqual(found, "Proxy error(Zorvik.Orbyte.ImportException): " + message)
+        del scene, a, named, again
+
+
 class StructuralMetadataAtWork(support.HandleAccounting):
     def test_schema_tables_and_attachments(self):
         o = orbyte
@@ -811,7 +1071,7 @@ class FormatClasses(support.HandleAccounting):
             scene.save(path, F.PDF)
             blocks = F.PDF.extract(path, None)
             self.assertEqual(len(blocks), 1)
-            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 1\n"))
+            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 2\n"))
             with open(path, "rb") as stream:
                 scenes = F.PDF.extract_scene(stream, b"any")
             self.assertEqual([n.name for n in scenes[0].root_node.child_nodes], ["box", "empty"])

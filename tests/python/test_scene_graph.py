@@ -365,6 +365,40 @@ class SceneTree(SceneCase):
                 orbyte.Scene.from_file(bad)
             self.assertIn("not a stand-in scene document", str(caught.exception))
 
+    def test_deep_chains(self):
+        """A chain of 100,000 nodes is built downwards and upwards, saved, opened, walked and
+        taken apart without running out of stack, and its document grows by the node, not by
+        its depth."""
+        import io
+        depth = 100000
+        scene = orbyte.Scene()
+        leaf = scene.root_node
+        for _ in range(depth):
+            leaf = leaf.create_child_node("n")
+        top = orbyte.Node("up")
+        for _ in range(depth - 1):
+            parent = orbyte.Node("up")
+            parent.add_child_node(top)
+            top = parent
+        scene.root_node.add_child_node(top)
+        self.assertEqual(top.scene, scene)
+        with self.assertRaises(RuntimeError):
+            leaf.add_child_node(scene.root_node.get_child(0))   # an ancestor, 100,000 levels up
+        with self.assertRaises(RuntimeError):
+            leaf.add_child_node(leaf)
+        stream = io.BytesIO()
+        scene.save(stream, orbyte.FileFormat.detect(io.BytesIO(b"orbyte-standin-scene 2\n"), None))
+        self.assertLess(len(stream.getvalue()), 2 * depth * 12)
+        stream.seek(0)
+        again = orbyte.Scene()
+        again.open(stream)
+        self.assertEqual(len(again.root_node.select_objects("//")), 2 * depth + 1)
+        self.assertEqual(len(again.root_node.select_objects("/n//up")), 0)
+        self.assertEqual(len(again.root_node.select_objects("//up")), depth)
+        top.parent_node = None
+        self.assertIsNone(top.scene)
+        self.assertEqual(len(scene.root_node.select_objects("//")), depth + 1)
+
     def test_groups_and_errors(self):
         self.assertEqual(orbyte.Group("g").name, "g")
         self.assertIsNone(orbyte.Group("g").parent)

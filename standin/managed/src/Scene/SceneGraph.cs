@@ -14,12 +14,15 @@ namespace Zorvik.Orbyte
 {
     /// <summary>
     /// The scene document: a root node, sub-scenes, a library of loose objects, animation
-    /// clips and poses. Saving writes the node tree as text (one node per line, indented by
+    /// clips and poses. Saving writes the node tree as text (one node per line after its
     /// depth); opening reads that text back into a new tree.
     /// </summary>
     public class Scene : SceneMembers
     {
-        internal const string FileHeader = "orbyte-standin-scene 1";
+        internal const string FileHeader = "orbyte-standin-scene 2";
+
+        // the first form of the document, indented by depth: still read
+        internal const string IndentedFileHeader = "orbyte-standin-scene 1";
 
         public Scene()
         {
@@ -192,50 +195,93 @@ namespace Zorvik.Orbyte
             return (int)value;
         }
 
-        /// <summary>The stand-in's own document: a header line, then one node per line, indented by depth.</summary>
+        /// <summary>
+        /// The stand-in's own document: a header line, then one node per line in tree order,
+        /// each its depth, a space and its line (see Node.Describe). The depth is a number rather
+        /// than an indentation so that a deep tree costs a few bytes a node, not its depth.
+        /// </summary>
         internal byte[] Document()
         {
             var text = new StringBuilder(FileHeader).Append('\n');
-            RootNode.Describe(text, 0);
+            var pending = new Stack<(Node, int)>();
+            pending.Push((RootNode, 0));
+            while (pending.Count > 0)
+            {
+                (Node node, int depth) = pending.Pop();
+                text.Append(depth).Append(' ');
+                node.Describe(text);
+                IList<Node> children = node.ChildNodes;
+                for (int i = children.Count - 1; i >= 0; i--) pending.Push((children[i], depth + 1));
+            }
             return new UTF8Encoding(false).GetBytes(text.ToString());
         }
 
-        /// <summary>Reads the stand-in's own document into a new tree; the scene is unchanged when it is malformed.</summary>
+        internal static bool IsDocumentHeader(string line) => line == FileHeader || line == IndentedFileHeader;
+
+        /// <summary>
+        /// Reads the stand-in's own document into a new tree, in either form: a depth number before
+        /// each node, or the first form's indentation by two spaces a level; the scene is unchanged
+        /// when it is malformed, and the error names the line.
+        /// </summary>
         internal void ReadDocument(byte[] data)
         {
             var reader = new StreamReader(new MemoryStream(data, false), Encoding.UTF8, false);
-            if (reader.ReadLine() != FileHeader) throw new ImportException("not a stand-in scene document");
+            string header = reader.ReadLine();
+            if (!IsDocumentHeader(header)) throw new ImportException("not a stand-in scene document");
+            bool indented = header == IndentedFileHeader;
             var root = new Node("RootNode");
             var open = new List<Node> { root };
-            bool first = true;
+            int number = 1;
             for (string line = reader.ReadLine(); line != null; line = reader.ReadLine())
             {
-                int depth = 0;
-                while (depth < line.Length && line[depth] == ' ') depth++;
-                if (depth % 2 != 0 || depth / 2 > open.Count - (first ? 1 : 0))
-                    throw new ImportException("malformed node line: " + line);
-                string name = line.Substring(depth);
-                string transform = null;
-                int tab = name.LastIndexOf('\t');
-                if (tab >= 0)
+                number++;
+                try
                 {
-                    transform = name.Substring(tab + 1);
-                    name = name.Substring(0, tab);
+                    int depth;
+                    string rest;
+                    if (indented)
+                    {
+                        int spaces = 0;
+                        while (spaces < line.Length && line[spaces] == ' ') spaces++;
+                        if (spaces % 2 != 0) throw new ImportException("malformed node line: " + Echo.Line(line));
+                        depth = spaces / 2;
+                        rest = line.Substring(spaces);
+                    }
+                    else
+                    {
+                        int space = line.IndexOf(' ');
+                        if (space <= 0 || !int.TryParse(line.AsSpan(0, space), System.Globalization.NumberStyles.None,
+                                System.Globalization.CultureInfo.InvariantCulture, out depth))
+                            throw new ImportException("malformed node line: " + Echo.Line(line));
+                        rest = line.Substring(space + 1);
+                    }
+                    bool first = number == 2;
+                    if (depth > open.Count - (first ? 1 : 0))
+                        throw new ImportException("malformed node line: " + Echo.Line(line));
+                    int tab = rest.LastIndexOf('\t');
+                    string name = tab >= 0 ? rest.Substring(0, tab) : rest;
+                    string transform = tab >= 0 ? rest.Substring(tab + 1) : null;
+                    if (!indented) name = Node.Unescape(name, line);
+                    Node made;
+                    if (first)
+                    {
+                        if (depth != 0) throw new ImportException("the first node must be the root");
+                        made = root;
+                        root.Name = name;
+                    }
+                    else
+                    {
+                        if (depth == 0) throw new ImportException("a second root node: " + Echo.Line(name));
+                        open.RemoveRange(depth, open.Count - depth);
+                        made = open[depth - 1].CreateChildNode(name);
+                        open.Add(made);
+                    }
+                    if (transform != null) made.ReadTransform(transform);
                 }
-                if (first)
+                catch (ImportException e)
                 {
-                    if (depth != 0) throw new ImportException("the first node must be the root");
-                    root.Name = name;
-                    if (transform != null) root.ReadTransform(transform);
-                    first = false;
-                    continue;
+                    throw new ImportException("scene document line " + number + ": " + e.Message);
                 }
-                int level = depth / 2;
-                if (level == 0) throw new ImportException("a second root node: " + name);
-                open.RemoveRange(level, open.Count - level);
-                Node made = open[level - 1].CreateChildNode(name);
-                if (transform != null) made.ReadTransform(transform);
-                open.Add(made);
             }
             Replace(root);
         }
@@ -268,9 +314,14 @@ namespace Zorvik.Orbyte
         private readonly EntityList _entities;
         private Node _parent;
 
+        // Made on first use: most nodes read from a file keep the identity transform and no
+        // materials or metadata, and a file of many small parts makes a node for each.
+        private Transform _transform;
+        private List<Zorvik.Orbyte.Shading.Material> _materials;
+        private List<CustomObject> _metaDatas;
+
         public Node()
         {
-            Transform = new Transform(this);
             _children = new ChildList(this);
             _entities = new EntityList(this);
         }
@@ -278,7 +329,6 @@ namespace Zorvik.Orbyte
         public Node(string name)
             : base(name)
         {
-            Transform = new Transform(this);
             _children = new ChildList(this);
             _entities = new EntityList(this);
         }
@@ -301,23 +351,33 @@ namespace Zorvik.Orbyte
         /// <summary>The attached entities, a live list that keeps each entity's parents (see EntityList).</summary>
         public IList<Entity> Entities => _entities;
 
-        public IList<CustomObject> MetaDatas { get; } = new List<CustomObject>();
+        public IList<CustomObject> MetaDatas =>
+            _metaDatas ?? System.Threading.LazyInitializer.EnsureInitialized(ref _metaDatas, () => new List<CustomObject>());
 
         /// <summary>The materials of the node's entities, in order.</summary>
-        public IList<Zorvik.Orbyte.Shading.Material> Materials { get; } = new List<Zorvik.Orbyte.Shading.Material>();
+        public IList<Zorvik.Orbyte.Shading.Material> Materials =>
+            _materials ?? System.Threading.LazyInitializer.EnsureInitialized(ref _materials,
+                () => new List<Zorvik.Orbyte.Shading.Material>());
 
         /// <summary>The first material; setting it replaces the first (None removes it).</summary>
         public Zorvik.Orbyte.Shading.Material Material
         {
-            get => Materials.Count > 0 ? Materials[0] : null;
+            get
+            {
+                List<Zorvik.Orbyte.Shading.Material> materials = _materials;
+                return materials != null && materials.Count > 0 ? materials[0] : null;
+            }
             set
             {
+                if (value == null && _materials == null) return;
                 if (Materials.Count > 0) Materials.RemoveAt(0);
                 if (value != null) Materials.Insert(0, value);
             }
         }
 
-        public Transform Transform { get; }
+        /// <summary>The local transform, one object for the node's life.</summary>
+        public Transform Transform =>
+            _transform ?? System.Threading.LazyInitializer.EnsureInitialized(ref _transform, () => new Transform(this));
 
         /// <summary>A live view: it reports the node's global transform at the time it is read.</summary>
         public GlobalTransform GlobalTransform => new GlobalTransform(this);
@@ -411,6 +471,14 @@ namespace Zorvik.Orbyte
             private Node Adoptable(Node node)
             {
                 if (node == null) throw new ArgumentNullException(nameof(node), "a child node cannot be null");
+                // a node without children has no descendant to be the owner: only the owner itself is
+                // refused, and a tree built downwards costs no walk up its depth for each new node
+                if (node._children.Count == 0)
+                {
+                    if (ReferenceEquals(node, _owner))
+                        throw new ArgumentException("a node cannot become a child of itself or of its own descendant");
+                    return node;
+                }
                 for (Node up = _owner; up != null; up = up._parent)
                 {
                     if (ReferenceEquals(up, node))
@@ -647,7 +715,8 @@ namespace Zorvik.Orbyte
                     switch (segment)
                     {
                         case "":
-                            node.Walk(Keep);
+                            // the nodes come in tree order: one already kept was kept with all below it
+                            if (!seen.Contains(node)) node.Walk(Keep);
                             break;
                         case ".":
                             Keep(node);
@@ -671,30 +740,50 @@ namespace Zorvik.Orbyte
             return current;
         }
 
+        // in tree order, without recursion: a chain of nodes may be deeper than the stack
         private void Walk(Action<Node> visit)
         {
-            visit(this);
-            foreach (Node child in _children) child.Walk(visit);
+            var pending = new Stack<Node>();
+            pending.Push(this);
+            while (pending.Count > 0)
+            {
+                Node node = pending.Pop();
+                visit(node);
+                for (int i = node._children.Count - 1; i >= 0; i--) pending.Push(node._children[i]);
+            }
         }
 
+        // Every node of one tree has the tree's scene, so a subtree that has the scene already
+        // is left as it is: adding a tree below a node of the same scene costs nothing more.
         internal void AttachTo(Scene scene)
         {
-            Scene = scene;
-            foreach (Node child in _children) child.AttachTo(scene);
+            if (ReferenceEquals(Scene, scene)) return;
+            Walk(node => node.Scene = scene);
         }
 
         /// <summary>
-        /// The node's line of the scene document: its name indented by depth, then, when its
-        /// transform is not the identity, a tab and "T x y z S x y z R w x y z" (translation,
-        /// scaling, rotation quaternion), written to read back exactly.
+        /// The node's line of the scene document (after its depth): its name, a backslash, tab,
+        /// carriage return or line feed in it written as \\, \t, \r or \n, then, when its transform
+        /// is not the identity, a tab and "T x y z S x y z R w x y z" (translation, scaling,
+        /// rotation quaternion), written to read back exactly.
         /// </summary>
-        internal void Describe(StringBuilder text, int depth)
+        internal void Describe(StringBuilder text)
         {
-            text.Append(' ', depth * 2).Append(Name ?? "");
-            Transform t = Transform;
-            Quaternion r = t.Rotation;
-            if (!t.Translation.Equals(new Vector3(0, 0, 0)) || !t.Scaling.Equals(new Vector3(1, 1, 1))
-                || !r.Equals(Quaternion.Identity))
+            Transform t = _transform;
+            foreach (char c in Name ?? "")
+            {
+                switch (c)
+                {
+                    case '\\': text.Append("\\\\"); break;
+                    case '\t': text.Append("\\t"); break;
+                    case '\r': text.Append("\\r"); break;
+                    case '\n': text.Append("\\n"); break;
+                    default: text.Append(c); break;
+                }
+            }
+            Quaternion r = t?.Rotation ?? Quaternion.Identity;
+            if (t != null && (!t.Translation.Equals(new Vector3(0, 0, 0)) || !t.Scaling.Equals(new Vector3(1, 1, 1))
+                              || !r.Equals(Quaternion.Identity)))
             {
                 string Of(double v) => v.ToString("R", System.Globalization.CultureInfo.InvariantCulture);
                 text.Append("\tT ").Append(Of(t.Translation.X)).Append(' ').Append(Of(t.Translation.Y)).Append(' ')
@@ -703,7 +792,31 @@ namespace Zorvik.Orbyte
                     .Append(' ').Append(Of(r.Y)).Append(' ').Append(Of(r.Z));
             }
             text.Append('\n');
-            foreach (Node child in _children) child.Describe(text, depth + 1);
+        }
+
+        /// <summary>A name as Describe wrote it; the line is for the error when the name is malformed.</summary>
+        internal static string Unescape(string written, string line)
+        {
+            if (written.IndexOf('\\') < 0) return written;
+            var name = new StringBuilder(written.Length);
+            for (int i = 0; i < written.Length; i++)
+            {
+                if (written[i] != '\\')
+                {
+                    name.Append(written[i]);
+                    continue;
+                }
+                char next = ++i < written.Length ? written[i] : '\0';
+                switch (next)
+                {
+                    case '\\': name.Append('\\'); break;
+                    case 't': name.Append('\t'); break;
+                    case 'r': name.Append('\r'); break;
+                    case 'n': name.Append('\n'); break;
+                    default: throw new ImportException("malformed node name: " + Echo.Line(line));
+                }
+            }
+            return name.ToString();
         }
 
         /// <summary>Sets the transform a document line describes (see Describe).</summary>
@@ -711,13 +824,16 @@ namespace Zorvik.Orbyte
         {
             string[] f = description.Split(' ');
             if (f.Length != 13 || f[0] != "T" || f[4] != "S" || f[8] != "R")
-                throw new ImportException("malformed transform: " + description);
+                throw new ImportException("malformed transform: " + Echo.Line(description));
             double At(int i) => double.TryParse(f[i], System.Globalization.NumberStyles.Float,
                 System.Globalization.CultureInfo.InvariantCulture, out double v)
-                ? v : throw new ImportException("malformed transform: " + description);
+                ? v : throw new ImportException("malformed transform: " + Echo.Line(description));
+            var rotation = new Quaternion(At(9), At(10), At(11), At(12));
+            if (rotation.Length == 0)
+                throw new ImportException("malformed transform, a rotation quaternion cannot be zero: " + Echo.Line(description));
             Transform.Translation = new Vector3(At(1), At(2), At(3));
             Transform.Scaling = new Vector3(At(5), At(6), At(7));
-            Transform.Rotation = new Quaternion(At(9), At(10), At(11), At(12));
+            Transform.Rotation = rotation;
         }
 
         public override string ToString() => "Node(" + Name + ")";

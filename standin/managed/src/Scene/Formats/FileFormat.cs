@@ -11,7 +11,7 @@ namespace Zorvik.Orbyte
     /// A file format of the registry. The registry holds one object per format, made once;
     /// every static getter hands out that object. The stand-in writes and reads the
     /// Wavefront OBJ, PLY (text and binary) and STL text formats, and its own scene document;
-    /// the other formats are known by name, extension and options only.
+    /// it reads binary STL too. The other formats are known by name, extension and options only.
     /// </summary>
     public class FileFormat : FileFormatMembers
     {
@@ -119,7 +119,7 @@ namespace Zorvik.Orbyte
         private static readonly FileFormat mayaBinary = Add("MayaBinary", "1.0", Binary, FileFormatType.Maya, ".mb",
             null, null);
         private static readonly FileFormat stlBinary = Add("STLBinary", "1.0", Binary, FileFormatType.STL, ".stl",
-            () => new StlLoadOptions(Binary), () => new StlSaveOptions(Binary));
+            () => new StlLoadOptions(Binary), () => new StlSaveOptions(Binary), reads: true);
         private static readonly FileFormat stlAscii = Add("STLASCII", "1.0", Ascii, FileFormatType.STL, ".stl",
             () => new StlLoadOptions(Ascii), () => new StlSaveOptions(Ascii), writes: true, reads: true);
         private static readonly FileFormat wavefrontObj = Add("WavefrontOBJ", "1.0", Ascii, FileFormatType.WavefrontOBJ,
@@ -182,8 +182,8 @@ namespace Zorvik.Orbyte
         private static readonly FileFormat pcdBinary = Add("PcdBinary", "0.7", Binary, FileFormatType.Pcd, ".pcd",
             null, null);
 
-        /// <summary>The stand-in's own scene document: the node tree as indented names.</summary>
-        internal static readonly FileFormat SceneDocument = Add("OrbyteSceneDocument", "1", Ascii, null, ".oscene",
+        /// <summary>The stand-in's own scene document: the node tree, one node a line after its depth.</summary>
+        internal static readonly FileFormat SceneDocument = Add("OrbyteSceneDocument", "2", Ascii, null, ".oscene",
             null, null, writes: true, reads: true);
 
         public new static IList<FileFormat> Formats => readOnlyRegistry;
@@ -258,15 +258,8 @@ namespace Zorvik.Orbyte
         public new static FileFormat Detect(string fileName)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            if (File.Exists(fileName))
-            {
-                using (var file = File.OpenRead(fileName))
-                {
-                    FileFormat found = FormatDetection.ByContent(FormatDetection.Head(file));
-                    if (found != null) return found;
-                }
-            }
-            return GetFormatByExtension(fileName);
+            if (!File.Exists(fileName)) return FormatDetection.ByName(fileName, Array.Empty<byte>());
+            using (var file = File.OpenRead(fileName)) return Detect(file, fileName);
         }
 
         /// <summary>
@@ -275,15 +268,27 @@ namespace Zorvik.Orbyte
         /// </summary>
         public new static FileFormat Detect(Stream stream, string fileName)
         {
+            byte[] head = Array.Empty<byte>();
             if (stream != null)
             {
                 long start = stream.CanSeek ? stream.Position : -1;
-                byte[] head = FormatDetection.Head(stream);
+                head = FormatDetection.Head(stream);
                 if (start >= 0) stream.Position = start;
-                FileFormat found = FormatDetection.ByContent(head);
+                // what is left of the stream: all of it when the head took less than it asked
+                // for, else known only when the stream seeks and tells its length
+                long length = head.Length < FormatDetection.HeadSize ? head.Length : -1;
+                try
+                {
+                    if (length < 0 && start >= 0) length = Math.Max(0, stream.Length - start);
+                }
+                catch (NotSupportedException)
+                {
+                    // a stream that seeks but cannot tell its length: the head alone decides
+                }
+                FileFormat found = FormatDetection.ByContent(head, length);
                 if (found != null) return found;
             }
-            return fileName == null ? null : GetFormatByExtension(fileName);
+            return fileName == null ? null : FormatDetection.ByName(fileName, head);
         }
     }
 

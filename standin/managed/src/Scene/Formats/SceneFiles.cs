@@ -1,4 +1,5 @@
 using System;
+using System.Buffers.Binary;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
@@ -69,10 +70,81 @@ namespace Zorvik.Orbyte.Formats
         public static int ParseInt(string text) => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
     }
 
+    /// <summary>How an error shows a damaged line of an input.</summary>
+    internal static class Echo
+    {
+        public const int Length = 80;
+
+        /// <summary>
+        /// The line quoted and escaped as Python's repr shows a string (a control byte is \x00,
+        /// a tab \t), cut after about Length characters with "..." after the quote, so that
+        /// no byte of the input reaches a terminal raw and a long line stays readable.
+        /// </summary>
+        public static string Line(string line)
+        {
+            if (line == null) return "None";
+            char quote = line.IndexOf('\'') >= 0 && line.IndexOf('"') < 0 ? '"' : '\'';
+            var text = new StringBuilder().Append(quote);
+            int i = 0;
+            for (; i < line.Length; i++)
+            {
+                string piece = Piece(line, ref i, quote);
+                if (text.Length - 1 + piece.Length > Length)
+                {
+                    text.Append(quote).Append("...");
+                    return text.ToString();
+                }
+                text.Append(piece);
+            }
+            return text.Append(quote).ToString();
+        }
+
+        private static string Piece(string line, ref int i, char quote)
+        {
+            char c = line[i];
+            switch (c)
+            {
+                case '\\': return "\\\\";
+                case '\t': return "\\t";
+                case '\n': return "\\n";
+                case '\r': return "\\r";
+            }
+            if (c == quote) return "\\" + c;
+            if (char.IsHighSurrogate(c) && i + 1 < line.Length && char.IsLowSurrogate(line[i + 1]))
+            {
+                int code = char.ConvertToUtf32(c, line[i + 1]);
+                i++;
+                return Printable(CharUnicodeInfo.GetUnicodeCategory(code)) ? char.ConvertFromUtf32(code)
+                    : "\\U" + code.ToString("x8", CultureInfo.InvariantCulture);
+            }
+            if (c == ' ' || (c != '\u007f' && Printable(CharUnicodeInfo.GetUnicodeCategory(c)))) return c.ToString();
+            return c < 0x100 ? "\\x" + ((int)c).ToString("x2", CultureInfo.InvariantCulture)
+                : "\\u" + ((int)c).ToString("x4", CultureInfo.InvariantCulture);
+        }
+
+        private static bool Printable(UnicodeCategory category)
+        {
+            switch (category)
+            {
+                case UnicodeCategory.Control:
+                case UnicodeCategory.Format:
+                case UnicodeCategory.Surrogate:
+                case UnicodeCategory.PrivateUse:
+                case UnicodeCategory.OtherNotAssigned:
+                case UnicodeCategory.LineSeparator:
+                case UnicodeCategory.ParagraphSeparator:
+                case UnicodeCategory.SpaceSeparator:
+                    return false;
+                default:
+                    return true;
+            }
+        }
+    }
+
     /// <summary>Recognises what the stand-in writes and reads from the first bytes of a file.</summary>
     internal static class FormatDetection
     {
-        private const int HeadSize = 4096;
+        public const int HeadSize = 4096;
 
         private static readonly HashSet<string> objStatements = new HashSet<string>
         {
@@ -93,16 +165,19 @@ namespace Zorvik.Orbyte.Formats
             return head;
         }
 
-        public static FileFormat ByContent(byte[] head)
+        /// <summary>
+        /// The format the first bytes show; the length is the whole input's, -1 when it is not
+        /// known (a stream that cannot seek, longer than the head).
+        /// </summary>
+        public static FileFormat ByContent(byte[] head, long length)
         {
             string text = Encoding.ASCII.GetString(head);
-            if (text.StartsWith(Scene.FileHeader + "\n", StringComparison.Ordinal) || text == Scene.FileHeader)
-                return FileFormat.SceneDocument;
+            if (Scene.IsDocumentHeader(text.Split('\n')[0])) return FileFormat.SceneDocument;
             if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r\n", StringComparison.Ordinal))
                 return FileFormat.PLY;
             if (text.StartsWith("%PDF-", StringComparison.Ordinal)) return FileFormat.PDF;
-            if (text.StartsWith("solid", StringComparison.Ordinal) && (text.Length == 5 || char.IsWhiteSpace(text[5])))
-                return FileFormat.STLASCII;
+            if (StlFiles.IsBinary(head, length)) return FileFormat.STLBinary;
+            if (StlFiles.BeginsAsText(text)) return FileFormat.STLASCII;
             foreach (string raw in text.Split('\n'))
             {
                 string line = raw.Trim();
@@ -111,6 +186,27 @@ namespace Zorvik.Orbyte.Formats
                 return objStatements.Contains(keyword) ? FileFormat.WavefrontOBJ : null;
             }
             return null;
+        }
+
+        /// <summary>
+        /// The format the file name's extension names, for content that showed none; an STL
+        /// name over content that is not text is the binary form.
+        /// </summary>
+        public static FileFormat ByName(string fileName, byte[] head)
+        {
+            FileFormat named = FileFormat.GetFormatByExtension(fileName);
+            return named == FileFormat.STLASCII && !IsText(head, head.Length) ? FileFormat.STLBinary : named;
+        }
+
+        /// <summary>Whether the bytes could be text: no control byte but tab, line and page ends.</summary>
+        public static bool IsText(byte[] data, int count)
+        {
+            for (int i = 0; i < count; i++)
+            {
+                byte b = data[i];
+                if (b < 0x20 && b != (byte)'\t' && b != (byte)'\n' && b != (byte)'\r' && b != 0x0b && b != 0x0c) return false;
+            }
+            return true;
         }
     }
 
@@ -182,10 +278,11 @@ namespace Zorvik.Orbyte.Formats
                 return;
             }
             Readable(format);
-            List<ScenePart> parts;
-            if (format == FileFormat.WavefrontOBJ) parts = ObjFiles.Read(data, options as ObjLoadOptions);
+            IEnumerable<ScenePart> parts;
+            if (format == FileFormat.WavefrontOBJ) parts = ObjFiles.Read(data, options as ObjLoadOptions, fileName);
             else if (format == FileFormat.PLY) parts = new List<ScenePart> { PlyFiles.Read(data, options as PlyLoadOptions) };
             else if (format == FileFormat.STLASCII) parts = StlFiles.Read(data, options as StlLoadOptions);
+            else if (format == FileFormat.STLBinary) parts = StlFiles.ReadBinary(data, options as StlLoadOptions);
             else if (format == FileFormat.PDF)
             {
                 List<byte[]> blocks = PdfContainer.Blocks(data);
@@ -216,8 +313,12 @@ namespace Zorvik.Orbyte.Formats
         public static Mesh MeshOf(ScenePart part)
         {
             var mesh = new Mesh(part.Name);
+            // sized once: a mesh read from a file holds its points and polygons without spare room
+            ((List<Vector4>)mesh.ControlPoints).Capacity = part.Points.Count;
+            ((List<int[]>)mesh.Polygons).Capacity = part.Polygons.Count;
             foreach (Vector3 p in part.Points) mesh.ControlPoints.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
-            foreach (int[] polygon in part.Polygons) mesh.CreatePolygon(polygon);
+            // a part's polygons are arrays its reader made for it alone: the mesh takes them as they are
+            foreach (int[] polygon in part.Polygons) mesh.Polygons.Add(polygon);
             return mesh;
         }
 
@@ -448,13 +549,20 @@ namespace Zorvik.Orbyte.Formats
             return Encoding.UTF8.GetBytes(text.ToString());
         }
 
-        public static List<ScenePart> Read(byte[] data, ObjLoadOptions options)
+        /// <summary>
+        /// The objects of an OBJ input. A "usemtl" holds for what follows, across "o" and "g",
+        /// until the next one. With the file's name, the diffuse colours ("Kd") of its material
+        /// libraries ("mtllib") are read from beside it (see MaterialColours).
+        /// </summary>
+        public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             double scale = options?.Scale ?? 1.0;
             var parts = new List<ScenePart>();
             var vertices = new List<Vector3>();
+            var libraries = new List<string>();
             ScenePart current = null;
+            string material = null;
             Dictionary<int, int> local = null;
             int number = 0;
             foreach (string raw in Encoding.UTF8.GetString(data).Split('\n'))
@@ -471,7 +579,7 @@ namespace Zorvik.Orbyte.Formats
                         case "o":
                         case "g":
                             string statement = line.TrimStart();
-                            current = new ScenePart { Name = statement.Length > 2 ? statement.Substring(2) : "" };
+                            current = new ScenePart { Name = statement.Length > 2 ? statement.Substring(2) : "", Material = material };
                             local = new Dictionary<int, int>();
                             parts.Add(current);
                             break;
@@ -484,17 +592,17 @@ namespace Zorvik.Orbyte.Formats
                         case "p":
                             if (current == null)
                             {
-                                current = new ScenePart { Name = "" };
+                                current = new ScenePart { Name = "", Material = material };
                                 local = new Dictionary<int, int>();
                                 parts.Add(current);
                             }
                             var polygon = new int[fields.Length - 1];
                             for (int i = 1; i < fields.Length; i++)
                             {
-                                int index = Numbers.ParseInt(fields[i].Split('/')[0]);
-                                index = index < 0 ? vertices.Count + index : index - 1;
+                                int written = Numbers.ParseInt(fields[i].Split('/')[0]);
+                                int index = written < 0 ? vertices.Count + written : written - 1;
                                 if (index < 0 || index >= vertices.Count)
-                                    throw new ImportException("OBJ line " + number + ": no vertex " + fields[i]);
+                                    throw new ImportException("OBJ line " + number + ": no vertex " + written);
                                 if (!local.TryGetValue(index, out int mine))
                                 {
                                     mine = current.Points.Count;
@@ -506,16 +614,116 @@ namespace Zorvik.Orbyte.Formats
                             if (fields[0] == "f") current.Polygons.Add(polygon);
                             break;
                         case "usemtl":
-                            if (current != null) current.Material = trimmed.Substring(6).Trim();
+                            material = trimmed.Substring(6).Trim();
+                            if (current != null) current.Material = material;
+                            break;
+                        case "mtllib":
+                            libraries.Add(trimmed.Substring(6).Trim());
                             break;
                     }
                 }
                 catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
                 {
-                    throw new ImportException("OBJ line " + number + " is malformed: " + trimmed);
+                    throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(trimmed));
+                }
+            }
+            bool materials = options?.EnableMaterials ?? true;
+            if (fileName != null && materials && parts.Any(p => p.Material != null))
+            {
+                Dictionary<string, Vector3> colours = MaterialColours(Path.GetDirectoryName(Path.GetFullPath(fileName)), libraries);
+                foreach (ScenePart part in parts)
+                {
+                    if (part.Material != null && colours.TryGetValue(part.Material, out Vector3 colour)) part.Diffuse = colour;
                 }
             }
             return parts;
+        }
+
+        /// <summary>
+        /// The diffuse colour of each material of the libraries found in the folder. A library is
+        /// named by the rest of its "mtllib" line, or else by each word of it; only a plain file
+        /// name is looked for, in the folder itself (a name with a path separator, "." or ".."
+        /// is passed over, so that no name reaches outside the folder), and a library that is
+        /// not there, or not a file of some size, is no error: the materials keep no colour.
+        /// </summary>
+        private static Dictionary<string, Vector3> MaterialColours(string folder, List<string> libraries)
+        {
+            var colours = new Dictionary<string, Vector3>(StringComparer.Ordinal);
+            var read = new HashSet<string>(StringComparer.Ordinal);
+            foreach (string named in libraries)
+            {
+                byte[] library = Companion(folder, named);
+                if (library != null)
+                {
+                    if (read.Add(named)) ReadColours(named, library, colours);
+                    continue;
+                }
+                foreach (string word in named.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries))
+                {
+                    if (word == named || !read.Add(word)) continue;
+                    library = Companion(folder, word);
+                    if (library != null) ReadColours(word, library, colours);
+                }
+            }
+            return colours;
+        }
+
+        // A pipe or a device reports no size (and opening a pipe would wait for a writer), so only
+        // a file of some size is opened, through its links, and no more than that size is read.
+        private static byte[] Companion(string folder, string name)
+        {
+            if (name.Length == 0 || name == "." || name == ".." || name.IndexOfAny(new[] { '/', '\\', '\0' }) >= 0) return null;
+            try
+            {
+                FileSystemInfo found = new FileInfo(Path.Combine(folder, name));
+                if (found.LinkTarget != null) found = found.ResolveLinkTarget(true);
+                if (!(found is FileInfo file) || !file.Exists || file.Length == 0) return null;
+                using (var stream = new FileStream(file.FullName, FileMode.Open, FileAccess.Read, FileShare.Read))
+                {
+                    var data = new byte[Math.Min(file.Length, int.MaxValue)];
+                    int filled = 0;
+                    for (int got; filled < data.Length && (got = stream.Read(data, filled, data.Length - filled)) > 0;) filled += got;
+                    Array.Resize(ref data, filled);
+                    return data;
+                }
+            }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+            {
+                return null;
+            }
+        }
+
+        private static void ReadColours(string library, byte[] data, Dictionary<string, Vector3> colours)
+        {
+            string material = null;
+            int number = 0;
+            foreach (string raw in Encoding.UTF8.GetString(data).Split('\n'))
+            {
+                number++;
+                string line = raw.Trim();
+                if (line.Length == 0 || line[0] == '#') continue;
+                string[] fields = line.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
+                if (fields[0] == "newmtl")
+                {
+                    material = line.Substring(6).Trim();
+                }
+                else if (fields[0] == "Kd" && material != null)
+                {
+                    // one value stands for all three; a spectral or CIE XYZ colour is not read
+                    try
+                    {
+                        if (fields[1] == "spectral" || fields[1] == "xyz") continue;
+                        double r = Numbers.Parse(fields[1]);
+                        colours[material] = fields.Length == 2 ? new Vector3(r, r, r)
+                            : new Vector3(r, Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
+                    }
+                    catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
+                    {
+                        throw new ImportException("OBJ material library " + Echo.Line(library) + " line " + number
+                                                  + " is malformed: " + Echo.Line(line));
+                    }
+                }
+            }
         }
     }
 
@@ -603,45 +811,69 @@ namespace Zorvik.Orbyte.Formats
         public static ScenePart Read(byte[] data, PlyLoadOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
-            int end = IndexOf(data, "end_header\n");
-            if (end < 0) throw new ImportException("PLY: no end of header");
-            string[] lines = Encoding.UTF8.GetString(data, 0, end).Replace("\r", "").Split('\n');
-            if (lines[0] != "ply") throw new ImportException("PLY: not a PLY file");
+            // the header's lines end in a line feed, or a carriage return and a line feed
+            var lines = new List<string>();
+            int body = -1;
+            for (int start = 0; start < data.Length;)
+            {
+                int feed = Array.IndexOf(data, (byte)'\n', start);
+                if (feed < 0) break;
+                string line = Encoding.UTF8.GetString(data, start, feed - start).TrimEnd('\r');
+                start = feed + 1;
+                if (line.TrimEnd() == "end_header")
+                {
+                    body = start;
+                    break;
+                }
+                lines.Add(line);
+            }
+            if (body < 0) throw new ImportException("PLY: no end of header");
+            if (lines.Count == 0 || lines[0].TrimEnd() != "ply") throw new ImportException("PLY: not a PLY file");
             var part = new ScenePart { Name = "" };
             var elements = new List<Element>();
             string format = null;
-            try
+            for (int number = 2; number <= lines.Count; number++)
             {
-                foreach (string line in lines.Skip(1))
+                string line = lines[number - 1];
+                string[] f = line.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries);
+                if (f.Length == 0) continue;
+                try
                 {
-                    string[] f = line.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries);
-                    if (f.Length == 0) continue;
                     switch (f[0])
                     {
                         case "format": format = f[1]; break;
                         case "comment":
-                            if (f.Length > 1 && f[1] == "name") part.Name = line.Substring(line.IndexOf("name", StringComparison.Ordinal) + 5);
+                            // "comment name" alone names nothing: the name is empty
+                            if (f.Length > 1 && f[1] == "name")
+                            {
+                                int after = line.IndexOf("name", StringComparison.Ordinal) + 5;
+                                part.Name = after < line.Length ? line.Substring(after) : "";
+                            }
                             break;
-                        case "element": elements.Add(new Element { Name = f[1], Count = Numbers.ParseInt(f[2]) }); break;
+                        case "element":
+                            int count = Numbers.ParseInt(f[2]);
+                            if (count < 0) throw new FormatException("a negative count");
+                            elements.Add(new Element { Name = f[1], Count = count });
+                            break;
                         case "property":
                             var property = f[1] == "list"
                                 ? new Property { CountType = f[2], Type = f[3], Name = f[4] }
                                 : new Property { Type = f[1], Name = f[2] };
-                            elements.Last().Properties.Add(property);
+                            if (elements.Count == 0) throw new FormatException("a property before any element");
+                            elements[elements.Count - 1].Properties.Add(property);
                             break;
                     }
                 }
-            }
-            catch (Exception e) when (e is FormatException || e is IndexOutOfRangeException || e is InvalidOperationException
-                                      || e is OverflowException)
-            {
-                throw new ImportException("PLY: malformed header");
+                catch (Exception e) when (e is FormatException || e is IndexOutOfRangeException || e is OverflowException)
+                {
+                    throw new ImportException("PLY header line " + number + " is malformed: " + Echo.Line(line));
+                }
             }
             if (format != "ascii" && format != "binary_little_endian")
                 throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
             var values = format == "ascii"
-                ? (IValueSource)new TextValues(Encoding.ASCII.GetString(data, end + 11, data.Length - end - 11))
-                : new BinaryValues(data, end + 11);
+                ? (IValueSource)new TextValues(Encoding.ASCII.GetString(data, body, data.Length - body))
+                : new BinaryValues(data, body);
             try
             {
                 for (int e = 0; e < elements.Count; e++)
@@ -684,18 +916,6 @@ namespace Zorvik.Orbyte.Formats
             }
             SceneExchange.Check(part, "PLY");
             return part;
-        }
-
-        private static int IndexOf(byte[] data, string marker)
-        {
-            byte[] m = Encoding.ASCII.GetBytes(marker);
-            for (int i = 0; i + m.Length <= data.Length; i++)
-            {
-                int j = 0;
-                while (j < m.Length && data[i + j] == m[j]) j++;
-                if (j == m.Length) return i;
-            }
-            return -1;
         }
 
         private interface IValueSource
@@ -787,63 +1007,169 @@ namespace Zorvik.Orbyte.Formats
             return length == 0 ? new Vector3(0, 0, 0) : new Vector3(nx / length, ny / length, nz / length);
         }
 
-        /// <summary>Each solid becomes a part; equal vertices within a solid become one point.</summary>
-        public static List<ScenePart> Read(byte[] data, StlLoadOptions options)
+        // Binary STL: an 80-byte header, the facet count (uint32), then 50 bytes a facet: the
+        // normal, three vertices (float32 x, y, z each) and a 16-bit attribute, little-endian.
+        private const int BinaryHeader = 80, BinaryStart = 84, FacetSize = 50;
+
+        /// <summary>Whether text begins as STL text does: "solid", alone or before a space.</summary>
+        public static bool BeginsAsText(string text) =>
+            text.StartsWith("solid", StringComparison.Ordinal) && (text.Length == 5 || char.IsWhiteSpace(text[5]));
+
+        /// <summary>
+        /// Whether the input (its head, and its whole length or -1) is a binary STL. The header
+        /// may begin with "solid" as the text does, so the length decides: the count's facets
+        /// fill the input exactly, and a header that begins as text is binary only when the
+        /// head is not text. Without the length, only a head beginning as text that is not text.
+        /// </summary>
+        public static bool IsBinary(byte[] head, long length)
+        {
+            if (head.Length < BinaryStart) return false;
+            bool text = BeginsAsText(Encoding.ASCII.GetString(head, 0, 6));
+            if (length < 0) return text && !FormatDetection.IsText(head, head.Length);
+            if (BinaryStart + FacetSize * (long)BinaryPrimitives.ReadUInt32LittleEndian(head.AsSpan(BinaryHeader)) != length) return false;
+            return !text || !FormatDetection.IsText(head, head.Length);
+        }
+
+        private static string BinaryCount(byte[] data)
+        {
+            uint count = BinaryPrimitives.ReadUInt32LittleEndian(data.AsSpan(BinaryHeader));
+            return ": its count of " + count + " facets takes " + (BinaryStart + FacetSize * (long)count)
+                   + " bytes with the header, the input has " + data.Length;
+        }
+
+        /// <summary>
+        /// A binary STL as one part named by its header (up to a zero byte, without a leading
+        /// "solid"); equal vertices become one point. The count is checked against the input's
+        /// length before anything is made.
+        /// </summary>
+        public static List<ScenePart> ReadBinary(byte[] data, StlLoadOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
-            var parts = new List<ScenePart>();
+            if (data.Length < BinaryStart)
+                throw new ImportException("STL: a binary STL begins with " + BinaryStart + " bytes of header and facet count; the input has "
+                                          + data.Length);
+            uint count = BinaryPrimitives.ReadUInt32LittleEndian(data.AsSpan(BinaryHeader));
+            if (BinaryStart + FacetSize * (long)count != data.Length) throw new ImportException("STL: not a binary STL" + BinaryCount(data));
+            int named = Array.IndexOf(data, (byte)0, 0, BinaryHeader);
+            string name = Encoding.UTF8.GetString(data, 0, named < 0 ? BinaryHeader : named).Trim();
+            if (BeginsAsText(name)) name = name.Substring(5).Trim();
+            var part = new ScenePart { Name = name };
+            part.Polygons.Capacity = (int)count;
+            var seen = new Dictionary<Vector3, int>();
+            for (int facet = 0, at = BinaryStart + 12; facet < count; facet++, at += FacetSize)
+            {
+                var polygon = new int[3];
+                for (int corner = 0; corner < 3; corner++)
+                {
+                    int o = at + 12 * corner;
+                    var p = new Vector3(BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o)),
+                                        BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 4)),
+                                        BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 8)));
+                    if (flip) p = SceneExchange.FlipForLoad(p);
+                    if (!seen.TryGetValue(p, out int index))
+                    {
+                        index = part.Points.Count;
+                        seen[p] = index;
+                        part.Points.Add(p);
+                    }
+                    polygon[corner] = index;
+                }
+                part.Polygons.Add(polygon);
+            }
+            return new List<ScenePart> { part };
+        }
+
+        /// <summary>
+        /// Each solid becomes a part, handed on as soon as it ends; equal vertices within a solid
+        /// become one point. The lines are taken from the bytes one at a time, their numbers
+        /// parsed where they stand: the input is not copied, so a file of many small solids
+        /// costs the parts it makes and little more.
+        /// </summary>
+        public static IEnumerable<ScenePart> Read(byte[] data, StlLoadOptions options)
+        {
+            bool flip = options?.FlipCoordinateSystem ?? false;
+            int begin = 0;
+            while (begin < data.Length && IsSpace(data[begin])) begin++;
+            if (!BeginsAsText(Encoding.ASCII.GetString(data, begin, Math.Min(6, data.Length - begin)))
+                || !FormatDetection.IsText(data, Math.Min(data.Length, FormatDetection.HeadSize)))
+                throw new ImportException("STL: neither STL text (which begins with \"solid\") nor a binary STL"
+                                          + (data.Length >= BinaryStart ? BinaryCount(data) : ""));
             ScenePart current = null;
             Dictionary<Vector3, int> seen = null;
             var facet = new List<int>();
             int number = 0;
-            foreach (string raw in Encoding.UTF8.GetString(data).Split('\n'))
+            for (int start = 0; start < data.Length;)
             {
+                int end = Array.IndexOf(data, (byte)'\n', start);
+                if (end < 0) end = data.Length;
                 number++;
-                string line = raw.Trim();
-                if (line.Length == 0) continue;
-                string[] f = line.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
-                try
+                int from = start, to = end;
+                start = end + 1;
+                while (from < to && IsSpace(data[from])) from++;
+                while (to > from && IsSpace(data[to - 1])) to--;
+                if (from == to) continue;
+                ReadOnlySpan<byte> rest = data.AsSpan(from, to - from);
+                ReadOnlySpan<byte> keyword = Word(ref rest);
+                if (keyword.SequenceEqual("solid"u8))
                 {
-                    switch (f[0])
-                    {
-                        case "solid":
-                            current = new ScenePart { Name = line.Length > 6 ? line.Substring(6) : "" };
-                            seen = new Dictionary<Vector3, int>();
-                            break;
-                        case "outer":
-                            facet.Clear();
-                            break;
-                        case "vertex":
-                            if (current == null) throw new ImportException("STL line " + number + ": a vertex outside a solid");
-                            var p = new Vector3(Numbers.Parse(f[1]), Numbers.Parse(f[2]), Numbers.Parse(f[3]));
-                            if (flip) p = SceneExchange.FlipForLoad(p);
-                            if (!seen.TryGetValue(p, out int index))
-                            {
-                                index = current.Points.Count;
-                                seen[p] = index;
-                                current.Points.Add(p);
-                            }
-                            facet.Add(index);
-                            break;
-                        case "endloop":
-                            if (current == null || facet.Count < 3)
-                                throw new ImportException("STL line " + number + ": a facet needs three vertices");
-                            current.Polygons.Add(facet.ToArray());
-                            break;
-                        case "endsolid":
-                            if (current != null) parts.Add(current);
-                            current = null;
-                            break;
-                    }
+                    if (current != null)
+                        throw new ImportException("STL line " + number + ": the solid " + Echo.Line(current.Name) + " has no end before the next");
+                    current = new ScenePart { Name = to - from > 6 ? Encoding.UTF8.GetString(data, from + 6, to - from - 6) : "" };
+                    seen = new Dictionary<Vector3, int>();
                 }
-                catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
+                else if (keyword.SequenceEqual("outer"u8))
                 {
-                    throw new ImportException("STL line " + number + " is malformed: " + line);
+                    facet.Clear();
+                }
+                else if (keyword.SequenceEqual("vertex"u8))
+                {
+                    if (current == null) throw new ImportException("STL line " + number + ": a vertex outside a solid");
+                    if (!Coordinate(ref rest, out double x) || !Coordinate(ref rest, out double y) || !Coordinate(ref rest, out double z))
+                        throw new ImportException("STL line " + number + " is malformed: "
+                                                  + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
+                    var p = new Vector3(x, y, z);
+                    if (flip) p = SceneExchange.FlipForLoad(p);
+                    if (!seen.TryGetValue(p, out int index))
+                    {
+                        index = current.Points.Count;
+                        seen[p] = index;
+                        current.Points.Add(p);
+                    }
+                    facet.Add(index);
+                }
+                else if (keyword.SequenceEqual("endloop"u8))
+                {
+                    if (current == null || facet.Count < 3)
+                        throw new ImportException("STL line " + number + ": a facet needs three vertices");
+                    current.Polygons.Add(facet.ToArray());
+                }
+                else if (keyword.SequenceEqual("endsolid"u8) && current != null)
+                {
+                    ScenePart done = current;
+                    current = null;
+                    seen = null;
+                    yield return done;
                 }
             }
-            if (current != null) throw new ImportException("STL: the solid " + current.Name + " has no end");
-            return parts;
+            if (current != null) throw new ImportException("STL: the solid " + Echo.Line(current.Name) + " has no end");
         }
+
+        private static bool IsSpace(byte b) => b == (byte)' ' || (b >= (byte)'\t' && b <= (byte)'\r');
+
+        // the next word of the line, the line's rest after it
+        private static ReadOnlySpan<byte> Word(ref ReadOnlySpan<byte> line)
+        {
+            int from = 0;
+            while (from < line.Length && IsSpace(line[from])) from++;
+            int to = from;
+            while (to < line.Length && !IsSpace(line[to])) to++;
+            ReadOnlySpan<byte> word = line.Slice(from, to - from);
+            line = line.Slice(to);
+            return word;
+        }
+
+        private static bool Coordinate(ref ReadOnlySpan<byte> line, out double value) =>
+            double.TryParse(Word(ref line), NumberStyles.Float, CultureInfo.InvariantCulture, out value);
     }
 
     /// <summary>
