@@ -1322,6 +1322,69 @@ class EveryDrawnEntitySaves(support.HandleAccounting):
         return stream.getvalue()
 
 
+class DeepChains(support.HandleAccounting):
+    """A chain of nodes far deeper than the stack is saved, rendered, boxed and given
+    attributes: each walk goes down it once, and every point lands at its node's place."""
+
+    DEPTH = 100000
+    EVERY = 1000
+
+    def test_a_chain_saves_renders_and_boxes_in_place(self):
+        # node i (1 at the top) moves by t(i); a triangle hangs at every 1000th node and the
+        # leaf, so its points land moved by the sum of the moves down to it
+        def move(i):
+            return (i % 3 - 1, 2 * (i % 2) - 1, i % 5 - 2)
+
+        facing = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]   # faces +Z, towards the camera below
+        scene = orbyte.Scene()
+        node, total, expected = scene.root_node, (0, 0, 0), {}
+        for i in range(1, self.DEPTH + 1):
+            placed = i % self.EVERY == 0
+            node = node.create_child_node("m%d" % i if placed else "n")
+            step = move(i)
+            node.transform.translation = vec3(*step)
+            total = tuple(a + b for a, b in zip(total, step))
+            if placed:
+                node.add_entity(mesh_of("t%d" % i, facing, [(0, 1, 2)]))
+                expected["m%d" % i] = [tuple(a + b for a, b in zip(p, total)) for p in facing]
+        self.assertEqual(len(expected), self.DEPTH // self.EVERY)
+        leaf = "m%d" % self.DEPTH
+
+        objects = obj_objects(saved(scene, F.WAVEFRONT_OBJ).decode())
+        self.assertEqual({name: points for name, (points, _) in objects.items() if points}, expected)
+        self.assertEqual(objects["n"], ([], []))
+        self.assertEqual(stl_triangles(saved(scene, F.STLASCII).decode()), {k: [v] for k, v in expected.items()})
+        points, faces = ply_body(saved(scene, f.PlySaveOptions(orbyte.FileContentType.ASCII)))
+        self.assertEqual(points, [p for i in range(self.EVERY, self.DEPTH + 1, self.EVERY) for p in expected["m%d" % i]])
+        self.assertEqual(faces, [[3 * k, 3 * k + 1, 3 * k + 2] for k in range(len(expected))])
+
+        every = [p for triangle in expected.values() for p in triangle]
+        box = scene.root_node.get_bounding_box()
+        self.assertEqual((box.minimum.x, box.minimum.y, box.minimum.z), tuple(min(p[a] for p in every) for a in range(3)))
+        self.assertEqual((box.maximum.x, box.maximum.y, box.maximum.z), tuple(max(p[a] for p in every) for a in range(3)))
+
+        # the leaf's triangle fills the middle of a view from 5 in front of it; the camera
+        # hangs at the top, so the picture shows the chain's placement, not the camera's
+        r = orbyte.render
+        camera = orbyte.entities.Camera("camera")
+        camera.direction = vec3(0, 0, -1)
+        x, y, z = expected[leaf][0]
+        scene.root_node.create_child_node("camera", camera, None).transform.translation = vec3(x + 0.25, y + 0.25, z + 5)
+        bitmap = r.TextureData(16, 16, r.PixelFormat.R8G8B8A8)
+        options = orbyte.ImageRenderOptions()
+        options.background_color = vec3(0, 0, 0)
+        scene.render(camera, bitmap, options)
+        pixels = bytes(bitmap.data)
+        self.assertNotEqual(pixels[(8 * 16 + 8) * 4:(8 * 16 + 8) * 4 + 3], b"\0\0\0")
+        self.assertEqual(pixels[:3], b"\0\0\0")
+
+        # the attribute reader finds a node by name all the way down
+        F.RVM_TEXT.load_attributes(scene, io.BytesIO(("NEW %s\n  depth := %d\nEND\n" % (leaf, self.DEPTH)).encode()), "rvm:")
+        self.assertEqual(node.name, leaf)
+        self.assertEqual(node.get_property("rvm:depth"), str(self.DEPTH))
+        del scene, node, camera, bitmap, box
+
+
 class InvalidPolygons(support.HandleAccounting):
     """A mesh may be built in any order, so it may hold polygons no file can: every writer
     refuses them before it writes a byte, naming the node and the polygon."""
