@@ -909,6 +909,36 @@ class Readers(support.HandleAccounting):
                 self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
         del scene
 
+    def test_ply_counts_are_bounded_by_the_data(self):
+        import struct
+        points = ["element vertex 3", "property double x", "property double y", "property double z"]
+        faces = ["element face 1", "property list uchar int vertex_indices"]
+        body_text = b"0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"
+        body_binary = struct.pack("<9dB3i", 0, 0, 0, 1, 0, 0, 0, 1, 0, 3, 0, 1, 2)
+        triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2]])
+        # an element without properties holds nothing, whatever its count: the next are read as usual
+        for form, body in (("ascii", body_text), ("binary_little_endian", body_binary)):
+            with self.subTest(form):
+                data = "\n".join(["ply", "format %s 1.0" % form] + points + ["element nothing 2147483647"] + faces
+                                 + ["end_header", ""]).encode() + body
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(data))
+                self.assertEqual(children(scene), [("", triangle)])
+        # a count of rows the bytes after the header cannot hold is refused before a row is made:
+        # the vertex element makes a point per row even without properties
+        cases = [
+            ("vertices without properties", ["element vertex 10000000"], b"", "vertex", 10000000),
+            ("vertices past the data", ["element vertex 2147483647"] + points[1:], body_text, "vertex", 2147483647),
+            ("faces past the data", points + ["element face 2000000000"] + faces[1:], body_text, "face", 2000000000),
+        ]
+        for label, lines, body, element, count in cases:
+            with self.subTest(label):
+                data = "\n".join(["ply", "format ascii 1.0"] + lines + ["end_header", ""]).encode() + body
+                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data)))
+                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): PLY: the element '%s' declares %d "
+                                 "rows, and %d bytes follow the header" % (element, count, len(body)))
+        del scene
+
     def test_scene_documents(self):
         # the first form, indented by depth, is still read
         old = ("orbyte-standin-scene 1\nRootNode\n  a\tT 1 2 3 S 1 1 1 R 1 0 0 0\n    b\n  c\n").encode()

@@ -874,6 +874,14 @@ namespace Zorvik.Orbyte.Formats
                 {
                     Element element = elements[e];
                     bool isVertex = e == 0 || element.Name == "vertex";
+                    // rows without values hold nothing to read or make
+                    if (element.Properties.Count == 0 && !isVertex) continue;
+                    // every row of values takes a byte at least, so a count beyond the bytes left is
+                    // refused before any row is read or made (the vertex element's rows make points
+                    // even without values: its count is bounded by the input all the same)
+                    if (element.Count > data.Length - body)
+                        throw new ImportException("PLY: the element " + Echo.Line(element.Name) + " declares " + element.Count
+                                                  + " rows, and " + (data.Length - body) + " bytes follow the header");
                     for (int row = 0; row < element.Count; row++)
                     {
                         double x = 0, y = 0, z = 0;
