@@ -356,7 +356,7 @@ namespace Zorvik.Orbyte
         private EntityList EntityItems =>
             _entities ?? System.Threading.LazyInitializer.EnsureInitialized(ref _entities, () => new EntityList(this));
 
-        // without making the list
+        // for walks, without making the list of a leaf
         internal int ChildCount => _children?.Count ?? 0;
 
         internal Node ChildAt(int index) => _children[index];

@@ -1392,7 +1392,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 Node node = stack.Pop();
                 found.Add(node);
-                for (int i = node.ChildNodes.Count - 1; i >= 0; i--) stack.Push(node.ChildNodes[i]);
+                for (int i = node.ChildCount - 1; i >= 0; i--) stack.Push(node.ChildAt(i));
             }
             return found;
         }

@@ -209,7 +209,7 @@ namespace Zorvik.Orbyte.Render
                 Node node = pending.Pop();
                 if (!seen.Add(node)) continue;
                 foreach (Entity entity in new List<Entity>(node.Entities)) yield return (node, entity);
-                for (int i = node.ChildNodes.Count - 1; i >= 0; i--) pending.Push(node.ChildNodes[i]);
+                for (int i = node.ChildCount - 1; i >= 0; i--) pending.Push(node.ChildAt(i));
             }
         }
 

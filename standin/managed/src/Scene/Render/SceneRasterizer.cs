@@ -187,7 +187,7 @@ namespace Zorvik.Orbyte.Render
                         shapes.Add((node, entity));
                     }
                 }
-                for (int i = node.ChildNodes.Count - 1; i >= 0; i--) pending.Push(node.ChildNodes[i]);
+                for (int i = node.ChildCount - 1; i >= 0; i--) pending.Push(node.ChildAt(i));
             }
             return (lights, shapes);
         }
