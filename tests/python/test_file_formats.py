@@ -909,6 +909,36 @@ class Readers(support.HandleAccounting):
                 self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
         del scene
 
+    def test_ply_counts_are_bounded_by_the_data(self):
+        import struct
+        points = ["element vertex 3", "property double x", "property double y", "property double z"]
+        faces = ["element face 1", "property list uchar int vertex_indices"]
+        body_text = b"0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"
+        body_binary = struct.pack("<9dB3i", 0, 0, 0, 1, 0, 0, 0, 1, 0, 3, 0, 1, 2)
+        triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2]])
+        # an element without properties holds nothing, whatever its count: the next are read as usual
+        for form, body in (("ascii", body_text), ("binary_little_endian", body_binary)):
+            with self.subTest(form):
+                data = "\n".join(["ply", "format %s 1.0" % form] + points + ["element nothing 2147483647"] + faces
+                                 + ["end_header", ""]).encode() + body
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(data))
+                self.assertEqual(children(scene), [("", triangle)])
+        # a count of rows the bytes after the header cannot hold is refused before a row is made:
+        # the vertex element makes a point per row even without properties
+        cases = [
+            ("vertices without properties", ["element vertex 10000000"], b"", "vertex", 10000000),
+            ("vertices past the data", ["element vertex 2147483647"] + points[1:], body_text, "vertex", 2147483647),
+            ("faces past the data", points + ["element face 2000000000"] + faces[1:], body_text, "face", 2000000000),
+        ]
+        for label, lines, body, element, count in cases:
+            with self.subTest(label):
+                data = "\n".join(["ply", "format ascii 1.0"] + lines + ["end_header", ""]).encode() + body
+                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data)))
+                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): PLY: the element '%s' declares %d "
+                                 "rows, and %d bytes follow the header" % (element, count, len(body)))
+        del scene
+
     def test_scene_documents(self):
         # the first form, indented by depth, is still read
         old = ("orbyte-standin-scene 1\nRootNode\n  a\tT 1 2 3 S 1 1 1 R 1 0 0 0\n    b\n  c\n").encode()
@@ -1320,6 +1350,69 @@ class EveryDrawnEntitySaves(support.HandleAccounting):
         stream = io.BytesIO()
         F.PLY.encode(entity, stream, f.PlySaveOptions(orbyte.FileContentType.ASCII))
         return stream.getvalue()
+
+
+class DeepChains(support.HandleAccounting):
+    """A chain of nodes far deeper than the stack is saved, rendered, boxed and given
+    attributes: each walk goes down it once, and every point lands at its node's place."""
+
+    DEPTH = 100000
+    EVERY = 1000
+
+    def test_a_chain_saves_renders_and_boxes_in_place(self):
+        # node i (1 at the top) moves by t(i); a triangle hangs at every 1000th node and the
+        # leaf, so its points land moved by the sum of the moves down to it
+        def move(i):
+            return (i % 3 - 1, 2 * (i % 2) - 1, i % 5 - 2)
+
+        facing = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]   # faces +Z, towards the camera below
+        scene = orbyte.Scene()
+        node, total, expected = scene.root_node, (0, 0, 0), {}
+        for i in range(1, self.DEPTH + 1):
+            placed = i % self.EVERY == 0
+            node = node.create_child_node("m%d" % i if placed else "n")
+            step = move(i)
+            node.transform.translation = vec3(*step)
+            total = tuple(a + b for a, b in zip(total, step))
+            if placed:
+                node.add_entity(mesh_of("t%d" % i, facing, [(0, 1, 2)]))
+                expected["m%d" % i] = [tuple(a + b for a, b in zip(p, total)) for p in facing]
+        self.assertEqual(len(expected), self.DEPTH // self.EVERY)
+        leaf = "m%d" % self.DEPTH
+
+        objects = obj_objects(saved(scene, F.WAVEFRONT_OBJ).decode())
+        self.assertEqual({name: points for name, (points, _) in objects.items() if points}, expected)
+        self.assertEqual(objects["n"], ([], []))
+        self.assertEqual(stl_triangles(saved(scene, F.STLASCII).decode()), {k: [v] for k, v in expected.items()})
+        points, faces = ply_body(saved(scene, f.PlySaveOptions(orbyte.FileContentType.ASCII)))
+        self.assertEqual(points, [p for i in range(self.EVERY, self.DEPTH + 1, self.EVERY) for p in expected["m%d" % i]])
+        self.assertEqual(faces, [[3 * k, 3 * k + 1, 3 * k + 2] for k in range(len(expected))])
+
+        every = [p for triangle in expected.values() for p in triangle]
+        box = scene.root_node.get_bounding_box()
+        self.assertEqual((box.minimum.x, box.minimum.y, box.minimum.z), tuple(min(p[a] for p in every) for a in range(3)))
+        self.assertEqual((box.maximum.x, box.maximum.y, box.maximum.z), tuple(max(p[a] for p in every) for a in range(3)))
+
+        # the leaf's triangle fills the middle of a view from 5 in front of it; the camera
+        # hangs at the top, so the picture shows the chain's placement, not the camera's
+        r = orbyte.render
+        camera = orbyte.entities.Camera("camera")
+        camera.direction = vec3(0, 0, -1)
+        x, y, z = expected[leaf][0]
+        scene.root_node.create_child_node("camera", camera, None).transform.translation = vec3(x + 0.25, y + 0.25, z + 5)
+        bitmap = r.TextureData(16, 16, r.PixelFormat.R8G8B8A8)
+        options = orbyte.ImageRenderOptions()
+        options.background_color = vec3(0, 0, 0)
+        scene.render(camera, bitmap, options)
+        pixels = bytes(bitmap.data)
+        self.assertNotEqual(pixels[(8 * 16 + 8) * 4:(8 * 16 + 8) * 4 + 3], b"\0\0\0")
+        self.assertEqual(pixels[:3], b"\0\0\0")
+
+        # the attribute reader finds a node by name all the way down
+        F.RVM_TEXT.load_attributes(scene, io.BytesIO(("NEW %s\n  depth := %d\nEND\n" % (leaf, self.DEPTH)).encode()), "rvm:")
+        self.assertEqual(node.name, leaf)
+        self.assertEqual(node.get_property("rvm:depth"), str(self.DEPTH))
+        del scene, node, camera, bitmap, box
 
 
 class InvalidPolygons(support.HandleAccounting):

@@ -531,6 +531,13 @@ class CollectionProperties(support.HandleAccounting):
         self.assertEqual([n.name for n in entity.parent_nodes], ["holder", "a"])
         del holder.entities[0]
         self.assertEqual([n.name for n in entity.parent_nodes], ["a"])
+        for node in (holder, c, holder):
+            node.entities.append(entity)
+        self.assertEqual([n.name for n in entity.parent_nodes], ["a", "holder", "c"])
+        a.entities.clear()                            # the earliest of the rest comes first
+        self.assertEqual(([n.name for n in entity.parent_nodes], entity.parent_node.name), (["holder", "c"], "holder"))
+        entity.parent_node = a                        # from every node to this one
+        self.assertEqual(([n.name for n in entity.parent_nodes], len(holder.entities), len(c.entities)), (["a"], 0, 0))
 
     def walk(self, node, depth=0):
         yield depth, node.name

@@ -17,12 +17,16 @@ namespace Zorvik.Orbyte
         public Z3DObject(string name)
         {
             Name = name;
-            Properties = new PropertyCollection();
         }
+
+        // Made on first use: a file of many small parts makes a node and an entity for each,
+        // and few of them ever carry a property.
+        private PropertyCollection _properties;
 
         public string Name { get; set; }
 
-        public PropertyCollection Properties { get; }
+        public PropertyCollection Properties =>
+            _properties ?? System.Threading.LazyInitializer.EnsureInitialized(ref _properties, () => new PropertyCollection());
 
         /// <summary>Removes this object's property; false when the property is not one of its own.</summary>
         public bool RemoveProperty(Property property) => Properties.RemoveProperty(property);

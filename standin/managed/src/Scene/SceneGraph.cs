@@ -310,27 +310,26 @@ namespace Zorvik.Orbyte
     /// </summary>
     public class Node : SceneObject
     {
-        private readonly ChildList _children;
-        private readonly EntityList _entities;
         private Node _parent;
 
         // Made on first use: most nodes read from a file keep the identity transform and no
-        // materials or metadata, and a file of many small parts makes a node for each.
+        // materials or metadata, and a file of many small parts makes a node for each. The
+        // lists of children and entities too: a leaf has no children, a group node no entity.
+        // Reading them goes through the fields (null is empty), changing them through
+        // Children and EntityItems, which make them.
+        private ChildList _children;
+        private EntityList _entities;
         private Transform _transform;
         private List<Zorvik.Orbyte.Shading.Material> _materials;
         private List<CustomObject> _metaDatas;
 
         public Node()
         {
-            _children = new ChildList(this);
-            _entities = new EntityList(this);
         }
 
         public Node(string name)
             : base(name)
         {
-            _children = new ChildList(this);
-            _entities = new EntityList(this);
         }
 
         public Node(string name, Entity entity)
@@ -346,10 +345,21 @@ namespace Zorvik.Orbyte
         public AssetInfo AssetInfo { get; set; }
 
         /// <summary>The children, a live list that keeps the tree whole (see ChildList).</summary>
-        public IList<Node> ChildNodes => _children;
+        public IList<Node> ChildNodes => Children;
 
         /// <summary>The attached entities, a live list that keeps each entity's parents (see EntityList).</summary>
-        public IList<Entity> Entities => _entities;
+        public IList<Entity> Entities => EntityItems;
+
+        private ChildList Children =>
+            _children ?? System.Threading.LazyInitializer.EnsureInitialized(ref _children, () => new ChildList(this));
+
+        private EntityList EntityItems =>
+            _entities ?? System.Threading.LazyInitializer.EnsureInitialized(ref _entities, () => new EntityList(this));
+
+        // for walks, without making the list of a leaf
+        internal int ChildCount => _children?.Count ?? 0;
+
+        internal Node ChildAt(int index) => _children[index];
 
         public IList<CustomObject> MetaDatas =>
             _metaDatas ?? System.Threading.LazyInitializer.EnsureInitialized(ref _metaDatas, () => new List<CustomObject>());
@@ -385,10 +395,10 @@ namespace Zorvik.Orbyte
         /// <summary>The first attached entity; setting it replaces every attached entity.</summary>
         public Entity Entity
         {
-            get => _entities.Count > 0 ? _entities[0] : null;
+            get => _entities != null && _entities.Count > 0 ? _entities[0] : null;
             set
             {
-                _entities.Clear();
+                _entities?.Clear();
                 if (value != null) AddEntity(value);
             }
         }
@@ -433,11 +443,12 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>The child at that position; null when the position is outside the children.</summary>
-        public Node GetChild(int index) => index >= 0 && index < _children.Count ? _children[index] : null;
+        public Node GetChild(int index) => index >= 0 && index < ChildCount ? _children[index] : null;
 
         /// <summary>The first child of that name; null when there is none.</summary>
         public Node GetChild(string nodeName)
         {
+            if (_children == null) return null;
             foreach (Node child in _children)
             {
                 if (child.Name == nodeName) return child;
@@ -449,7 +460,7 @@ namespace Zorvik.Orbyte
         public void AddChildNode(Node node)
         {
             if (node == null) throw new ArgumentNullException(nameof(node));
-            _children.Add(node);
+            Children.Add(node);
         }
 
         /// <summary>
@@ -473,7 +484,7 @@ namespace Zorvik.Orbyte
                 if (node == null) throw new ArgumentNullException(nameof(node), "a child node cannot be null");
                 // a node without children has no descendant to be the owner: only the owner itself is
                 // refused, and a tree built downwards costs no walk up its depth for each new node
-                if (node._children.Count == 0)
+                if (node.ChildCount == 0)
                 {
                     if (ReferenceEquals(node, _owner))
                         throw new ArgumentException("a node cannot become a child of itself or of its own descendant");
@@ -558,7 +569,9 @@ namespace Zorvik.Orbyte
         {
             private readonly Node _owner;
 
+            // sized for the one entity most nodes carry
             public EntityList(Node owner)
+                : base(new List<Entity>(1))
             {
                 _owner = owner;
             }
@@ -609,7 +622,11 @@ namespace Zorvik.Orbyte
         {
             if (node == null) throw new ArgumentNullException(nameof(node));
             if (ReferenceEquals(node, this)) return;
-            foreach (Node child in node._children.ToArray()) AddChildNode(child);
+            if (node._children != null)
+            {
+                foreach (Node child in node._children.ToArray()) AddChildNode(child);
+            }
+            if (node._entities == null) return;
             foreach (Entity entity in node._entities.ToArray())
             {
                 node._entities.Remove(entity);
@@ -620,7 +637,7 @@ namespace Zorvik.Orbyte
         public void AddEntity(Entity entity)
         {
             if (entity == null) throw new ArgumentNullException(nameof(entity));
-            _entities.Add(entity);
+            EntityItems.Add(entity);
         }
 
         /// <summary>
@@ -628,12 +645,8 @@ namespace Zorvik.Orbyte
         /// (row vectors, see Transform). With the geometric transform, the node's geometric
         /// matrix comes first: the matrix of its own entities.
         /// </summary>
-        public Matrix4 EvaluateGlobalTransform(bool withGeometricTransform)
-        {
-            Matrix4 global = Transform.Compose();
-            for (Node up = _parent; up != null; up = up._parent) global = global.Concatenate(up.Transform.Compose());
-            return withGeometricTransform ? Transform.Geometric().Concatenate(global) : global;
-        }
+        public Matrix4 EvaluateGlobalTransform(bool withGeometricTransform) =>
+            withGeometricTransform ? GlobalMatrices.WithGeometric(this, null) : GlobalMatrices.Of(this, null);
 
         /// <summary>
         /// The box, in scene coordinates, around the entities of this node and of all its
@@ -644,9 +657,11 @@ namespace Zorvik.Orbyte
         public BoundingBox GetBoundingBox()
         {
             var box = BoundingBox.Null;
+            var globals = new GlobalMatrices();
             Walk(node =>
             {
-                Matrix4 m = node.EvaluateGlobalTransform(true);
+                if (node._entities == null) return;
+                Matrix4 m = globals.WithGeometric(node);
                 foreach (Entity entity in node._entities)
                 {
                     BoundingBox own = entity.GetBoundingBox();
@@ -725,11 +740,12 @@ namespace Zorvik.Orbyte
                             Keep(node._parent);
                             break;
                         case "*":
-                            foreach (Node child in node._children) Keep(child);
+                            for (int i = 0; i < node.ChildCount; i++) Keep(node._children[i]);
                             break;
                         default:
-                            foreach (Node child in node._children)
+                            for (int i = 0; i < node.ChildCount; i++)
                             {
+                                Node child = node._children[i];
                                 if (child.Name == segment) Keep(child);
                             }
                             break;
@@ -741,7 +757,7 @@ namespace Zorvik.Orbyte
         }
 
         // in tree order, without recursion: a chain of nodes may be deeper than the stack
-        private void Walk(Action<Node> visit)
+        internal void Walk(Action<Node> visit)
         {
             var pending = new Stack<Node>();
             pending.Push(this);
@@ -749,7 +765,7 @@ namespace Zorvik.Orbyte
             {
                 Node node = pending.Pop();
                 visit(node);
-                for (int i = node._children.Count - 1; i >= 0; i--) pending.Push(node._children[i]);
+                for (int i = node.ChildCount - 1; i >= 0; i--) pending.Push(node._children[i]);
             }
         }
 
@@ -839,10 +855,55 @@ namespace Zorvik.Orbyte
         public override string ToString() => "Node(" + Name + ")";
     }
 
+    /// <summary>
+    /// Global matrices made from the top down, each node's local matrix before its parent's
+    /// global one. A walk keeps one of these and asks it for its nodes: each node's matrix is
+    /// made once, from its parent's, so a deep chain costs its length rather than its square.
+    /// </summary>
+    internal sealed class GlobalMatrices
+    {
+        private readonly Dictionary<Node, Matrix4> _made = new Dictionary<Node, Matrix4>(ReferenceEqualityComparer.Instance);
+
+        public Matrix4 Of(Node node) => Of(node, _made);
+
+        public Matrix4 WithGeometric(Node node) => WithGeometric(node, _made);
+
+        internal static Matrix4 WithGeometric(Node node, Dictionary<Node, Matrix4> made) =>
+            node.Transform.Geometric().Concatenate(Of(node, made));
+
+        // the ancestors whose matrices are not known yet, then down from the nearest known one
+        internal static Matrix4 Of(Node node, Dictionary<Node, Matrix4> made)
+        {
+            var pending = new Stack<Node>();
+            Matrix4 global = default;
+            bool known = false;
+            for (Node up = node; up != null; up = up.ParentNode)
+            {
+                if (made != null && made.TryGetValue(up, out global))
+                {
+                    known = true;
+                    break;
+                }
+                pending.Push(up);
+            }
+            while (pending.Count > 0)
+            {
+                Node down = pending.Pop();
+                global = known ? down.Transform.Compose().Concatenate(global) : down.Transform.Compose();
+                known = true;
+                if (made != null) made[down] = global;
+            }
+            return global;
+        }
+    }
+
     /// <summary>What is attached to nodes; one entity may hang under several nodes.</summary>
     public class Entity : SceneObject
     {
-        private readonly List<Node> _parents = new List<Node>();
+        // Most entities hang under one node: it is kept apart, and a list is made only for
+        // the nodes after it. The first is always the one that was attached earliest.
+        private Node _firstParent;
+        private List<Node> _moreParents;
 
         protected Entity()
         {
@@ -886,26 +947,48 @@ namespace Zorvik.Orbyte
             return kind == null ? null : new Render.EntityRendererKey(kind);
         }
 
-        public List<Node> ParentNodes => new List<Node>(_parents);
+        public List<Node> ParentNodes
+        {
+            get
+            {
+                var parents = new List<Node>(1 + (_moreParents?.Count ?? 0));
+                if (_firstParent != null) parents.Add(_firstParent);
+                if (_moreParents != null) parents.AddRange(_moreParents);
+                return parents;
+            }
+        }
 
         /// <summary>The first node it hangs under; setting it detaches it from every node first.</summary>
         public Node ParentNode
         {
-            get => _parents.Count > 0 ? _parents[0] : null;
+            get => _firstParent;
             set
             {
-                foreach (Node parent in _parents.ToArray()) parent.Entities.Remove(this);
-                _parents.Clear();
+                foreach (Node parent in ParentNodes) parent.Entities.Remove(this);
+                _firstParent = null;
+                _moreParents = null;
                 value?.AddEntity(this);
             }
         }
 
         internal void Attach(Node node)
         {
-            if (!_parents.Contains(node)) _parents.Add(node);
+            if (_firstParent == null) _firstParent = node;
+            else if (!ReferenceEquals(_firstParent, node) && !(_moreParents ??= new List<Node>()).Contains(node)) _moreParents.Add(node);
         }
 
-        internal void Detach(Node node) => _parents.Remove(node);
+        internal void Detach(Node node)
+        {
+            if (!ReferenceEquals(_firstParent, node))
+            {
+                _moreParents?.Remove(node);
+                return;
+            }
+            _firstParent = null;
+            if (_moreParents == null || _moreParents.Count == 0) return;
+            _firstParent = _moreParents[0];
+            _moreParents.RemoveAt(0);
+        }
     }
 
     public class Group : Z3DObject

@@ -39,8 +39,17 @@ namespace Zorvik.Orbyte.Entities
         public override bool CastShadows { get; set; }
         public override bool ReceiveShadows { get; set; }
         public override IList<Vector4> ControlPoints { get; } = new List<Vector4>();
-        public override IList<VertexElement> VertexElements { get; } = new List<VertexElement>();
-        public override IList<Deformer> Deformers { get; } = new List<Deformer>();
+
+        // Made on first use: a file of many small parts makes a mesh for each, and those
+        // meshes have neither vertex elements nor deformers.
+        private List<VertexElement> _vertexElements;
+        private List<Deformer> _deformers;
+
+        public override IList<VertexElement> VertexElements =>
+            _vertexElements ?? System.Threading.LazyInitializer.EnsureInitialized(ref _vertexElements, () => new List<VertexElement>());
+
+        public override IList<Deformer> Deformers =>
+            _deformers ?? System.Threading.LazyInitializer.EnsureInitialized(ref _deformers, () => new List<Deformer>());
 
         public override VertexElement CreateElement(VertexElementType type) =>
             CreateElement(type, MappingMode.ControlPoint, ReferenceMode.Direct);
@@ -189,8 +198,12 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>The live list of polygons: the elements are the mesh's own index arrays.</summary>
         public override IList<int[]> Polygons => polygons;
 
+        // made on first use, as the geometry's vertex elements are
+        private List<int> _edges;
+
         /// <summary>Edges as pairs of control-point indices, kept as given.</summary>
-        public override IList<int> Edges { get; } = new List<int>();
+        public override IList<int> Edges =>
+            _edges ?? System.Threading.LazyInitializer.EnsureInitialized(ref _edges, () => new List<int>());
 
         public IEnumerator<int[]> GetEnumerator() => polygons.GetEnumerator();
 
@@ -1352,12 +1365,13 @@ namespace Zorvik.Orbyte.Entities
         {
             if (nodes == null) throw new ArgumentNullException(nameof(nodes));
             var parts = new List<Mesh>();
+            var globals = new GlobalMatrices();
             foreach (Node top in nodes)
             {
                 if (top == null) throw new ArgumentNullException(nameof(nodes), "a node is null");
                 foreach (Node node in Nodes(top))
                 {
-                    Matrix4 m = node.EvaluateGlobalTransform(true);
+                    Matrix4 m = globals.WithGeometric(node);
                     foreach (Entity entity in node.Entities)
                     {
                         Mesh mesh = entity as Mesh ?? (entity as IMeshConvertible)?.ToMesh();
@@ -1378,7 +1392,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 Node node = stack.Pop();
                 found.Add(node);
-                for (int i = node.ChildNodes.Count - 1; i >= 0; i--) stack.Push(node.ChildNodes[i]);
+                for (int i = node.ChildCount - 1; i >= 0; i--) stack.Push(node.ChildAt(i));
             }
             return found;
         }

@@ -173,7 +173,7 @@ namespace Zorvik.Orbyte.Formats
         {
             if (scene == null) throw new ArgumentNullException(nameof(scene));
             var byName = new Dictionary<string, List<Node>>();
-            Index(scene.RootNode, byName);
+            scene.RootNode.Walk(node => Index(node, byName));
             List<Node> current = null;
             int number = 0;
             foreach (string raw in Encoding.UTF8.GetString(data).Split('\n'))
@@ -209,7 +209,6 @@ namespace Zorvik.Orbyte.Formats
                 if (!byName.TryGetValue(node.Name, out List<Node> nodes)) byName[node.Name] = nodes = new List<Node>();
                 nodes.Add(node);
             }
-            foreach (Node child in node.ChildNodes) Index(child, byName);
         }
     }
 

@@ -377,21 +377,16 @@ namespace Zorvik.Orbyte.Formats
         public static List<ScenePart> Parts(Scene scene)
         {
             var parts = new List<ScenePart>();
-            Collect(scene.RootNode, parts, true, () => Matrix4.Identity);
+            var globals = new GlobalMatrices();
+            Node root = scene.RootNode;
+            root.Walk(node => Collect(node, parts, ReferenceEquals(node, root), globals));
             return parts;
         }
 
-        // The global matrices are made top-down and only for nodes whose geometry (or whose
-        // descendants' geometry) needs them: a tree of named nodes costs no matrix at all.
-        private static void Collect(Node node, List<ScenePart> parts, bool root, Func<Matrix4> parentGlobal)
+        // The global matrices are made top-down and only for nodes whose geometry (and their
+        // ancestors) needs them: a tree of named nodes costs no matrix at all.
+        private static void Collect(Node node, List<ScenePart> parts, bool root, GlobalMatrices globals)
         {
-            Matrix4? global = null;
-            Matrix4 Global()
-            {
-                if (!global.HasValue)
-                    global = node.Transform.Compose().Concatenate(node.ParentNode == null ? Matrix4.Identity : parentGlobal());
-                return global.Value;
-            }
             var part = new ScenePart { Name = node.Name };
             foreach (Entity entity in node.Entities)
             {
@@ -403,7 +398,7 @@ namespace Zorvik.Orbyte.Formats
                 if (mesh != null && FaultOf(mesh, out int at) is string fault)
                     throw new ExportException("the node '" + node.Name + "' cannot be saved: polygon " + at + " of its "
                                               + entity.GetType().Name + " '" + entity.Name + "' " + fault);
-                Matrix4 world = node.Transform.Geometric().Concatenate(Global());
+                Matrix4 world = globals.WithGeometric(node);
                 int offset = part.Points.Count;
                 foreach (Vector4 p in points)
                     part.Points.Add(world.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
@@ -419,7 +414,6 @@ namespace Zorvik.Orbyte.Formats
                 part.Diffuse = Render.SceneRasterizer.DiffuseOf(node.Material);
             }
             if (!root || part.HasGeometry) parts.Add(part);
-            foreach (Node child in node.ChildNodes) Collect(child, parts, false, Global);
         }
 
         /// <summary>All parts as one, the indices of each shifted past those before it.</summary>
@@ -880,6 +874,14 @@ namespace Zorvik.Orbyte.Formats
                 {
                     Element element = elements[e];
                     bool isVertex = e == 0 || element.Name == "vertex";
+                    // rows without values hold nothing to read or make
+                    if (element.Properties.Count == 0 && !isVertex) continue;
+                    // every row of values takes a byte at least, so a count beyond the bytes left is
+                    // refused before any row is read or made (the vertex element's rows make points
+                    // even without values: its count is bounded by the input all the same)
+                    if (element.Count > data.Length - body)
+                        throw new ImportException("PLY: the element " + Echo.Line(element.Name) + " declares " + element.Count
+                                                  + " rows, and " + (data.Length - body) + " bytes follow the header");
                     for (int row = 0; row < element.Count; row++)
                     {
                         double x = 0, y = 0, z = 0;
@@ -1055,7 +1057,7 @@ namespace Zorvik.Orbyte.Formats
             if (BeginsAsText(name)) name = name.Substring(5).Trim();
             var part = new ScenePart { Name = name };
             part.Polygons.Capacity = (int)count;
-            var seen = new Dictionary<Vector3, int>();
+            var seen = new PointIndex(part.Points);
             for (int facet = 0, at = BinaryStart + 12; facet < count; facet++, at += FacetSize)
             {
                 var polygon = new int[3];
@@ -1066,13 +1068,7 @@ namespace Zorvik.Orbyte.Formats
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 4)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 8)));
                     if (flip) p = SceneExchange.FlipForLoad(p);
-                    if (!seen.TryGetValue(p, out int index))
-                    {
-                        index = part.Points.Count;
-                        seen[p] = index;
-                        part.Points.Add(p);
-                    }
-                    polygon[corner] = index;
+                    polygon[corner] = seen.IndexOf(p);
                 }
                 part.Polygons.Add(polygon);
             }
@@ -1095,7 +1091,7 @@ namespace Zorvik.Orbyte.Formats
                 throw new ImportException("STL: neither STL text (which begins with \"solid\") nor a binary STL"
                                           + (data.Length >= BinaryStart ? BinaryCount(data) : ""));
             ScenePart current = null;
-            Dictionary<Vector3, int> seen = null;
+            PointIndex seen = null;
             var facet = new List<int>();
             int number = 0;
             for (int start = 0; start < data.Length;)
@@ -1115,7 +1111,7 @@ namespace Zorvik.Orbyte.Formats
                     if (current != null)
                         throw new ImportException("STL line " + number + ": the solid " + Echo.Line(current.Name) + " has no end before the next");
                     current = new ScenePart { Name = to - from > 6 ? Encoding.UTF8.GetString(data, from + 6, to - from - 6) : "" };
-                    seen = new Dictionary<Vector3, int>();
+                    seen = new PointIndex(current.Points);
                 }
                 else if (keyword.SequenceEqual("outer"u8))
                 {
@@ -1129,13 +1125,7 @@ namespace Zorvik.Orbyte.Formats
                                                   + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
                     var p = new Vector3(x, y, z);
                     if (flip) p = SceneExchange.FlipForLoad(p);
-                    if (!seen.TryGetValue(p, out int index))
-                    {
-                        index = current.Points.Count;
-                        seen[p] = index;
-                        current.Points.Add(p);
-                    }
-                    facet.Add(index);
+                    facet.Add(seen.IndexOf(p));
                 }
                 else if (keyword.SequenceEqual("endloop"u8))
                 {
@@ -1155,6 +1145,40 @@ namespace Zorvik.Orbyte.Formats
         }
 
         private static bool IsSpace(byte b) => b == (byte)' ' || (b >= (byte)'\t' && b <= (byte)'\r');
+
+        /// <summary>
+        /// The points of one solid, each kept once: the set holds positions in the part's own
+        /// list rather than the points again, a few bytes a point beside the point itself.
+        /// </summary>
+        private sealed class PointIndex : IEqualityComparer<int>
+        {
+            private readonly List<Vector3> _points;
+            private readonly HashSet<int> _positions;
+
+            public PointIndex(List<Vector3> points)
+            {
+                _points = points;
+                _positions = new HashSet<int>(this);
+            }
+
+            /// <summary>The position of an equal point already kept; else the point is appended.</summary>
+            public int IndexOf(Vector3 point)
+            {
+                int added = _points.Count;
+                _points.Add(point);
+                if (_positions.TryGetValue(added, out int kept))
+                {
+                    _points.RemoveAt(added);
+                    return kept;
+                }
+                _positions.Add(added);
+                return added;
+            }
+
+            public bool Equals(int a, int b) => _points[a].Equals(_points[b]);
+
+            public int GetHashCode(int position) => _points[position].GetHashCode();
+        }
 
         // the next word of the line, the line's rest after it
         private static ReadOnlySpan<byte> Word(ref ReadOnlySpan<byte> line)

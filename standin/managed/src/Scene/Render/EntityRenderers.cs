@@ -101,7 +101,7 @@ namespace Zorvik.Orbyte.Render
         {
             try
             {
-                Draw(command_list, node, renderable_resource, sub_entity);
+                Draw(command_list, node, node == null ? Matrix4.Identity : node.EvaluateGlobalTransform(true), renderable_resource, sub_entity);
             }
             finally
             {
@@ -125,7 +125,7 @@ namespace Zorvik.Orbyte.Render
             queue.Add(RenderQueueGroupId.Opaque, Pipeline(), entity, 0);
         }
 
-        internal void Draw(ICommandList commands, Node node, object resource, int subEntity)
+        internal void Draw(ICommandList commands, Node node, Matrix4 world, object resource, int subEntity)
         {
             Live();
             if (commands == null) throw new ArgumentNullException(nameof(commands));
@@ -136,7 +136,6 @@ namespace Zorvik.Orbyte.Render
             commands.BindVertexBuffer(vertices);
             commands.BindIndexBuffer(indices);
             commands.BindDescriptorSet(_descriptorSet ??= new DescriptorSet());
-            Matrix4 world = node == null ? Matrix4.Identity : node.EvaluateGlobalTransform(true);
             new PushConstant().Write(new FMatrix4(world)).Push(ShaderStage.VertexShader, commands);
             if (indices.Count > 0) commands.DrawIndex(0, indices.Count);
             else commands.Draw();

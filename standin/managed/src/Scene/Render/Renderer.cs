@@ -136,6 +136,7 @@ namespace Zorvik.Orbyte.Render
                 if (FallbackEntityRenderer != null && !frameRenderers.Contains(FallbackEntityRenderer)) frameRenderers.Add(FallbackEntityRenderer);
                 foreach (EntityRenderer renderer in frameRenderers) renderer.FrameBegin(this, queue);
                 var owners = new List<(EntityRenderer renderer, Node node)>();
+                var globals = new GlobalMatrices();
                 foreach ((Node node, Entity entity) in Walk(Node))
                 {
                     EntityRenderer renderer = RendererOf(entity);
@@ -147,8 +148,9 @@ namespace Zorvik.Orbyte.Render
                 for (int i = 0; i < queue.Entries.Count; i++)
                 {
                     var entry = queue.Entries[i];
-                    Variables.World = owners[i].node == null ? Matrix4.Identity : owners[i].node.EvaluateGlobalTransform(true);
-                    owners[i].renderer.Draw(commands, owners[i].node, entry.resource, entry.subEntity);
+                    Matrix4 world = owners[i].node == null ? Matrix4.Identity : globals.WithGeometric(owners[i].node);
+                    Variables.World = world;
+                    owners[i].renderer.Draw(commands, owners[i].node, world, entry.resource, entry.subEntity);
                 }
                 Variables.World = Matrix4.Identity;
                 foreach (EntityRenderer renderer in frameRenderers) renderer.FrameEnd(this, queue);
@@ -207,7 +209,7 @@ namespace Zorvik.Orbyte.Render
                 Node node = pending.Pop();
                 if (!seen.Add(node)) continue;
                 foreach (Entity entity in new List<Entity>(node.Entities)) yield return (node, entity);
-                for (int i = node.ChildNodes.Count - 1; i >= 0; i--) pending.Push(node.ChildNodes[i]);
+                for (int i = node.ChildCount - 1; i >= 0; i--) pending.Push(node.ChildAt(i));
             }
         }
 

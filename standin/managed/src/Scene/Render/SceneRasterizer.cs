@@ -107,8 +107,9 @@ namespace Zorvik.Orbyte.Render
         {
             image.Clear();
             var items = Collect(root);
+            var globals = new GlobalMatrices();
             image.Lights.Clear();
-            foreach ((Node node, Light light) in items.lights) image.Lights.Add(RasterLightOf(node, light));
+            foreach ((Node node, Light light) in items.lights) image.Lights.Add(RasterLightOf(node, light, globals));
             if (image.Lights.Count == 0)
             {
                 // the light travels along the view direction (the view's -Z axis)
@@ -119,7 +120,7 @@ namespace Zorvik.Orbyte.Render
             {
                 Mesh mesh = MeshOf(entity);
                 if (mesh == null) continue;
-                Matrix4 world = node.EvaluateGlobalTransform(true);
+                Matrix4 world = globals.WithGeometric(node);
                 Vector3 diffuse = DiffuseOf(node.Material);
                 var corners = new Vector3[mesh.ControlPoints.Count];
                 for (int i = 0; i < corners.Length; i++)
@@ -147,10 +148,10 @@ namespace Zorvik.Orbyte.Render
             _ => DefaultDiffuse,
         };
 
-        private static RasterLight RasterLightOf(Node node, Light light)
+        private static RasterLight RasterLightOf(Node node, Light light, GlobalMatrices globals)
         {
             Vector3 color = light.Color * light.Intensity;
-            Vector3 position = node.EvaluateGlobalTransform(false).TransformPoint(Vector3.Zero);
+            Vector3 position = globals.Of(node).TransformPoint(Vector3.Zero);
             if (light.LightType != LightType.Directional) return RasterLight.Point(position, color);
             Vector3 direction = light.Target != null
                 ? light.Target.EvaluateGlobalTransform(false).TransformPoint(Vector3.Zero) - position
@@ -186,7 +187,7 @@ namespace Zorvik.Orbyte.Render
                         shapes.Add((node, entity));
                     }
                 }
-                for (int i = node.ChildNodes.Count - 1; i >= 0; i--) pending.Push(node.ChildNodes[i]);
+                for (int i = node.ChildCount - 1; i >= 0; i--) pending.Push(node.ChildAt(i));
             }
             return (lights, shapes);
         }
