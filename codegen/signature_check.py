@@ -44,7 +44,7 @@ SPELLINGS = [
     (r"(?P<t>.+?),? or None", "{t}?"),
     (r"optional (?P<t>.+)", "{t}?"),
     (r"(?P<t>.+) \(\w*_?(?:Array|List|IList|ICol)Wrapper_[0-9A-F]{8}\)", "{t}"),
-    # "a new TextureBase wrapper (Part 12.105) of the returned handle", "new PushConstant
+    # "a new TextureBase wrapper (with a cross-reference) of the returned handle", "new PushConstant
     # wrapper of the returned handle", "a new PbrMaterial wrapper of ... (wrpPy_conv_...)"
     (r"(?:a )?new (?P<t>\w+)(?: wrapper)?(?: \([^()]*\))?(?: of the returned handle)?(?: \([^()]*\))?", "{t}"),
     (r"the member of (?P<t>\w+)", "{t}"),

@@ -259,7 +259,7 @@ namespace Zorvik.Orbyte.Utilities
         /// file's name. The file is unbuffered (the writers write in large blocks), so that a
         /// failed write leaves nothing for the close to flush, fail on again and hide.
         /// </summary>
-        private sealed class GuardedFile : Stream
+        private sealed class GuardedFile : WriteOnlyStream
         {
             private readonly FileStream file;
             private readonly string name;
@@ -269,8 +269,6 @@ namespace Zorvik.Orbyte.Utilities
                 this.file = file;
                 this.name = name;
             }
-
-            public override void Write(byte[] buffer, int offset, int count) => Write(new ReadOnlySpan<byte>(buffer, offset, count));
 
             public override void Write(ReadOnlySpan<byte> buffer)
             {
@@ -311,14 +309,23 @@ namespace Zorvik.Orbyte.Utilities
             private IOException TooLarge(Exception cause) =>
                 new IOException("the file '" + name + "' could not be written: it would exceed the file-size limit", cause);
 
-            public override bool CanRead => false;
-            public override bool CanSeek => false;
-            public override bool CanWrite => true;
-            public override long Length => throw new NotSupportedException();
-            public override long Position { get => throw new NotSupportedException(); set => throw new NotSupportedException(); }
-            public override int Read(byte[] buffer, int offset, int count) => throw new NotSupportedException();
-            public override long Seek(long offset, SeekOrigin origin) => throw new NotSupportedException();
-            public override void SetLength(long value) => throw new NotSupportedException();
         }
+    }
+
+    /// <summary>A stream that is only written to, in spans: what the file writers hand their formats.</summary>
+    internal abstract class WriteOnlyStream : Stream
+    {
+        public override void Write(byte[] buffer, int offset, int count) => Write(new ReadOnlySpan<byte>(buffer, offset, count));
+
+        public abstract override void Write(ReadOnlySpan<byte> buffer);
+
+        public override bool CanRead => false;
+        public override bool CanSeek => false;
+        public override bool CanWrite => true;
+        public override long Length => throw new NotSupportedException();
+        public override long Position { get => throw new NotSupportedException(); set => throw new NotSupportedException(); }
+        public override int Read(byte[] buffer, int offset, int count) => throw new NotSupportedException();
+        public override long Seek(long offset, SeekOrigin origin) => throw new NotSupportedException();
+        public override void SetLength(long value) => throw new NotSupportedException();
     }
 }

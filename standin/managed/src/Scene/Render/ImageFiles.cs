@@ -263,7 +263,7 @@ namespace Zorvik.Orbyte.Render
         /// the compressor's flush as it is disposed would otherwise write again and replace
         /// the target's own error with a second one.
         /// </summary>
-        private sealed class IdatStream : Stream
+        private sealed class IdatStream : Zorvik.Orbyte.Utilities.WriteOnlyStream
         {
             private readonly Stream _target;
             private readonly byte[] _chunk = new byte[ChunkSize + 12];
@@ -271,8 +271,6 @@ namespace Zorvik.Orbyte.Render
             private bool _failed;
 
             public IdatStream(Stream target) => _target = target;
-
-            public override void Write(byte[] buffer, int offset, int count) => Write(new ReadOnlySpan<byte>(buffer, offset, count));
 
             public override void Write(ReadOnlySpan<byte> buffer)
             {
@@ -306,14 +304,6 @@ namespace Zorvik.Orbyte.Render
             }
 
             public override void Flush() { }
-            public override bool CanRead => false;
-            public override bool CanSeek => false;
-            public override bool CanWrite => true;
-            public override long Length => throw new NotSupportedException();
-            public override long Position { get => throw new NotSupportedException(); set => throw new NotSupportedException(); }
-            public override int Read(byte[] buffer, int offset, int count) => throw new NotSupportedException();
-            public override long Seek(long offset, SeekOrigin origin) => throw new NotSupportedException();
-            public override void SetLength(long value) => throw new NotSupportedException();
         }
 
         // --- PNG reading ---
