@@ -1,6 +1,8 @@
 """Growth with the size of the input, of work whose cost must stay linear in it: each case
-timed at n and at 4n in the same run (the minimum over the repeats, all repeats of one
-size together), in ms.
+timed at n and at 4n in the same run (the median of the repeats, all repeats of one size
+together), in ms. The median and not the minimum: building and opening a tree leave work
+for the managed collector in proportion to the tree, which a small tree's luckiest run
+escapes and a large tree's never does.
 
 Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - text_extrude: LinearExtrusion(text, 1.0).to_mesh() of a line of n characters of the
@@ -8,12 +10,13 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - chain_build: a chain of n nodes under the root, each the only child of the one before,
   made with create_child_node from Python, n = 80,000 (smaller chains fit the caches
   and the collector's first generation, so their time per node is lower);
-- chain_save: saving that scene as the scene document through a file path (a second
-  save, after the collector has settled the new tree);
+- chain_save: saving that scene as the scene document through a file path (one scene a
+  size, saved once before the timed saves);
 - chain_open: opening that document through a file path.
 Linear growth gives a ratio of about 4; the goal is at most 5.
 """
 import os
+import statistics
 import tempfile
 import time
 
@@ -27,11 +30,11 @@ SENTENCE = "The quick brown fox jumps over the lazy dog, 0123456789 times! "
 
 
 def best_ms_of_both(measure, n):
-    """The minimum ms of measure(4 n) and of measure(n). All repeats of one size run
+    """The median ms of measure(4 n) and of measure(n). All repeats of one size run
     together, so that the managed collector's work on the last run's garbage, which a run
     pays for, is of the size being measured."""
-    small = min(measure(n) for _ in range(REPEATS))
-    large = min(measure(4 * n) for _ in range(REPEATS))
+    small = statistics.median(measure(n) for _ in range(REPEATS))
+    large = statistics.median(measure(4 * n) for _ in range(REPEATS))
     return large, small
 
 
@@ -70,12 +73,17 @@ def main():
         def path(depth):
             return os.path.join(folder, "chain%d.oscene" % depth)
 
+        held = {}
+
         def save(depth):
-            scene = chain(depth)
-            # the first save also pays for the collector's promotion of the new tree
-            scene.save(path(depth))
+            # one scene a size, saved once before it is timed: the first save also pays for
+            # the collector's promotion of the new tree, which building it left behind
+            if depth not in held:
+                held.clear()
+                held[depth] = chain(depth)
+                held[depth].save(path(depth))
             start = time.perf_counter()
-            scene.save(path(depth))
+            held[depth].save(path(depth))
             return (time.perf_counter() - start) * 1e3
 
         def open_(depth):
