@@ -39,6 +39,17 @@ class ScriptsTestCase(unittest.TestCase):
         self.log = os.path.join(self.temp, "calls.log")
         self.build = os.path.join(self.temp, "build")
 
+    def stage_interpreter(self, script):
+        """Stages a CPython 3.13 whose interpreter is the given shell script."""
+        folder = os.path.join(self.build, "stage", "py313")
+        os.makedirs(folder)
+        interpreter = os.path.join(self.temp, "python3")
+        with open(interpreter, "w") as f:
+            f.write(script)
+        os.chmod(interpreter, os.stat(interpreter).st_mode | stat.S_IXUSR)
+        with open(os.path.join(folder, "interpreter"), "w") as f:
+            f.write(interpreter + "\n")
+
     def run_script(self, name, *args, **env):
         child_env = dict(os.environ)
         child_env.pop("ORBYTE_PYTHON_VERSIONS", None)
@@ -141,14 +152,7 @@ class SanitizedBuildEnvironment(ScriptsTestCase):
 
     def setUp(self):
         super().setUp()
-        folder = os.path.join(self.build, "stage", "py313")
-        os.makedirs(folder)
-        interpreter = os.path.join(self.temp, "python3")
-        with open(interpreter, "w") as f:
-            f.write(SHOW_ENVIRONMENT)
-        os.chmod(interpreter, os.stat(interpreter).st_mode | stat.S_IXUSR)
-        with open(os.path.join(folder, "interpreter"), "w") as f:
-            f.write(interpreter + "\n")
+        self.stage_interpreter(SHOW_ENVIRONMENT)
 
     def run_python(self, **env):
         child_env = {k: v for k, v in os.environ.items() if k not in SANITIZED}
@@ -189,14 +193,7 @@ class Demo(ScriptsTestCase):
 
     def setUp(self):
         super().setUp()
-        folder = os.path.join(self.build, "stage", "py313")
-        os.makedirs(folder)
-        interpreter = os.path.join(self.temp, "python3")
-        with open(interpreter, "w") as f:
-            f.write(EXAMPLE)
-        os.chmod(interpreter, os.stat(interpreter).st_mode | stat.S_IXUSR)
-        with open(os.path.join(folder, "interpreter"), "w") as f:
-            f.write(interpreter + "\n")
+        self.stage_interpreter(EXAMPLE)
         self.tmp = os.path.join(self.temp, "tmp")
         os.mkdir(self.tmp)
 
