@@ -1,0 +1,426 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.IO;
+using Zorvik.Orbyte.Deformers;
+using Zorvik.Orbyte.Render;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Entities
+{
+    /// <summary>Appends polygons to its mesh one vertex index at a time.</summary>
+    public class PolygonBuilder : PolygonBuilderMembers
+    {
+        private List<int> current;
+
+        public PolygonBuilder(Mesh mesh)
+        {
+            Mesh = mesh ?? throw new ArgumentNullException(nameof(mesh));
+        }
+
+        internal Mesh Mesh { get; }
+
+        public override void Begin()
+        {
+            if (current != null) throw new InvalidOperationException("a polygon is already begun");
+            current = new List<int>();
+        }
+
+        public override void AddVertex(int index)
+        {
+            if (current == null) throw new InvalidOperationException("no polygon is begun");
+            current.Add(index);
+        }
+
+        /// <summary>Adds the polygon begun to the mesh; one of fewer than three vertices is dropped with an error.</summary>
+        public override void End()
+        {
+            if (current == null) throw new InvalidOperationException("no polygon is begun");
+            List<int> polygon = current;
+            current = null;
+            if (polygon.Count < 3) throw new InvalidOperationException("a polygon needs at least 3 vertices, not " + polygon.Count);
+            Mesh.CreatePolygon(polygon.ToArray());
+        }
+    }
+
+    /// <summary>The static operations on meshes, nodes and scenes.</summary>
+    public class PolygonModifier : PolygonModifierMembers
+    {
+        // the library makes none; the test probe does
+        public PolygonModifier()
+        {
+        }
+
+        /// <summary>Replaces every mesh of the scene by its triangulation.</summary>
+        public static new void Triangulate(Scene scene)
+        {
+            if (scene == null) throw new ArgumentNullException(nameof(scene));
+            foreach (Node node in Nodes(scene.RootNode))
+            {
+                for (int i = 0; i < node.Entities.Count; i++)
+                {
+                    if (node.Entities[i] is Mesh mesh) node.Entities[i] = mesh.Triangulate();
+                }
+            }
+        }
+
+        public static new Mesh Triangulate(Mesh mesh) =>
+            (mesh ?? throw new ArgumentNullException(nameof(mesh))).Triangulate();
+
+        /// <summary>The triangles of every polygon, as control-point indices; with the normals, one face normal per triangle.</summary>
+        public static new int[][] Triangulate(IList<Vector4> control_points, IList<int[]> polygons, bool generate_normals, out Vector3[] nor_out)
+        {
+            int[][] triangles = Triangulate(control_points, polygons);
+            nor_out = null;
+            if (generate_normals)
+            {
+                nor_out = new Vector3[triangles.Length];
+                for (int t = 0; t < triangles.Length; t++)
+                    nor_out[t] = Triangulation.AreaNormal(control_points, triangles[t]).Normalize();
+            }
+            return triangles;
+        }
+
+        public static new int[][] Triangulate(IList<Vector4> control_points, IList<int[]> polygons)
+        {
+            if (control_points == null) throw new ArgumentNullException(nameof(control_points));
+            if (polygons == null) throw new ArgumentNullException(nameof(polygons));
+            var triangles = new List<int[]>();
+            foreach (int[] polygon in polygons) triangles.AddRange(TrianglesOf(control_points, polygon));
+            return triangles.ToArray();
+        }
+
+        public static new int[][] Triangulate(IList<Vector4> control_points, int[] polygon)
+        {
+            if (control_points == null) throw new ArgumentNullException(nameof(control_points));
+            return TrianglesOf(control_points, polygon).ToArray();
+        }
+
+        /// <summary>The points taken as one polygon in their order.</summary>
+        public static new int[][] Triangulate(IList<Vector4> control_points)
+        {
+            if (control_points == null) throw new ArgumentNullException(nameof(control_points));
+            var polygon = new int[control_points.Count];
+            for (int i = 0; i < polygon.Length; i++) polygon[i] = i;
+            return TrianglesOf(control_points, polygon).ToArray();
+        }
+
+        private static List<int[]> TrianglesOf(IList<Vector4> points, int[] polygon)
+        {
+            if (polygon == null) throw new ArgumentNullException(nameof(polygon));
+            var triangles = Triangulation.Corners(points, polygon);
+            foreach (int[] t in triangles)
+            {
+                for (int c = 0; c < 3; c++) t[c] = polygon[t[c]];
+            }
+            return triangles;
+        }
+
+        public static new Mesh MergeMesh(Scene scene) =>
+            MergeMesh((scene ?? throw new ArgumentNullException(nameof(scene))).RootNode);
+
+        public static new Mesh MergeMesh(Node node) =>
+            MergeMesh(new[] { node ?? throw new ArgumentNullException(nameof(node)) });
+
+        /// <summary>
+        /// One mesh of every mesh (or mesh-convertible entity) under the nodes and their
+        /// descendants, each placed by its node's global matrix with the geometric transform.
+        /// </summary>
+        public static new Mesh MergeMesh(IList<Node> nodes)
+        {
+            if (nodes == null) throw new ArgumentNullException(nameof(nodes));
+            var parts = new List<Mesh>();
+            var globals = new GlobalMatrices();
+            foreach (Node top in nodes)
+            {
+                if (top == null) throw new ArgumentNullException(nameof(nodes), "a node is null");
+                foreach (Node node in Nodes(top))
+                {
+                    Matrix4 m = globals.WithGeometric(node);
+                    foreach (Entity entity in node.Entities)
+                    {
+                        Mesh mesh = entity as Mesh ?? (entity as IMeshConvertible)?.ToMesh();
+                        if (mesh != null) parts.Add(Merging.Placed(mesh, m));
+                    }
+                }
+            }
+            return Merging.Merge(parts);
+        }
+
+        /// <summary>The node and its descendants, depth first, parents before children.</summary>
+        internal static List<Node> Nodes(Node top)
+        {
+            var found = new List<Node>();
+            var stack = new Stack<Node>();
+            stack.Push(top);
+            while (stack.Count > 0)
+            {
+                Node node = stack.Pop();
+                found.Add(node);
+                for (int i = node.ChildCount - 1; i >= 0; i--) stack.Push(node.ChildAt(i));
+            }
+            return found;
+        }
+
+        private static IEnumerable<Geometry> Geometries(Node top)
+        {
+            var seen = new HashSet<Geometry>();
+            foreach (Node node in Nodes(top))
+            {
+                foreach (Entity entity in node.Entities)
+                {
+                    if (entity is Geometry g && seen.Add(g)) yield return g;
+                }
+            }
+        }
+
+        public static new Scene Scale(Scene scene, Vector3 scale)
+        {
+            if (scene == null) throw new ArgumentNullException(nameof(scene));
+            Scale(scene.RootNode, scale);
+            return scene;
+        }
+
+        /// <summary>Scales the control points of every geometry under the node (each once) and the translations of its descendants.</summary>
+        public static new void Scale(Node node, Vector3 scale)
+        {
+            if (node == null) throw new ArgumentNullException(nameof(node));
+            foreach (Geometry g in Geometries(node)) Merging.Apply(g, Matrix4.Scale(scale));
+            foreach (Node below in Nodes(node))
+            {
+                if (ReferenceEquals(below, node)) continue;
+                Vector3 t = below.Transform.Translation;
+                below.Transform.Translation = new Vector3(t.X * scale.X, t.Y * scale.Y, t.Z * scale.Z);
+            }
+        }
+
+        /// <summary>Carries the control points (and normals) of the node's own geometries through the matrix.</summary>
+        public static new void ApplyTransform(Node node, Matrix4 transform)
+        {
+            if (node == null) throw new ArgumentNullException(nameof(node));
+            foreach (Entity entity in node.Entities)
+            {
+                if (entity is Geometry g) Merging.Apply(g, transform);
+            }
+        }
+
+        /// <summary>
+        /// One unit normal per control point: the sum of the normals of the polygons around it,
+        /// each weighted by its area (Newell). Not added to the mesh.
+        /// </summary>
+        public static new VertexElementNormal GenerateNormal(Mesh mesh)
+        {
+            if (mesh == null) throw new ArgumentNullException(nameof(mesh));
+            var sums = new Vector3[mesh.ControlPoints.Count];
+            foreach (int[] polygon in mesh.Polygons)
+            {
+                Vector3 n = Triangulation.AreaNormal(mesh.ControlPoints, polygon);
+                foreach (int index in polygon) sums[index] = sums[index] + n;
+            }
+            var normals = new VertexElementNormal { MappingMode = MappingMode.ControlPoint, ReferenceMode = ReferenceMode.Direct };
+            foreach (Vector3 sum in sums)
+            {
+                double length = sum.Length;
+                Vector3 unit = length > 0 ? sum * (1.0 / length) : sum;
+                normals.Data.Add(new Vector4(unit, 0.0));
+            }
+            return normals;
+        }
+
+        public static new VertexElementUV GenerateUV(Mesh mesh) => GenerateUV(mesh, null);
+
+        /// <summary>
+        /// Box projection, one coordinate per polygon corner: each corner takes the two axes its
+        /// normal (the given ones, else its polygon's) is least along, scaled to the mesh's box
+        /// so that the coordinates lie in [0, 1]. Not added to the mesh.
+        /// </summary>
+        public static new VertexElementUV GenerateUV(Mesh mesh, VertexElementNormal normals)
+        {
+            if (mesh == null) throw new ArgumentNullException(nameof(mesh));
+            BoundingBox box = mesh.GetBoundingBox();
+            Vector3 lo = box.Minimum, size = box.Size;
+            double Fit(double value, double low, double extent) => extent > 0 ? (value - low) / extent : 0.0;
+            var uv = new VertexElementUV(TextureMapping.Diffuse) { MappingMode = MappingMode.PolygonVertex, ReferenceMode = ReferenceMode.Direct };
+            int first = 0;
+            for (int p = 0; p < mesh.Polygons.Count; p++)
+            {
+                int[] polygon = mesh.Polygons[p];
+                Vector3 face = Triangulation.AreaNormal(mesh.ControlPoints, polygon);
+                for (int c = 0; c < polygon.Length; c++)
+                {
+                    Vector3 n = face;
+                    if (normals != null)
+                    {
+                        Vector4 given = TriMesh.ValueOf(normals, polygon[c], first + c, p);
+                        n = new Vector3(given.X, given.Y, given.Z);
+                    }
+                    Vector3 q = Triangulation.Point(mesh.ControlPoints, polygon[c]);
+                    double ax = Math.Abs(n.X), ay = Math.Abs(n.Y), az = Math.Abs(n.Z);
+                    Vector2 coordinate = ax >= ay && ax >= az ? new Vector2(Fit(q.Y, lo.Y, size.Y), Fit(q.Z, lo.Z, size.Z))
+                                         : ay >= az ? new Vector2(Fit(q.X, lo.X, size.X), Fit(q.Z, lo.Z, size.Z))
+                                         : new Vector2(Fit(q.X, lo.X, size.X), Fit(q.Y, lo.Y, size.Y));
+                    uv.Data.Add(new Vector4(coordinate.X, coordinate.Y, 0.0, 1.0));
+                }
+                first += polygon.Length;
+            }
+            return uv;
+        }
+
+        public static new void BuildTangentBinormal(Scene scene)
+        {
+            if (scene == null) throw new ArgumentNullException(nameof(scene));
+            foreach (Geometry g in Geometries(scene.RootNode))
+            {
+                if (g is Mesh mesh) BuildTangentBinormal(mesh);
+            }
+        }
+
+        /// <summary>
+        /// Adds a tangent and a binormal per polygon corner (replacing earlier ones), from the
+        /// mesh's normals and UVs, each generated and added first when missing: the tangent
+        /// follows u and the binormal v across the corner's polygon, made orthogonal to the normal.
+        /// </summary>
+        public static new void BuildTangentBinormal(Mesh mesh)
+        {
+            if (mesh == null) throw new ArgumentNullException(nameof(mesh));
+            var normals = mesh.GetElement(VertexElementType.Normal) as VertexElementNormal;
+            if (normals == null) mesh.AddElement(normals = GenerateNormal(mesh));
+            var uvs = mesh.GetElement(VertexElementType.Uv) as VertexElementUV;
+            if (uvs == null) mesh.AddElement(uvs = GenerateUV(mesh, normals));
+            for (int i = mesh.VertexElements.Count - 1; i >= 0; i--)
+            {
+                if (mesh.VertexElements[i] is VertexElementTangent || mesh.VertexElements[i] is VertexElementBinormal)
+                    mesh.VertexElements.RemoveAt(i);
+            }
+            var tangents = new VertexElementTangent { MappingMode = MappingMode.PolygonVertex, ReferenceMode = ReferenceMode.Direct };
+            var binormals = new VertexElementBinormal { MappingMode = MappingMode.PolygonVertex, ReferenceMode = ReferenceMode.Direct };
+            int first = 0;
+            for (int p = 0; p < mesh.Polygons.Count; p++)
+            {
+                int[] polygon = mesh.Polygons[p];
+                Vector3 t = new Vector3(0, 0, 0), b = new Vector3(0, 0, 0);
+                foreach (int[] tri in Triangulation.Corners(mesh.ControlPoints, polygon))
+                {
+                    Vector3 p0 = Triangulation.Point(mesh.ControlPoints, polygon[tri[0]]);
+                    Vector3 e1 = Triangulation.Point(mesh.ControlPoints, polygon[tri[1]]) - p0;
+                    Vector3 e2 = Triangulation.Point(mesh.ControlPoints, polygon[tri[2]]) - p0;
+                    Vector4 w0 = TriMesh.ValueOf(uvs, polygon[tri[0]], first + tri[0], p);
+                    Vector4 w1 = TriMesh.ValueOf(uvs, polygon[tri[1]], first + tri[1], p);
+                    Vector4 w2 = TriMesh.ValueOf(uvs, polygon[tri[2]], first + tri[2], p);
+                    double du1 = w1.X - w0.X, dv1 = w1.Y - w0.Y, du2 = w2.X - w0.X, dv2 = w2.Y - w0.Y;
+                    double det = du1 * dv2 - du2 * dv1;
+                    if (det == 0) continue;
+                    double r = 1.0 / det;
+                    t = t + (e1 * dv2 - e2 * dv1) * r;
+                    b = b + (e2 * du1 - e1 * du2) * r;
+                }
+                for (int c = 0; c < polygon.Length; c++)
+                {
+                    Vector4 given = TriMesh.ValueOf(normals, polygon[c], first + c, p);
+                    Vector3 n = new Vector3(given.X, given.Y, given.Z);
+                    Vector3 tc = t - n * n.Dot(t);
+                    Vector3 bc = b - n * n.Dot(b) - tc * (tc.Length2 > 0 ? tc.Dot(b) / tc.Length2 : 0);
+                    tangents.Data.Add(new Vector4(tc.Length > 0 ? tc.Normalize() : tc, 0.0));
+                    binormals.Data.Add(new Vector4(bc.Length > 0 ? bc.Normalize() : bc, 0.0));
+                }
+                first += polygon.Length;
+            }
+            mesh.AddElement(tangents);
+            mesh.AddElement(binormals);
+        }
+
+        /// <summary>
+        /// One mesh per material of the polygons (the polygon-mapped material element's
+        /// indices, ascending; all polygons in one part without one). CloneData keeps every
+        /// control point in each part; CompactData keeps only those the part uses, renumbered.
+        /// </summary>
+        public static new Mesh[] SplitMesh(Mesh mesh, SplitMeshPolicy policy)
+        {
+            if (mesh == null) throw new ArgumentNullException(nameof(mesh));
+            if (policy != SplitMeshPolicy.CloneData && policy != SplitMeshPolicy.CompactData)
+                throw new ArgumentOutOfRangeException(nameof(policy), "unknown split policy " + (int)policy);
+            var material = mesh.GetElement(VertexElementType.Material);
+            var groups = new SortedDictionary<int, List<int>>();
+            for (int p = 0; p < mesh.Polygons.Count; p++)
+            {
+                int key = material != null && material.MappingMode == MappingMode.Polygon && p < material.Indices.Count
+                    ? material.Indices[p] : 0;
+                if (!groups.TryGetValue(key, out List<int> list)) groups[key] = list = new List<int>();
+                list.Add(p);
+            }
+            var starts = new int[mesh.Polygons.Count];
+            for (int p = 1; p < starts.Length; p++) starts[p] = starts[p - 1] + mesh.Polygons[p - 1].Length;
+            var parts = new List<Mesh>();
+            foreach (List<int> owners in groups.Values)
+            {
+                var part = new Mesh(mesh.Name);
+                var corners = new List<int>();
+                List<int> points = null;
+                var renumber = new Dictionary<int, int>();
+                if (policy == SplitMeshPolicy.CompactData)
+                {
+                    points = new List<int>();
+                    foreach (int p in owners)
+                    {
+                        foreach (int index in mesh.Polygons[p])
+                        {
+                            if (renumber.ContainsKey(index)) continue;
+                            renumber[index] = points.Count;
+                            points.Add(index);
+                            part.ControlPoints.Add(mesh.ControlPoints[index]);
+                        }
+                    }
+                }
+                else
+                {
+                    foreach (Vector4 point in mesh.ControlPoints) part.ControlPoints.Add(point);
+                }
+                foreach (int p in owners)
+                {
+                    int[] polygon = mesh.Polygons[p];
+                    var copy = new int[polygon.Length];
+                    for (int c = 0; c < polygon.Length; c++)
+                    {
+                        copy[c] = points == null ? polygon[c] : renumber[polygon[c]];
+                        corners.Add(starts[p] + c);
+                    }
+                    part.Polygons.Add(copy);
+                }
+                part.CarryElements(mesh, points, corners, owners);
+                parts.Add(part);
+            }
+            return parts.ToArray();
+        }
+
+        /// <summary>
+        /// Splits each mesh of the node: the parts go to new child nodes (named after the mesh,
+        /// with the part's number) or to the node itself; the old mesh leaves the node on request.
+        /// </summary>
+        public static new void SplitMesh(Node node, SplitMeshPolicy policy, bool create_child_nodes, bool remove_old_mesh)
+        {
+            if (node == null) throw new ArgumentNullException(nameof(node));
+            var meshes = new List<Mesh>();
+            foreach (Entity entity in node.Entities)
+            {
+                if (entity is Mesh mesh) meshes.Add(mesh);
+            }
+            foreach (Mesh mesh in meshes)
+            {
+                Mesh[] parts = SplitMesh(mesh, policy);
+                for (int i = 0; i < parts.Length; i++)
+                {
+                    if (create_child_nodes) node.CreateChildNode((mesh.Name ?? "mesh") + "_" + i, parts[i]);
+                    else node.AddEntity(parts[i]);
+                }
+                if (remove_old_mesh) node.Entities.Remove(mesh);
+            }
+        }
+
+        /// <summary>Splits the meshes of every node of the scene into parts kept on the same nodes.</summary>
+        public static new void SplitMesh(Scene scene, SplitMeshPolicy policy, bool remove_old_mesh)
+        {
+            if (scene == null) throw new ArgumentNullException(nameof(scene));
+            foreach (Node node in Nodes(scene.RootNode)) SplitMesh(node, policy, false, remove_old_mesh);
+        }
+    }
+}

@@ -1,0 +1,455 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.IO;
+using Zorvik.Orbyte.Deformers;
+using Zorvik.Orbyte.Render;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Entities
+{
+    /// <summary>
+    /// Triangles over a vertex buffer laid out by its declaration: each vertex is Size bytes,
+    /// its fields little-endian at their offsets.
+    /// </summary>
+    public class TriMesh : TriMeshMembers, IEnumerable<Vertex>
+    {
+        public TriMesh(string name, VertexDeclaration declaration)
+        {
+            Name = name;
+            VertexDeclaration = declaration;
+        }
+
+        public override VertexDeclaration VertexDeclaration { get; }
+
+        private readonly List<int> indices = new List<int>();
+        private byte[] vertices = new byte[0];
+        private int used;        // bytes of finished vertices
+        private int open = -1;   // the vertex begun and not ended yet
+        private int unmerged = -1;
+
+        private int Stride
+        {
+            get
+            {
+                if (VertexDeclaration == null) throw new InvalidOperationException("the triangle mesh has no vertex declaration");
+                if (VertexDeclaration.Size == 0) throw new InvalidOperationException("the vertex declaration has no field");
+                VertexDeclaration.Sealed = true;
+                return VertexDeclaration.Size;
+            }
+        }
+
+        public override void AddTriangle(int a, int b, int c)
+        {
+            indices.Add(a);
+            indices.Add(b);
+            indices.Add(c);
+        }
+
+        public override int IndicesCount => indices.Count;
+        public override int VerticesCount => VertexDeclaration == null || VertexDeclaration.Size == 0 ? 0 : used / VertexDeclaration.Size;
+        public override int UnmergedVerticesCount => unmerged >= 0 ? unmerged : VerticesCount;
+        public override int Capacity => VertexDeclaration == null || VertexDeclaration.Size == 0 ? 0 : vertices.Length / VertexDeclaration.Size;
+        public override int VerticesSizeInBytes => used;
+
+        public override void IndicesToArray(out ushort[] result) => result = indices.ConvertAll(i => checked((ushort)i)).ToArray();
+
+        public override void IndicesToArray(out int[] result) => result = indices.ToArray();
+
+        private void Reserve(int bytes)
+        {
+            if (vertices.Length >= bytes) return;
+            Array.Resize(ref vertices, Math.Max(bytes, Math.Max(64, vertices.Length * 2)));
+        }
+
+        /// <summary>Starts a new vertex, zero in every field, and answers it; end_vertex finishes it.</summary>
+        public override Vertex BeginVertex()
+        {
+            if (open >= 0) throw new InvalidOperationException("a vertex is already begun");
+            int stride = Stride;
+            Reserve(used + stride);
+            Array.Clear(vertices, used, stride);
+            open = used / stride;
+            return VertexAt(open, true);
+        }
+
+        /// <summary>Finishes the vertex begun and answers its index.</summary>
+        public override int EndVertex()
+        {
+            if (open < 0) throw new InvalidOperationException("no vertex is begun");
+            int index = open;
+            used += Stride;
+            open = -1;
+            return index;
+        }
+
+        /// <summary>Appends one vertex given as a value per field of the declaration.</summary>
+        internal int AddVertex(Vector4[] values)
+        {
+            int stride = Stride;
+            Reserve(used + stride);
+            int i = 0;
+            foreach (VertexField field in VertexDeclaration) VertexBytes.Write(vertices, used + field.Offset, field.DataType, values[i++]);
+            used += stride;
+            return used / stride - 1;
+        }
+
+        private Vertex VertexAt(int index, bool allowOpen = false)
+        {
+            int count = VerticesCount + (allowOpen && open >= 0 ? 1 : 0);
+            if (index < 0 || index >= count)
+                throw new ArgumentOutOfRangeException(nameof(index), "vertex " + index + " of " + VerticesCount);
+            var values = new Vector4[VertexDeclaration.Count];
+            int i = 0;
+            foreach (VertexField field in VertexDeclaration)
+                values[i++] = VertexBytes.Read(vertices, index * VertexDeclaration.Size + field.Offset, field.DataType);
+            return new Vertex(VertexDeclaration, index, values);
+        }
+
+        private Vector4 Read(int idx, VertexField field)
+        {
+            if (field == null) throw new ArgumentNullException(nameof(field));
+            if (idx < 0 || idx >= VerticesCount) throw new ArgumentOutOfRangeException(nameof(idx), "vertex " + idx + " of " + VerticesCount);
+            bool ours = false;
+            foreach (VertexField f in VertexDeclaration) ours |= ReferenceEquals(f, field);
+            if (!ours) throw new ArgumentException("the field does not belong to this mesh's declaration", nameof(field));
+            return VertexBytes.Read(vertices, idx * VertexDeclaration.Size + field.Offset, field.DataType);
+        }
+
+        public override Vector4 ReadVector4(int idx, VertexField field) => Read(idx, field);
+        public override FVector4 ReadFVector4(int idx, VertexField field) => new FVector4(Read(idx, field));
+        public override Vector3 ReadVector3(int idx, VertexField field) => new Vector3(Read(idx, field));
+        public override FVector3 ReadFVector3(int idx, VertexField field) => new FVector3(Read(idx, field));
+        public override Vector2 ReadVector2(int idx, VertexField field) { Vector4 v = Read(idx, field); return new Vector2(v.X, v.Y); }
+        public override FVector2 ReadFVector2(int idx, VertexField field) => new FVector2(ReadVector2(idx, field));
+        public override double ReadDouble(int idx, VertexField field) => Read(idx, field).X;
+        public override float ReadFloat(int idx, VertexField field) => (float)Read(idx, field).X;
+
+        public override byte[] VerticesToArray()
+        {
+            var copy = new byte[used];
+            Array.Copy(vertices, copy, used);
+            return copy;
+        }
+
+        public override void WriteVerticesTo(Stream stream)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            stream.Write(vertices, 0, used);
+        }
+
+        public override void Write16bIndicesTo(Stream stream)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            var bytes = new byte[indices.Count * 2];
+            for (int i = 0; i < indices.Count; i++) BitConverter.TryWriteBytes(new Span<byte>(bytes, 2 * i, 2), checked((ushort)indices[i]));
+            stream.Write(bytes, 0, bytes.Length);
+        }
+
+        public override void Write32bIndicesTo(Stream stream)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            var bytes = new byte[indices.Count * 4];
+            for (int i = 0; i < indices.Count; i++) BitConverter.TryWriteBytes(new Span<byte>(bytes, 4 * i, 4), indices[i]);
+            stream.Write(bytes, 0, bytes.Length);
+        }
+
+        /// <summary>Replaces the vertices by the bytes, whole vertices of the declaration.</summary>
+        public override void LoadVerticesFromBytes(byte[] vertices_in_bytes)
+        {
+            if (vertices_in_bytes == null) throw new ArgumentNullException(nameof(vertices_in_bytes));
+            int stride = Stride;
+            if (vertices_in_bytes.Length % stride != 0)
+                throw new ArgumentException("the bytes hold no whole number of " + stride + "-byte vertices", nameof(vertices_in_bytes));
+            if (open >= 0) throw new InvalidOperationException("a vertex is begun");
+            vertices = (byte[])vertices_in_bytes.Clone();
+            used = vertices.Length;
+            unmerged = -1;
+        }
+
+        /// <summary>
+        /// A triangle mesh of the vertex bytes and indices; with the vertex mapping, equal vertices
+        /// are kept once and the indices follow.
+        /// </summary>
+        public static new TriMesh FromRawData(VertexDeclaration vd, byte[] vertices, int[] indices, bool generate_vertex_mapping)
+        {
+            if (vd == null) throw new ArgumentNullException(nameof(vd));
+            if (vertices == null) throw new ArgumentNullException(nameof(vertices));
+            if (indices == null) throw new ArgumentNullException(nameof(indices));
+            if (indices.Length % 3 != 0) throw new ArgumentException("the indices hold no whole number of triangles", nameof(indices));
+            var mesh = new TriMesh(null, vd);
+            mesh.LoadVerticesFromBytes(vertices);
+            int count = mesh.VerticesCount;
+            foreach (int index in indices)
+            {
+                if (index < 0 || index >= count)
+                    throw new ArgumentOutOfRangeException(nameof(indices), "index " + index + " refers to no vertex of " + count);
+            }
+            if (generate_vertex_mapping) mesh.Compact(indices);
+            else mesh.indices.AddRange(indices);
+            return mesh;
+        }
+
+        private void Compact(int[] given)
+        {
+            int stride = Stride, count = used / stride;
+            var seen = new Dictionary<string, int>();
+            var map = new int[count];
+            var kept = new byte[used];
+            int keptCount = 0;
+            for (int v = 0; v < count; v++)
+            {
+                string key = Convert.ToBase64String(vertices, v * stride, stride);
+                if (!seen.TryGetValue(key, out int at))
+                {
+                    at = keptCount++;
+                    seen[key] = at;
+                    Array.Copy(vertices, v * stride, kept, at * stride, stride);
+                }
+                map[v] = at;
+            }
+            unmerged = count;
+            vertices = kept;
+            used = keptCount * stride;
+            foreach (int index in given) indices.Add(map[index]);
+        }
+
+        /// <summary>A copy of the input whose vertices take the new declaration: same fields by semantic and index, else zero.</summary>
+        public static new TriMesh CopyFrom(TriMesh input, VertexDeclaration vd)
+        {
+            if (input == null) throw new ArgumentNullException(nameof(input));
+            if (vd == null) throw new ArgumentNullException(nameof(vd));
+            var copy = new TriMesh(input.Name, vd);
+            var sources = new List<VertexField>();
+            foreach (VertexField field in vd)
+            {
+                VertexField source = null;
+                if (input.VertexDeclaration != null)
+                {
+                    foreach (VertexField f in input.VertexDeclaration)
+                    {
+                        if (f.Semantic == field.Semantic && f.Index == field.Index)
+                        {
+                            source = f;
+                            break;
+                        }
+                    }
+                }
+                sources.Add(source);
+            }
+            for (int v = 0; v < input.VerticesCount; v++)
+            {
+                var values = new Vector4[sources.Count];
+                for (int i = 0; i < sources.Count; i++) values[i] = sources[i] == null ? new Vector4(0, 0, 0, 0) : input.Read(v, sources[i]);
+                copy.AddVertex(values);
+            }
+            copy.indices.AddRange(input.indices);
+            return copy;
+        }
+
+        /// <summary>The mesh's positions and, when it has them, its first normals and UVs, in double or single precision.</summary>
+        public static new TriMesh FromMesh(Mesh mesh, bool use_float)
+        {
+            if (mesh == null) throw new ArgumentNullException(nameof(mesh));
+            var declaration = new VertexDeclaration();
+            declaration.AddField(use_float ? VertexFieldDataType.FVector4 : VertexFieldDataType.Vector4, VertexFieldSemantic.Position, 0, null);
+            if (mesh.GetElement(VertexElementType.Normal) != null)
+                declaration.AddField(use_float ? VertexFieldDataType.FVector3 : VertexFieldDataType.Vector3, VertexFieldSemantic.Normal, 0, null);
+            if (mesh.GetElement(VertexElementType.Uv) != null)
+                declaration.AddField(use_float ? VertexFieldDataType.FVector2 : VertexFieldDataType.Vector2, VertexFieldSemantic.UV, 0, null);
+            return FromMesh(declaration, mesh);
+        }
+
+        /// <summary>
+        /// The mesh triangulated, one vertex per triangle corner filled field by field from the
+        /// mesh (positions from the control points, the other semantics from the first element of
+        /// their kind, zero when missing); equal vertices are kept once.
+        /// </summary>
+        public static new TriMesh FromMesh(VertexDeclaration declaration, Mesh mesh)
+        {
+            if (declaration == null) throw new ArgumentNullException(nameof(declaration));
+            if (mesh == null) throw new ArgumentNullException(nameof(mesh));
+            var result = new TriMesh(mesh.Name, declaration);
+            int stride = result.Stride;
+            var elements = new List<VertexElementVector4>();
+            foreach (VertexField field in declaration) elements.Add(ElementFor(mesh, field));
+            var seen = new Dictionary<string, int>();
+            var one = new byte[stride];
+            int corners = 0, first = 0;
+            for (int p = 0; p < mesh.Polygons.Count; p++)
+            {
+                int[] polygon = mesh.Polygons[p];
+                foreach (int[] triangle in Triangulation.Corners(mesh.ControlPoints, polygon))
+                {
+                    foreach (int corner in triangle)
+                    {
+                        int point = polygon[corner];
+                        int i = 0;
+                        foreach (VertexField field in declaration)
+                        {
+                            Vector4 value = field.Semantic == VertexFieldSemantic.Position
+                                ? mesh.ControlPoints[point]
+                                : ValueOf(elements[i], point, first + corner, p);
+                            VertexBytes.Write(one, field.Offset, field.DataType, value);
+                            i++;
+                        }
+                        string key = Convert.ToBase64String(one);
+                        if (!seen.TryGetValue(key, out int index))
+                        {
+                            result.Reserve(result.used + stride);
+                            Array.Copy(one, 0, result.vertices, result.used, stride);
+                            index = result.used / stride;
+                            result.used += stride;
+                            seen[key] = index;
+                        }
+                        result.indices.Add(index);
+                        corners++;
+                    }
+                }
+                first += polygon.Length;
+            }
+            result.unmerged = corners;
+            return result;
+        }
+
+        private static VertexElementVector4 ElementFor(Mesh mesh, VertexField field)
+        {
+            VertexElementType? type = field.Semantic switch
+            {
+                VertexFieldSemantic.Normal => VertexElementType.Normal,
+                VertexFieldSemantic.Binormal => VertexElementType.Binormal,
+                VertexFieldSemantic.Tangent => VertexElementType.Tangent,
+                VertexFieldSemantic.UV => VertexElementType.Uv,
+                VertexFieldSemantic.VertexColor => VertexElementType.VertexColor,
+                VertexFieldSemantic.Specular => VertexElementType.Specular,
+                _ => null,
+            };
+            if (type == null) return null;
+            int skip = field.Index;
+            foreach (VertexElement element in mesh.VertexElements)
+            {
+                if (element.VertexElementType == type && element is VertexElementVector4 v && skip-- == 0) return v;
+            }
+            return null;
+        }
+
+        /// <summary>The element's value at a control point, polygon corner or polygon; zero when it has none.</summary>
+        internal static Vector4 ValueOf(VertexElementVector4 element, int point, int corner, int polygon)
+        {
+            if (element == null) return new Vector4(0, 0, 0, 0);
+            int item = element.MappingMode switch
+            {
+                MappingMode.ControlPoint => point,
+                MappingMode.PolygonVertex => corner,
+                MappingMode.Polygon => polygon,
+                _ => 0,
+            };
+            int at = element.PayloadIndex(item);
+            return at >= 0 && at < element.Data.Count ? element.Data[at] : new Vector4(0, 0, 0, 0);
+        }
+
+        // the position a vertex stands at: its first position field (lowest index), null without one
+        private VertexField PositionField()
+        {
+            VertexField position = null;
+            if (VertexDeclaration == null) return null;
+            foreach (VertexField field in VertexDeclaration)
+            {
+                if (field.Semantic == VertexFieldSemantic.Position && (position == null || field.Index < position.Index)) position = field;
+            }
+            return position;
+        }
+
+        private Vector3 PositionOf(int vertex, VertexField position) =>
+            new Vector3(VertexBytes.Read(vertices, vertex * VertexDeclaration.Size + position.Offset, position.DataType));
+
+        /// <summary>
+        /// The mesh the triangles make, which is what renders and saves of a triangle mesh: a
+        /// control point per vertex at its position, a polygon per triangle. Triangles without
+        /// a position field to place them are refused.
+        /// </summary>
+        internal Mesh ToMesh()
+        {
+            var mesh = new Mesh(Name);
+            VertexField position = PositionField();
+            if (position == null)
+            {
+                if (indices.Count > 0)
+                    throw new InvalidOperationException("the triangle mesh '" + Name + "' has triangles but no position field to place them");
+                return mesh;
+            }
+            int count = VerticesCount;
+            var points = new List<Vector4>(count);
+            for (int v = 0; v < count; v++) points.Add(new Vector4(PositionOf(v, position), 1.0));
+            mesh.CopyControlPoints(points);
+            for (int i = 0; i + 2 < indices.Count; i += 3) mesh.Polygons.Add(new[] { indices[i], indices[i + 1], indices[i + 2] });
+            return mesh;
+        }
+
+        /// <summary>The box around the vertices' positions, in the mesh's own coordinates.</summary>
+        public override BoundingBox GetBoundingBox()
+        {
+            var box = BoundingBox.Null;
+            VertexField position = PositionField();
+            if (position == null) return box;
+            int count = VerticesCount;
+            for (int v = 0; v < count; v++) box.Merge(PositionOf(v, position));
+            return box;
+        }
+
+        public IEnumerator<Vertex> GetEnumerator()
+        {
+            int count = VerticesCount;
+            for (int i = 0; i < count; i++) yield return VertexAt(i);
+        }
+
+        IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
+    }
+
+    /// <summary>Values of vertex fields as little-endian bytes: one Vector4 in, as many components as the type has.</summary>
+    internal static class VertexBytes
+    {
+        private static double Component(Vector4 v, int i) => i switch { 0 => v.X, 1 => v.Y, 2 => v.Z, _ => v.W };
+
+        internal static void Write(byte[] buffer, int at, VertexFieldDataType type, Vector4 value)
+        {
+            int components = (int)type & 0xF, kind = (int)type >> 4;
+            int size = VertexField.SizeOf(type) / components;
+            for (int i = 0; i < components; i++)
+            {
+                var span = new Span<byte>(buffer, at + i * size, size);
+                double c = Component(value, i);
+                switch (kind)
+                {
+                    case 1: BitConverter.TryWriteBytes(span, (float)c); break;
+                    case 2: BitConverter.TryWriteBytes(span, c); break;
+                    case 3: span[0] = unchecked((byte)(long)c); break;
+                    case 4: BitConverter.TryWriteBytes(span, unchecked((short)(long)c)); break;
+                    case 5: BitConverter.TryWriteBytes(span, unchecked((int)(long)c)); break;
+                    default: BitConverter.TryWriteBytes(span, (long)c); break;
+                }
+            }
+        }
+
+        internal static Vector4 Read(byte[] buffer, int at, VertexFieldDataType type)
+        {
+            int components = (int)type & 0xF, kind = (int)type >> 4;
+            int size = VertexField.SizeOf(type) / components;
+            var c = new double[4];
+            for (int i = 0; i < components; i++)
+            {
+                var span = new ReadOnlySpan<byte>(buffer, at + i * size, size);
+                c[i] = kind switch
+                {
+                    1 => BitConverter.ToSingle(span),
+                    2 => BitConverter.ToDouble(span),
+                    3 => span[0],
+                    4 => BitConverter.ToInt16(span),
+                    5 => BitConverter.ToInt32(span),
+                    _ => BitConverter.ToInt64(span),
+                };
+            }
+            return new Vector4(c[0], c[1], c[2], c[3]);
+        }
+    }
+}

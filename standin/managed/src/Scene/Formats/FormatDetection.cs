@@ -1,0 +1,81 @@
+using System;
+using System.Buffers.Binary;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Text;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>Recognises what the stand-in writes and reads from the first bytes of a file.</summary>
+    internal static class FormatDetection
+    {
+        public const int HeadSize = 4096;
+
+        private static readonly HashSet<string> objStatements = new HashSet<string>
+        {
+            "v", "vt", "vn", "vp", "f", "l", "p", "o", "g", "s", "usemtl", "mtllib",
+        };
+
+        public static byte[] Head(Stream stream)
+        {
+            var head = new byte[HeadSize];
+            int filled = 0;
+            while (filled < HeadSize)
+            {
+                int read = stream.Read(head, filled, HeadSize - filled);
+                if (read <= 0) break;
+                filled += read;
+            }
+            Array.Resize(ref head, filled);
+            return head;
+        }
+
+        /// <summary>
+        /// The format the first bytes show; the length is the whole input's, -1 when it is not
+        /// known (a stream that cannot seek, longer than the head).
+        /// </summary>
+        public static FileFormat ByContent(byte[] head, long length)
+        {
+            string text = Encoding.ASCII.GetString(head);
+            if (Scene.IsDocumentHeader(text.Split('\n')[0])) return FileFormat.SceneDocument;
+            if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r\n", StringComparison.Ordinal))
+                return FileFormat.PLY;
+            if (text.StartsWith("%PDF-", StringComparison.Ordinal)) return FileFormat.PDF;
+            if (StlFiles.IsBinary(head, length)) return FileFormat.STLBinary;
+            if (StlFiles.BeginsAsText(text)) return FileFormat.STLASCII;
+            foreach (string raw in text.Split('\n'))
+            {
+                string line = raw.Trim();
+                if (line.Length == 0 || line[0] == '#') continue;
+                string keyword = line.Split(new[] { ' ', '\t' }, 2)[0];
+                return objStatements.Contains(keyword) ? FileFormat.WavefrontOBJ : null;
+            }
+            return null;
+        }
+
+        /// <summary>
+        /// The format the file name's extension names, for content that showed none; an STL
+        /// name over content that is not text is the binary form.
+        /// </summary>
+        public static FileFormat ByName(string fileName, byte[] head)
+        {
+            FileFormat named = FileFormat.GetFormatByExtension(fileName);
+            return named == FileFormat.STLASCII && !IsText(head, head.Length) ? FileFormat.STLBinary : named;
+        }
+
+        /// <summary>Whether the bytes could be text: no control byte but tab, line and page ends.</summary>
+        public static bool IsText(byte[] data, int count)
+        {
+            for (int i = 0; i < count; i++)
+            {
+                byte b = data[i];
+                if (b < 0x20 && b != (byte)'\t' && b != (byte)'\n' && b != (byte)'\r' && b != 0x0b && b != 0x0c) return false;
+            }
+            return true;
+        }
+    }
+}

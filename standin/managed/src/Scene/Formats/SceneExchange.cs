@@ -1,0 +1,268 @@
+using System;
+using System.Buffers.Binary;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Text;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
+
+// The stand-in's writers and readers. A scene is written as the geometry of its nodes in
+// world space (one part per node): the meshes their entities turn into, as the renderer
+// draws them, and the points of geometry without faces; reading makes one child of the
+// root node per part.
+// Every write is assembled in memory and crosses to its target in 64 KiB blocks, flushed
+// before the call returns; every read takes the whole input the same way first, so a
+// Python stream is crossed once per block and never kept.
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>The geometry of one node: points in world space and polygons over them.</summary>
+    internal sealed class ScenePart
+    {
+        public string Name;
+        public readonly List<Vector3> Points = new List<Vector3>();
+        public readonly List<int[]> Polygons = new List<int[]>();
+        public string Material;
+        public Vector3? Diffuse;
+
+        public bool HasGeometry => Points.Count > 0;
+    }
+
+    /// <summary>Opening and saving a scene in the formats the stand-in writes and reads.</summary>
+    internal static class SceneExchange
+    {
+        public static FileFormat Writable(FileFormat format)
+        {
+            if (format == null) throw new ArgumentNullException(nameof(format));
+            if (!format.Writes)
+                throw new NotSupportedException("the stand-in does not write the " + format + " format");
+            return format;
+        }
+
+        public static FileFormat Readable(FileFormat format)
+        {
+            if (!format.Reads)
+                throw new NotSupportedException("the stand-in does not read the " + format + " format");
+            return format;
+        }
+
+        /// <summary>The bytes of a scene in a format; the companion files it needs beside the main one.</summary>
+        public static byte[] Write(Scene scene, FileFormat format, SaveOptions options, string target,
+            Dictionary<string, byte[]> companions)
+        {
+            Writable(format);
+            if (format == FileFormat.SceneDocument) return scene.Document();
+            if (format == FileFormat.PDF) return PdfContainer.Write(scene, options as PdfSaveOptions);
+            List<ScenePart> parts = Parts(scene);
+            if (format == FileFormat.WavefrontOBJ)
+                return ObjFiles.Write(parts, options as ObjSaveOptions ?? new ObjSaveOptions(), target, companions);
+            if (format == FileFormat.PLY) return PlyFiles.Write(Merge(parts), options as PlySaveOptions);
+            if (format == FileFormat.STLASCII) return StlFiles.Write(parts, options as StlSaveOptions);
+            throw new NotSupportedException("the stand-in does not write the " + format + " format");
+        }
+
+        public static void Save(Scene scene, string fileName, FileFormat format, SaveOptions options)
+        {
+            if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            var companions = new Dictionary<string, byte[]>();
+            byte[] data = Write(scene, format, options, fileName, companions);
+            Blocks.WriteFile(fileName, data);
+            string folder = Path.GetDirectoryName(Path.GetFullPath(fileName));
+            foreach (KeyValuePair<string, byte[]> companion in companions)
+                Blocks.WriteFile(Path.Combine(folder, companion.Key), companion.Value);
+        }
+
+        public static void Save(Scene scene, Stream stream, FileFormat format, SaveOptions options)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            var companions = new Dictionary<string, byte[]>();
+            byte[] data = Write(scene, format, options, options?.FileName, companions);
+            Blocks.WriteAll(stream, data);
+            // a stream has no folder: companions go beside the options' file name, when it has one
+            if (options?.FileName == null) return;
+            string folder = Path.GetDirectoryName(Path.GetFullPath(options.FileName));
+            foreach (KeyValuePair<string, byte[]> companion in companions)
+                Blocks.WriteFile(Path.Combine(folder, companion.Key), companion.Value);
+        }
+
+        /// <summary>Reads a whole input into new nodes under the scene's new root; the scene is unchanged on failure.</summary>
+        public static void Open(Scene scene, byte[] data, string fileName, LoadOptions options)
+        {
+            FileFormat format;
+            using (var head = new MemoryStream(data, false)) format = FileFormat.Detect(head, fileName);
+            if (format == null || format == FileFormat.SceneDocument)
+            {
+                scene.ReadDocument(data);
+                return;
+            }
+            Readable(format);
+            IEnumerable<ScenePart> parts;
+            if (format == FileFormat.WavefrontOBJ) parts = ObjFiles.Read(data, options as ObjLoadOptions, fileName);
+            else if (format == FileFormat.PLY) parts = new List<ScenePart> { PlyFiles.Read(data, options as PlyLoadOptions) };
+            else if (format == FileFormat.STLASCII) parts = StlFiles.Read(data, options as StlLoadOptions);
+            else if (format == FileFormat.STLBinary) parts = StlFiles.ReadBinary(data, options as StlLoadOptions);
+            else if (format == FileFormat.PDF)
+            {
+                List<byte[]> blocks = PdfContainer.Blocks(data);
+                if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
+                scene.ReadDocument(blocks[0]);
+                return;
+            }
+            else throw new NotSupportedException("the stand-in does not read the " + format + " format");
+            var root = new Node("RootNode");
+            foreach (ScenePart part in parts) root.AddChildNode(NodeOf(part, options));
+            scene.Replace(root);
+        }
+
+        private static Node NodeOf(ScenePart part, LoadOptions options)
+        {
+            var node = new Node(part.Name);
+            if (part.HasGeometry) node.AddEntity(MeshOf(part));
+            bool materials = !(options is ObjLoadOptions obj) || obj.EnableMaterials;
+            if (part.Material != null && materials)
+            {
+                var material = new Zorvik.Orbyte.Shading.LambertMaterial(part.Material);
+                if (part.Diffuse.HasValue) material.DiffuseColor = part.Diffuse.Value;
+                node.Material = material;
+            }
+            return node;
+        }
+
+        public static Mesh MeshOf(ScenePart part)
+        {
+            var mesh = new Mesh(part.Name);
+            // sized once: a mesh read from a file holds its points and polygons without spare room
+            ((List<Vector4>)mesh.ControlPoints).Capacity = part.Points.Count;
+            ((List<int[]>)mesh.Polygons).Capacity = part.Polygons.Count;
+            foreach (Vector3 p in part.Points) mesh.ControlPoints.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+            // a part's polygons are arrays its reader made for it alone: the mesh takes them as they are
+            foreach (int[] polygon in part.Polygons) mesh.Polygons.Add(polygon);
+            return mesh;
+        }
+
+        /// <summary>
+        /// What is encoded of an entity, in its own space: the mesh it turns into, as the scene
+        /// writers and the renderer take it, or the points of a geometry without faces.
+        /// </summary>
+        public static ScenePart PartOf(Entity entity)
+        {
+            if (entity == null) throw new ArgumentNullException(nameof(entity));
+            Mesh mesh = BooleanOperator.TryMeshOf(entity);
+            IList<Vector4> points = mesh?.ControlPoints ?? (entity as Geometry)?.ControlPoints;
+            if (points == null)
+                throw new ArgumentException("only a geometry or an entity that turns into a mesh can be encoded, not a "
+                                            + entity.GetType().Name, nameof(entity));
+            if (mesh != null && FaultOf(mesh, out int at) is string fault)
+                throw new ExportException("the " + entity.GetType().Name + " '" + entity.Name + "' cannot be encoded: polygon "
+                                          + at + " " + fault);
+            var part = new ScenePart { Name = entity.Name };
+            foreach (Vector4 p in points) part.Points.Add(new Vector3(p.X, p.Y, p.Z));
+            if (mesh != null) part.Polygons.AddRange(mesh.Polygons.Select(p => (int[])p.Clone()));
+            return part;
+        }
+
+        /// <summary>
+        /// Why no file can hold one of the mesh's polygons (fewer than three corners, or a corner
+        /// on a control point the mesh does not have), and which; null when every one is sound.
+        /// The mesh may be built in any order, so this is asked only when it is written.
+        /// </summary>
+        private static string FaultOf(Mesh mesh, out int at)
+        {
+            int count = mesh.ControlPoints.Count;
+            for (at = 0; at < mesh.Polygons.Count; at++)
+            {
+                int[] polygon = mesh.Polygons[at];
+                if (polygon == null || polygon.Length < 3)
+                    return Corners(polygon) + " has " + (polygon?.Length ?? 0) + " corners, and a face needs 3 at least";
+                foreach (int index in polygon)
+                {
+                    if (index < 0 || index >= count)
+                        return Corners(polygon) + " names the control point " + index + ", and the mesh has " + count;
+                }
+            }
+            return null;
+        }
+
+        private static string Corners(int[] polygon)
+        {
+            const int shown = 8;
+            if (polygon == null) return "()";
+            string text = string.Join(" ", polygon.Take(shown).Select(i => i.ToString(CultureInfo.InvariantCulture)));
+            return "(" + text + (polygon.Length > shown ? " ..." : "") + ")";
+        }
+
+        /// <summary>One part per node below the root (and the root, when it holds geometry), in tree order.</summary>
+        public static List<ScenePart> Parts(Scene scene)
+        {
+            var parts = new List<ScenePart>();
+            var globals = new GlobalMatrices();
+            Node root = scene.RootNode;
+            root.Walk(node => Collect(node, parts, ReferenceEquals(node, root), globals));
+            return parts;
+        }
+
+        // The global matrices are made top-down and only for nodes whose geometry (and their
+        // ancestors) needs them: a tree of named nodes costs no matrix at all.
+        private static void Collect(Node node, List<ScenePart> parts, bool root, GlobalMatrices globals)
+        {
+            var part = new ScenePart { Name = node.Name };
+            foreach (Entity entity in node.Entities)
+            {
+                // what renders of an entity is what is written: the mesh the rasteriser turns it
+                // into; a geometry without faces (a point cloud) gives its points
+                Mesh mesh = entity == null ? null : BooleanOperator.TryMeshOf(entity);
+                IList<Vector4> points = mesh?.ControlPoints ?? (entity as Geometry)?.ControlPoints;
+                if (points == null) continue;
+                if (mesh != null && FaultOf(mesh, out int at) is string fault)
+                    throw new ExportException("the node '" + node.Name + "' cannot be saved: polygon " + at + " of its "
+                                              + entity.GetType().Name + " '" + entity.Name + "' " + fault);
+                Matrix4 world = globals.WithGeometric(node);
+                int offset = part.Points.Count;
+                foreach (Vector4 p in points)
+                    part.Points.Add(world.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
+                if (mesh != null)
+                {
+                    foreach (int[] polygon in mesh.Polygons)
+                        part.Polygons.Add(polygon.Select(i => i + offset).ToArray());
+                }
+            }
+            if (node.Material != null)
+            {
+                part.Material = node.Material.Name;
+                part.Diffuse = Render.SceneRasterizer.DiffuseOf(node.Material);
+            }
+            if (!root || part.HasGeometry) parts.Add(part);
+        }
+
+        /// <summary>All parts as one, the indices of each shifted past those before it.</summary>
+        public static ScenePart Merge(List<ScenePart> parts)
+        {
+            var merged = new ScenePart { Name = parts.FirstOrDefault(p => p.HasGeometry)?.Name };
+            foreach (ScenePart part in parts)
+            {
+                int offset = merged.Points.Count;
+                merged.Points.AddRange(part.Points);
+                merged.Polygons.AddRange(part.Polygons.Select(p => p.Select(i => i + offset).ToArray()));
+            }
+            return merged;
+        }
+
+        /// <summary>A right-handed turn between Y-up and Z-up: saving turns Y-up into Z-up, loading back.</summary>
+        public static Vector3 FlipForSave(Vector3 p) => new Vector3(p.X, -p.Z, p.Y);
+
+        public static Vector3 FlipForLoad(Vector3 p) => new Vector3(p.X, p.Z, -p.Y);
+
+        public static void Check(ScenePart part, string format)
+        {
+            foreach (int[] polygon in part.Polygons)
+            {
+                foreach (int index in polygon)
+                {
+                    if (index < 0 || index >= part.Points.Count)
+                        throw new ImportException(format + ": a polygon refers to the missing point " + index);
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,239 @@
+using System;
+using System.Buffers.Binary;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Text;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>STL text: one solid per node with geometry, its polygons cut into triangles.</summary>
+    internal static class StlFiles
+    {
+        public static byte[] Write(List<ScenePart> parts, StlSaveOptions options)
+        {
+            bool flip = options?.FlipCoordinateSystem ?? false;
+            var text = new StringBuilder();
+            foreach (ScenePart part in parts.Where(p => p.HasGeometry))
+            {
+                text.Append("solid ").Append(part.Name ?? "").Append('\n');
+                var points = part.Points.Select(p => flip ? SceneExchange.FlipForSave(p) : p).ToList();
+                foreach (int[] polygon in part.Polygons)
+                {
+                    for (int i = 1; i + 1 < polygon.Length; i++)
+                    {
+                        Vector3 a = points[polygon[0]], b = points[polygon[i]], c = points[polygon[i + 1]];
+                        Vector3 n = Normal(a, b, c);
+                        text.Append("  facet normal ").Append(Numbers.Of(n.X)).Append(' ').Append(Numbers.Of(n.Y))
+                            .Append(' ').Append(Numbers.Of(n.Z)).Append("\n    outer loop\n");
+                        foreach (Vector3 p in new[] { a, b, c })
+                            text.Append("      vertex ").Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y))
+                                .Append(' ').Append(Numbers.Of(p.Z)).Append('\n');
+                        text.Append("    endloop\n  endfacet\n");
+                    }
+                }
+                text.Append("endsolid ").Append(part.Name ?? "").Append('\n');
+            }
+            if (text.Length == 0) text.Append("solid\nendsolid\n");
+            return Encoding.UTF8.GetBytes(text.ToString());
+        }
+
+        private static Vector3 Normal(Vector3 a, Vector3 b, Vector3 c)
+        {
+            double ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z;
+            double vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
+            double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            double length = Math.Sqrt(nx * nx + ny * ny + nz * nz);
+            return length == 0 ? new Vector3(0, 0, 0) : new Vector3(nx / length, ny / length, nz / length);
+        }
+
+        // Binary STL: an 80-byte header, the facet count (uint32), then 50 bytes a facet: the
+        // normal, three vertices (float32 x, y, z each) and a 16-bit attribute, little-endian.
+        private const int BinaryHeader = 80, BinaryStart = 84, FacetSize = 50;
+
+        /// <summary>Whether text begins as STL text does: "solid", alone or before a space.</summary>
+        public static bool BeginsAsText(string text) =>
+            text.StartsWith("solid", StringComparison.Ordinal) && (text.Length == 5 || char.IsWhiteSpace(text[5]));
+
+        /// <summary>
+        /// Whether the input (its head, and its whole length or -1) is a binary STL. The header
+        /// may begin with "solid" as the text does, so the length decides: the count's facets
+        /// fill the input exactly, and a header that begins as text is binary only when the
+        /// head is not text. Without the length, only a head beginning as text that is not text.
+        /// </summary>
+        public static bool IsBinary(byte[] head, long length)
+        {
+            if (head.Length < BinaryStart) return false;
+            bool text = BeginsAsText(Encoding.ASCII.GetString(head, 0, 6));
+            if (length < 0) return text && !FormatDetection.IsText(head, head.Length);
+            if (BinaryStart + FacetSize * (long)BinaryPrimitives.ReadUInt32LittleEndian(head.AsSpan(BinaryHeader)) != length) return false;
+            return !text || !FormatDetection.IsText(head, head.Length);
+        }
+
+        private static string BinaryCount(byte[] data)
+        {
+            uint count = BinaryPrimitives.ReadUInt32LittleEndian(data.AsSpan(BinaryHeader));
+            return ": its count of " + count + " facets takes " + (BinaryStart + FacetSize * (long)count)
+                   + " bytes with the header, the input has " + data.Length;
+        }
+
+        /// <summary>
+        /// A binary STL as one part named by its header (up to a zero byte, without a leading
+        /// "solid"); equal vertices become one point. The count is checked against the input's
+        /// length before anything is made.
+        /// </summary>
+        public static List<ScenePart> ReadBinary(byte[] data, StlLoadOptions options)
+        {
+            bool flip = options?.FlipCoordinateSystem ?? false;
+            if (data.Length < BinaryStart)
+                throw new ImportException("STL: a binary STL begins with " + BinaryStart + " bytes of header and facet count; the input has "
+                                          + data.Length);
+            uint count = BinaryPrimitives.ReadUInt32LittleEndian(data.AsSpan(BinaryHeader));
+            if (BinaryStart + FacetSize * (long)count != data.Length) throw new ImportException("STL: not a binary STL" + BinaryCount(data));
+            int named = Array.IndexOf(data, (byte)0, 0, BinaryHeader);
+            string name = Encoding.UTF8.GetString(data, 0, named < 0 ? BinaryHeader : named).Trim();
+            if (BeginsAsText(name)) name = name.Substring(5).Trim();
+            var part = new ScenePart { Name = name };
+            part.Polygons.Capacity = (int)count;
+            var seen = new PointIndex(part.Points);
+            for (int facet = 0, at = BinaryStart + 12; facet < count; facet++, at += FacetSize)
+            {
+                var polygon = new int[3];
+                for (int corner = 0; corner < 3; corner++)
+                {
+                    int o = at + 12 * corner;
+                    var p = new Vector3(BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o)),
+                                        BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 4)),
+                                        BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 8)));
+                    if (flip) p = SceneExchange.FlipForLoad(p);
+                    polygon[corner] = seen.IndexOf(p);
+                }
+                part.Polygons.Add(polygon);
+            }
+            return new List<ScenePart> { part };
+        }
+
+        /// <summary>
+        /// Each solid becomes a part, handed on as soon as it ends; equal vertices within a solid
+        /// become one point. The lines are taken from the bytes one at a time, their numbers
+        /// parsed where they stand: the input is not copied, so a file of many small solids
+        /// costs the parts it makes and little more.
+        /// </summary>
+        public static IEnumerable<ScenePart> Read(byte[] data, StlLoadOptions options)
+        {
+            bool flip = options?.FlipCoordinateSystem ?? false;
+            int begin = 0;
+            while (begin < data.Length && IsSpace(data[begin])) begin++;
+            if (!BeginsAsText(Encoding.ASCII.GetString(data, begin, Math.Min(6, data.Length - begin)))
+                || !FormatDetection.IsText(data, Math.Min(data.Length, FormatDetection.HeadSize)))
+                throw new ImportException("STL: neither STL text (which begins with \"solid\") nor a binary STL"
+                                          + (data.Length >= BinaryStart ? BinaryCount(data) : ""));
+            ScenePart current = null;
+            PointIndex seen = null;
+            var facet = new List<int>();
+            int number = 0;
+            for (int start = 0; start < data.Length;)
+            {
+                int end = Array.IndexOf(data, (byte)'\n', start);
+                if (end < 0) end = data.Length;
+                number++;
+                int from = start, to = end;
+                start = end + 1;
+                while (from < to && IsSpace(data[from])) from++;
+                while (to > from && IsSpace(data[to - 1])) to--;
+                if (from == to) continue;
+                ReadOnlySpan<byte> rest = data.AsSpan(from, to - from);
+                ReadOnlySpan<byte> keyword = Word(ref rest);
+                if (keyword.SequenceEqual("solid"u8))
+                {
+                    if (current != null)
+                        throw new ImportException("STL line " + number + ": the solid " + Echo.Line(current.Name) + " has no end before the next");
+                    current = new ScenePart { Name = to - from > 6 ? Encoding.UTF8.GetString(data, from + 6, to - from - 6) : "" };
+                    seen = new PointIndex(current.Points);
+                }
+                else if (keyword.SequenceEqual("outer"u8))
+                {
+                    facet.Clear();
+                }
+                else if (keyword.SequenceEqual("vertex"u8))
+                {
+                    if (current == null) throw new ImportException("STL line " + number + ": a vertex outside a solid");
+                    if (!Coordinate(ref rest, out double x) || !Coordinate(ref rest, out double y) || !Coordinate(ref rest, out double z))
+                        throw new ImportException("STL line " + number + " is malformed: "
+                                                  + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
+                    var p = new Vector3(x, y, z);
+                    if (flip) p = SceneExchange.FlipForLoad(p);
+                    facet.Add(seen.IndexOf(p));
+                }
+                else if (keyword.SequenceEqual("endloop"u8))
+                {
+                    if (current == null || facet.Count < 3)
+                        throw new ImportException("STL line " + number + ": a facet needs three vertices");
+                    current.Polygons.Add(facet.ToArray());
+                }
+                else if (keyword.SequenceEqual("endsolid"u8) && current != null)
+                {
+                    ScenePart done = current;
+                    current = null;
+                    seen = null;
+                    yield return done;
+                }
+            }
+            if (current != null) throw new ImportException("STL: the solid " + Echo.Line(current.Name) + " has no end");
+        }
+
+        private static bool IsSpace(byte b) => b == (byte)' ' || (b >= (byte)'\t' && b <= (byte)'\r');
+
+        /// <summary>
+        /// The points of one solid, each kept once: the set holds positions in the part's own
+        /// list rather than the points again, a few bytes a point beside the point itself.
+        /// </summary>
+        private sealed class PointIndex : IEqualityComparer<int>
+        {
+            private readonly List<Vector3> _points;
+            private readonly HashSet<int> _positions;
+
+            public PointIndex(List<Vector3> points)
+            {
+                _points = points;
+                _positions = new HashSet<int>(this);
+            }
+
+            /// <summary>The position of an equal point already kept; else the point is appended.</summary>
+            public int IndexOf(Vector3 point)
+            {
+                int added = _points.Count;
+                _points.Add(point);
+                if (_positions.TryGetValue(added, out int kept))
+                {
+                    _points.RemoveAt(added);
+                    return kept;
+                }
+                _positions.Add(added);
+                return added;
+            }
+
+            public bool Equals(int a, int b) => _points[a].Equals(_points[b]);
+
+            public int GetHashCode(int position) => _points[position].GetHashCode();
+        }
+
+        // the next word of the line, the line's rest after it
+        private static ReadOnlySpan<byte> Word(ref ReadOnlySpan<byte> line)
+        {
+            int from = 0;
+            while (from < line.Length && IsSpace(line[from])) from++;
+            int to = from;
+            while (to < line.Length && !IsSpace(line[to])) to++;
+            ReadOnlySpan<byte> word = line.Slice(from, to - from);
+            line = line.Slice(to);
+            return word;
+        }
+
+        private static bool Coordinate(ref ReadOnlySpan<byte> line, out double value) =>
+            double.TryParse(Word(ref line), NumberStyles.Float, CultureInfo.InvariantCulture, out value);
+    }
+}

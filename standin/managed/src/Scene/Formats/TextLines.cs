@@ -1,0 +1,93 @@
+using System;
+using System.Buffers.Binary;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Text;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Formats
+{
+    internal static class Numbers
+    {
+        public static string Of(double value) => value.ToString("R", CultureInfo.InvariantCulture);
+
+        public static double Parse(string text) =>
+            double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
+
+        public static int ParseInt(string text) => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
+    }
+
+    /// <summary>How an error shows a damaged line of an input.</summary>
+    internal static class Echo
+    {
+        public const int Length = 80;
+
+        /// <summary>
+        /// The line quoted and escaped as Python's repr shows a string (a control byte is \x00,
+        /// a tab \t), cut after about Length characters with "..." after the quote, so that
+        /// no byte of the input reaches a terminal raw and a long line stays readable.
+        /// </summary>
+        public static string Line(string line)
+        {
+            if (line == null) return "None";
+            char quote = line.IndexOf('\'') >= 0 && line.IndexOf('"') < 0 ? '"' : '\'';
+            var text = new StringBuilder().Append(quote);
+            int i = 0;
+            for (; i < line.Length; i++)
+            {
+                string piece = Piece(line, ref i, quote);
+                if (text.Length - 1 + piece.Length > Length)
+                {
+                    text.Append(quote).Append("...");
+                    return text.ToString();
+                }
+                text.Append(piece);
+            }
+            return text.Append(quote).ToString();
+        }
+
+        private static string Piece(string line, ref int i, char quote)
+        {
+            char c = line[i];
+            switch (c)
+            {
+                case '\\': return "\\\\";
+                case '\t': return "\\t";
+                case '\n': return "\\n";
+                case '\r': return "\\r";
+            }
+            if (c == quote) return "\\" + c;
+            if (char.IsHighSurrogate(c) && i + 1 < line.Length && char.IsLowSurrogate(line[i + 1]))
+            {
+                int code = char.ConvertToUtf32(c, line[i + 1]);
+                i++;
+                return Printable(CharUnicodeInfo.GetUnicodeCategory(code)) ? char.ConvertFromUtf32(code)
+                    : "\\U" + code.ToString("x8", CultureInfo.InvariantCulture);
+            }
+            if (c == ' ' || (c != '\u007f' && Printable(CharUnicodeInfo.GetUnicodeCategory(c)))) return c.ToString();
+            return c < 0x100 ? "\\x" + ((int)c).ToString("x2", CultureInfo.InvariantCulture)
+                : "\\u" + ((int)c).ToString("x4", CultureInfo.InvariantCulture);
+        }
+
+        private static bool Printable(UnicodeCategory category)
+        {
+            switch (category)
+            {
+                case UnicodeCategory.Control:
+                case UnicodeCategory.Format:
+                case UnicodeCategory.Surrogate:
+                case UnicodeCategory.PrivateUse:
+                case UnicodeCategory.OtherNotAssigned:
+                case UnicodeCategory.LineSeparator:
+                case UnicodeCategory.ParagraphSeparator:
+                case UnicodeCategory.SpaceSeparator:
+                    return false;
+                default:
+                    return true;
+            }
+        }
+    }
+}

@@ -1,0 +1,445 @@
+using System;
+using System.Buffers.Binary;
+using System.IO;
+using System.IO.Compression;
+
+namespace Zorvik.Orbyte.Render
+{
+    internal static partial class ImageFiles
+    {
+        // --- PNG writing ---
+
+        private static void WritePng(TextureData image, Stream stream)
+        {
+            if (image.Width <= 0 || image.Height <= 0) throw new InvalidOperationException("a PNG image needs at least one pixel");
+            PixelLayout layout = image.Layout;
+            byte[] pixels = image.Data;
+            int stride = image.Stride;
+            byte colourType, depth = 8;
+            int bytesPerPixel;
+            bool swap16 = false;
+            switch (image.PixelFormat)
+            {
+                case PixelFormat.L8: colourType = 0; bytesPerPixel = 1; break;
+                case PixelFormat.L16: colourType = 0; depth = 16; bytesPerPixel = 2; swap16 = true; break;
+                case PixelFormat.ByteLa: colourType = 4; bytesPerPixel = 2; break;
+                case PixelFormat.R8G8B8: colourType = 2; bytesPerPixel = 3; break;
+                case PixelFormat.R8G8B8A8: colourType = 6; bytesPerPixel = 4; break;
+                default:
+                {
+                    layout.RequireConvertible();
+                    PixelLayout target = PixelLayout.Of(layout.HasAlpha ? PixelFormat.R8G8B8A8 : layout.IsGrey ? PixelFormat.L8 : PixelFormat.R8G8B8);
+                    pixels = layout.Convert(pixels, stride, 0, 0, image.Width, image.Height, target, out stride);
+                    colourType = target.Format == PixelFormat.R8G8B8A8 ? (byte)6 : target.Format == PixelFormat.L8 ? (byte)0 : (byte)2;
+                    bytesPerPixel = target.BytesPerPixel;
+                    break;
+                }
+            }
+            stream.Write(PngSignature, 0, PngSignature.Length);
+            var header = new byte[13];
+            BinaryPrimitives.WriteInt32BigEndian(header.AsSpan(0), image.Width);
+            BinaryPrimitives.WriteInt32BigEndian(header.AsSpan(4), image.Height);
+            header[8] = depth;
+            header[9] = colourType;
+            WriteChunk(stream, "IHDR", header, header.Length);
+            int rowBytes = checked(image.Width * bytesPerPixel);
+            using (var chunks = new IdatStream(stream))
+            {
+                using (var deflate = new ZLibStream(chunks, CompressionLevel.Fastest, leaveOpen: true))
+                {
+                    var previous = new byte[rowBytes];
+                    var current = new byte[rowBytes];
+                    var filtered = new byte[rowBytes + 1];
+                    var best = new byte[rowBytes + 1];
+                    for (int row = 0; row < image.Height; row++)
+                    {
+                        System.Buffer.BlockCopy(pixels, row * stride, current, 0, rowBytes);
+                        if (swap16)
+                            for (int i = 0; i + 1 < rowBytes; i += 2) (current[i], current[i + 1]) = (current[i + 1], current[i]);
+                        long bestScore = long.MaxValue;
+                        for (byte filter = 0; filter < 5; filter++)
+                        {
+                            long score = Filter(filter, current, previous, bytesPerPixel, filtered);
+                            if (score < bestScore)
+                            {
+                                bestScore = score;
+                                (best, filtered) = (filtered, best);
+                            }
+                        }
+                        deflate.Write(best, 0, best.Length);
+                        (previous, current) = (current, previous);
+                    }
+                }
+            }
+            WriteChunk(stream, "IEND", Array.Empty<byte>(), 0);
+        }
+
+        /// <summary>The row with the filter applied, after the filter byte; the sum of its bytes taken as signed.</summary>
+        private static long Filter(byte filter, byte[] row, byte[] previous, int bpp, byte[] output)
+        {
+            output[0] = filter;
+            long score = 0;
+            for (int i = 0; i < row.Length; i++)
+            {
+                int a = i >= bpp ? row[i - bpp] : 0;
+                int b = previous[i];
+                int c = i >= bpp ? previous[i - bpp] : 0;
+                int predicted = filter switch
+                {
+                    0 => 0,
+                    1 => a,
+                    2 => b,
+                    3 => (a + b) >> 1,
+                    _ => Paeth(a, b, c),
+                };
+                byte value = (byte)(row[i] - predicted);
+                output[i + 1] = value;
+                score += value < 128 ? value : 256 - value;
+            }
+            return score;
+        }
+
+        private static int Paeth(int a, int b, int c)
+        {
+            int p = a + b - c;
+            int pa = Math.Abs(p - a), pb = Math.Abs(p - b), pc = Math.Abs(p - c);
+            if (pa <= pb && pa <= pc) return a;
+            return pb <= pc ? b : c;
+        }
+
+        private static void WriteChunk(Stream stream, string type, byte[] data, int length)
+        {
+            var chunk = new byte[length + 12];
+            BinaryPrimitives.WriteInt32BigEndian(chunk, length);
+            for (int i = 0; i < 4; i++) chunk[4 + i] = (byte)type[i];
+            System.Buffer.BlockCopy(data, 0, chunk, 8, length);
+            BinaryPrimitives.WriteUInt32BigEndian(chunk.AsSpan(8 + length), Crc32.Of(chunk.AsSpan(4, length + 4)));
+            stream.Write(chunk, 0, chunk.Length);
+        }
+
+        /// <summary>
+        /// Gathers compressed bytes and writes them out as IDAT chunks of at most 64 KiB, one
+        /// write per chunk. Once a write to the target has failed, nothing more goes to it:
+        /// the compressor's flush as it is disposed would otherwise write again and replace
+        /// the target's own error with a second one.
+        /// </summary>
+        private sealed class IdatStream : Zorvik.Orbyte.Utilities.WriteOnlyStream
+        {
+            private readonly Stream _target;
+            private readonly byte[] _chunk = new byte[ChunkSize + 12];
+            private int _filled;
+            private bool _failed;
+
+            public IdatStream(Stream target) => _target = target;
+
+            public override void Write(ReadOnlySpan<byte> buffer)
+            {
+                if (_failed) return;
+                while (buffer.Length > 0)
+                {
+                    int take = Math.Min(ChunkSize - _filled, buffer.Length);
+                    buffer.Slice(0, take).CopyTo(_chunk.AsSpan(8 + _filled));
+                    _filled += take;
+                    buffer = buffer.Slice(take);
+                    if (_filled == ChunkSize) Emit();
+                }
+            }
+
+            private void Emit()
+            {
+                if (_filled == 0 || _failed) return;
+                BinaryPrimitives.WriteInt32BigEndian(_chunk, _filled);
+                _chunk[4] = (byte)'I'; _chunk[5] = (byte)'D'; _chunk[6] = (byte)'A'; _chunk[7] = (byte)'T';
+                BinaryPrimitives.WriteUInt32BigEndian(_chunk.AsSpan(8 + _filled), Crc32.Of(_chunk.AsSpan(4, _filled + 4)));
+                _failed = true;
+                _target.Write(_chunk, 0, _filled + 12);
+                _failed = false;
+                _filled = 0;
+            }
+
+            protected override void Dispose(bool disposing)
+            {
+                if (disposing) Emit();
+                base.Dispose(disposing);
+            }
+
+            public override void Flush() { }
+        }
+
+        // --- PNG reading ---
+
+        private static TextureData ReadPng(byte[] all)
+        {
+            int at = PngSignature.Length;
+            int width = 0, height = 0, depth = 0, colourType = -1, interlace = 0;
+            byte[] palette = null, transparency = null;
+            var compressed = new MemoryStream();
+            bool ended = false;
+            while (!ended)
+            {
+                if (at + 12 > all.Length) throw new InvalidDataException("the PNG data is truncated");
+                int length = BinaryPrimitives.ReadInt32BigEndian(all.AsSpan(at));
+                if (length < 0 || length > all.Length - at - 12) throw new InvalidDataException("the PNG data is truncated");
+                string type = System.Text.Encoding.ASCII.GetString(all, at + 4, 4);
+                uint crc = BinaryPrimitives.ReadUInt32BigEndian(all.AsSpan(at + 8 + length));
+                if (crc != Crc32.Of(all.AsSpan(at + 4, length + 4))) throw new InvalidDataException("the PNG chunk " + type + " fails its CRC");
+                ReadOnlySpan<byte> data = all.AsSpan(at + 8, length);
+                if (colourType < 0 && type != "IHDR") throw new InvalidDataException("the PNG data does not start with its header");
+                switch (type)
+                {
+                    case "IHDR":
+                        if (length != 13) throw new InvalidDataException("the PNG header is damaged");
+                        width = BinaryPrimitives.ReadInt32BigEndian(data);
+                        height = BinaryPrimitives.ReadInt32BigEndian(data.Slice(4));
+                        depth = data[8];
+                        colourType = data[9];
+                        interlace = data[12];
+                        break;
+                    case "PLTE": palette = data.ToArray(); break;
+                    case "tRNS": transparency = data.ToArray(); break;
+                    case "IDAT": compressed.Write(data); break;
+                    case "IEND": ended = true; break;
+                    default:
+                        if ((type[0] & 0x20) == 0)
+                            throw new InvalidDataException("the PNG data holds the critical chunk " + type + ", which is not supported");
+                        break;
+                }
+                at += length + 12;
+            }
+            if (width <= 0 || height <= 0) throw new InvalidDataException("the PNG image has no pixels");
+            if (interlace != 0) throw new NotSupportedException("interlaced PNG images are not supported");
+            int channels = colourType switch { 0 => 1, 2 => 3, 3 => 1, 4 => 2, 6 => 4, _ => 0 };
+            bool depthOk = colourType switch
+            {
+                0 => depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16,
+                3 => depth == 1 || depth == 2 || depth == 4 || depth == 8,
+                2 or 4 or 6 => depth == 8 || depth == 16,
+                _ => false,
+            };
+            if (channels == 0 || !depthOk) throw new InvalidDataException("the PNG colour type " + colourType + " with " + depth + " bits is not valid");
+            if (colourType == 3 && palette == null) throw new InvalidDataException("the PNG palette image has no palette");
+            if ((long)width * height > SoftwareRasterizer.MaxPixels)
+                throw new NotSupportedException("the PNG image is " + width + " x " + height + " pixels, more than the "
+                                                + SoftwareRasterizer.MaxPixels + " (2^26) an image may have");
+            if (colourType == 0 && transparency != null && transparency.Length != 2
+                || colourType == 2 && transparency != null && transparency.Length != 6)
+                throw new InvalidDataException("the PNG colour key (tRNS) is damaged: " + transparency.Length + " bytes");
+            long rowBytes = ((long)width * channels * depth + 7) / 8;
+            long expected = (rowBytes + 1) * height;
+            // deflate expands at most about 1032 times: a header promising more is damaged
+            if (expected > int.MaxValue || expected > compressed.Length * 1032 + 1024)
+                throw new InvalidDataException("the PNG image data is truncated");
+            var raw = new byte[expected];
+            compressed.Position = 0;
+            using (var inflate = new ZLibStream(compressed, CompressionMode.Decompress))
+            {
+                int filled = 0;
+                while (filled < raw.Length)
+                {
+                    int read;
+                    try
+                    {
+                        read = inflate.Read(raw, filled, raw.Length - filled);
+                    }
+                    catch (InvalidDataException e)
+                    {
+                        throw new InvalidDataException("the PNG image data is damaged", e);
+                    }
+                    if (read == 0) throw new InvalidDataException("the PNG image data is truncated");
+                    filled += read;
+                }
+            }
+            int filterBpp = Math.Max(1, channels * depth / 8);
+            Unfilter(raw, (int)rowBytes, height, filterBpp);
+            return ToTexture(raw, (int)rowBytes, width, height, depth, colourType, palette, transparency);
+        }
+
+        private static void Unfilter(byte[] raw, int rowBytes, int height, int bpp)
+        {
+            for (int row = 0; row < height; row++)
+            {
+                int start = row * (rowBytes + 1);
+                byte filter = raw[start];
+                int line = start + 1, above = line - rowBytes - 1;
+                for (int i = 0; i < rowBytes; i++)
+                {
+                    int a = i >= bpp ? raw[line + i - bpp] : 0;
+                    int b = row > 0 ? raw[above + i] : 0;
+                    int c = row > 0 && i >= bpp ? raw[above + i - bpp] : 0;
+                    int predicted = filter switch
+                    {
+                        0 => 0,
+                        1 => a,
+                        2 => b,
+                        3 => (a + b) >> 1,
+                        4 => Paeth(a, b, c),
+                        _ => throw new InvalidDataException("the PNG row " + row + " names the unknown filter " + filter),
+                    };
+                    raw[line + i] = (byte)(raw[line + i] + predicted);
+                }
+            }
+        }
+
+        private static TextureData ToTexture(byte[] raw, int rowBytes, int width, int height, int depth, int colourType, byte[] palette, byte[] transparency)
+        {
+            if (transparency != null && (colourType == 0 || colourType == 2))
+                return Keyed(raw, rowBytes, width, height, depth, colourType == 0 ? 1 : 3, transparency);
+            PixelFormat format;
+            int bpp;
+            if (colourType == 3)
+            {
+                bool alpha = transparency != null;
+                format = alpha ? PixelFormat.R8G8B8A8 : PixelFormat.R8G8B8;
+                bpp = alpha ? 4 : 3;
+            }
+            else if (depth == 16)
+            {
+                (format, bpp) = colourType switch
+                {
+                    0 => (PixelFormat.L16, 2),
+                    2 => (PixelFormat.ShortRgb, 6),
+                    _ => (PixelFormat.ShortRgba, 8),
+                };
+            }
+            else
+            {
+                (format, bpp) = colourType switch
+                {
+                    0 => (PixelFormat.L8, 1),
+                    2 => (PixelFormat.R8G8B8, 3),
+                    4 => (PixelFormat.ByteLa, 2),
+                    _ => (PixelFormat.R8G8B8A8, 4),
+                };
+            }
+            int stride = checked(width * bpp);
+            var pixels = new byte[checked((long)stride * height)];
+            for (int y = 0; y < height; y++)
+            {
+                int source = y * (rowBytes + 1) + 1;
+                Span<byte> target = pixels.AsSpan(y * stride, stride);
+                if (depth < 8)
+                {
+                    int perByte = 8 / depth, mask = (1 << depth) - 1;
+                    for (int x = 0; x < width; x++)
+                    {
+                        int value = (raw[source + x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+                        if (colourType == 3) PaletteEntry(palette, transparency, value, target.Slice(x * bpp, bpp));
+                        else target[x] = (byte)(value * 255 / mask);
+                    }
+                }
+                else if (colourType == 3)
+                {
+                    for (int x = 0; x < width; x++) PaletteEntry(palette, transparency, raw[source + x], target.Slice(x * bpp, bpp));
+                }
+                else if (depth == 16)
+                {
+                    ReadOnlySpan<byte> line = raw.AsSpan(source, rowBytes);
+                    if (colourType == 4)
+                    {
+                        // grey with alpha, 16 bits: held as SHORT_RGBA
+                        for (int x = 0; x < width; x++)
+                        {
+                            for (int k = 0; k < 3; k++) { target[x * 8 + 2 * k] = line[x * 4 + 1]; target[x * 8 + 2 * k + 1] = line[x * 4]; }
+                            target[x * 8 + 6] = line[x * 4 + 3];
+                            target[x * 8 + 7] = line[x * 4 + 2];
+                        }
+                    }
+                    else
+                    {
+                        for (int i = 0; i + 1 < rowBytes; i += 2) { target[i] = line[i + 1]; target[i + 1] = line[i]; }
+                    }
+                }
+                else
+                {
+                    raw.AsSpan(source, rowBytes).CopyTo(target);
+                }
+            }
+            return new TextureData(width, height, stride, bpp, format, pixels);
+        }
+
+        /// <summary>
+        /// A grey or RGB image with a colour key: each sample as the key's 16-bit values hold
+        /// it (at the image's bit depth), the pixels whose every sample equals the key
+        /// transparent, all others opaque. Grey of up to 8 bits becomes BYTE_LA and RGB of 8
+        /// bits R8G8B8A8, with the samples as they are read without a key; 16 bits becomes
+        /// SHORT_RGBA.
+        /// </summary>
+        private static TextureData Keyed(byte[] raw, int rowBytes, int width, int height, int depth, int channels, byte[] key)
+        {
+            PixelFormat format = depth == 16 ? PixelFormat.ShortRgba : channels == 1 ? PixelFormat.ByteLa : PixelFormat.R8G8B8A8;
+            int bpp = PixelLayout.Of(format).BytesPerPixel;
+            int stride = checked(width * bpp);
+            var pixels = new byte[checked((long)stride * height)];
+            Span<int> sample = stackalloc int[3];
+            Span<int> keyed = stackalloc int[3];
+            for (int k = 0; k < channels; k++) keyed[k] = BinaryPrimitives.ReadUInt16BigEndian(key.AsSpan(2 * k));
+            int mask = (1 << depth) - 1;
+            for (int y = 0; y < height; y++)
+            {
+                int source = y * (rowBytes + 1) + 1;
+                Span<byte> target = pixels.AsSpan(y * stride, stride);
+                for (int x = 0; x < width; x++)
+                {
+                    bool transparent = true;
+                    for (int k = 0; k < channels; k++)
+                    {
+                        if (depth < 8)
+                        {
+                            int perByte = 8 / depth;
+                            sample[k] = (raw[source + x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+                        }
+                        else if (depth == 8) sample[k] = raw[source + x * channels + k];
+                        else sample[k] = BinaryPrimitives.ReadUInt16BigEndian(raw.AsSpan(source + 2 * (x * channels + k)));
+                        transparent &= sample[k] == keyed[k];
+                    }
+                    Span<byte> pixel = target.Slice(x * bpp, bpp);
+                    if (depth == 16)
+                    {
+                        for (int k = 0; k < 3; k++) BinaryPrimitives.WriteUInt16LittleEndian(pixel.Slice(2 * k), (ushort)sample[channels == 1 ? 0 : k]);
+                        BinaryPrimitives.WriteUInt16LittleEndian(pixel.Slice(6), transparent ? (ushort)0 : ushort.MaxValue);
+                    }
+                    else
+                    {
+                        for (int k = 0; k < channels; k++) pixel[k] = (byte)(sample[k] * 255 / mask);
+                        pixel[channels] = transparent ? (byte)0 : (byte)255;
+                    }
+                }
+            }
+            return new TextureData(width, height, stride, bpp, format, pixels);
+        }
+
+        private static void PaletteEntry(byte[] palette, byte[] transparency, int index, Span<byte> target)
+        {
+            if (index * 3 + 2 >= palette.Length) throw new InvalidDataException("the PNG pixel names the palette entry " + index + ", which is missing");
+            target[0] = palette[index * 3];
+            target[1] = palette[index * 3 + 1];
+            target[2] = palette[index * 3 + 2];
+            if (target.Length == 4) target[3] = transparency != null && index < transparency.Length ? transparency[index] : (byte)255;
+        }
+    }
+
+    /// <summary>The CRC-32 of PNG chunks (polynomial 0xEDB88320).</summary>
+    internal static class Crc32
+    {
+        private static readonly uint[] Table = MakeTable();
+
+        private static uint[] MakeTable()
+        {
+            var table = new uint[256];
+            for (uint n = 0; n < 256; n++)
+            {
+                uint c = n;
+                for (int k = 0; k < 8; k++) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                table[n] = c;
+            }
+            return table;
+        }
+
+        public static uint Of(ReadOnlySpan<byte> data)
+        {
+            uint c = 0xFFFFFFFFu;
+            foreach (byte b in data) c = Table[(c ^ b) & 0xFF] ^ (c >> 8);
+            return c ^ 0xFFFFFFFFu;
+        }
+    }
+}
