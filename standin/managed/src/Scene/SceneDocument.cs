@@ -3,6 +3,7 @@ using System.Collections.Generic;
 using System.IO;
 using System.Linq;
 using System.Text;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Animation;
 using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;

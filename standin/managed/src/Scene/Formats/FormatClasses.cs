@@ -5,6 +5,7 @@ using System.Collections.Generic;
 using System.IO;
 using System.Runtime.CompilerServices;
 using System.Text;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 

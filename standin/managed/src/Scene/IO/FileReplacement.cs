@@ -1,10 +1,8 @@
 using System;
 using System.IO;
-using System.IO.Compression;
 using System.Runtime.InteropServices;
-using Zorvik.Orbyte.Formats;
 
-namespace Zorvik.Orbyte.Utilities
+namespace Zorvik.Orbyte.IO
 {
     /// <summary>
     /// How every writer of a named file writes it, so that no failed write destroys what it

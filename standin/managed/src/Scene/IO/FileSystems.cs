@@ -2,6 +2,7 @@ using System;
 using System.IO;
 using System.IO.Compression;
 using System.Runtime.InteropServices;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Formats;
 
 namespace Zorvik.Orbyte.Utilities

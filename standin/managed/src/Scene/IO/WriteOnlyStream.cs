@@ -1,10 +1,7 @@
 using System;
 using System.IO;
-using System.IO.Compression;
-using System.Runtime.InteropServices;
-using Zorvik.Orbyte.Formats;
 
-namespace Zorvik.Orbyte.Utilities
+namespace Zorvik.Orbyte.IO
 {
     /// <summary>A stream that is only written to, in spans: what the file writers hand their formats.</summary>
     internal abstract class WriteOnlyStream : Stream

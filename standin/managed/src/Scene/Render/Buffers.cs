@@ -6,6 +6,7 @@ using System.IO;
 using System.Reflection;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
@@ -73,7 +74,7 @@ namespace Zorvik.Orbyte.Render
         public Buffer(int size)
         {
             if (size < 0) throw new ArgumentOutOfRangeException(nameof(size), "a buffer size is not negative");
-            Data = ByteBlocks.New(size, nameof(size), "a buffer of " + size + " bytes");
+            Data = ArraySizes.New(size, nameof(size), "a buffer of " + size + " bytes");
         }
     }
 

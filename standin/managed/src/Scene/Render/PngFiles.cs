@@ -2,6 +2,7 @@ using System;
 using System.Buffers.Binary;
 using System.IO;
 using System.IO.Compression;
+using Zorvik.Orbyte.IO;
 
 namespace Zorvik.Orbyte.Render
 {
@@ -123,7 +124,7 @@ namespace Zorvik.Orbyte.Render
         /// the compressor's flush as it is disposed would otherwise write again and replace
         /// the target's own error with a second one.
         /// </summary>
-        private sealed class IdatStream : Zorvik.Orbyte.Utilities.WriteOnlyStream
+        private sealed class IdatStream : WriteOnlyStream
         {
             private readonly Stream _target;
             private readonly byte[] _chunk = new byte[ChunkSize + 12];

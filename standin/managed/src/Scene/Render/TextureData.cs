@@ -1,5 +1,6 @@
 using System;
 using System.IO;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Render
@@ -33,8 +34,8 @@ namespace Zorvik.Orbyte.Render
             long length = stride * layout.Rows(height);
             string what = "an image of " + width + " x " + height + " " + pixelFormat + " pixels";
             // the stride is kept as an int even when there are no rows to hold
-            ByteBlocks.Check(stride, nameof(width), what);
-            byte[] pixels = ByteBlocks.New(length, nameof(width), what);
+            ArraySizes.Check(stride, nameof(width), what);
+            byte[] pixels = ArraySizes.New(length, nameof(width), what);
             Set(pixels, width, height, (int)stride, layout.BytesPerPixel, pixelFormat);
         }
 

@@ -1,13 +1,13 @@
 using System;
 
-namespace Zorvik.Orbyte.Render
+namespace Zorvik.Orbyte.IO
 {
     /// <summary>
     /// New blocks of bytes whose length comes from a caller: a length the runtime cannot
     /// hold in one array is refused up front with what was asked for, rather than surfacing
     /// as the runtime's own complaint about array dimensions.
     /// </summary>
-    internal static class ByteBlocks
+    internal static class ArraySizes
     {
         /// <summary>A zeroed block of the length; `what` names the thing in the refusal ("a buffer of 9 bytes").</summary>
         public static byte[] New(long length, string parameter, string what)
