@@ -850,11 +850,10 @@ class Readers(support.HandleAccounting):
             plain = orbyte.Scene()
             plain.open(path, options)
             self.assertEqual([n.material for n in plain.root_node.child_nodes], [None] * 3)
-            # a damaged colour is an error that names the library and the line
-            self.write_obj(folder, "mtllib painted.mtl\n", {"painted.mtl": "newmtl red\nKd 1 x 0\n"})
-            message = self.open_error(lambda: orbyte.Scene.from_file(path))
-            self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): OBJ material library 'painted.mtl'"
-                                      " line 2 is malformed: 'Kd 1 x 0'")
+            # a damaged colour is passed over: the OBJ opens, its material without the colour
+            self.write_obj(folder, "mtllib painted.mtl\n", {"painted.mtl": "newmtl red\nKd 1 x 0\nnewmtl blue\nKd 0.25\n"})
+            nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+            self.assertEqual([diffuse_of(n) for n in nodes], [white, grey, grey])
             del nodes, streamed, plain, options
 
     def test_damaged_lines_are_shown_escaped_and_cut(self):

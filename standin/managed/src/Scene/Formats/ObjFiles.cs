@@ -17,6 +17,12 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The material of a node without one, in the colour the renderer gives it.</summary>
         public const string FallbackName = "default";
 
+        /// <summary>The base of the name of a material whose name is empty, or blank, in the file.</summary>
+        public const string UnnamedMaterial = "material";
+
+        /// <summary>The size past which a material library is taken as absent.</summary>
+        public const int LibraryCap = 4 << 20;
+
         public static byte[] Write(List<ScenePart> parts, ObjSaveOptions options, string target,
             Dictionary<string, byte[]> companions)
         {
@@ -24,20 +30,28 @@ namespace Zorvik.Orbyte.Formats
             bool materials = options.EnableMaterials && parts.Any(p => p.Material != null);
             // a usemtl holds until the next one, so each object after the first material names
             // its own, the fallback's for a node without one
-            string fallback = materials ? FallbackMaterial(parts) : null;
+            string fallback = null;
+            Dictionary<string, string> names = materials ? MaterialNames(parts, out fallback) : null;
             // without a target there is nowhere to put the library: the file names none rather
             // than one that is never written
             if (materials && target != null)
             {
-                string library = Path.GetFileNameWithoutExtension(target) + ".mtl";
+                string library = LibraryName(target);
+                // the library goes beside the target under this name: were it the target's own, the
+                // library would replace the OBJ just written. Case is not compared, since many file
+                // systems do not tell names apart by case
+                if (string.Equals(library, Path.GetFileName(target), StringComparison.OrdinalIgnoreCase))
+                    throw new ExportException("an OBJ cannot be saved as " + Echo.Line(Path.GetFileName(target))
+                                              + ": its material library takes the name " + Echo.Line(library)
+                                              + " beside it; give the OBJ another extension than .mtl");
                 text.Append("mtllib ").Append(library).Append('\n');
-                companions[library] = MaterialLibrary(parts, fallback);
+                companions[library] = MaterialLibrary(parts, names, fallback);
             }
             bool painted = false;
             int written = 0;
             foreach (ScenePart part in parts)
             {
-                text.Append("o ").Append(part.Name ?? "").Append('\n');
+                text.Append("o ").Append(LineNames.Of(part.Name)).Append('\n');
                 foreach (Vector3 point in part.Points)
                 {
                     Vector3 p = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(point) : point;
@@ -48,7 +62,7 @@ namespace Zorvik.Orbyte.Formats
                 }
                 if (materials && (part.Material != null || painted))
                 {
-                    text.Append("usemtl ").Append(part.Material ?? fallback).Append('\n');
+                    text.Append("usemtl ").Append(part.Material != null ? names[part.Material] : fallback).Append('\n');
                     painted = true;
                 }
                 if (options.PointCloud)
@@ -74,21 +88,64 @@ namespace Zorvik.Orbyte.Formats
             return Encoding.UTF8.GetBytes(text.ToString());
         }
 
-        /// <summary>The name of the material for nodes without one; null when no such node follows a material.</summary>
-        private static string FallbackMaterial(List<ScenePart> parts)
+        /// <summary>
+        /// The name of the library beside a target: the target's own name with ".mtl" for its
+        /// extension, its control characters as spaces and without the blanks around it that a
+        /// reader of the "mtllib" line would drop.
+        /// </summary>
+        private static string LibraryName(string target) =>
+            LineNames.Of(Path.GetFileNameWithoutExtension(target)).Trim() + ".mtl";
+
+        /// <summary>
+        /// The name each material takes in the file, and that of the fallback (null when no node
+        /// without a material follows one). A reader takes the rest of a "usemtl" or "newmtl"
+        /// line without the blanks around it, so a name is written as it comes back: a name
+        /// that comes back as it is keeps it, byte for byte; any other is written with its
+        /// control characters as spaces and trimmed, an empty one as "material", and numbered
+        /// ("_2", "_3", ...) where that would meet another material's name, so that no two
+        /// materials share a definition.
+        /// </summary>
+        private static Dictionary<string, string> MaterialNames(List<ScenePart> parts, out string fallback)
         {
+            var names = new Dictionary<string, string>(StringComparer.Ordinal);
+            var taken = new HashSet<string>(StringComparer.Ordinal);
+            var distinct = new List<string>();
+            foreach (ScenePart part in parts)
+            {
+                if (part.Material != null && taken.Add(part.Material)) distinct.Add(part.Material);
+            }
+            taken.Clear();
+            foreach (string name in distinct)
+            {
+                if (name.Length > 0 && LineNames.Of(name).Trim() == name)
+                {
+                    names[name] = name;
+                    taken.Add(name);
+                }
+            }
+            foreach (string name in distinct)
+            {
+                if (names.ContainsKey(name)) continue;
+                string written = LineNames.Of(name).Trim();
+                names[name] = Unique(written.Length > 0 ? written : UnnamedMaterial, taken);
+            }
             int first = parts.FindIndex(p => p.Material != null);
-            if (!parts.Skip(first + 1).Any(p => p.Material == null)) return null;
-            var taken = new HashSet<string>(parts.Where(p => p.Material != null).Select(p => p.Material));
-            string name = FallbackName;
-            for (int n = 2; taken.Contains(name); n++) name = FallbackName + "_" + n.ToString(CultureInfo.InvariantCulture);
-            return name;
+            fallback = parts.Skip(first + 1).Any(p => p.Material == null) ? Unique(FallbackName, taken) : null;
+            return names;
         }
 
-        private static byte[] MaterialLibrary(List<ScenePart> parts, string fallback)
+        private static string Unique(string name, HashSet<string> taken)
+        {
+            string found = name;
+            for (int n = 2; taken.Contains(found); n++) found = name + "_" + n.ToString(CultureInfo.InvariantCulture);
+            taken.Add(found);
+            return found;
+        }
+
+        private static byte[] MaterialLibrary(List<ScenePart> parts, Dictionary<string, string> names, string fallback)
         {
             var text = new StringBuilder("# orbyte stand-in materials\n");
-            var seen = new HashSet<string>();
+            var seen = new HashSet<string>(StringComparer.Ordinal);
             void Define(string name, Vector3? diffuse)
             {
                 text.Append("newmtl ").Append(name).Append('\n');
@@ -101,16 +158,18 @@ namespace Zorvik.Orbyte.Formats
             }
             foreach (ScenePart part in parts)
             {
-                if (part.Material != null && seen.Add(part.Material)) Define(part.Material, part.Diffuse);
+                if (part.Material != null && seen.Add(part.Material)) Define(names[part.Material], part.Diffuse);
             }
             if (fallback != null) Define(fallback, Render.SceneRasterizer.DefaultDiffuse);
             return Encoding.UTF8.GetBytes(text.ToString());
         }
 
         /// <summary>
-        /// The objects of an OBJ input. A "usemtl" holds for what follows, across "o" and "g",
-        /// until the next one. With the file's name, the diffuse colours ("Kd") of its material
-        /// libraries ("mtllib") are read from beside it (see MaterialColours).
+        /// The objects of an OBJ input. A "usemtl" applies to the faces and points after it, across
+        /// "o" and "g", until the next one; an object whose faces stand under several materials
+        /// gives a part per material, each with the object's name, in the order the materials
+        /// first apply. With the file's name, the diffuse colours ("Kd") of its material libraries
+        /// ("mtllib") are read from beside it (see ReadLibrary).
         /// </summary>
         public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName)
         {
@@ -119,14 +178,17 @@ namespace Zorvik.Orbyte.Formats
             var parts = new List<ScenePart>();
             var vertices = new List<Vector3>();
             var libraries = new List<string>();
-            ScenePart current = null;
+            ObjectParts named = null;
+            Piece current = null;
             string material = null;
-            Dictionary<int, int> local = null;
             int number = 0;
-            foreach (string raw in Encoding.UTF8.GetString(data).Split('\n'))
+            string text = Encoding.UTF8.GetString(data);
+            foreach (string raw in text.Split('\n'))
             {
                 number++;
                 string line = raw.TrimEnd('\r');
+                // a byte order mark before the first statement is no part of it
+                if (number == 1 && line.Length > 0 && line[0] == '\uFEFF') line = line.Substring(1);
                 string trimmed = line.Trim();
                 if (trimmed.Length == 0 || trimmed[0] == '#') continue;
                 string[] fields = trimmed.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
@@ -137,9 +199,8 @@ namespace Zorvik.Orbyte.Formats
                         case "o":
                         case "g":
                             string statement = line.TrimStart();
-                            current = new ScenePart { Name = statement.Length > 2 ? statement.Substring(2) : "", Material = material };
-                            local = new Dictionary<int, int>();
-                            parts.Add(current);
+                            named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", parts);
+                            current = named.For(material);
                             break;
                         case "v":
                             var v = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
@@ -148,11 +209,14 @@ namespace Zorvik.Orbyte.Formats
                             break;
                         case "f":
                         case "p":
-                            if (current == null)
+                            if (named == null)
                             {
-                                current = new ScenePart { Name = "", Material = material };
-                                local = new Dictionary<int, int>();
-                                parts.Add(current);
+                                named = new ObjectParts("", parts);
+                                current = named.For(material);
+                            }
+                            else if (!string.Equals(current.Part.Material, material, StringComparison.Ordinal))
+                            {
+                                current = named.For(material);
                             }
                             var polygon = new int[fields.Length - 1];
                             for (int i = 1; i < fields.Length; i++)
@@ -161,19 +225,15 @@ namespace Zorvik.Orbyte.Formats
                                 int index = written < 0 ? vertices.Count + written : written - 1;
                                 if (index < 0 || index >= vertices.Count)
                                     throw new ImportException("OBJ line " + number + ": no vertex " + written);
-                                if (!local.TryGetValue(index, out int mine))
-                                {
-                                    mine = current.Points.Count;
-                                    local[index] = mine;
-                                    current.Points.Add(vertices[index]);
-                                }
-                                polygon[i - 1] = mine;
+                                polygon[i - 1] = current.Point(index, vertices);
                             }
-                            if (fields[0] == "f") current.Polygons.Add(polygon);
+                            if (fields[0] == "f") current.Part.Polygons.Add(polygon);
                             break;
                         case "usemtl":
                             material = trimmed.Substring(6).Trim();
-                            if (current != null) current.Material = material;
+                            // an object with nothing under a material yet takes this one: a node
+                            // without geometry keeps the material written after its "o"
+                            if (current != null && current.Empty) current = named.Rename(current, material);
                             break;
                         case "mtllib":
                             libraries.Add(trimmed.Substring(6).Trim());
@@ -188,100 +248,228 @@ namespace Zorvik.Orbyte.Formats
             bool materials = options?.EnableMaterials ?? true;
             if (fileName != null && materials && parts.Any(p => p.Material != null))
             {
-                Dictionary<string, Vector3> colours = MaterialColours(Path.GetDirectoryName(Path.GetFullPath(fileName)), libraries);
+                Dictionary<string, LibraryMaterial> found = Materials(Path.GetDirectoryName(Path.GetFullPath(fileName)), libraries);
                 foreach (ScenePart part in parts)
                 {
-                    if (part.Material != null && colours.TryGetValue(part.Material, out Vector3 colour)) part.Diffuse = colour;
+                    if (part.Material != null && found.TryGetValue(part.Material, out LibraryMaterial defined))
+                        part.Diffuse = defined.Diffuse;
                 }
             }
             return parts;
         }
 
-        /// <summary>
-        /// The diffuse colour of each material of the libraries found in the folder. A library is
-        /// named by the rest of its "mtllib" line, or else by each word of it; only a plain file
-        /// name is looked for, in the folder itself (a name with a path separator, "." or ".."
-        /// is passed over, so that no name reaches outside the folder), and a library that is
-        /// not there, or not a file of some size, is no error: the materials keep no colour.
-        /// </summary>
-        private static Dictionary<string, Vector3> MaterialColours(string folder, List<string> libraries)
+        /// <summary>A part being read, with the numbers its file's vertices have in it.</summary>
+        private sealed class Piece
         {
-            var colours = new Dictionary<string, Vector3>(StringComparer.Ordinal);
+            public readonly ScenePart Part;
+            private readonly Dictionary<int, int> points = new Dictionary<int, int>();
+
+            public Piece(ScenePart part) => Part = part;
+
+            /// <summary>True until a face or point is read into the part.</summary>
+            public bool Empty => Part.Points.Count == 0 && Part.Polygons.Count == 0;
+
+            /// <summary>The part's own number of the file's vertex, which it takes in at its first use.</summary>
+            public int Point(int index, List<Vector3> vertices)
+            {
+                if (!points.TryGetValue(index, out int mine))
+                {
+                    mine = Part.Points.Count;
+                    points[index] = mine;
+                    Part.Points.Add(vertices[index]);
+                }
+                return mine;
+            }
+        }
+
+        /// <summary>The parts of one object, one per material its faces stand under.</summary>
+        private sealed class ObjectParts
+        {
+            private readonly string name;
+            private readonly List<ScenePart> parts;
+            private readonly Dictionary<string, Piece> painted = new Dictionary<string, Piece>(StringComparer.Ordinal);
+            private Piece bare;
+
+            /// <summary>An object, with the parts of the file its own are added to.</summary>
+            public ObjectParts(string name, List<ScenePart> parts)
+            {
+                this.name = name;
+                this.parts = parts;
+            }
+
+            /// <summary>The object's part under a material (null for none), made when it has none yet.</summary>
+            public Piece For(string material)
+            {
+                Piece piece = material == null ? bare : painted.TryGetValue(material, out Piece p) ? p : null;
+                if (piece != null) return piece;
+                piece = new Piece(new ScenePart { Name = name, Material = material });
+                parts.Add(piece.Part);
+                Keep(piece);
+                return piece;
+            }
+
+            /// <summary>
+            /// The object's first part, still empty, under another material. A part under a
+            /// second material is only made for a face, so an empty part is the object's only one.
+            /// </summary>
+            public Piece Rename(Piece piece, string material)
+            {
+                bare = null;
+                painted.Clear();
+                piece.Part.Material = material;
+                Keep(piece);
+                return piece;
+            }
+
+            private void Keep(Piece piece)
+            {
+                if (piece.Part.Material == null) bare = piece;
+                else painted[piece.Part.Material] = piece;
+            }
+        }
+
+        /// <summary>What a material library defines of one material.</summary>
+        private sealed class LibraryMaterial
+        {
+            public Vector3? Diffuse;
+            public string Texture;
+        }
+
+        /// <summary>
+        /// The materials of the libraries found in the folder. A library is named by the rest of
+        /// its "mtllib" line, or else by each word of it. A later definition of a material
+        /// overrides what an earlier one gave.
+        /// </summary>
+        private static Dictionary<string, LibraryMaterial> Materials(string folder, List<string> libraries)
+        {
+            var materials = new Dictionary<string, LibraryMaterial>(StringComparer.Ordinal);
             var read = new HashSet<string>(StringComparer.Ordinal);
             foreach (string named in libraries)
             {
-                byte[] library = Companion(folder, named);
-                if (library != null)
-                {
-                    if (read.Add(named)) ReadColours(named, library, colours);
-                    continue;
-                }
+                if (!read.Add(named)) continue;
+                if (ReadLibrary(folder, named, materials)) continue;
                 foreach (string word in named.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries))
                 {
-                    if (word == named || !read.Add(word)) continue;
-                    library = Companion(folder, word);
-                    if (library != null) ReadColours(word, library, colours);
+                    if (word != named && read.Add(word)) ReadLibrary(folder, word, materials);
                 }
             }
-            return colours;
+            return materials;
         }
 
-        // A pipe or a device reports no size (and opening a pipe would wait for a writer), so only
-        // a file of some size is opened, through its links, and no more than that size is read.
-        private static byte[] Companion(string folder, string name)
+        /// <summary>
+        /// Reads one library into the materials; false when it is taken as absent. Only a plain
+        /// file name is looked for, in the OBJ's own folder: a name with a path separator, "."
+        /// or ".." is passed over, so that no name written in an OBJ reaches outside its folder.
+        /// A symbolic link in the folder is followed wherever it points: the folder and its
+        /// links are the user's. A library that is not there, is not a regular file, is empty or
+        /// larger than LibraryCap, or cannot be read, is absent, and that is no error: its
+        /// materials keep no colour. It is read a line at a time, and a damaged line is passed
+        /// over (the geometry is the user's data, the library an optional companion).
+        /// </summary>
+        private static bool ReadLibrary(string folder, string name, Dictionary<string, LibraryMaterial> materials)
         {
-            if (name.Length == 0 || name == "." || name == ".." || name.IndexOfAny(new[] { '/', '\\', '\0' }) >= 0) return null;
+            if (name.Length == 0 || name == "." || name == ".." || name.IndexOfAny(new[] { '/', '\\', '\0' }) >= 0) return false;
+            var defined = new Dictionary<string, LibraryMaterial>(StringComparer.Ordinal);
             try
             {
                 FileSystemInfo found = new FileInfo(Path.Combine(folder, name));
                 if (found.LinkTarget != null) found = found.ResolveLinkTarget(true);
-                if (!(found is FileInfo file) || !file.Exists || file.Length == 0) return null;
+                // a pipe or a device reports no size (and opening a pipe would wait for a writer),
+                // so only a regular file of some size is opened
+                if (!(found is FileInfo file) || !file.Exists || file.Length == 0 || file.Length > LibraryCap) return false;
                 using (var stream = new FileStream(file.FullName, FileMode.Open, FileAccess.Read, FileShare.Read))
+                using (var capped = new CappedStream(stream, LibraryCap))
+                using (var reader = new StreamReader(capped, new UTF8Encoding(false), true))
                 {
-                    var data = new byte[Math.Min(file.Length, int.MaxValue)];
-                    int filled = 0;
-                    for (int got; filled < data.Length && (got = stream.Read(data, filled, data.Length - filled)) > 0;) filled += got;
-                    Array.Resize(ref data, filled);
-                    return data;
+                    LibraryMaterial current = null;
+                    for (string line; (line = reader.ReadLine()) != null;) current = Statement(line, current, defined);
+                    // a file that grew past the cap while it was read is absent as well
+                    if (capped.Overflowed) return false;
                 }
             }
             catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
             {
-                return null;
+                return false;
             }
+            foreach (KeyValuePair<string, LibraryMaterial> pair in defined)
+            {
+                if (!materials.TryGetValue(pair.Key, out LibraryMaterial earlier)) materials[pair.Key] = pair.Value;
+                else
+                {
+                    earlier.Diffuse = pair.Value.Diffuse ?? earlier.Diffuse;
+                    earlier.Texture = pair.Value.Texture ?? earlier.Texture;
+                }
+            }
+            return true;
         }
 
-        private static void ReadColours(string library, byte[] data, Dictionary<string, Vector3> colours)
+        /// <summary>One line of a library read into the materials; the material the lines after it define.</summary>
+        private static LibraryMaterial Statement(string raw, LibraryMaterial current, Dictionary<string, LibraryMaterial> materials)
         {
-            string material = null;
-            int number = 0;
-            foreach (string raw in Encoding.UTF8.GetString(data).Split('\n'))
+            string line = raw.Trim();
+            if (line.Length == 0 || line[0] == '#') return current;
+            string[] fields = line.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
+            if (fields[0] == "newmtl")
             {
-                number++;
-                string line = raw.Trim();
-                if (line.Length == 0 || line[0] == '#') continue;
-                string[] fields = line.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
-                if (fields[0] == "newmtl")
+                string name = line.Substring(6).Trim();
+                if (!materials.TryGetValue(name, out LibraryMaterial material))
                 {
-                    material = line.Substring(6).Trim();
+                    material = new LibraryMaterial();
+                    materials[name] = material;
                 }
-                else if (fields[0] == "Kd" && material != null)
-                {
-                    // one value stands for all three; a spectral or CIE XYZ colour is not read
-                    try
-                    {
-                        if (fields[1] == "spectral" || fields[1] == "xyz") continue;
-                        double r = Numbers.Parse(fields[1]);
-                        colours[material] = fields.Length == 2 ? new Vector3(r, r, r)
-                            : new Vector3(r, Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
-                    }
-                    catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
-                    {
-                        throw new ImportException("OBJ material library " + Echo.Line(library) + " line " + number
-                                                  + " is malformed: " + Echo.Line(line));
-                    }
-                }
+                return material;
             }
+            if (current == null) return null;
+            if (fields[0] == "Kd")
+            {
+                // one value stands for all three; a spectral or CIE XYZ colour is not read, and a
+                // damaged colour is passed over
+                if (fields.Length == 2 && TryNumber(fields[1], out double grey)) current.Diffuse = new Vector3(grey, grey, grey);
+                else if (fields.Length == 4 && TryNumber(fields[1], out double r) && TryNumber(fields[2], out double g)
+                         && TryNumber(fields[3], out double b))
+                    current.Diffuse = new Vector3(r, g, b);
+            }
+            return current;
+        }
+
+        private static bool TryNumber(string text, out double value) =>
+            double.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value);
+
+        /// <summary>A read-only view of a stream that ends after a number of bytes, and tells whether more followed.</summary>
+        private sealed class CappedStream : Stream
+        {
+            private readonly Stream inner;
+            private long left;
+
+            public CappedStream(Stream inner, long cap)
+            {
+                this.inner = inner;
+                left = cap;
+            }
+
+            public bool Overflowed { get; private set; }
+
+            public override int Read(byte[] buffer, int offset, int count)
+            {
+                if (left == 0)
+                {
+                    if (!Overflowed && inner.Read(new byte[1], 0, 1) > 0) Overflowed = true;
+                    return 0;
+                }
+                int got = inner.Read(buffer, offset, (int)Math.Min(count, left));
+                left -= got;
+                return got;
+            }
+
+            public override bool CanRead => true;
+            public override bool CanSeek => false;
+            public override bool CanWrite => false;
+            public override long Length => throw new NotSupportedException();
+            public override long Position { get => throw new NotSupportedException(); set => throw new NotSupportedException(); }
+            public override void Flush() { }
+            public override long Seek(long offset, SeekOrigin origin) => throw new NotSupportedException();
+            public override void SetLength(long value) => throw new NotSupportedException();
+            public override void Write(byte[] buffer, int offset, int count) => throw new NotSupportedException();
         }
     }
 }

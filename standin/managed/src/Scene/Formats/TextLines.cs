@@ -20,6 +20,29 @@ namespace Zorvik.Orbyte.Formats
         public static int ParseInt(string text) => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
     }
 
+    /// <summary>How a name is written into a line of a text format (OBJ, its material library, STL, PLY).</summary>
+    internal static class LineNames
+    {
+        /// <summary>
+        /// The name with each control character (line feed, carriage return, tab, ...) and each
+        /// line or paragraph separator (U+2028, U+2029) replaced by a space: whatever a reader
+        /// takes for the end of a line, the name stays on its own line and no part of it reads
+        /// as a statement. A name without such a character is returned as it is.
+        /// </summary>
+        public static string Of(string name)
+        {
+            if (name == null) return null;
+            int first = 0;
+            while (first < name.Length && !Breaks(name[first])) first++;
+            if (first == name.Length) return name;
+            var text = new StringBuilder(name.Length).Append(name, 0, first);
+            for (int i = first; i < name.Length; i++) text.Append(Breaks(name[i]) ? ' ' : name[i]);
+            return text.ToString();
+        }
+
+        private static bool Breaks(char c) => char.IsControl(c) || c == '\u2028' || c == '\u2029';
+    }
+
     /// <summary>How an error shows a damaged line of an input.</summary>
     internal static class Echo
     {

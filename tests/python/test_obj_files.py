@@ -1,0 +1,439 @@
+"""Wavefront OBJ and its material library: names written so that the files stay valid, the
+library's name beside the target, the materials a reader gives each face, what a mesh holds
+(UVs, normals, the diffuse texture) through the file, and a library read within a bound."""
+import io
+import os
+import tempfile
+import unittest
+
+import support
+
+orbyte = None
+
+# the size past which a material library beside an OBJ is taken as absent
+LIBRARY_CAP = 4 * 1024 * 1024
+
+
+def setUpModule():
+    global orbyte, F, f, u
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
+    _orbyte_testing.join_runtime()
+    orbyte = orbyte_module
+    F = orbyte.FileFormat
+    f = orbyte.formats
+    u = orbyte.utilities
+
+
+def vec3(x, y, z):
+    return u.Vector3(float(x), float(y), float(z))
+
+
+def mesh_of(name, points, polygons):
+    mesh = orbyte.entities.Mesh(name)
+    for x, y, z in points:
+        mesh.control_points.append(u.Vector4(float(x), float(y), float(z), 1.0))
+    for polygon in polygons:
+        mesh.create_polygon(list(polygon))
+    return mesh
+
+
+def geometry_of(node):
+    entity = node.entity
+    if entity is None:
+        return None
+    mesh = orbyte.entities.Mesh._cast_to(entity).value
+    return [(p.x, p.y, p.z) for p in mesh.control_points], [list(p) for p in mesh.polygons]
+
+
+def diffuse_of(node):
+    return orbyte.shading.LambertMaterial._cast_to(node.material).value.diffuse_color
+
+
+def colour(vector):
+    return (vector.x, vector.y, vector.z)
+
+
+WHITE = (1.0, 1.0, 1.0)
+
+# what every control character and line or paragraph separator of a name is written as
+BREAKS = [chr(c) for c in range(0x20)] + [chr(c) for c in range(0x7f, 0xa0)] + ["\u2028", "\u2029"]
+
+
+def on_one_line(name):
+    return "".join(" " if c in BREAKS else c for c in name)
+
+
+def peer_read(obj_text, libraries):
+    """What a reader of other programs makes of an OBJ: lines broken at every line end Python
+    knows (str.splitlines), each statement's name the rest of its line without the blanks
+    around it, a usemtl for the faces after it. Gives [(object, material, Kd, faces)], one row
+    per object and material, faces as lists of the file's vertex numbers."""
+    colours, material = {}, None
+    for text in libraries:
+        for line in text.splitlines():
+            words = line.split()
+            if not words or words[0].startswith("#"):
+                continue
+            if words[0] == "newmtl":
+                material = line.strip()[6:].strip()
+                colours[material] = None
+            elif words[0] == "Kd":
+                colours[material] = tuple(float(x) for x in words[1:4])
+    rows, name, material = [], "", None
+    for line in obj_text.splitlines():
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            continue
+        if words[0] in ("o", "usemtl"):
+            if words[0] == "o":
+                name = line.strip()[1:].strip()
+            else:
+                material = line.strip()[6:].strip()
+        elif words[0] == "f":
+            if not rows or rows[-1][:2] != (name, material):
+                rows.append((name, material, colours.get(material), []))
+            rows[-1][3].append([int(corner.split("/")[0]) for corner in words[1:]])
+    return rows
+
+
+TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+
+
+class Names(support.HandleAccounting):
+    """A name is written so that the file stays valid for every reader: each control character
+    and line separator as a space, a material name as readers give it back, distinct from
+    every other; an ordinary name byte for byte."""
+
+    def painted(self, rows):
+        """A scene of one triangle per (node name, material name or None, colour), each moved by
+        its row number along x."""
+        scene = orbyte.Scene()
+        self.materials = {}
+        for number, (name, material, rgb) in enumerate(rows):
+            node = scene.root_node.create_child_node(name, mesh_of("m", [(x + number, y, z) for x, y, z in TRIANGLE],
+                                                                   [(0, 1, 2)]))
+            if material is not None:
+                if material not in self.materials:
+                    self.materials[material] = orbyte.shading.LambertMaterial(material)
+                    self.materials[material].diffuse_color = vec3(*rgb)
+                node.material = self.materials[material]
+        return scene
+
+    def saved(self, scene, folder, file_name="named.obj"):
+        path = os.path.join(folder, file_name)
+        scene.save(path, F.WAVEFRONT_OBJ)
+        with open(path, "rb") as stream:
+            obj = stream.read().decode("utf-8")
+        libraries = [name for name in os.listdir(folder) if name.endswith(".mtl")]
+        self.assertEqual(len(libraries), 1)
+        with open(os.path.join(folder, libraries[0]), "rb") as stream:
+            mtl = stream.read().decode("utf-8")
+        return path, obj, mtl
+
+    def test_names_with_line_breaks_through_the_writer_and_two_readers(self):
+        odd = "lf\nand cr\rand tab\tand crlf\r\nvt 9 9\nand nel\x85ls\u2028ps\u2029vt\x0bff\x0cfs\x1cnul\x00del\x7f"
+        rows = [(odd, odd, (1, 0, 0)), ("plain", "blue", (0, 0, 1)), ("f 1 2 3\nv 7 7 7", None, None)]
+        with tempfile.TemporaryDirectory() as folder:
+            path, obj, mtl = self.saved(self.painted(rows), folder)
+            for text in (obj, mtl):
+                # no reader, whatever it takes for a line end, finds a line the writer did not write
+                self.assertEqual(text.splitlines(), text.split("\n")[:-1])
+                self.assertNotIn("\t", text)
+            written = on_one_line(odd)
+            self.assertEqual([line[2:] for line in obj.split("\n") if line.startswith("o ")],
+                             [written, "plain", "f 1 2 3 v 7 7 7"])
+            # the material name as a reader gives it back: without the blanks at its end
+            self.assertEqual([line[7:] for line in mtl.split("\n") if line.startswith("newmtl ")],
+                             [written.strip(), "blue", "default"])
+            # the project's own reader: every node, its geometry, its material and colour
+            again = orbyte.Scene.from_file(path)
+            nodes = again.root_node.child_nodes
+            self.assertEqual([n.name for n in nodes], [written, "plain", "f 1 2 3 v 7 7 7"])
+            for number, node in enumerate(nodes):
+                self.assertEqual(geometry_of(node), ([(x + number, y, z) for x, y, z in TRIANGLE], [[0, 1, 2]]))
+            self.assertEqual([n.material.name for n in nodes], [written.strip(), "blue", "default"])
+            self.assertEqual([colour(diffuse_of(n)) for n in nodes], [(1, 0, 0), (0, 0, 1), (0.8, 0.8, 0.8)])
+            # a reader of other programs: the same objects, faces and colours
+            self.assertEqual(peer_read(obj, [mtl]), [
+                (written.strip(), written.strip(), (1, 0, 0), [[1, 2, 3]]),
+                ("plain", "blue", (0, 0, 1), [[4, 5, 6]]),
+                ("f 1 2 3 v 7 7 7", "default", (0.8, 0.8, 0.8), [[7, 8, 9]]),
+            ])
+            # through a stream, the OBJ is the same bytes
+            stream = io.BytesIO()
+            options = f.ObjSaveOptions()
+            options.file_name = path
+            self.painted(rows).save(stream, options)
+            self.assertEqual(stream.getvalue().decode("utf-8"), obj)
+            del again, nodes, node, options
+        del self.materials
+
+    def test_material_names_stay_distinct_and_ordinary_ones_unchanged(self):
+        cases = [
+            # (material names of the nodes, their names in the file)
+            (["red", "Ölfass Ω \u6c34", "a#b", "two  spaces", "café"],
+             ["red", "Ölfass Ω \u6c34", "a#b", "two  spaces", "café"]),
+            # names a reader would give back as another material's
+            (["red", " red", "red ", "r\ned", "r ed"], ["red", "red_2", "red_3", "r ed_2", "r ed"]),
+            # nothing a reader could give back: a name of its own
+            (["", "   ", "\n", "material"], ["material_2", "material_3", "material_4", "material"]),
+            # the fallback of a node without a material takes a name no other has
+            (["default", None, "default\t"], ["default", "default_3", "default_2"]),
+        ]
+        for materials, expected in cases:
+            with self.subTest(materials=materials):
+                rgb = [((i + 1) / 8.0, 0.5, 1 - i / 8.0) for i in range(len(materials))]
+                rows = [("n%d" % i, m, c) for i, (m, c) in enumerate(zip(materials, rgb))]
+                with tempfile.TemporaryDirectory() as folder:
+                    path, obj, mtl = self.saved(self.painted(rows), folder)
+                    self.assertEqual([line[7:] for line in obj.split("\n") if line.startswith("usemtl ")], expected)
+                    defined = [line[7:] for line in mtl.split("\n") if line.startswith("newmtl ")]
+                    self.assertEqual(sorted(defined), sorted(set(expected)))
+                    nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+                    self.assertEqual([n.material.name for n in nodes], expected)
+                    # each node keeps its own material's colour
+                    self.assertEqual([colour(diffuse_of(n)) for n in nodes],
+                                     [c if m is not None else (0.8, 0.8, 0.8) for m, c in zip(materials, rgb)])
+                    self.assertEqual([row[2] for row in peer_read(obj, [mtl])],
+                                     [c if m is not None else (0.8, 0.8, 0.8) for m, c in zip(materials, rgb)])
+                    del nodes
+        del self.materials
+
+    def test_empty_and_blank_node_names_keep_their_objects(self):
+        rows = [("", "red", (1, 0, 0)), ("   ", None, None), ("#hash", None, None), (" padded ", None, None)]
+        with tempfile.TemporaryDirectory() as folder:
+            path, obj, mtl = self.saved(self.painted(rows), folder)
+            self.assertEqual([line for line in obj.split("\n") if line.startswith("o")],
+                             ["o ", "o    ", "o #hash", "o  padded "])
+            nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+            self.assertEqual([n.name for n in nodes], ["", "   ", "#hash", " padded "])
+            for number, node in enumerate(nodes):
+                self.assertEqual(geometry_of(node), ([(x + number, y, z) for x, y, z in TRIANGLE], [[0, 1, 2]]))
+            del nodes, node
+        del self.materials
+
+    def test_a_target_name_with_a_line_break_names_its_library_on_one_line(self):
+        rows = [("a", "red", (1, 0, 0))]
+        with tempfile.TemporaryDirectory() as folder:
+            path, obj, mtl = self.saved(self.painted(rows), folder, " line\nbreak.obj")
+            self.assertEqual(sorted(os.listdir(folder)), [" line\nbreak.obj", "line break.mtl"])
+            self.assertIn("\nmtllib line break.mtl\n", obj)
+            nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+            self.assertEqual(colour(diffuse_of(nodes[0])), (1, 0, 0))
+            del nodes
+        del self.materials
+
+
+class LibraryNaming(support.HandleAccounting):
+    """The library goes beside the target under the target's name with ".mtl": a target of
+    that name is refused, since the library would replace the OBJ."""
+
+    def scene(self, painted=True):
+        scene = orbyte.Scene()
+        node = scene.root_node.create_child_node("a", mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        if painted:
+            self.red = orbyte.shading.LambertMaterial("red")
+            node.material = self.red
+        return scene
+
+    def test_a_target_named_as_its_library_is_refused(self):
+        scene = self.scene()
+        with tempfile.TemporaryDirectory() as folder:
+            for name in ("model.mtl", "model.MTL", "Model.Mtl", ".mtl"):
+                with self.subTest(name):
+                    path = os.path.join(folder, name)
+                    with open(path, "wb") as stream:
+                        stream.write(b"what was there")
+                    library = name[:-4] + ".mtl"
+                    expected = ("Proxy error(Zorvik.Orbyte.ExportException): an OBJ cannot be saved as '%s': its "
+                                "material library takes the name '%s' beside it; give the OBJ another extension "
+                                "than .mtl" % (name, library))
+                    with self.assertRaises(RuntimeError) as caught:
+                        scene.save(path, F.WAVEFRONT_OBJ)
+                    self.assertEqual(str(caught.exception), expected)
+                    with open(path, "rb") as stream:
+                        self.assertEqual(stream.read(), b"what was there")
+                    # through a stream with the name for its library, likewise, before a byte is written
+                    options = f.ObjSaveOptions()
+                    options.file_name = path
+                    target = io.BytesIO()
+                    with self.assertRaises(RuntimeError) as caught:
+                        scene.save(target, options)
+                    self.assertEqual(str(caught.exception), expected)
+                    self.assertEqual(target.getvalue(), b"")
+                    os.remove(path)
+                    self.assertEqual(os.listdir(folder), [])
+            # without materials there is no library, and the name is the caller's choice
+            path = os.path.join(folder, "plain.mtl")
+            self.scene(painted=False).save(path, F.WAVEFRONT_OBJ)
+            self.assertEqual(os.listdir(folder), ["plain.mtl"])
+            self.assertEqual(orbyte.Scene.from_file(path).root_node.child_nodes[0].name, "a")
+            options = f.ObjSaveOptions()
+            options.enable_materials = False
+            scene.save(path, options)
+            self.assertEqual([n.name for n in orbyte.Scene.from_file(path).root_node.child_nodes], ["a"])
+            # a name that only holds ".mtl" before its extension is no clash
+            os.remove(path)
+            scene.save(os.path.join(folder, "model.mtl.obj"), F.WAVEFRONT_OBJ)
+            self.assertEqual(sorted(os.listdir(folder)), ["model.mtl.mtl", "model.mtl.obj"])
+            del options
+        del self.red
+
+
+OBJ_SQUARE = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+
+
+class MaterialsOfFaces(support.HandleAccounting):
+    """A usemtl applies to the faces after it; an object whose faces stand under several
+    materials gives one node per material, each with the object's name."""
+
+    def read(self, text, libraries=None):
+        with tempfile.TemporaryDirectory() as folder:
+            for name, content in (libraries or {}).items():
+                with open(os.path.join(folder, name), "w") as stream:
+                    stream.write(content)
+            path = os.path.join(folder, "faces.obj")
+            with open(path, "w") as stream:
+                stream.write(text)
+            scene = orbyte.Scene.from_file(path)
+        rows = []
+        for node in scene.root_node.child_nodes:
+            geometry = geometry_of(node)
+            material = node.material
+            rows.append((node.name, material.name if material is not None else None,
+                         colour(diffuse_of(node)) if material is not None else None,
+                         geometry[1] if geometry else None))
+        del scene, node, material
+        return rows
+
+    def test_each_face_under_the_material_before_it(self):
+        library = "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n"
+        red, blue = (1, 0, 0), (0, 0, 1)
+        cases = [
+            ("a usemtl before the next object",
+             "mtllib m.mtl\nusemtl red\no a\n" + OBJ_SQUARE + "f 1 2 3\nusemtl blue\no b\nf 1 3 4\n",
+             [("a", "red", red, [[0, 1, 2]]), ("b", "blue", blue, [[0, 1, 2]])]),
+            ("one object under two materials, and back",
+             "mtllib m.mtl\no a\n" + OBJ_SQUARE + "usemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\nusemtl red\nf 2 3 4\n",
+             [("a", "red", red, [[0, 1, 2], [1, 2, 3]]), ("a", "blue", blue, [[0, 1, 2]])]),
+            ("faces before any material",
+             "mtllib m.mtl\no a\n" + OBJ_SQUARE + "f 1 2 3\nusemtl red\nf 1 3 4\n",
+             [("a", None, None, [[0, 1, 2]]), ("a", "red", red, [[0, 1, 2]])]),
+            ("faces before any object",
+             "mtllib m.mtl\n" + OBJ_SQUARE + "usemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n",
+             [("", "red", red, [[0, 1, 2]]), ("", "blue", blue, [[0, 1, 2]])]),
+            ("the last of several usemtl lines",
+             "mtllib m.mtl\no a\n" + OBJ_SQUARE + "usemtl red\nusemtl blue\nf 1 2 3\n",
+             [("a", "blue", blue, [[0, 1, 2]])]),
+            ("an object without faces keeps the material after it, and passes it on",
+             "mtllib m.mtl\no a\nusemtl red\no b\n" + OBJ_SQUARE + "f 1 2 3\n",
+             [("a", "red", red, None), ("b", "red", red, [[0, 1, 2]])]),
+            ("material names are compared as they are written, as the library's",
+             "mtllib m.mtl\n" + OBJ_SQUARE + "usemtl Red\nf 1 2 3\nusemtl  blue \t\nf 1 3 4\n",
+             [("", "Red", WHITE, [[0, 1, 2]]), ("", "blue", blue, [[0, 1, 2]])]),
+            ("points under materials",
+             "mtllib m.mtl\no a\n" + OBJ_SQUARE + "usemtl red\np 1 2\nusemtl blue\np 3\n",
+             [("a", "red", red, []), ("a", "blue", blue, [])]),
+        ]
+        for label, text, expected in cases:
+            with self.subTest(label):
+                self.assertEqual(self.read(text, {"m.mtl": library}), expected)
+                # a reader of other programs gives each face the same colour (white: none)
+                ours = [(name, None if rgb == WHITE else rgb) for name, _, rgb, polygons in expected
+                        for _ in polygons or []]
+                peers = [(name, rgb) for name, _, rgb, faces in peer_read(text, [library]) for _ in faces]
+                self.assertEqual(sorted(peers, key=repr), sorted(ours, key=repr))
+
+    def test_geometry_of_each_material_part(self):
+        text = "o a\n" + OBJ_SQUARE + "usemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n"
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(text.encode()))
+        # each part holds the points of its own faces
+        self.assertEqual([geometry_of(n) for n in scene.root_node.child_nodes], [
+            ([(0, 0, 0), (1, 0, 0), (1, 1, 0)], [[0, 1, 2]]),
+            ([(0, 0, 0), (1, 1, 0), (0, 1, 0)], [[0, 1, 2]]),
+        ])
+        del scene
+
+
+class Libraries(support.HandleAccounting):
+    """The library beside an OBJ is an optional companion read a line at a time: a damaged line
+    is passed over, a library past the cap is absent, and the OBJ opens."""
+
+    def open_with(self, folder, library_name="m.mtl"):
+        path = os.path.join(folder, "faces.obj")
+        with open(path, "w") as stream:
+            stream.write("mtllib %s\n" % library_name + OBJ_SQUARE
+                         + "o a\nusemtl red\nf 1 2 3\no b\nusemtl blue\nf 1 3 4\no c\nusemtl green\nf 2 3 4\n")
+        nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+        found = [colour(diffuse_of(n)) for n in nodes]
+        self.assertEqual([n.name for n in nodes], ["a", "b", "c"])
+        del nodes
+        return found
+
+    def test_damaged_lines_are_passed_over(self):
+        cases = [
+            ("a colour that is no number", b"newmtl red\nKd 1 x 0\nnewmtl blue\nKd 0 0 1\n", [WHITE, (0, 0, 1), WHITE]),
+            ("two values", b"newmtl red\nKd 1 0\nnewmtl blue\nKd 0 0 1\n", [WHITE, (0, 0, 1), WHITE]),
+            ("no value", b"newmtl red\nKd\nnewmtl blue\nKd 0.5\n", [WHITE, (0.5, 0.5, 0.5), WHITE]),
+            ("a damaged line after a sound one", b"newmtl red\nKd 1 0 0\nKd 1 0 nan0\n", [(1, 0, 0), WHITE, WHITE]),
+            ("bytes that are not UTF-8", b"newmtl red\nKd 1 0 0\n\xff\xfe\x00\nnewmtl green\r\nKd 0 1 0\r\n",
+             [(1, 0, 0), WHITE, (0, 1, 0)]),
+            ("a colour before any material", b"Kd 1 1 0\nnewmtl blue\nKd 0 0 1\n", [WHITE, (0, 0, 1), WHITE]),
+            ("a byte order mark", b"\xef\xbb\xbfnewmtl red\nKd 1 0 0\n", [(1, 0, 0), WHITE, WHITE]),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for label, library, expected in cases:
+                with self.subTest(label):
+                    with open(os.path.join(folder, "m.mtl"), "wb") as stream:
+                        stream.write(library)
+                    self.assertEqual(self.open_with(folder), expected)
+
+    def test_a_library_past_the_cap_is_absent(self):
+        start = b"newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n"
+        cases = [
+            ("at the cap", LIBRARY_CAP, [(1, 0, 0), (0, 0, 1), WHITE]),
+            ("one byte past it", LIBRARY_CAP + 1, [WHITE, WHITE, WHITE]),
+            ("three GiB", 3 << 30, [WHITE, WHITE, WHITE]),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            library = os.path.join(folder, "m.mtl")
+            for label, size, expected in cases:
+                with self.subTest(label):
+                    # sparse: the zero bytes after the colours take no disk
+                    with open(library, "wb") as stream:
+                        stream.write(start)
+                    os.truncate(library, size)
+                    self.assertEqual(os.path.getsize(library), size)
+                    self.assertEqual(self.open_with(folder), expected)
+            # a name of several words: a whole name past the cap is absent, its words are looked for
+            os.rename(library, os.path.join(folder, "m.mtl other.mtl"))
+            with open(os.path.join(folder, "other.mtl"), "wb") as stream:
+                stream.write(b"newmtl green\nKd 0 1 0\n")
+            self.assertEqual(self.open_with(folder, "m.mtl other.mtl"), [WHITE, WHITE, (0, 1, 0)])
+
+    def test_a_link_in_the_folder_is_followed_and_no_name_leaves_it(self):
+        with tempfile.TemporaryDirectory() as top:
+            folder, shared = os.path.join(top, "model"), os.path.join(top, "shared")
+            os.mkdir(folder)
+            os.mkdir(shared)
+            with open(os.path.join(shared, "colours.mtl"), "w") as stream:
+                stream.write("newmtl red\nKd 1 0 0\n")
+            # the folder is the user's: its link reaches wherever it points
+            os.symlink(os.path.join("..", "shared", "colours.mtl"), os.path.join(folder, "m.mtl"))
+            self.assertEqual(self.open_with(folder), [(1, 0, 0), WHITE, WHITE])
+            # a name in the file does not leave the folder, through a link to a folder either
+            os.symlink(shared, os.path.join(folder, "linked"))
+            for name in ("../shared/colours.mtl", "linked/colours.mtl", os.path.join(shared, "colours.mtl")):
+                with self.subTest(name):
+                    self.assertEqual(self.open_with(folder, name), [WHITE, WHITE, WHITE])
+            # a link to a FIFO is no library, and is not opened
+            os.mkfifo(os.path.join(top, "fifo"))
+            os.remove(os.path.join(folder, "m.mtl"))
+            os.symlink(os.path.join(top, "fifo"), os.path.join(folder, "m.mtl"))
+            self.assertEqual(self.open_with(folder), [WHITE, WHITE, WHITE])
+
+
+if __name__ == "__main__":
+    unittest.main()
