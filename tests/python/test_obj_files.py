@@ -435,5 +435,250 @@ class Libraries(support.HandleAccounting):
             self.assertEqual(self.open_with(folder), [WHITE, WHITE, WHITE])
 
 
+def corner_items(mesh, kind):
+    """The item of every corner of every polygon of the mesh's element of a kind (UV or
+    NORMAL), through its mapping and reference modes: (u, v) or (x, y, z) per corner, a list
+    per polygon; None when the mesh has no such element."""
+    e = orbyte.entities
+    element = mesh.get_element(kind)
+    if element is None:
+        return None
+    uv = kind == e.VertexElementType.UV
+    values = (e.VertexElementUV if uv else e.VertexElementNormal)._cast_to(element).value
+    data, indices = list(values.data), list(values.indices)
+    mapping, reference = int(values.mapping_mode), int(values.reference_mode)
+    M = e.MappingMode
+    rows, corner = [], 0
+    for p, polygon in enumerate(mesh.polygons):
+        row = []
+        for point in polygon:
+            item = {int(M.CONTROL_POINT): point, int(M.POLYGON_VERTEX): corner, int(M.POLYGON): p,
+                    int(M.ALL_SAME): 0}[mapping]
+            if reference != int(e.ReferenceMode.DIRECT):
+                item = indices[item]
+            v = data[item]
+            row.append((v.x, v.y) if uv else (v.x, v.y, v.z))
+            corner += 1
+        rows.append(row)
+    return rows
+
+
+def texture_of(node):
+    s = orbyte.shading
+    texture = node.material.get_texture(s.Material.MAP_DIFFUSE) if node.material is not None else None
+    return s.Texture._cast_to(texture).value.file_name if texture is not None else None
+
+
+class MeshAttributes(support.HandleAccounting):
+    """What a mesh holds beside its geometry survives OBJ: its UVs and normals as vt and vn
+    lines with v/vt/vn corners, its material's diffuse texture as map_Kd."""
+
+    def attributed(self, points, polygons, uvs=None, normals=None):
+        """A mesh whose UVs are given per corner (polygon vertex, direct) and its normals per
+        control point (direct)."""
+        e = orbyte.entities
+        mesh = mesh_of("m", points, polygons)
+        if uvs is not None:
+            element = mesh.create_element_uv(e.TextureMapping.DIFFUSE, e.MappingMode.POLYGON_VERTEX,
+                                             e.ReferenceMode.DIRECT)
+            element.add_data([u.Vector2(float(a), float(b)) for a, b in uvs])
+        if normals is not None:
+            element = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL)).value
+            element.set_data([u.Vector4(float(x), float(y), float(z), 0.0) for x, y, z in normals])
+        return mesh
+
+    def textured(self, name, file_name):
+        material = orbyte.shading.LambertMaterial(name)
+        texture = orbyte.shading.Texture("t")
+        texture.file_name = file_name
+        material.set_texture(orbyte.shading.Material.MAP_DIFFUSE, texture)
+        self.kept.append(material)
+        return material
+
+    def test_a_textured_scene_comes_back_with_its_uvs_normals_and_texture(self):
+        e = orbyte.entities
+        self.kept = []
+        square = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+        square_uvs = [(0, 0), (0.5, 0), (0.5, 0.25), (0, 0.25), (0.5, 0), (0.5, 0.25), (0.75, 1)]
+        up, side = (0, 0, 1), (0.6, 0, 0.8)
+        rows = [
+            # (node, mesh, material, corner forms written)
+            ("both", self.attributed(square, [(0, 1, 2, 3), (1, 2, 3)], square_uvs, [up, up, side, up]),
+             self.textured("wood", "textures/wood grain.png"), "v/vt/vn"),
+            ("normals", self.attributed(TRIANGLE, [(0, 1, 2)], normals=[side, up, up]), None, "v//vn"),
+            ("uvs", self.attributed(TRIANGLE, [(0, 1, 2)], uvs=[(1, 1), (0.125, 0), (0, 0.5)]),
+             self.textured("tiles", "tiles\tnew.png"), "v/vt"),
+            ("bare", mesh_of("m", TRIANGLE, [(0, 1, 2)]), None, "v"),
+        ]
+        scene = orbyte.Scene()
+        for number, (name, mesh, material, _) in enumerate(rows):
+            node = scene.root_node.create_child_node(name, mesh, material)
+            node.transform.translation = vec3(number * 10, 0, 0)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "textured.obj")
+            scene.save(path, F.WAVEFRONT_OBJ)
+            with open(path) as stream:
+                text = stream.read()
+            with open(os.path.join(folder, "textured.mtl")) as stream:
+                library = stream.read()
+            # the forms of the corners, object by object, and the numbers running through the file
+            faces = [line.split()[1:] for line in text.split("\n") if line.startswith("f ")]
+            self.assertEqual(faces, [["1/1/1", "2/2/2", "3/3/3", "4/4/4"], ["2/5/2", "3/6/3", "4/7/4"],
+                                     ["5//5", "6//6", "7//7"], ["8/8", "9/9", "10/10"], ["11", "12", "13"]])
+            self.assertEqual(sum(line.startswith("vt ") for line in text.split("\n")), 7 + 3)
+            self.assertIn("\nvn 0.6 0 0.8\n", text)
+            self.assertEqual([line for line in library.split("\n") if line.startswith("map_Kd")],
+                             ["map_Kd textures/wood grain.png", "map_Kd tiles new.png"])
+            again = orbyte.Scene.from_file(path)
+            nodes = again.root_node.child_nodes
+            self.assertEqual([n.name for n in nodes], [name for name, _, _, _ in rows])
+            for (name, mesh, material, _), node in zip(rows, nodes):
+                with self.subTest(name):
+                    read = orbyte.entities.Mesh._cast_to(node.entity).value
+                    self.assertEqual([list(p) for p in read.polygons], [list(p) for p in mesh.polygons])
+                    for kind in (e.VertexElementType.UV, e.VertexElementType.NORMAL):
+                        self.assertEqual(corner_items(read, kind), corner_items(mesh, kind))
+            # the file name as given, on one line
+            self.assertEqual([texture_of(n) for n in nodes], ["textures/wood grain.png", None, "tiles new.png", None])
+            # turned from y-up to z-up as the points are, and back when read so
+            options = f.ObjSaveOptions()
+            options.flip_coordinate_system = True
+            scene.save(path, options)
+            with open(path) as stream:
+                self.assertIn("\nvn 0.6 -0.8 0\n", stream.read())
+            load = f.ObjLoadOptions()
+            load.flip_coordinate_system = True
+            load.scale = 3.0
+            flipped = orbyte.Scene()
+            flipped.open(path, load)
+            read = orbyte.entities.Mesh._cast_to(flipped.root_node.child_nodes[0].entity).value
+            self.assertEqual(corner_items(read, e.VertexElementType.NORMAL), corner_items(rows[0][1], e.VertexElementType.NORMAL))
+            # a point cloud names vertices only
+            options.point_cloud = True
+            options.flip_coordinate_system = False
+            stream = io.BytesIO()
+            scene.save(stream, options)
+            lines = stream.getvalue().decode().split("\n")
+            self.assertEqual([line for line in lines if line.startswith(("vt", "vn", "f"))], [])
+            self.assertIn("p 1 2 3 4", lines)
+            del again, nodes, node, read, flipped, options, load
+        del scene, rows, mesh, material, self.kept
+
+    def test_a_file_as_another_program_exports_it(self):
+        e = orbyte.entities
+        obj = ("# exported by a modelling program\r\nmtllib crate.mtl\r\no Crate\r\n"
+               "v -1 -1 1\r\nv 1 -1 1\r\nv 1 1 1\r\nv -1 1 1\r\n"
+               "vt 0 0\r\nvt 1 0\r\nvt 1 1\r\nvt 0 1 0\r\nvn 0 0 1\r\nvn 0 0.6 0.8\r\n"
+               "usemtl Wood\r\ns off\r\nf 1/1/1 2/2/1 3/3/2 4/4/2\r\n"
+               "o Label\r\nv 0 0 2\r\nv 1 0 2\r\nv 0 1 2\r\nvt 0.5 0.25\r\n"
+               "usemtl Paper\r\nf -3/-1 -2/-2 -1/-1\r\nf 5//-1 6//1 7//2\r\n")
+        mtl = ("# material library\r\nnewmtl Wood\r\nNs 250\r\nKa 1 1 1\r\nKd 0.75 0.5 0.25\r\n"
+               "Ks 0.5 0.5 0.5\r\nNi 1.45\r\nd 1\r\nillum 2\r\nmap_Kd -s 1 1 1 -o 0 0 0 textures/wood grain.png\r\n"
+               "\r\nnewmtl Paper\r\nKd 1 1 1\r\nmap_Kd paper.png\r\n")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "crate.obj")
+            for name, text in (("crate.obj", obj), ("crate.mtl", mtl)):
+                with open(os.path.join(folder, name), "w", newline="") as stream:
+                    stream.write(text)
+            nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+            self.assertEqual([n.name for n in nodes], ["Crate", "Label"])
+            crate = orbyte.entities.Mesh._cast_to(nodes[0].entity).value
+            self.assertEqual(corner_items(crate, e.VertexElementType.UV), [[(0, 0), (1, 0), (1, 1), (0, 1)]])
+            self.assertEqual(corner_items(crate, e.VertexElementType.NORMAL),
+                             [[(0, 0, 1), (0, 0, 1), (0, 0.6, 0.8), (0, 0.6, 0.8)]])
+            self.assertEqual((colour(diffuse_of(nodes[0])), texture_of(nodes[0])),
+                             ((0.75, 0.5, 0.25), "textures/wood grain.png"))
+            label = orbyte.entities.Mesh._cast_to(nodes[1].entity).value
+            self.assertEqual([list(p) for p in label.polygons], [[0, 1, 2], [0, 1, 2]])
+            # relative numbers count back from the last item read: vt -1 is the fifth, -2 the fourth
+            uvs = corner_items(label, e.VertexElementType.UV)
+            self.assertEqual(uvs[0], [(0.5, 0.25), (0, 1), (0.5, 0.25)])
+            normals = corner_items(label, e.VertexElementType.NORMAL)
+            self.assertEqual(normals[1], [(0, 0.6, 0.8), (0, 0, 1), (0, 0.6, 0.8)])
+            self.assertEqual(texture_of(nodes[1]), "paper.png")
+            del nodes, crate, label
+
+    def test_a_byte_order_mark_before_the_first_statement(self):
+        for first in ("v 5 5 5", "o marked", "mtllib m.mtl"):
+            with self.subTest(first):
+                text = "\ufeff" + first + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\n"
+                if first.startswith("v"):
+                    text += "f 1 2 3\n"
+                with tempfile.TemporaryDirectory() as folder:
+                    path = os.path.join(folder, "marked.obj")
+                    with open(path, "wb") as stream:
+                        stream.write(text.encode())
+                    scene = orbyte.Scene.from_file(path)
+                nodes = scene.root_node.child_nodes
+                self.assertEqual([n.name for n in nodes], ["marked" if first == "o marked" else ""])
+                expected = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2]])
+                if first.startswith("v"):
+                    expected = (expected[0] + [(5, 5, 5)], [[0, 1, 2], [3, 0, 1]])
+                self.assertEqual(geometry_of(nodes[0]), expected)
+                del scene, nodes
+
+    def test_texture_statements(self):
+        cases = [
+            ("map_Kd wood.png", "wood.png"),
+            ("map_Kd -s 1 1 1 wood.png", "wood.png"),
+            ("map_Kd -o 0.5 -s 2 2 -t 1 -bm 0.3 -clamp on -mm 0 1 -blendu off -blendv on -cc off -boost 2 "
+             "-imfchan l -texres 512 wood grain.png", "wood grain.png"),
+            ("map_Kd\t-s 1 1 1 2.png  \t", "2.png"),
+            ("map_Kd C:\\textures\\wood.png", "C:\\textures\\wood.png"),
+            ("map_Kd -dash.png", "-dash.png"),
+            # nothing left for the name, or an option without its values: passed over
+            ("map_Kd", None),
+            ("map_Kd -s 1 1 1", None),
+            ("map_Kd -s", None),
+            ("map_Kd -mm 0", None),
+            ("map_Kd -s x wood.png", None),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "t.obj")
+            with open(path, "w") as stream:
+                stream.write("mtllib t.mtl\n" + OBJ_SQUARE + "usemtl a\nf 1 2 3\n")
+            for line, expected in cases:
+                with self.subTest(line):
+                    with open(os.path.join(folder, "t.mtl"), "w") as stream:
+                        stream.write("newmtl a\nKd 0 1 0\n" + line + "\n")
+                    node = orbyte.Scene.from_file(path).root_node.child_nodes[0]
+                    self.assertEqual((texture_of(node), colour(diffuse_of(node))), (expected, (0, 1, 0)))
+                    del node
+
+    def test_malformed_corners(self):
+        head = OBJ_SQUARE + "vt 0 0\nvt 1 0\nvn 0 0 1\n"
+        cases = [
+            ("f 1/1 2 3", "OBJ line 8: the corners of a face mix the forms v, v/vt, v//vn and v/vt/vn: 'f 1/1 2 3'"),
+            ("f 1/1/1 2//1 3/1/1",
+             "OBJ line 8: the corners of a face mix the forms v, v/vt, v//vn and v/vt/vn: 'f 1/1/1 2//1 3/1/1'"),
+            ("f 1 2 3//1", "OBJ line 8: the corners of a face mix the forms v, v/vt, v//vn and v/vt/vn: 'f 1 2 3//1'"),
+            ("f 1/3 2/1 3/1", "OBJ line 8: no texture coordinate 3"),
+            ("f 1/0 2/1 3/1", "OBJ line 8: no texture coordinate 0"),
+            ("f 1/-3 2/1 3/1", "OBJ line 8: no texture coordinate -3"),
+            ("f 1//2 2//1 3//1", "OBJ line 8: no normal 2"),
+            ("f 1/1/-2 2/1/1 3/1/1", "OBJ line 8: no normal -2"),
+            ("f 1/ 2/ 3/", "OBJ line 8 is malformed: 'f 1/ 2/ 3/'"),
+            ("f 1// 2// 3//", "OBJ line 8 is malformed: 'f 1// 2// 3//'"),
+            ("f 1/1/ 2/1/ 3/1/", "OBJ line 8 is malformed: 'f 1/1/ 2/1/ 3/1/'"),
+            ("f 1/1/1/1 2/1/1/1 3/1/1/1", "OBJ line 8 is malformed: 'f 1/1/1/1 2/1/1/1 3/1/1/1'"),
+            ("f /1 /1 /1", "OBJ line 8 is malformed: 'f /1 /1 /1'"),
+            ("vt", "OBJ line 8 is malformed: 'vt'"),
+            ("vt 0 x", "OBJ line 8 is malformed: 'vt 0 x'"),
+            ("vn 0 1", "OBJ line 8 is malformed: 'vn 0 1'"),
+        ]
+        for line, message in cases:
+            with self.subTest(line):
+                with self.assertRaises(RuntimeError) as caught:
+                    orbyte.Scene().open(io.BytesIO((head + line + "\n").encode()))
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): " + message)
+        # faces of one object in different forms, each whole, are sound; a vt without v is 0
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO((head + "vt 0.5\nf 1/1 2/2 3/3\nf 1 3 4\nf 2//1 3//1 4//1\n").encode()))
+        mesh = orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+        self.assertEqual(corner_items(mesh, orbyte.entities.VertexElementType.UV)[0], [(0, 0), (1, 0), (0.5, 0)])
+        self.assertEqual(corner_items(mesh, orbyte.entities.VertexElementType.NORMAL)[2], [(0, 0, 1)] * 3)
+        del scene, mesh
+
+
 if __name__ == "__main__":
     unittest.main()

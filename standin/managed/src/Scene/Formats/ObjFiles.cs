@@ -11,7 +11,10 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
 {
-    /// <summary>Wavefront OBJ: one object per node, faces over the file's running vertex numbers.</summary>
+    /// <summary>
+    /// Wavefront OBJ: one object per node, faces over the file's running vertex numbers, with
+    /// texture coordinates and normals per corner; the materials in a library beside the file.
+    /// </summary>
     internal static class ObjFiles
     {
         /// <summary>The material of a node without one, in the colour the renderer gives it.</summary>
@@ -48,7 +51,7 @@ namespace Zorvik.Orbyte.Formats
                 companions[library] = MaterialLibrary(parts, names, fallback);
             }
             bool painted = false;
-            int written = 0;
+            int written = 0, writtenUVs = 0, writtenNormals = 0;
             foreach (ScenePart part in parts)
             {
                 text.Append("o ").Append(LineNames.Of(part.Name)).Append('\n');
@@ -59,6 +62,23 @@ namespace Zorvik.Orbyte.Formats
                         .Append(Numbers.Of(p.Z));
                     if (options.SerializeW) text.Append(" 1");
                     text.Append('\n');
+                }
+                // a point cloud's "p" statements name vertices only
+                bool uvs = !options.PointCloud && part.UVPolygons != null && part.UVs != null;
+                bool normals = !options.PointCloud && part.NormalPolygons != null && part.Normals != null;
+                if (uvs)
+                {
+                    foreach (Vector2 uv in part.UVs)
+                        text.Append("vt ").Append(Numbers.Of(uv.X)).Append(' ').Append(Numbers.Of(uv.Y)).Append('\n');
+                }
+                if (normals)
+                {
+                    foreach (Vector3 normal in part.Normals)
+                    {
+                        Vector3 n = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(normal) : normal;
+                        text.Append("vn ").Append(Numbers.Of(n.X)).Append(' ').Append(Numbers.Of(n.Y)).Append(' ')
+                            .Append(Numbers.Of(n.Z)).Append('\n');
+                    }
                 }
                 if (materials && (part.Material != null || painted))
                 {
@@ -76,16 +96,42 @@ namespace Zorvik.Orbyte.Formats
                 }
                 else
                 {
-                    foreach (int[] polygon in part.Polygons)
+                    for (int p = 0; p < part.Polygons.Count; p++)
                     {
+                        int[] polygon = part.Polygons[p];
+                        int[] uv = uvs ? CornersOf(part.UVPolygons, p, polygon, part.UVs.Count) : null;
+                        int[] normal = normals ? CornersOf(part.NormalPolygons, p, polygon, part.Normals.Count) : null;
                         text.Append('f');
-                        foreach (int index in polygon) text.Append(' ').Append(written + index + 1);
+                        for (int k = 0; k < polygon.Length; k++)
+                        {
+                            // every corner of a face in one form: v, v/vt, v//vn or v/vt/vn
+                            text.Append(' ').Append(written + polygon[k] + 1);
+                            if (uv == null && normal == null) continue;
+                            text.Append('/');
+                            if (uv != null) text.Append(writtenUVs + uv[k] + 1);
+                            if (normal != null) text.Append('/').Append(writtenNormals + normal[k] + 1);
+                        }
                         text.Append('\n');
                     }
                 }
                 written += part.Points.Count;
+                if (uvs) writtenUVs += part.UVs.Count;
+                if (normals) writtenNormals += part.Normals.Count;
             }
             return Encoding.UTF8.GetBytes(text.ToString());
+        }
+
+        /// <summary>
+        /// The items of a polygon's corners in a part's corner list; null when the polygon has
+        /// none. A list that does not fit its polygon is a fault of the part, never written.
+        /// </summary>
+        private static int[] CornersOf(List<int[]> corners, int p, int[] polygon, int items)
+        {
+            int[] found = p < corners.Count ? corners[p] : null;
+            if (found == null) return null;
+            if (found.Length != polygon.Length || found.Any(i => i < 0 || i >= items))
+                throw new InvalidOperationException("the corner attributes of polygon " + p + " do not fit it");
+            return found;
         }
 
         /// <summary>
@@ -146,7 +192,7 @@ namespace Zorvik.Orbyte.Formats
         {
             var text = new StringBuilder("# orbyte stand-in materials\n");
             var seen = new HashSet<string>(StringComparer.Ordinal);
-            void Define(string name, Vector3? diffuse)
+            void Define(string name, Vector3? diffuse, string texture)
             {
                 text.Append("newmtl ").Append(name).Append('\n');
                 if (diffuse.HasValue)
@@ -155,12 +201,17 @@ namespace Zorvik.Orbyte.Formats
                     text.Append("Kd ").Append(Numbers.Of(d.X)).Append(' ').Append(Numbers.Of(d.Y)).Append(' ')
                         .Append(Numbers.Of(d.Z)).Append('\n');
                 }
+                // the file name as given, on its line; readers take the rest of the line after the
+                // options, without the blanks around it
+                string file = LineNames.Of(texture)?.Trim();
+                if (!string.IsNullOrEmpty(file)) text.Append("map_Kd ").Append(file).Append('\n');
             }
             foreach (ScenePart part in parts)
             {
-                if (part.Material != null && seen.Add(part.Material)) Define(names[part.Material], part.Diffuse);
+                if (part.Material != null && seen.Add(part.Material))
+                    Define(names[part.Material], part.Diffuse, part.DiffuseTexture);
             }
-            if (fallback != null) Define(fallback, Render.SceneRasterizer.DefaultDiffuse);
+            if (fallback != null) Define(fallback, Render.SceneRasterizer.DefaultDiffuse, null);
             return Encoding.UTF8.GetBytes(text.ToString());
         }
 
@@ -168,8 +219,9 @@ namespace Zorvik.Orbyte.Formats
         /// The objects of an OBJ input. A "usemtl" applies to the faces and points after it, across
         /// "o" and "g", until the next one; an object whose faces stand under several materials
         /// gives a part per material, each with the object's name, in the order the materials
-        /// first apply. With the file's name, the diffuse colours ("Kd") of its material libraries
-        /// ("mtllib") are read from beside it (see ReadLibrary).
+        /// first apply. Texture coordinates ("vt") and normals ("vn") are kept per face corner.
+        /// With the file's name, the diffuse colours ("Kd") and textures ("map_Kd") of its
+        /// material libraries ("mtllib") are read from beside it (see ReadLibrary).
         /// </summary>
         public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName)
         {
@@ -177,6 +229,8 @@ namespace Zorvik.Orbyte.Formats
             double scale = options?.Scale ?? 1.0;
             var parts = new List<ScenePart>();
             var vertices = new List<Vector3>();
+            var uvs = new List<Vector2>();
+            var normals = new List<Vector3>();
             var libraries = new List<string>();
             ObjectParts named = null;
             Piece current = null;
@@ -207,6 +261,14 @@ namespace Zorvik.Orbyte.Formats
                             if (flip) v = SceneExchange.FlipForLoad(v);
                             vertices.Add(v * scale);
                             break;
+                        case "vt":
+                            // a w, where given, is not kept
+                            uvs.Add(new Vector2(Numbers.Parse(fields[1]), fields.Length > 2 ? Numbers.Parse(fields[2]) : 0.0));
+                            break;
+                        case "vn":
+                            var n = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
+                            normals.Add(flip ? SceneExchange.FlipForLoad(n) : n);
+                            break;
                         case "f":
                         case "p":
                             if (named == null)
@@ -218,16 +280,34 @@ namespace Zorvik.Orbyte.Formats
                             {
                                 current = named.For(material);
                             }
-                            var polygon = new int[fields.Length - 1];
-                            for (int i = 1; i < fields.Length; i++)
+                            bool face = fields[0] == "f";
+                            int corners = fields.Length - 1;
+                            var polygon = new int[corners];
+                            int[] uvCorners = null, normalCorners = null;
+                            for (int i = 0; i < corners; i++)
                             {
-                                int written = Numbers.ParseInt(fields[i].Split('/')[0]);
-                                int index = written < 0 ? vertices.Count + written : written - 1;
-                                if (index < 0 || index >= vertices.Count)
-                                    throw new ImportException("OBJ line " + number + ": no vertex " + written);
-                                polygon[i - 1] = current.Point(index, vertices);
+                                string[] refs = fields[i + 1].Split('/');
+                                polygon[i] = current.Point(Index(refs[0], vertices.Count, "vertex", number), vertices);
+                                if (!face) continue;
+                                // v, v/vt, v//vn or v/vt/vn, the same on every corner of a face
+                                if (refs.Length > 3 || (refs.Length == 2 && refs[1].Length == 0)
+                                    || (refs.Length == 3 && refs[1].Length == 0 && refs[2].Length == 0))
+                                    throw new FormatException();
+                                bool hasUV = refs.Length > 1 && refs[1].Length > 0, hasNormal = refs.Length > 2;
+                                if (i == 0)
+                                {
+                                    if (hasUV) uvCorners = new int[corners];
+                                    if (hasNormal) normalCorners = new int[corners];
+                                }
+                                else if (hasUV != (uvCorners != null) || hasNormal != (normalCorners != null))
+                                {
+                                    throw new ImportException("OBJ line " + number + ": the corners of a face mix the forms "
+                                                              + "v, v/vt, v//vn and v/vt/vn: " + Echo.Line(trimmed));
+                                }
+                                if (hasUV) uvCorners[i] = current.UV(Index(refs[1], uvs.Count, "texture coordinate", number), uvs);
+                                if (hasNormal) normalCorners[i] = current.Normal(Index(refs[2], normals.Count, "normal", number), normals);
                             }
-                            if (fields[0] == "f") current.Part.Polygons.Add(polygon);
+                            if (face) current.AddFace(polygon, uvCorners, normalCorners);
                             break;
                         case "usemtl":
                             material = trimmed.Substring(6).Trim();
@@ -252,33 +332,87 @@ namespace Zorvik.Orbyte.Formats
                 foreach (ScenePart part in parts)
                 {
                     if (part.Material != null && found.TryGetValue(part.Material, out LibraryMaterial defined))
+                    {
                         part.Diffuse = defined.Diffuse;
+                        part.DiffuseTexture = defined.Texture;
+                    }
                 }
             }
             return parts;
         }
 
-        /// <summary>A part being read, with the numbers its file's vertices have in it.</summary>
+        /// <summary>
+        /// The place in its list of the item a face names: counted from 1, or back from the last
+        /// item read so far when negative.
+        /// </summary>
+        private static int Index(string written, int count, string item, int number)
+        {
+            int index = Numbers.ParseInt(written);
+            int found = index < 0 ? count + index : index - 1;
+            if (index == 0 || found < 0 || found >= count)
+                throw new ImportException("OBJ line " + number + ": no " + item + " " + written);
+            return found;
+        }
+
+        /// <summary>
+        /// A part being read, with the numbers its file's vertices, texture coordinates and
+        /// normals have in it: each item is taken in at its first use.
+        /// </summary>
         private sealed class Piece
         {
             public readonly ScenePart Part;
             private readonly Dictionary<int, int> points = new Dictionary<int, int>();
+            private Dictionary<int, int> uvs, normals;
 
             public Piece(ScenePart part) => Part = part;
 
             /// <summary>True until a face or point is read into the part.</summary>
             public bool Empty => Part.Points.Count == 0 && Part.Polygons.Count == 0;
 
-            /// <summary>The part's own number of the file's vertex, which it takes in at its first use.</summary>
-            public int Point(int index, List<Vector3> vertices)
+            public int Point(int index, List<Vector3> vertices) => Take(points, Part.Points, index, vertices);
+
+            public int UV(int index, List<Vector2> all)
             {
-                if (!points.TryGetValue(index, out int mine))
+                uvs ??= new Dictionary<int, int>();
+                Part.UVs ??= new List<Vector2>();
+                return Take(uvs, Part.UVs, index, all);
+            }
+
+            public int Normal(int index, List<Vector3> all)
+            {
+                normals ??= new Dictionary<int, int>();
+                Part.Normals ??= new List<Vector3>();
+                return Take(normals, Part.Normals, index, all);
+            }
+
+            /// <summary>A face, with the corners of its texture coordinates and normals (null where it has none).</summary>
+            public void AddFace(int[] polygon, int[] uvCorners, int[] normalCorners)
+            {
+                Part.Polygons.Add(polygon);
+                Part.UVPolygons = Beside(Part.UVPolygons, uvCorners, Part.Polygons.Count);
+                Part.NormalPolygons = Beside(Part.NormalPolygons, normalCorners, Part.Polygons.Count);
+            }
+
+            // the corner lists stay null until a face has such corners, then hold an entry per
+            // polygon, null for one without them
+            private static List<int[]> Beside(List<int[]> list, int[] corners, int polygons)
+            {
+                if (list == null && corners == null) return null;
+                list ??= new List<int[]>(polygons);
+                while (list.Count < polygons - 1) list.Add(null);
+                list.Add(corners);
+                return list;
+            }
+
+            private static int Take<T>(Dictionary<int, int> numbers, List<T> mine, int index, List<T> all)
+            {
+                if (!numbers.TryGetValue(index, out int number))
                 {
-                    mine = Part.Points.Count;
-                    points[index] = mine;
-                    Part.Points.Add(vertices[index]);
+                    number = mine.Count;
+                    numbers[index] = number;
+                    mine.Add(all[index]);
                 }
-                return mine;
+                return number;
             }
         }
 
@@ -429,7 +563,54 @@ namespace Zorvik.Orbyte.Formats
                          && TryNumber(fields[3], out double b))
                     current.Diffuse = new Vector3(r, g, b);
             }
+            else if (fields[0] == "map_Kd")
+            {
+                current.Texture = TextureFile(line) ?? current.Texture;
+            }
             return current;
+        }
+
+        // the options of a texture statement and the values each takes; -o, -s and -t take one
+        // to three numbers
+        private static readonly Dictionary<string, int> TextureOptions = new Dictionary<string, int>(StringComparer.Ordinal)
+        {
+            ["-blendu"] = 1, ["-blendv"] = 1, ["-bm"] = 1, ["-boost"] = 1, ["-cc"] = 1, ["-clamp"] = 1,
+            ["-imfchan"] = 1, ["-texres"] = 1, ["-type"] = 1, ["-mm"] = 2, ["-o"] = -3, ["-s"] = -3, ["-t"] = -3,
+        };
+
+        /// <summary>
+        /// The file name of a texture statement ("map_Kd -s 1 1 1 wood.png"): the rest of the line
+        /// after the statement's options, spaces inside it kept; null when nothing is left, or an
+        /// option lacks its values. A word that begins with "-" and is no option begins the name.
+        /// </summary>
+        private static string TextureFile(string line)
+        {
+            var words = new List<(int Start, string Word)>();
+            for (int i = 0; i < line.Length;)
+            {
+                while (i < line.Length && (line[i] == ' ' || line[i] == '\t')) i++;
+                int start = i;
+                while (i < line.Length && line[i] != ' ' && line[i] != '\t') i++;
+                if (i > start) words.Add((start, line.Substring(start, i - start)));
+            }
+            int at = 1;
+            while (at < words.Count && TextureOptions.TryGetValue(words[at].Word, out int values))
+            {
+                at++;
+                if (values > 0)
+                {
+                    at += values;
+                    continue;
+                }
+                int taken = 0;
+                while (taken < -values && at < words.Count && TryNumber(words[at].Word, out _))
+                {
+                    taken++;
+                    at++;
+                }
+                if (taken == 0) return null;
+            }
+            return at < words.Count ? line.Substring(words[at].Start).Trim() : null;
         }
 
         private static bool TryNumber(string text, out double value) =>
