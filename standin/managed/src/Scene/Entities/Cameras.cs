@@ -80,16 +80,13 @@ namespace Zorvik.Orbyte.Entities
 
         public Node Target { get; set; }
 
-        /// <summary>The global translation of the node it hangs under; the origin without one.</summary>
-        internal Vector3 Position => NodeMatrix.TransformPoint(Vector3.Zero);
-
         // the global matrix of the node it hangs under (the first, when several); the identity without one
         private Matrix4 NodeMatrix => ParentNode?.EvaluateGlobalTransform(false) ?? Matrix4.Identity;
 
         /// <summary>
         /// Where it stands, the world direction it looks along and the world vector it keeps
         /// upwards, under a node of the given global matrix. The forward vector is not
-        /// normalised; it has no length only when the direction has none.
+        /// normalised; it has no length when the direction has none.
         /// </summary>
         internal (Vector3 eye, Vector3 forward, Vector3 up) AimUnder(Matrix4 global)
         {
