@@ -11,7 +11,10 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
 {
-    /// <summary>PLY: one mesh, in text or little-endian binary, with the element names the options give.</summary>
+    /// <summary>
+    /// PLY: one mesh, written in text or little-endian binary with the element names the options
+    /// give; read in text and binary of either byte order.
+    /// </summary>
     internal static class PlyFiles
     {
         public static byte[] Write(ScenePart part, PlySaveOptions options, Matrix4? transform = null)
@@ -19,19 +22,23 @@ namespace Zorvik.Orbyte.Formats
             bool binary = options?.ContentType == FileContentType.Binary;
             bool flip = options?.FlipCoordinate ?? false;
             bool pointCloud = options?.PointCloud ?? false;
-            string vertex = options?.VertexElement ?? "vertex";
-            string face = options?.FaceElement ?? "face";
-            string faceProperty = options?.FaceProperty ?? "vertex_indices";
+            string vertex = Word(options?.VertexElement ?? "vertex", "vertex element");
+            string face = Word(options?.FaceElement ?? "face", "face element");
+            string faceProperty = Word(options?.FaceProperty ?? "vertex_indices", "face property");
+            // the corner count's type holds the largest polygon; uchar while every polygon fits it,
+            // as most files declare
+            int corners = pointCloud || part.Polygons.Count == 0 ? 0 : part.Polygons.Max(p => p.Length);
+            bool wide = corners > byte.MaxValue;
             var header = new StringBuilder("ply\n");
             header.Append(binary ? "format binary_little_endian 1.0\n" : "format ascii 1.0\n");
             header.Append("comment orbyte stand-in\n");
-            if (part.Name != null) header.Append("comment name ").Append(part.Name).Append('\n');
+            if (part.Name != null) header.Append("comment name ").Append(LineNames.Of(part.Name)).Append('\n');
             header.Append("element ").Append(vertex).Append(' ').Append(part.Points.Count).Append('\n');
             header.Append("property double x\nproperty double y\nproperty double z\n");
             if (!pointCloud)
             {
                 header.Append("element ").Append(face).Append(' ').Append(part.Polygons.Count).Append('\n');
-                header.Append("property list uchar int ").Append(faceProperty).Append('\n');
+                header.Append("property list ").Append(wide ? "int" : "uchar").Append(" int ").Append(faceProperty).Append('\n');
             }
             header.Append("end_header\n");
             var output = new MemoryStream();
@@ -52,8 +59,8 @@ namespace Zorvik.Orbyte.Formats
                     {
                         foreach (int[] polygon in part.Polygons)
                         {
-                            if (polygon.Length > 255) throw new NotSupportedException("a PLY polygon holds 255 points at most");
-                            writer.Write((byte)polygon.Length);
+                            if (wide) writer.Write(polygon.Length);
+                            else writer.Write((byte)polygon.Length);
                             foreach (int index in polygon) writer.Write(index);
                         }
                     }
@@ -79,10 +86,60 @@ namespace Zorvik.Orbyte.Formats
             return output.ToArray();
         }
 
+        /// <summary>
+        /// An element or property name of the options as the header's lines need it: one word of
+        /// printable ASCII, which every reader splits the line into alike.
+        /// </summary>
+        private static string Word(string name, string what)
+        {
+            if (name.Length == 0 || name.Any(c => c <= ' ' || c > '~'))
+                throw new ExportException("PLY: the " + what + " name " + Echo.Line(name)
+                                          + " is not one word of printable ASCII characters");
+            return name;
+        }
+
+        /// <summary>The scalar types a property is declared with, under either of their names.</summary>
+        private enum Scalar { Int8, UInt8, Int16, UInt16, Int32, UInt32, Float32, Float64 }
+
+        private static Scalar TypeOf(string name)
+        {
+            switch (name)
+            {
+                case "char": case "int8": return Scalar.Int8;
+                case "uchar": case "uint8": return Scalar.UInt8;
+                case "short": case "int16": return Scalar.Int16;
+                case "ushort": case "uint16": return Scalar.UInt16;
+                case "int": case "int32": return Scalar.Int32;
+                case "uint": case "uint32": return Scalar.UInt32;
+                case "float": case "float32": return Scalar.Float32;
+                case "double": case "float64": return Scalar.Float64;
+                default: throw new FormatException("an unknown property type");
+            }
+        }
+
+        private static bool IsInteger(Scalar type) => type != Scalar.Float32 && type != Scalar.Float64;
+
+        /// <summary>Whether a value read from text is one the declared type holds: a whole number in its range for the integer types.</summary>
+        private static bool Fits(Scalar type, double value)
+        {
+            if (!IsInteger(type)) return true;
+            if (value != Math.Floor(value)) return false;
+            switch (type)
+            {
+                case Scalar.Int8: return value >= sbyte.MinValue && value <= sbyte.MaxValue;
+                case Scalar.UInt8: return value >= 0 && value <= byte.MaxValue;
+                case Scalar.Int16: return value >= short.MinValue && value <= short.MaxValue;
+                case Scalar.UInt16: return value >= 0 && value <= ushort.MaxValue;
+                case Scalar.Int32: return value >= int.MinValue && value <= int.MaxValue;
+                default: return value >= 0 && value <= uint.MaxValue;
+            }
+        }
+
         private sealed class Property
         {
-            public string Name, Type, CountType;
-            public bool IsList => CountType != null;
+            public string Name, TypeName, CountTypeName;
+            public Scalar Type, CountType;
+            public bool IsList => CountTypeName != null;
         }
 
         private sealed class Element
@@ -141,8 +198,14 @@ namespace Zorvik.Orbyte.Formats
                             break;
                         case "property":
                             var property = f[1] == "list"
-                                ? new Property { CountType = f[2], Type = f[3], Name = f[4] }
-                                : new Property { Type = f[1], Name = f[2] };
+                                ? new Property { CountTypeName = f[2], TypeName = f[3], Name = f[4] }
+                                : new Property { TypeName = f[1], Name = f[2] };
+                            property.Type = TypeOf(property.TypeName);
+                            if (property.IsList)
+                            {
+                                property.CountType = TypeOf(property.CountTypeName);
+                                if (!IsInteger(property.CountType)) throw new FormatException("a list count that is no integer");
+                            }
                             if (elements.Count == 0) throw new FormatException("a property before any element");
                             elements[elements.Count - 1].Properties.Add(property);
                             break;
@@ -153,11 +216,14 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("PLY header line " + number + " is malformed: " + Echo.Line(line));
                 }
             }
-            if (format != "ascii" && format != "binary_little_endian")
-                throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
-            var values = format == "ascii"
-                ? (IValueSource)new TextValues(Encoding.ASCII.GetString(data, body, data.Length - body))
-                : new BinaryValues(data, body);
+            IValueSource values;
+            switch (format)
+            {
+                case "ascii": values = new TextValues(Encoding.ASCII.GetString(data, body, data.Length - body)); break;
+                case "binary_little_endian": values = new BinaryValues(data, body, false); break;
+                case "binary_big_endian": values = new BinaryValues(data, body, true); break;
+                default: throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
+            }
             try
             {
                 for (int e = 0; e < elements.Count; e++)
@@ -180,14 +246,15 @@ namespace Zorvik.Orbyte.Formats
                         {
                             if (property.IsList)
                             {
-                                int count = checked((int)values.Next(property.CountType));
+                                int count = checked((int)Next(values, property.CountType, element, row, property, true));
                                 if (count < 0 || count > data.Length) throw new FormatException("PLY: a list of impossible length");
                                 var items = new int[count];
-                                for (int i = 0; i < count; i++) items[i] = checked((int)values.Next(property.Type));
-                                polygon = polygon ?? items;
+                                for (int i = 0; i < count; i++) items[i] = checked((int)Next(values, property.Type, element, row, property, false));
+                                // the vertex element's lists are no polygons; another element's first list is
+                                if (!isVertex) polygon = polygon ?? items;
                                 continue;
                             }
-                            double value = values.Next(property.Type);
+                            double value = Next(values, property.Type, element, row, property, false);
                             if (property.Name == "x") x = value;
                             else if (property.Name == "y") y = value;
                             else if (property.Name == "z") z = value;
@@ -210,9 +277,25 @@ namespace Zorvik.Orbyte.Formats
             return part;
         }
 
+        /// <summary>
+        /// The next value, which must fit its declared type: a text file's count of 300 under a
+        /// uchar is a file no reader reads alike, so it is refused rather than taken.
+        /// </summary>
+        private static double Next(IValueSource values, Scalar type, Element element, int row, Property property, bool count)
+        {
+            double value = values.Next(type);
+            if (!Fits(type, value))
+                throw new ImportException("PLY: row " + row + " of the element " + Echo.Line(element.Name) + " gives the "
+                                          + (count ? "list " : "property ") + Echo.Line(property.Name) + " the "
+                                          + (count ? "count " : "value ") + Numbers.Of(value) + ", which its "
+                                          + (count ? "count type " + property.CountTypeName : "type " + property.TypeName)
+                                          + " does not hold");
+            return value;
+        }
+
         private interface IValueSource
         {
-            double Next(string type);
+            double Next(Scalar type);
         }
 
         private sealed class TextValues : IValueSource
@@ -225,35 +308,53 @@ namespace Zorvik.Orbyte.Formats
                 _tokens = text.Split(new[] { ' ', '\n', '\r', '\t' }, StringSplitOptions.RemoveEmptyEntries);
             }
 
-            public double Next(string type)
+            public double Next(Scalar type)
             {
                 if (_next >= _tokens.Length) throw new EndOfStreamException();
                 return Numbers.Parse(_tokens[_next++]);
             }
         }
 
+        /// <summary>The values of a binary body, in the byte order its format line names.</summary>
         private sealed class BinaryValues : IValueSource
         {
-            private readonly BinaryReader _reader;
+            private readonly byte[] _data;
+            private readonly bool _bigEndian;
+            private int _at;
 
-            public BinaryValues(byte[] data, int start)
+            public BinaryValues(byte[] data, int start, bool bigEndian)
             {
-                _reader = new BinaryReader(new MemoryStream(data, start, data.Length - start, false));
+                _data = data;
+                _at = start;
+                _bigEndian = bigEndian;
             }
 
-            public double Next(string type)
+            private ReadOnlySpan<byte> Take(int size)
+            {
+                if (_data.Length - _at < size) throw new EndOfStreamException();
+                var bytes = new ReadOnlySpan<byte>(_data, _at, size);
+                _at += size;
+                return bytes;
+            }
+
+            public double Next(Scalar type)
             {
                 switch (type)
                 {
-                    case "char": case "int8": return _reader.ReadSByte();
-                    case "uchar": case "uint8": return _reader.ReadByte();
-                    case "short": case "int16": return _reader.ReadInt16();
-                    case "ushort": case "uint16": return _reader.ReadUInt16();
-                    case "int": case "int32": return _reader.ReadInt32();
-                    case "uint": case "uint32": return _reader.ReadUInt32();
-                    case "float": case "float32": return _reader.ReadSingle();
-                    case "double": case "float64": return _reader.ReadDouble();
-                    default: throw new FormatException("PLY: unknown property type " + type);
+                    case Scalar.Int8: return (sbyte)Take(1)[0];
+                    case Scalar.UInt8: return Take(1)[0];
+                    case Scalar.Int16:
+                        return _bigEndian ? BinaryPrimitives.ReadInt16BigEndian(Take(2)) : BinaryPrimitives.ReadInt16LittleEndian(Take(2));
+                    case Scalar.UInt16:
+                        return _bigEndian ? BinaryPrimitives.ReadUInt16BigEndian(Take(2)) : BinaryPrimitives.ReadUInt16LittleEndian(Take(2));
+                    case Scalar.Int32:
+                        return _bigEndian ? BinaryPrimitives.ReadInt32BigEndian(Take(4)) : BinaryPrimitives.ReadInt32LittleEndian(Take(4));
+                    case Scalar.UInt32:
+                        return _bigEndian ? BinaryPrimitives.ReadUInt32BigEndian(Take(4)) : BinaryPrimitives.ReadUInt32LittleEndian(Take(4));
+                    case Scalar.Float32:
+                        return _bigEndian ? BinaryPrimitives.ReadSingleBigEndian(Take(4)) : BinaryPrimitives.ReadSingleLittleEndian(Take(4));
+                    default:
+                        return _bigEndian ? BinaryPrimitives.ReadDoubleBigEndian(Take(8)) : BinaryPrimitives.ReadDoubleLittleEndian(Take(8));
                 }
             }
         }
