@@ -18,7 +18,13 @@ using Zorvik.Orbyte.Utilities;
 // Python stream is crossed once per block and never kept.
 namespace Zorvik.Orbyte.Formats
 {
-    /// <summary>The geometry of one node: points in world space and polygons over them.</summary>
+    /// <summary>
+    /// The geometry of one node: points in world space and polygons over them, with what the
+    /// formats carry beside them. Texture coordinates and normals are kept per polygon corner,
+    /// as OBJ writes them: UVPolygons[p][k] is the index in UVs of corner k of polygon p, and
+    /// likewise for normals; an entry is null for a polygon without them (a node may hold a
+    /// textured mesh beside a bare one), and the lists are null when no polygon has any.
+    /// </summary>
     internal sealed class ScenePart
     {
         public string Name;
@@ -26,6 +32,12 @@ namespace Zorvik.Orbyte.Formats
         public readonly List<int[]> Polygons = new List<int[]>();
         public string Material;
         public Vector3? Diffuse;
+        public List<Vector2> UVs;
+        public List<int[]> UVPolygons;
+        public List<Vector3> Normals;
+        public List<int[]> NormalPolygons;
+        /// <summary>The file name of the material's diffuse texture, as given; null when it has none.</summary>
+        public string DiffuseTexture;
 
         public bool HasGeometry => Points.Count > 0;
     }
@@ -125,6 +137,9 @@ namespace Zorvik.Orbyte.Formats
             {
                 var material = new Zorvik.Orbyte.Shading.LambertMaterial(part.Material);
                 if (part.Diffuse.HasValue) material.DiffuseColor = part.Diffuse.Value;
+                if (part.DiffuseTexture != null)
+                    material.SetTexture(Zorvik.Orbyte.Shading.Material.MapDiffuse,
+                                        new Zorvik.Orbyte.Shading.Texture { FileName = part.DiffuseTexture });
                 node.Material = material;
             }
             return node;
@@ -139,6 +154,7 @@ namespace Zorvik.Orbyte.Formats
             foreach (Vector3 p in part.Points) mesh.ControlPoints.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
             // a part's polygons are arrays its reader made for it alone: the mesh takes them as they are
             foreach (int[] polygon in part.Polygons) mesh.Polygons.Add(polygon);
+            CornerAttributes.ToElements(part, mesh);
             return mesh;
         }
 
@@ -159,7 +175,11 @@ namespace Zorvik.Orbyte.Formats
                                           + at + " " + fault);
             var part = new ScenePart { Name = entity.Name };
             foreach (Vector4 p in points) part.Points.Add(new Vector3(p.X, p.Y, p.Z));
-            if (mesh != null) part.Polygons.AddRange(mesh.Polygons.Select(p => (int[])p.Clone()));
+            if (mesh != null)
+            {
+                part.Polygons.AddRange(mesh.Polygons.Select(p => (int[])p.Clone()));
+                CornerAttributes.Add(part, mesh, null);
+            }
             return part;
         }
 
@@ -226,12 +246,14 @@ namespace Zorvik.Orbyte.Formats
                 {
                     foreach (int[] polygon in mesh.Polygons)
                         part.Polygons.Add(polygon.Select(i => i + offset).ToArray());
+                    CornerAttributes.Add(part, mesh, world);
                 }
             }
             if (node.Material != null)
             {
                 part.Material = node.Material.Name;
                 part.Diffuse = Render.SceneRasterizer.DiffuseOf(node.Material);
+                part.DiffuseTexture = CornerAttributes.DiffuseTextureOf(node.Material);
             }
             if (!root || part.HasGeometry) parts.Add(part);
         }
@@ -244,6 +266,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 int offset = merged.Points.Count;
                 merged.Points.AddRange(part.Points);
+                CornerAttributes.Append(merged, part);
                 merged.Polygons.AddRange(part.Polygons.Select(p => p.Select(i => i + offset).ToArray()));
             }
             return merged;

@@ -1,0 +1,209 @@
+using System;
+using System.Collections.Generic;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Shading;
+using Zorvik.Orbyte.Utilities;
+
+// What a mesh holds beside its geometry, as the line and PLY formats carry it: a texture
+// coordinate and a normal per polygon corner. A mesh's elements may attach their items to
+// control points, polygon corners, polygons or the whole mesh, directly or through an index
+// list; a part keeps one form, per corner, and a mesh read from a file gets the elements back
+// as corners indexing their items.
+namespace Zorvik.Orbyte.Formats
+{
+    internal static class CornerAttributes
+    {
+        /// <summary>
+        /// Appends the mesh's texture coordinates and normals for the polygons just added to the
+        /// part (the mesh's polygons are the part's last ones). `world` turns the normals as it
+        /// turns the points (null keeps the mesh's own space). An element whose items do not
+        /// reach every corner (an index past its payload, an edge mapping) is not written.
+        /// </summary>
+        public static void Add(ScenePart part, Mesh mesh, Matrix4? world)
+        {
+            int first = part.Polygons.Count - mesh.Polygons.Count;
+            VertexElement uv = mesh.GetVertexElementOfUV(TextureMapping.Diffuse) ?? mesh.GetElement(VertexElementType.Uv);
+            if (uv is VertexElementVector4 uvs && Corners(mesh, uvs) is int[][] uvCorners)
+            {
+                int offset = Prepare(ref part.UVs, ref part.UVPolygons, part, first);
+                foreach (Vector4 v in uvs.Data) part.UVs.Add(new Vector2(v.X, v.Y));
+                foreach (int[] corners in uvCorners) part.UVPolygons.Add(Shift(corners, offset));
+            }
+            else if (part.UVPolygons != null) Pad(part.UVPolygons, part.Polygons.Count);
+            if (mesh.GetElement(VertexElementType.Normal) is VertexElementVector4 normals
+                && Corners(mesh, normals) is int[][] normalCorners)
+            {
+                int offset = Prepare(ref part.Normals, ref part.NormalPolygons, part, first);
+                Func<Vector3, Vector3> turn = NormalTurn(world);
+                foreach (Vector4 n in normals.Data) part.Normals.Add(turn(new Vector3(n.X, n.Y, n.Z)));
+                foreach (int[] corners in normalCorners) part.NormalPolygons.Add(Shift(corners, offset));
+            }
+            else if (part.NormalPolygons != null) Pad(part.NormalPolygons, part.Polygons.Count);
+        }
+
+        /// <summary>Appends the attributes of `part` to `merged`, before its polygons are appended.</summary>
+        public static void Append(ScenePart merged, ScenePart part)
+        {
+            int first = merged.Polygons.Count;
+            if (part.UVPolygons != null)
+            {
+                int offset = Prepare(ref merged.UVs, ref merged.UVPolygons, merged, first);
+                merged.UVs.AddRange(part.UVs);
+                foreach (int[] corners in part.UVPolygons) merged.UVPolygons.Add(Shift(corners, offset));
+            }
+            else if (merged.UVPolygons != null) Pad(merged.UVPolygons, first + part.Polygons.Count);
+            if (part.NormalPolygons != null)
+            {
+                int offset = Prepare(ref merged.Normals, ref merged.NormalPolygons, merged, first);
+                merged.Normals.AddRange(part.Normals);
+                foreach (int[] corners in part.NormalPolygons) merged.NormalPolygons.Add(Shift(corners, offset));
+            }
+            else if (merged.NormalPolygons != null) Pad(merged.NormalPolygons, first + part.Polygons.Count);
+        }
+
+        /// <summary>The file name of a material's diffuse texture (a PBR material's albedo), or null.</summary>
+        public static string DiffuseTextureOf(Material material)
+        {
+            TextureBase texture = material.GetTexture(Material.MapDiffuse)
+                                  ?? (material is PbrMaterial pbr ? pbr.AlbedoTexture : null);
+            string name = (texture as Texture)?.FileName;
+            return string.IsNullOrEmpty(name) ? null : name;
+        }
+
+        /// <summary>
+        /// Gives a mesh read from a file the part's texture coordinates and normals, as elements
+        /// whose corners index their items; polygons without them index nothing they hold, and
+        /// such a corner is left at the element's first item (the formats that read per corner
+        /// refuse a face that has them on some corners only).
+        /// </summary>
+        public static void ToElements(ScenePart part, Mesh mesh)
+        {
+            if (part.UVPolygons != null)
+            {
+                var element = (VertexElementUV)mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.PolygonVertex,
+                                                                    ReferenceMode.IndexToDirect);
+                foreach (Vector2 uv in part.UVs) element.Data.Add(new Vector4(uv.X, uv.Y, 0.0, 1.0));
+                element.SetIndices(Flatten(part.UVPolygons, part.Polygons));
+            }
+            if (part.NormalPolygons != null)
+            {
+                var element = (VertexElementVector4)mesh.CreateElement(VertexElementType.Normal, MappingMode.PolygonVertex,
+                                                                       ReferenceMode.IndexToDirect);
+                foreach (Vector3 n in part.Normals) element.Data.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
+                element.SetIndices(Flatten(part.NormalPolygons, part.Polygons));
+            }
+        }
+
+        /// <summary>
+        /// The payload index of every corner of every polygon of the mesh, through the element's
+        /// mapping and reference modes; null when some corner has no item.
+        /// </summary>
+        private static int[][] Corners(Mesh mesh, VertexElementVector4 element)
+        {
+            int payload = element.Data.Count;
+            if (payload == 0) return null;
+            var result = new int[mesh.Polygons.Count][];
+            int corner = 0;
+            for (int p = 0; p < result.Length; p++)
+            {
+                int[] polygon = mesh.Polygons[p];
+                var corners = new int[polygon.Length];
+                for (int k = 0; k < polygon.Length; k++, corner++)
+                {
+                    int item;
+                    switch (element.MappingMode)
+                    {
+                        case MappingMode.ControlPoint: item = polygon[k]; break;
+                        case MappingMode.PolygonVertex: item = corner; break;
+                        case MappingMode.Polygon: item = p; break;
+                        case MappingMode.AllSame: item = 0; break;
+                        default: return null;
+                    }
+                    int index = item < 0 ? -1 : element.PayloadIndex(item);
+                    if (index < 0 || index >= payload) return null;
+                    corners[k] = index;
+                }
+                result[p] = corners;
+            }
+            return result;
+        }
+
+        /// <summary>
+        /// Makes the lists when they are missing, with an empty entry for each polygon before
+        /// `first`; returns where the items about to be added start.
+        /// </summary>
+        private static int Prepare<T>(ref List<T> items, ref List<int[]> polygons, ScenePart part, int first)
+        {
+            if (polygons == null)
+            {
+                items = new List<T>();
+                polygons = new List<int[]>(part.Polygons.Count);
+            }
+            Pad(polygons, first);
+            return items.Count;
+        }
+
+        private static void Pad(List<int[]> polygons, int count)
+        {
+            while (polygons.Count < count) polygons.Add(null);
+        }
+
+        private static int[] Shift(int[] corners, int offset)
+        {
+            if (corners == null || offset == 0) return corners;
+            var shifted = new int[corners.Length];
+            for (int i = 0; i < corners.Length; i++) shifted[i] = corners[i] + offset;
+            return shifted;
+        }
+
+        private static int[] Flatten(List<int[]> cornerPolygons, List<int[]> polygons)
+        {
+            int count = 0;
+            foreach (int[] polygon in polygons) count += polygon.Length;
+            var flat = new int[count];
+            int at = 0;
+            for (int p = 0; p < polygons.Count; p++)
+            {
+                int[] corners = p < cornerPolygons.Count ? cornerPolygons[p] : null;
+                for (int k = 0; k < polygons[p].Length; k++, at++) flat[at] = corners != null && k < corners.Length ? corners[k] : 0;
+            }
+            return flat;
+        }
+
+        /// <summary>
+        /// How a world matrix turns normals: by the transpose of its linear part's inverse (row
+        /// vectors, as points are turned), normalised; a matrix without an inverse (a zero scale)
+        /// leaves them as they are, since it flattens the geometry they belong to.
+        /// </summary>
+        private static Func<Vector3, Vector3> NormalTurn(Matrix4? world)
+        {
+            if (world == null) return n => n;
+            Matrix4 m = world.Value;
+            m[3, 0] = m[3, 1] = m[3, 2] = 0;
+            Matrix4 inverse;
+            try
+            {
+                inverse = m.Inverse();
+            }
+            catch (InvalidOperationException)
+            {
+                return n => n;
+            }
+            for (int i = 0; i < 3; i++)
+            {
+                for (int j = 0; j < 3; j++)
+                {
+                    if (!double.IsFinite(inverse[i, j])) return n => n;
+                }
+            }
+            return n =>
+            {
+                var turned = new Vector3(n.X * inverse[0, 0] + n.Y * inverse[0, 1] + n.Z * inverse[0, 2],
+                                         n.X * inverse[1, 0] + n.Y * inverse[1, 1] + n.Z * inverse[1, 2],
+                                         n.X * inverse[2, 0] + n.Y * inverse[2, 1] + n.Z * inverse[2, 2]);
+                double length = turned.Length;
+                return length > 0 && double.IsFinite(length) ? turned * (1.0 / length) : n;
+            };
+        }
+    }
+}
