@@ -62,8 +62,9 @@ def opened(data):
 def peer_ply(data):
     """A PLY file as a strict peer reads it: the header's lines as str.splitlines cuts them,
     each a known keyword; then the body by the declared types, in the declared byte order,
-    to its last byte. {"comments": [...], "format": ..., element name: [row, ...]}, a row
-    being the property values in order (a list property as a list)."""
+    to its last byte. {"comments": [...], "format": ..., "properties": {element name: [property
+    name, ...]}, element name: [row, ...]}, a row being the property values in order (a list
+    property as a list)."""
     end = data.index(b"end_header")
     lines = data[:end].decode("utf-8").splitlines()
     after = data[end + len(b"end_header"):]
@@ -115,6 +116,7 @@ def peer_ply(data):
             at += struct.calcsize(code)
             return value
     for name, count, properties in elements:
+        result.setdefault("properties", {})[name] = [p[0] for p in properties]
         rows = result.setdefault(name, [])
         for _ in range(count):
             row = []
@@ -389,6 +391,322 @@ class PlyEncodings(support.HandleAccounting):
                     opened(data)
                 self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY header line "
                                  "%d is malformed: %r" % (number, line))
+
+
+def f32(value):
+    """What single precision holds of a value."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def corner_items(mesh, element):
+    """The item (x, y, z, w) of every polygon corner, in order, through the element's mapping
+    and reference modes."""
+    e = orbyte.entities
+    data = [(v.x, v.y, v.z, v.w) for v in element.data]
+    indices = list(element.indices)
+    items, corner = [], 0
+    for p, polygon in enumerate(mesh.polygons):
+        for point in polygon:
+            item = {e.MappingMode.CONTROL_POINT: point, e.MappingMode.POLYGON_VERTEX: corner,
+                    e.MappingMode.POLYGON: p, e.MappingMode.ALL_SAME: 0}[element.mapping_mode]
+            if element.reference_mode != e.ReferenceMode.DIRECT:
+                item = indices[item]
+            items.append(data[item])
+            corner += 1
+    return items
+
+
+def corners_of(mesh):
+    """(point, uv or None, normal or None) of every polygon corner of a mesh, as Python reads its
+    points and elements."""
+    e = orbyte.entities
+    points = [(p.x, p.y, p.z) for p in mesh.control_points]
+    uv = mesh.get_element(e.VertexElementType.UV)
+    normal = mesh.get_element(e.VertexElementType.NORMAL)
+    uvs = corner_items(mesh, e.VertexElementUV._cast_to(uv).value) if uv is not None else None
+    normals = corner_items(mesh, e.VertexElementNormal._cast_to(normal).value) if normal is not None else None
+    result = []
+    for k, point in enumerate(i for polygon in mesh.polygons for i in polygon):
+        result.append((points[point], uvs[k][:2] if uvs else None, normals[k][:3] if normals else None))
+    return result
+
+
+def in_single(corners):
+    """The corners with their UVs and normals as single precision holds them."""
+    return [(p, uv and tuple(map(f32, uv)), n and tuple(map(f32, n))) for p, uv, n in corners]
+
+
+def peer_corners(peer):
+    """(point, (s, t), (nx, ny, nz)) of every face corner as a peer reads the file's vertices."""
+    names = peer["properties"]["vertex"]
+    rows = [dict(zip(names, row)) for row in peer["vertex"]]
+    result = []
+    for (face,) in peer.get("face", []):
+        for v in face:
+            row = rows[v]
+            result.append(((row["x"], row["y"], row["z"]), (row["s"], row["t"]) if "s" in row else None,
+                           (row["nx"], row["ny"], row["nz"]) if "nx" in row else None))
+    return result
+
+
+def attributed(mesh, mapping, reference, normals, uvs, indices=None):
+    """Gives the mesh a normal and a UV element of one mapping and reference mode."""
+    e = orbyte.entities
+    normal = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL, mapping, reference)).value
+    normal.set_data([u.Vector4(float(x), float(y), float(z), 0.0) for x, y, z in normals])
+    uv = mesh.create_element_uv(e.TextureMapping.DIFFUSE, mapping, reference)
+    uv.add_data([u.Vector2(float(s), float(t)) for s, t in uvs])
+    if indices is not None:
+        normal.set_indices(list(indices))
+        uv.set_indices(list(indices))
+    return mesh
+
+
+def hard_cube():
+    """A box's mesh whose faces carry their own normal at every corner (hard edges) and a
+    texture square each (a seam along every edge), the UVs not exact in single precision."""
+    e = orbyte.entities
+    mesh = e.Box(1.0, 2.0, 3.0).to_mesh()
+    points = [(p.x, p.y, p.z) for p in mesh.control_points]
+    normals = []
+    for polygon in mesh.polygons:
+        a, b, c = (points[i] for i in list(polygon)[:3])
+        n = [(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+             (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
+             (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])]
+        length = math.sqrt(sum(x * x for x in n))
+        normals.append(tuple(x / length for x in n))
+    squares = [(0.1, 1 / 3), (0.9, 1 / 3), (0.9, 2 / 3), (0.1, 2 / 3)]
+    attributed(mesh, e.MappingMode.POLYGON, e.ReferenceMode.DIRECT, normals, [])
+    uv = e.VertexElementUV._cast_to(mesh.get_element(e.VertexElementType.UV)).value
+    uv.mapping_mode, uv.reference_mode = e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT
+    uv.add_data([u.Vector2(s, t) for s, t in squares])
+    uv.set_indices([k for polygon in mesh.polygons for k in range(len(polygon))])
+    return mesh
+
+
+class PlyCornerAttributes(support.HandleAccounting):
+    """Normals and texture coordinates survive PLY: a point is written once per distinct
+    (normal, UV) its corners carry and the faces renumbered, so nothing is lost; read back,
+    every corner has what it had, to single precision."""
+
+    def ways(self, mesh):
+        """(label, the PLY bytes of the mesh): saved in a scene, in text and binary, and encoded."""
+        o = orbyte
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("cube", mesh)
+        rows = []
+        for content in (o.FileContentType.ASCII, o.FileContentType.BINARY):
+            rows.append(("saved, " + str(content), saved(scene, f.PlySaveOptions(content))))
+            stream = io.BytesIO()
+            F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
+            rows.append(("encoded, " + str(content), stream.getvalue()))
+        return rows
+
+    def reopened(self, data, how):
+        if how.startswith("saved"):
+            scene = orbyte.Scene()
+            scene.open(io.BytesIO(data))
+            return orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+        return orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data))).value
+
+    def assert_read_back(self, data, how, expected):
+        e = orbyte.entities
+        mesh = self.reopened(data, how)
+        for kind in (e.VertexElementType.UV, e.VertexElementType.NORMAL):
+            element = mesh.get_element(kind)
+            self.assertEqual((element.mapping_mode, element.reference_mode),
+                             (e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT))
+        self.assertEqual(in_single(corners_of(mesh)), expected)
+
+    def test_a_cube_with_hard_edges_and_seams(self):
+        mesh = hard_cube()
+        expected = in_single(corners_of(mesh))
+        self.assertEqual(len(set(expected)), 24)
+        for how, data in self.ways(mesh):
+            with self.subTest(how):
+                self.assertIn(b"\nproperty double z\nproperty float nx\nproperty float ny\nproperty float nz\n"
+                              b"property float s\nproperty float t\nelement face 6\n", data)
+                peer = peer_ply(data)
+                self.assertEqual(len(peer["vertex"]), 24)
+                self.assertEqual(in_single(peer_corners(peer)), expected)
+                # a point's copies follow it, the points in their order
+                runs = []
+                for row in peer["vertex"]:
+                    if not runs or runs[-1] != tuple(row[:3]):
+                        runs.append(tuple(row[:3]))
+                self.assertEqual(runs, [(p.x, p.y, p.z) for p in mesh.control_points])
+                self.assert_read_back(data, how, expected)
+
+    def test_corners_that_agree_keep_a_vertex_per_point(self):
+        e = orbyte.entities
+        points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (2, 0.5, 0), (9, 9, 9)]  # the last is used by no face
+        polygons = [(0, 1, 2, 3), (1, 4, 2)]
+        normals = [(0, 0, 1), (0, 0.6, 0.8), (0, 0.8, 0.6), (0, 0, 1), (1, 0, 0), (0, 1, 0)]
+        uvs = [(0, 0), (0.5, 0), (0.5, 1), (0, 1), (1, 0.5), (0.25, 0.25)]
+        corners = [i for polygon in polygons for i in polygon]
+        cases = [
+            ("by control point", e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT, normals, uvs, None),
+            ("by control point, indexed", e.MappingMode.CONTROL_POINT, e.ReferenceMode.INDEX_TO_DIRECT,
+             normals[::-1], uvs[::-1], [5 - i for i in range(6)]),
+            # the same values repeated at every corner: equal values, one vertex
+            ("by corner", e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.DIRECT,
+             [normals[i] for i in corners], [uvs[i] for i in corners], None),
+        ]
+        for label, mapping, reference, normal_data, uv_data, indices in cases:
+            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, normal_data, uv_data, indices)
+            for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                with self.subTest(label, content=str(content)):
+                    stream = io.BytesIO()
+                    F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
+                    peer = peer_ply(stream.getvalue())
+                    self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [tuple(map(float, p)) for p in points])
+                    self.assertEqual([tuple(row) for (row,) in peer["face"]], polygons)
+                    self.assertEqual([tuple(map(f32, row[3:6])) for row in peer["vertex"][:5]],
+                                     [tuple(map(f32, n)) for n in normals[:5]])
+                    self.assertEqual([tuple(map(f32, row[6:])) for row in peer["vertex"][:5]],
+                                     [tuple(map(f32, t)) for t in uvs[:5]])
+        # a mesh without either is written as it always was, to the byte
+        stream = io.BytesIO()
+        F.PLY.encode(mesh_of("t", TRIANGLE, [(0, 1, 2)]), stream)
+        self.assertEqual(stream.getvalue(), b"ply\nformat ascii 1.0\ncomment orbyte stand-in\ncomment name t\n"
+                         b"element vertex 3\nproperty double x\nproperty double y\nproperty double z\n"
+                         b"element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                         b"0 0 0\n1 0 0\n0 0 1\n3 0 1 2\n")
+
+    def test_every_mapping_and_reference_mode(self):
+        e = orbyte.entities
+        M, R = e.MappingMode, e.ReferenceMode
+        points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (2, 0.5, 0)]
+        polygons = [(0, 1, 2, 3), (1, 4, 2)]
+        normals = [(0, 0, 1), (0, 0.6, 0.8), (0.8, 0, 0.6), (1, 0, 0), (0, 1, 0), (0, 0, -1), (0.6, 0.8, 0)]
+        uvs = [(0.1, 0.2), (0.3, 0.4), (0.5, 0.6), (0.7, 0.8), (0.9, 1.0), (1.1, 1.2), (1.3, 1.4)]
+        cases = [
+            (M.CONTROL_POINT, R.DIRECT, None), (M.CONTROL_POINT, R.INDEX_TO_DIRECT, [6, 0, 0, 3, 2]),
+            (M.POLYGON_VERTEX, R.DIRECT, None), (M.POLYGON_VERTEX, R.INDEX_TO_DIRECT, [1, 1, 2, 6, 0, 5, 2]),
+            (M.POLYGON, R.DIRECT, None), (M.POLYGON, R.INDEX, [4, 1]),
+            (M.ALL_SAME, R.DIRECT, None), (M.ALL_SAME, R.INDEX_TO_DIRECT, [3]),
+        ]
+        for mapping, reference, indices in cases:
+            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, normals, uvs, indices)
+            expected = in_single(corners_of(mesh))
+            # a vertex per distinct (point, uv, normal)
+            vertices = len(set((p, uv, n) for p, uv, n in expected))
+            for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                with self.subTest(mapping=str(mapping), reference=str(reference), content=str(content)):
+                    stream = io.BytesIO()
+                    F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
+                    data = stream.getvalue()
+                    peer = peer_ply(data)
+                    self.assertEqual(len(peer["vertex"]), vertices)
+                    self.assertEqual(in_single(peer_corners(peer)), expected)
+                    self.assert_read_back(data, "encoded", expected)
+
+    def test_peer_files_with_normals_and_texture_coordinates(self):
+        points = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0), (0.0, 1.0, 0.0)]
+        normals = [(0.0, 0.0, 1.0), (0.0, 0.6, 0.8), (0.8, 0.0, 0.6), (1.0, 0.0, 0.0)]
+        uvs = [(0.0, 0.0), (0.25, 0.0), (0.25, 0.75), (0.0, 0.75)]   # exact in single precision
+        faces = [[0, 1, 2], [0, 2, 3]]
+
+        def fixture(fmt, properties, count_type="uchar"):
+            """A file of the four vertices with the named properties ((type, name) or
+            (type, name, value) for one that is no attribute), the two faces."""
+            lines = ["ply", "format %s 1.0" % fmt, "element vertex 4"]
+            lines += ["property %s %s" % p[:2] for p in properties]
+            lines += ["element face 2", "property list %s int vertex_indices" % count_type, "end_header"]
+            head = ("\n".join(lines) + "\n").encode()
+            rows = []
+            for p, n, t in zip(points, normals, uvs):
+                values = dict(zip("x y z".split(), p))
+                values.update(zip("nx ny nz".split(), n))
+                for names in (("s", "t"), ("u", "v"), ("texture_u", "texture_v")):
+                    values.update(zip(names, t))
+                rows.append([(prop[0], prop[2] if len(prop) > 2 else values[prop[1]]) for prop in properties])
+            if fmt == "ascii":
+                body = "".join(" ".join(repr(v) for _, v in row) + "\n" for row in rows)
+                body += "".join(" ".join(map(str, [len(face)] + face)) + "\n" for face in faces)
+                return head + body.encode()
+            order = "<" if fmt == "binary_little_endian" else ">"
+            body = b"".join(struct.pack(order + "".join(PLY_TYPES[t] for t, _ in row), *(v for _, v in row)) for row in rows)
+            for face in faces:
+                body += struct.pack(order + PLY_TYPES[count_type] + "i" * len(face), len(face), *face)
+            return head + body
+
+        xyz = [("float", "x"), ("float", "y"), ("float", "z")]
+        normal = [("float", "nx"), ("float", "ny"), ("float", "nz")]
+        cases = [
+            ("big-endian, u v", fixture("binary_big_endian", xyz + normal + [("float", "u"), ("float", "v")]), True, True),
+            ("big-endian, int counts, s t", fixture("binary_big_endian", xyz + normal + [("float", "s"), ("float", "t")], "int"),
+             True, True),
+            ("text, s t, double positions", fixture("ascii", [("double", "x"), ("double", "y"), ("double", "z")] + normal
+                                                    + [("float", "s"), ("float", "t")]), True, True),
+            ("little-endian, texture_u texture_v, double normals, colours between",
+             fixture("binary_little_endian", xyz + [("uchar", "red", 200), ("double", "nx"), ("double", "ny"),
+                                                    ("double", "nz"), ("uchar", "green", 7), ("float", "texture_u"),
+                                                    ("float", "texture_v"), ("uchar", "blue", 9)]), True, True),
+            ("normals alone", fixture("binary_big_endian", xyz + normal), True, False),
+            ("texture coordinates alone", fixture("ascii", xyz + [("float", "u"), ("float", "v")]), False, True),
+        ]
+        e = orbyte.entities
+        for label, data, has_normals, has_uvs in cases:
+            with self.subTest(label):
+                self.assertEqual(len(peer_ply(data)["vertex"]), 4)  # the fixture is sound
+                mesh = self.reopened(data, "saved")
+                self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], points)
+                self.assertEqual([list(p) for p in mesh.polygons], faces)
+                self.assertEqual(mesh.get_element(e.VertexElementType.NORMAL) is not None, has_normals)
+                self.assertEqual(mesh.get_element(e.VertexElementType.UV) is not None, has_uvs)
+                wanted = [(points[v], uvs[v] if has_uvs else None, tuple(map(f32, normals[v])) if has_normals else None)
+                          for face in faces for v in face]
+                self.assertEqual(in_single(corners_of(mesh)), wanted)
+
+    def test_flipped_axes_turn_normals_with_points(self):
+        mesh = hard_cube()
+        options = f.PlySaveOptions(orbyte.FileContentType.BINARY)
+        options.flip_coordinate = True
+        stream = io.BytesIO()
+        F.PLY.encode(mesh, stream, options)
+        data = stream.getvalue()
+        expected = in_single(corners_of(mesh))
+        # Y-up to Z-up: (x, y, z) is written (x, -z, y), points and normals alike
+        flipped = [((x, -z, y), uv, (nx, -nz, ny)) for (x, y, z), uv, (nx, ny, nz) in expected]
+        self.assertEqual(in_single(peer_corners(peer_ply(data))), flipped)
+        load = f.PlyLoadOptions()
+        load.flip_coordinate_system = True
+        again = orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data), load)).value
+        self.assertEqual(in_single(corners_of(again)), expected)
+
+    def test_a_point_cloud_writes_each_point_once(self):
+        mesh = hard_cube()
+        options = f.PlySaveOptions(orbyte.FileContentType.ASCII)
+        options.point_cloud = True
+        stream = io.BytesIO()
+        F.PLY.encode(mesh, stream, options)
+        peer = peer_ply(stream.getvalue())
+        self.assertNotIn("face", peer)
+        self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [(p.x, p.y, p.z) for p in mesh.control_points])
+        # each point with what its first corner carries
+        first = {}
+        for point, uv, normal in in_single(corners_of(mesh)):
+            first.setdefault(point, normal + uv)
+        self.assertEqual([tuple(map(f32, row[3:])) for row in peer["vertex"]],
+                         [first[(p.x, p.y, p.z)] for p in mesh.control_points])
+
+    def test_a_bare_part_beside_a_textured_one(self):
+        # PLY gives every vertex the same properties: the bare part's corners are written with
+        # zeros, and read back so
+        e = orbyte.entities
+        scene = orbyte.Scene()
+        textured = attributed(mesh_of("a", TRIANGLE, [(0, 1, 2)]), e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT,
+                              [(0, 1, 0)] * 3, [(0.5, 0.25), (1, 0), (0, 1)])
+        scene.root_node.create_child_node("textured", textured)
+        scene.root_node.create_child_node("bare", mesh_of("b", [(5, 5, 5), (6, 5, 5), (5, 6, 5)], [(0, 1, 2)]))
+        data = saved(scene, f.PlySaveOptions(orbyte.FileContentType.BINARY))
+        again = self.reopened(data, "saved")
+        self.assertEqual(in_single(corners_of(again)),
+                         [((0.0, 0.0, 0.0), (0.5, 0.25), (0.0, 1.0, 0.0)), ((1.0, 0.0, 0.0), (1.0, 0.0), (0.0, 1.0, 0.0)),
+                          ((0.0, 0.0, 1.0), (0.0, 1.0), (0.0, 1.0, 0.0))]
+                         + [(p, (0.0, 0.0), (0.0, 0.0, 0.0)) for p in [(5.0, 5.0, 5.0), (6.0, 5.0, 5.0), (5.0, 6.0, 5.0)]])
 
 
 if __name__ == "__main__":

@@ -25,39 +25,45 @@ namespace Zorvik.Orbyte.Formats
             string vertex = Word(options?.VertexElement ?? "vertex", "vertex element");
             string face = Word(options?.FaceElement ?? "face", "face element");
             string faceProperty = Word(options?.FaceProperty ?? "vertex_indices", "face property");
+            var vertices = new Vertices(part, pointCloud);
             // the corner count's type holds the largest polygon; uchar while every polygon fits it,
             // as most files declare
-            int corners = pointCloud || part.Polygons.Count == 0 ? 0 : part.Polygons.Max(p => p.Length);
+            int corners = pointCloud || vertices.Faces.Count == 0 ? 0 : vertices.Faces.Max(p => p.Length);
             bool wide = corners > byte.MaxValue;
             var header = new StringBuilder("ply\n");
             header.Append(binary ? "format binary_little_endian 1.0\n" : "format ascii 1.0\n");
             header.Append("comment orbyte stand-in\n");
             if (part.Name != null) header.Append("comment name ").Append(LineNames.Of(part.Name)).Append('\n');
-            header.Append("element ").Append(vertex).Append(' ').Append(part.Points.Count).Append('\n');
+            header.Append("element ").Append(vertex).Append(' ').Append(vertices.Count).Append('\n');
             header.Append("property double x\nproperty double y\nproperty double z\n");
+            if (vertices.HasNormals) header.Append("property float nx\nproperty float ny\nproperty float nz\n");
+            if (vertices.HasUVs) header.Append("property float s\nproperty float t\n");
             if (!pointCloud)
             {
-                header.Append("element ").Append(face).Append(' ').Append(part.Polygons.Count).Append('\n');
+                header.Append("element ").Append(face).Append(' ').Append(vertices.Faces.Count).Append('\n');
                 header.Append("property list ").Append(wide ? "int" : "uchar").Append(" int ").Append(faceProperty).Append('\n');
             }
             header.Append("end_header\n");
             var output = new MemoryStream();
             byte[] head = Encoding.UTF8.GetBytes(header.ToString());
             output.Write(head, 0, head.Length);
-            var points = part.Points.Select(p => flip ? SceneExchange.FlipForSave(p) : p).ToList();
+            var attributes = new float[vertices.AttributeCount];
             if (binary)
             {
                 using (var writer = new BinaryWriter(output, Encoding.ASCII, true))
                 {
-                    foreach (Vector3 p in points)
+                    for (int v = 0; v < vertices.Count; v++)
                     {
+                        Vector3 p = vertices.Point(v, flip);
                         writer.Write(p.X);
                         writer.Write(p.Y);
                         writer.Write(p.Z);
+                        vertices.Attributes(v, flip, attributes);
+                        foreach (float value in attributes) writer.Write(value);
                     }
                     if (!pointCloud)
                     {
-                        foreach (int[] polygon in part.Polygons)
+                        foreach (int[] polygon in vertices.Faces)
                         {
                             if (wide) writer.Write(polygon.Length);
                             else writer.Write((byte)polygon.Length);
@@ -69,11 +75,17 @@ namespace Zorvik.Orbyte.Formats
             else
             {
                 var body = new StringBuilder();
-                foreach (Vector3 p in points)
-                    body.Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y)).Append(' ').Append(Numbers.Of(p.Z)).Append('\n');
+                for (int v = 0; v < vertices.Count; v++)
+                {
+                    Vector3 p = vertices.Point(v, flip);
+                    body.Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y)).Append(' ').Append(Numbers.Of(p.Z));
+                    vertices.Attributes(v, flip, attributes);
+                    foreach (float value in attributes) body.Append(' ').Append(value.ToString("R", CultureInfo.InvariantCulture));
+                    body.Append('\n');
+                }
                 if (!pointCloud)
                 {
-                    foreach (int[] polygon in part.Polygons)
+                    foreach (int[] polygon in vertices.Faces)
                     {
                         body.Append(polygon.Length);
                         foreach (int index in polygon) body.Append(' ').Append(index);
@@ -84,6 +96,164 @@ namespace Zorvik.Orbyte.Formats
                 output.Write(text, 0, text.Length);
             }
             return output.ToArray();
+        }
+
+        /// <summary>
+        /// The PLY vertices of a part. PLY holds a normal and a texture coordinate per vertex, a
+        /// part holds them per polygon corner: a point is written once for each distinct (normal,
+        /// texture coordinate) its corners carry, its copies right after it, and the faces are
+        /// renumbered onto them; a point whose corners all agree (and one no corner uses) is
+        /// written once, so a part without either is written point for point. The attributes
+        /// are float properties, as common peers write them: single precision, which keeps about
+        /// seven significant digits (a relative error of 2^-24 at most), so corners that write
+        /// the same float values are one vertex. A polygon of a part that has no attribute of
+        /// its own writes zeros. A point cloud has no faces: each point is written once, with
+        /// the attributes of its first corner.
+        /// </summary>
+        private sealed class Vertices
+        {
+            private readonly ScenePart _part;
+            private readonly int[] _point;           // the part's point of each vertex; null when vertex = point
+            private readonly Corner[] _attributes;   // the attributes of each vertex; null when the part has none
+
+            public readonly List<int[]> Faces;
+            public int Count => _point?.Length ?? _part.Points.Count;
+            public bool HasUVs => _part.UVPolygons != null;
+            public bool HasNormals => _part.NormalPolygons != null;
+
+            public Vertices(ScenePart part, bool pointCloud)
+            {
+                _part = part;
+                Faces = part.Polygons;
+                if (!HasUVs && !HasNormals) return;
+                int points = part.Points.Count;
+                // the first attributes met at each point, then the other distinct ones with their
+                // number among the point's copies (1, 2, ...)
+                var first = new Corner[points];
+                var seen = new bool[points];
+                var copies = new int[points];
+                var others = new Dictionary<Corner, int>();
+                var faces = new List<int[]>(part.Polygons.Count);
+                for (int p = 0; p < part.Polygons.Count; p++)
+                {
+                    int[] polygon = part.Polygons[p];
+                    var face = new int[polygon.Length];
+                    for (int k = 0; k < polygon.Length; k++)
+                    {
+                        Corner corner = CornerOf(p, k);
+                        int point = corner.Point;
+                        if (!seen[point])
+                        {
+                            seen[point] = true;
+                            first[point] = corner;
+                        }
+                        if (pointCloud || corner.Equals(first[point])) continue;
+                        // a copy's number until the vertices are counted
+                        if (!others.TryGetValue(corner, out int copy)) others.Add(corner, copy = ++copies[point]);
+                        face[k] = copy;
+                    }
+                    if (!pointCloud) faces.Add(face);
+                }
+                // each point's vertex, its copies right after it
+                var start = new int[points];
+                int count = 0;
+                for (int i = 0; i < points; i++)
+                {
+                    start[i] = count;
+                    count += 1 + copies[i];
+                }
+                _point = new int[count];
+                _attributes = new Corner[count];
+                for (int i = 0; i < points; i++)
+                {
+                    _point[start[i]] = i;
+                    _attributes[start[i]] = seen[i] ? first[i] : new Corner { Point = i };
+                }
+                foreach (KeyValuePair<Corner, int> other in others)
+                {
+                    _point[start[other.Key.Point] + other.Value] = other.Key.Point;
+                    _attributes[start[other.Key.Point] + other.Value] = other.Key;
+                }
+                for (int p = 0; p < faces.Count; p++)
+                {
+                    int[] polygon = part.Polygons[p], face = faces[p];
+                    for (int k = 0; k < face.Length; k++) face[k] += start[polygon[k]];
+                }
+                Faces = pointCloud ? part.Polygons : faces;
+            }
+
+            private Corner CornerOf(int polygon, int k)
+            {
+                var corner = new Corner { Point = _part.Polygons[polygon][k] };
+                int[] uvs = At(_part.UVPolygons, polygon);
+                if (uvs != null && k < uvs.Length)
+                {
+                    Vector2 uv = _part.UVs[uvs[k]];
+                    corner.U = (float)uv.X;
+                    corner.V = (float)uv.Y;
+                }
+                int[] normals = At(_part.NormalPolygons, polygon);
+                if (normals != null && k < normals.Length)
+                {
+                    Vector3 n = _part.Normals[normals[k]];
+                    corner.NX = (float)n.X;
+                    corner.NY = (float)n.Y;
+                    corner.NZ = (float)n.Z;
+                }
+                return corner;
+            }
+
+            private static int[] At(List<int[]> polygons, int polygon) =>
+                polygons != null && polygon < polygons.Count ? polygons[polygon] : null;
+
+            public Vector3 Point(int vertex, bool flip)
+            {
+                Vector3 p = _part.Points[_point == null ? vertex : _point[vertex]];
+                return flip ? SceneExchange.FlipForSave(p) : p;
+            }
+
+            /// <summary>The number of float properties after x, y and z: nx, ny, nz when the part has normals, then s, t.</summary>
+            public int AttributeCount => (HasNormals ? 3 : 0) + (HasUVs ? 2 : 0);
+
+            /// <summary>Puts the vertex's float properties into `values`, in the header's order.</summary>
+            public void Attributes(int vertex, bool flip, float[] values)
+            {
+                if (_attributes == null) return;
+                Corner corner = _attributes[vertex];
+                int at = 0;
+                if (HasNormals)
+                {
+                    // the turn between the axis systems is exact on floats: it swaps and negates
+                    values[at++] = corner.NX;
+                    values[at++] = flip ? -corner.NZ : corner.NY;
+                    values[at++] = flip ? corner.NY : corner.NZ;
+                }
+                if (HasUVs)
+                {
+                    values[at++] = corner.U;
+                    values[at] = corner.V;
+                }
+            }
+        }
+
+        /// <summary>
+        /// A point with the float values written of its corner's attributes, compared by their
+        /// bits: two corners are one vertex exactly when they write the same bytes.
+        /// </summary>
+        private struct Corner : IEquatable<Corner>
+        {
+            public int Point;
+            public float U, V, NX, NY, NZ;
+
+            private static int Bits(float value) => BitConverter.SingleToInt32Bits(value);
+
+            public bool Equals(Corner other) =>
+                Point == other.Point && Bits(U) == Bits(other.U) && Bits(V) == Bits(other.V)
+                && Bits(NX) == Bits(other.NX) && Bits(NY) == Bits(other.NY) && Bits(NZ) == Bits(other.NZ);
+
+            public override bool Equals(object other) => other is Corner corner && Equals(corner);
+
+            public override int GetHashCode() => HashCode.Combine(Point, Bits(U), Bits(V), Bits(NX), Bits(NY), Bits(NZ));
         }
 
         /// <summary>
@@ -238,32 +408,42 @@ namespace Zorvik.Orbyte.Formats
                     if (element.Count > data.Length - body)
                         throw new ImportException("PLY: the element " + Echo.Line(element.Name) + " declares " + element.Count
                                                   + " rows, and " + (data.Length - body) + " bytes follow the header");
-                    for (int row = 0; row < element.Count; row++)
+                    Role[] roles = element.Properties.Select(p => isVertex ? RoleOf(p) : Role.None).ToArray();
+                    bool normals = roles.Any(r => r == Role.NX || r == Role.NY || r == Role.NZ);
+                    bool uvs = roles.Any(r => r == Role.U || r == Role.V);
+                    var row = new double[(int)Role.None];
+                    for (int number = 0; number < element.Count; number++)
                     {
-                        double x = 0, y = 0, z = 0;
+                        Array.Clear(row, 0, row.Length);
                         int[] polygon = null;
-                        foreach (Property property in element.Properties)
+                        for (int at = 0; at < roles.Length; at++)
                         {
+                            Property property = element.Properties[at];
                             if (property.IsList)
                             {
-                                int count = checked((int)Next(values, property.CountType, element, row, property, true));
+                                int count = checked((int)Next(values, property.CountType, element, number, property, true));
                                 if (count < 0 || count > data.Length) throw new FormatException("PLY: a list of impossible length");
                                 var items = new int[count];
-                                for (int i = 0; i < count; i++) items[i] = checked((int)Next(values, property.Type, element, row, property, false));
+                                for (int i = 0; i < count; i++) items[i] = checked((int)Next(values, property.Type, element, number, property, false));
                                 // the vertex element's lists are no polygons; another element's first list is
                                 if (!isVertex) polygon = polygon ?? items;
                                 continue;
                             }
-                            double value = Next(values, property.Type, element, row, property, false);
-                            if (property.Name == "x") x = value;
-                            else if (property.Name == "y") y = value;
-                            else if (property.Name == "z") z = value;
+                            double value = Next(values, property.Type, element, number, property, false);
+                            if (roles[at] != Role.None) row[(int)roles[at]] = value;
                         }
                         if (polygon != null) part.Polygons.Add(polygon);
                         else if (isVertex)
                         {
-                            var p = new Vector3(x, y, z);
+                            var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
                             part.Points.Add(flip ? SceneExchange.FlipForLoad(p) : p);
+                            if (normals || part.Normals != null)
+                            {
+                                var n = new Vector3(row[(int)Role.NX], row[(int)Role.NY], row[(int)Role.NZ]);
+                                Padded(ref part.Normals, part.Points.Count - 1).Add(flip ? SceneExchange.FlipForLoad(n) : n);
+                            }
+                            if (uvs || part.UVs != null)
+                                Padded(ref part.UVs, part.Points.Count - 1).Add(new Vector2(row[(int)Role.U], row[(int)Role.V]));
                         }
                     }
                 }
@@ -274,7 +454,40 @@ namespace Zorvik.Orbyte.Formats
                 throw new ImportException("PLY: the data ends early or is malformed");
             }
             SceneExchange.Check(part, "PLY");
+            // the attributes are the vertices': each corner indexes them as it indexes the points
+            // (the polygons' arrays are shared: the part is read once, into a mesh, and dropped)
+            if (part.Normals != null) part.NormalPolygons = new List<int[]>(part.Polygons);
+            if (part.UVs != null) part.UVPolygons = new List<int[]>(part.Polygons);
             return part;
+        }
+
+        /// <summary>What a vertex property gives: a coordinate, a normal's component or a texture coordinate.</summary>
+        private enum Role { X, Y, Z, NX, NY, NZ, U, V, None }
+
+        private static Role RoleOf(Property property)
+        {
+            if (property.IsList) return Role.None;
+            switch (property.Name)
+            {
+                case "x": return Role.X;
+                case "y": return Role.Y;
+                case "z": return Role.Z;
+                case "nx": return Role.NX;
+                case "ny": return Role.NY;
+                case "nz": return Role.NZ;
+                // the names peers give texture coordinates
+                case "s": case "u": case "texture_u": return Role.U;
+                case "t": case "v": case "texture_v": return Role.V;
+                default: return Role.None;
+            }
+        }
+
+        /// <summary>The list, made when missing, with zero items up to `count` (the points read before an element that has them).</summary>
+        private static List<T> Padded<T>(ref List<T> items, int count)
+        {
+            items = items ?? new List<T>();
+            while (items.Count < count) items.Add(default);
+            return items;
         }
 
         /// <summary>
