@@ -20,6 +20,31 @@ namespace Zorvik.Orbyte.Formats
         public static int ParseInt(string text) => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
     }
 
+    /// <summary>How a name is written into a line of a text format or a text header.</summary>
+    internal static class LineNames
+    {
+        /// <summary>
+        /// The name with each control character (line breaks, tabs, ...) and each line or paragraph
+        /// separator (U+2028, U+2029) replaced by a space, so that it stays within its one line and
+        /// the file stays readable by every reader; any other name is returned as it is, byte for byte.
+        /// </summary>
+        public static string Of(string name)
+        {
+            if (name == null) return null;
+            int first = 0;
+            while (first < name.Length && !Breaks(name[first])) first++;
+            if (first == name.Length) return name;
+            var text = new StringBuilder(name);
+            for (int i = first; i < text.Length; i++)
+            {
+                if (Breaks(text[i])) text[i] = ' ';
+            }
+            return text.ToString();
+        }
+
+        private static bool Breaks(char c) => char.IsControl(c) || c == '\u2028' || c == '\u2029';
+    }
+
     /// <summary>How an error shows a damaged line of an input.</summary>
     internal static class Echo
     {
