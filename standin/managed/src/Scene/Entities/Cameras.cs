@@ -4,15 +4,29 @@ using Zorvik.Orbyte.Utilities;
 namespace Zorvik.Orbyte.Entities
 {
     /// <summary>
-    /// Where a camera or light stands and looks. Its position is the global translation of
-    /// the node it hangs under (the origin while it hangs under none). Setting the look-at
-    /// point aims the direction at it (normalised; a point at the position leaves the direction
-    /// as it was); setting the direction moves the look-at point to position + direction.
+    /// Where a camera or light stands and looks. It stands at the global translation of the
+    /// node it hangs under (the origin while it hangs under none). It is aimed by a look-at
+    /// point in world space or by a direction in its node's frame, whichever was set last,
+    /// and may have a target node; the rotation mode says which of them it looks by:
+    /// - FixedTarget (the default): at the target node's global position when it has a target,
+    ///   else at the look-at point when that was set last, from wherever its node is now, with
+    ///   Up as the world's up; without either, or while the target or point lies at its
+    ///   position, as FixedDirection;
+    /// - FixedDirection: along Direction, with Up, both turned by its node's global rotation
+    ///   (the rotation its node's GlobalTransform reports), whatever the target or point.
+    /// Direction reads, while a look-at point aims it in FixedTarget, the unit direction from
+    /// its node's current position to the point in its node's frame, so that turning it by the
+    /// node's rotation gives the view; otherwise it reads as set. Setting the look-at point
+    /// also keeps that direction (a point at the position leaves the direction as it was), which
+    /// FixedDirection then looks along. LookAt reads the point last set, or, after a direction
+    /// was set, the position plus the direction turned by the node's rotation. The target
+    /// changes neither reading.
     /// </summary>
     public class Frustum : Entity
     {
         private Vector3 _lookAt = new Vector3(0, 0, -1);
         private Vector3 _direction = new Vector3(0, 0, -1);
+        private bool _aimedAtPoint;
 
         protected Frustum()
         {
@@ -32,29 +46,81 @@ namespace Zorvik.Orbyte.Entities
 
         public Vector3 LookAt
         {
-            get => _lookAt;
+            get
+            {
+                if (_aimedAtPoint) return _lookAt;
+                Matrix4 global = NodeMatrix;
+                return global.TransformPoint(Vector3.Zero) + Turn(global, _direction);
+            }
             set
             {
+                Matrix4 global = NodeMatrix;
+                Vector3 towards = value - global.TransformPoint(Vector3.Zero);
+                if (towards.Length > 0) _direction = TurnBack(global, towards.Normalize());
                 _lookAt = value;
-                Vector3 towards = value - Position;
-                if (towards.Length > 0) _direction = towards.Normalize();
+                _aimedAtPoint = true;
             }
         }
 
         public Vector3 Direction
         {
-            get => _direction;
+            get
+            {
+                if (!_aimedAtPoint || RotationMode != RotationMode.FixedTarget) return _direction;
+                Matrix4 global = NodeMatrix;
+                Vector3 towards = _lookAt - global.TransformPoint(Vector3.Zero);
+                return towards.Length == 0 ? _direction : TurnBack(global, towards.Normalize());
+            }
             set
             {
                 _direction = value;
-                _lookAt = Position + value;
+                _aimedAtPoint = false;
             }
         }
 
         public Node Target { get; set; }
 
-        /// <summary>The global translation of the node it hangs under; the origin without one.</summary>
-        internal Vector3 Position => ParentNode?.GlobalTransform.Translation ?? Vector3.Zero;
+        // the global matrix of the node it hangs under (the first, when several); the identity without one
+        private Matrix4 NodeMatrix => ParentNode?.EvaluateGlobalTransform(false) ?? Matrix4.Identity;
+
+        /// <summary>
+        /// Where it stands, the world direction it looks along and the world vector it keeps
+        /// upwards, under a node of the given global matrix. The forward vector is not
+        /// normalised; it has no length when the direction has none.
+        /// </summary>
+        internal (Vector3 eye, Vector3 forward, Vector3 up) AimUnder(Matrix4 global)
+        {
+            Vector3 eye = global.TransformPoint(Vector3.Zero);
+            if (RotationMode == RotationMode.FixedTarget)
+            {
+                Vector3 towards = Vector3.Zero;
+                if (Target != null) towards = Target.EvaluateGlobalTransform(false).TransformPoint(Vector3.Zero) - eye;
+                else if (_aimedAtPoint) towards = _lookAt - eye;
+                // a target or point at the eye gives no direction: the frustum's own one serves
+                if (towards.Length != 0) return (eye, towards, Up);
+            }
+            return (eye, Turn(global, _direction), Turn(global, Up));
+        }
+
+        /// <summary>The aim under the node it hangs under (the origin, unturned, without one).</summary>
+        internal (Vector3 eye, Vector3 forward, Vector3 up) Aim() => AimUnder(NodeMatrix);
+
+        /// <summary>Moves the look-at point by the offset when a point aims the frustum (a direction needs no move).</summary>
+        internal void ShiftLookAt(Vector3 offset)
+        {
+            if (_aimedAtPoint) _lookAt += offset;
+        }
+
+        // the vector turned by the rotation of the global matrix, and back
+        private static Vector3 Turn(Matrix4 global, Vector3 v) => RotationOf(global).TransformPoint(v);
+
+        private static Vector3 TurnBack(Matrix4 global, Vector3 v) => RotationOf(global).Transpose().TransformPoint(v);
+
+        private static Matrix4 RotationOf(Matrix4 global)
+        {
+            global.Decompose(out _, out _, out Quaternion rotation);
+            return rotation.ToMatrix();
+        }
     }
 
     public class Camera : CameraMembers
@@ -90,19 +156,21 @@ namespace Zorvik.Orbyte.Entities
         public override ProjectionType ProjectionType { get; set; }
 
         /// <summary>
-        /// Moves the camera's node by the distance along the normalised direction (backwards for a
-        /// negative distance); the look-at point moves with it, so the direction stays.
+        /// Moves the camera's node by the distance along the normalised direction it looks along
+        /// (backwards for a negative distance); a look-at point moves with it, so the view keeps
+        /// its direction (a target node stays where it is).
         /// </summary>
         public override void MoveForward(double distance)
         {
             Node node = ParentNode ?? throw new InvalidOperationException("the camera hangs under no node, so it cannot move");
-            if (Direction.Length == 0) throw new InvalidOperationException("the camera has no direction to move along");
-            Vector3 offset = Direction.Normalize() * distance;
+            Vector3 forward = Aim().forward;
+            if (forward.Length == 0) throw new InvalidOperationException("the camera has no direction to move along");
+            Vector3 offset = forward.Normalize() * distance;
             // the node's translation lies in its parent's frame
             Matrix4 parent = node.ParentNode?.EvaluateGlobalTransform(false) ?? Matrix4.Identity;
             Matrix4 back = parent.Inverse();
             node.Transform.Translation += back.TransformPoint(offset) - back.TransformPoint(Vector3.Zero);
-            LookAt += offset;
+            ShiftLookAt(offset);
         }
     }
 

@@ -11,7 +11,10 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
 {
-    /// <summary>PLY: one mesh, in text or little-endian binary, with the element names the options give.</summary>
+    /// <summary>
+    /// PLY: one mesh, written in text or little-endian binary with the element names the options
+    /// give; read in text and binary of either byte order.
+    /// </summary>
     internal static class PlyFiles
     {
         public static byte[] Write(ScenePart part, PlySaveOptions options, Matrix4? transform = null)
@@ -19,41 +22,51 @@ namespace Zorvik.Orbyte.Formats
             bool binary = options?.ContentType == FileContentType.Binary;
             bool flip = options?.FlipCoordinate ?? false;
             bool pointCloud = options?.PointCloud ?? false;
-            string vertex = options?.VertexElement ?? "vertex";
-            string face = options?.FaceElement ?? "face";
-            string faceProperty = options?.FaceProperty ?? "vertex_indices";
+            string vertex = Word(options?.VertexElement ?? "vertex", "vertex element");
+            string face = Word(options?.FaceElement ?? "face", "face element");
+            string faceProperty = Word(options?.FaceProperty ?? "vertex_indices", "face property");
+            var vertices = new Vertices(part, pointCloud);
+            // the corner count's type holds the largest polygon; uchar while every polygon fits it,
+            // as most files declare
+            int corners = pointCloud || vertices.Faces.Count == 0 ? 0 : vertices.Faces.Max(p => p.Length);
+            bool wide = corners > byte.MaxValue;
             var header = new StringBuilder("ply\n");
             header.Append(binary ? "format binary_little_endian 1.0\n" : "format ascii 1.0\n");
             header.Append("comment orbyte stand-in\n");
-            if (part.Name != null) header.Append("comment name ").Append(part.Name).Append('\n');
-            header.Append("element ").Append(vertex).Append(' ').Append(part.Points.Count).Append('\n');
+            if (part.Name != null) header.Append("comment name ").Append(LineNames.Of(part.Name)).Append('\n');
+            header.Append("element ").Append(vertex).Append(' ').Append(vertices.Count).Append('\n');
             header.Append("property double x\nproperty double y\nproperty double z\n");
+            if (vertices.HasNormals) header.Append("property float nx\nproperty float ny\nproperty float nz\n");
+            if (vertices.HasUVs) header.Append("property float s\nproperty float t\n");
             if (!pointCloud)
             {
-                header.Append("element ").Append(face).Append(' ').Append(part.Polygons.Count).Append('\n');
-                header.Append("property list uchar int ").Append(faceProperty).Append('\n');
+                header.Append("element ").Append(face).Append(' ').Append(vertices.Faces.Count).Append('\n');
+                header.Append("property list ").Append(wide ? "int" : "uchar").Append(" int ").Append(faceProperty).Append('\n');
             }
             header.Append("end_header\n");
             var output = new MemoryStream();
             byte[] head = Encoding.UTF8.GetBytes(header.ToString());
             output.Write(head, 0, head.Length);
-            var points = part.Points.Select(p => flip ? SceneExchange.FlipForSave(p) : p).ToList();
+            var attributes = new float[vertices.AttributeCount];
             if (binary)
             {
                 using (var writer = new BinaryWriter(output, Encoding.ASCII, true))
                 {
-                    foreach (Vector3 p in points)
+                    for (int v = 0; v < vertices.Count; v++)
                     {
+                        Vector3 p = vertices.Point(v, flip);
                         writer.Write(p.X);
                         writer.Write(p.Y);
                         writer.Write(p.Z);
+                        vertices.Attributes(v, flip, attributes);
+                        foreach (float value in attributes) writer.Write(value);
                     }
                     if (!pointCloud)
                     {
-                        foreach (int[] polygon in part.Polygons)
+                        foreach (int[] polygon in vertices.Faces)
                         {
-                            if (polygon.Length > 255) throw new NotSupportedException("a PLY polygon holds 255 points at most");
-                            writer.Write((byte)polygon.Length);
+                            if (wide) writer.Write(polygon.Length);
+                            else writer.Write((byte)polygon.Length);
                             foreach (int index in polygon) writer.Write(index);
                         }
                     }
@@ -62,11 +75,17 @@ namespace Zorvik.Orbyte.Formats
             else
             {
                 var body = new StringBuilder();
-                foreach (Vector3 p in points)
-                    body.Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y)).Append(' ').Append(Numbers.Of(p.Z)).Append('\n');
+                for (int v = 0; v < vertices.Count; v++)
+                {
+                    Vector3 p = vertices.Point(v, flip);
+                    body.Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y)).Append(' ').Append(Numbers.Of(p.Z));
+                    vertices.Attributes(v, flip, attributes);
+                    foreach (float value in attributes) body.Append(' ').Append(value.ToString("R", CultureInfo.InvariantCulture));
+                    body.Append('\n');
+                }
                 if (!pointCloud)
                 {
-                    foreach (int[] polygon in part.Polygons)
+                    foreach (int[] polygon in vertices.Faces)
                     {
                         body.Append(polygon.Length);
                         foreach (int index in polygon) body.Append(' ').Append(index);
@@ -79,10 +98,218 @@ namespace Zorvik.Orbyte.Formats
             return output.ToArray();
         }
 
+        /// <summary>
+        /// The PLY vertices of a part. PLY holds a normal and a texture coordinate per vertex, a
+        /// part holds them per polygon corner: a point is written once for each distinct (normal,
+        /// texture coordinate) its corners carry, its copies right after it, and the faces are
+        /// renumbered onto them; a point whose corners all agree (and one no corner uses) is
+        /// written once, so a part without either is written point for point. The attributes
+        /// are float properties, as common peers write them: single precision, which keeps about
+        /// seven significant digits (a relative error of 2^-24 at most), so corners that write
+        /// the same float values are one vertex. A polygon of a part that has no attribute of
+        /// its own writes zeros. A point cloud has no faces: each point is written once, with
+        /// the attributes of its first corner.
+        /// </summary>
+        private sealed class Vertices
+        {
+            private readonly ScenePart _part;
+            private readonly int[] _point;           // the part's point of each vertex; null when vertex = point
+            private readonly Corner[] _attributes;   // the attributes of each vertex; null when the part has none
+
+            public readonly List<int[]> Faces;
+            public int Count => _point?.Length ?? _part.Points.Count;
+            public bool HasUVs => _part.UVPolygons != null;
+            public bool HasNormals => _part.NormalPolygons != null;
+
+            public Vertices(ScenePart part, bool pointCloud)
+            {
+                _part = part;
+                Faces = part.Polygons;
+                if (!HasUVs && !HasNormals) return;
+                int points = part.Points.Count;
+                // the first attributes met at each point, then the other distinct ones with their
+                // number among the point's copies (1, 2, ...)
+                var first = new Corner[points];
+                var seen = new bool[points];
+                var copies = new int[points];
+                var others = new Dictionary<Corner, int>();
+                var faces = new List<int[]>(part.Polygons.Count);
+                for (int p = 0; p < part.Polygons.Count; p++)
+                {
+                    int[] polygon = part.Polygons[p];
+                    var face = new int[polygon.Length];
+                    for (int k = 0; k < polygon.Length; k++)
+                    {
+                        Corner corner = CornerOf(p, k);
+                        int point = corner.Point;
+                        if (!seen[point])
+                        {
+                            seen[point] = true;
+                            first[point] = corner;
+                        }
+                        if (pointCloud || corner.Equals(first[point])) continue;
+                        // a copy's number until the vertices are counted
+                        if (!others.TryGetValue(corner, out int copy)) others.Add(corner, copy = ++copies[point]);
+                        face[k] = copy;
+                    }
+                    if (!pointCloud) faces.Add(face);
+                }
+                // each point's vertex, its copies right after it
+                var start = new int[points];
+                int count = 0;
+                for (int i = 0; i < points; i++)
+                {
+                    start[i] = count;
+                    count += 1 + copies[i];
+                }
+                _point = new int[count];
+                _attributes = new Corner[count];
+                for (int i = 0; i < points; i++)
+                {
+                    _point[start[i]] = i;
+                    _attributes[start[i]] = seen[i] ? first[i] : new Corner { Point = i };
+                }
+                foreach (KeyValuePair<Corner, int> other in others)
+                {
+                    _point[start[other.Key.Point] + other.Value] = other.Key.Point;
+                    _attributes[start[other.Key.Point] + other.Value] = other.Key;
+                }
+                for (int p = 0; p < faces.Count; p++)
+                {
+                    int[] polygon = part.Polygons[p], face = faces[p];
+                    for (int k = 0; k < face.Length; k++) face[k] += start[polygon[k]];
+                }
+                Faces = pointCloud ? part.Polygons : faces;
+            }
+
+            private Corner CornerOf(int polygon, int k)
+            {
+                var corner = new Corner { Point = _part.Polygons[polygon][k] };
+                int[] uvs = At(_part.UVPolygons, polygon);
+                if (uvs != null && k < uvs.Length)
+                {
+                    Vector2 uv = _part.UVs[uvs[k]];
+                    corner.U = (float)uv.X;
+                    corner.V = (float)uv.Y;
+                }
+                int[] normals = At(_part.NormalPolygons, polygon);
+                if (normals != null && k < normals.Length)
+                {
+                    Vector3 n = _part.Normals[normals[k]];
+                    corner.NX = (float)n.X;
+                    corner.NY = (float)n.Y;
+                    corner.NZ = (float)n.Z;
+                }
+                return corner;
+            }
+
+            private static int[] At(List<int[]> polygons, int polygon) =>
+                polygons != null && polygon < polygons.Count ? polygons[polygon] : null;
+
+            public Vector3 Point(int vertex, bool flip)
+            {
+                Vector3 p = _part.Points[_point == null ? vertex : _point[vertex]];
+                return flip ? SceneExchange.FlipForSave(p) : p;
+            }
+
+            /// <summary>The number of float properties after x, y and z: nx, ny, nz when the part has normals, then s, t.</summary>
+            public int AttributeCount => (HasNormals ? 3 : 0) + (HasUVs ? 2 : 0);
+
+            /// <summary>Puts the vertex's float properties into `values`, in the header's order.</summary>
+            public void Attributes(int vertex, bool flip, float[] values)
+            {
+                if (_attributes == null) return;
+                Corner corner = _attributes[vertex];
+                int at = 0;
+                if (HasNormals)
+                {
+                    // the turn between the axis systems is exact on floats: it swaps and negates
+                    values[at++] = corner.NX;
+                    values[at++] = flip ? -corner.NZ : corner.NY;
+                    values[at++] = flip ? corner.NY : corner.NZ;
+                }
+                if (HasUVs)
+                {
+                    values[at++] = corner.U;
+                    values[at] = corner.V;
+                }
+            }
+        }
+
+        /// <summary>
+        /// A point with the float values written of its corner's attributes, compared by their
+        /// bits: two corners are one vertex exactly when they write the same bytes.
+        /// </summary>
+        private struct Corner : IEquatable<Corner>
+        {
+            public int Point;
+            public float U, V, NX, NY, NZ;
+
+            private static int Bits(float value) => BitConverter.SingleToInt32Bits(value);
+
+            public bool Equals(Corner other) =>
+                Point == other.Point && Bits(U) == Bits(other.U) && Bits(V) == Bits(other.V)
+                && Bits(NX) == Bits(other.NX) && Bits(NY) == Bits(other.NY) && Bits(NZ) == Bits(other.NZ);
+
+            public override bool Equals(object other) => other is Corner corner && Equals(corner);
+
+            public override int GetHashCode() => HashCode.Combine(Point, Bits(U), Bits(V), Bits(NX), Bits(NY), Bits(NZ));
+        }
+
+        /// <summary>
+        /// An element or property name of the options as the header's lines need it: one word of
+        /// printable ASCII, which every reader splits the line into alike.
+        /// </summary>
+        private static string Word(string name, string what)
+        {
+            if (name.Length == 0 || name.Any(c => c <= ' ' || c > '~'))
+                throw new ExportException("PLY: the " + what + " name " + Echo.Line(name)
+                                          + " is not one word of printable ASCII characters");
+            return name;
+        }
+
+        /// <summary>The scalar types a property is declared with, under either of their names.</summary>
+        private enum Scalar { Int8, UInt8, Int16, UInt16, Int32, UInt32, Float32, Float64 }
+
+        private static Scalar TypeOf(string name)
+        {
+            switch (name)
+            {
+                case "char": case "int8": return Scalar.Int8;
+                case "uchar": case "uint8": return Scalar.UInt8;
+                case "short": case "int16": return Scalar.Int16;
+                case "ushort": case "uint16": return Scalar.UInt16;
+                case "int": case "int32": return Scalar.Int32;
+                case "uint": case "uint32": return Scalar.UInt32;
+                case "float": case "float32": return Scalar.Float32;
+                case "double": case "float64": return Scalar.Float64;
+                default: throw new FormatException("an unknown property type");
+            }
+        }
+
+        private static bool IsInteger(Scalar type) => type != Scalar.Float32 && type != Scalar.Float64;
+
+        /// <summary>Whether a value read from text is one the declared type holds: a whole number in its range for the integer types.</summary>
+        private static bool Fits(Scalar type, double value)
+        {
+            if (!IsInteger(type)) return true;
+            if (value != Math.Floor(value)) return false;
+            switch (type)
+            {
+                case Scalar.Int8: return value >= sbyte.MinValue && value <= sbyte.MaxValue;
+                case Scalar.UInt8: return value >= 0 && value <= byte.MaxValue;
+                case Scalar.Int16: return value >= short.MinValue && value <= short.MaxValue;
+                case Scalar.UInt16: return value >= 0 && value <= ushort.MaxValue;
+                case Scalar.Int32: return value >= int.MinValue && value <= int.MaxValue;
+                default: return value >= 0 && value <= uint.MaxValue;
+            }
+        }
+
         private sealed class Property
         {
-            public string Name, Type, CountType;
-            public bool IsList => CountType != null;
+            public string Name, TypeName, CountTypeName;
+            public Scalar Type, CountType;
+            public bool IsList => CountTypeName != null;
         }
 
         private sealed class Element
@@ -141,8 +368,14 @@ namespace Zorvik.Orbyte.Formats
                             break;
                         case "property":
                             var property = f[1] == "list"
-                                ? new Property { CountType = f[2], Type = f[3], Name = f[4] }
-                                : new Property { Type = f[1], Name = f[2] };
+                                ? new Property { CountTypeName = f[2], TypeName = f[3], Name = f[4] }
+                                : new Property { TypeName = f[1], Name = f[2] };
+                            property.Type = TypeOf(property.TypeName);
+                            if (property.IsList)
+                            {
+                                property.CountType = TypeOf(property.CountTypeName);
+                                if (!IsInteger(property.CountType)) throw new FormatException("a list count that is no integer");
+                            }
                             if (elements.Count == 0) throw new FormatException("a property before any element");
                             elements[elements.Count - 1].Properties.Add(property);
                             break;
@@ -153,11 +386,14 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("PLY header line " + number + " is malformed: " + Echo.Line(line));
                 }
             }
-            if (format != "ascii" && format != "binary_little_endian")
-                throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
-            var values = format == "ascii"
-                ? (IValueSource)new TextValues(Encoding.ASCII.GetString(data, body, data.Length - body))
-                : new BinaryValues(data, body);
+            IValueSource values;
+            switch (format)
+            {
+                case "ascii": values = new TextValues(Encoding.ASCII.GetString(data, body, data.Length - body)); break;
+                case "binary_little_endian": values = new BinaryValues(data, body, false); break;
+                case "binary_big_endian": values = new BinaryValues(data, body, true); break;
+                default: throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
+            }
             try
             {
                 for (int e = 0; e < elements.Count; e++)
@@ -172,31 +408,42 @@ namespace Zorvik.Orbyte.Formats
                     if (element.Count > data.Length - body)
                         throw new ImportException("PLY: the element " + Echo.Line(element.Name) + " declares " + element.Count
                                                   + " rows, and " + (data.Length - body) + " bytes follow the header");
-                    for (int row = 0; row < element.Count; row++)
+                    Role[] roles = element.Properties.Select(p => isVertex ? RoleOf(p) : Role.None).ToArray();
+                    bool normals = roles.Any(r => r == Role.NX || r == Role.NY || r == Role.NZ);
+                    bool uvs = roles.Any(r => r == Role.U || r == Role.V);
+                    var row = new double[(int)Role.None];
+                    for (int number = 0; number < element.Count; number++)
                     {
-                        double x = 0, y = 0, z = 0;
+                        Array.Clear(row, 0, row.Length);
                         int[] polygon = null;
-                        foreach (Property property in element.Properties)
+                        for (int at = 0; at < roles.Length; at++)
                         {
+                            Property property = element.Properties[at];
                             if (property.IsList)
                             {
-                                int count = checked((int)values.Next(property.CountType));
+                                int count = checked((int)Next(values, property.CountType, element, number, property, true));
                                 if (count < 0 || count > data.Length) throw new FormatException("PLY: a list of impossible length");
                                 var items = new int[count];
-                                for (int i = 0; i < count; i++) items[i] = checked((int)values.Next(property.Type));
-                                polygon = polygon ?? items;
+                                for (int i = 0; i < count; i++) items[i] = checked((int)Next(values, property.Type, element, number, property, false));
+                                // the vertex element's lists are no polygons; another element's first list is
+                                if (!isVertex) polygon = polygon ?? items;
                                 continue;
                             }
-                            double value = values.Next(property.Type);
-                            if (property.Name == "x") x = value;
-                            else if (property.Name == "y") y = value;
-                            else if (property.Name == "z") z = value;
+                            double value = Next(values, property.Type, element, number, property, false);
+                            if (roles[at] != Role.None) row[(int)roles[at]] = value;
                         }
                         if (polygon != null) part.Polygons.Add(polygon);
                         else if (isVertex)
                         {
-                            var p = new Vector3(x, y, z);
+                            var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
                             part.Points.Add(flip ? SceneExchange.FlipForLoad(p) : p);
+                            if (normals || part.Normals != null)
+                            {
+                                var n = new Vector3(row[(int)Role.NX], row[(int)Role.NY], row[(int)Role.NZ]);
+                                Padded(ref part.Normals, part.Points.Count - 1).Add(flip ? SceneExchange.FlipForLoad(n) : n);
+                            }
+                            if (uvs || part.UVs != null)
+                                Padded(ref part.UVs, part.Points.Count - 1).Add(new Vector2(row[(int)Role.U], row[(int)Role.V]));
                         }
                     }
                 }
@@ -207,12 +454,61 @@ namespace Zorvik.Orbyte.Formats
                 throw new ImportException("PLY: the data ends early or is malformed");
             }
             SceneExchange.Check(part, "PLY");
+            // the attributes are the vertices': each corner indexes them as it indexes the points
+            // (the polygons' arrays are shared: the part is read once, into a mesh, and dropped)
+            if (part.Normals != null) part.NormalPolygons = new List<int[]>(part.Polygons);
+            if (part.UVs != null) part.UVPolygons = new List<int[]>(part.Polygons);
             return part;
+        }
+
+        /// <summary>What a vertex property gives: a coordinate, a normal's component or a texture coordinate.</summary>
+        private enum Role { X, Y, Z, NX, NY, NZ, U, V, None }
+
+        private static Role RoleOf(Property property)
+        {
+            if (property.IsList) return Role.None;
+            switch (property.Name)
+            {
+                case "x": return Role.X;
+                case "y": return Role.Y;
+                case "z": return Role.Z;
+                case "nx": return Role.NX;
+                case "ny": return Role.NY;
+                case "nz": return Role.NZ;
+                // the names peers give texture coordinates
+                case "s": case "u": case "texture_u": return Role.U;
+                case "t": case "v": case "texture_v": return Role.V;
+                default: return Role.None;
+            }
+        }
+
+        /// <summary>The list, made when missing, with zero items up to `count` (the points read before an element that has them).</summary>
+        private static List<T> Padded<T>(ref List<T> items, int count)
+        {
+            items = items ?? new List<T>();
+            while (items.Count < count) items.Add(default);
+            return items;
+        }
+
+        /// <summary>
+        /// The next value, which must fit its declared type: a text file's count of 300 under a
+        /// uchar is a file no reader reads alike, so it is refused rather than taken.
+        /// </summary>
+        private static double Next(IValueSource values, Scalar type, Element element, int row, Property property, bool count)
+        {
+            double value = values.Next(type);
+            if (!Fits(type, value))
+                throw new ImportException("PLY: row " + row + " of the element " + Echo.Line(element.Name) + " gives the "
+                                          + (count ? "list " : "property ") + Echo.Line(property.Name) + " the "
+                                          + (count ? "count " : "value ") + Numbers.Of(value) + ", which its "
+                                          + (count ? "count type " + property.CountTypeName : "type " + property.TypeName)
+                                          + " does not hold");
+            return value;
         }
 
         private interface IValueSource
         {
-            double Next(string type);
+            double Next(Scalar type);
         }
 
         private sealed class TextValues : IValueSource
@@ -225,35 +521,53 @@ namespace Zorvik.Orbyte.Formats
                 _tokens = text.Split(new[] { ' ', '\n', '\r', '\t' }, StringSplitOptions.RemoveEmptyEntries);
             }
 
-            public double Next(string type)
+            public double Next(Scalar type)
             {
                 if (_next >= _tokens.Length) throw new EndOfStreamException();
                 return Numbers.Parse(_tokens[_next++]);
             }
         }
 
+        /// <summary>The values of a binary body, in the byte order its format line names.</summary>
         private sealed class BinaryValues : IValueSource
         {
-            private readonly BinaryReader _reader;
+            private readonly byte[] _data;
+            private readonly bool _bigEndian;
+            private int _at;
 
-            public BinaryValues(byte[] data, int start)
+            public BinaryValues(byte[] data, int start, bool bigEndian)
             {
-                _reader = new BinaryReader(new MemoryStream(data, start, data.Length - start, false));
+                _data = data;
+                _at = start;
+                _bigEndian = bigEndian;
             }
 
-            public double Next(string type)
+            private ReadOnlySpan<byte> Take(int size)
+            {
+                if (_data.Length - _at < size) throw new EndOfStreamException();
+                var bytes = new ReadOnlySpan<byte>(_data, _at, size);
+                _at += size;
+                return bytes;
+            }
+
+            public double Next(Scalar type)
             {
                 switch (type)
                 {
-                    case "char": case "int8": return _reader.ReadSByte();
-                    case "uchar": case "uint8": return _reader.ReadByte();
-                    case "short": case "int16": return _reader.ReadInt16();
-                    case "ushort": case "uint16": return _reader.ReadUInt16();
-                    case "int": case "int32": return _reader.ReadInt32();
-                    case "uint": case "uint32": return _reader.ReadUInt32();
-                    case "float": case "float32": return _reader.ReadSingle();
-                    case "double": case "float64": return _reader.ReadDouble();
-                    default: throw new FormatException("PLY: unknown property type " + type);
+                    case Scalar.Int8: return (sbyte)Take(1)[0];
+                    case Scalar.UInt8: return Take(1)[0];
+                    case Scalar.Int16:
+                        return _bigEndian ? BinaryPrimitives.ReadInt16BigEndian(Take(2)) : BinaryPrimitives.ReadInt16LittleEndian(Take(2));
+                    case Scalar.UInt16:
+                        return _bigEndian ? BinaryPrimitives.ReadUInt16BigEndian(Take(2)) : BinaryPrimitives.ReadUInt16LittleEndian(Take(2));
+                    case Scalar.Int32:
+                        return _bigEndian ? BinaryPrimitives.ReadInt32BigEndian(Take(4)) : BinaryPrimitives.ReadInt32LittleEndian(Take(4));
+                    case Scalar.UInt32:
+                        return _bigEndian ? BinaryPrimitives.ReadUInt32BigEndian(Take(4)) : BinaryPrimitives.ReadUInt32LittleEndian(Take(4));
+                    case Scalar.Float32:
+                        return _bigEndian ? BinaryPrimitives.ReadSingleBigEndian(Take(4)) : BinaryPrimitives.ReadSingleLittleEndian(Take(4));
+                    default:
+                        return _bigEndian ? BinaryPrimitives.ReadDoubleBigEndian(Take(8)) : BinaryPrimitives.ReadDoubleLittleEndian(Take(8));
                 }
             }
         }

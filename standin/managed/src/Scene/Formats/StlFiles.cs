@@ -20,7 +20,10 @@ namespace Zorvik.Orbyte.Formats
             var text = new StringBuilder();
             foreach (ScenePart part in parts.Where(p => p.HasGeometry))
             {
-                text.Append("solid ").Append(part.Name ?? "").Append('\n');
+                // the name stays on the solid's line; readers take the line's rest after "solid",
+                // its end trimmed, so trailing spaces of a name do not come back
+                string name = LineNames.Of(part.Name ?? "");
+                text.Append("solid ").Append(name).Append('\n');
                 var points = part.Points.Select(p => flip ? SceneExchange.FlipForSave(p) : p).ToList();
                 foreach (int[] polygon in part.Polygons)
                 {
@@ -36,7 +39,7 @@ namespace Zorvik.Orbyte.Formats
                         text.Append("    endloop\n  endfacet\n");
                     }
                 }
-                text.Append("endsolid ").Append(part.Name ?? "").Append('\n');
+                text.Append("endsolid ").Append(name).Append('\n');
             }
             if (text.Length == 0) text.Append("solid\nendsolid\n");
             return Encoding.UTF8.GetBytes(text.ToString());

@@ -20,14 +20,13 @@ namespace Zorvik.Orbyte.Formats
         public static int ParseInt(string text) => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
     }
 
-    /// <summary>How a name is written into a line of a text format (OBJ, its material library, STL, PLY).</summary>
+    /// <summary>How a name is written into a line of a text format or a text header.</summary>
     internal static class LineNames
     {
         /// <summary>
-        /// The name with each control character (line feed, carriage return, tab, ...) and each
-        /// line or paragraph separator (U+2028, U+2029) replaced by a space: whatever a reader
-        /// takes for the end of a line, the name stays on its own line and no part of it reads
-        /// as a statement. A name without such a character is returned as it is.
+        /// The name with each control character (line breaks, tabs, ...) and each line or paragraph
+        /// separator (U+2028, U+2029) replaced by a space, so that it stays within its one line and
+        /// the file stays readable by every reader; any other name is returned as it is, byte for byte.
         /// </summary>
         public static string Of(string name)
         {
@@ -35,8 +34,11 @@ namespace Zorvik.Orbyte.Formats
             int first = 0;
             while (first < name.Length && !Breaks(name[first])) first++;
             if (first == name.Length) return name;
-            var text = new StringBuilder(name.Length).Append(name, 0, first);
-            for (int i = first; i < name.Length; i++) text.Append(Breaks(name[i]) ? ' ' : name[i]);
+            var text = new StringBuilder(name);
+            for (int i = first; i < text.Length; i++)
+            {
+                if (Breaks(text[i])) text[i] = ' ';
+            }
             return text.ToString();
         }
 

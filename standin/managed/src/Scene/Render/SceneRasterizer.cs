@@ -18,13 +18,16 @@ namespace Zorvik.Orbyte.Render
     ///   diffuse colour of a specular-glossiness material, DefaultDiffuse without one
     ///   (or for a material of another kind); textures are not sampled;
     /// - lit by the lights under the same tree that cast light: a directional light
-    ///   travels along its direction, the other kinds shine from their node's global
-    ///   position in every direction (no cone, no falloff); each brings its colour times
-    ///   its intensity. A tree without lights is lit by a white light along the view
-    ///   direction, so a bare scene still shows its shapes.
+    ///   travels along the direction it is aimed by under its node (below), the other kinds
+    ///   shine from their node's global position in every direction (no cone, no falloff);
+    ///   each brings its colour times its intensity. A tree without lights is lit by a
+    ///   white light along the view direction, so a bare scene still shows its shapes.
     /// A camera looks from its node's global position (the origin while it hangs under no
-    /// node) along its direction, or at its target node's global position when it has a
-    /// target, with its up vector upwards (another axis when that is parallel to the view).
+    /// node) as its rotation mode says (Frustum): in FixedTarget at its target node or look-at
+    /// point, in FixedDirection (and in FixedTarget without either) along its direction turned
+    /// by its node's global rotation; its up vector (turned alike when the direction is) is
+    /// kept upwards, another axis when that is parallel to the view. A directional light is
+    /// aimed by the same rule under each node it hangs under.
     /// </summary>
     public static class SceneRasterizer
     {
@@ -47,13 +50,10 @@ namespace Zorvik.Orbyte.Render
         /// <summary>Sets the image's view and projection from the camera (the image gives the aspect ratio).</summary>
         public static void Aim(SoftwareRasterizer image, Camera camera)
         {
-            Vector3 eye = camera.ParentNode?.EvaluateGlobalTransform(false).TransformPoint(Vector3.Zero) ?? Vector3.Zero;
-            Vector3 forward = camera.Target != null
-                ? camera.Target.EvaluateGlobalTransform(false).TransformPoint(Vector3.Zero) - eye
-                : camera.Direction;
+            (Vector3 eye, Vector3 forward, Vector3 up) = camera.Aim();
             if (!(forward.Length > 0) || double.IsInfinity(forward.Length))
                 throw new InvalidOperationException("the camera '" + camera.Name + "' has no direction to look along");
-            image.View = SoftwareRasterizer.LookAt(eye, eye + forward, UpFor(forward, camera.Up));
+            image.View = SoftwareRasterizer.LookAt(eye, eye + forward, UpFor(forward, up));
             double aspect = (double)image.Width / image.Height;
             double near = camera.NearPlane, far = camera.FarPlane;
             if (camera.ProjectionType == ProjectionType.Orthographic)
@@ -151,11 +151,9 @@ namespace Zorvik.Orbyte.Render
         private static RasterLight RasterLightOf(Node node, Light light, GlobalMatrices globals)
         {
             Vector3 color = light.Color * light.Intensity;
-            Vector3 position = globals.Of(node).TransformPoint(Vector3.Zero);
+            // a light under several nodes shines from, and is turned by, each of them
+            (Vector3 position, Vector3 direction, _) = light.AimUnder(globals.Of(node));
             if (light.LightType != LightType.Directional) return RasterLight.Point(position, color);
-            Vector3 direction = light.Target != null
-                ? light.Target.EvaluateGlobalTransform(false).TransformPoint(Vector3.Zero) - position
-                : light.Direction;
             return RasterLight.Directional(direction, color);
         }
 

@@ -1,0 +1,713 @@
+"""PLY and STL files against what other programs read and write: names that hold line
+breaks, the corner count's type, every PLY encoding in either byte order, the values a
+declared type must hold. The peer readers here are small strict ones written from the file
+layouts: they take the header and the lines as a line-based reader does, so a file that only
+the project's own reader tolerates fails them."""
+import io
+import math
+import os
+import struct
+import tempfile
+import unittest
+
+import support
+
+orbyte = None
+
+PLY_TYPES = {
+    "char": "b", "int8": "b", "uchar": "B", "uint8": "B", "short": "h", "int16": "h",
+    "ushort": "H", "uint16": "H", "int": "i", "int32": "i", "uint": "I", "uint32": "I",
+    "float": "f", "float32": "f", "double": "d", "float64": "d",
+}
+HEADER_KEYWORDS = ("ply", "format", "comment", "obj_info", "element", "property")
+
+
+def setUpModule():
+    global orbyte, F, f, u
+    import zorvik.orbyte as orbyte_module
+    import _orbyte_testing
+    _orbyte_testing.join_runtime()
+    orbyte = orbyte_module
+    F = orbyte.FileFormat
+    f = orbyte.formats
+    u = orbyte.utilities
+
+
+def mesh_of(name, points, polygons):
+    mesh = orbyte.entities.Mesh(name)
+    for x, y, z in points:
+        mesh.control_points.append(u.Vector4(float(x), float(y), float(z), 1.0))
+    for polygon in polygons:
+        mesh.create_polygon(list(polygon))
+    return mesh
+
+
+def saved(scene, how):
+    stream = io.BytesIO()
+    scene.save(stream, how)
+    return stream.getvalue()
+
+
+def geometry_of(node):
+    mesh = orbyte.entities.Mesh._cast_to(node.entity).value
+    return [(p.x, p.y, p.z) for p in mesh.control_points], [list(p) for p in mesh.polygons]
+
+
+def opened(data):
+    scene = orbyte.Scene()
+    scene.open(io.BytesIO(data))
+    return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]
+
+
+def peer_ply(data):
+    """A PLY file as a strict peer reads it: the header's lines as str.splitlines cuts them,
+    each a known keyword; then the body by the declared types, in the declared byte order,
+    to its last byte. {"comments": [...], "format": ..., "properties": {element name: [property
+    name, ...]}, element name: [row, ...]}, a row being the property values in order (a list
+    property as a list)."""
+    end = data.index(b"end_header")
+    lines = data[:end].decode("utf-8").splitlines()
+    after = data[end + len(b"end_header"):]
+    if not after.startswith(b"\n"):
+        raise ValueError("end_header is not a line of its own")
+    body = after[1:]
+    if lines[0] != "ply":
+        raise ValueError("no magic line")
+    result, elements, fmt = {"comments": []}, [], None
+    for line in lines[1:]:
+        fields = line.split()
+        if not fields or fields[0] not in HEADER_KEYWORDS:
+            raise ValueError("not a header line: %r" % line)
+        if fields[0] == "format":
+            fmt = fields[1]
+        elif fields[0] == "comment":
+            result["comments"].append(line[len("comment "):])
+        elif fields[0] == "element":
+            if len(fields) != 3:
+                raise ValueError("malformed element line: %r" % line)
+            elements.append((fields[1], int(fields[2]), []))
+        elif fields[0] == "property":
+            if fields[1] == "list":
+                if len(fields) != 5:
+                    raise ValueError("malformed list property: %r" % line)
+                elements[-1][2].append((fields[4], PLY_TYPES[fields[2]], PLY_TYPES[fields[3]]))
+            else:
+                if len(fields) != 3:
+                    raise ValueError("malformed property: %r" % line)
+                elements[-1][2].append((fields[2], None, PLY_TYPES[fields[1]]))
+    result["format"] = fmt
+    if fmt == "ascii":
+        tokens, at = body.split(), 0
+
+        def take(code):
+            nonlocal at
+            token = tokens[at]
+            at += 1
+            value = float(token) if code in "fd" else int(token)
+            struct.pack("<" + code, value)  # refuses a value its type does not hold
+            return value
+    else:
+        order = {"binary_little_endian": "<", "binary_big_endian": ">"}[fmt]
+        at = 0
+
+        def take(code):
+            nonlocal at
+            value, = struct.unpack_from(order + code, body, at)
+            at += struct.calcsize(code)
+            return value
+    for name, count, properties in elements:
+        result.setdefault("properties", {})[name] = [p[0] for p in properties]
+        rows = result.setdefault(name, [])
+        for _ in range(count):
+            row = []
+            for _, count_code, code in properties:
+                if count_code is None:
+                    row.append(take(code))
+                else:
+                    row.append([take(code) for _ in range(take(count_code))])
+            rows.append(row)
+    left = len(tokens) - at if fmt == "ascii" else len(body) - at
+    if left:
+        raise ValueError("%d values or bytes after the last element" % left)
+    return result
+
+
+def peer_stl(text):
+    """An STL text as a strict line-based peer reads it: [(name, [triangle, ...]), ...], the
+    name being the solid line's rest, stripped; any line out of its place is an error."""
+    lines = [line.strip() for line in text.splitlines() if line.strip()]
+    solids, at = [], 0
+
+    def expect(word):
+        nonlocal at
+        fields = lines[at].split()
+        if fields[0] != word:
+            raise ValueError("expected %s, found %r" % (word, lines[at]))
+        at += 1
+        return fields
+
+    while at < len(lines):
+        name = lines[at][len("solid"):].strip()
+        expect("solid")
+        triangles = []
+        while lines[at].split()[0] == "facet":
+            if expect("facet")[1] != "normal":
+                raise ValueError("facet without normal")
+            expect("outer")
+            triangles.append([tuple(float(x) for x in expect("vertex")[1:]) for _ in range(3)])
+            expect("endloop")
+            expect("endfacet")
+        expect("endsolid")
+        solids.append((name, triangles))
+    return solids
+
+
+TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 0, 1)]
+
+
+class NamesStayOnTheirLine(support.HandleAccounting):
+    """A name is written so that it stays on its one line: each control character and line or
+    paragraph separator becomes a space; any other name is written byte for byte."""
+
+    # (name, as written); every character str.splitlines breaks a line at is among them
+    NAMES = [
+        ("a\nb", "a b"),
+        ("a\r\nb", "a  b"),
+        ("\tlead", " lead"),
+        ("x\x00y\x1f\x7f", "x y  "),
+        ("p\x85q\u2028r\u2029s\x0bt\x0cu\x1cv\x1dw\x1ex", "p q r s t u v w x"),
+        ("Ölfass Ω \u6c34 \U0001F6E2", "Ölfass Ω \u6c34 \U0001F6E2"),
+        ("  two  spaces", "  two  spaces"),
+    ]
+
+    def writers(self):
+        o = orbyte
+        ply_text, ply_binary = f.PlySaveOptions(o.FileContentType.ASCII), f.PlySaveOptions(o.FileContentType.BINARY)
+        return [("stl", F.STLASCII), ("ply", F.PLY), ("ply", ply_text), ("ply", ply_binary)]
+
+    def test_every_writer_through_both_readers(self):
+        for name, written in self.NAMES:
+            scene = orbyte.Scene()
+            scene.root_node.create_child_node(name, mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+            for extension, how in self.writers():
+                with self.subTest(name=name, how=str(how)):
+                    data = saved(scene, how)
+                    if extension == "stl":
+                        self.assertTrue(data.startswith(b"solid " + written.encode() + b"\n"), data[:40])
+                        self.assertTrue(data.endswith(b"\nendsolid " + written.encode() + b"\n"), data[-40:])
+                        peer = peer_stl(data.decode("utf-8"))
+                        self.assertEqual([(n, len(t)) for n, t in peer], [(written.strip(), 1)])
+                        # the line's end is trimmed as every reader does: trailing spaces are not kept
+                        read = written.rstrip()
+                    else:
+                        self.assertIn(b"\ncomment name " + written.encode() + b"\n", data)
+                        peer = peer_ply(data)
+                        self.assertIn("name " + written, peer["comments"])
+                        self.assertEqual(peer["face"], [[[0, 1, 2]]])
+                        read = written
+                    self.assertEqual([n for n, _ in opened(data)], [read])
+
+    def test_encoding_names_the_file_alike(self):
+        for name, written in self.NAMES:
+            mesh = mesh_of(name, TRIANGLE, [(0, 1, 2)])
+            for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                with self.subTest(name=name, content=str(content)):
+                    stream = io.BytesIO()
+                    F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
+                    self.assertIn("name " + written, peer_ply(stream.getvalue())["comments"])
+                    stream.seek(0)
+                    self.assertEqual(F.PLY.decode(stream).name, written)
+
+    def test_element_names_of_the_options_are_one_word(self):
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("t", mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        cases = [
+            ("vertex_element", "my vertex", "vertex element", "'my vertex'"),
+            ("face_element", "", "face element", "''"),
+            ("face_property", "a\nb", "face property", "'a\\nb'"),
+            ("vertex_element", "v\u00e9rtex", "vertex element", "'v\u00e9rtex'"),
+        ]
+        for attribute, value, what, shown in cases:
+            with self.subTest(attribute=attribute, value=value):
+                options = f.PlySaveOptions()
+                setattr(options, attribute, value)
+                target = io.BytesIO()
+                with self.assertRaises(RuntimeError) as caught:
+                    scene.save(target, options)
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): PLY: the %s name %s "
+                                 "is not one word of printable ASCII characters" % (what, shown))
+                self.assertEqual(target.getvalue(), b"")
+        # a name of one word is written as given and read by position
+        options = f.PlySaveOptions()
+        options.vertex_element, options.face_element, options.face_property = "point", "facet", "corners"
+        data = saved(scene, options)
+        peer = peer_ply(data)
+        self.assertEqual((len(peer["point"]), peer["facet"]), (3, [[[0, 1, 2]]]))
+        self.assertEqual(opened(data), [("t", ([tuple(map(float, p)) for p in TRIANGLE], [[0, 1, 2]]))])
+
+
+def ring(count):
+    """count points on the unit circle in the XY plane, as a convex polygon's corners."""
+    return [(math.cos(2 * math.pi * k / count), math.sin(2 * math.pi * k / count), 0.0) for k in range(count)]
+
+
+class PlyCornerCounts(support.HandleAccounting):
+    """The corner count is declared with a type that holds the largest polygon: uchar while
+    every polygon fits it, so files of small polygons do not change."""
+
+    def test_the_count_type_follows_the_largest_polygon(self):
+        o = orbyte
+        for corners, count_type in ((3, "uchar"), (255, "uchar"), (256, "int"), (300, "int")):
+            scene = orbyte.Scene()
+            polygons = [list(range(corners)), [0, 1, 2]]
+            scene.root_node.create_child_node("ring", mesh_of("m", ring(corners), polygons))
+            for content in (o.FileContentType.ASCII, o.FileContentType.BINARY):
+                with self.subTest(corners=corners, content=str(content)):
+                    data = saved(scene, f.PlySaveOptions(content))
+                    self.assertIn(b"\nproperty list %s int vertex_indices\n" % count_type.encode(), data)
+                    self.assertEqual(peer_ply(data)["face"], [[p] for p in polygons])
+                    self.assertEqual(opened(data)[0][1][1], polygons)
+
+    def test_a_cylinder_with_wide_caps_saves_in_binary(self):
+        cylinder = orbyte.entities.Cylinder(1.0, 1.0, 2.0, 300, 1, False)
+        cylinder.generate_fan_cylinder = False  # each cap one polygon over its ring
+        expected = [list(p) for p in cylinder.to_mesh().polygons]
+        self.assertEqual(max(len(p) for p in expected), 300)
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("cylinder", cylinder)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "cylinder.ply")
+            scene.save(path, f.PlySaveOptions(orbyte.FileContentType.BINARY))
+            with open(path, "rb") as stream:
+                data = stream.read()
+        self.assertEqual([row[0] for row in peer_ply(data)["face"]], expected)
+        self.assertEqual(opened(data)[0][1][1], expected)
+
+
+def ply_file(fmt, vertex_types, count_type, index_type, points, faces):
+    """A PLY file as a peer writes it: a vertex element with a short "flags" before x, y, z of
+    the given types; a face element with its index list and a uchar after it."""
+    header = ["ply", "format %s 1.0" % fmt, "comment written by hand", "element vertex %d" % len(points),
+              "property short flags"]
+    header += ["property %s %s" % (t, axis) for t, axis in zip(vertex_types, "xyz")]
+    header += ["element face %d" % len(faces), "property list %s %s vertex_indices" % (count_type, index_type),
+               "property uchar flags", "end_header"]
+    head = ("\n".join(header) + "\n").encode()
+    if fmt == "ascii":
+        rows = ["-7 " + " ".join(repr(v) for v in p) for p in points]
+        rows += [" ".join(str(v) for v in [len(face)] + face + [9]) for face in faces]
+        return head + ("\n".join(rows) + "\n").encode()
+    order = "<" if fmt == "binary_little_endian" else ">"
+    body = b""
+    codes = "h" + "".join(PLY_TYPES[t] for t in vertex_types)
+    for p in points:
+        body += struct.pack(order + codes, -7, *p)
+    for face in faces:
+        codes = PLY_TYPES[count_type] + PLY_TYPES[index_type] * len(face) + "B"
+        body += struct.pack(order + codes, len(face), *face, 9)
+    return head + body
+
+
+class PlyEncodings(support.HandleAccounting):
+    """Every encoding is read alike: text, and binary in either byte order, with every
+    property type under both of its names."""
+
+    FACES = [[0, 1, 2], [0, 2, 3, 1]]
+    CASES = [
+        # the binary default of common peers: float coordinates, uchar counts, int indices
+        (("float", "float", "float"), "uchar", "int", [(-2.5, 0.25, 1.0), (1.0, -1.75, 0.0), (0.0, 1.0, 2.5), (3.0, 2.0, -1.0)]),
+        (("double", "double", "double"), "int", "int", [(0.1, -0.2, 1e300), (1.0, 2.0, 3.0), (-0.0, 5e-324, 7.0), (8.0, 9.0, 10.0)]),
+        (("char", "short", "int"), "ushort", "uint", [(-128, -32768, -2 ** 31), (127, 32767, 2 ** 31 - 1), (0, 1, 2), (-1, -2, -3)]),
+        (("uchar", "ushort", "uint"), "uint8", "int32", [(255, 65535, 2 ** 32 - 1), (0, 0, 0), (1, 2, 3), (4, 5, 6)]),
+        (("float32", "float64", "int16"), "char", "ushort", [(0.5, 0.1, -5), (1.5, 0.2, 6), (2.5, 0.3, 7), (3.5, 0.4, 8)]),
+        (("int8", "uint16", "uint32"), "int16", "uint16", [(1, 2, 3), (4, 5, 6), (7, 8, 9), (10, 11, 12)]),
+    ]
+
+    def test_each_type_in_each_encoding(self):
+        for vertex_types, count_type, index_type, points in self.CASES:
+            # the float cases' values are exact in single precision
+            expected = [tuple(float(v) for v in p) for p in points]
+            for fmt in ("ascii", "binary_little_endian", "binary_big_endian"):
+                with self.subTest(types=vertex_types, counts=(count_type, index_type), format=fmt):
+                    data = ply_file(fmt, vertex_types, count_type, index_type, points, self.FACES)
+                    self.assertEqual(len(peer_ply(data)["vertex"]), 4)  # the fixture is sound
+                    self.assertEqual(str(F.detect(io.BytesIO(data), None)), "PLY")
+                    self.assertEqual(opened(data), [("", (expected, self.FACES))])
+
+    def test_big_endian_ends_and_lists_out_of_range(self):
+        types = ("float", "float", "float")
+        points = self.CASES[0][3]
+        whole = ply_file("binary_big_endian", types, "uchar", "int", points, self.FACES)
+        # an index past the points, read in the right order, is no point of the mesh
+        wrong = ply_file("binary_big_endian", types, "uchar", "int", points, [[0, 1, 4]])
+        cases = [
+            ("one byte short", whole[:-1], "PLY: the data ends early or is malformed"),
+            ("cut in a coordinate", whole[:whole.index(b"end_header\n") + 11 + 5], "PLY: the data ends early or is malformed"),
+            ("an index past the points", wrong, "PLY: a polygon refers to the missing point 4"),
+        ]
+        for label, data, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    opened(data)
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): " + text)
+
+    def test_values_must_fit_their_declared_type(self):
+        head = ("ply\nformat ascii 1.0\nelement vertex 3\nproperty %s x\nproperty float y\nproperty float z\n"
+                "element face 1\nproperty list %s %s vertex_indices\nend_header\n")
+        points = "0 0 0\n1 0 0\n0 1 0\n"
+        cases = [
+            ("a count past its uchar", ("float", "uchar", "int"), points + "300 0 1 2\n",
+             "row 0 of the element 'face' gives the list 'vertex_indices' the count 300, which its count type uchar does not hold"),
+            ("a negative count", ("float", "uchar", "int"), points + "-3 0 1 2\n",
+             "row 0 of the element 'face' gives the list 'vertex_indices' the count -3, which its count type uchar does not hold"),
+            ("a count of a fraction", ("float", "int", "int"), points + "3.5 0 1 2\n",
+             "row 0 of the element 'face' gives the list 'vertex_indices' the count 3.5, which its count type int does not hold"),
+            ("an index that is no whole number", ("float", "uchar", "int"), points + "3 0 1.5 2\n",
+             "row 0 of the element 'face' gives the property 'vertex_indices' the value 1.5, which its type int does not hold"),
+            ("a negative index under uint", ("float", "uchar", "uint32"), points + "3 0 -1 2\n",
+             "row 0 of the element 'face' gives the property 'vertex_indices' the value -1, which its type uint32 does not hold"),
+            ("a coordinate past its char", ("char", "uchar", "int"), "0 0 0\n1 0 0\n128 1 0\n3 0 1 2\n",
+             "row 2 of the element 'vertex' gives the property 'x' the value 128, which its type char does not hold"),
+        ]
+        for label, types, body, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    opened((head % types + body).encode())
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY: " + text)
+        # the edges of each range are held
+        edges = head % ("char", "ushort", "uint") + "-128 0 0\n127 0 0\n0 1 0\n3 0 1 2\n"
+        self.assertEqual(opened(edges.encode())[0][1][0], [(-128.0, 0.0, 0.0), (127.0, 0.0, 0.0), (0.0, 1.0, 0.0)])
+
+    def test_types_a_header_cannot_declare(self):
+        cases = [
+            ("an unknown type", "property quad x", 4),
+            ("a list counted by a float", "property list float int vertex_indices", 4),
+            ("an unknown list item type", "property list uchar long vertex_indices", 4),
+        ]
+        for label, line, number in cases:
+            with self.subTest(label):
+                data = ("ply\nformat binary_big_endian 1.0\nelement vertex 1\n%s\nend_header\n" % line).encode() + b"\0" * 16
+                with self.assertRaises(RuntimeError) as caught:
+                    opened(data)
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY header line "
+                                 "%d is malformed: %r" % (number, line))
+
+
+def f32(value):
+    """What single precision holds of a value."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def corner_items(mesh, element):
+    """The item (x, y, z, w) of every polygon corner, in order, through the element's mapping
+    and reference modes."""
+    e = orbyte.entities
+    data = [(v.x, v.y, v.z, v.w) for v in element.data]
+    indices = list(element.indices)
+    items, corner = [], 0
+    for p, polygon in enumerate(mesh.polygons):
+        for point in polygon:
+            item = {e.MappingMode.CONTROL_POINT: point, e.MappingMode.POLYGON_VERTEX: corner,
+                    e.MappingMode.POLYGON: p, e.MappingMode.ALL_SAME: 0}[element.mapping_mode]
+            if element.reference_mode != e.ReferenceMode.DIRECT:
+                item = indices[item]
+            items.append(data[item])
+            corner += 1
+    return items
+
+
+def corners_of(mesh):
+    """(point, uv or None, normal or None) of every polygon corner of a mesh, as Python reads its
+    points and elements."""
+    e = orbyte.entities
+    points = [(p.x, p.y, p.z) for p in mesh.control_points]
+    uv = mesh.get_element(e.VertexElementType.UV)
+    normal = mesh.get_element(e.VertexElementType.NORMAL)
+    uvs = corner_items(mesh, e.VertexElementUV._cast_to(uv).value) if uv is not None else None
+    normals = corner_items(mesh, e.VertexElementNormal._cast_to(normal).value) if normal is not None else None
+    result = []
+    for k, point in enumerate(i for polygon in mesh.polygons for i in polygon):
+        result.append((points[point], uvs[k][:2] if uvs else None, normals[k][:3] if normals else None))
+    return result
+
+
+def in_single(corners):
+    """The corners with their UVs and normals as single precision holds them."""
+    return [(p, uv and tuple(map(f32, uv)), n and tuple(map(f32, n))) for p, uv, n in corners]
+
+
+def peer_corners(peer):
+    """(point, (s, t), (nx, ny, nz)) of every face corner as a peer reads the file's vertices."""
+    names = peer["properties"]["vertex"]
+    rows = [dict(zip(names, row)) for row in peer["vertex"]]
+    result = []
+    for (face,) in peer.get("face", []):
+        for v in face:
+            row = rows[v]
+            result.append(((row["x"], row["y"], row["z"]), (row["s"], row["t"]) if "s" in row else None,
+                           (row["nx"], row["ny"], row["nz"]) if "nx" in row else None))
+    return result
+
+
+def attributed(mesh, mapping, reference, normals, uvs, indices=None):
+    """Gives the mesh a normal and a UV element of one mapping and reference mode."""
+    e = orbyte.entities
+    normal = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL, mapping, reference)).value
+    normal.set_data([u.Vector4(float(x), float(y), float(z), 0.0) for x, y, z in normals])
+    uv = mesh.create_element_uv(e.TextureMapping.DIFFUSE, mapping, reference)
+    uv.add_data([u.Vector2(float(s), float(t)) for s, t in uvs])
+    if indices is not None:
+        normal.set_indices(list(indices))
+        uv.set_indices(list(indices))
+    return mesh
+
+
+def hard_cube():
+    """A box's mesh whose faces carry their own normal at every corner (hard edges) and a
+    texture square each (a seam along every edge), the UVs not exact in single precision."""
+    e = orbyte.entities
+    mesh = e.Box(1.0, 2.0, 3.0).to_mesh()
+    points = [(p.x, p.y, p.z) for p in mesh.control_points]
+    normals = []
+    for polygon in mesh.polygons:
+        a, b, c = (points[i] for i in list(polygon)[:3])
+        n = [(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+             (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
+             (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])]
+        length = math.sqrt(sum(x * x for x in n))
+        normals.append(tuple(x / length for x in n))
+    squares = [(0.1, 1 / 3), (0.9, 1 / 3), (0.9, 2 / 3), (0.1, 2 / 3)]
+    attributed(mesh, e.MappingMode.POLYGON, e.ReferenceMode.DIRECT, normals, [])
+    uv = e.VertexElementUV._cast_to(mesh.get_element(e.VertexElementType.UV)).value
+    uv.mapping_mode, uv.reference_mode = e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT
+    uv.add_data([u.Vector2(s, t) for s, t in squares])
+    uv.set_indices([k for polygon in mesh.polygons for k in range(len(polygon))])
+    return mesh
+
+
+class PlyCornerAttributes(support.HandleAccounting):
+    """Normals and texture coordinates survive PLY: a point is written once per distinct
+    (normal, UV) its corners carry and the faces renumbered, so nothing is lost; read back,
+    every corner has what it had, to single precision."""
+
+    def ways(self, mesh):
+        """(label, the PLY bytes of the mesh): saved in a scene, in text and binary, and encoded."""
+        o = orbyte
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("cube", mesh)
+        rows = []
+        for content in (o.FileContentType.ASCII, o.FileContentType.BINARY):
+            rows.append(("saved, " + str(content), saved(scene, f.PlySaveOptions(content))))
+            stream = io.BytesIO()
+            F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
+            rows.append(("encoded, " + str(content), stream.getvalue()))
+        return rows
+
+    def reopened(self, data, how):
+        if how.startswith("saved"):
+            scene = orbyte.Scene()
+            scene.open(io.BytesIO(data))
+            return orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+        return orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data))).value
+
+    def assert_read_back(self, data, how, expected):
+        e = orbyte.entities
+        mesh = self.reopened(data, how)
+        for kind in (e.VertexElementType.UV, e.VertexElementType.NORMAL):
+            element = mesh.get_element(kind)
+            self.assertEqual((element.mapping_mode, element.reference_mode),
+                             (e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT))
+        self.assertEqual(in_single(corners_of(mesh)), expected)
+
+    def test_a_cube_with_hard_edges_and_seams(self):
+        mesh = hard_cube()
+        expected = in_single(corners_of(mesh))
+        self.assertEqual(len(set(expected)), 24)
+        for how, data in self.ways(mesh):
+            with self.subTest(how):
+                self.assertIn(b"\nproperty double z\nproperty float nx\nproperty float ny\nproperty float nz\n"
+                              b"property float s\nproperty float t\nelement face 6\n", data)
+                peer = peer_ply(data)
+                self.assertEqual(len(peer["vertex"]), 24)
+                self.assertEqual(in_single(peer_corners(peer)), expected)
+                # a point's copies follow it, the points in their order
+                runs = []
+                for row in peer["vertex"]:
+                    if not runs or runs[-1] != tuple(row[:3]):
+                        runs.append(tuple(row[:3]))
+                self.assertEqual(runs, [(p.x, p.y, p.z) for p in mesh.control_points])
+                self.assert_read_back(data, how, expected)
+
+    def test_corners_that_agree_keep_a_vertex_per_point(self):
+        e = orbyte.entities
+        points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (2, 0.5, 0), (9, 9, 9)]  # the last is used by no face
+        polygons = [(0, 1, 2, 3), (1, 4, 2)]
+        normals = [(0, 0, 1), (0, 0.6, 0.8), (0, 0.8, 0.6), (0, 0, 1), (1, 0, 0), (0, 1, 0)]
+        uvs = [(0, 0), (0.5, 0), (0.5, 1), (0, 1), (1, 0.5), (0.25, 0.25)]
+        corners = [i for polygon in polygons for i in polygon]
+        cases = [
+            ("by control point", e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT, normals, uvs, None),
+            ("by control point, indexed", e.MappingMode.CONTROL_POINT, e.ReferenceMode.INDEX_TO_DIRECT,
+             normals[::-1], uvs[::-1], [5 - i for i in range(6)]),
+            # the same values repeated at every corner: equal values, one vertex
+            ("by corner", e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.DIRECT,
+             [normals[i] for i in corners], [uvs[i] for i in corners], None),
+        ]
+        for label, mapping, reference, normal_data, uv_data, indices in cases:
+            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, normal_data, uv_data, indices)
+            for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                with self.subTest(label, content=str(content)):
+                    stream = io.BytesIO()
+                    F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
+                    peer = peer_ply(stream.getvalue())
+                    self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [tuple(map(float, p)) for p in points])
+                    self.assertEqual([tuple(row) for (row,) in peer["face"]], polygons)
+                    self.assertEqual([tuple(map(f32, row[3:6])) for row in peer["vertex"][:5]],
+                                     [tuple(map(f32, n)) for n in normals[:5]])
+                    self.assertEqual([tuple(map(f32, row[6:])) for row in peer["vertex"][:5]],
+                                     [tuple(map(f32, t)) for t in uvs[:5]])
+        # a mesh without either is written as it always was, to the byte
+        stream = io.BytesIO()
+        F.PLY.encode(mesh_of("t", TRIANGLE, [(0, 1, 2)]), stream)
+        self.assertEqual(stream.getvalue(), b"ply\nformat ascii 1.0\ncomment orbyte stand-in\ncomment name t\n"
+                         b"element vertex 3\nproperty double x\nproperty double y\nproperty double z\n"
+                         b"element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                         b"0 0 0\n1 0 0\n0 0 1\n3 0 1 2\n")
+
+    def test_every_mapping_and_reference_mode(self):
+        e = orbyte.entities
+        M, R = e.MappingMode, e.ReferenceMode
+        points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (2, 0.5, 0)]
+        polygons = [(0, 1, 2, 3), (1, 4, 2)]
+        normals = [(0, 0, 1), (0, 0.6, 0.8), (0.8, 0, 0.6), (1, 0, 0), (0, 1, 0), (0, 0, -1), (0.6, 0.8, 0)]
+        uvs = [(0.1, 0.2), (0.3, 0.4), (0.5, 0.6), (0.7, 0.8), (0.9, 1.0), (1.1, 1.2), (1.3, 1.4)]
+        cases = [
+            (M.CONTROL_POINT, R.DIRECT, None), (M.CONTROL_POINT, R.INDEX_TO_DIRECT, [6, 0, 0, 3, 2]),
+            (M.POLYGON_VERTEX, R.DIRECT, None), (M.POLYGON_VERTEX, R.INDEX_TO_DIRECT, [1, 1, 2, 6, 0, 5, 2]),
+            (M.POLYGON, R.DIRECT, None), (M.POLYGON, R.INDEX, [4, 1]),
+            (M.ALL_SAME, R.DIRECT, None), (M.ALL_SAME, R.INDEX_TO_DIRECT, [3]),
+        ]
+        for mapping, reference, indices in cases:
+            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, normals, uvs, indices)
+            expected = in_single(corners_of(mesh))
+            # a vertex per distinct (point, uv, normal)
+            vertices = len(set((p, uv, n) for p, uv, n in expected))
+            for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                with self.subTest(mapping=str(mapping), reference=str(reference), content=str(content)):
+                    stream = io.BytesIO()
+                    F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
+                    data = stream.getvalue()
+                    peer = peer_ply(data)
+                    self.assertEqual(len(peer["vertex"]), vertices)
+                    self.assertEqual(in_single(peer_corners(peer)), expected)
+                    self.assert_read_back(data, "encoded", expected)
+
+    def test_peer_files_with_normals_and_texture_coordinates(self):
+        points = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0), (0.0, 1.0, 0.0)]
+        normals = [(0.0, 0.0, 1.0), (0.0, 0.6, 0.8), (0.8, 0.0, 0.6), (1.0, 0.0, 0.0)]
+        uvs = [(0.0, 0.0), (0.25, 0.0), (0.25, 0.75), (0.0, 0.75)]   # exact in single precision
+        faces = [[0, 1, 2], [0, 2, 3]]
+
+        def fixture(fmt, properties, count_type="uchar"):
+            """A file of the four vertices with the named properties ((type, name) or
+            (type, name, value) for one that is no attribute), the two faces."""
+            lines = ["ply", "format %s 1.0" % fmt, "element vertex 4"]
+            lines += ["property %s %s" % p[:2] for p in properties]
+            lines += ["element face 2", "property list %s int vertex_indices" % count_type, "end_header"]
+            head = ("\n".join(lines) + "\n").encode()
+            rows = []
+            for p, n, t in zip(points, normals, uvs):
+                values = dict(zip("x y z".split(), p))
+                values.update(zip("nx ny nz".split(), n))
+                for names in (("s", "t"), ("u", "v"), ("texture_u", "texture_v")):
+                    values.update(zip(names, t))
+                rows.append([(prop[0], prop[2] if len(prop) > 2 else values[prop[1]]) for prop in properties])
+            if fmt == "ascii":
+                body = "".join(" ".join(repr(v) for _, v in row) + "\n" for row in rows)
+                body += "".join(" ".join(map(str, [len(face)] + face)) + "\n" for face in faces)
+                return head + body.encode()
+            order = "<" if fmt == "binary_little_endian" else ">"
+            body = b"".join(struct.pack(order + "".join(PLY_TYPES[t] for t, _ in row), *(v for _, v in row)) for row in rows)
+            for face in faces:
+                body += struct.pack(order + PLY_TYPES[count_type] + "i" * len(face), len(face), *face)
+            return head + body
+
+        xyz = [("float", "x"), ("float", "y"), ("float", "z")]
+        normal = [("float", "nx"), ("float", "ny"), ("float", "nz")]
+        cases = [
+            ("big-endian, u v", fixture("binary_big_endian", xyz + normal + [("float", "u"), ("float", "v")]), True, True),
+            ("big-endian, int counts, s t", fixture("binary_big_endian", xyz + normal + [("float", "s"), ("float", "t")], "int"),
+             True, True),
+            ("text, s t, double positions", fixture("ascii", [("double", "x"), ("double", "y"), ("double", "z")] + normal
+                                                    + [("float", "s"), ("float", "t")]), True, True),
+            ("little-endian, texture_u texture_v, double normals, colours between",
+             fixture("binary_little_endian", xyz + [("uchar", "red", 200), ("double", "nx"), ("double", "ny"),
+                                                    ("double", "nz"), ("uchar", "green", 7), ("float", "texture_u"),
+                                                    ("float", "texture_v"), ("uchar", "blue", 9)]), True, True),
+            ("normals alone", fixture("binary_big_endian", xyz + normal), True, False),
+            ("texture coordinates alone", fixture("ascii", xyz + [("float", "u"), ("float", "v")]), False, True),
+        ]
+        e = orbyte.entities
+        for label, data, has_normals, has_uvs in cases:
+            with self.subTest(label):
+                self.assertEqual(len(peer_ply(data)["vertex"]), 4)  # the fixture is sound
+                mesh = self.reopened(data, "saved")
+                self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], points)
+                self.assertEqual([list(p) for p in mesh.polygons], faces)
+                self.assertEqual(mesh.get_element(e.VertexElementType.NORMAL) is not None, has_normals)
+                self.assertEqual(mesh.get_element(e.VertexElementType.UV) is not None, has_uvs)
+                wanted = [(points[v], uvs[v] if has_uvs else None, tuple(map(f32, normals[v])) if has_normals else None)
+                          for face in faces for v in face]
+                self.assertEqual(in_single(corners_of(mesh)), wanted)
+
+    def test_flipped_axes_turn_normals_with_points(self):
+        mesh = hard_cube()
+        options = f.PlySaveOptions(orbyte.FileContentType.BINARY)
+        options.flip_coordinate = True
+        stream = io.BytesIO()
+        F.PLY.encode(mesh, stream, options)
+        data = stream.getvalue()
+        expected = in_single(corners_of(mesh))
+        # Y-up to Z-up: (x, y, z) is written (x, -z, y), points and normals alike
+        flipped = [((x, -z, y), uv, (nx, -nz, ny)) for (x, y, z), uv, (nx, ny, nz) in expected]
+        self.assertEqual(in_single(peer_corners(peer_ply(data))), flipped)
+        load = f.PlyLoadOptions()
+        load.flip_coordinate_system = True
+        again = orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data), load)).value
+        self.assertEqual(in_single(corners_of(again)), expected)
+
+    def test_a_point_cloud_writes_each_point_once(self):
+        mesh = hard_cube()
+        options = f.PlySaveOptions(orbyte.FileContentType.ASCII)
+        options.point_cloud = True
+        stream = io.BytesIO()
+        F.PLY.encode(mesh, stream, options)
+        peer = peer_ply(stream.getvalue())
+        self.assertNotIn("face", peer)
+        self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [(p.x, p.y, p.z) for p in mesh.control_points])
+        # each point with what its first corner carries
+        first = {}
+        for point, uv, normal in in_single(corners_of(mesh)):
+            first.setdefault(point, normal + uv)
+        self.assertEqual([tuple(map(f32, row[3:])) for row in peer["vertex"]],
+                         [first[(p.x, p.y, p.z)] for p in mesh.control_points])
+
+    def test_a_bare_part_beside_a_textured_one(self):
+        # PLY gives every vertex the same properties: the bare part's corners are written with
+        # zeros, and read back so
+        e = orbyte.entities
+        scene = orbyte.Scene()
+        textured = attributed(mesh_of("a", TRIANGLE, [(0, 1, 2)]), e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT,
+                              [(0, 1, 0)] * 3, [(0.5, 0.25), (1, 0), (0, 1)])
+        scene.root_node.create_child_node("textured", textured)
+        scene.root_node.create_child_node("bare", mesh_of("b", [(5, 5, 5), (6, 5, 5), (5, 6, 5)], [(0, 1, 2)]))
+        data = saved(scene, f.PlySaveOptions(orbyte.FileContentType.BINARY))
+        again = self.reopened(data, "saved")
+        self.assertEqual(in_single(corners_of(again)),
+                         [((0.0, 0.0, 0.0), (0.5, 0.25), (0.0, 1.0, 0.0)), ((1.0, 0.0, 0.0), (1.0, 0.0), (0.0, 1.0, 0.0)),
+                          ((0.0, 0.0, 1.0), (0.0, 1.0), (0.0, 1.0, 0.0))]
+                         + [(p, (0.0, 0.0), (0.0, 0.0, 0.0)) for p in [(5.0, 5.0, 5.0), (6.0, 5.0, 5.0), (5.0, 6.0, 5.0)]])
+
+
+if __name__ == "__main__":
+    unittest.main()
