@@ -14,8 +14,8 @@ import re
 
 from api_model import ApiError
 import bindings
-from type_spellings import (TAG_ELEMENTS, _SIGNATURE, _canonical, _optional, _param_width, _read_result, _shown,
-                            _undeclared, _widths, read_type)
+from type_spellings import (SIGNATURE, canonical, optional_form, param_width, read_result, read_type, shown_forms,
+                            undeclared, use_catalogue, widths)
 
 # ---------------------------------------------------------------------------
 # Kinds of the member tables -> the description's member kinds.
@@ -300,7 +300,7 @@ def _check_enum(decl, entry):
 def _receiver(member):
     """METHOD or STATIC where the documented native signature shows whether a receiver
     handle comes before the arguments, else "method?"."""
-    match = _SIGNATURE.match((member.get("managed") or "").strip())
+    match = SIGNATURE.match((member.get("managed") or "").strip())
     params = member.get("parameters")
     if match is None or params is None:
         return "method?"
@@ -358,7 +358,7 @@ def _check_member(decl, member, names, matched, own, by_name, report):
     if index is not None and first.overload is not None and index != first.overload:
         raise ApiError("%s: %s: overload %d here, %d in the documentation" % (where, label, first.overload, index))
     receiver = first.kind in (METHOD,) or first.kind in (GET, GETSET)
-    per_param, result_width, wide = _widths(member, receiver)
+    per_param, result_width, wide = widths(member, receiver)
     params = member.get("parameters")
     if params is not None and first.params is not None:
         _check_params(decl, member, params, first, label, by_name, per_param, wide, report)
@@ -366,16 +366,16 @@ def _check_member(decl, member, names, matched, own, by_name, report):
     if first.kind == CTOR or result is None:
         return
     remarks = " ".join(filter(None, [member.get("note"), member.get("managed")]))
-    forms = _read_result(result, by_name, result_width or wide, decl)
+    forms = read_result(result, by_name, result_width or wide, decl)
     if forms is None:
         # "a live array wrapper of decoders": the remark names the wrapper, and so the element
         wrapper = re.search(r"_ArrayWrapper_[0-9A-F]{8}\b", remarks)
-        forms = _read_result(wrapper.group(0), by_name, result_width or wide, decl) if wrapper else None
+        forms = read_result(wrapper.group(0), by_name, result_width or wide, decl) if wrapper else None
     if forms is None:
         report.unread.append((where, label, result))
         return
     forms = _narrow_lists(forms, remarks)
-    if first.later and _undeclared(forms):
+    if first.later and undeclared(forms):
         return  # waits for its type
     if len(forms) > 1 and forms & {"double", "float"}:
         report.open_width.append((where, label + " result"))
@@ -383,12 +383,12 @@ def _check_member(decl, member, names, matched, own, by_name, report):
                              or (decl.qualified_name, member.get("python")) in UNSIGNED_IN_TEXT):
         forms = {"uint"}  # "int, unsigned 32-bit", its remark kept apart from the type
     if re.search(r"\boptional\b", member.get("note") or ""):
-        forms = set(_optional(f, by_name) for f in forms)
+        forms = set(optional_form(f, by_name) for f in forms)
     elif re.search(r"->\s*handle\b", member.get("managed") or ""):
         forms = set(f[:-1] if f.endswith("?") and f[:-1] in by_name else f for f in forms)
     if len(forms) > 1 and any(f + "?" in forms for f in forms):
         report.open_optional.append((where, label))
-    mine = _canonical(first.result, by_name)
+    mine = canonical(first.result, by_name)
     if mine not in forms:
         raise ApiError("%s: %s: %s %s here, %s in the documentation (%r)" % (
             where, label, "result" if first.kind in (METHOD, STATIC) else "type", mine,
@@ -423,7 +423,7 @@ def _check_params(decl, member, params, first, label, by_name, per_param, wide, 
         if theirs.get("name") and param.name != theirs["name"]:
             raise ApiError("%s: %s: argument %d is named %s here, %s in the documentation" % (
                 where, label, position, param.name, theirs["name"]))
-        width = per_param[position] or _param_width(theirs) or wide
+        width = per_param[position] or param_width(theirs) or wide
         spelt = read_type(theirs.get("type"), by_name, width, decl)
         mode = theirs.get("mode")
         if mode and (param.mode or "") != mode:
@@ -443,15 +443,15 @@ def _check_params(decl, member, params, first, label, by_name, per_param, wide, 
             continue
         if len(spelt.forms) > 1 and spelt.forms & {"double", "float"}:
             report.open_width.append((where, "%s(%s)" % (label, param.name)))
-        forms = _narrow_lists(set(_canonical(f, by_name) for f in spelt.forms), theirs.get("note"))
+        forms = _narrow_lists(set(canonical(f, by_name) for f in spelt.forms), theirs.get("note"))
         if forms == {"int"} and (decl.qualified_name, param.name) in UNSIGNED_IN_TEXT:
             forms = {"uint"}
-        if first.later and _undeclared(forms):
+        if first.later and undeclared(forms):
             continue  # waits for its type
-        typed = _canonical(param.type, by_name)
+        typed = canonical(param.type, by_name)
         if typed not in forms:
             raise ApiError("%s: %s: argument %s is %s here, %s in the documentation (%r)" % (
-                where, label, param.name, typed, _shown(forms), theirs.get("type")))
+                where, label, param.name, typed, shown_forms(forms), theirs.get("type")))
 
 
 # ---------------------------------------------------------------------------
@@ -559,9 +559,7 @@ def check_all(types, by_name, elements, order_path, entries, signatures, shown_o
     check_registration_order(types, by_name, order_path, shown_order)
     if entries is not None:
         check_shims(types, elements, entries)
-    TAG_ELEMENTS.clear()
-    for e in elements.elements:
-        TAG_ELEMENTS[e.tag] = e.element
+    use_catalogue(elements)
     report = Report()
     if signatures is None:
         return report

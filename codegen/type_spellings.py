@@ -19,7 +19,7 @@ import re
 # special:
 #   "{open}"       a Python float whose native width the text leaves open; the
 #                  member's native signature settles it where the documentation
-#                  gives one (see _widths), else double and single both pass
+#                  gives one (see widths), else double and single both pass
 #   "{byref}"      a by-reference parameter ("out" or "ref") whose type the text leaves open
 #   "{declared}"   a type the description declares, by its name or its path
 #   "{self}"       the type whose member it is
@@ -91,6 +91,12 @@ class Spelling(object):
 TAG_ELEMENTS = {}
 
 
+def use_catalogue(elements):
+    """Reads "_ArrayWrapper_<TAG>" by the rows of this element catalogue from here on."""
+    TAG_ELEMENTS.clear()
+    TAG_ELEMENTS.update((e.tag, e.element) for e in elements.elements)
+
+
 def read_type(text, by_name, width=None, own=None):
     """The description forms a documented type text stands for: a set, or None where
     the text is not a type this table reads. `width` settles an open float."""
@@ -149,7 +155,7 @@ def _read(text, by_name, width, depth, own=None):
         out = set()
         for form in read:
             if suffix == "?":
-                optional = _optional(form, by_name)
+                optional = optional_form(form, by_name)
                 out.add(optional)
                 decl = _declared(form, by_name)
                 if decl is not None and decl.kind == "struct":
@@ -169,14 +175,14 @@ def _read_plural(word, by_name, width, depth, own):
         if not text:
             continue
         read = _read(text.strip(), by_name, width, depth + 1, own)
-        if read and not _undeclared(read):
+        if read and not undeclared(read):
             return read
     return None
 
 
 def _collection(collection, inner, by_name, width, depth, own):
     read = _read(inner.strip(), by_name, width, depth + 1, own)
-    if read is None or _undeclared(read):
+    if read is None or undeclared(read):
         return None
     # a collection of plain objects is written "<object>"
     return set("%s<%s>" % (collection, "object" if form == "any" else form) for form in read)
@@ -202,18 +208,18 @@ def _declared(name, by_name, own=None):
 UNDECLARED = "!"
 
 
-def _undeclared(forms):
+def undeclared(forms):
     return any(UNDECLARED in f for f in forms)
 
 
-def _shown(forms):
+def shown_forms(forms):
     return " or ".join(sorted(f.replace(UNDECLARED, "") for f in forms))
 
 
 REFERENCES = ("str", "any", "stream", "bytes", "systype", "void", "Array")
 
 
-def _optional(form, by_name):
+def optional_form(form, by_name):
     """`T?` in the description's terms: a reference is written without the mark."""
     if form in REFERENCES or form.endswith(("[]", ">", "?")):
         return form
@@ -223,7 +229,7 @@ def _optional(form, by_name):
     return form + "?"
 
 
-def _canonical(form, by_name):
+def canonical(form, by_name):
     """A description type written as its qualified name ("Segment" -> "CompositeCurve+Segment")."""
     if form == "pybytes":
         return "bytes"  # a byte array either way; only the Python type of the result differs
@@ -236,27 +242,27 @@ def _canonical(form, by_name):
     return decl.qualified_name + (match.group(2) or "") + (match.group(3) or "")
 
 
-def _read_result(text, by_name, width, own):
+def read_result(text, by_name, width, own):
     spelt = read_type(text, by_name, width, own)
     if spelt.forms is None:
         return None
-    return set(_canonical(f, by_name) for f in spelt.forms)
+    return set(canonical(f, by_name) for f in spelt.forms)
 
 
 # ---------------------------------------------------------------------------
 # Native widths from the documented managed signature.
 
-_SIGNATURE = re.compile(r'^"?(?P<name>\w+)"?\s*:\s*(?P<args>[^;]*?)\s*->\s*(?P<result>[\w\[\]]+)')
+SIGNATURE = re.compile(r'^"?(?P<name>\w+)"?\s*:\s*(?P<args>[^;]*?)\s*->\s*(?P<result>[\w\[\]]+)')
 _COUNTED = re.compile(r"\((?:argument record, )?(?:(?:two|three|four) )?(?P<w>doubles?|singles?)\)")
 
 
-def _widths(member, receiver):
+def widths(member, receiver):
     """(per-parameter native width or None, result width or None, member-wide width)."""
     managed = member.get("managed") or ""
     params = member.get("parameters") or []
     per_param = [None] * len(params)
     result = None
-    match = _SIGNATURE.match(managed.strip())
+    match = SIGNATURE.match(managed.strip())
     if match is not None:
         natives = [a.strip() for a in match.group("args").split(",") if a.strip() and a.strip() != "none"]
         if receiver and natives and natives[0] == "handle":
@@ -275,7 +281,7 @@ def _widths(member, receiver):
     return per_param, result, wide
 
 
-def _param_width(param):
+def param_width(param):
     note = param.get("note") or ""
     if re.search(r"\bdouble\b", note) and not re.search(r"\bsingle", note):
         return "double"
