@@ -27,4 +27,28 @@ namespace Zorvik.Tesmar.Interop
         [UnmanagedCallersOnly]
         public static int btp_CastAs(IntPtr handle, IntPtr* result) => Shim.CastAs(handle, result);
     }
+
+    /// <summary>
+    /// The fixed shim of ReadOnlyCollectionBase: the type members only. The collection operations of
+    /// its wrapper run through the ICollection shim on the same handle.
+    /// </summary>
+    public static unsafe class SiApiReadOnlyCollectionBase
+    {
+        private static readonly ShimHelpers<ReadOnlyCollectionBase> Shim = new ShimHelpers<ReadOnlyCollectionBase>("ReadOnlyCollectionBase", "a ReadOnlyCollectionBase");
+
+        [UnmanagedCallersOnly]
+        public static int btp_IsAssignable(IntPtr handle) => Shim.IsAssignable(handle);
+
+        [UnmanagedCallersOnly]
+        public static int btp_TypeOf(IntPtr* type) => Shim.TypeOf(type);
+
+        [UnmanagedCallersOnly]
+        public static int btp_CastTo(VariantArg* value, IntPtr* result) => Shim.CastSource("btp_CastTo", value, result);
+
+        [UnmanagedCallersOnly]
+        public static int btp_ReInterpretObj(IntPtr handle, IntPtr* result) => Shim.ReInterpretObj(handle, result);
+
+        [UnmanagedCallersOnly]
+        public static int btp_CastAs(IntPtr handle, IntPtr* result) => Shim.CastAs(handle, result);
+    }
 }
