@@ -2,11 +2,13 @@ using System;
 using System.Collections;
 using System.Runtime.InteropServices;
 
+// The fixed shims of the two collection bases: the type members only, the same five for
+// each, written once in ShimHelpers (which says why each shim lists its own entry points).
 namespace Zorvik.Tesmar.Interop
 {
     /// <summary>
-    /// The fixed shim of CollectionBase: the type members only. The collection operations of
-    /// its wrapper run through the IList and ICollection shims on the same handle.
+    /// The fixed shim of CollectionBase. The collection operations of its wrapper run through
+    /// the IList and ICollection shims on the same handle.
     /// </summary>
     public static unsafe class SiApiCollectionBase
     {
@@ -29,8 +31,8 @@ namespace Zorvik.Tesmar.Interop
     }
 
     /// <summary>
-    /// The fixed shim of ReadOnlyCollectionBase: the type members only. The collection operations of
-    /// its wrapper run through the ICollection shim on the same handle.
+    /// The fixed shim of ReadOnlyCollectionBase. The collection operations of its wrapper run
+    /// through the ICollection shim on the same handle.
     /// </summary>
     public static unsafe class SiApiReadOnlyCollectionBase
     {
