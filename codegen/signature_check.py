@@ -8,87 +8,16 @@ The description and the C# stand-in are generated from the same text, so a slip 
 a type (float for double, a dropped `out`, `IList` for `List`) would bind, cross and
 round-trip in every test and only corrupt arguments against the real assembly: only
 a comparison with the documentation finds it.
-
-The documentation spells one thing several ways ("float", "float (double)", "str or
-None", "list interface of Node"); SPELLINGS below is the one place that reads them
-into the description's forms. A field the file gives as null is one the
-documentation writes in a form the file does not hold: it is skipped, never read as
-"none". A spelling SPELLINGS cannot read (running text such as "the cast result")
-leaves that field unchecked.
 """
 import json
 import re
 
 from api_model import ApiError
 import bindings
+from type_spellings import (SIGNATURE, canonical, optional_form, param_width, read_result, read_type, shown_forms,
+                            undeclared, use_catalogue, widths)
 
 # ---------------------------------------------------------------------------
-# Spellings of the documentation -> the description's type forms.
-#
-# Rows are tried in order; the whole text must match. A result is a template whose
-# "{name}" parts are the named groups read again through this table. These forms are
-# special:
-#   "{open}"       a Python float whose native width the text leaves open; the
-#                  member's native signature settles it where the documentation
-#                  gives one (see _widths), else double and single both pass
-#   "{byref}"      a by-reference parameter ("out" or "ref") whose type the text leaves open
-#   "{declared}"   a type the description declares, by its name or its path
-#   "{self}"       the type whose member it is
-#   "{tag}"        the element of a generic element tag (api/generic_elements.txt)
-#   "{lists}"      List<T> or IList<T> of the element T, a word that may be plural
-#                  ("byte arrays", "Scene"), read only where it names a known type
-#   "{plural}[]"   an array of such an element
-# A trailing "?" marks an optional value; references (classes, interfaces, strings,
-# objects, streams, collections) drop it, since the description writes them without.
-SPELLINGS = [
-    (r"(?P<t>.+?),? or None", "{t}?"),
-    (r"optional (?P<t>.+)", "{t}?"),
-    (r"(?P<t>.+) \(\w*_?(?:Array|List|IList|ICol)Wrapper_[0-9A-F]{8}\)", "{t}"),
-    # "a new TextureBase wrapper (with a cross-reference) of the returned handle", "new PushConstant
-    # wrapper of the returned handle", "a new PbrMaterial wrapper of ... (wrpPy_conv_...)"
-    (r"(?:a )?new (?P<t>\w+)(?: wrapper)?(?: \([^()]*\))?(?: of the returned handle)?(?: \([^()]*\))?", "{t}"),
-    (r"the member of (?P<t>\w+)", "{t}"),
-    (r"(?P<t>\w+) or any \w+ type", "{t}"),
-    (r"(?P<t>[\w.+]+)\?", "{t}?"),
-    (r"float \(double\)|double|float, passed as double", "double"),
-    (r"float \(single\)|single|single precision|float narrowed to single precision", "float"),
-    (r"float|Python float", "{open}"),
-    (r"int|int32|int, signed 32-bit|signed 32-bit value|Python int of the signed 32-bit result", "int"),
-    (r"uint|uint32|int, unsigned 32-bit", "uint"),
-    (r"uint16|int, unsigned 16-bit", "uint16"),
-    (r"str|string", "str"),
-    (r"bool|True|False", "bool"),
-    (r"any|any value|variant|object|the object the managed side returns", "any"),
-    (r"bytes|byte-array|byte array|bytes-like(?: object)?|an object with the buffer protocol", "bytes"),
-    (r"stream|Stream|a stream|System\.IO\.Stream", "stream"),
-    (r"managed type|managed type object|System\.Type|Type"
-     r"|the managed run-time type as a reflection Type object|Type of the companion package [\w.]+", "systype"),
-    (r"None|nothing", "void"),
-    (r"managed array|System\.Array", "Array"),
-    (r"datetime\.datetime|datetime|DateTime", "DateTime"),
-    (r"by-reference lists?", "{byref}"),
-    (r"builder|the receiver itself", "{self}"),
-    (r"_ArrayWrapper_(?P<tag>[0-9A-F]{8})", "{tag}[]"),
-    (r"(?P<t>[\w.+]+(?:\[\])?)\[\]", "{t}[]"),
-    (r"array of unsigned 32-bit integers", "uint[]"),
-    (r"array of signed 32-bit integers", "int[]"),
-    (r"array of signed 16-bit integers", "short[]"),
-    (r"(?:live )?array of (?P<t>[\w.+ ]+?)s?", "{t}[]"),
-    (r"IList<(?P<t>[\w.+\[\]]+)>|list interface of (?P<u>[\w.+]+)|list wrapper of (?P<v>[\w.+]+)",
-     "IList<{t}{u}{v}>"),
-    # a list whose wrapper the row's remark names (_ListWrapper_ or _IListWrapper_), else either
-    (r"(?:live |managed )?list of (?P<t>[\w.+ ]+)", "{lists}"),
-    (r"(?:a )?live array wrapper of (?P<t>[\w.+ ]+)", "{plural}[]"),
-    (r"IEnumerable<(?P<t>[\w.+\[\]]+)>", "IEnumerable<{t}>"),
-    (r"ICollection<(?P<t>[\w.+\[\]]+)>|collection interface of (?P<u>[\w.+]+)", "ICollection<{t}{u}>"),
-    (r"List<(?P<t>[\w.+\[\]]+)>|list class of (?P<u>[\w.+]+)", "List<{t}{u}>"),
-    (r"[A-Za-z_]\w*(?:[.+][A-Za-z_]\w*)*", "{declared}"),
-]
-_SPELLINGS = [(re.compile("^(?:%s)$" % pattern), template) for pattern, template in SPELLINGS]
-
-# The native forms of a managed signature ("call_000_Dot": handle, double -> double).
-NATIVE_WIDTHS = {"double": "double", "doubles": "double", "single": "float", "singles": "float", "float": "float"}
-
 # Kinds of the member tables -> the description's member kinds.
 METHOD, STATIC, CTOR, GET, GETSET, FIELD, INDEXER = (
     "method", "static method", "constructor", "property get", "property get+set", "static field", "indexer")
@@ -112,212 +41,6 @@ def member_kind(text):
     for pattern, kind in _KIND_WORDS:
         if pattern.search(text or ""):
             return kind
-    return None
-
-
-class Spelling(object):
-    """What a documented type text settles: the acceptable description forms (a set of
-    strings, None if unread) and whether it is passed by reference."""
-
-    def __init__(self, forms, byref=False):
-        self.forms = forms
-        self.byref = byref
-
-
-# {tag: element}, from the element catalogue (api/generic_elements.txt)
-TAG_ELEMENTS = {}
-
-
-def read_type(text, by_name, width=None, own=None):
-    """The description forms a documented type text stands for: a set, or None where
-    the text is not a type this table reads. `width` settles an open float."""
-    if text is None:
-        return Spelling(None)
-    text = text.strip().strip("`").strip()
-    forms = _read(text, by_name, width, 0, own)
-    if forms is None:
-        return Spelling(None)
-    byref = any(f.startswith("{byref") for f in forms)
-    forms = set(f for f in forms if not f.startswith("{byref")) or None
-    return Spelling(forms, byref)
-
-
-def _read(text, by_name, width, depth, own=None):
-    if depth > 6:
-        return None
-    for pattern, template in _SPELLINGS:
-        match = pattern.match(text)
-        if match is None:
-            continue
-        if template == "{open}":
-            return {width} if width else {"double", "float"}
-        if template == "{byref}":
-            return {"{byref}"}
-        if template == "{self}":
-            return {own.qualified_name} if own is not None else None
-        if template == "{tag}[]":
-            element = TAG_ELEMENTS.get(match.group("tag"))
-            read = _read(element, by_name, width, depth + 1, own) if element else None
-            return set(form + "[]" for form in read) if read else None
-        if template in ("{lists}", "{plural}[]"):
-            read = _read_plural(match.group("t"), by_name, width, depth, own)
-            if read is None:
-                return None
-            if template == "{plural}[]":
-                return set(form + "[]" for form in read)
-            return set("%s<%s>" % (kind, "object" if form == "any" else form) for form in read
-                       for kind in ("List", "IList"))
-        if template == "{declared}":
-            decl = _declared(text, by_name, own)
-            # a name the description does not declare: a mismatch, unless the member waits for it
-            return {decl.qualified_name} if decl is not None else {UNDECLARED + text}
-        groups = {k: v for k, v in match.groupdict().items() if v is not None}
-        if not groups:
-            return {template}
-        name, = groups
-        inner = groups[name]
-        if template.startswith(("IList<", "ICollection<", "List<", "IEnumerable<")):
-            collection = template.split("<")[0]
-            return _collection(collection, inner, by_name, width, depth, own)
-        read = _read(inner.strip(), by_name, width, depth + 1, own)
-        if read is None:
-            return None
-        suffix = template.replace("{%s}" % name, "")
-        out = set()
-        for form in read:
-            if suffix == "?":
-                optional = _optional(form, by_name)
-                out.add(optional)
-                decl = _declared(form, by_name)
-                if decl is not None and decl.kind == "struct":
-                    out.add(form)  # a boxed value's null handle reads as None too
-            elif suffix == "[]":
-                out.add(form + "[]")
-            else:
-                out.add(form)
-        return out
-    return None
-
-
-def _read_plural(word, by_name, width, depth, own):
-    """An element named in words, singular or plural ("byte arrays", "str"); None where
-    neither form names a type the description knows."""
-    for text in (word, word[:-1] if word.endswith("s") else None):
-        if not text:
-            continue
-        read = _read(text.strip(), by_name, width, depth + 1, own)
-        if read and not _undeclared(read):
-            return read
-    return None
-
-
-def _collection(collection, inner, by_name, width, depth, own):
-    read = _read(inner.strip(), by_name, width, depth + 1, own)
-    if read is None or _undeclared(read):
-        return None
-    # a collection of plain objects is written "<object>"
-    return set("%s<%s>" % (collection, "object" if form == "any" else form) for form in read)
-
-
-def _declared(name, by_name, own=None):
-    """A declared type by its name, its qualified name or its path under the package.
-    Seen from a container or one of its nested types, a nested type of that container
-    shadows a top-level type of the same name (the glTF Property beside the root one)."""
-    name = re.split(r"[.+]", name)[-1]
-    if own is not None:
-        nested = by_name.get("%s+%s" % (own.container or own.name, name))
-        if nested is not None:
-            return nested
-    if name in by_name:
-        return by_name[name]
-    for decl in by_name.values():
-        if decl.name == name:
-            return decl
-    return None
-
-
-UNDECLARED = "!"
-
-
-def _undeclared(forms):
-    return any(UNDECLARED in f for f in forms)
-
-
-def _shown(forms):
-    return " or ".join(sorted(f.replace(UNDECLARED, "") for f in forms))
-
-
-REFERENCES = ("str", "any", "stream", "bytes", "systype", "void", "Array")
-
-
-def _optional(form, by_name):
-    """`T?` in the description's terms: a reference is written without the mark."""
-    if form in REFERENCES or form.endswith(("[]", ">", "?")):
-        return form
-    decl = _declared(form, by_name)
-    if decl is not None and decl.kind not in ("struct", "enum"):
-        return decl.qualified_name
-    return form + "?"
-
-
-def _canonical(form, by_name):
-    """A description type written as its qualified name ("Segment" -> "CompositeCurve+Segment")."""
-    if form == "pybytes":
-        return "bytes"  # a byte array either way; only the Python type of the result differs
-    match = re.match(r"^([\w+]+)(\[\])?(\?)?$", form)
-    if match is None or match.group(1) in by_name:
-        return form
-    decl = _declared(match.group(1), by_name)
-    if decl is None:
-        return form
-    return decl.qualified_name + (match.group(2) or "") + (match.group(3) or "")
-
-
-def _read_result(text, by_name, width, own):
-    spelt = read_type(text, by_name, width, own)
-    if spelt.forms is None:
-        return None
-    return set(_canonical(f, by_name) for f in spelt.forms)
-
-
-# ---------------------------------------------------------------------------
-# Native widths from the documented managed signature.
-
-_SIGNATURE = re.compile(r'^"?(?P<name>\w+)"?\s*:\s*(?P<args>[^;]*?)\s*->\s*(?P<result>[\w\[\]]+)')
-_COUNTED = re.compile(r"\((?:argument record, )?(?:(?:two|three|four) )?(?P<w>doubles?|singles?)\)")
-
-
-def _widths(member, receiver):
-    """(per-parameter native width or None, result width or None, member-wide width)."""
-    managed = member.get("managed") or ""
-    params = member.get("parameters") or []
-    per_param = [None] * len(params)
-    result = None
-    match = _SIGNATURE.match(managed.strip())
-    if match is not None:
-        natives = [a.strip() for a in match.group("args").split(",") if a.strip() and a.strip() != "none"]
-        if receiver and natives and natives[0] == "handle":
-            natives = natives[1:]
-        if len(natives) == len(params):
-            per_param = [NATIVE_WIDTHS.get(n) for n in natives]
-        result = NATIVE_WIDTHS.get(match.group("result"))
-    wide = None
-    counted = _COUNTED.search(managed)
-    if counted is not None:
-        wide = NATIVE_WIDTHS[counted.group("w")]
-    elif re.search(r"\bdouble\b", member.get("note") or "") and not re.search(r"\bsingle", member.get("note") or ""):
-        wide = "double"
-    elif re.search(r"\bsingle", member.get("note") or "") and not re.search(r"\bdouble", member.get("note") or ""):
-        wide = "float"
-    return per_param, result, wide
-
-
-def _param_width(param):
-    note = param.get("note") or ""
-    if re.search(r"\bdouble\b", note) and not re.search(r"\bsingle", note):
-        return "double"
-    if re.search(r"\bsingle", note) and not re.search(r"\bdouble", note):
-        return "float"
     return None
 
 
@@ -577,7 +300,7 @@ def _check_enum(decl, entry):
 def _receiver(member):
     """METHOD or STATIC where the documented native signature shows whether a receiver
     handle comes before the arguments, else "method?"."""
-    match = _SIGNATURE.match((member.get("managed") or "").strip())
+    match = SIGNATURE.match((member.get("managed") or "").strip())
     params = member.get("parameters")
     if match is None or params is None:
         return "method?"
@@ -635,7 +358,7 @@ def _check_member(decl, member, names, matched, own, by_name, report):
     if index is not None and first.overload is not None and index != first.overload:
         raise ApiError("%s: %s: overload %d here, %d in the documentation" % (where, label, first.overload, index))
     receiver = first.kind in (METHOD,) or first.kind in (GET, GETSET)
-    per_param, result_width, wide = _widths(member, receiver)
+    per_param, result_width, wide = widths(member, receiver)
     params = member.get("parameters")
     if params is not None and first.params is not None:
         _check_params(decl, member, params, first, label, by_name, per_param, wide, report)
@@ -643,16 +366,16 @@ def _check_member(decl, member, names, matched, own, by_name, report):
     if first.kind == CTOR or result is None:
         return
     remarks = " ".join(filter(None, [member.get("note"), member.get("managed")]))
-    forms = _read_result(result, by_name, result_width or wide, decl)
+    forms = read_result(result, by_name, result_width or wide, decl)
     if forms is None:
         # "a live array wrapper of decoders": the remark names the wrapper, and so the element
         wrapper = re.search(r"_ArrayWrapper_[0-9A-F]{8}\b", remarks)
-        forms = _read_result(wrapper.group(0), by_name, result_width or wide, decl) if wrapper else None
+        forms = read_result(wrapper.group(0), by_name, result_width or wide, decl) if wrapper else None
     if forms is None:
         report.unread.append((where, label, result))
         return
     forms = _narrow_lists(forms, remarks)
-    if first.later and _undeclared(forms):
+    if first.later and undeclared(forms):
         return  # waits for its type
     if len(forms) > 1 and forms & {"double", "float"}:
         report.open_width.append((where, label + " result"))
@@ -660,12 +383,12 @@ def _check_member(decl, member, names, matched, own, by_name, report):
                              or (decl.qualified_name, member.get("python")) in UNSIGNED_IN_TEXT):
         forms = {"uint"}  # "int, unsigned 32-bit", its remark kept apart from the type
     if re.search(r"\boptional\b", member.get("note") or ""):
-        forms = set(_optional(f, by_name) for f in forms)
+        forms = set(optional_form(f, by_name) for f in forms)
     elif re.search(r"->\s*handle\b", member.get("managed") or ""):
         forms = set(f[:-1] if f.endswith("?") and f[:-1] in by_name else f for f in forms)
     if len(forms) > 1 and any(f + "?" in forms for f in forms):
         report.open_optional.append((where, label))
-    mine = _canonical(first.result, by_name)
+    mine = canonical(first.result, by_name)
     if mine not in forms:
         raise ApiError("%s: %s: %s %s here, %s in the documentation (%r)" % (
             where, label, "result" if first.kind in (METHOD, STATIC) else "type", mine,
@@ -700,7 +423,7 @@ def _check_params(decl, member, params, first, label, by_name, per_param, wide, 
         if theirs.get("name") and param.name != theirs["name"]:
             raise ApiError("%s: %s: argument %d is named %s here, %s in the documentation" % (
                 where, label, position, param.name, theirs["name"]))
-        width = per_param[position] or _param_width(theirs) or wide
+        width = per_param[position] or param_width(theirs) or wide
         spelt = read_type(theirs.get("type"), by_name, width, decl)
         mode = theirs.get("mode")
         if mode and (param.mode or "") != mode:
@@ -720,15 +443,15 @@ def _check_params(decl, member, params, first, label, by_name, per_param, wide, 
             continue
         if len(spelt.forms) > 1 and spelt.forms & {"double", "float"}:
             report.open_width.append((where, "%s(%s)" % (label, param.name)))
-        forms = _narrow_lists(set(_canonical(f, by_name) for f in spelt.forms), theirs.get("note"))
+        forms = _narrow_lists(set(canonical(f, by_name) for f in spelt.forms), theirs.get("note"))
         if forms == {"int"} and (decl.qualified_name, param.name) in UNSIGNED_IN_TEXT:
             forms = {"uint"}
-        if first.later and _undeclared(forms):
+        if first.later and undeclared(forms):
             continue  # waits for its type
-        typed = _canonical(param.type, by_name)
+        typed = canonical(param.type, by_name)
         if typed not in forms:
             raise ApiError("%s: %s: argument %s is %s here, %s in the documentation (%r)" % (
-                where, label, param.name, typed, _shown(forms), theirs.get("type")))
+                where, label, param.name, typed, shown_forms(forms), theirs.get("type")))
 
 
 # ---------------------------------------------------------------------------
@@ -836,9 +559,7 @@ def check_all(types, by_name, elements, order_path, entries, signatures, shown_o
     check_registration_order(types, by_name, order_path, shown_order)
     if entries is not None:
         check_shims(types, elements, entries)
-    TAG_ELEMENTS.clear()
-    for e in elements.elements:
-        TAG_ELEMENTS[e.tag] = e.element
+    use_catalogue(elements)
     report = Report()
     if signatures is None:
         return report

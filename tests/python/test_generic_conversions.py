@@ -241,5 +241,62 @@ class OptionalValueTests(unittest.TestCase):
         self.assertIsNone(hooks.optional_out("67DCD58E", 1, None))
 
 
+class ManagedCollectionReaders(ConversionCase):
+    """What the stand-in's array, List and IList argument readers make of each record
+    kind: the managed object of the parameter's own type passes as itself, another
+    managed collection of the element is copied, a Python list or sequence is read whole,
+    and anything else is refused with the reader's own words."""
+
+    ARRAY, LIST, ILIST = 0, 1, 2
+
+    def read(self, reader, kind, value):
+        read = probe.base.function("ReadInt32Argument", ctypes.py_object, ctypes.c_int, ctypes.c_int, ctypes.c_void_p)
+        return read(reader, kind, value)
+
+    def source(self, items, mode, at=-1):
+        """A managed int32 collection (0 a List, 1 an enumerable only, 5 an array) behind a plain wrapper."""
+        new = probe.base.function("NewSource_1C150A13", ctypes.c_void_p, ctypes.py_object, ctypes.c_int,
+                                  ctypes.c_int, type_name=GENERIC_PROBE)
+        return hooks.seal_wrap(new(items, mode, at), orbyte.Z3DObject)
+
+    def test_each_record_kind_by_reader(self):
+        A, L, I = self.ARRAY, self.LIST, self.ILIST
+        array, listed, enumerable = self.source([4, 5], ARRAY), self.source([4, 5], PLAIN), self.source([4, 5], 1)
+        failing = self.source([4, 5, 6], 1, at=1)
+        scene = orbyte.Scene()
+        python_list, python_tuple, wrong_item = [1, 2], (3,), [1, "x"]
+        cases = [
+            # (reader, kind, value, what it makes)
+            (A, 0, array, "same"), (L, 0, listed, "same"), (I, 0, listed, "same"),
+            (I, 1, array, "same"),  # an array is a list interface of its element
+            (A, 0, listed, "Int32[]:4,5"), (L, 0, array, "List`1:4,5"),
+            (A, 0, enumerable, "Int32[]:4,5"), (L, 1, enumerable, "List`1:4,5"), (I, 0, enumerable, "List`1:4,5"),
+            (A, 0, None, "null"), (L, 1, None, "null"), (I, 0, None, "null"),
+            (A, 2, python_list, "Int32[]:1,2"), (L, 2, python_list, "List`1:1,2"), (I, 2, python_list, "List`1:1,2"),
+            (A, 3, python_tuple, "Int32[]:3"), (L, 3, python_tuple, "List`1:3"), (I, 3, python_tuple, "List`1:3"),
+            (A, 2, wrong_item, "PythonException: TypeError: integer argument expected, got 'str'"),
+            (I, 2, wrong_item, "PythonException: TypeError: integer argument expected, got 'str'"),
+            (L, 0, failing, "InvalidOperationException: MoveNext failed on request at 1"),
+            (A, 0, scene, "InvalidCastException: a Zorvik.Orbyte.Scene is no array of System.Int32"),
+            (L, 1, scene, "InvalidCastException: a Zorvik.Orbyte.Scene is no list of System.Int32"),
+            (I, 0, scene, "InvalidCastException: a Zorvik.Orbyte.Scene is no list of System.Int32"),
+            (A, 4, None, "ArgumentException: an array argument of kind 4"),
+            (L, 4, None, "ArgumentException: a list argument of kind 4"),
+            (I, 4, None, "ArgumentException: a list-interface argument of kind 4"),
+        ]
+        for reader, kind, value, made in cases:
+            with self.subTest(reader=reader, kind=kind, value=value, made=made):
+                if value is None:
+                    address = None
+                elif kind < 2:
+                    address = handle_of(value)
+                else:
+                    address = id(value)
+                self.assertEqual(self.read(reader, kind, address), made)
+        # the readers took nothing and left nothing behind
+        self.assertEqual((python_list, python_tuple), ([1, 2], (3,)))
+        del array, listed, enumerable, failing, scene
+
+
 if __name__ == "__main__":
     unittest.main()

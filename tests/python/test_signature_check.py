@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -17,6 +18,7 @@ import api_model  # noqa: E402
 import generate  # noqa: E402
 import generic  # noqa: E402
 import signature_check  # noqa: E402
+import type_spellings  # noqa: E402
 
 REFERENCE = generate.reference_folder()
 ORDERS = REFERENCE and os.path.join(REFERENCE, generate.ORDERS)
@@ -285,8 +287,8 @@ class SignatureCheck(unittest.TestCase):
         ]
         for text, width, forms in cases:
             with self.subTest(text):
-                self.assertEqual(signature_check.read_type(text, by_name, width).forms, forms)
-        self.assertTrue(signature_check.read_type("by-reference lists", by_name).byref)
+                self.assertEqual(type_spellings.read_type(text, by_name, width).forms, forms)
+        self.assertTrue(type_spellings.read_type("by-reference lists", by_name).byref)
 
 
 class CatalogueRows(unittest.TestCase):
@@ -314,6 +316,32 @@ class CatalogueRows(unittest.TestCase):
                 with self.assertRaises(api_model.ApiError) as caught:
                     generic.load(folder, by_name)
                 self.assertEqual(str(caught.exception), message)
+
+
+class TagSpellings(unittest.TestCase):
+    """"_ArrayWrapper_<TAG>" reads as an array of the element the catalogue in use gives
+    the tag (no reference data needed)."""
+
+    def test_a_tag_reads_by_the_catalogue_in_use(self):
+        _, by_name = api_model.load(os.path.join(REPOSITORY, "api"))
+        type_spellings.use_catalogue(generic.load(os.path.join(REPOSITORY, "api"), by_name))
+        self.addCleanup(type_spellings.use_catalogue, types_of_rows([]))
+        cases = [("_ArrayWrapper_23DE84C0", {"double[]"}),
+                 ("_ArrayWrapper_1C150A13", {"int[]"}),
+                 ("_ArrayWrapper_A8761733", {"Vector3[]"}),
+                 ("_ArrayWrapper_0BADF00D", None)]  # a tag no row has: unread, not guessed
+        for text, forms in cases:
+            with self.subTest(text):
+                self.assertEqual(type_spellings.read_type(text, by_name).forms, forms)
+        # another catalogue replaces the first one whole
+        type_spellings.use_catalogue(types_of_rows([("0BADF00D", "string")]))
+        self.assertEqual(type_spellings.read_type("_ArrayWrapper_0BADF00D", by_name).forms, {"str[]"})
+        self.assertIsNone(type_spellings.read_type("_ArrayWrapper_23DE84C0", by_name).forms)
+
+
+def types_of_rows(rows):
+    """A stand-in element catalogue of (tag, element) rows."""
+    return types.SimpleNamespace(elements=[types.SimpleNamespace(tag=tag, element=element) for tag, element in rows])
 
 
 if __name__ == "__main__":

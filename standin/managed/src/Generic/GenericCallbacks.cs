@@ -95,27 +95,9 @@ namespace Zorvik.Tesmar.Generic
         /// Python list, 3 another sized Python sequence, both read through the typed callbacks.
         /// </summary>
         public static T[] ArrayArg<T, TArg, F>(VariantArg* value, int listIndex, int sequenceIndex)
-            where TArg : unmanaged where F : IElementIn<T, TArg>
-        {
-            switch (value->Kind)
-            {
-                case 0:
-                case 1:
-                    switch (Handles.Get(value->Value))
-                    {
-                        case null: return null;
-                        case T[] array: return array;
-                        case IEnumerable<T> items: return items.ToArray();
-                        case object other: throw new InvalidCastException("a " + other.GetType().FullName + " is no array of " + typeof(T).FullName);
-                    }
-                case 2:
-                    return Read<T, TArg, F>(value->Value, ListShape, listIndex, sequenceIndex, -1).ToArray();
-                case 3:
-                    return Read<T, TArg, F>(value->Value, SequenceShape, listIndex, sequenceIndex, -1).ToArray();
-                default:
-                    throw new ArgumentException("an array argument of kind " + value->Kind);
-            }
-        }
+            where TArg : unmanaged where F : IElementIn<T, TArg> =>
+            Collection<T, TArg, F, T[]>(value, listIndex, sequenceIndex, -1, static items => items.ToArray(),
+                                         "array", "an array argument");
 
         /// <summary>
         /// A List&lt;T&gt; argument: null, the managed list itself (any other managed collection of
@@ -123,27 +105,8 @@ namespace Zorvik.Tesmar.Generic
         /// elements, read through the typed callbacks during the call.
         /// </summary>
         public static List<T> ListArg<T, TArg, F>(VariantArg* value, int listIndex, int sequenceIndex)
-            where TArg : unmanaged where F : IElementIn<T, TArg>
-        {
-            switch (value->Kind)
-            {
-                case 0:
-                case 1:
-                    switch (Handles.Get(value->Value))
-                    {
-                        case null: return null;
-                        case List<T> list: return list;
-                        case IEnumerable<T> items: return new List<T>(items);
-                        case object other: throw new InvalidCastException("a " + other.GetType().FullName + " is no list of " + typeof(T).FullName);
-                    }
-                case 2:
-                    return Read<T, TArg, F>(value->Value, ListShape, listIndex, sequenceIndex, -1);
-                case 3:
-                    return Read<T, TArg, F>(value->Value, SequenceShape, listIndex, sequenceIndex, -1);
-                default:
-                    throw new ArgumentException("a list argument of kind " + value->Kind);
-            }
-        }
+            where TArg : unmanaged where F : IElementIn<T, TArg> =>
+            Collection<T, TArg, F, List<T>>(value, listIndex, sequenceIndex, -1, ListOf, "list", "a list argument");
 
         /// <summary>
         /// An IList&lt;T&gt; argument: null, the managed list itself (any other managed collection of
@@ -151,7 +114,20 @@ namespace Zorvik.Tesmar.Generic
         /// whole through the typed callbacks before the member runs.
         /// </summary>
         public static IList<T> IListArg<T, TArg, F>(VariantArg* value, int listIndex, int sequenceIndex, int iteratorIndex)
-            where TArg : unmanaged where F : IElementIn<T, TArg>
+            where TArg : unmanaged where F : IElementIn<T, TArg> =>
+            Collection<T, TArg, F, IList<T>>(value, listIndex, sequenceIndex, iteratorIndex, ListOf, "list",
+                                              "a list-interface argument");
+
+        /// <summary>
+        /// The one reading of the collection arguments: kind 0 or 1 a managed object (null for
+        /// None, a TOwn itself, any other managed collection of the element made one by `own`),
+        /// 2 a Python list and 3 another sized Python sequence, read whole through the typed
+        /// callbacks and made a TOwn by `own`. `noun` names TOwn in the refusal of another
+        /// managed object, `argument` the argument in the refusal of another kind.
+        /// </summary>
+        private static TOwn Collection<T, TArg, F, TOwn>(VariantArg* value, int listIndex, int sequenceIndex, int iteratorIndex,
+                                                         Func<IEnumerable<T>, TOwn> own, string noun, string argument)
+            where TArg : unmanaged where F : IElementIn<T, TArg> where TOwn : class
         {
             switch (value->Kind)
             {
@@ -160,18 +136,21 @@ namespace Zorvik.Tesmar.Generic
                     switch (Handles.Get(value->Value))
                     {
                         case null: return null;
-                        case IList<T> list: return list;
-                        case IEnumerable<T> items: return new List<T>(items);
-                        case object other: throw new InvalidCastException("a " + other.GetType().FullName + " is no list of " + typeof(T).FullName);
+                        case TOwn same: return same;
+                        case IEnumerable<T> items: return own(items);
+                        case object other: throw new InvalidCastException("a " + other.GetType().FullName + " is no " + noun + " of " + typeof(T).FullName);
                     }
                 case 2:
-                    return Read<T, TArg, F>(value->Value, ListShape, listIndex, sequenceIndex, iteratorIndex);
+                    return own(Read<T, TArg, F>(value->Value, ListShape, listIndex, sequenceIndex, iteratorIndex));
                 case 3:
-                    return Read<T, TArg, F>(value->Value, SequenceShape, listIndex, sequenceIndex, iteratorIndex);
+                    return own(Read<T, TArg, F>(value->Value, SequenceShape, listIndex, sequenceIndex, iteratorIndex));
                 default:
-                    throw new ArgumentException("a list-interface argument of kind " + value->Kind);
+                    throw new ArgumentException(argument + " of kind " + value->Kind);
             }
         }
+
+        /// <summary>A list of the items: the fresh list read from Python is kept, anything else copied.</summary>
+        private static List<T> ListOf<T>(IEnumerable<T> items) => items as List<T> ?? new List<T>(items);
 
         /// <summary>
         /// An IEnumerable&lt;T&gt; argument: null, the managed enumerable itself, or every item of a

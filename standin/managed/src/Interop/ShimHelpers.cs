@@ -6,7 +6,10 @@ namespace Zorvik.Tesmar.Interop
     /// <summary>
     /// The members that several fixed shims have, written once over the managed type T
     /// a shim serves. Every member runs whole inside its own catch and answers the
-    /// shim's failure status, so that a shim's entry point is a single call. The
+    /// shim's failure status, so that a shim's entry point is a single call. The entry
+    /// points themselves stay in each shim: a binding table binds them by type and member
+    /// name, and an entry point for native code can be neither generic nor in a generic
+    /// type, so shims of the same members for two types list the same one-line calls. The
     /// collection shims pass their name: their calls are then recorded and the fail
     /// switch of SiApiCollectionSupport reaches them. The interface and stream shims
     /// pass none and are left out of both.

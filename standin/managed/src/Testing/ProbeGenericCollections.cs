@@ -2,6 +2,7 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Runtime.InteropServices;
+using Zorvik.Tesmar.Generic;
 using Zorvik.Tesmar.Interop;
 using Zorvik.Orbyte;
 
@@ -49,6 +50,38 @@ namespace Zorvik.Tesmar.Testing
                 return skew == 0 ? Handles.New(poses) : Handles.New(new SkewedCollection<Pose>(poses, skew));
             }
             catch (Exception e) { return SiApiCollectionSupport.FailPtr(e); }
+        }
+
+        /// <summary>
+        /// What a collection-argument reader of int32 (0 the array, 1 the List, 2 the IList
+        /// reader) makes of a record of `kind` over `value` (a handle, or a Python object's
+        /// address for kinds 2 and 3): "null", "same" for the managed object itself, the
+        /// collection it made as "Type:items", or the refusal as "Exception: message".
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr ReadInt32Argument(int reader, int kind, IntPtr value)
+        {
+            VariantArg record = new VariantArg { Kind = kind, Value = value };
+            string text;
+            try
+            {
+                int list = Int32Tables.List, sequence = Int32Tables.Sequence;
+                IEnumerable<int> made = reader switch
+                {
+                    0 => GenericCallbacks.ArrayArg<int, int, Int32In>(&record, list, sequence),
+                    1 => GenericCallbacks.ListArg<int, int, Int32In>(&record, list, sequence),
+                    2 => GenericCallbacks.IListArg<int, int, Int32In>(&record, list, sequence, -1),
+                    _ => throw new ArgumentOutOfRangeException(nameof(reader)),
+                };
+                if (made == null)
+                    text = "null";
+                else if (kind < 2 && ReferenceEquals(made, Handles.Get(value)))
+                    text = "same";
+                else
+                    text = made.GetType().Name + ":" + string.Join(",", made);
+            }
+            catch (Exception e) { text = e.GetType().Name + ": " + e.Message; }
+            return Native.PyString(text);
         }
     }
 }
