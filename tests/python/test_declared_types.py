@@ -4,7 +4,8 @@ of a managed class or interface, a value type, or an interface Python classes im
 constructible exactly when it has a public constructor, answering `_type_of` with its
 managed type; an instance is assignable and casts to the type and releases each managed
 handle once, and its members reach the stand-in's model (which answers plain data and
-refuses what it cannot do).
+refuses what it cannot do). A shim member the runtime refuses makes its type invalid, and
+exactly the types depending on it.
 
 One row per type: (path under zorvik.orbyte with "+" before a nested type's name, Python
 base path or None for object, how an instance is made, the uses of members on it with what
@@ -791,6 +792,106 @@ class DeclaredTypes(support.HandleAccounting):
         self.assertTrue(orbyte.entities.Geometry._is_assignable(shape))
         self.assertTrue(orbyte.Entity._is_assignable(shape))
         del shape
+
+
+
+REFUSED = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
+           " - Method '%s' not found (error=%d)")
+REFERENCED = "one or more refereced type is not initialized"
+# How a child reaches a type, a static field of it or a constructor: (path, how, arguments) as
+# support.refusal_outcomes takes them; each reach starts the types it needs, bases first.
+REACHES = [
+    ("FileFormat", "_type_of", []), ("FileFormat.GLTF2", "read", []), ("formats.DracoFormat", "_type_of", []),
+    ("formats.PlyFormat", "_is_assignable", [None]), ("FileFormatType", "_type_of", []),
+    ("formats.IOConfig", "_type_of", []), ("formats.LoadOptions", "_type_of", []),
+    ("formats.ObjLoadOptions", "new", []), ("formats.SaveOptions", "_type_of", []),
+    ("formats.AmfSaveOptions", "new", []), ("formats.gltf.StructuralMetadata", "new", []),
+    ("entities.Geometry", "new", ["g"]), ("entities.Mesh", "new", []), ("entities.PointCloud", "_is_assignable", [None]),
+    ("entities.Shape", "_type_of", []), ("entities.VertexElement", "_type_of", []),
+    ("entities.VertexElementVector4", "_type_of", []), ("entities.VertexElementNormal", "new", []),
+    ("entities.VertexElementHole", "new", []), ("entities.TriMesh", "_type_of", []), ("utilities.Vertex", "_type_of", []),
+    ("entities.Curve", "_type_of", []), ("entities.Circle", "new", []), ("profiles.Profile", "_type_of", []),
+    ("profiles.ParameterizedProfile", "_type_of", []), ("profiles.CircleShape", "new", []),
+    ("profiles.HollowCircleShape", "new", []), ("entities.Box", "new", []),
+    ("render.IBuffer", "_type_of", []), ("render.IIndexBuffer", "_type_of", []), ("render.IVertexBuffer", "_type_of", []),
+    ("render.IPipeline", "_type_of", []),
+    ("shading.Material", "_type_of", []), ("shading.LambertMaterial", "new", []), ("shading.PhongMaterial", "new", []),
+    ("shading.PbrMaterial", "new", []), ("shading.PbrSpecularMaterial", "new", []), ("shading.ShaderMaterial", "new", []),
+    ("shading.TextureSlot", "_type_of", []), ("shading.ShaderTechnique", "new", []),
+    ("shading.TextureBase", "new", ["t"]), ("shading.Texture", "new", []), ("render.TextureData", "new", []),
+    ("animation.KeyframeSequence", "new", []), ("animation.AnimationChannel", "_type_of", []),
+    ("animation.KeyFrame", "new", [None, 0.0]), ("deformers.Deformer", "_type_of", []),
+    ("deformers.SkinDeformer", "new", []), ("deformers.MorphTargetDeformer", "_is_assignable", [None]),
+    ("deformers.Bone", "new", []), ("deformers.MorphTargetChannel.DEFAULT_WEIGHT", "read", []),
+    ("SceneObject", "_type_of", []), ("Scene", "new", []), ("Scene.VERSION", "read", []), ("Node", "new", []),
+    ("Entity", "_type_of", []), ("animation.AnimationClip", "new", []), ("Group", "new", ["g"]),
+]
+SHIMS = "WrpNs_Zorvik.WrpNs_Orbyte."
+MATERIALS = ["shading." + name for name in
+             ("LambertMaterial", "PhongMaterial", "PbrMaterial", "PbrSpecularMaterial", "ShaderMaterial")]
+# (shim, the member refused, what fails with the refusal's own message, what fails because a
+# type it depends on failed: derived types, interfaces extending it, types iterating through
+# a refused enumerable); every other reach works
+REFUSALS = [
+    (SHIMS + "WrpCs_FileForm_D008C472", "get_Version", ["FileFormat", "FileFormat.GLTF2"],
+     ["formats.DracoFormat", "formats.PlyFormat"]),
+    (SHIMS + "WrpNs_Formats.WrpCs_IOConfig_61C6A936", "set_Encoding", ["formats.IOConfig"],
+     ["formats.LoadOptions", "formats.ObjLoadOptions", "formats.SaveOptions", "formats.AmfSaveOptions"]),
+    (SHIMS + "WrpNs_Formats.WrpCs_LoadOpti_DB1688B5", "btp_CastTo", ["formats.LoadOptions"],
+     ["formats.ObjLoadOptions"]),
+    (SHIMS + "WrpNs_Entities.WrpCs_Geometry_97120DDE", "get_Visible", ["entities.Geometry"],
+     ["entities.Mesh", "entities.PointCloud", "entities.Shape"]),
+    (SHIMS + "WrpNs_Entities.WrpCs_VertexEl_2BF64E40", "call_000_SetIndices", ["entities.VertexElement"],
+     ["entities.VertexElementVector4", "entities.VertexElementNormal", "entities.VertexElementHole"]),
+    # the enumerables a mesh, a triangle mesh and a material iterate through are part of their records
+    ("Zorvik.Tesmar.Generic.SiApiEnumerable_E2EB6BB6", "GetEnumerator", [], ["entities.Mesh"]),
+    ("Zorvik.Tesmar.Generic.SiApiEnumerable_BA0E49D5", "GetEnumerator", [], ["entities.TriMesh"]),
+    ("Zorvik.Tesmar.Generic.SiApiEnumerable_E9A6BE90", "GetEnumerator", [], ["shading.Material"] + MATERIALS),
+    (SHIMS + "WrpNs_Entities.WrpCs_Curve_4AC62BA0", "get_Color", ["entities.Curve"], ["entities.Circle"]),
+    (SHIMS + "WrpNs_Profiles.WrpCs_Profile_0EB68BA3", "call_000_GetEntityRendererKey", ["profiles.Profile"],
+     ["profiles.ParameterizedProfile", "profiles.CircleShape", "profiles.HollowCircleShape"]),
+    (SHIMS + "WrpNs_Profiles.WrpCs_Paramete_5DD361A7", "call_000_GetExtent", ["profiles.ParameterizedProfile"],
+     ["profiles.CircleShape", "profiles.HollowCircleShape"]),
+    (SHIMS + "WrpNs_Profiles.WrpCs_CircleSh_C098F214", "get_Radius", ["profiles.CircleShape"],
+     ["profiles.HollowCircleShape"]),
+    # interfaces extend the buffer interface without a Python base
+    (SHIMS + "WrpNs_Render.WrpCs_IBuffer_E4AD2D12", "get_Size", ["render.IBuffer"],
+     ["render.IIndexBuffer", "render.IVertexBuffer"]),
+    (SHIMS + "WrpNs_Shading.WrpCs_Material_D6715F6C", "getsa_MapNormal", ["shading.Material"], MATERIALS),
+    (SHIMS + "WrpNs_Shading.WrpCs_LambertM_7F067A80", "set_Transparency", ["shading.LambertMaterial"],
+     ["shading.PhongMaterial"]),
+    (SHIMS + "WrpNs_Shading.WrpCs_TextureB_A721223D", "call_000_SetRotation", ["shading.TextureBase"],
+     ["shading.Texture"]),
+    (SHIMS + "WrpNs_Animation.WrpCs_Keyframe_20470625", "call_000_Reset", ["animation.KeyframeSequence"],
+     ["animation.AnimationChannel"]),
+    (SHIMS + "WrpNs_Deformers.WrpCs_Deformer_2D9072DA", "get_Owner", ["deformers.Deformer"],
+     ["deformers.SkinDeformer", "deformers.MorphTargetDeformer"]),
+    # every entity is a scene object
+    (SHIMS + "WrpCs_SceneObj_5664B608", "get_Scene", ["SceneObject"],
+     ["Scene", "Scene.VERSION", "Node", "Entity", "animation.AnimationClip", "entities.Geometry", "entities.Mesh",
+      "entities.PointCloud", "entities.Shape", "entities.TriMesh", "entities.Curve", "entities.Circle",
+      "entities.Box", "profiles.Profile", "profiles.ParameterizedProfile", "profiles.CircleShape",
+      "profiles.HollowCircleShape"]),
+    # a static field's own getter fails the field alone
+    (SHIMS + "WrpNs_Deformers.WrpCs_MorphTar_DFA621BC", "getsa_DefaultWeight",
+     ["deformers.MorphTargetChannel.DEFAULT_WEIGHT"], []),
+]
+
+
+class RefusedMembers(unittest.TestCase):
+    """A shim member the runtime refuses makes its type invalid, with the refusal's message,
+    and every type depending on it, with that message as the cause; other types stay usable."""
+
+    def test_a_refusal_reaches_exactly_the_types_depending_on_it(self):
+        self.assertEqual(len({path for path, _, _ in REACHES}), len(REACHES))
+        for shim, member, own, dependents in REFUSALS:
+            with self.subTest(shim=shim, member=member):
+                outcomes = support.refusal_outcomes(self, shim, member, 7, REACHES)
+                message = REFUSED % (shim, member, 7)
+                expected = {path: None for path, _, _ in REACHES}
+                expected.update((path, [message, None]) for path in own)
+                expected.update((path, [REFERENCED, message]) for path in dependents)
+                self.assertEqual(outcomes, expected)
 
 
 if __name__ == "__main__":

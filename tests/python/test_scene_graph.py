@@ -10,9 +10,6 @@ import unittest
 
 import support
 
-MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
-           " - Method '%s' not found (error=%d)")
-REFERENCED = "one or more refereced type is not initialized"
 
 
 def setUpModule():
@@ -734,72 +731,6 @@ class ConverterTypeTest(SceneCase):
         finally:
             type_test_refused(0)
         self.assertIn("the type test was refused", str(caught.exception))
-
-
-INVALID_CHILD = r'''
-import json
-import zorvik.orbyte as o
-a = o.animation
-d = o.deformers
-def outcome(call):
-    try:
-        call()
-    except TypeError as e:
-        cause = e.__cause__
-        return [str(e), str(cause) if cause is not None else None]
-    return None
-print(json.dumps({
-    "KeyframeSequence": outcome(lambda: a.KeyframeSequence()),
-    "AnimationChannel": outcome(lambda: a.AnimationChannel._type_of()),
-    "KeyFrame": outcome(lambda: a.KeyFrame(None, 0.0)),
-    "Deformer": outcome(lambda: d.Deformer._type_of()),
-    "SkinDeformer": outcome(lambda: d.SkinDeformer()),
-    "MorphTargetDeformer": outcome(lambda: d.MorphTargetDeformer._is_assignable(None)),
-    "Bone": outcome(lambda: d.Bone()),
-    "DEFAULT_WEIGHT": outcome(lambda: d.MorphTargetChannel.DEFAULT_WEIGHT),
-    "Scene": outcome(lambda: o.Scene()),
-    "VERSION": outcome(lambda: o.Scene.VERSION),
-    "Node": outcome(lambda: o.Node()),
-    "Entity": outcome(lambda: o.Entity._type_of()),
-    "AnimationClip": outcome(lambda: a.AnimationClip()),
-    "Group": outcome(lambda: o.Group("g")),
-}))
-'''
-
-
-class InvalidTypes(unittest.TestCase):
-    """A member the runtime refuses makes its type invalid, and every type derived from it."""
-
-    def refuse(self, shim, member, code):
-        return support.run_child_json(self, INVALID_CHILD, {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, code)})
-
-    def test_invalid_base_chains_to_every_derived_type(self):
-        cases = [
-            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Animation.WrpCs_Keyframe_20470625", "call_000_Reset",
-             ["KeyframeSequence"], ["AnimationChannel"]),
-            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Deformers.WrpCs_Deformer_2D9072DA", "get_Owner",
-             ["Deformer"], ["SkinDeformer", "MorphTargetDeformer"]),
-            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_SceneObj_5664B608", "get_Scene",
-             [], ["Scene", "VERSION", "Node", "Entity", "AnimationClip"]),
-            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Deformers.WrpCs_MorphTar_DFA621BC", "getsa_DefaultWeight",
-             ["DEFAULT_WEIGHT"], []),
-        ]
-        everything = set(json_keys())
-        for shim, member, own, derived in cases:
-            with self.subTest(shim=shim):
-                result = self.refuse(shim, member, 7)
-                message = MISSING % (shim, member, 7)
-                for name in own:
-                    self.assertEqual(result[name], [message, None], name)
-                for name in derived:
-                    self.assertEqual(result[name], [REFERENCED, message], name)
-                for name in everything - set(own) - set(derived):
-                    self.assertIsNone(result[name], name)   # unrelated types stay usable
-
-
-def json_keys():
-    import re
-    return re.findall(r'^    "(\w+)":', INVALID_CHILD, re.M)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,8 @@
 """The geometry, mesh and vertex-element types of zorvik.orbyte.entities beyond their
 registration and one member each (test_declared_types.py): inherited and hidden members,
-whole overload sets, collection arguments and results, declared result types, the
-converters each type needs, and the invalidity a refused base member passes on (what the
-models compute is checked by value in test_mesh_geometry)."""
+whole overload sets, collection arguments and results, declared result types and the
+converters each type needs (what the models compute is checked by value in
+test_mesh_geometry, what a refused base member makes invalid in test_declared_types)."""
 import os
 import sys
 import tempfile
@@ -12,9 +12,6 @@ import support
 
 orbyte = None
 probe = None
-MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
-           " - Method '%s' not found (error=%d)")
-REFERENCED = "one or more refereced type is not initialized"
 
 
 def setUpModule():
@@ -298,56 +295,6 @@ class LaterForms(unittest.TestCase):
             with self.subTest(form):
                 method, _ = self.parse("method Split split(data: %s) static" % form)
                 self.assertEqual((method.params[0].type, method.later), (form, False))
-
-
-INVALID_CHILD = r'''
-import json
-import zorvik.orbyte as o
-e = o.entities
-def outcome(call):
-    try:
-        call()
-    except TypeError as x:
-        cause = x.__cause__
-        return [str(x), str(cause) if cause is not None else None]
-    return None
-print(json.dumps({
-    "Geometry": outcome(lambda: e.Geometry("g")),
-    "Mesh": outcome(lambda: e.Mesh()),
-    "PointCloud": outcome(lambda: e.PointCloud._is_assignable(None)),
-    "Shape": outcome(lambda: e.Shape._type_of()),
-    "VertexElement": outcome(lambda: e.VertexElement._type_of()),
-    "VertexElementVector4": outcome(lambda: e.VertexElementVector4._type_of()),
-    "VertexElementNormal": outcome(lambda: e.VertexElementNormal()),
-    "VertexElementHole": outcome(lambda: e.VertexElementHole()),
-    "TriMesh": outcome(lambda: e.TriMesh._type_of()),
-    "Vertex": outcome(lambda: o.utilities.Vertex._type_of()),
-}))
-'''
-
-
-class InvalidBases(unittest.TestCase):
-    def test_a_refused_base_member_makes_the_derived_types_invalid(self):
-        entities = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Entities."
-        cases = [
-            (entities + "WrpCs_Geometry_97120DDE", "get_Visible", ["Geometry"], ["Mesh", "PointCloud", "Shape"]),
-            (entities + "WrpCs_VertexEl_2BF64E40", "call_000_SetIndices", ["VertexElement"],
-             ["VertexElementVector4", "VertexElementNormal", "VertexElementHole"]),
-            # the enumerables a mesh and a triangle mesh iterate through are part of their records
-            ("Zorvik.Tesmar.Generic.SiApiEnumerable_E2EB6BB6", "GetEnumerator", [], ["Mesh"]),
-            ("Zorvik.Tesmar.Generic.SiApiEnumerable_BA0E49D5", "GetEnumerator", [], ["TriMesh"]),
-        ]
-        for shim, member, own, derived in cases:
-            with self.subTest(shim=shim):
-                refuse = {"ORBYTE_STANDIN_REFUSE": "%s:%s=7" % (shim, member)}
-                result = support.run_child_json(self, INVALID_CHILD, refuse)
-                message = MISSING % (shim, member, 7)
-                for name in own:
-                    self.assertEqual(result[name], [message, None], name)
-                for name in derived:
-                    self.assertEqual(result[name], [REFERENCED, message], name)
-                for name in set(result) - set(own) - set(derived):
-                    self.assertIsNone(result[name], name)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,8 @@
 of zorvik.orbyte.render and the root's image render options beyond their registration and
 one member each (test_declared_types.py): static fields, results of the declared type,
 iteration, refused values, overloads, disposal, the scene rendering through its five
-overloads, the invalidity a failed base table or enumerable table passes on to every type
-depending on it, and the converters each type needs."""
+overloads and the converters each type needs (what a refused base member or enumerable
+makes invalid: test_declared_types.py)."""
 import ctypes
 import os
 import re
@@ -208,64 +208,6 @@ class SceneRender(support.HandleAccounting):
         self.assertIn("can't build ImageRenderOptions value from 'zorvik.orbyte.CustomObject'",
                       caught.exception.args[0])
         del scene
-
-
-INVALID_CHILD = r"""
-import json
-import zorvik.orbyte as o
-s = o.shading
-def outcome(call):
-    try:
-        call()
-    except TypeError as error:
-        cause = error.__cause__
-        return [str(error), str(cause) if cause is not None else None]
-    return None
-print(json.dumps({
-    "Material": outcome(lambda: s.Material._type_of()),
-    "LambertMaterial": outcome(lambda: s.LambertMaterial()),
-    "PhongMaterial": outcome(lambda: s.PhongMaterial()),
-    "PbrMaterial": outcome(lambda: s.PbrMaterial()),
-    "PbrSpecularMaterial": outcome(lambda: s.PbrSpecularMaterial()),
-    "ShaderMaterial": outcome(lambda: s.ShaderMaterial()),
-    "TextureSlot": outcome(lambda: s.TextureSlot._type_of()),
-    "ShaderTechnique": outcome(lambda: s.ShaderTechnique()),
-    "TextureBase": outcome(lambda: s.TextureBase("t")),
-    "Texture": outcome(lambda: s.Texture()),
-    "TextureData": outcome(lambda: o.render.TextureData()),
-}))
-"""
-MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
-           " - Method '%s' not found (error=%d)")
-REFERENCED = "one or more refereced type is not initialized"
-MATERIALS = ["LambertMaterial", "PhongMaterial", "PbrMaterial", "PbrSpecularMaterial", "ShaderMaterial"]
-
-
-class InvalidBases(unittest.TestCase):
-    """A member the runtime refuses in a table a type depends on makes the type invalid."""
-
-    def test_invalid_base_chains_to_every_derived_type(self):
-        shading = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Shading."
-        # (shim, refused member, the type whose own table fails or None, the types depending on it)
-        cases = [
-            ("Zorvik.Tesmar.Generic.SiApiEnumerable_E9A6BE90", "GetEnumerator", None, ["Material"] + MATERIALS),
-            (shading + "WrpCs_Material_D6715F6C", "getsa_MapNormal", "Material", MATERIALS),
-            (shading + "WrpCs_LambertM_7F067A80", "set_Transparency", "LambertMaterial", ["PhongMaterial"]),
-            (shading + "WrpCs_TextureB_A721223D", "call_000_SetRotation", "TextureBase", ["Texture"]),
-        ]
-        everything = set(["Material", "TextureSlot", "ShaderTechnique", "TextureBase", "Texture", "TextureData"]
-                         + MATERIALS)
-        for shim, member, own, derived in cases:
-            with self.subTest(shim=shim):
-                result = support.run_child_json(self, INVALID_CHILD,
-                                                {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, 7)})
-                message = MISSING % (shim, member, 7)
-                if own is not None:
-                    self.assertEqual(result[own], [message, None])
-                for name in derived:
-                    self.assertEqual(result[name], [REFERENCED, message], name)
-                for name in everything - {own} - set(derived):
-                    self.assertIsNone(result[name], name)  # unrelated types stay usable
 
 
 class Converters(unittest.TestCase):
