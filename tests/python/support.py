@@ -247,10 +247,11 @@ class ShimTrace(HandleAccounting):
         self._switch(0)
         self._take()
 
-    def ran(self, call, owner=None, catch=()):
+    def ran(self, call, owner=None, catch=(), helpers=False):
         """(members, outcome) of one call: the shim members ("Shim.member") it ran in order,
-        type helpers ("btp_...") left out, only the owner shim's when an owner is named;
-        what the call returned, or the exception of a type in `catch` that it raised."""
+        only the owner shim's when an owner is named, type helpers ("btp_...") left out
+        unless `helpers` is true; what the call returned, or the exception of a type in
+        `catch` that it raised."""
         self._take()
         self._switch(1)
         try:
@@ -261,7 +262,7 @@ class ShimTrace(HandleAccounting):
         finally:
             self._switch(0)
         members = [m for m in self._take()
-                   if ".btp_" not in m and (owner is None or m.startswith(owner + "."))]
+                   if (helpers or ".btp_" not in m) and (owner is None or m.startswith(owner + "."))]
         return members, outcome
 
 

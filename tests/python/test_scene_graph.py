@@ -13,7 +13,7 @@ import support
 
 
 def setUpModule():
-    global orbyte, animation, deformers, vestrel, hooks, probe, trace_on, take_trace, attach_entity
+    global orbyte, animation, deformers, vestrel, hooks, probe, attach_entity
     global key_value, type_test_refused, silent_indexer
     import zorvik.orbyte as orbyte
     animation = orbyte.animation
@@ -22,8 +22,6 @@ def setUpModule():
     import _orbyte_testing as hooks
     hooks.join_runtime()
     probe = support.Probe()
-    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-    take_trace = probe.function("TakeTrace", ctypes.py_object)
     attach_entity = probe.function("AttachProbeEntity", None, ctypes.c_void_p)
     key_value = probe.function("ProbeKeyValue", ctypes.c_double, ctypes.c_void_p)
     type_test_refused = probe.function("SetTypeTestRefused", None, ctypes.c_int)
@@ -49,26 +47,7 @@ def single(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
-class SceneCase(support.HandleAccounting):
-    """Handle accounting with call tracing switched off after every test, and the shim
-    members a call ran."""
-
-    def reset_probe(self):
-        trace_on(0)
-        take_trace()
-
-    def ran(self, call):
-        """The shim members a call ran (type helpers left out), and its result."""
-        take_trace()
-        trace_on(1)
-        try:
-            result = call()
-        finally:
-            trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m], result
-
-
-class OverloadResolution(SceneCase):
+class OverloadResolution(support.ShimTrace):
     """Overloads are tried in declaration order; the first that parses runs."""
 
     def check(self, cases):
@@ -216,7 +195,7 @@ class OverloadResolution(SceneCase):
             seq.add(1.0, 2.0, 1)            # a plain integer is no interpolation
 
 
-class SceneTree(SceneCase):
+class SceneTree(support.ShimTrace):
     def build(self):
         scene = orbyte.Scene()
         root = scene.root_node
@@ -408,7 +387,7 @@ class SceneTree(SceneCase):
             self.assertNotIsInstance(made, BaseException)
 
 
-class OptionalValues(SceneCase):
+class OptionalValues(support.ShimTrace):
     def test_optional_properties_set_read_and_cleared(self):
         info = orbyte.AssetInfo()
         cases = [("coordinate_system", orbyte.CoordinateSystem.LEFT_HANDED),
@@ -446,7 +425,7 @@ class OptionalValues(SceneCase):
             orbyte.AxisSystem.from_asset_info(None)
 
 
-class Animation(SceneCase):
+class Animation(support.ShimTrace):
     def test_key_frames_keep_time_value_and_interpolation(self):
         seq = animation.KeyframeSequence("x")
         seq.add(2.0, 20.0)
@@ -546,7 +525,7 @@ class Animation(SceneCase):
             animation.AnimationChannel()
 
 
-class DeformersAndBones(SceneCase):
+class DeformersAndBones(support.ShimTrace):
     def test_bone_weights_and_indexer(self):
         bone = deformers.Bone("b")
         bone.set_weight(2, 0.5)                 # grows the weights with zeros
@@ -633,7 +612,7 @@ class DeformersAndBones(SceneCase):
         self.assertEqual(members, ["MorphTargetChannel.getsa_DefaultWeight"] * 2)
 
 
-class MaterialsAndMorphTargets(SceneCase):
+class MaterialsAndMorphTargets(support.ShimTrace):
     """The members over materials and shapes, whose own types are declared without members
     yet; their objects come from the stand-in."""
 
@@ -681,7 +660,7 @@ class MaterialsAndMorphTargets(SceneCase):
             channel.set_weight(first, 1)  # an int is no float
 
 
-class PosesAndTransforms(SceneCase):
+class PosesAndTransforms(support.ShimTrace):
     def test_pose_and_bone_pose(self):
         pose = orbyte.Pose("p")
         self.assertIs(pose.pose_type, orbyte.PoseType.BIND_POSE)
@@ -717,7 +696,7 @@ class PosesAndTransforms(SceneCase):
             self.assertEqual(str(caught.exception), "type has no available constructor")
 
 
-class ConverterTypeTest(SceneCase):
+class ConverterTypeTest(support.ShimTrace):
     def test_a_failing_type_test_raises_its_own_error(self):
         node = orbyte.Node("n")
         stranger = orbyte.Z3DObject("z")

@@ -18,16 +18,13 @@ REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 
 
 def setUpModule():
-    global orbyte, probe, trace_on, take_trace
+    global orbyte, probe
     import zorvik.orbyte as orbyte_module
     import _orbyte_testing
 
     orbyte = orbyte_module
     _orbyte_testing.join_runtime()
     probe = support.Probe()
-    import ctypes
-    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-    take_trace = probe.function("TakeTrace", ctypes.py_object)
 
 
 def missing(name):
@@ -99,23 +96,9 @@ class ListArguments(support.HandleAccounting):
         del live, prop
 
 
-class SceneFilesWithFormats(support.HandleAccounting):
+class SceneFilesWithFormats(support.ShimTrace):
     """Opening and saving with a format or options: every overload of the two sets
     reaches its own shim member."""
-
-    def reset_probe(self):
-        trace_on(0)
-        take_trace()
-
-    def ran(self, call):
-        take_trace()
-        trace_on(1)
-        try:
-            with self.assertRaises(RuntimeError) as caught:
-                call()
-        finally:
-            trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m], str(caught.exception)
 
     def test_each_overload_runs_its_member(self):
         import io
@@ -139,8 +122,10 @@ class SceneFilesWithFormats(support.HandleAccounting):
         ]
         for label, call, member in cases:
             with self.subTest(label):
-                members, text = self.ran(call)
+                members, error = self.ran(call, catch=RuntimeError)
+                self.assertIsInstance(error, RuntimeError)
                 self.assertEqual(members[:1], [member])
+                text = str(error)
                 # the stand-in writes none of these formats and opens no missing file
                 cause = "System.IO.DirectoryNotFoundException" if "Open" in member else "System.NotSupportedException"
                 self.assertTrue(text.startswith("Proxy error(%s): " % cause), text)

@@ -96,33 +96,15 @@ def managed_source(tag, items, mode):
     return hooks.seal_wrap(fn(list(items), mode, -1), type_)
 
 
-class CollectionArguments(support.HandleAccounting):
+class CollectionArguments(support.ShimTrace):
     """IList<T> and IEnumerable<T> arguments, int[][] results and out arrays of the polygon
     tools, the UV element and the triangle mesh: each call reaches its own shim member,
     which reads a Python collection through the element's typed callbacks."""
 
-    def setUp(self):
-        super(CollectionArguments, self).setUp()
-        import ctypes
-        self.trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-        self.take_trace = probe.function("TakeTrace", ctypes.py_object)
-
-    def reset_probe(self):
-        self.trace_on(0)
-        self.take_trace()
-
-    def ran(self, call, owner):
-        """The members of the owner's shim a call ran (type helpers left out), and its error text."""
-        self.take_trace()
-        self.trace_on(1)
-        try:
-            call()
-            error = None
-        except RuntimeError as x:
-            error = str(x)
-        finally:
-            self.trace_on(0)
-        return [m for m in self.take_trace() if m.startswith(owner + ".") and ".btp_" not in m], error
+    def traced(self, call, owner):
+        """The owner's shim members a call ran, and the text of the RuntimeError it raised (None for none)."""
+        members, outcome = self.ran(call, owner, catch=RuntimeError)
+        return members, str(outcome) if isinstance(outcome, RuntimeError) else None
 
     def test_polygon_tools_dispatch_on_their_collections(self):
         e, u = orbyte.entities, orbyte.utilities
@@ -160,7 +142,7 @@ class CollectionArguments(support.HandleAccounting):
         ]
         for label, call, member, error in cases:
             with self.subTest(label):
-                self.assertEqual(self.ran(call, "PolygonModifier"), (["PolygonModifier." + member], error))
+                self.assertEqual(self.traced(call, "PolygonModifier"), (["PolygonModifier." + member], error))
 
     def test_uv_coordinates_are_added_from_any_iterable(self):
         e, u = orbyte.entities, orbyte.utilities
@@ -170,17 +152,17 @@ class CollectionArguments(support.HandleAccounting):
         element.add_data(u.Vector2(float(i), 0.5) for i in range(2))
         # a managed array of Vector3 is no enumerable of Vector2: the second overload takes it
         normals = managed_source("A8761733", [u.Vector3(5.0, 6.0, 7.0)], 5)
-        members, _ = self.ran(lambda: element.add_data(normals), "VertexElementUV")
+        members, _ = self.traced(lambda: element.add_data(normals), "VertexElementUV")
         self.assertEqual(members, ["VertexElementUV.call_001_AddData"])
         self.assertEqual(list(element.data), [u.Vector4(1.0, 2.0, 0.0, 1.0), u.Vector4(3.0, 4.0, 0.0, 1.0),
                                               u.Vector4(0.0, 0.5, 0.0, 1.0), u.Vector4(1.0, 0.5, 0.0, 1.0),
                                               u.Vector4(5.0, 6.0, 7.0, 1.0)])
         # a Python list always selects the Vector2 overload, whatever its items
-        self.assertEqual(self.ran(lambda: element.add_data([u.Vector3()]), "VertexElementUV"), (
+        self.assertEqual(self.traced(lambda: element.add_data([u.Vector3()]), "VertexElementUV"), (
             ["VertexElementUV.call_000_AddData"], "Proxy error(Zorvik.Tesmar.Interop.PythonException): TypeError: "
             "can't build Vector2 value from 'zorvik.orbyte.utilities.Vector3'"))
         # None passes a null enumerable, which the element refuses
-        members, error = self.ran(lambda: element.add_data(None), "VertexElementUV")
+        members, error = self.traced(lambda: element.add_data(None), "VertexElementUV")
         self.assertEqual(members, ["VertexElementUV.call_000_AddData"])
         self.assertIn("System.ArgumentNullException", error)
         # a managed list of another element type is refused by both overloads
@@ -208,7 +190,7 @@ class CollectionArguments(support.HandleAccounting):
         self.assertEqual(list(result[0]), [0, 1, 2, 2, 1, 3])
         self.assertEqual(result[1], "second")
         # the unsigned 16-bit overload runs for every list
-        self.assertEqual(self.ran(lambda: mesh.indices_to_array([]), "TriMesh"),
+        self.assertEqual(self.traced(lambda: mesh.indices_to_array([]), "TriMesh"),
                          (["TriMesh.call_000_IndicesToArray"], None))
         # a failing call leaves the list as it was
         unchanged = [None]

@@ -95,22 +95,10 @@ class RenderResourceMembers(support.HandleAccounting):
                 del entity, key
 
 
-class BufferLoading(support.HandleAccounting):
+class BufferLoading(support.ShimTrace):
     """`load_data` of the derived buffers: their own overloads, then the byte overload of
     IBuffer run on the derived object; told apart by the shim call trace and by the
     stand-in buffer's record of its loads (its string form)."""
-
-    def ran(self, call):
-        import ctypes
-        trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-        take_trace = probe.function("TakeTrace", ctypes.py_object)
-        take_trace()
-        trace_on(1)
-        try:
-            self.assertIsNone(call())
-        finally:
-            trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m][:1]
 
     def managed_array(self, tag, items):
         """A managed array of the element tag, behind a plain wrapper."""
@@ -164,7 +152,8 @@ class BufferLoading(support.HandleAccounting):
             with self.subTest(label):
                 buffer = {"index": factory.create_index_buffer, "vertex": lambda: factory.create_vertex_buffer(None),
                           "uniform": lambda: factory.create_uniform_buffer(8)}[kind]()
-                self.assertEqual(self.ran(lambda: load(buffer)), [member])
+                members, result = self.ran(lambda: load(buffer))
+                self.assertEqual((members[:1], result), ([member], None))
                 self.assertEqual(str(buffer).split(": ", 1)[1], record)
                 self.assertEqual((buffer.size, buffer.count) if kind == "index" else buffer.size, sizes)
                 del buffer

@@ -4,7 +4,6 @@ one member each (test_declared_types.py): static fields, results of the declared
 iteration, refused values, overloads, disposal, the scene rendering through its five
 overloads and the converters each type needs (what a refused base member or enumerable
 makes invalid: test_declared_types.py)."""
-import ctypes
 import os
 import re
 import shutil
@@ -18,23 +17,19 @@ import test_declared_types as declared
 
 orbyte = None
 probe = None
-trace_on = None
-take_trace = None
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def setUpModule():
-    global orbyte, probe, trace_on, take_trace
+    global orbyte, probe
     declared.setUpModule()  # its makers make the instances used here
     orbyte, probe = declared.orbyte, declared.probe
-    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-    take_trace = probe.function("TakeTrace", ctypes.py_object)
 
 
 make = declared.make
 
 
-class ShadingTypeTests(support.HandleAccounting):
+class ShadingTypeTests(support.ShimTrace):
     def test_static_fields_are_installed_and_ask_the_stand_in(self):
         s = orbyte.shading
         cases = [
@@ -49,14 +44,9 @@ class ShadingTypeTests(support.HandleAccounting):
                     member = "".join(word.capitalize() for word in name.split("_"))
                     # read on the type, on a derived type and on an instance alike, each read asking the stand-in
                     for reader in (type_, s.PhongMaterial if owner == "Material" else s.PbrSpecularMaterial()):
-                        take_trace()
-                        trace_on(1)
-                        try:
-                            self.assertEqual(getattr(reader, name), text)
-                            self.assertEqual(getattr(reader, name), text)
-                        finally:
-                            trace_on(0)
-                        self.assertEqual(take_trace().count("%s.getsa_%s" % (owner, member)), 2)
+                        members, read = self.ran(lambda: (getattr(reader, name), getattr(reader, name)))
+                        self.assertEqual(read, (text, text))
+                        self.assertEqual(members.count("%s.getsa_%s" % (owner, member)), 2)
         self.assertFalse(hasattr(s.PbrMaterial, "MAP_SPECULAR_GLOSSINESS"))
 
     def test_results_are_wrappers_of_the_declared_type(self):
@@ -132,22 +122,9 @@ class ShadingTypeTests(support.HandleAccounting):
         del mapping, entered
 
 
-class SceneRender(support.HandleAccounting):
+class SceneRender(support.ShimTrace):
     """Rendering a scene: every overload of the set reaches its own shim member and draws
     (an empty scene: the background only) into its file or bitmap."""
-
-    def reset_probe(self):
-        trace_on(0)
-        take_trace()
-
-    def ran(self, call):
-        take_trace()
-        trace_on(1)
-        try:
-            self.assertIsNone(call())
-        finally:
-            trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m]
 
     def test_each_overload_runs_its_member(self):
         o = orbyte
@@ -189,7 +166,8 @@ class SceneRender(support.HandleAccounting):
         ]
         for label, call, member, result, expected in cases:
             with self.subTest(label):
-                self.assertEqual(self.ran(call)[:1], [member])
+                members, rendered = self.ran(call)
+                self.assertEqual((members[:1], rendered), ([member], None))
                 self.assertEqual(result(), expected)
         # a raw file is told from a PNG by its first bytes, whatever its name
         with open(path("c.img"), "rb") as raw, open(path("b"), "rb") as png:
