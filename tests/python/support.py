@@ -310,12 +310,14 @@ class RawFile(io.RawIOBase):
         elif self.times is None or self.times > 0:
             if self.times is not None:
                 self.times -= 1
-            self._failed(LookupError(self.DISK_GONE))
+            self._failing()
+            raise LookupError(self.DISK_GONE)
 
-    def _failed(self, error):
+    def _failing(self):
+        # the error is raised by the caller: one held in a local here would make a
+        # cycle with its traceback, keeping the file alive until a collection
         if self.first_failure is None:
             self.first_failure = len(self.calls) - 1
-        raise error
 
     def calls_after_failure(self):
         """The calls made after the first that failed."""
@@ -348,7 +350,8 @@ class RawFile(io.RawIOBase):
         self._enter("write")
         n = self._size(b)
         if self.room is not None and self.written + n > self.room:
-            self._failed(OSError(errno.ENOSPC, self.DISK_FULL))
+            self._failing()
+            raise OSError(errno.ENOSPC, self.DISK_FULL)
         self.newlines += sum(1 for i in range(n) if b[i] == 10)
         if self.pos > len(self.data):
             self.data.extend(bytes(self.pos - len(self.data)))
