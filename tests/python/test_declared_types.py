@@ -13,7 +13,6 @@ each answers)."""
 import ctypes
 import gc
 import os
-import sys
 import tempfile
 import types
 import unittest
@@ -22,7 +21,6 @@ import support
 
 orbyte = None
 probe = None
-REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PY_TPFLAGS_HEAPTYPE = 1 << 9
 PY_TYPE_FLAGS_BASETYPE = 1 << 10
 NO_CONSTRUCTOR = "type has no available constructor"
@@ -58,14 +56,8 @@ def split(path):
 
 def declared():
     """The api/ declarations of every type but the enumerations, by path."""
-    sys.path.insert(0, os.path.join(REPOSITORY, "codegen"))
-    try:
-        import api_model
-    finally:
-        sys.path.pop(0)
-    loaded, _ = api_model.load(os.path.join(REPOSITORY, "api"))
     return {(decl.submodule + "." if decl.submodule else "") + decl.qualified_name: decl
-            for decl in loaded if decl.kind != "enum"}
+            for decl in support.api_declarations() if decl.kind != "enum"}
 
 
 def type_name(managed_type):
