@@ -549,7 +549,8 @@ def shading_rows():
     s = orbyte.shading
     return [
         ("shading.Material", "Z3DObject", Stand("Shading.PhongMaterial"), [(textured, (None, True))]),
-        ("shading.TextureSlot", None, Stand("Shading.TextureSlot"), [(lambda x: (x.slot_name, x.texture), (None, None))]),
+        ("shading.TextureSlot", None, Made(lambda type_: next(iter(textured_material()))), [
+            (lambda x: (x.slot_name, x.texture.name), ("Bump", "t"))]),
         ("shading.ShaderTechnique", None, New(), [
             (lambda x: x.add_binding("a", None),
              refused("ArgumentNullException", "Value cannot be null. (Parameter 'shader_parameter')"))]),
@@ -585,6 +586,13 @@ def a_holder():
 
 def a_property():
     return a_holder().find_property("p")
+
+
+def textured_material():
+    """A material with one texture, "t" in the slot "Bump": the one slot it iterates."""
+    material = orbyte.shading.PhongMaterial("p")
+    material.set_texture("Bump", orbyte.shading.Texture("t"))
+    return material
 
 
 def textured(material):
