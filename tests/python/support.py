@@ -1,5 +1,6 @@
 """Shared helpers of the Python suite: the staged folders, child interpreters and the managed probe."""
 import ctypes
+import errno
 import gc
 import glob
 import io
@@ -10,6 +11,7 @@ import sys
 import unittest
 
 STAGE = os.environ.get("ORBYTE_STAGE_DIR", "")
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ASSEMBLY = b"WrpInterop.Zorvik.Orbyte"
 PROBE = b"Zorvik.Tesmar.Testing.Probe"
 ROOT_IMPORT_ERROR = "One or more errors occurred while loading the module 'zorvik.orbyte' (%d)"
@@ -215,3 +217,209 @@ def vanishing(base, args, hook):
         return source
 
     return make
+
+
+def api_declarations():
+    """Every declaration of the api/ description, as the generator reads it."""
+    sys.path.insert(0, os.path.join(REPOSITORY, "codegen"))
+    try:
+        import api_model
+    finally:
+        sys.path.pop(0)
+    loaded, _ = api_model.load(os.path.join(REPOSITORY, "api"))
+    return loaded
+
+
+class ShimTrace(HandleAccounting):
+    """Handle accounting for tests that read which shim members a call ran, from the
+    stand-in's call trace; the trace is off and empty again before each handle check."""
+
+    _switch = None
+    _take = None
+
+    def setUp(self):
+        super(ShimTrace, self).setUp()
+        if ShimTrace._take is None:
+            ShimTrace._switch = self._probe.function("SetTraceCalls", None, ctypes.c_int)
+            ShimTrace._take = self._probe.function("TakeTrace", ctypes.py_object)
+
+    def reset_probe(self):
+        self._switch(0)
+        self._take()
+
+    def ran(self, call, owner=None, catch=(), helpers=False):
+        """(members, outcome) of one call: the shim members ("Shim.member") it ran in order,
+        only the owner shim's when an owner is named, type helpers ("btp_...") left out
+        unless `helpers` is true; what the call returned, or the exception of a type in
+        `catch` that it raised."""
+        self._take()
+        self._switch(1)
+        try:
+            outcome = call()
+        except catch as error:
+            # without its frames, which would hold the call's wrappers
+            outcome = error.with_traceback(None)
+        finally:
+            self._switch(0)
+        members = [m for m in self._take()
+                   if (helpers or ".btp_" not in m) and (owner is None or m.startswith(owner + "."))]
+        return members, outcome
+
+
+class RawFile(io.RawIOBase):
+    """A raw file over a bytearray, its methods written as everyday raw files are: for the
+    buffers the interpreter's own streams pass, which are memoryviews (`len(b)`, `b[i]`,
+    `b[:n] = data`).
+
+    step: a read or write moves at most this many bytes.
+    room: writes take this many bytes in all; the write that would pass it takes nothing
+        and fails as a full disk does (OSError ENOSPC).
+    fail, after, times: the method named `fail` raises LookupError("the disk is gone")
+        after `after` calls that work, `times` times (None: every later call).
+    seekable: False makes it a file that cannot seek (`tell` still answers).
+    keep: every buffer it is given, and a memoryview of it, is kept past the call (`kept`).
+
+    `calls` names its method calls in order (readinto, write, seek, tell, truncate, flush),
+    failed ones too; `newlines` counts the newline bytes written, read item by item."""
+
+    DISK_GONE = "the disk is gone"
+    DISK_FULL = "the disk is full"
+
+    def __init__(self, data=b"", step=None, room=None, fail=None, after=0, times=None, seekable=True, keep=False):
+        super(RawFile, self).__init__()
+        self.data = bytearray(data)
+        self.pos = 0
+        self.step = step
+        self.room = room
+        self.fail = fail
+        self.after = after
+        self.times = times
+        self._seekable = seekable
+        self.kept = [] if keep else None
+        self.calls = []
+        self.first_failure = None
+        self.written = 0
+        self.newlines = 0
+
+    def _enter(self, name):
+        self.calls.append(name)
+        if name != self.fail:
+            return
+        if self.after > 0:
+            self.after -= 1
+        elif self.times is None or self.times > 0:
+            if self.times is not None:
+                self.times -= 1
+            self._failing()
+            raise LookupError(self.DISK_GONE)
+
+    def _failing(self):
+        # the error is raised by the caller: one held in a local here would make a
+        # cycle with its traceback, keeping the file alive until a collection
+        if self.first_failure is None:
+            self.first_failure = len(self.calls) - 1
+
+    def calls_after_failure(self):
+        """The calls made after the first that failed."""
+        return [] if self.first_failure is None else self.calls[self.first_failure + 1:]
+
+    def _size(self, b):
+        if self.kept is not None:
+            self.kept.append((b, memoryview(b)))
+        return len(b) if self.step is None else min(len(b), self.step)
+
+    def readable(self):
+        return True
+
+    def writable(self):
+        return True
+
+    def seekable(self):
+        return self._seekable
+
+    def readinto(self, b):
+        self._checkClosed()
+        self._enter("readinto")
+        chunk = self.data[self.pos:self.pos + self._size(b)]
+        b[:len(chunk)] = chunk
+        self.pos += len(chunk)
+        return len(chunk)
+
+    def write(self, b):
+        self._checkClosed()
+        self._enter("write")
+        n = self._size(b)
+        if self.room is not None and self.written + n > self.room:
+            self._failing()
+            raise OSError(errno.ENOSPC, self.DISK_FULL)
+        self.newlines += sum(1 for i in range(n) if b[i] == 10)
+        if self.pos > len(self.data):
+            self.data.extend(bytes(self.pos - len(self.data)))
+        self.data[self.pos:self.pos + n] = b[:n]
+        self.pos += n
+        self.written += n
+        return n
+
+    def seek(self, offset, whence=0):
+        self._checkClosed()
+        self._enter("seek")
+        if not self._seekable:
+            raise io.UnsupportedOperation("seek")
+        position = [offset, self.pos + offset, len(self.data) + offset][whence]
+        if position < 0:
+            raise ValueError("negative seek position %d" % position)
+        self.pos = position
+        return self.pos
+
+    def tell(self):
+        self._checkClosed()
+        self._enter("tell")
+        return self.pos
+
+    def truncate(self, size=None):
+        self._checkClosed()
+        self._enter("truncate")
+        del self.data[self.pos if size is None else size:]
+        return len(self.data)
+
+    def flush(self):
+        self._enter("flush")
+        super(RawFile, self).flush()
+
+    def getvalue(self):
+        return bytes(self.data)
+
+
+# Reaches each type a list names, in a child whose stand-in refuses one shim member, and
+# prints what each reach raised: [its TypeError's text, its cause's text or None], or None.
+REFUSAL_CHILD = r"""
+import json, os
+import zorvik.orbyte as orbyte
+def find(path):
+    found = orbyte
+    for part in path.replace("+", ".").split("."):
+        found = getattr(found, part)
+    return found
+def outcome(path, how, arguments):
+    try:
+        if how == "new":
+            find(path)(*arguments)
+        elif how == "read":
+            find(path)
+        else:
+            getattr(find(path), how)(*arguments)
+    except TypeError as error:
+        cause = error.__cause__
+        return [str(error), str(cause) if cause is not None else None]
+    return None
+print(json.dumps([outcome(*reach) for reach in json.loads(os.environ["ORBYTE_TEST_REACHES"])]))
+"""
+
+
+def refusal_outcomes(testcase, shim, member, code, reaches):
+    """{path: outcome} of each reach (path under zorvik.orbyte, how: "new" calls it, "read"
+    reads it, another word calls the helper of that name; arguments) in a child interpreter
+    whose stand-in refuses the shim member with the code."""
+    outcomes = run_child_json(testcase, REFUSAL_CHILD, {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, code),
+                                                        "ORBYTE_TEST_REACHES": json.dumps(reaches)})
+    return dict(zip([path for path, _, _ in reaches], outcomes))

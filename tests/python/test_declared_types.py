@@ -4,7 +4,8 @@ of a managed class or interface, a value type, or an interface Python classes im
 constructible exactly when it has a public constructor, answering `_type_of` with its
 managed type; an instance is assignable and casts to the type and releases each managed
 handle once, and its members reach the stand-in's model (which answers plain data and
-refuses what it cannot do).
+refuses what it cannot do). A shim member the runtime refuses makes its type invalid, and
+exactly the types depending on it.
 
 One row per type: (path under zorvik.orbyte with "+" before a nested type's name, Python
 base path or None for object, how an instance is made, the uses of members on it with what
@@ -12,7 +13,6 @@ each answers)."""
 import ctypes
 import gc
 import os
-import sys
 import tempfile
 import types
 import unittest
@@ -21,7 +21,6 @@ import support
 
 orbyte = None
 probe = None
-REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PY_TPFLAGS_HEAPTYPE = 1 << 9
 PY_TYPE_FLAGS_BASETYPE = 1 << 10
 NO_CONSTRUCTOR = "type has no available constructor"
@@ -57,14 +56,8 @@ def split(path):
 
 def declared():
     """The api/ declarations of every type but the enumerations, by path."""
-    sys.path.insert(0, os.path.join(REPOSITORY, "codegen"))
-    try:
-        import api_model
-    finally:
-        sys.path.pop(0)
-    loaded, _ = api_model.load(os.path.join(REPOSITORY, "api"))
     return {(decl.submodule + "." if decl.submodule else "") + decl.qualified_name: decl
-            for decl in loaded if decl.kind != "enum"}
+            for decl in support.api_declarations() if decl.kind != "enum"}
 
 
 def type_name(managed_type):
@@ -156,6 +149,32 @@ def round_trip(made, name, value):
     return getattr(made, name)
 
 
+def replaced(made, name, value):
+    """A property's value, then whether it reads back the value set: the same managed object."""
+    before = getattr(made, name)
+    return before, round_trip(made, name, value) == value
+
+
+def cleared(element, payload=None):
+    """The index list set (after the payload, which these elements read back through no
+    member), then after `clear`, which empties both."""
+    if payload is not None:
+        element.set_data(payload)
+    element.set_indices([1, 0])
+    before = list(element.indices)
+    element.clear()
+    return before, list(element.indices)
+
+
+def attached(made, holder):
+    """What the type's from_address finds for None and for the holder, then whether it finds
+    the instance once it is attached to the holder."""
+    find = type(made).from_address
+    before = find(None), find(holder)
+    made.attach(holder)
+    return before + (find(holder) == made,)
+
+
 def extent(profile):
     found = profile.get_extent()
     return found.x, found.y
@@ -203,9 +222,6 @@ def formats_rows():
     vector = o.utilities.Vector3(1.0, 2.0, 3.0)
     sm = "formats.gltf.StructuralMetadata"
 
-    def new_class(name):
-        return s.ClassType(name, None, None, None)
-
     def colours():
         return s.EnumType("colours", [])
 
@@ -215,33 +231,35 @@ def formats_rows():
             (lambda x: str(type(x).detect("x.obj")), "WavefrontOBJ"),
             (lambda x: str(type(x).GLTF2), "GLTF2"),
             (lambda x: type(type(x).formats).__name__, "_IListWrapper_F77919C5")]),
+        # a bare format type has no extension, the one of a field has its own
         ("FileFormatType", None, Stand("FileFormatType"), [
-            (lambda x: str(type(x).COLLADA), "COLLADA"), (lambda x: x.extension, None)]),
+            (lambda x: str(type(x).COLLADA), "COLLADA"),
+            (lambda x: (x.extension, type(x).WAVEFRONT_OBJ.extension), (None, ".obj"))]),
         ("formats.IOConfig", None, Stand("Formats.ObjLoadOptions"), [
-            (lambda x: str(f.ObjLoadOptions().file_format), "WavefrontOBJ"),
-            (lambda x: round_trip(f.ObjLoadOptions(), "file_name", "a.obj"), "a.obj"),
-            (lambda x: round_trip(f.AmfSaveOptions(), "encoding", None), None)]),
+            (lambda x: str(x.file_format), "WavefrontOBJ"),
+            (lambda x: round_trip(x, "file_name", "a.obj"), "a.obj"),
+            (lambda x: (round_trip(x, "encoding", "utf-8"), round_trip(x, "encoding", None)), ("utf-8", None))]),
         ("formats.LoadOptions", "formats.IOConfig", Stand("Formats.GltfLoadOptions"), []),
         ("formats.SaveOptions", "formats.IOConfig", Stand("Formats.AmfSaveOptions"), [
-            (lambda x: round_trip(f.AmfSaveOptions(), "export_textures", True), True)]),
+            (lambda x: round_trip(x, "export_textures", True), True)]),
         (sm, None, New(), [
             (lambda x: type(x.property_tables).__name__, "_ListWrapper_B1D1E244"),
             (lambda x: x.create_class("c").name, "c"),
-            (lambda x: type(x).from_address(None), None)]),
+            (lambda x: attached(x, o.Scene()), (None, None, True))]),
         (sm + "+ClassType", None, New("c", "C", "", []), [
-            (lambda x: new_class("c").name, "c"),
-            (lambda x: new_class("c").add_property("p", o.Scene).name, "p")]),
+            (lambda x: x.name, "c"),
+            (lambda x: (x.add_property("p", o.Scene).name, [p.name for p in x.properties]), ("p", ["p"]))]),
         (sm + "+EnumType", None, New("e", None), [
-            (lambda x: type(colours().values).__name__, "_IListWrapper_289FE3BD"),
-            (lambda x: colours().add_value("red", 1).value, 1)]),
-        (sm + "+EnumValue", None, New("v", 2), [(lambda x: s.EnumValue("minus", -1).value, -1)]),
-        (sm + "+Property", None, New("p", o.Scene), [
-            (lambda x: s.Property("n", "", "", colours(), True, None).enum_type.name, "colours"),
-            (lambda x: round_trip(s.Property("n", o.Scene), "count", 3), 3)]),
+            (lambda x: type(x.values).__name__, "_IListWrapper_289FE3BD"),
+            (lambda x: (x.add_value("red", 1).value, [v.name for v in x.values]), (1, ["red"]))]),
+        (sm + "+EnumValue", None, New("minus", -1), [(lambda x: (x.name, x.value), ("minus", -1))]),
+        (sm + "+Property", None, New("n", "", "", colours, True, None), [
+            (lambda x: x.enum_type.name, "colours"),
+            (lambda x: round_trip(x, "count", 3), 3)]),
         (sm + "+PropertyTable", None, New("t", None), [
             (lambda x: x.name, "t"),
             (lambda x: x.get_value("x"), fails("System.Collections.Generic.KeyNotFoundException")),
-            (lambda x: type(x).from_address(o.entities.VertexElementUserData()), None),
+            (lambda x: attached(x, o.entities.VertexElementUserData()), (None, None, True)),
             (lambda x: x.attach(None), fails("System.ArgumentNullException"))]),
         ("formats.PdfFormat", "FileFormat", Stand("Formats.PdfFormat"), [
             (lambda x: x.extract_scene(missing("a.pdf")), fails("System.IO.DirectoryNotFoundException"))]),
@@ -254,25 +272,31 @@ def formats_rows():
         ("formats.Microsoft3MFFormat", "FileFormat", Stand("Formats.Microsoft3MFFormat"), [
             (lambda x: x.get_object_type(o.Node()), "model")]),
     ]
-    makers = {"FbxLoadOptions": New(), "RvmLoadOptions": New(), "XLoadOptions": New(ascii_),
-              "FbxSaveOptions": New(None), "GltfSaveOptions": New(ascii_)}
+    def file_format():
+        return o.FileFormat._cast_as(stand_in("FileFormat", o.FileFormat))[1]
+
+    axes = o.AxisSystem(o.CoordinateSystem.LEFT_HANDED, o.Axis.Z_AXIS)
+    makers = {"FbxLoadOptions": New(), "RvmLoadOptions": New(binary), "StlLoadOptions": New(ascii_),
+              "XLoadOptions": New(ascii_), "FbxSaveOptions": New(None), "GltfSaveOptions": New(file_format),
+              "PlySaveOptions": New(ascii_), "UsdSaveOptions": New(None)}
     uses = {
         "ObjLoadOptions": [(stored("scale", 2.5), 2.5)],
         "PdfLoadOptions": [(stored("password", b"pw"), bytearray(b"pw"))],
-        "RvmLoadOptions": [(lambda x: round_trip(f.RvmLoadOptions(binary), "attribute_prefix", "a:"), "a:")],
-        "StlLoadOptions": [(lambda x: round_trip(f.StlLoadOptions(ascii_), "recalculate_normal", True), True)],
-        "FbxSaveOptions": [(lambda x: round_trip(f.FbxSaveOptions(binary), "fold_repeated_curve_data", None),
-                            None)],
-        "GltfSaveOptions": [(lambda x: round_trip(f.GltfSaveOptions(o.FileFormat._cast_as(stand_in(
-            "FileFormat", o.FileFormat))[1]), "fallback_normal", vector), vector)],
+        "RvmLoadOptions": [(stored("attribute_prefix", "a:"), "a:")],
+        "StlLoadOptions": [(stored("recalculate_normal", True), True)],
+        # an optional bool takes None back
+        "FbxSaveOptions": [(lambda x: (round_trip(x, "fold_repeated_curve_data", True),
+                                       round_trip(x, "fold_repeated_curve_data", None)), (True, None))],
+        "GltfSaveOptions": [(stored("fallback_normal", vector), vector)],
         "DracoSaveOptions": [(stored("compression_level", f.DracoCompressionLevel.OPTIMAL),
                               f.DracoCompressionLevel.OPTIMAL)],
         "Html5SaveOptions": [(stored("look_at", vector), vector)],
         "PdfSaveOptions": [(stored("lighting_scheme", f.PdfLightingScheme.CAD), f.PdfLightingScheme.CAD)],
-        "PlySaveOptions": [(lambda x: round_trip(f.PlySaveOptions(ascii_), "flip_coordinate", True), True)],
-        "ObjSaveOptions": [(stored("axis_system", None), None)],
+        "PlySaveOptions": [(stored("flip_coordinate", True), True)],
+        "ObjSaveOptions": [(lambda x: (round_trip(x, "axis_system", axes) == axes, round_trip(x, "axis_system", None)),
+                            (True, None))],
         "Discreet3dsSaveOptions": [(stored("duplicated_name_counter_base", -7), -7)],
-        "UsdSaveOptions": [(lambda x: round_trip(f.UsdSaveOptions(None), "primitive_to_mesh", True), True)],
+        "UsdSaveOptions": [(stored("primitive_to_mesh", True), True)],
     }
     for base, names in (("formats.LoadOptions", LOAD_OPTIONS), ("formats.SaveOptions", SAVE_OPTIONS)):
         for name in names:
@@ -289,31 +313,37 @@ def mesh_rows():
     def kind(name):
         return [(lambda x: x.vertex_element_type, getattr(e.VertexElementType, name))]
 
+    # the builders of the row add to this mesh
+    built = e.Mesh()
+
+    def triangle(builder):
+        builder.begin()
+        for index in (2, 0, 1):
+            builder.add_vertex(index)
+        builder.end()
+        return [list(polygon) for polygon in built.polygons]
+
     return [
-        ("entities.Geometry", "Entity", New("g"), [(lambda x: round_trip(e.Geometry("g"), "cast_shadows", True), True)]),
-        ("entities.Mesh", "entities.Geometry", New(), [(lambda x: e.Mesh("m").is_manifold(), True)]),
+        ("entities.Geometry", "Entity", New("g"), [(lambda x: round_trip(x, "cast_shadows", True), True)]),
+        ("entities.Mesh", "entities.Geometry", New(), [(lambda x: x.is_manifold(), True)]),
         ("entities.PointCloud", "entities.Geometry", New("p"), [
-            (lambda x: round_trip(e.PointCloud(), "dimension", u.Vector2(1.0, 2.0)), u.Vector2(1.0, 2.0))]),
-        ("entities.TriMesh", "Entity", New("t", lambda: u.VertexDeclaration()), [
-            (lambda x: e.TriMesh("t", u.VertexDeclaration()).vertices_count, 0)]),
-        ("entities.PolygonBuilder", None, New(lambda: e.Mesh()), [(lambda x: e.PolygonBuilder(e.Mesh()).begin(), None)]),
+            (lambda x: round_trip(x, "dimension", u.Vector2(1.0, 2.0)), u.Vector2(1.0, 2.0))]),
+        ("entities.TriMesh", "Entity", New("t", lambda: u.VertexDeclaration()), [(lambda x: x.vertices_count, 0)]),
+        ("entities.PolygonBuilder", None, New(lambda: built), [(triangle, [[2, 0, 1]])]),
         ("entities.PolygonModifier", None, Stand("Entities.PolygonModifier"), [
-            (lambda x: len(e.PolygonModifier.generate_normal(e.Mesh()).data), 0)]),
+            (lambda x: len(type(x).generate_normal(e.Mesh()).data), 0)]),
         ("entities.VertexElement", None, Stand("Entities.VertexElement"), [
-            (lambda x: round_trip(made("VertexElement"), "name", "uv0"), "uv0")]),
+            (lambda x: round_trip(x, "name", "uv0"), "uv0")]),
         ("entities.VertexElementVector4", "entities.VertexElement", Stand("Entities.VertexElementVector4"), [
-            (lambda x: len(made("VertexElementVector4").data), 0)]),
+            (lambda x: len(x.data), 0)]),
         ("entities.VertexElementDoublesTemplate", "entities.VertexElement",
-         Stand("Entities.VertexElementDoublesTemplate"), [
-             (lambda x: made("VertexElementDoublesTemplate").set_data([0.5]), None)]),
+         Stand("Entities.VertexElementDoublesTemplate"), [(lambda x: cleared(x, [0.5]), ([1, 0], []))]),
         ("entities.VertexElementIntsTemplate", "entities.VertexElement", Stand("Entities.VertexElementIntsTemplate"), [
-            (lambda x: copied(made("VertexElementIntsTemplate"), made("VertexElementIntsTemplate")), [4, 5])]),
+            (lambda x: copied(x, made("VertexElementIntsTemplate")), [4, 5])]),
         ("entities.VertexElementBinormal", "entities.VertexElementVector4", New(), kind("BINORMAL")),
         ("entities.VertexElementEdgeCrease", "entities.VertexElementDoublesTemplate", New(), kind("EDGE_CREASE")),
-        ("entities.VertexElementHole", "entities.VertexElement", New(), [
-            (lambda x: e.VertexElementHole().set_data([True]), None)]),
-        ("entities.VertexElementMaterial", "entities.VertexElement", New(), [
-            (lambda x: e.VertexElementMaterial().clear(), None)]),
+        ("entities.VertexElementHole", "entities.VertexElement", New(), [(lambda x: cleared(x, [True]), ([1, 0], []))]),
+        ("entities.VertexElementMaterial", "entities.VertexElement", New(), [(cleared, ([1, 0], []))]),
         ("entities.VertexElementNormal", "entities.VertexElementVector4", New(), kind("NORMAL")),
         ("entities.VertexElementPolygonGroup", "entities.VertexElementIntsTemplate", New(), kind("POLYGON_GROUP")),
         ("entities.VertexElementSmoothingGroup", "entities.VertexElementIntsTemplate", New(),
@@ -322,11 +352,11 @@ def mesh_rows():
         ("entities.VertexElementTangent", "entities.VertexElementVector4", New(), kind("TANGENT")),
         ("entities.VertexElementUV", "entities.VertexElementVector4", New(lambda: e.TextureMapping.DIFFUSE), kind("UV")),
         ("entities.VertexElementUserData", "entities.VertexElement", New(), [
-            (lambda x: round_trip(e.VertexElementUserData(), "data", [1, "two"]), [1, "two"])]),
+            (lambda x: round_trip(x, "data", [1, "two"]), [1, "two"])]),
         ("entities.VertexElementVertexColor", "entities.VertexElementVector4", New(), kind("VERTEX_COLOR")),
         ("entities.VertexElementVertexCrease", "entities.VertexElementDoublesTemplate", New(), kind("VERTEX_CREASE")),
         ("entities.VertexElementVisibility", "entities.VertexElement", New(), [
-            (lambda x: e.VertexElementVisibility().clear(), None)]),
+            (lambda x: cleared(x, [False, True]), ([1, 0], []))]),
         ("entities.VertexElementWeight", "entities.VertexElementDoublesTemplate", New(), kind("WEIGHT")),
     ]
 
@@ -359,7 +389,8 @@ def parametric_rows():
         ("entities.NurbsCurve", "entities.Curve", New(), [
             (lambda x: x.evaluate_at(0.5),
              refused("InvalidOperationException", "a NURBS of degree 3 needs at least 4 control points, not 0"))]),
-        ("entities.TransformedCurve", "entities.Curve", New(), [(lambda x: x.basis_curve, None)]),
+        ("entities.TransformedCurve", "entities.Curve", New(), [
+            (lambda x: replaced(x, "basis_curve", circle()), (None, True))]),
         ("entities.TrimmedCurve", "entities.Curve", New(), [(lambda x: x.same_direction, False)]),
         ("entities.CompositeCurve", "entities.Curve", New(), [
             (add_segment, ("_ListWrapper_433D4525", "CompositeCurve+Segment", True, "Curve"))]),
@@ -373,7 +404,8 @@ def parametric_rows():
         ("entities.Skeleton", "Entity", New("s"), [(lambda x: x.size, 0.0)]),
         ("entities.LinearExtrusion", "Entity", New(), [
             (lambda x: x.to_mesh(), refused("InvalidOperationException", "the solid has no shape"))]),
-        ("entities.RevolvedAreaSolid", "Entity", New(), [(lambda x: x.shape, None)]),
+        ("entities.RevolvedAreaSolid", "Entity", New(), [
+            (lambda x: replaced(x, "shape", orbyte.profiles.CircleShape(1.0)), (None, True))]),
         ("entities.SweptAreaSolid", "Entity", New(), [
             (lambda x: x.to_mesh(), refused("InvalidOperationException", "the swept solid has no directrix"))]),
         ("entities.HalfSpace", "Entity", New(), [(lambda x: x.normal.x, 0.0)]),
@@ -425,13 +457,23 @@ def render_rows():
     def camera():
         return orbyte.entities.Camera("c")
 
+    def factory():
+        return r.Renderer.create_renderer().render_factory
+
+    def rendered(renderer):
+        """The renderer's target, then whether it is the window it rendered into last."""
+        before = renderer.render_target
+        window = renderer.render_factory.create_render_window(r.RenderParameters(True, 32, 24, 8), None)
+        renderer.render(window)
+        return before, renderer.render_target == window
+
     rgba = r.PixelFormat.R8G8B8A8
     return [
         # the renderer and what surrounds it, and the interfaces Python classes implement for it
         ("render.Renderer", None, Made(lambda type_: type_.create_renderer()), [
             (lambda x: (x.enable_shadows, type(x.render_stage).__name__, x.render_stage.name),
              (False, "RenderStage", "IDLE")),
-            (lambda x: x.render_target, None)]),
+            (rendered, (None, True))]),
         ("render.RenderFactory", None, stand("RenderFactory"), [
             (lambda x: x.create_texture_unit().type.name, "TEXTURE_2D"),
             (lambda x: str(x.create_index_buffer()), "IndexBuffer: "),
@@ -442,7 +484,8 @@ def render_rows():
         ("render.WindowHandle", None, stand("WindowHandle"), []),
         ("render.RendererVariableManager", None, stand("RendererVariableManager"), [
             (lambda x: x.world_time >= 0.0, True)]),
-        ("render.PostProcessing", "Z3DObject", stand("PostProcessing"), [(lambda x: x.input, None)]),
+        ("render.PostProcessing", "Z3DObject", stand("PostProcessing"), [
+            (lambda x: replaced(x, "input", stand("TextureUnit").make(r.ITextureUnit)), (None, True))]),
         ("render.TextureCodec", None, New(), [
             (lambda x: type(x).encode(r.TextureData(1, 1, r.PixelFormat.R8), io.BytesIO(), "no-such-format"),
              refused("NotSupportedException", "no registered encoder writes the format 'no-such-format'"))]),
@@ -456,7 +499,9 @@ def render_rows():
         # the size of a derived buffer goes through the shared getter to the IBuffer table
         ("render.IIndexBuffer", None, stand("IndexBuffer"), [
             (lambda x: (x.size, x.count, x.index_data_type.name), (0, 0, "INT16"))]),
-        ("render.IVertexBuffer", None, stand("VertexBuffer"), [(lambda x: x.vertex_declaration, None)]),
+        ("render.IVertexBuffer", None, Made(lambda type_: factory().create_vertex_buffer(declaration())), [
+            (lambda x: [field.semantic for field in x.vertex_declaration],
+             [orbyte.utilities.VertexFieldSemantic.POSITION])]),
         ("render.IPipeline", None, stand("Pipeline"), []),
         ("render.IDescriptorSet", None, stand("DescriptorSet"), [
             (lambda x: type(x.begin_update()).__name__, "DescriptorSetUpdater")]),
@@ -484,7 +529,8 @@ def render_rows():
             (lambda x: x.define_include("", "void f();"),
              refused("ArgumentException", "an include needs a file name (Parameter 'file_name')"))]),
         ("render.SPIRVSource", "render.ShaderSource", New(), [(lambda x: x.maximum_descriptor_sets, 0)]),
-        ("render.ShaderSet", None, New(), [(lambda x: x.lambert, None)]),
+        ("render.ShaderSet", None, New(), [
+            (lambda x: replaced(x, "lambert", stand("ShaderProgram").make(r.ShaderProgram)), (None, True))]),
         ("render.ShaderVariable", None, New("v"), [(lambda x: x.name, "v")]),
         ("render.EntityRenderer", None, New("key"), [
             (lambda x: (x.reset_scene_cache(), str(x)), (None, "key (0): reset_scene_cache"))]),
@@ -502,8 +548,9 @@ def render_rows():
 def shading_rows():
     s = orbyte.shading
     return [
-        ("shading.Material", "Z3DObject", Stand("Shading.PhongMaterial"), [(lambda x: x.get_texture("Bump"), None)]),
-        ("shading.TextureSlot", None, Stand("Shading.TextureSlot"), [(lambda x: (x.slot_name, x.texture), (None, None))]),
+        ("shading.Material", "Z3DObject", Stand("Shading.PhongMaterial"), [(textured, (None, True))]),
+        ("shading.TextureSlot", None, Made(lambda type_: next(iter(textured_material()))), [
+            (lambda x: (x.slot_name, x.texture.name), ("Bump", "t"))]),
         ("shading.ShaderTechnique", None, New(), [
             (lambda x: x.add_binding("a", None),
              refused("ArgumentNullException", "Value cannot be null. (Parameter 'shader_parameter')"))]),
@@ -530,10 +577,38 @@ def declaration():
     return made
 
 
-def a_property():
+def a_holder():
+    """An object holding one property, p = 1."""
     holder = orbyte.CustomObject("c")
     holder.set_property("p", 1)
-    return holder.find_property("p")
+    return holder
+
+
+def a_property():
+    return a_holder().find_property("p")
+
+
+def textured_material():
+    """A material with one texture, "t" in the slot "Bump": the one slot it iterates."""
+    material = orbyte.shading.PhongMaterial("p")
+    material.set_texture("Bump", orbyte.shading.Texture("t"))
+    return material
+
+
+def textured(material):
+    """The material's texture of a slot, then whether it is the texture set there."""
+    before = material.get_texture("Bump")
+    texture = orbyte.shading.Texture("t")
+    material.set_texture("Bump", texture)
+    return before, material.get_texture("Bump") == texture
+
+
+def placed(made):
+    """The scene object's scene, then whether it is the scene whose tree took it."""
+    before = made.scene
+    scene = orbyte.Scene()
+    scene.root_node.add_child_node(orbyte.Node._cast_as(made)[1])
+    return before, made.scene == scene
 
 
 def a_channel():
@@ -549,11 +624,11 @@ def model_rows():
     o, a, d, u = orbyte, orbyte.animation, orbyte.deformers, orbyte.utilities
     return [
         ("Z3DObject", None, New("z"), [(lambda x: x.name, "z")]),
-        ("SceneObject", "Z3DObject", Stand("Scene"), [(lambda x: x.scene, None)]),
+        ("SceneObject", "Z3DObject", Stand("Node"), [(placed, (None, True))]),
         ("CustomObject", "Z3DObject", New("c"), []),
         ("Property", None, Made(lambda type_: a_property()), [(lambda x: (x.name, x.value), ("p", 1))]),
-        ("PropertyCollection", None, Made(lambda type_: o.CustomObject("c").properties), [
-            (lambda x: x.find_property("absent"), None)]),
+        ("PropertyCollection", None, Made(lambda type_: a_holder().properties), [
+            (lambda x: (x.find_property("absent"), x.find_property("p").value), (None, 1))]),
         ("INamedObject", None, Implemented, []),
         ("Scene", "SceneObject", New(), [(lambda x: type(x.root_node).__name__, "Node")]),
         ("Node", "SceneObject", New("n"), [(lambda x: (x.name, len(x.child_nodes)), ("n", 0))]),
@@ -614,7 +689,9 @@ def model_rows():
         ("utilities.Vertex", None, Made(lambda type_: o.entities.TriMesh("t", declaration()).begin_vertex()), [
             (lambda x: x.compare_to(x), 0)]),
         ("utilities.Watermark", None, NoInstance, [
-            (lambda x: u.Watermark.decode_watermark(o.entities.Mesh()), None)]),
+            (lambda x: (u.Watermark.decode_watermark(o.entities.Mesh()),
+                        u.Watermark.decode_watermark(u.Watermark.encode_watermark(o.entities.Mesh(), "mark"))),
+             (None, "mark"))]),
         ("utilities.ParseException", None, New("m"), []),
         ("utilities.IOExtension", None, NoInstance, []),
         ("utilities.FileSystem", None, Made(lambda type_: type_.create_dummy_file_system()), [
@@ -791,6 +868,110 @@ class DeclaredTypes(support.HandleAccounting):
         self.assertTrue(orbyte.entities.Geometry._is_assignable(shape))
         self.assertTrue(orbyte.Entity._is_assignable(shape))
         del shape
+
+
+
+REFUSED = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
+           " - Method '%s' not found (error=%d)")
+REFERENCED = "one or more refereced type is not initialized"
+# How a child reaches a type, a static field of it or a constructor: (path, how, arguments) as
+# support.refusal_outcomes takes them; each reach starts the types it needs, bases first.
+REACHES = [
+    ("FileFormat", "_type_of", []), ("FileFormat.GLTF2", "read", []), ("formats.DracoFormat", "_type_of", []),
+    ("formats.PlyFormat", "_is_assignable", [None]), ("FileFormatType", "_type_of", []),
+    ("formats.IOConfig", "_type_of", []), ("formats.LoadOptions", "_type_of", []),
+    ("formats.ObjLoadOptions", "new", []), ("formats.SaveOptions", "_type_of", []),
+    ("formats.AmfSaveOptions", "new", []), ("formats.gltf.StructuralMetadata", "new", []),
+    ("entities.Geometry", "new", ["g"]), ("entities.Mesh", "new", []),
+    ("entities.PointCloud", "_is_assignable", [None]),
+    ("entities.Shape", "_type_of", []), ("entities.VertexElement", "_type_of", []),
+    ("entities.VertexElementVector4", "_type_of", []), ("entities.VertexElementNormal", "new", []),
+    ("entities.VertexElementHole", "new", []), ("entities.TriMesh", "_type_of", []),
+    ("utilities.Vertex", "_type_of", []),
+    ("entities.Curve", "_type_of", []), ("entities.Circle", "new", []), ("profiles.Profile", "_type_of", []),
+    ("profiles.ParameterizedProfile", "_type_of", []), ("profiles.CircleShape", "new", []),
+    ("profiles.HollowCircleShape", "new", []), ("entities.Box", "new", []),
+    ("render.IBuffer", "_type_of", []), ("render.IIndexBuffer", "_type_of", []),
+    ("render.IVertexBuffer", "_type_of", []),
+    ("render.IPipeline", "_type_of", []),
+    ("shading.Material", "_type_of", []), ("shading.LambertMaterial", "new", []), ("shading.PhongMaterial", "new", []),
+    ("shading.PbrMaterial", "new", []), ("shading.PbrSpecularMaterial", "new", []),
+    ("shading.ShaderMaterial", "new", []),
+    ("shading.TextureSlot", "_type_of", []), ("shading.ShaderTechnique", "new", []),
+    ("shading.TextureBase", "new", ["t"]), ("shading.Texture", "new", []), ("render.TextureData", "new", []),
+    ("animation.KeyframeSequence", "new", []), ("animation.AnimationChannel", "_type_of", []),
+    ("animation.KeyFrame", "new", [None, 0.0]), ("deformers.Deformer", "_type_of", []),
+    ("deformers.SkinDeformer", "new", []), ("deformers.MorphTargetDeformer", "_is_assignable", [None]),
+    ("deformers.Bone", "new", []), ("deformers.MorphTargetChannel.DEFAULT_WEIGHT", "read", []),
+    ("SceneObject", "_type_of", []), ("Scene", "new", []), ("Scene.VERSION", "read", []), ("Node", "new", []),
+    ("Entity", "_type_of", []), ("animation.AnimationClip", "new", []), ("Group", "new", ["g"]),
+]
+SHIMS = "WrpNs_Zorvik.WrpNs_Orbyte."
+MATERIALS = ["shading." + name for name in
+             ("LambertMaterial", "PhongMaterial", "PbrMaterial", "PbrSpecularMaterial", "ShaderMaterial")]
+# (shim, the member refused, what fails with the refusal's own message, what fails because a
+# type it depends on failed: derived types, interfaces extending it, types iterating through
+# a refused enumerable); every other reach works
+REFUSALS = [
+    (SHIMS + "WrpCs_FileForm_D008C472", "get_Version", ["FileFormat", "FileFormat.GLTF2"],
+     ["formats.DracoFormat", "formats.PlyFormat"]),
+    (SHIMS + "WrpNs_Formats.WrpCs_IOConfig_61C6A936", "set_Encoding", ["formats.IOConfig"],
+     ["formats.LoadOptions", "formats.ObjLoadOptions", "formats.SaveOptions", "formats.AmfSaveOptions"]),
+    (SHIMS + "WrpNs_Formats.WrpCs_LoadOpti_DB1688B5", "btp_CastTo", ["formats.LoadOptions"],
+     ["formats.ObjLoadOptions"]),
+    (SHIMS + "WrpNs_Entities.WrpCs_Geometry_97120DDE", "get_Visible", ["entities.Geometry"],
+     ["entities.Mesh", "entities.PointCloud", "entities.Shape"]),
+    (SHIMS + "WrpNs_Entities.WrpCs_VertexEl_2BF64E40", "call_000_SetIndices", ["entities.VertexElement"],
+     ["entities.VertexElementVector4", "entities.VertexElementNormal", "entities.VertexElementHole"]),
+    # the enumerables a mesh, a triangle mesh and a material iterate through are part of their records
+    ("Zorvik.Tesmar.Generic.SiApiEnumerable_E2EB6BB6", "GetEnumerator", [], ["entities.Mesh"]),
+    ("Zorvik.Tesmar.Generic.SiApiEnumerable_BA0E49D5", "GetEnumerator", [], ["entities.TriMesh"]),
+    ("Zorvik.Tesmar.Generic.SiApiEnumerable_E9A6BE90", "GetEnumerator", [], ["shading.Material"] + MATERIALS),
+    (SHIMS + "WrpNs_Entities.WrpCs_Curve_4AC62BA0", "get_Color", ["entities.Curve"], ["entities.Circle"]),
+    (SHIMS + "WrpNs_Profiles.WrpCs_Profile_0EB68BA3", "call_000_GetEntityRendererKey", ["profiles.Profile"],
+     ["profiles.ParameterizedProfile", "profiles.CircleShape", "profiles.HollowCircleShape"]),
+    (SHIMS + "WrpNs_Profiles.WrpCs_Paramete_5DD361A7", "call_000_GetExtent", ["profiles.ParameterizedProfile"],
+     ["profiles.CircleShape", "profiles.HollowCircleShape"]),
+    (SHIMS + "WrpNs_Profiles.WrpCs_CircleSh_C098F214", "get_Radius", ["profiles.CircleShape"],
+     ["profiles.HollowCircleShape"]),
+    # interfaces extend the buffer interface without a Python base
+    (SHIMS + "WrpNs_Render.WrpCs_IBuffer_E4AD2D12", "get_Size", ["render.IBuffer"],
+     ["render.IIndexBuffer", "render.IVertexBuffer"]),
+    (SHIMS + "WrpNs_Shading.WrpCs_Material_D6715F6C", "getsa_MapNormal", ["shading.Material"], MATERIALS),
+    (SHIMS + "WrpNs_Shading.WrpCs_LambertM_7F067A80", "set_Transparency", ["shading.LambertMaterial"],
+     ["shading.PhongMaterial"]),
+    (SHIMS + "WrpNs_Shading.WrpCs_TextureB_A721223D", "call_000_SetRotation", ["shading.TextureBase"],
+     ["shading.Texture"]),
+    (SHIMS + "WrpNs_Animation.WrpCs_Keyframe_20470625", "call_000_Reset", ["animation.KeyframeSequence"],
+     ["animation.AnimationChannel"]),
+    (SHIMS + "WrpNs_Deformers.WrpCs_Deformer_2D9072DA", "get_Owner", ["deformers.Deformer"],
+     ["deformers.SkinDeformer", "deformers.MorphTargetDeformer"]),
+    # every entity is a scene object
+    (SHIMS + "WrpCs_SceneObj_5664B608", "get_Scene", ["SceneObject"],
+     ["Scene", "Scene.VERSION", "Node", "Entity", "animation.AnimationClip", "entities.Geometry", "entities.Mesh",
+      "entities.PointCloud", "entities.Shape", "entities.TriMesh", "entities.Curve", "entities.Circle",
+      "entities.Box", "profiles.Profile", "profiles.ParameterizedProfile", "profiles.CircleShape",
+      "profiles.HollowCircleShape"]),
+    # a static field's own getter fails the field alone
+    (SHIMS + "WrpNs_Deformers.WrpCs_MorphTar_DFA621BC", "getsa_DefaultWeight",
+     ["deformers.MorphTargetChannel.DEFAULT_WEIGHT"], []),
+]
+
+
+class RefusedMembers(unittest.TestCase):
+    """A shim member the runtime refuses makes its type invalid, with the refusal's message,
+    and every type depending on it, with that message as the cause; other types stay usable."""
+
+    def test_a_refusal_reaches_exactly_the_types_depending_on_it(self):
+        self.assertEqual(len({path for path, _, _ in REACHES}), len(REACHES))
+        for shim, member, own, dependents in REFUSALS:
+            with self.subTest(shim=shim, member=member):
+                outcomes = support.refusal_outcomes(self, shim, member, 7, REACHES)
+                message = REFUSED % (shim, member, 7)
+                expected = {path: None for path, _, _ in REACHES}
+                expected.update((path, [message, None]) for path in own)
+                expected.update((path, [REFERENCED, message]) for path in dependents)
+                self.assertEqual(outcomes, expected)
 
 
 if __name__ == "__main__":

@@ -254,7 +254,11 @@ class ManagedSide(support.HandleAccounting):
         # directly as an instance of the enumeration, arrives as the member of its low
         # byte (byte-based) or low 32 bits (others); only what the integer read refuses
         # fails: a negative value of a byte-based enumeration, a value beyond 64 bits.
-        byte_based = {orbyte.PropertyFlags, orbyte.render.EntityRendererFeatures}
+        byte_based = {resolve(".".join(filter(None, [decl.submodule, decl.qualified_name.replace("+", ".")])))
+                      for decl in support.api_declarations() if decl.kind == "enum" and decl.byte_based}
+        # the model and the table agree on the enumerations the table lists
+        tabled = {type_: kind for type_, _, _, kind, _ in rows()}
+        self.assertEqual({type_ for type_, kind in tabled.items() if kind == BYTE_FLAG}, byte_based & set(tabled))
         for path, type_ in every_enumeration():
             member = list(type_)[-1]
             width = 8 if type_ in byte_based else 32

@@ -271,36 +271,6 @@ class NamedFiles(support.HandleAccounting):
         self.assertEqual(content(os.path.join(locked, "image.png")), b"old")
 
 
-class FailingStream(io.RawIOBase):
-    """Takes `room` bytes, then fails every write; counts the calls that came after its failure."""
-
-    def __init__(self, room):
-        super(FailingStream, self).__init__()
-        self.taken = bytearray()
-        self.room = room
-        self.failed = False
-        self.calls_after_failure = 0
-
-    def writable(self):
-        return True
-
-    def write(self, data):
-        self.calls_after_failure += self.failed
-        data = bytes(memoryview(data))
-        if len(self.taken) + len(data) > self.room:
-            self.failed = True
-            raise OSError("the disk is on fire")
-        self.taken += data
-        return len(data)
-
-    def flush(self):
-        self.calls_after_failure += self.failed
-        super(FailingStream, self).flush()
-
-    def tell(self):
-        return len(self.taken)
-
-
 class PythonStreams(support.HandleAccounting):
     def test_a_stream_failing_half_way_keeps_its_error_and_position(self):
         o = orbyte
@@ -318,16 +288,16 @@ class PythonStreams(support.HandleAccounting):
                 whole = io.BytesIO()
                 write(whole)
                 self.assertGreater(len(whole.getvalue()), 3 * 65536)
-                stream = FailingStream(65536 + 100)
+                stream = support.RawFile(room=65536 + 100, seekable=False)
                 with self.assertRaises(RuntimeError) as caught:
                     write(stream)
-                self.assertIn("the disk is on fire", str(caught.exception))
+                self.assertIn(support.RawFile.DISK_FULL, str(caught.exception))
                 # the file's error is the one reported, and nothing reached the file after it
                 self.assertNotIn("SystemError", str(caught.exception))
-                self.assertEqual(stream.calls_after_failure, 0)
+                self.assertEqual(stream.calls_after_failure(), [])
                 # what was taken stays, as the start of the whole: nothing is rewound or truncated
                 self.assertGreater(stream.tell(), 0)
-                self.assertEqual(bytes(stream.taken), whole.getvalue()[:stream.tell()])
+                self.assertEqual(stream.getvalue(), whole.getvalue()[:stream.tell()])
 
 
 if __name__ == "__main__":

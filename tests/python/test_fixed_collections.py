@@ -869,10 +869,12 @@ class ShimCalls(CollectionCase):
 
 
 class Faults(CollectionCase):
-    """Faults mended: each shows what went wrong before."""
+    """Edges where a collection operation must fail loudly or work whole; each case names
+    the wrong outcome it rules out."""
 
     def test_repetition_beyond_the_address_space_is_a_memory_error(self):
-        # n * k used to wrap around: a list far too small for what was then stored
+        # a repetition whose size passes the address space is a MemoryError, never a
+        # product that wraps around to a list too small for what is stored
         for label, kind, managed in EVERY:
             for times in (sys.maxsize // 2, sys.maxsize // 3 + 1, sys.maxsize):
                 with self.subTest(subject=label, times=times):
@@ -890,8 +892,8 @@ class Faults(CollectionCase):
                 self.assertEqual(contents(target), repr(DATA[:-1]))
 
     def test_integers_beyond_32_bits_are_stored(self):
-        # an integer outside the 32-bit range used to be dropped: the shim failed with
-        # no error set, so append() answered None and stored nothing
+        # an integer outside the 32-bit range is stored whole; a shim that failed with
+        # no error set would let append() answer None and store nothing
         wide = [2 ** 31, -2 ** 31 - 1, 2 ** 40, 2 ** 63 - 1, -2 ** 63]
         for label, kind, managed in RESIZABLE:
             with self.subTest(subject=label):
@@ -914,7 +916,7 @@ class Faults(CollectionCase):
             with self.subTest(kind=kind):
                 subject = assignable_to(kind)
                 probe.fail("btp_IsAssignable")
-                # a managed failure used to read as "no", with the error left pending
+                # a managed failure raises: it never reads as "no" with the error left pending
                 with self.assertRaises(RuntimeError) as caught:
                     TYPES[kind]._is_assignable(subject)
                 probe.fail(None)

@@ -1,5 +1,5 @@
-"""The golden copies of generated units (tests/golden/) are what the generator writes
-now, and a change of an emitter shows as a difference at the line it changed. After an
+"""The golden copies of generated units (tests/golden/) are what the generator writes,
+and a change of an emitter shows as a difference at the line it changed. After an
 intended change of the generator: python3 codegen/golden.py --write, and review the diff."""
 import os
 import sys

@@ -659,29 +659,11 @@ class TriangleMeshes(support.HandleAccounting):
         del tri, box, mesh, normals, unplaced
 
 
-class Trace(support.HandleAccounting):
-    def setUp(self):
-        super(Trace, self).setUp()
-        self.trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-        self.take_trace = probe.function("TakeTrace", ctypes.py_object)
+class OverloadSelection(support.ShimTrace):
+    def members(self, call, owner):
+        """The names of the owner shim's members a call ran, whether it raised or not."""
+        return [m.split(".", 1)[1] for m in self.ran(call, owner, catch=(RuntimeError, TypeError))[0]]
 
-    def reset_probe(self):
-        self.trace_on(0)
-        self.take_trace()
-
-    def ran(self, call, owner):
-        self.take_trace()
-        self.trace_on(1)
-        try:
-            call()
-        except (RuntimeError, TypeError):
-            pass
-        finally:
-            self.trace_on(0)
-        return [m.split(".", 1)[1] for m in self.take_trace() if m.startswith(owner + ".") and ".btp_" not in m]
-
-
-class OverloadSelection(Trace):
     def test_mesh_overloads(self):
         texture = orbyte.render.TextureData()
         cases = [
@@ -694,7 +676,7 @@ class OverloadSelection(Trace):
         ]
         for args, member in cases:
             with self.subTest(member=member, count=len(args)):  # no wrapper in the parameters: 3.6 keeps them
-                self.assertEqual(self.ran(lambda: e.Mesh(*args), "Mesh"), [member])
+                self.assertEqual(self.members(lambda: e.Mesh(*args), "Mesh"), [member])
         mesh = e.Mesh()
         calls = [
             (lambda: mesh.create_polygon([0, 1, 2], 0, 3), "call_000_CreatePolygon"),
@@ -705,7 +687,7 @@ class OverloadSelection(Trace):
             (lambda: mesh.optimize(True, 0.5, 0.5, 0.5), "call_001_Optimize"),
         ]
         for call, member in calls:
-            self.assertEqual(self.ran(call, "Mesh"), [member])
+            self.assertEqual(self.members(call, "Mesh"), [member])
         with self.assertRaises(TypeError) as caught:
             e.Mesh(1)
         self.assertEqual(len(caught.exception.args[0]), 5)
@@ -736,7 +718,7 @@ class OverloadSelection(Trace):
             (lambda: tri.indices_to_array(result=[None]), ["call_000_IndicesToArray"]),
         ]
         for call, members in cases:
-            self.assertEqual(self.ran(call, "TriMesh"), members)
+            self.assertEqual(self.members(call, "TriMesh"), members)
         with self.assertRaises(TypeError) as caught:
             tri.indices_to_array(())
         self.assertEqual([str(x) for x in caught.exception.args[0]], ["argument should be empty list, not 'tuple'"] * 2)
@@ -771,7 +753,7 @@ class OverloadSelection(Trace):
             (lambda: pm.build_tangent_binormal(mesh), "call_001_BuildTangentBinormal"),
         ]
         for call, member in cases:
-            self.assertEqual(self.ran(call, "PolygonModifier"), [member])
+            self.assertEqual(self.members(call, "PolygonModifier"), [member])
         self.assertEqual(pm.triangulate(points, array)[0][:], [0, 1, 2])
         del array
 
@@ -780,11 +762,11 @@ class OverloadSelection(Trace):
         test_types_meshes.orbyte, test_types_meshes.probe = orbyte, probe
         element = e.VertexElementUV()
         uvw = test_types_meshes.managed_source("A8761733", [u.Vector3(1.0, 2.0, 3.0)], 5)
-        self.assertEqual(self.ran(lambda: element.add_data([u.Vector2(1.0, 2.0)]), "VertexElementUV"),
+        self.assertEqual(self.members(lambda: element.add_data([u.Vector2(1.0, 2.0)]), "VertexElementUV"),
                          ["call_000_AddData"])
-        self.assertEqual(self.ran(lambda: element.add_data([u.Vector3(1.0, 2.0, 3.0)]), "VertexElementUV"),
+        self.assertEqual(self.members(lambda: element.add_data([u.Vector3(1.0, 2.0, 3.0)]), "VertexElementUV"),
                          ["call_000_AddData"])
-        self.assertEqual(self.ran(lambda: element.add_data(uvw), "VertexElementUV"), ["call_001_AddData"])
+        self.assertEqual(self.members(lambda: element.add_data(uvw), "VertexElementUV"), ["call_001_AddData"])
         self.assertEqual([xyz(v) for v in element.data], [(1.0, 2.0, 0.0), (1.0, 2.0, 3.0)])
         del uvw
 

@@ -12,11 +12,10 @@ import unittest
 import support
 
 orbyte = e = p = u = probe = hooks = None
-trace_on = take_trace = None
 
 
 def setUpModule():
-    global orbyte, e, p, u, probe, hooks, trace_on, take_trace
+    global orbyte, e, p, u, probe, hooks
     import zorvik.orbyte as orbyte_module
     import _orbyte_testing
 
@@ -24,8 +23,6 @@ def setUpModule():
     orbyte, hooks = orbyte_module, _orbyte_testing
     e, p, u = orbyte.entities, orbyte.profiles, orbyte.utilities
     probe = support.Probe()
-    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-    take_trace = probe.function("TakeTrace", ctypes.py_object)
 
 
 def close(a, b, tolerance=1e-9):
@@ -473,21 +470,7 @@ class Profiles(support.HandleAccounting):
 
 # --- overloads -------------------------------------------------------------------------
 
-class Overloads(support.HandleAccounting):
-    def reset_probe(self):
-        trace_on(0)
-        take_trace()
-
-    def ran(self, call, owner):
-        take_trace()
-        trace_on(1)
-        try:
-            result = call()
-        finally:
-            trace_on(0)
-        members = [m for m in take_trace() if m.startswith(owner + ".") and (".ctor_" in m or ".call_" in m)]
-        return members, result
-
+class Overloads(support.ShimTrace):
     def test_each_call_reaches_its_overload(self):
         Vector3, m = u.Vector3, u.Matrix4.translate(1.0, 0.0, 0.0)
         box = e.Box()

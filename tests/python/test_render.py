@@ -411,8 +411,8 @@ class RendererFrames(support.HandleAccounting):
         self.assertEqual((stage, type(data)), (r.ShaderStage.VERTEX_SHADER, bytearray))
         self.assertEqual(struct.unpack("<16f", data), (1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1))
         del data, pipeline, resource, group
-        # what the upcalls received is the implementation's alone now: the out-array's
-        # references went back after each call
+        # once the calls returned, what the upcalls received is the implementation's alone:
+        # the out-array's references went back after each call
         for seen in commands.seen[:5] + [queue.seen[0]]:
             argument = seen[1] if seen[0] != "push_constants" else seen[2]
             if isinstance(argument, (int, str, type(None))):
@@ -819,7 +819,7 @@ class Codecs(support.HandleAccounting):
             with open(os.path.join(folder, "old.jpg"), "rb") as f:
                 self.assertEqual(f.read(), b"old")
             self.assertEqual(sorted(os.listdir(folder)), ["image.TQ3", "old.jpg", "render.tq3", "sized"])
-            # a name without an extension is PNG, as before
+            # a name without an extension is PNG, whatever codecs are registered
             texture.save(os.path.join(folder, "plain"))
             with open(os.path.join(folder, "plain"), "rb") as f:
                 self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
@@ -849,7 +849,7 @@ class Codecs(support.HandleAccounting):
                 with self.assertRaises(RuntimeError) as caught:
                     call()
                 self.assertEqual(str(caught.exception), text)
-        # the registry keeps this very object: mended, it works again for later callers
+        # the registry keeps this very object: with its own methods back, it works for later callers
         del codec.decoder.decode, codec.encoder.encode
         self.assertEqual(r.TextureCodec.decode(io.BytesIO(b"TQ2\x01\x01abcd"), False).width, 1)
         del codec, texture, caught

@@ -10,13 +10,10 @@ import unittest
 
 import support
 
-MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
-           " - Method '%s' not found (error=%d)")
-REFERENCED = "one or more refereced type is not initialized"
 
 
 def setUpModule():
-    global orbyte, animation, deformers, vestrel, hooks, probe, trace_on, take_trace, attach_entity
+    global orbyte, animation, deformers, vestrel, hooks, probe, attach_entity
     global key_value, type_test_refused, silent_indexer
     import zorvik.orbyte as orbyte
     animation = orbyte.animation
@@ -25,8 +22,6 @@ def setUpModule():
     import _orbyte_testing as hooks
     hooks.join_runtime()
     probe = support.Probe()
-    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-    take_trace = probe.function("TakeTrace", ctypes.py_object)
     attach_entity = probe.function("AttachProbeEntity", None, ctypes.c_void_p)
     key_value = probe.function("ProbeKeyValue", ctypes.c_double, ctypes.c_void_p)
     type_test_refused = probe.function("SetTypeTestRefused", None, ctypes.c_int)
@@ -52,26 +47,7 @@ def single(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
-class SceneCase(support.HandleAccounting):
-    """Handle accounting with call tracing switched off after every test, and the shim
-    members a call ran."""
-
-    def reset_probe(self):
-        trace_on(0)
-        take_trace()
-
-    def ran(self, call):
-        """The shim members a call ran (type helpers left out), and its result."""
-        take_trace()
-        trace_on(1)
-        try:
-            result = call()
-        finally:
-            trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m], result
-
-
-class OverloadResolution(SceneCase):
+class OverloadResolution(support.ShimTrace):
     """Overloads are tried in declaration order; the first that parses runs."""
 
     def check(self, cases):
@@ -219,7 +195,7 @@ class OverloadResolution(SceneCase):
             seq.add(1.0, 2.0, 1)            # a plain integer is no interpolation
 
 
-class SceneTree(SceneCase):
+class SceneTree(support.ShimTrace):
     def build(self):
         scene = orbyte.Scene()
         root = scene.root_node
@@ -411,7 +387,7 @@ class SceneTree(SceneCase):
             self.assertNotIsInstance(made, BaseException)
 
 
-class OptionalValues(SceneCase):
+class OptionalValues(support.ShimTrace):
     def test_optional_properties_set_read_and_cleared(self):
         info = orbyte.AssetInfo()
         cases = [("coordinate_system", orbyte.CoordinateSystem.LEFT_HANDED),
@@ -449,7 +425,7 @@ class OptionalValues(SceneCase):
             orbyte.AxisSystem.from_asset_info(None)
 
 
-class Animation(SceneCase):
+class Animation(support.ShimTrace):
     def test_key_frames_keep_time_value_and_interpolation(self):
         seq = animation.KeyframeSequence("x")
         seq.add(2.0, 20.0)
@@ -549,7 +525,7 @@ class Animation(SceneCase):
             animation.AnimationChannel()
 
 
-class DeformersAndBones(SceneCase):
+class DeformersAndBones(support.ShimTrace):
     def test_bone_weights_and_indexer(self):
         bone = deformers.Bone("b")
         bone.set_weight(2, 0.5)                 # grows the weights with zeros
@@ -636,7 +612,7 @@ class DeformersAndBones(SceneCase):
         self.assertEqual(members, ["MorphTargetChannel.getsa_DefaultWeight"] * 2)
 
 
-class MaterialsAndMorphTargets(SceneCase):
+class MaterialsAndMorphTargets(support.ShimTrace):
     """The members over materials and shapes, whose own types are declared without members
     yet; their objects come from the stand-in."""
 
@@ -684,7 +660,7 @@ class MaterialsAndMorphTargets(SceneCase):
             channel.set_weight(first, 1)  # an int is no float
 
 
-class PosesAndTransforms(SceneCase):
+class PosesAndTransforms(support.ShimTrace):
     def test_pose_and_bone_pose(self):
         pose = orbyte.Pose("p")
         self.assertIs(pose.pose_type, orbyte.PoseType.BIND_POSE)
@@ -720,7 +696,7 @@ class PosesAndTransforms(SceneCase):
             self.assertEqual(str(caught.exception), "type has no available constructor")
 
 
-class ConverterTypeTest(SceneCase):
+class ConverterTypeTest(support.ShimTrace):
     def test_a_failing_type_test_raises_its_own_error(self):
         node = orbyte.Node("n")
         stranger = orbyte.Z3DObject("z")
@@ -734,72 +710,6 @@ class ConverterTypeTest(SceneCase):
         finally:
             type_test_refused(0)
         self.assertIn("the type test was refused", str(caught.exception))
-
-
-INVALID_CHILD = r'''
-import json
-import zorvik.orbyte as o
-a = o.animation
-d = o.deformers
-def outcome(call):
-    try:
-        call()
-    except TypeError as e:
-        cause = e.__cause__
-        return [str(e), str(cause) if cause is not None else None]
-    return None
-print(json.dumps({
-    "KeyframeSequence": outcome(lambda: a.KeyframeSequence()),
-    "AnimationChannel": outcome(lambda: a.AnimationChannel._type_of()),
-    "KeyFrame": outcome(lambda: a.KeyFrame(None, 0.0)),
-    "Deformer": outcome(lambda: d.Deformer._type_of()),
-    "SkinDeformer": outcome(lambda: d.SkinDeformer()),
-    "MorphTargetDeformer": outcome(lambda: d.MorphTargetDeformer._is_assignable(None)),
-    "Bone": outcome(lambda: d.Bone()),
-    "DEFAULT_WEIGHT": outcome(lambda: d.MorphTargetChannel.DEFAULT_WEIGHT),
-    "Scene": outcome(lambda: o.Scene()),
-    "VERSION": outcome(lambda: o.Scene.VERSION),
-    "Node": outcome(lambda: o.Node()),
-    "Entity": outcome(lambda: o.Entity._type_of()),
-    "AnimationClip": outcome(lambda: a.AnimationClip()),
-    "Group": outcome(lambda: o.Group("g")),
-}))
-'''
-
-
-class InvalidTypes(unittest.TestCase):
-    """A member the runtime refuses makes its type invalid, and every type derived from it."""
-
-    def refuse(self, shim, member, code):
-        return support.run_child_json(self, INVALID_CHILD, {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, code)})
-
-    def test_invalid_base_chains_to_every_derived_type(self):
-        cases = [
-            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Animation.WrpCs_Keyframe_20470625", "call_000_Reset",
-             ["KeyframeSequence"], ["AnimationChannel"]),
-            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Deformers.WrpCs_Deformer_2D9072DA", "get_Owner",
-             ["Deformer"], ["SkinDeformer", "MorphTargetDeformer"]),
-            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_SceneObj_5664B608", "get_Scene",
-             [], ["Scene", "VERSION", "Node", "Entity", "AnimationClip"]),
-            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Deformers.WrpCs_MorphTar_DFA621BC", "getsa_DefaultWeight",
-             ["DEFAULT_WEIGHT"], []),
-        ]
-        everything = set(json_keys())
-        for shim, member, own, derived in cases:
-            with self.subTest(shim=shim):
-                result = self.refuse(shim, member, 7)
-                message = MISSING % (shim, member, 7)
-                for name in own:
-                    self.assertEqual(result[name], [message, None], name)
-                for name in derived:
-                    self.assertEqual(result[name], [REFERENCED, message], name)
-                for name in everything - set(own) - set(derived):
-                    self.assertIsNone(result[name], name)   # unrelated types stay usable
-
-
-def json_keys():
-    import re
-    return re.findall(r'^    "(\w+)":', INVALID_CHILD, re.M)
 
 
 if __name__ == "__main__":

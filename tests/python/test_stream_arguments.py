@@ -153,40 +153,6 @@ class StreamsAreGivenBack(support.HandleAccounting):
         self.assertFalse(data.closed)
 
 
-class Failing(io.RawIOBase):
-    """A seekable file over the bytes whose method `fail` raises, after `after` calls that work."""
-
-    def __init__(self, data, fail, after=0):
-        super().__init__()
-        self.inner = io.BytesIO(data)
-        self.fail = fail
-        self.after = after
-
-    def readable(self):
-        return True
-
-    def seekable(self):
-        return True
-
-    def failing(self, name):
-        if name == self.fail:
-            if self.after == 0:
-                raise LookupError("the disk is gone")
-            self.after -= 1
-
-    def readinto(self, buffer):
-        self.failing("readinto")
-        return self.inner.readinto(buffer)
-
-    def seek(self, offset, whence=0):
-        self.failing("seek")
-        return self.inner.seek(offset, whence)
-
-    def tell(self):
-        self.failing("tell")
-        return self.inner.tell()
-
-
 class StreamFailures(support.HandleAccounting):
     ZIP = None
 
@@ -211,17 +177,17 @@ class StreamFailures(support.HandleAccounting):
         for member, fail, after in cases:
             with self.subTest(member=member, fail=fail, after=after):
                 if member == "open":
-                    stream = Failing(DOCUMENT, fail, after)
+                    stream = support.RawFile(DOCUMENT, fail=fail, after=after)
                     call = lambda: orbyte.Scene().open(stream)
                 else:
-                    stream = Failing(self.ZIP, fail, after)
+                    stream = support.RawFile(self.ZIP, fail=fail, after=after)
                     call = lambda: u.FileSystem.create_zip_file_system(stream, "models")
                 before = sys.getrefcount(stream)
-                self.assert_failure(call, PROXY % (fail, "LookupError: the disk is gone"))
+                self.assert_failure(call, PROXY % (fail, "LookupError: " + support.RawFile.DISK_GONE))
                 self.assertEqual(sys.getrefcount(stream), before)
                 # nothing stays pending: the next call through the same file works
                 stream.fail = None
-                stream.inner.seek(0)
+                stream.seek(0)
                 call()
 
     def test_a_file_closed_under_an_archive(self):
@@ -242,53 +208,9 @@ class StreamFailures(support.HandleAccounting):
             self.assertNotIn("pending", str(caught.exception))
 
 
-class EverydayRaw(io.RawIOBase):
-    """A raw file over a bytearray written as raw streams commonly are: for the buffers the
-    interpreter's own streams pass, which are memoryviews."""
-
-    def __init__(self, data=b""):
-        super().__init__()
-        self.data = bytearray(data)
-        self.pos = 0
-        self.newlines = 0
-
-    def readable(self):
-        return True
-
-    def writable(self):
-        return True
-
-    def seekable(self):
-        return True
-
-    def readinto(self, b):
-        chunk = self.data[self.pos:self.pos + len(b)]
-        n = len(chunk)
-        b[:n] = chunk
-        self.pos += n
-        return n
-
-    def write(self, b):
-        n = len(b)
-        self.newlines += sum(1 for i in range(n) if b[i] == 10)
-        self.data[self.pos:self.pos + n] = b[:n]
-        self.pos += n
-        return n
-
-    def seek(self, offset, whence=0):
-        self.pos = [offset, self.pos + offset, len(self.data) + offset][whence]
-        return self.pos
-
-    def tell(self):
-        return self.pos
-
-    def truncate(self, size=None):
-        del self.data[self.pos if size is None else size:]
-        return len(self.data)
-
-
 class EverydayRawStreams(support.HandleAccounting):
-    """Saving to and opening from such a file writes and reads what a BytesIO gets."""
+    """Saving to and opening from a raw file written as everyday ones are (support.RawFile:
+    items and slices of the buffer it is lent) writes and reads what a BytesIO gets."""
 
     def test_a_scene_saved_and_opened(self):
         scene = orbyte.Scene()
@@ -299,9 +221,9 @@ class EverydayRawStreams(support.HandleAccounting):
             with self.subTest(type(how).__name__):
                 expected = io.BytesIO()
                 scene.save(expected, how)
-                raw = EverydayRaw()
+                raw = support.RawFile()
                 scene.save(raw, how)
-                self.assertEqual(bytes(raw.data), expected.getvalue())
+                self.assertEqual(raw.getvalue(), expected.getvalue())
                 self.assertEqual(raw.newlines, expected.getvalue().count(b"\n"))
                 raw.seek(0)
                 again = orbyte.Scene()
@@ -318,9 +240,9 @@ class EverydayRawStreams(support.HandleAccounting):
             with self.subTest(kind):
                 expected = io.BytesIO()
                 image.save(expected, kind)
-                raw = EverydayRaw()
+                raw = support.RawFile()
                 image.save(raw, kind)
-                self.assertEqual(bytes(raw.data), expected.getvalue())
+                self.assertEqual(raw.getvalue(), expected.getvalue())
                 raw.seek(0)
                 loaded = r.TextureData.from_stream(raw)
                 self.assertEqual((loaded.width, loaded.height, bytes(loaded.data)), (40, 30, pixels))

@@ -194,57 +194,6 @@ class StreamCase(support.HandleAccounting):
 
 # ---------------------------------------------------------------- Python file fixtures
 
-class MemoryRaw(io.RawIOBase):
-    """A raw stream over a bytearray that moves at most `step` bytes per call when given."""
-
-    def __init__(self, data=b"", step=None):
-        super(MemoryRaw, self).__init__()
-        self.data = bytearray(data)
-        self.pos = 0
-        self.step = step
-
-    def readable(self):
-        return True
-
-    def writable(self):
-        return True
-
-    def seekable(self):
-        return True
-
-    def readinto(self, b):
-        self._checkClosed()
-        with memoryview(b) as view:
-            n = min(len(view), len(self.data) - self.pos)
-            if self.step:
-                n = min(n, self.step)
-            view[:n] = self.data[self.pos:self.pos + n]
-        self.pos += n
-        return n
-
-    def write(self, b):
-        self._checkClosed()
-        with memoryview(b) as view:
-            n = len(view) if not self.step else min(len(view), self.step)
-            self.data[self.pos:self.pos + n] = view[:n]
-        self.pos += n
-        return n
-
-    def seek(self, offset, whence=0):
-        self.pos = [offset, self.pos + offset, len(self.data) + offset][whence]
-        return self.pos
-
-    def tell(self):
-        return self.pos
-
-    def truncate(self, size=None):
-        del self.data[self.pos if size is None else size:]
-        return len(self.data)
-
-    def getvalue(self):
-        return bytes(self.data)
-
-
 class MemoryBuffered(io.BufferedIOBase):
     """A buffered stream handing every call to an io.BytesIO."""
 
@@ -284,22 +233,6 @@ class MemoryBuffered(io.BufferedIOBase):
         self._inner.close()
 
 
-class KeepingRaw(MemoryRaw):
-    """Keeps every buffer it is given, and a memoryview of it, past the call."""
-
-    def __init__(self, data=b""):
-        super(KeepingRaw, self).__init__(data)
-        self.kept = []
-
-    def readinto(self, b):
-        self.kept.append((b, memoryview(b)))
-        return super(KeepingRaw, self).readinto(b)
-
-    def write(self, b):
-        self.kept.append((b, memoryview(b)))
-        return super(KeepingRaw, self).write(b)
-
-
 class Scripted(object):
     """A file object whose methods answer or raise what the test says."""
 
@@ -330,8 +263,8 @@ class RaisingClosed(object):
 def file_kinds(data=b""):
     """One file object of every kind the managed side proxies."""
     from zorvik.nexbase import BytesAsStream
-    return [("BytesIO", io.BytesIO(data)), ("RawIOBase", MemoryRaw(data)), ("BufferedIOBase", MemoryBuffered(data)),
-            ("BytesAsStream", BytesAsStream(data))]
+    return [("BytesIO", io.BytesIO(data)), ("RawIOBase", support.RawFile(data)),
+            ("BufferedIOBase", MemoryBuffered(data)), ("BytesAsStream", BytesAsStream(data))]
 
 
 def value_of(file):
@@ -840,7 +773,7 @@ class StreamConverters(StreamCase):
     def test_refusals(self):
         # a text stream is no byte stream; its type name is dotted or not by interpreter version
         cases = [(u"text", "str"), (42, "int"), (io.StringIO(), r"(_io\.)?StringIO"),
-                 (self.non_stream(), r"_orbyte_testing\.SealRef"), (MemoryRaw, "ABCMeta")]
+                 (self.non_stream(), r"_orbyte_testing\.SealRef"), (support.RawFile, "ABCMeta")]
         for obj, name in cases:
             with self.subTest(name=name):
                 with self.assertRaises(TypeError) as caught:
@@ -908,7 +841,7 @@ class RawIoCallbacks(unittest.TestCase):
         self.assertAnswer(probe.raw(WRITE_BYTE, file, count=0x41), 1)
         self.assertAnswer(probe.raw(WRITE, file, b""), 0)
         self.assertEqual(file.getvalue(), b"abcA")
-        self.assertAnswer(probe.raw(WRITE, MemoryRaw(step=2), b"abcde"), 2)
+        self.assertAnswer(probe.raw(WRITE, support.RawFile(step=2), b"abcde"), 2)
 
     def test_write_answers(self):
         cases = [(None, 0, None, None), (3, 3, None, None), (0, 0, None, None),
@@ -1044,7 +977,7 @@ class RawIoCallbacks(unittest.TestCase):
         closed_message = "An error occurred while checking if the stream is closed"
         cases = [(io.BytesIO(), (1, 1, 1), None, None),
                  (closed, (0, 0, 0), None, None),
-                 (io.BufferedReader(MemoryRaw(b"x")), (1, 0, 1), None, None),
+                 (io.BufferedReader(support.RawFile(b"x")), (1, 0, 1), None, None),
                  (Scripted(readable=True, writable=False, seekable=True), (1, 0, 1), None, None),
                  (Scripted(closed=1), (-1, -1, -1), TypeError, closed_message),
                  (RaisingClosed(), (-1, -1, -1), TypeError, closed_message),
@@ -1112,8 +1045,8 @@ class ProxyStreams(StreamCase):
                 self.assertEqual(probe.read_bytes(file)[:300], self.DATA[:300])
 
     def test_short_reads(self):
-        self.assertEqual(probe.copy_out(MemoryRaw(self.DATA, step=5), 64), self.DATA)
-        self.assertEqual(probe.copy_to(MemoryRaw(self.DATA, step=3)), self.DATA)
+        self.assertEqual(probe.copy_out(support.RawFile(self.DATA, step=5), 64), self.DATA)
+        self.assertEqual(probe.copy_to(support.RawFile(self.DATA, step=3)), self.DATA)
 
     def test_writing_every_kind_of_file(self):
         for chunk in (0, 5, -1):
@@ -1125,7 +1058,7 @@ class ProxyStreams(StreamCase):
                     self.assertEqual(sys.getrefcount(file), before)
 
     def test_short_writes_are_completed(self):
-        file = MemoryRaw(step=3)
+        file = support.RawFile(step=3)
         self.assertEqual(probe.write(file, self.DATA), 1)
         self.assertEqual(file.getvalue(), self.DATA)
 
@@ -1145,40 +1078,21 @@ class ProxyStreams(StreamCase):
                 self.assertEqual(probe.argument(2, file)[0], 0)
 
     def test_a_file_whose_read_raises(self):
-        class Broken(MemoryRaw):
-            def readinto(self, b):
-                raise LookupError("the disk is gone")
-
         with self.assertRaises(LookupError) as caught:
-            probe.copy_out(Broken(b"abc"), 16)
-        self.assertEqual(str(caught.exception), "the disk is gone")
+            probe.copy_out(support.RawFile(b"abc", fail="readinto"), 16)
+        self.assertEqual(str(caught.exception), support.RawFile.DISK_GONE)
         with self.assertRaises(LookupError):
-            probe.read_bytes(Broken(b"abc"))
+            probe.read_bytes(support.RawFile(b"abc", fail="readinto"))
 
     def test_a_failed_write_leaves_the_file_alone_until_its_error_is_taken(self):
         # managed code that catches the failure and uses the proxy again must not call
         # the file while its error is pending: the caller sees the file's own error
-        class FailsOnce(MemoryRaw):
-            def __init__(self):
-                super(FailsOnce, self).__init__()
-                self.calls = []
-
-            def write(self, b):
-                self.calls.append("write")
-                if len(self.calls) == 1:
-                    raise LookupError("the disk is gone")
-                return super(FailsOnce, self).write(b)
-
-            def flush(self):
-                self.calls.append("flush")
-                super(FailsOnce, self).flush()
-
         for then, name in ((0, "write"), (1, "flush")):
             with self.subTest(then=name):
-                file = FailsOnce()
+                file = support.RawFile(fail="write", times=1)
                 with self.assertRaises(LookupError) as caught:
                     probe.write_after_failure(file, b"abc", then)
-                self.assertEqual(str(caught.exception), "the disk is gone")
+                self.assertEqual(str(caught.exception), support.RawFile.DISK_GONE)
                 self.assertIsNone(caught.exception.__context__)
                 self.assertEqual(file.calls, ["write"])
                 self.assertEqual(file.getvalue(), b"")
@@ -1186,22 +1100,13 @@ class ProxyStreams(StreamCase):
                 self.assertEqual(probe.write(file, b"def"), 1)
                 self.assertEqual(file.getvalue(), b"def")
         # once the managed side took the error, the proxy works again
-        file = FailsOnce()
+        file = support.RawFile(fail="write", times=1)
         self.assertEqual(probe.write_after_failure(file, b"abc", 2), 1)
         self.assertEqual(file.calls, ["write", "write", "flush"])
         self.assertEqual(file.getvalue(), b"abc")
 
     def test_a_failure_handed_to_python_does_not_stop_a_lasting_proxy(self):
-        class FailsOnce(MemoryRaw):
-            failed = False
-
-            def write(self, b):
-                if not self.failed:
-                    self.failed = True
-                    raise LookupError("the disk is gone")
-                return super(FailsOnce, self).write(b)
-
-        file = FailsOnce()
+        file = support.RawFile(fail="write", times=1)
         stream = wrap(probe.new_proxy_stream(file))
         with self.assertRaises(LookupError):
             stream.write(b"abc")
@@ -1345,7 +1250,7 @@ class DroppedProxies(StreamCase):
 
     def test_eight_threads_dropping_wrappers(self):
         # files written in Python, so that threads take turns inside the managed calls too
-        files = [MemoryRaw() for _ in range(8)]
+        files = [support.RawFile() for _ in range(8)]
         references = [sys.getrefcount(file) for file in files]
         released = probe.releases()
         failures = []
@@ -1377,7 +1282,7 @@ class LentBuffers(unittest.TestCase):
     """What a file object may and may not do with the buffers lent to it."""
 
     def test_a_kept_view_is_emptied_when_the_call_returns(self):
-        file = KeepingRaw()
+        file = support.RawFile(keep=True)
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
             self.assertEqual(probe.raw(WRITE, file, b"abc")[0], 3)
@@ -1393,7 +1298,7 @@ class LentBuffers(unittest.TestCase):
         self.assertEqual(kept_memoryview.tobytes(), b"abc")
 
     def test_writes_through_a_kept_view_never_reach_the_caller(self):
-        file = KeepingRaw(b"xyz")
+        file = support.RawFile(b"xyz", keep=True)
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
             outcome = probe.raw(READ, file, count=4)
@@ -1407,7 +1312,7 @@ class LentBuffers(unittest.TestCase):
 
     def test_views_kept_while_the_proxy_copies(self):
         data = b"0123456789"
-        reader, writer = KeepingRaw(data), KeepingRaw()
+        reader, writer = support.RawFile(data, keep=True), support.RawFile(keep=True)
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
             self.assertEqual(probe.copy_out(reader, 4), data)
@@ -1422,7 +1327,7 @@ class LentBuffers(unittest.TestCase):
         self.assertEqual(b"".join(kept.tobytes() for _, kept in writer.kept), data)
 
     def test_a_kept_view_fails_the_call_when_warnings_are_errors(self):
-        file = KeepingRaw()
+        file = support.RawFile(keep=True)
         with warnings.catch_warnings():
             warnings.simplefilter("error")
             outcome = probe.raw(WRITE, file, b"abc")
@@ -1430,7 +1335,7 @@ class LentBuffers(unittest.TestCase):
         self.assertIsInstance(outcome[2], RuntimeWarning)
 
     def test_a_released_view_leaves_nothing_behind(self):
-        file = MemoryRaw()
+        file = support.RawFile()
         with warnings.catch_warnings():
             warnings.simplefilter("error")
             self.assertEqual(probe.raw(WRITE, file, b"abc")[0], 3)

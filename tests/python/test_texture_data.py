@@ -18,11 +18,10 @@ orbyte = None
 r = None
 probe = None
 hooks = None
-trace_on = take_trace = None
 
 
 def setUpModule():
-    global orbyte, r, probe, hooks, trace_on, take_trace
+    global orbyte, r, probe, hooks
     import zorvik.orbyte as orbyte_module
     import _orbyte_testing
 
@@ -31,8 +30,6 @@ def setUpModule():
     hooks.join_runtime()
     r = orbyte.render
     probe = support.Probe()
-    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-    take_trace = probe.function("TakeTrace", ctypes.py_object)
     hooks.register_sealed(r.TextureData)
     hooks.register_sealed(r.PixelMapping)
 
@@ -305,11 +302,7 @@ class Conversion(support.HandleAccounting):
         del blocks
 
 
-class Mapping(support.HandleAccounting):
-    def reset_probe(self):
-        trace_on(0)
-        take_trace()
-
+class Mapping(support.ShimTrace):
     def test_overloads_run_their_members(self):
         image, _ = texture(4, 4, "R8G8B8A8")
         rect = orbyte.utilities.Rect(1, 1, 2, 2)
@@ -318,11 +311,8 @@ class Mapping(support.HandleAccounting):
                  ((rect, r.PixelMapMode.READ_ONLY, r.PixelFormat.L8), "call_002_MapPixels")]
         for arguments, member in cases:
             with self.subTest(member):
-                take_trace()
-                trace_on(1)
-                mapping = image.map_pixels(*arguments)
-                trace_on(0)
-                self.assertIn("TextureData." + member, take_trace())
+                members, mapping = self.ran(lambda: image.map_pixels(*arguments))
+                self.assertIn("TextureData." + member, members)
                 self.assertIs(type(mapping), r.PixelMapping)
                 del mapping
         with self.assertRaises(TypeError) as caught:
@@ -386,15 +376,11 @@ class Mapping(support.HandleAccounting):
         del image, mapping
 
 
-class Files(support.HandleAccounting):
+class Files(support.ShimTrace):
     def setUp(self):
         super().setUp()
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
-
-    def reset_probe(self):
-        trace_on(0)
-        take_trace()
 
     def path(self, name):
         return os.path.join(self.folder.name, name)
@@ -643,18 +629,13 @@ class Files(support.HandleAccounting):
                  ("save()", lambda: image.save(), None)]
         for label, call, member in cases:
             with self.subTest(label):
-                take_trace()
-                trace_on(1)
-                try:
-                    if member is None:
-                        with self.assertRaises(TypeError) as caught:
-                            call()
-                        self.assertEqual(len(caught.exception.args[0]), 3)
-                    else:
-                        self.assertIsNone(call())
-                finally:
-                    trace_on(0)
-                calls = [m for m in take_trace() if m.startswith("TextureData.call_")]
+                members, outcome = self.ran(call, "TextureData", catch=TypeError)
+                if member is None:
+                    self.assertIsInstance(outcome, TypeError)
+                    self.assertEqual(len(outcome.args[0]), 3)
+                else:
+                    self.assertIsNone(outcome)
+                calls = [m for m in members if m.startswith("TextureData.call_")]
                 self.assertEqual(calls, [] if member is None else ["TextureData." + member])
         with open(self.path("a"), "rb") as f:
             self.assertEqual(f.read(8), b"RAWIMG01")  # the format given wins over the name

@@ -1,7 +1,7 @@
 """The file-format types beyond their registration and one member each
 (test_declared_types.py): the static fields of FileFormat, list arguments, the open and
-save overloads that take formats and options, the invalidity a failed base table passes
-on, and the converters each type needs."""
+save overloads that take formats and options, and the converters each type needs (what a
+refused base member makes invalid: test_declared_types.py)."""
 import os
 import re
 import shutil
@@ -15,22 +15,16 @@ import support
 orbyte = None
 probe = None
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-REFERENCED = "one or more refereced type is not initialized"
-MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
-           " - Method '%s' not found (error=%d)")
 
 
 def setUpModule():
-    global orbyte, probe, trace_on, take_trace
+    global orbyte, probe
     import zorvik.orbyte as orbyte_module
     import _orbyte_testing
 
     orbyte = orbyte_module
     _orbyte_testing.join_runtime()
     probe = support.Probe()
-    import ctypes
-    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-    take_trace = probe.function("TakeTrace", ctypes.py_object)
 
 
 def missing(name):
@@ -102,23 +96,9 @@ class ListArguments(support.HandleAccounting):
         del live, prop
 
 
-class SceneFilesWithFormats(support.HandleAccounting):
+class SceneFilesWithFormats(support.ShimTrace):
     """Opening and saving with a format or options: every overload of the two sets
     reaches its own shim member."""
-
-    def reset_probe(self):
-        trace_on(0)
-        take_trace()
-
-    def ran(self, call):
-        take_trace()
-        trace_on(1)
-        try:
-            with self.assertRaises(RuntimeError) as caught:
-                call()
-        finally:
-            trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m], str(caught.exception)
 
     def test_each_overload_runs_its_member(self):
         import io
@@ -142,8 +122,10 @@ class SceneFilesWithFormats(support.HandleAccounting):
         ]
         for label, call, member in cases:
             with self.subTest(label):
-                members, text = self.ran(call)
+                members, error = self.ran(call, catch=RuntimeError)
+                self.assertIsInstance(error, RuntimeError)
                 self.assertEqual(members[:1], [member])
+                text = str(error)
                 # the stand-in writes none of these formats and opens no missing file
                 cause = "System.IO.DirectoryNotFoundException" if "Open" in member else "System.NotSupportedException"
                 self.assertTrue(text.startswith("Proxy error(%s): " % cause), text)
@@ -161,60 +143,6 @@ class SceneFilesWithFormats(support.HandleAccounting):
             scene.save("x", orbyte.formats.ObjLoadOptions())
         self.assertIn("can't build SaveOptions value from 'zorvik.orbyte.formats.ObjLoadOptions'",
                       caught.exception.args[0])
-
-
-INVALID_CHILD = r'''
-import json
-import zorvik.orbyte as o
-f = o.formats
-def outcome(call):
-    try:
-        call()
-    except TypeError as e:
-        cause = e.__cause__
-        return [str(e), str(cause) if cause is not None else None]
-    return None
-print(json.dumps({
-    "FileFormat": outcome(lambda: o.FileFormat._type_of()),
-    "GLTF2": outcome(lambda: o.FileFormat.GLTF2),
-    "DracoFormat": outcome(lambda: f.DracoFormat._type_of()),
-    "PlyFormat": outcome(lambda: f.PlyFormat._is_assignable(None)),
-    "FileFormatType": outcome(lambda: o.FileFormatType._type_of()),
-    "IOConfig": outcome(lambda: f.IOConfig._type_of()),
-    "LoadOptions": outcome(lambda: f.LoadOptions._type_of()),
-    "ObjLoadOptions": outcome(lambda: f.ObjLoadOptions()),
-    "SaveOptions": outcome(lambda: f.SaveOptions._type_of()),
-    "AmfSaveOptions": outcome(lambda: f.AmfSaveOptions()),
-    "StructuralMetadata": outcome(lambda: f.gltf.StructuralMetadata()),
-}))
-'''
-
-
-class InvalidBases(unittest.TestCase):
-    """A member the runtime refuses in a base table makes every derived type fail with the
-    base's message, chained."""
-
-    def test_invalid_base_chains_to_every_derived_type(self):
-        formats = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Formats."
-        cases = [
-            ("WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_FileForm_D008C472", "get_Version",
-             ["FileFormat", "GLTF2"], ["DracoFormat", "PlyFormat"]),
-            (formats + "WrpCs_IOConfig_61C6A936", "set_Encoding",
-             ["IOConfig"], ["LoadOptions", "ObjLoadOptions", "SaveOptions", "AmfSaveOptions"]),
-            (formats + "WrpCs_LoadOpti_DB1688B5", "btp_CastTo", ["LoadOptions"], ["ObjLoadOptions"]),
-        ]
-        everything = set(re.findall(r'^    "(\w+)":', INVALID_CHILD, re.M))
-        for shim, member, own, derived in cases:
-            with self.subTest(shim=shim):
-                rule = {"ORBYTE_STANDIN_REFUSE": "%s:%s=7" % (shim, member)}
-                result = support.run_child_json(self, INVALID_CHILD, rule)
-                message = MISSING % (shim, member, 7)
-                for name in own:
-                    self.assertEqual(result[name], [message, None], name)
-                for name in derived:
-                    self.assertEqual(result[name], [REFERENCED, message], name)
-                for name in everything - set(own) - set(derived):
-                    self.assertIsNone(result[name], name)
 
 
 class Converters(unittest.TestCase):

@@ -1,8 +1,8 @@
 """The geometry, mesh and vertex-element types of zorvik.orbyte.entities beyond their
 registration and one member each (test_declared_types.py): inherited and hidden members,
-whole overload sets, collection arguments and results, declared result types, the
-converters each type needs, and the invalidity a refused base member passes on (what the
-models compute is checked by value in test_mesh_geometry)."""
+whole overload sets, collection arguments and results, declared result types and the
+converters each type needs (what the models compute is checked by value in
+test_mesh_geometry, what a refused base member makes invalid in test_declared_types)."""
 import os
 import sys
 import tempfile
@@ -12,9 +12,6 @@ import support
 
 orbyte = None
 probe = None
-MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
-           " - Method '%s' not found (error=%d)")
-REFERENCED = "one or more refereced type is not initialized"
 
 
 def setUpModule():
@@ -99,33 +96,15 @@ def managed_source(tag, items, mode):
     return hooks.seal_wrap(fn(list(items), mode, -1), type_)
 
 
-class CollectionArguments(support.HandleAccounting):
+class CollectionArguments(support.ShimTrace):
     """IList<T> and IEnumerable<T> arguments, int[][] results and out arrays of the polygon
     tools, the UV element and the triangle mesh: each call reaches its own shim member,
     which reads a Python collection through the element's typed callbacks."""
 
-    def setUp(self):
-        super(CollectionArguments, self).setUp()
-        import ctypes
-        self.trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-        self.take_trace = probe.function("TakeTrace", ctypes.py_object)
-
-    def reset_probe(self):
-        self.trace_on(0)
-        self.take_trace()
-
-    def ran(self, call, owner):
-        """The members of the owner's shim a call ran (type helpers left out), and its error text."""
-        self.take_trace()
-        self.trace_on(1)
-        try:
-            call()
-            error = None
-        except RuntimeError as x:
-            error = str(x)
-        finally:
-            self.trace_on(0)
-        return [m for m in self.take_trace() if m.startswith(owner + ".") and ".btp_" not in m], error
+    def traced(self, call, owner):
+        """The owner's shim members a call ran, and the text of the RuntimeError it raised (None for none)."""
+        members, outcome = self.ran(call, owner, catch=RuntimeError)
+        return members, str(outcome) if isinstance(outcome, RuntimeError) else None
 
     def test_polygon_tools_dispatch_on_their_collections(self):
         e, u = orbyte.entities, orbyte.utilities
@@ -163,7 +142,7 @@ class CollectionArguments(support.HandleAccounting):
         ]
         for label, call, member, error in cases:
             with self.subTest(label):
-                self.assertEqual(self.ran(call, "PolygonModifier"), (["PolygonModifier." + member], error))
+                self.assertEqual(self.traced(call, "PolygonModifier"), (["PolygonModifier." + member], error))
 
     def test_uv_coordinates_are_added_from_any_iterable(self):
         e, u = orbyte.entities, orbyte.utilities
@@ -173,17 +152,17 @@ class CollectionArguments(support.HandleAccounting):
         element.add_data(u.Vector2(float(i), 0.5) for i in range(2))
         # a managed array of Vector3 is no enumerable of Vector2: the second overload takes it
         normals = managed_source("A8761733", [u.Vector3(5.0, 6.0, 7.0)], 5)
-        members, _ = self.ran(lambda: element.add_data(normals), "VertexElementUV")
+        members, _ = self.traced(lambda: element.add_data(normals), "VertexElementUV")
         self.assertEqual(members, ["VertexElementUV.call_001_AddData"])
         self.assertEqual(list(element.data), [u.Vector4(1.0, 2.0, 0.0, 1.0), u.Vector4(3.0, 4.0, 0.0, 1.0),
                                               u.Vector4(0.0, 0.5, 0.0, 1.0), u.Vector4(1.0, 0.5, 0.0, 1.0),
                                               u.Vector4(5.0, 6.0, 7.0, 1.0)])
         # a Python list always selects the Vector2 overload, whatever its items
-        self.assertEqual(self.ran(lambda: element.add_data([u.Vector3()]), "VertexElementUV"), (
+        self.assertEqual(self.traced(lambda: element.add_data([u.Vector3()]), "VertexElementUV"), (
             ["VertexElementUV.call_000_AddData"], "Proxy error(Zorvik.Tesmar.Interop.PythonException): TypeError: "
             "can't build Vector2 value from 'zorvik.orbyte.utilities.Vector3'"))
         # None passes a null enumerable, which the element refuses
-        members, error = self.ran(lambda: element.add_data(None), "VertexElementUV")
+        members, error = self.traced(lambda: element.add_data(None), "VertexElementUV")
         self.assertEqual(members, ["VertexElementUV.call_000_AddData"])
         self.assertIn("System.ArgumentNullException", error)
         # a managed list of another element type is refused by both overloads
@@ -211,7 +190,7 @@ class CollectionArguments(support.HandleAccounting):
         self.assertEqual(list(result[0]), [0, 1, 2, 2, 1, 3])
         self.assertEqual(result[1], "second")
         # the unsigned 16-bit overload runs for every list
-        self.assertEqual(self.ran(lambda: mesh.indices_to_array([]), "TriMesh"),
+        self.assertEqual(self.traced(lambda: mesh.indices_to_array([]), "TriMesh"),
                          (["TriMesh.call_000_IndicesToArray"], None))
         # a failing call leaves the list as it was
         unchanged = [None]
@@ -298,56 +277,6 @@ class LaterForms(unittest.TestCase):
             with self.subTest(form):
                 method, _ = self.parse("method Split split(data: %s) static" % form)
                 self.assertEqual((method.params[0].type, method.later), (form, False))
-
-
-INVALID_CHILD = r'''
-import json
-import zorvik.orbyte as o
-e = o.entities
-def outcome(call):
-    try:
-        call()
-    except TypeError as x:
-        cause = x.__cause__
-        return [str(x), str(cause) if cause is not None else None]
-    return None
-print(json.dumps({
-    "Geometry": outcome(lambda: e.Geometry("g")),
-    "Mesh": outcome(lambda: e.Mesh()),
-    "PointCloud": outcome(lambda: e.PointCloud._is_assignable(None)),
-    "Shape": outcome(lambda: e.Shape._type_of()),
-    "VertexElement": outcome(lambda: e.VertexElement._type_of()),
-    "VertexElementVector4": outcome(lambda: e.VertexElementVector4._type_of()),
-    "VertexElementNormal": outcome(lambda: e.VertexElementNormal()),
-    "VertexElementHole": outcome(lambda: e.VertexElementHole()),
-    "TriMesh": outcome(lambda: e.TriMesh._type_of()),
-    "Vertex": outcome(lambda: o.utilities.Vertex._type_of()),
-}))
-'''
-
-
-class InvalidBases(unittest.TestCase):
-    def test_a_refused_base_member_makes_the_derived_types_invalid(self):
-        entities = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Entities."
-        cases = [
-            (entities + "WrpCs_Geometry_97120DDE", "get_Visible", ["Geometry"], ["Mesh", "PointCloud", "Shape"]),
-            (entities + "WrpCs_VertexEl_2BF64E40", "call_000_SetIndices", ["VertexElement"],
-             ["VertexElementVector4", "VertexElementNormal", "VertexElementHole"]),
-            # the enumerables a mesh and a triangle mesh iterate through are part of their records
-            ("Zorvik.Tesmar.Generic.SiApiEnumerable_E2EB6BB6", "GetEnumerator", [], ["Mesh"]),
-            ("Zorvik.Tesmar.Generic.SiApiEnumerable_BA0E49D5", "GetEnumerator", [], ["TriMesh"]),
-        ]
-        for shim, member, own, derived in cases:
-            with self.subTest(shim=shim):
-                refuse = {"ORBYTE_STANDIN_REFUSE": "%s:%s=7" % (shim, member)}
-                result = support.run_child_json(self, INVALID_CHILD, refuse)
-                message = MISSING % (shim, member, 7)
-                for name in own:
-                    self.assertEqual(result[name], [message, None], name)
-                for name in derived:
-                    self.assertEqual(result[name], [REFERENCED, message], name)
-                for name in set(result) - set(own) - set(derived):
-                    self.assertIsNone(result[name], name)
 
 
 if __name__ == "__main__":

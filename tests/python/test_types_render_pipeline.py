@@ -319,19 +319,10 @@ class PythonFacingMembers(unittest.TestCase):
             encoder.file_extension = "png"  # a read-only property of the interface
 
 
-class BoundCommandList(support.HandleAccounting):
+class BoundCommandList(support.ShimTrace):
     """A bound instance calls the managed member of the overload its arguments parse as; the
     shim call trace tells them apart (the managed object here is no command list, so each
     call ends in the stand-in's cast error)."""
-
-    def setUp(self):
-        super(BoundCommandList, self).setUp()
-        self.trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-        self.take_trace = probe.function("TakeTrace", ctypes.py_object)
-
-    def reset_probe(self):
-        self.trace_on(0)
-        self.take_trace()
 
     def test_overloads_dispatch_by_their_arguments(self):
         import _orbyte_testing as hooks
@@ -349,25 +340,19 @@ class BoundCommandList(support.HandleAccounting):
         ]
         for call, member in cases:
             with self.subTest(member):
-                self.take_trace()
-                self.trace_on(1)
-                with self.assertRaises(RuntimeError):
-                    call()
-                self.trace_on(0)
-                self.assertEqual(self.take_trace(), ["ICommandList." + member])
+                members, error = self.ran(call, catch=RuntimeError, helpers=True)
+                self.assertIsInstance(error, RuntimeError)
+                self.assertEqual(members, ["ICommandList." + member])
         # both parses fail: a list of the two messages, and no managed call
         for call in (lambda: commands.draw(0), lambda: commands.draw(2147483648, 1),
                      lambda: commands.push_constants(1, bytes(16))):
-            self.take_trace()
-            self.trace_on(1)
-            with self.assertRaises(TypeError) as caught:
-                call()
-            self.trace_on(0)
-            self.assertEqual(self.take_trace(), [])
-            messages = caught.exception.args[0]
+            members, error = self.ran(call, catch=TypeError, helpers=True)
+            self.assertIsInstance(error, TypeError)
+            self.assertEqual(members, [])
+            messages = error.args[0]
             self.assertEqual((type(messages), len(messages)), (list, 2))
         self.assertEqual(messages[0], "can't build ShaderStage value from 'int'")
-        del commands, caught
+        del commands, error
 
 
 class InvalidTables(unittest.TestCase):

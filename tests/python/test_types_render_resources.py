@@ -3,8 +3,8 @@ render resources and shader programs, render targets and viewports, texture unit
 and stencil state, shader sources and sets, entity renderers and the renderer's exception
 classes) beyond their registration and one member each (test_declared_types.py): members
 taking renderer and texture types, the renderer keys entities hand out, the buffers' load
-overloads, the invalidity a failed base interface table passes on to the interfaces
-extending it, and the converters each type needs."""
+overloads and the converters each type needs (what a refused base member makes invalid:
+test_declared_types.py)."""
 import os
 import re
 import shutil
@@ -95,22 +95,10 @@ class RenderResourceMembers(support.HandleAccounting):
                 del entity, key
 
 
-class BufferLoading(support.HandleAccounting):
+class BufferLoading(support.ShimTrace):
     """`load_data` of the derived buffers: their own overloads, then the byte overload of
     IBuffer run on the derived object; told apart by the shim call trace and by the
     stand-in buffer's record of its loads (its string form)."""
-
-    def ran(self, call):
-        import ctypes
-        trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-        take_trace = probe.function("TakeTrace", ctypes.py_object)
-        take_trace()
-        trace_on(1)
-        try:
-            self.assertIsNone(call())
-        finally:
-            trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m][:1]
 
     def managed_array(self, tag, items):
         """A managed array of the element tag, behind a plain wrapper."""
@@ -164,7 +152,8 @@ class BufferLoading(support.HandleAccounting):
             with self.subTest(label):
                 buffer = {"index": factory.create_index_buffer, "vertex": lambda: factory.create_vertex_buffer(None),
                           "uniform": lambda: factory.create_uniform_buffer(8)}[kind]()
-                self.assertEqual(self.ran(lambda: load(buffer)), [member])
+                members, result = self.ran(lambda: load(buffer))
+                self.assertEqual((members[:1], result), ([member], None))
                 self.assertEqual(str(buffer).split(": ", 1)[1], record)
                 self.assertEqual((buffer.size, buffer.count) if kind == "index" else buffer.size, sizes)
                 del buffer
@@ -234,38 +223,6 @@ class BufferLoading(support.HandleAccounting):
             make("IVertexBuffer").load_data({1})
         self.assertEqual(caught.exception.args[0], ["can't build TriMesh value from 'set'",
                                                     "can't build Array value from 'set'", "can't build byte[] from 'set'"])
-
-
-INVALID_CHILD = r"""
-import json
-import zorvik.orbyte as o
-r = o.render
-def outcome(call):
-    try:
-        call()
-    except TypeError as error:
-        cause = error.__cause__
-        return [str(error), str(cause) if cause is not None else None]
-    return None
-print(json.dumps({name: outcome(getattr(r, name)._type_of)
-                  for name in ("IBuffer", "IIndexBuffer", "IVertexBuffer", "IPipeline")}))
-"""
-MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
-           " - Method '%s' not found (error=%d)")
-REFERENCED = "one or more refereced type is not initialized"
-
-
-class InvalidBases(unittest.TestCase):
-    """A member the runtime refuses in the base buffer table makes the interfaces extending it invalid."""
-
-    def test_invalid_base_chains_to_every_derived_type(self):
-        shim = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Render.WrpCs_IBuffer_E4AD2D12"
-        result = support.run_child_json(self, INVALID_CHILD, {"ORBYTE_STANDIN_REFUSE": "%s:get_Size=7" % shim})
-        message = MISSING % (shim, "get_Size", 7)
-        self.assertEqual(result["IBuffer"], [message, None])
-        for name in ("IIndexBuffer", "IVertexBuffer"):
-            self.assertEqual(result[name], [REFERENCED, message], name)
-        self.assertIsNone(result["IPipeline"])  # unrelated types stay usable
 
 
 class Converters(unittest.TestCase):

@@ -2,9 +2,8 @@
 of zorvik.orbyte.render and the root's image render options beyond their registration and
 one member each (test_declared_types.py): static fields, results of the declared type,
 iteration, refused values, overloads, disposal, the scene rendering through its five
-overloads, the invalidity a failed base table or enumerable table passes on to every type
-depending on it, and the converters each type needs."""
-import ctypes
+overloads and the converters each type needs (what a refused base member or enumerable
+makes invalid: test_declared_types.py)."""
 import os
 import re
 import shutil
@@ -18,23 +17,19 @@ import test_declared_types as declared
 
 orbyte = None
 probe = None
-trace_on = None
-take_trace = None
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def setUpModule():
-    global orbyte, probe, trace_on, take_trace
+    global orbyte, probe
     declared.setUpModule()  # its makers make the instances used here
     orbyte, probe = declared.orbyte, declared.probe
-    trace_on = probe.function("SetTraceCalls", None, ctypes.c_int)
-    take_trace = probe.function("TakeTrace", ctypes.py_object)
 
 
 make = declared.make
 
 
-class ShadingTypeTests(support.HandleAccounting):
+class ShadingTypeTests(support.ShimTrace):
     def test_static_fields_are_installed_and_ask_the_stand_in(self):
         s = orbyte.shading
         cases = [
@@ -49,14 +44,9 @@ class ShadingTypeTests(support.HandleAccounting):
                     member = "".join(word.capitalize() for word in name.split("_"))
                     # read on the type, on a derived type and on an instance alike, each read asking the stand-in
                     for reader in (type_, s.PhongMaterial if owner == "Material" else s.PbrSpecularMaterial()):
-                        take_trace()
-                        trace_on(1)
-                        try:
-                            self.assertEqual(getattr(reader, name), text)
-                            self.assertEqual(getattr(reader, name), text)
-                        finally:
-                            trace_on(0)
-                        self.assertEqual(take_trace().count("%s.getsa_%s" % (owner, member)), 2)
+                        members, read = self.ran(lambda: (getattr(reader, name), getattr(reader, name)))
+                        self.assertEqual(read, (text, text))
+                        self.assertEqual(members.count("%s.getsa_%s" % (owner, member)), 2)
         self.assertFalse(hasattr(s.PbrMaterial, "MAP_SPECULAR_GLOSSINESS"))
 
     def test_results_are_wrappers_of_the_declared_type(self):
@@ -132,22 +122,9 @@ class ShadingTypeTests(support.HandleAccounting):
         del mapping, entered
 
 
-class SceneRender(support.HandleAccounting):
+class SceneRender(support.ShimTrace):
     """Rendering a scene: every overload of the set reaches its own shim member and draws
     (an empty scene: the background only) into its file or bitmap."""
-
-    def reset_probe(self):
-        trace_on(0)
-        take_trace()
-
-    def ran(self, call):
-        take_trace()
-        trace_on(1)
-        try:
-            self.assertIsNone(call())
-        finally:
-            trace_on(0)
-        return [m for m in take_trace() if ".btp_" not in m]
 
     def test_each_overload_runs_its_member(self):
         o = orbyte
@@ -189,7 +166,8 @@ class SceneRender(support.HandleAccounting):
         ]
         for label, call, member, result, expected in cases:
             with self.subTest(label):
-                self.assertEqual(self.ran(call)[:1], [member])
+                members, rendered = self.ran(call)
+                self.assertEqual((members[:1], rendered), ([member], None))
                 self.assertEqual(result(), expected)
         # a raw file is told from a PNG by its first bytes, whatever its name
         with open(path("c.img"), "rb") as raw, open(path("b"), "rb") as png:
@@ -208,64 +186,6 @@ class SceneRender(support.HandleAccounting):
         self.assertIn("can't build ImageRenderOptions value from 'zorvik.orbyte.CustomObject'",
                       caught.exception.args[0])
         del scene
-
-
-INVALID_CHILD = r"""
-import json
-import zorvik.orbyte as o
-s = o.shading
-def outcome(call):
-    try:
-        call()
-    except TypeError as error:
-        cause = error.__cause__
-        return [str(error), str(cause) if cause is not None else None]
-    return None
-print(json.dumps({
-    "Material": outcome(lambda: s.Material._type_of()),
-    "LambertMaterial": outcome(lambda: s.LambertMaterial()),
-    "PhongMaterial": outcome(lambda: s.PhongMaterial()),
-    "PbrMaterial": outcome(lambda: s.PbrMaterial()),
-    "PbrSpecularMaterial": outcome(lambda: s.PbrSpecularMaterial()),
-    "ShaderMaterial": outcome(lambda: s.ShaderMaterial()),
-    "TextureSlot": outcome(lambda: s.TextureSlot._type_of()),
-    "ShaderTechnique": outcome(lambda: s.ShaderTechnique()),
-    "TextureBase": outcome(lambda: s.TextureBase("t")),
-    "Texture": outcome(lambda: s.Texture()),
-    "TextureData": outcome(lambda: o.render.TextureData()),
-}))
-"""
-MISSING = ("While initializing the host for the '%s (Assembly=WrpInterop.Zorvik.Orbyte)' type, an error occurred"
-           " - Method '%s' not found (error=%d)")
-REFERENCED = "one or more refereced type is not initialized"
-MATERIALS = ["LambertMaterial", "PhongMaterial", "PbrMaterial", "PbrSpecularMaterial", "ShaderMaterial"]
-
-
-class InvalidBases(unittest.TestCase):
-    """A member the runtime refuses in a table a type depends on makes the type invalid."""
-
-    def test_invalid_base_chains_to_every_derived_type(self):
-        shading = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Shading."
-        # (shim, refused member, the type whose own table fails or None, the types depending on it)
-        cases = [
-            ("Zorvik.Tesmar.Generic.SiApiEnumerable_E9A6BE90", "GetEnumerator", None, ["Material"] + MATERIALS),
-            (shading + "WrpCs_Material_D6715F6C", "getsa_MapNormal", "Material", MATERIALS),
-            (shading + "WrpCs_LambertM_7F067A80", "set_Transparency", "LambertMaterial", ["PhongMaterial"]),
-            (shading + "WrpCs_TextureB_A721223D", "call_000_SetRotation", "TextureBase", ["Texture"]),
-        ]
-        everything = set(["Material", "TextureSlot", "ShaderTechnique", "TextureBase", "Texture", "TextureData"]
-                         + MATERIALS)
-        for shim, member, own, derived in cases:
-            with self.subTest(shim=shim):
-                result = support.run_child_json(self, INVALID_CHILD,
-                                                {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, 7)})
-                message = MISSING % (shim, member, 7)
-                if own is not None:
-                    self.assertEqual(result[own], [message, None])
-                for name in derived:
-                    self.assertEqual(result[name], [REFERENCED, message], name)
-                for name in everything - {own} - set(derived):
-                    self.assertIsNone(result[name], name)  # unrelated types stay usable
 
 
 class Converters(unittest.TestCase):
