@@ -17,23 +17,17 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_api_files})
 # The reference data the generator checks the description against, never generates
 # from (docs/generator.md): a folder holding the documented binding orders
 # (binding-orders.json) and member signatures (member-signatures.json). The folder is
-# this variable, else the environment variable ORBYTE_REFERENCE_DIR (a relative path
-# from the repository; kept in this variable), else shared/oracles in the repository's
-# parent folder or above.
+# the one ORBYTE_REFERENCE_DIR names, the CMake variable or else the environment variable
+# (cmake/ReferenceDir.cmake), else shared/oracles in the repository's parent folder or above.
 # Without it those checks are skipped and said so; CI (the environment variable CI
 # true) or ORBYTE_REQUIRE_REFERENCE requires it.
-set(ORBYTE_REFERENCE_DIR "" CACHE PATH "Reference data the generator checks api/ against")
+include(${CMAKE_CURRENT_LIST_DIR}/ReferenceDir.cmake)
 option(ORBYTE_REQUIRE_REFERENCE "Fail without the generator's reference data" OFF)
 set(_require_reference ${ORBYTE_REQUIRE_REFERENCE})
 if("$ENV{CI}" MATCHES "^([1]|[Tt][Rr][Uu][Ee]|[Yy][Ee][Ss]|[Oo][Nn])$")
   set(_require_reference ON)
 endif()
-set(_reference ${ORBYTE_REFERENCE_DIR})
-if(NOT _reference AND NOT "$ENV{ORBYTE_REFERENCE_DIR}" STREQUAL "")
-  # kept in the cache, so that a configuration run again by the build finds it too
-  get_filename_component(_reference "$ENV{ORBYTE_REFERENCE_DIR}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
-  set_property(CACHE ORBYTE_REFERENCE_DIR PROPERTY VALUE ${_reference})
-endif()
+orbyte_named_reference_dir(_reference)
 if(NOT _reference)
   execute_process(COMMAND ${ORBYTE_GENERATOR_PYTHON} ${CMAKE_SOURCE_DIR}/codegen/generate.py
                           --api ${CMAKE_SOURCE_DIR}/api --out ${ORBYTE_GENERATED_DIR} --find-reference

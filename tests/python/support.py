@@ -423,3 +423,76 @@ def refusal_outcomes(testcase, shim, member, code, reaches):
     outcomes = run_child_json(testcase, REFUSAL_CHILD, {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, code),
                                                         "ORBYTE_TEST_REACHES": json.dumps(reaches)})
     return dict(zip([path for path, _, _ in reaches], outcomes))
+
+
+# The unprivileged user of run_unprivileged: nobody.
+UNPRIVILEGED_ID = 65534
+
+# Run by run_unprivileged, started as root: sets the test's module up and loads what its
+# before_dropping_privileges() loads, gives up root for the unprivileged user for good, then
+# runs the one test. Everything is loaded first because the interpreter, the stage or the
+# .NET runtime may lie in folders that user cannot read (root's home, for one).
+UNPRIVILEGED_CHILD = r'''
+import ctypes, os, sys, unittest
+here, module_name, test_name, user = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+sys.path.insert(0, here)
+import support
+module = __import__(module_name)
+getattr(module, "setUpModule", lambda: None)()
+support.HandleAccounting._probe = probe = support.Probe()
+probe.live_handles(), probe.double_releases()
+getattr(module, "before_dropping_privileges", lambda: None)()
+suite = unittest.defaultTestLoader.loadTestsFromName(test_name, module)
+runner = unittest.TextTestRunner(stream=sys.stdout, verbosity=2)
+os.setgroups([])
+os.setgid(user)
+os.setuid(user)
+# a process that changed its user finds its /proc/self owned by root unless it asks to keep it
+if ctypes.CDLL(None, use_errno=True).prctl(4, 1, 0, 0, 0) != 0:  # PR_SET_DUMPABLE
+    raise OSError(ctypes.get_errno(), "prctl(PR_SET_DUMPABLE) failed")
+if os.getuid() != user or os.geteuid() != user or os.getgroups():
+    raise SystemExit("the child is still privileged")
+result = runner.run(suite)
+sys.exit(0 if result.wasSuccessful() and result.testsRun == 1 and not result.skipped else 1)
+'''
+
+
+def run_unprivileged(testcase):
+    """Runs the calling test once more in a fresh interpreter that gives up root for an
+    unprivileged user before the test starts: how a test checks refusals that the superuser
+    never meets (a write-protected file, a folder that takes no new file) when the suite
+    runs as root. The child's temporary folder (TMPDIR) is one that user owns; sanitizer
+    reports are written there and then copied to the folder the suite's reports go to."""
+    import shutil
+    import tempfile
+    folder = tempfile.mkdtemp()
+    testcase.addCleanup(shutil.rmtree, folder)
+    os.chown(folder, UNPRIVILEGED_ID, UNPRIVILEGED_ID)
+    env = dict(os.environ, TMPDIR=folder)
+    own_reports = os.path.join(folder, "sanitizer-reports")
+    report_folders = {}  # report name prefix: the folder the suite's reports of that prefix go to
+    for variable in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if variable not in env:
+            continue
+        options = env[variable].split(":")
+        for index, option in enumerate(options):
+            if option.startswith("log_path="):
+                path = option[len("log_path="):]
+                report_folders[os.path.basename(path)] = os.path.dirname(path)
+                options[index] = "log_path=" + os.path.join(own_reports, os.path.basename(path))
+        env[variable] = ":".join(options)
+    if report_folders:
+        os.mkdir(own_reports)
+        os.chown(own_reports, UNPRIVILEGED_ID, UNPRIVILEGED_ID)
+    test_name = "%s.%s" % (type(testcase).__name__, testcase._testMethodName)
+    here = os.path.dirname(os.path.abspath(__file__))
+    try:
+        result = subprocess.run([sys.executable, "-c", UNPRIVILEGED_CHILD, here, type(testcase).__module__, test_name,
+                                 str(UNPRIVILEGED_ID)], env=env, cwd=folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=300)
+    finally:
+        for name in (os.listdir(own_reports) if report_folders else ()):
+            target = report_folders.get(name.rsplit(".", 1)[0]) or next(iter(report_folders.values()))
+            shutil.copy(os.path.join(own_reports, name), os.path.join(target, name))
+    output = result.stdout.decode("utf-8", "replace") + result.stderr.decode("utf-8", "replace")
+    testcase.assertEqual(result.returncode, 0, "the unprivileged child failed:\n" + output)

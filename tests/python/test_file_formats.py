@@ -966,6 +966,10 @@ class Readers(support.HandleAccounting):
             ("a depth too deep", "orbyte-standin-scene 2\n0 RootNode\n2 a\n", "scene document line 3: malformed node line: '2 a'"),
             ("no depth", "orbyte-standin-scene 2\nRootNode\n", "scene document line 2: malformed node line: 'RootNode'"),
             ("a second root", "orbyte-standin-scene 2\n0 RootNode\n0 again\n", "scene document line 3: a second root node: 'again'"),
+            ("a first node below the root", "orbyte-standin-scene 2\n1 a\n0 b\n",
+             "scene document line 2: the first node must be the root: '1 a'"),
+            ("a first node below the root, first form", "orbyte-standin-scene 1\n  a\nb\n",
+             "scene document line 2: the first node must be the root: '  a'"),
             ("an unknown escape", "orbyte-standin-scene 2\n0 RootNode\n1 a\\x\n", "scene document line 3: malformed node name: '1 a\\\\x'"),
             ("odd indentation", "orbyte-standin-scene 1\nRootNode\n   a\x01\n", "scene document line 3: malformed node line: '   a\\x01'"),
         ]

@@ -74,6 +74,23 @@ def writers():
     ]
 
 
+def before_dropping_privileges():
+    """What a child that gives up root (support.run_unprivileged) does first: every writer
+    once, and one write that fails, so that the modules and managed code they need are
+    loaded while the stage and the runtime can still be read."""
+    import shutil
+    folder = tempfile.mkdtemp()
+    try:
+        for label, name, write in writers():
+            write(os.path.join(folder, name))
+            try:
+                write(os.path.join(folder, "no such folder", name))
+            except RuntimeError:
+                pass
+    finally:
+        shutil.rmtree(folder)
+
+
 def content(path):
     with open(path, "rb") as f:
         return f.read()
@@ -244,8 +261,10 @@ class NamedFiles(support.HandleAccounting):
                 self.assertEqual(stat.S_IMODE(os.stat(kept).st_mode), 0o604)
                 self.assertNotEqual(content(kept), b"old")
 
-    @unittest.skipIf(hasattr(os, "geteuid") and os.geteuid() == 0, "root writes into write-protected files")
     def test_a_write_protected_file_is_not_replaced(self):
+        if os.geteuid() == 0:  # the superuser writes into write-protected files and folders
+            support.run_unprivileged(self)
+            return
         for label, name, write in writers():
             with self.subTest(label):
                 path = self.path("protected-" + name)

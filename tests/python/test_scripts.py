@@ -315,5 +315,51 @@ class SanitizerReportCheck(unittest.TestCase):
         self.assertEqual(self.run_check(folder, "check").returncode, 0)
 
 
+# A project of its own that resolves the reference folder as the build does and writes it out.
+REFERENCE_PROJECT = """cmake_minimum_required(VERSION 3.20)
+project(reference_dir NONE)
+include(%s)
+orbyte_named_reference_dir(named)
+file(WRITE ${CMAKE_BINARY_DIR}/named.txt "${named}")
+"""
+
+
+@unittest.skipUnless(shutil.which("cmake"), "needs CMake")
+class ReferenceFolderSetting(unittest.TestCase):
+    """ORBYTE_REFERENCE_DIR from the environment is kept in the CMake cache for the configurations
+    that follow, a later value of it replaces the kept one, and a value given with -D outranks it."""
+
+    def test_configurations_one_after_another(self):
+        temp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, temp)
+        source, build = os.path.join(temp, "source"), os.path.join(temp, "build")
+        os.mkdir(source)
+        with open(os.path.join(source, "CMakeLists.txt"), "w") as f:
+            f.write(REFERENCE_PROJECT % os.path.join(ROOT, "cmake", "ReferenceDir.cmake"))
+        first, second, given, third = (os.path.join(temp, name) for name in ("first", "second", "given", "third"))
+        steps = [
+            # (the environment's value or None, configure arguments, the folder named after it)
+            (first, [], first),
+            (second, [], second),             # a later value replaces the one the cache kept
+            (None, [], second),               # a configuration without it keeps the last
+            ("data/here", [], os.path.join(source, "data", "here")),  # relative to the source folder
+            (third, ["-DORBYTE_REFERENCE_DIR=" + given], given),
+            (third, [], given),               # what -D gave stays
+            (None, ["-DORBYTE_REFERENCE_DIR="], ""),  # until emptied
+            (first, [], first),
+        ]
+        for number, (value, arguments, expected) in enumerate(steps):
+            with self.subTest(step=number, environment=value, arguments=arguments):
+                env = dict(os.environ)
+                env.pop("ORBYTE_REFERENCE_DIR", None)
+                if value is not None:
+                    env["ORBYTE_REFERENCE_DIR"] = value
+                result = subprocess.run(["cmake", "-S", source, "-B", build] + arguments, env=env, cwd=temp,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(result.returncode, 0, (result.stdout + result.stderr).decode())
+                with open(os.path.join(build, "named.txt")) as f:
+                    self.assertEqual(f.read(), expected)
+
+
 if __name__ == "__main__":
     unittest.main()

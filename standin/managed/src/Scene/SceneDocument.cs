@@ -75,9 +75,10 @@ namespace Zorvik.Orbyte
                             throw new ImportException("malformed node line: " + Echo.Line(line));
                         rest = line.Substring(space + 1);
                     }
+                    // the first line has a rule of its own, checked before the depth bound, which would call it only malformed
                     bool first = number == 2;
-                    if (depth > open.Count - (first ? 1 : 0))
-                        throw new ImportException("malformed node line: " + Echo.Line(line));
+                    if (first && depth != 0) throw new ImportException("the first node must be the root: " + Echo.Line(line));
+                    if (depth > open.Count) throw new ImportException("malformed node line: " + Echo.Line(line));
                     int tab = rest.LastIndexOf('\t');
                     string name = tab >= 0 ? rest.Substring(0, tab) : rest;
                     string transform = tab >= 0 ? rest.Substring(tab + 1) : null;
@@ -85,7 +86,6 @@ namespace Zorvik.Orbyte
                     Node made;
                     if (first)
                     {
-                        if (depth != 0) throw new ImportException("the first node must be the root");
                         made = root;
                         root.Name = name;
                     }
