@@ -34,18 +34,32 @@ namespace Zorvik.Orbyte.Formats
             return head;
         }
 
+        /// <summary>How many bytes are left in a stream, read to its end in blocks and let go.</summary>
+        public static long Rest(Stream stream)
+        {
+            var block = new byte[Zorvik.Orbyte.IO.Blocks.Size];
+            long count = 0;
+            for (int read = stream.Read(block, 0, block.Length); read > 0; read = stream.Read(block, 0, block.Length))
+                count += read;
+            return count;
+        }
+
+        /// <summary>The format the first bytes show; the length is the whole input's.</summary>
+        public static FileFormat ByContent(byte[] head, long length) => ByContent(head, () => length);
+
         /// <summary>
-        /// The format the first bytes show; the length is the whole input's, -1 when it is not
-        /// known (a stream that cannot seek, longer than the head).
+        /// The format the first bytes show; the whole input's length is asked for only when the
+        /// head could be a binary STL, which its length decides.
         /// </summary>
-        public static FileFormat ByContent(byte[] head, long length)
+        public static FileFormat ByContent(byte[] head, Func<long> length)
         {
             string text = Encoding.ASCII.GetString(head);
             if (Scene.IsDocumentHeader(text.Split('\n')[0])) return FileFormat.SceneDocument;
             if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r\n", StringComparison.Ordinal))
                 return FileFormat.PLY;
             if (text.StartsWith("%PDF-", StringComparison.Ordinal)) return FileFormat.PDF;
-            if (StlFiles.IsBinary(head, length)) return FileFormat.STLBinary;
+            // a head shorter than a binary STL's header and count is no binary STL, whatever the length
+            if (head.Length >= 84 && StlFiles.IsBinary(head, length())) return FileFormat.STLBinary;
             if (StlFiles.BeginsAsText(text)) return FileFormat.STLASCII;
             foreach (string raw in text.Split('\n'))
             {
