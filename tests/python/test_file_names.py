@@ -307,6 +307,15 @@ fifo = os.path.join(folder, "part.ply")
 os.mkfifo(fifo)
 for label, read in t.readers() + [("FileFormat.detect", lambda path: t.orbyte.FileFormat.detect(path))]:
     outcome["readers"].append([label, t.refusal(lambda: read(fifo))])
+# what a writer left in a FIFO it has closed is read: the FIFO has no writer, but its content is there
+held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+end = os.open(fifo, os.O_WRONLY)
+t.painted_scene("left").save(os.path.join(folder, "left.ply"), t.orbyte.FileFormat.PLY)
+os.write(end, t.content(os.path.join(folder, "left.ply")))
+os.close(end)
+outcome["left"] = [n.name for n in t.orbyte.Scene.from_file(fifo).root_node.child_nodes]
+os.close(held)
+os.remove(os.path.join(folder, "left.ply"))
 os.remove(fifo)
 # an OBJ whose library is a FIFO: the OBJ is not replaced either
 library, target = os.path.join(folder, "scene.mtl"), os.path.join(folder, "scene.obj")
@@ -314,6 +323,8 @@ os.mkfifo(library)
 t.put(target, b"old scene.obj")
 error = t.refusal(lambda: t.painted_scene().save(target, t.orbyte.FileFormat.WAVEFRONT_OBJ))
 outcome["library"] = [library, error, t.content(target).decode(), sorted(os.listdir(folder))]
+# an endless device is detected from its head: its length is not counted past what a binary STL's head asks for
+outcome["endless"] = str(t.orbyte.FileFormat.detect("/dev/zero"))
 print(json.dumps(outcome))
 '''
 
@@ -334,10 +345,12 @@ class Fifos(Folders):
             with self.subTest(label):
                 self.assertEqual(error, "Proxy error(System.IO.IOException): '%s' is a FIFO that no process has open "
                                         "for writing: a read does not wait for a writer" % self.path("part.ply"))
+        self.assertEqual(outcome["left"], ["left"])
         library, error, kept, listing = outcome["library"]
         self.assertEqual(error, "Proxy error(System.IO.IOException): '%s' is a FIFO that no process has open for reading: "
                                 "a save does not wait for a reader" % library)
         self.assertEqual((kept, listing), ("old scene.obj", ["scene.mtl", "scene.obj"]))
+        self.assertEqual(outcome["endless"], "None")
 
     def test_a_fifo_with_a_writer_is_read_as_a_file_is(self):
         o = orbyte
@@ -352,25 +365,22 @@ class Fifos(Folders):
         fifo = self.path("pipe.ply")
         os.mkfifo(fifo)
         for label, read, expected in reads:
-            # the writer is another process (a managed call holds the interpreter lock, so a
-            # thread of this one could not write while it reads): one that has written and
-            # closed its end before the read, and one that writes while the read goes on
-            for writer_gone in (True, False):
-                with self.subTest(label, writer_gone=writer_gone):
-                    # an end held for reading lets the writer's end open at once; it reads nothing
-                    held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-                    end = os.open(fifo, os.O_WRONLY)
-                    try:
-                        writer = subprocess.Popen(["cat", source], stdout=end)
-                    finally:
-                        os.close(end)
-                    try:
-                        if writer_gone:
-                            self.assertEqual(writer.wait(timeout=120), 0)
-                        self.assertEqual(read(fifo), expected)
-                    finally:
-                        self.assertEqual(writer.wait(timeout=120), 0)
-                        os.close(held)
+            with self.subTest(label):
+                # The writer is another process, which has its end open before the read starts
+                # and writes while it goes on (a managed call holds the interpreter lock, so no
+                # thread of this one could write meanwhile). An end held here for reading lets
+                # the writer's end open at once; it reads nothing.
+                held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                end = os.open(fifo, os.O_WRONLY)
+                try:
+                    writer = subprocess.Popen(["cat", source], stdout=end)
+                finally:
+                    os.close(end)
+                try:
+                    self.assertEqual(read(fifo), expected)
+                finally:
+                    self.assertEqual(writer.wait(timeout=120), 0)
+                    os.close(held)
         self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
 
 

@@ -291,7 +291,7 @@ namespace Zorvik.Orbyte
                 {
                     // a stream that seeks but cannot tell its length: it is counted
                 }
-                FileFormat found = FormatDetection.ByContent(head, () => length >= 0 ? length : head.Length + FormatDetection.Rest(stream));
+                FileFormat found = FormatDetection.ByContent(head, () => length >= 0 ? length : FormatDetection.LengthOf(head, stream));
                 if (start >= 0) stream.Position = start;
                 if (found != null) return found;
             }

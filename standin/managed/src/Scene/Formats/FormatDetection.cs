@@ -34,13 +34,24 @@ namespace Zorvik.Orbyte.Formats
             return head;
         }
 
-        /// <summary>How many bytes are left in a stream, read to its end in blocks and let go.</summary>
-        public static long Rest(Stream stream)
+        /// <summary>
+        /// The length of an input whose head was read from a stream that does not tell it: the
+        /// rest is read in blocks and let go, up to one byte past the length a binary STL of
+        /// the head's facet count has (that length and any other are all the answer needs), so
+        /// an endless stream ends the count too.
+        /// </summary>
+        public static long LengthOf(byte[] head, Stream stream)
         {
+            // a binary STL: an 80-byte header, the facet count (uint32), 50 bytes a facet
+            long limit = 84 + 50 * (long)BinaryPrimitives.ReadUInt32LittleEndian(head.AsSpan(80)) + 1;
             var block = new byte[Zorvik.Orbyte.IO.Blocks.Size];
-            long count = 0;
-            for (int read = stream.Read(block, 0, block.Length); read > 0; read = stream.Read(block, 0, block.Length))
+            long count = head.Length;
+            while (count < limit)
+            {
+                int read = stream.Read(block, 0, (int)Math.Min(block.Length, limit - count));
+                if (read <= 0) break;
                 count += read;
+            }
             return count;
         }
 
