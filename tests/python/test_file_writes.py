@@ -193,7 +193,8 @@ class NamedFiles(support.HandleAccounting):
                 self.assertEqual(content(target), expected)
                 self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o640)
         store = sorted(os.listdir(self.path("store")))
-        self.assertEqual(store, sorted("real-" + name for _, name, _ in writers()))  # no partial file left
+        # no partial file left; the OBJ's materials are beside the file the link leads to
+        self.assertEqual(store, sorted(["scene.mtl"] + ["real-" + name for _, name, _ in writers()]))
         # the materials beside an OBJ follow their own link
         os.mkdir(self.path("painted"))
         put(self.path("store", "materials"), b"old materials")
@@ -209,16 +210,18 @@ class NamedFiles(support.HandleAccounting):
                 os.makedirs(self.path("fifos"), exist_ok=True)
                 fifo, copy = self.path("fifos", name), self.path("copy-" + name)
                 os.mkfifo(fifo)
+                # the reader has the FIFO open before the write starts (a save refuses a FIFO
+                # that nobody reads); this end for writing keeps it reading until it is closed
+                read_end = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                os.set_blocking(read_end, True)
+                held = os.open(fifo, os.O_WRONLY)
                 with open(copy, "wb") as sink:
-                    reader = subprocess.Popen(["cat", fifo], stdout=sink)
+                    reader = subprocess.Popen(["cat"], stdin=read_end, stdout=sink)
+                os.close(read_end)
                 try:
                     write(fifo)
                 finally:
-                    try:
-                        # a writer that failed before opening the FIFO leaves the reader waiting: end it
-                        os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
-                    except OSError:
-                        pass
+                    os.close(held)
                     self.assertEqual(reader.wait(timeout=120), 0)
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
                 self.assertEqual(content(copy), expected)

@@ -112,7 +112,7 @@ namespace Zorvik.Orbyte
         public override void Open(string fileName, LoadOptions options)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            SceneExchange.Open(this, File.ReadAllBytes(fileName), fileName, options);
+            SceneExchange.Open(this, Blocks.ReadFile(fileName), fileName, options);
         }
 
         public override void Open(Stream stream) => SceneExchange.Open(this, Blocks.ReadAll(stream), null, null);

@@ -254,17 +254,24 @@ namespace Zorvik.Orbyte
             return claiming.FirstOrDefault(f => f.Writes) ?? claiming.FirstOrDefault();
         }
 
-        /// <summary>The format of a file: by its content first, then by the name's extension; null when unknown.</summary>
+        /// <summary>
+        /// The format of a file: by its content first, then by the name's extension; null when
+        /// unknown. A name that leads to no file (or to a folder) is told by its extension alone.
+        /// </summary>
         public new static FileFormat Detect(string fileName)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            if (!File.Exists(fileName)) return FormatDetection.ByName(fileName, Array.Empty<byte>());
-            using (var file = File.OpenRead(fileName)) return Detect(file, fileName);
+            Stream file = Zorvik.Orbyte.IO.SystemFiles.TryOpenRead(fileName, nameof(fileName), out _);
+            if (file == null) return FormatDetection.ByName(fileName, Array.Empty<byte>());
+            using (file) return Detect(file, fileName);
         }
 
         /// <summary>
         /// The format of a stream's content from its current position (restored afterwards
         /// when the stream can seek), then of the file name's extension; null when unknown.
+        /// Where the stream does not tell its length, the rest of it is read and counted when
+        /// the content needs its length (a binary STL's count of facets fills it exactly), so
+        /// that the answer is the one opening the same stream gives.
         /// </summary>
         public new static FileFormat Detect(Stream stream, string fileName)
         {
@@ -273,9 +280,8 @@ namespace Zorvik.Orbyte
             {
                 long start = stream.CanSeek ? stream.Position : -1;
                 head = FormatDetection.Head(stream);
-                if (start >= 0) stream.Position = start;
                 // what is left of the stream: all of it when the head took less than it asked
-                // for, else known only when the stream seeks and tells its length
+                // for, else known when the stream seeks and tells its length, else counted
                 long length = head.Length < FormatDetection.HeadSize ? head.Length : -1;
                 try
                 {
@@ -283,9 +289,10 @@ namespace Zorvik.Orbyte
                 }
                 catch (NotSupportedException)
                 {
-                    // a stream that seeks but cannot tell its length: the head alone decides
+                    // a stream that seeks but cannot tell its length: it is counted
                 }
-                FileFormat found = FormatDetection.ByContent(head, length);
+                FileFormat found = FormatDetection.ByContent(head, () => length >= 0 ? length : FormatDetection.LengthOf(head, stream));
+                if (start >= 0) stream.Position = start;
                 if (found != null) return found;
             }
             return fileName == null ? null : FormatDetection.ByName(fileName, head);

@@ -16,7 +16,7 @@ namespace Zorvik.Orbyte.Formats
     {
         // the stand-in writes no encrypted file: any password, or none, opens what it wrote
         public override List<byte[]> Extract(string file_name, byte[] password) =>
-            PdfContainer.Blocks(File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))));
+            PdfContainer.Blocks(Blocks.ReadFile(file_name));
 
         public override List<byte[]> Extract(Stream stream, byte[] password) => PdfContainer.Blocks(Blocks.ReadAll(stream));
 
@@ -55,7 +55,7 @@ namespace Zorvik.Orbyte.Formats
         public override Geometry Decode(string file_name) => Decode(file_name, null);
 
         public override Geometry Decode(string file_name, PlyLoadOptions opt) =>
-            SceneExchange.MeshOf(PlyFiles.Read(File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))), opt));
+            SceneExchange.MeshOf(PlyFiles.Read(Blocks.ReadFile(file_name), opt));
 
         public override Geometry Decode(Stream stream) => Decode(stream, null);
 
@@ -74,7 +74,7 @@ namespace Zorvik.Orbyte.Formats
         private static readonly byte[] magic = Encoding.ASCII.GetBytes("DRACO");
 
         public override Geometry Decode(string file_name) =>
-            Decode(File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))));
+            Decode(Blocks.ReadFile(file_name));
 
         public override Geometry Decode(byte[] data)
         {
@@ -165,7 +165,7 @@ namespace Zorvik.Orbyte.Formats
     {
         public override void LoadAttributes(Scene scene, string file_name, string prefix) =>
             Load(scene ?? throw new ArgumentNullException(nameof(scene)),
-                File.ReadAllBytes(file_name ?? throw new ArgumentNullException(nameof(file_name))), prefix);
+                Blocks.ReadFile(file_name), prefix);
 
         public override void LoadAttributes(Scene scene, Stream stream, string prefix) =>
             Load(scene ?? throw new ArgumentNullException(nameof(scene)), Blocks.ReadAll(stream), prefix);

@@ -35,17 +35,42 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// The format the first bytes show; the length is the whole input's, -1 when it is not
-        /// known (a stream that cannot seek, longer than the head).
+        /// The length of an input whose head was read from a stream that does not tell it: the
+        /// rest is read in blocks and let go, up to one byte past the length a binary STL of
+        /// the head's facet count has (that length and any other are all the answer needs), so
+        /// an endless stream ends the count too.
         /// </summary>
-        public static FileFormat ByContent(byte[] head, long length)
+        public static long LengthOf(byte[] head, Stream stream)
+        {
+            // a binary STL: an 80-byte header, the facet count (uint32), 50 bytes a facet
+            long limit = 84 + 50 * (long)BinaryPrimitives.ReadUInt32LittleEndian(head.AsSpan(80)) + 1;
+            var block = new byte[Zorvik.Orbyte.IO.Blocks.Size];
+            long count = head.Length;
+            while (count < limit)
+            {
+                int read = stream.Read(block, 0, (int)Math.Min(block.Length, limit - count));
+                if (read <= 0) break;
+                count += read;
+            }
+            return count;
+        }
+
+        /// <summary>The format the first bytes show; the length is the whole input's.</summary>
+        public static FileFormat ByContent(byte[] head, long length) => ByContent(head, () => length);
+
+        /// <summary>
+        /// The format the first bytes show; the whole input's length is asked for only when the
+        /// head could be a binary STL, which its length decides.
+        /// </summary>
+        public static FileFormat ByContent(byte[] head, Func<long> length)
         {
             string text = Encoding.ASCII.GetString(head);
             if (Scene.IsDocumentHeader(text.Split('\n')[0])) return FileFormat.SceneDocument;
             if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r\n", StringComparison.Ordinal))
                 return FileFormat.PLY;
             if (text.StartsWith("%PDF-", StringComparison.Ordinal)) return FileFormat.PDF;
-            if (StlFiles.IsBinary(head, length)) return FileFormat.STLBinary;
+            // a head shorter than a binary STL's header and count is no binary STL, whatever the length
+            if (head.Length >= 84 && StlFiles.IsBinary(head, length())) return FileFormat.STLBinary;
             if (StlFiles.BeginsAsText(text)) return FileFormat.STLASCII;
             foreach (string raw in text.Split('\n'))
             {

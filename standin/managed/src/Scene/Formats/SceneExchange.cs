@@ -75,28 +75,43 @@ namespace Zorvik.Orbyte.Formats
             throw new NotSupportedException("the stand-in does not write the " + format + " format");
         }
 
+        /// <summary>
+        /// Saves to a named file and its companions (an OBJ's material library) as one save,
+        /// the companions first: none of the files changes unless all of them were written.
+        /// Companions go beside the file the name leads to, where a reader of it looks.
+        /// </summary>
         public static void Save(Scene scene, string fileName, FileFormat format, SaveOptions options)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
             var companions = new Dictionary<string, byte[]>();
             byte[] data = Write(scene, format, options, fileName, companions);
-            Blocks.WriteFile(fileName, data);
-            string folder = Path.GetDirectoryName(Path.GetFullPath(fileName));
-            foreach (KeyValuePair<string, byte[]> companion in companions)
-                Blocks.WriteFile(Path.Combine(folder, companion.Key), companion.Value);
+            List<FileReplacement.NamedFile> files = Companions(fileName, companions);
+            files.Add(new FileReplacement.NamedFile(fileName, file => Blocks.WriteAll(file, data)));
+            FileReplacement.Write(files);
         }
 
+        /// <summary>
+        /// Saves into a stream. A stream has no folder: companions go beside the options' file
+        /// name, when it has one, written as one save before the stream is.
+        /// </summary>
         public static void Save(Scene scene, Stream stream, FileFormat format, SaveOptions options)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
             var companions = new Dictionary<string, byte[]>();
             byte[] data = Write(scene, format, options, options?.FileName, companions);
+            if (options?.FileName != null && companions.Count > 0) FileReplacement.Write(Companions(options.FileName, companions));
             Blocks.WriteAll(stream, data);
-            // a stream has no folder: companions go beside the options' file name, when it has one
-            if (options?.FileName == null) return;
-            string folder = Path.GetDirectoryName(Path.GetFullPath(options.FileName));
+        }
+
+        private static List<FileReplacement.NamedFile> Companions(string fileName, Dictionary<string, byte[]> companions)
+        {
+            var files = new List<FileReplacement.NamedFile>();
             foreach (KeyValuePair<string, byte[]> companion in companions)
-                Blocks.WriteFile(Path.Combine(folder, companion.Key), companion.Value);
+            {
+                byte[] content = companion.Value;
+                files.Add(FileReplacement.NamedFile.Beside(fileName, companion.Key, file => Blocks.WriteAll(file, content)));
+            }
+            return files;
         }
 
         /// <summary>Reads a whole input into new nodes under the scene's new root; the scene is unchanged on failure.</summary>

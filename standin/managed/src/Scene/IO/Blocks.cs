@@ -26,6 +26,12 @@ namespace Zorvik.Orbyte.IO
             stream.Flush();
         }
 
+        /// <summary>A whole named file, its name resolved as the system resolves it (see SystemFiles).</summary>
+        public static byte[] ReadFile(string fileName, string parameter = "file_name")
+        {
+            using (Stream file = SystemFiles.OpenRead(fileName, parameter)) return ReadAll(file);
+        }
+
         /// <summary>Writes a whole file by the one rule for named files (see FileReplacement).</summary>
         public static void WriteFile(string fileName, byte[] data)
         {

@@ -16,8 +16,7 @@ namespace Zorvik.Orbyte.Utilities
             new ZipFileSystem(stream, baseDir, ownsStream: false);
 
         public static FileSystem CreateZipFileSystem(string fileName) =>
-            new ZipFileSystem(new FileStream(fileName ?? throw new ArgumentNullException(nameof(fileName)), FileMode.Open,
-                                             FileAccess.Read), null, ownsStream: true);
+            new ZipFileSystem(SystemFiles.OpenRead(fileName), null, ownsStream: true);
 
         public static FileSystem CreateLocalFileSystem(string directory) => new LocalFileSystem(directory);
         public static FileSystem CreateDummyFileSystem() => new DummyFileSystem();
@@ -66,8 +65,9 @@ namespace Zorvik.Orbyte.Utilities
             this.directory = directory ?? throw new ArgumentNullException(nameof(directory));
         }
 
-        protected override Stream OpenRead(string fileName) => File.OpenRead(Path.Combine(directory, fileName));
-        protected override Stream OpenWrite(string fileName) => File.Create(Path.Combine(directory, fileName));
+        // names are joined as text and resolved by the system, as any program's are
+        protected override Stream OpenRead(string fileName) => SystemFiles.OpenRead(Path.Combine(directory, fileName), nameof(fileName));
+        protected override Stream OpenWrite(string fileName) => SystemFiles.OpenWrite(Path.Combine(directory, fileName), nameof(fileName));
     }
 
     /// <summary>Reads find nothing (an empty stream); writes are discarded.</summary>

@@ -9,6 +9,21 @@ namespace Zorvik.Orbyte.Render
     internal enum ImageFileFormat { Png, Raw, Registered }
 
     /// <summary>
+    /// The one bound on an image the library makes itself, by rendering or by decoding a PNG:
+    /// at most 2^26 pixels, and at most 2^28 bytes (256 MiB) of pixels, which is what 2^26
+    /// pixels of RGBA, 8 bits a channel, take. The renderer draws RGBA of 8 bits a channel,
+    /// so its pixel count bounds its bytes; a PNG of 16 bits a channel reaches the byte
+    /// bound at a quarter of the pixels or less. Both are checked from a PNG's header, before
+    /// anything is allocated, so a small file cannot ask for a large image. (A raw image
+    /// file holds its pixels as they are: it costs what it weighs and is not bounded here.)
+    /// </summary>
+    internal static class ImageLimits
+    {
+        public const int MaxPixels = 1 << 26;
+        public const long MaxBytes = 1L << 28;
+    }
+
+    /// <summary>
     /// The image files a texture reads and writes: PNG, and the raw format, which keeps
     /// any pixel format exactly: the eight bytes "RAWIMG01", then width, height, stride,
     /// bytes per pixel and pixel format as little-endian 32-bit integers, then the pixel

@@ -219,12 +219,20 @@ namespace Zorvik.Orbyte.Render
             };
             if (channels == 0 || !depthOk) throw new InvalidDataException("the PNG colour type " + colourType + " with " + depth + " bits is not valid");
             if (colourType == 3 && palette == null) throw new InvalidDataException("the PNG palette image has no palette");
-            if ((long)width * height > SoftwareRasterizer.MaxPixels)
+            if ((long)width * height > ImageLimits.MaxPixels)
                 throw new NotSupportedException("the PNG image is " + width + " x " + height + " pixels, more than the "
-                                                + SoftwareRasterizer.MaxPixels + " (2^26) an image may have");
+                                                + ImageLimits.MaxPixels + " (2^26) an image may have");
             if (colourType == 0 && transparency != null && transparency.Length != 2
                 || colourType == 2 && transparency != null && transparency.Length != 6)
                 throw new InvalidDataException("the PNG colour key (tRNS) is damaged: " + transparency.Length + " bytes");
+            // Refused before anything is allocated. The inflated rows take no more than the
+            // decoded pixels (and a filter byte a row), so the limit bounds both.
+            PixelFormat decoded = DecodedFormat(colourType, depth, transparency);
+            long decodedBytes = (long)width * height * PixelLayout.Of(decoded).BytesPerPixel;
+            if (decodedBytes > ImageLimits.MaxBytes)
+                throw new NotSupportedException("the PNG image is " + width + " x " + height + " pixels of " + decoded + ", "
+                                                + decodedBytes + " bytes decoded, more than the " + ImageLimits.MaxBytes
+                                                + " (2^28, 256 MiB) an image may take");
             long rowBytes = ((long)width * channels * depth + 7) / 8;
             long expected = (rowBytes + 1) * height;
             // deflate expands at most about 1032 times: a header promising more is damaged
@@ -285,33 +293,8 @@ namespace Zorvik.Orbyte.Render
         {
             if (transparency != null && (colourType == 0 || colourType == 2))
                 return Keyed(raw, rowBytes, width, height, depth, colourType == 0 ? 1 : 3, transparency);
-            PixelFormat format;
-            int bpp;
-            if (colourType == 3)
-            {
-                bool alpha = transparency != null;
-                format = alpha ? PixelFormat.R8G8B8A8 : PixelFormat.R8G8B8;
-                bpp = alpha ? 4 : 3;
-            }
-            else if (depth == 16)
-            {
-                (format, bpp) = colourType switch
-                {
-                    0 => (PixelFormat.L16, 2),
-                    2 => (PixelFormat.ShortRgb, 6),
-                    _ => (PixelFormat.ShortRgba, 8),
-                };
-            }
-            else
-            {
-                (format, bpp) = colourType switch
-                {
-                    0 => (PixelFormat.L8, 1),
-                    2 => (PixelFormat.R8G8B8, 3),
-                    4 => (PixelFormat.ByteLa, 2),
-                    _ => (PixelFormat.R8G8B8A8, 4),
-                };
-            }
+            PixelFormat format = DecodedFormat(colourType, depth, transparency);
+            int bpp = PixelLayout.Of(format).BytesPerPixel;
             int stride = checked(width * bpp);
             var pixels = new byte[checked((long)stride * height)];
             for (int y = 0; y < height; y++)
@@ -359,6 +342,21 @@ namespace Zorvik.Orbyte.Render
         }
 
         /// <summary>
+        /// The pixel format a PNG decodes into: palette images as RGB (RGBA with a tRNS),
+        /// 16-bit samples as 16-bit formats (grey with alpha as SHORT_RGBA), a colour key as an
+        /// alpha channel (see Keyed), everything else as the 8-bit format of its channels.
+        /// </summary>
+        private static PixelFormat DecodedFormat(int colourType, int depth, byte[] transparency)
+        {
+            if (transparency != null && (colourType == 0 || colourType == 2))
+                return depth == 16 ? PixelFormat.ShortRgba : colourType == 0 ? PixelFormat.ByteLa : PixelFormat.R8G8B8A8;
+            if (colourType == 3) return transparency != null ? PixelFormat.R8G8B8A8 : PixelFormat.R8G8B8;
+            if (depth == 16)
+                return colourType switch { 0 => PixelFormat.L16, 2 => PixelFormat.ShortRgb, _ => PixelFormat.ShortRgba };
+            return colourType switch { 0 => PixelFormat.L8, 2 => PixelFormat.R8G8B8, 4 => PixelFormat.ByteLa, _ => PixelFormat.R8G8B8A8 };
+        }
+
+        /// <summary>
         /// A grey or RGB image with a colour key: each sample as the key's 16-bit values hold
         /// it (at the image's bit depth), the pixels whose every sample equals the key
         /// transparent, all others opaque. Grey of up to 8 bits becomes BYTE_LA and RGB of 8
@@ -367,7 +365,7 @@ namespace Zorvik.Orbyte.Render
         /// </summary>
         private static TextureData Keyed(byte[] raw, int rowBytes, int width, int height, int depth, int channels, byte[] key)
         {
-            PixelFormat format = depth == 16 ? PixelFormat.ShortRgba : channels == 1 ? PixelFormat.ByteLa : PixelFormat.R8G8B8A8;
+            PixelFormat format = DecodedFormat(channels == 1 ? 0 : 2, depth, key);
             int bpp = PixelLayout.Of(format).BytesPerPixel;
             int stride = checked(width * bpp);
             var pixels = new byte[checked((long)stride * height)];

@@ -40,8 +40,8 @@ namespace Zorvik.Orbyte.Render
     {
         private const double NearW = 1e-9;
 
-        /// <summary>The most pixels an image may have, rendered or read from a file: 2^26 (256 MiB as RGBA).</summary>
-        internal const int MaxPixels = 1 << 26;
+        /// <summary>The most pixels an image may have, rendered or read from a file (ImageLimits).</summary>
+        internal const int MaxPixels = ImageLimits.MaxPixels;
 
         public SoftwareRasterizer(int width, int height)
         {

@@ -207,7 +207,7 @@ namespace Zorvik.Orbyte.Render
         public static new TextureData FromFile(string file_name)
         {
             if (file_name == null) throw new ArgumentNullException(nameof(file_name));
-            using var file = new FileStream(file_name, FileMode.Open, FileAccess.Read, FileShare.Read, 1 << 16);
+            using Stream file = SystemFiles.OpenRead(file_name);
             return ImageFiles.Read(file);
         }
     }

@@ -1,0 +1,415 @@
+using System;
+using System.IO;
+using System.Runtime.InteropServices;
+using System.Text;
+
+namespace Zorvik.Orbyte.IO
+{
+    /// <summary>
+    /// Named files as the system takes them. A name is handed to the system as the bytes of
+    /// its UTF-8 form and resolved by the system alone: "sub/../x" where "sub" is a symbolic
+    /// link leads to the folder above the link's target, as it does for every other program,
+    /// never to "x" beside "sub" as a textual clean-up of the name would have it. A name that
+    /// UTF-8 cannot hold is refused (any name put in its place would be another file's).
+    ///
+    /// Nothing here waits for another process: a FIFO is opened without blocking, and one
+    /// that no process has open for writing (when reading) or for reading (when writing) is
+    /// refused at once. A FIFO that has its peer is read or written as a file is, at the pace
+    /// of that peer. Errors name the file as the caller named it.
+    ///
+    /// The calls are Linux's (the flags and the statx layout below are the same on every
+    /// architecture Linux runs .NET on).
+    /// </summary>
+    internal static unsafe class SystemFiles
+    {
+        internal const int ReadOnly = 0x0, WriteOnly = 0x1, Create = 0x40, Exclusive = 0x80, NoControllingTerminal = 0x100,
+                           Truncate = 0x200, NonBlocking = 0x800, CloseOnExec = 0x80000, PathOnly = 0x200000;
+        internal const int CurrentFolder = -100, NoFollow = 0x100, EmptyPath = 0x1000;
+        private const int GetFlags = 3, SetFlags = 4;
+
+        internal const int EPERM = 1, ENOENT = 2, EINTR = 4, ENXIO = 6, EAGAIN = 11, EACCES = 13, ENOTDIR = 20, EISDIR = 21,
+                           EFBIG = 27, EROFS = 30, ENAMETOOLONG = 36, ELOOP = 40;
+
+        /// <summary>How many symbolic links one name may lead through, as the system allows.</summary>
+        internal const int MaxLinks = 40;
+
+        internal static class Libc
+        {
+            [DllImport("libc", SetLastError = true)] public static extern int open(byte* path, int flags, int mode);
+            [DllImport("libc", SetLastError = true)] public static extern int openat(int folder, byte* path, int flags, int mode);
+            [DllImport("libc", SetLastError = true)] public static extern int statx(int folder, byte* path, int flags, uint mask, byte* status);
+            [DllImport("libc", SetLastError = true)] public static extern nint readlinkat(int folder, byte* path, byte* buffer, nint size);
+            [DllImport("libc", SetLastError = true)] public static extern int renameat(int fromFolder, byte* from, int toFolder, byte* to);
+            [DllImport("libc", SetLastError = true)] public static extern int unlinkat(int folder, byte* path, int flags);
+            [DllImport("libc", SetLastError = true)] public static extern int fchown(int fd, uint owner, uint group);
+            [DllImport("libc", SetLastError = true)] public static extern int fchmod(int fd, uint mode);
+            [DllImport("libc", SetLastError = true)] public static extern int fsync(int fd);
+            [DllImport("libc", SetLastError = true)] public static extern int fcntl(int fd, int command, int argument);
+            [DllImport("libc", SetLastError = true)] public static extern nint read(int fd, byte* buffer, nint count);
+            [DllImport("libc", SetLastError = true)] public static extern nint write(int fd, byte* buffer, nint count);
+            [DllImport("libc", SetLastError = true)] public static extern long lseek(int fd, long offset, int whence);
+            [DllImport("libc", SetLastError = true)] public static extern int close(int fd);
+        }
+
+        internal static int LastError => Marshal.GetLastPInvokeError();
+
+        /// <summary>The system's words for an error number ("No such file or directory").</summary>
+        internal static string Reason(int error) => Marshal.GetPInvokeErrorMessage(error);
+
+        // --- names ---
+
+        /// <summary>
+        /// The name as the bytes the system takes, NUL-ended. An empty name, a NUL character
+        /// and a lone surrogate (how Python holds a byte of a name that is not UTF-8) are refused.
+        /// </summary>
+        public static byte[] Encode(string fileName, string parameter)
+        {
+            if (fileName == null) throw new ArgumentNullException(parameter);
+            if (fileName.Length == 0) throw new ArgumentException("the file name is empty", parameter);
+            for (int i = 0; i < fileName.Length; i++)
+            {
+                char c = fileName[i];
+                if (c == '\0')
+                    throw new ArgumentException("the file name " + Shown(fileName) + " holds a NUL character, which no file name can",
+                                                parameter);
+                if (char.IsHighSurrogate(c) && i + 1 < fileName.Length && char.IsLowSurrogate(fileName[i + 1]))
+                {
+                    i++;
+                    continue;
+                }
+                if (char.IsSurrogate(c))
+                    throw new ArgumentException("the file name " + Shown(fileName) + " cannot be encoded as UTF-8: character " + i
+                                                + " is the lone surrogate U+" + ((int)c).ToString("X4")
+                                                + " (a byte that is not UTF-8, as Python passes it on), and no other name may stand for it",
+                                                parameter);
+            }
+            byte[] name = new byte[Encoding.UTF8.GetByteCount(fileName) + 1];
+            Encoding.UTF8.GetBytes(fileName, 0, fileName.Length, name, 0);
+            return name;
+        }
+
+        /// <summary>A name quoted for a message, a lone surrogate or a control character shown as its escape.</summary>
+        public static string Shown(string fileName)
+        {
+            var text = new StringBuilder("'");
+            for (int i = 0; i < fileName.Length; i++)
+            {
+                char c = fileName[i];
+                if (char.IsHighSurrogate(c) && i + 1 < fileName.Length && char.IsLowSurrogate(fileName[i + 1]))
+                    text.Append(c).Append(fileName[++i]);
+                else if (char.IsSurrogate(c) || c < ' ') text.Append("\\u").Append(((int)c).ToString("x4"));
+                else text.Append(c);
+            }
+            return text.Append('\'').ToString();
+        }
+
+        /// <summary>Bytes the system handed back (a link's target), as a message shows them.</summary>
+        internal static string ShownBytes(byte[] bytes, int start, int count) =>
+            Encoding.UTF8.GetString(bytes, start, count);
+
+        // --- status ---
+
+        internal const int TypeMask = 0xF000, FolderType = 0x4000, RegularType = 0x8000, LinkType = 0xA000, FifoType = 0x1000,
+                           SocketType = 0xC000;
+
+        internal struct Status
+        {
+            public int Type;
+            public uint Permissions;  // the mode's lower twelve bits
+            public uint Owner, Group;
+            public long Size;
+
+            public bool IsFolder => Type == FolderType;
+            public bool IsRegular => Type == RegularType;
+            public bool IsLink => Type == LinkType;
+            public bool IsFifo => Type == FifoType;
+        }
+
+        /// <summary>statx of a name under a folder descriptor (or the descriptor itself for an empty name); 0 or the error.</summary>
+        internal static int StatAt(int folder, byte[] name, int flags, out Status status)
+        {
+            const uint Wanted = 0x1 | 0x2 | 0x8 | 0x10 | 0x200;  // type, mode, uid, gid, size
+            byte* buffer = stackalloc byte[256];
+            status = default;
+            fixed (byte* path = name)
+            {
+                if (Libc.statx(folder, path, flags, Wanted, buffer) != 0) return LastError;
+            }
+            ushort mode = *(ushort*)(buffer + 28);
+            status.Type = mode & TypeMask;
+            status.Permissions = (uint)mode & 0xFFF;
+            status.Owner = *(uint*)(buffer + 20);
+            status.Group = *(uint*)(buffer + 24);
+            status.Size = *(long*)(buffer + 40);
+            return 0;
+        }
+
+        private static readonly byte[] NoName = { 0 };
+
+        internal static Status StatOf(Descriptor file)
+        {
+            int error = StatAt(file.Number, NoName, EmptyPath, out Status status);
+            if (error != 0) throw new IOException("the file cannot be examined: " + Reason(error));
+            return status;
+        }
+
+        /// <summary>Clears O_NONBLOCK: a descriptor opened without waiting is read and written as any other.</summary>
+        internal static void Block(Descriptor file, string fileName)
+        {
+            int flags = Libc.fcntl(file.Number, GetFlags, 0);
+            if (flags < 0 || Libc.fcntl(file.Number, SetFlags, flags & ~NonBlocking) < 0)
+                throw new IOException(Shown(fileName) + " cannot be used: " + Reason(LastError));
+        }
+
+        // --- reading ---
+
+        /// <summary>
+        /// A named file opened for reading from its start. A folder is refused, and so is a
+        /// FIFO that no process has open for writing; a FIFO that has a writer is read as it writes.
+        /// </summary>
+        public static Stream OpenRead(string fileName, string parameter = "file_name")
+        {
+            Stream opened = TryOpenRead(fileName, parameter, out int missing);
+            if (opened != null) return opened;
+            if (missing == EISDIR) throw new IOException(Shown(fileName) + " is a folder, not a file");
+            throw NotFound(fileName, missing);
+        }
+
+        /// <summary>As OpenRead, but null when there is no such file or it is a folder (ENOENT, ENOTDIR or EISDIR given).</summary>
+        public static Stream TryOpenRead(string fileName, string parameter, out int missing)
+        {
+            byte[] path = Encode(fileName, parameter);
+            missing = 0;
+            int fd;
+            fixed (byte* name = path)
+            {
+                do fd = Libc.open(name, ReadOnly | NonBlocking | CloseOnExec | NoControllingTerminal, 0);
+                while (fd < 0 && LastError == EINTR);
+            }
+            if (fd < 0)
+            {
+                int error = LastError;
+                if (error == ENOENT || error == ENOTDIR)
+                {
+                    missing = error;
+                    return null;
+                }
+                if (error == EACCES || error == EPERM) throw new UnauthorizedAccessException("Access to the path " + Shown(fileName) + " is denied.");
+                throw new IOException(Shown(fileName) + " cannot be read: " + Reason(error));
+            }
+            var file = new Descriptor(fd);
+            try
+            {
+                Status status = StatOf(file);
+                if (status.IsFolder)
+                {
+                    missing = EISDIR;
+                    file.Dispose();
+                    return null;
+                }
+                byte first = 0;
+                bool hasFirst = false;
+                if (status.IsFifo)
+                {
+                    // Opened without blocking, a FIFO answers a read at once: with the end of
+                    // input when no process has it open for writing, with "try again" when one
+                    // does and has written nothing yet.
+                    nint read;
+                    do read = Libc.read(file.Number, &first, 1);
+                    while (read < 0 && LastError == EINTR);
+                    if (read == 0)
+                        throw new IOException(Shown(fileName) + " is a FIFO that no process has open for writing: "
+                                              + "a read does not wait for a writer");
+                    if (read < 0 && LastError != EAGAIN) throw new IOException(Shown(fileName) + " cannot be read: " + Reason(LastError));
+                    hasFirst = read == 1;
+                }
+                Block(file, fileName);
+                return new DescriptorStream(file, fileName, writing: false, seekable: status.IsRegular, hasFirst ? new[] { first } : null);
+            }
+            catch
+            {
+                file.Dispose();
+                throw;
+            }
+        }
+
+        /// <summary>The refusal of a name that leads to nothing: no such file, or no such folder on the way.</summary>
+        private static Exception NotFound(string fileName, int error)
+        {
+            if (error == ENOENT)
+            {
+                string folder = Path.GetDirectoryName(fileName);
+                byte[] folderName = Encode(string.IsNullOrEmpty(folder) ? "." : folder, "file_name");
+                if (StatAt(CurrentFolder, folderName, 0, out Status status) == 0 && status.IsFolder)
+                    return new FileNotFoundException("Could not find file " + Shown(fileName) + ".", fileName);
+            }
+            return new DirectoryNotFoundException("Could not find a part of the path " + Shown(fileName) + ".");
+        }
+
+        // --- writing in place ---
+
+        /// <summary>
+        /// A named file opened for writing in place, made or emptied first: a stream handed
+        /// out for its caller to fill, where no replacement can be made. FIFOs as for reading.
+        /// </summary>
+        public static Stream OpenWrite(string fileName, string parameter = "file_name")
+        {
+            byte[] path = Encode(fileName, parameter);
+            int fd;
+            fixed (byte* name = path)
+            {
+                do fd = Libc.open(name, WriteOnly | Create | Truncate | NonBlocking | CloseOnExec | NoControllingTerminal, 0x1B6);
+                while (fd < 0 && LastError == EINTR);
+            }
+            if (fd < 0)
+            {
+                int error = LastError;
+                if (error == EISDIR) throw new IOException(Shown(fileName) + " cannot be written: it is a folder");
+                if (error == ENXIO) throw new IOException(Shown(fileName) + " is a FIFO that no process has open for reading: "
+                                                          + "a save does not wait for a reader");
+                if (error == ENOENT || error == ENOTDIR) throw NotFound(fileName, error);
+                if (error == EACCES || error == EPERM) throw new UnauthorizedAccessException("Access to the path " + Shown(fileName) + " is denied.");
+                throw new IOException(Shown(fileName) + " cannot be written: " + Reason(error));
+            }
+            var file = new Descriptor(fd);
+            try
+            {
+                Block(file, fileName);
+                return new DescriptorStream(file, fileName, writing: true, seekable: false, null);
+            }
+            catch
+            {
+                file.Dispose();
+                throw;
+            }
+        }
+    }
+
+    /// <summary>A file descriptor, closed once when released.</summary>
+    internal sealed class Descriptor : SafeHandle
+    {
+        public Descriptor(int fd) : base((IntPtr)(-1), ownsHandle: true) => SetHandle((IntPtr)fd);
+
+        public override bool IsInvalid => (long)handle < 0;
+
+        public int Number => (int)(long)handle;
+
+        protected override bool ReleaseHandle() => SystemFiles.Libc.close(Number) == 0;
+    }
+
+    /// <summary>
+    /// A stream over a descriptor, unbuffered: each write is the system's (the writers write in
+    /// large blocks), so a failed write leaves nothing behind for a later flush to fail on again
+    /// and hide. Errors name the file as the caller named it; a write past the process's
+    /// file-size limit is told as such. A regular file opened for reading seeks; the bytes a
+    /// FIFO gave before the stream was made are read first.
+    /// </summary>
+    internal sealed unsafe class DescriptorStream : Stream
+    {
+        private readonly Descriptor file;
+        private readonly string name;
+        private readonly bool writing, seekable;
+        private byte[] first;
+
+        public DescriptorStream(Descriptor file, string name, bool writing, bool seekable, byte[] first)
+        {
+            this.file = file;
+            this.name = name;
+            this.writing = writing;
+            this.seekable = seekable && !writing;
+            this.first = first;
+        }
+
+        public override bool CanRead => !writing && !file.IsClosed;
+        public override bool CanWrite => writing && !file.IsClosed;
+        public override bool CanSeek => seekable && !file.IsClosed;
+
+        public override int Read(byte[] buffer, int offset, int count) => Read(new Span<byte>(buffer, offset, count));
+
+        public override int Read(Span<byte> buffer)
+        {
+            if (writing) throw new NotSupportedException("the file is open for writing");
+            if (buffer.Length == 0) return 0;
+            if (first != null)
+            {
+                buffer[0] = first[0];
+                first = null;
+                return 1;
+            }
+            nint read;
+            fixed (byte* at = buffer)
+            {
+                do read = SystemFiles.Libc.read(file.Number, at, buffer.Length);
+                while (read < 0 && SystemFiles.LastError == SystemFiles.EINTR);
+            }
+            if (read < 0) throw new IOException("the file " + SystemFiles.Shown(name) + " could not be read: " + SystemFiles.Reason(SystemFiles.LastError));
+            return (int)read;
+        }
+
+        public override void Write(byte[] buffer, int offset, int count) => Write(new ReadOnlySpan<byte>(buffer, offset, count));
+
+        public override void Write(ReadOnlySpan<byte> buffer)
+        {
+            if (!writing) throw new NotSupportedException("the file is open for reading");
+            fixed (byte* start = buffer)
+            {
+                for (int done = 0; done < buffer.Length;)
+                {
+                    nint written = SystemFiles.Libc.write(file.Number, start + done, buffer.Length - done);
+                    if (written < 0)
+                    {
+                        int error = SystemFiles.LastError;
+                        if (error == SystemFiles.EINTR) continue;
+                        throw WriteFailure(error);
+                    }
+                    done += (int)written;
+                }
+            }
+        }
+
+        private IOException WriteFailure(int error) =>
+            new IOException("the file " + SystemFiles.Shown(name) + " could not be written: "
+                            + (error == SystemFiles.EFBIG ? "it would exceed the file-size limit" : SystemFiles.Reason(error)));
+
+        public override void Flush()
+        {
+        }
+
+        /// <summary>Waits until what was written is on the device.</summary>
+        public void FlushToDisk()
+        {
+            if (SystemFiles.Libc.fsync(file.Number) != 0) throw WriteFailure(SystemFiles.LastError);
+        }
+
+        public override long Length
+        {
+            get
+            {
+                if (!CanSeek) throw new NotSupportedException("the file cannot seek");
+                return SystemFiles.StatOf(file).Size;
+            }
+        }
+
+        public override long Position
+        {
+            get => Seek(0, SeekOrigin.Current);
+            set => Seek(value, SeekOrigin.Begin);
+        }
+
+        public override long Seek(long offset, SeekOrigin origin)
+        {
+            if (!CanSeek) throw new NotSupportedException("the file cannot seek");
+            long at = SystemFiles.Libc.lseek(file.Number, offset, (int)origin);
+            if (at < 0) throw new IOException("the file " + SystemFiles.Shown(name) + " could not seek: " + SystemFiles.Reason(SystemFiles.LastError));
+            return at;
+        }
+
+        public override void SetLength(long value) => throw new NotSupportedException("the file's length is not set");
+
+        protected override void Dispose(bool disposing)
+        {
+            if (disposing) file.Dispose();
+            base.Dispose(disposing);
+        }
+    }
+}
