@@ -1,8 +1,4 @@
 using System;
-using System.IO;
-using System.Collections.Generic;
-using System.Runtime.InteropServices;
-using System.Text;
 
 namespace Zorvik.Tesmar.Interop
 {

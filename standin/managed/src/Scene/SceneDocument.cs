@@ -1,10 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.IO;
-using System.Linq;
 using System.Text;
-using Zorvik.Orbyte.IO;
-using Zorvik.Orbyte.Animation;
 using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
 using ImageFiles = Zorvik.Orbyte.Render.ImageFiles;

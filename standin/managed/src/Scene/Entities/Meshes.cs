@@ -1,7 +1,6 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
-using System.IO;
 using Zorvik.Orbyte.Deformers;
 using Zorvik.Orbyte.Render;
 using Zorvik.Orbyte.Utilities;

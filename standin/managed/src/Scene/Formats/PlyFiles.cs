@@ -5,8 +5,6 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
-using Zorvik.Orbyte.IO;
-using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats

@@ -2,11 +2,8 @@ using System;
 using System.Buffers.Binary;
 using System.Collections.Generic;
 using System.Globalization;
-using System.IO;
 using System.Linq;
 using System.Text;
-using Zorvik.Orbyte.IO;
-using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
