@@ -12,6 +12,7 @@ import tempfile
 import unittest
 
 import support
+from scene_files import children, diffuse_of, geometry_of, mesh_of, opened, saved, vec3
 
 orbyte = None
 
@@ -26,19 +27,6 @@ def setUpModule():
     f = orbyte.formats
     u = orbyte.utilities
     gltf = orbyte.formats.gltf
-
-
-def vec3(x, y, z):
-    return u.Vector3(float(x), float(y), float(z))
-
-
-def mesh_of(name, points, polygons):
-    mesh = orbyte.entities.Mesh(name)
-    for x, y, z in points:
-        mesh.control_points.append(u.Vector4(float(x), float(y), float(z), 1.0))
-    for polygon in polygons:
-        mesh.create_polygon(list(polygon))
-    return mesh
 
 
 QUAD = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
@@ -65,19 +53,6 @@ def world_box():
 
 def world_tri():
     return [(x * 2 + 10, (y + 5) * 2, z * 2) for x, y, z in TRIANGLE]
-
-
-def geometry_of(node):
-    entity = node.entity
-    if entity is None:
-        return None
-    mesh = orbyte.entities.Mesh._cast_to(entity).value
-    points = [(p.x, p.y, p.z) for p in mesh.control_points]
-    return points, [list(p) for p in mesh.polygons]
-
-
-def children(scene):
-    return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]
 
 
 def check_texts(test, found, expected):
@@ -525,30 +500,24 @@ class RoundTrips(support.HandleAccounting):
         red = o.shading.LambertMaterial("red")
         red.diffuse_color = vec3(1, 0, 0)
         node.material = red
-
-        def written(options):
-            stream = io.BytesIO()
-            scene.save(stream, options)
-            return stream.getvalue()
-
         obj = f.ObjSaveOptions()
-        plain = written(obj).decode()
+        plain = saved(scene, obj).decode()
         self.assertIn("\nv 1 2 3\n", plain)
         self.assertNotIn("mtllib", plain)  # a stream without a file name gets no library beside it
         self.assertIn("\nusemtl red\n", plain)
         obj.flip_coordinate_system = True
-        self.assertIn("\nv 1 -3 2\n", written(obj).decode())  # y-up turned into z-up
+        self.assertIn("\nv 1 -3 2\n", saved(scene, obj).decode())  # y-up turned into z-up
         obj.enable_materials = False
-        self.assertNotIn("mtllib", written(obj).decode())
+        self.assertNotIn("mtllib", saved(scene, obj).decode())
         ply = f.PlySaveOptions(o.FileContentType.ASCII)
-        self.assertIn(b"\nformat ascii 1.0\n", written(ply))
-        self.assertIn(b"\n1 2 3\n", written(ply))
+        self.assertIn(b"\nformat ascii 1.0\n", saved(scene, ply))
+        self.assertIn(b"\n1 2 3\n", saved(scene, ply))
         ply.flip_coordinate = True
-        self.assertIn(b"\n1 -3 2\n", written(ply))
+        self.assertIn(b"\n1 -3 2\n", saved(scene, ply))
         ply.vertex_element = "point"
-        self.assertIn(b"\nelement point 3\n", written(ply))
+        self.assertIn(b"\nelement point 3\n", saved(scene, ply))
         binary = f.PlySaveOptions(o.FileContentType.BINARY)
-        data = written(binary)
+        data = saved(scene, binary)
         self.assertIn(b"\nformat binary_little_endian 1.0\n", data)
         import struct
         body = data[data.index(b"end_header\n") + 11:]
@@ -556,7 +525,7 @@ class RoundTrips(support.HandleAccounting):
         self.assertEqual(struct.unpack_from("<Biii", body, 72), (3, 0, 1, 2))
         stl = f.StlSaveOptions(o.FileContentType.ASCII)
         stl.flip_coordinate_system = True
-        self.assertIn(b"vertex 1 -3 2\n", written(stl))
+        self.assertIn(b"vertex 1 -3 2\n", saved(scene, stl))
         del obj, ply, binary, stl, red, node
 
     def test_materials_beside_a_file_and_flipping_on_load(self):
@@ -706,10 +675,6 @@ STL_FACETS = [[(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0)], [(1.5, 0, 0), (1.5, -2.25
 STL_POINTS = [(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0), (1.5, -2.25, 8)]
 
 
-def diffuse_of(node):
-    return orbyte.shading.LambertMaterial._cast_to(node.material).value.diffuse_color
-
-
 class Readers(support.HandleAccounting):
     """What the readers take in from other programs: binary STL, OBJ material state and
     libraries, PLY headers with CRLF line ends, and the errors of damaged input."""
@@ -740,9 +705,7 @@ class Readers(support.HandleAccounting):
                         self.assertEqual(children(scene), [(name, expected[0])])
                 with self.subTest(header=header, stream=True):
                     self.assertEqual(str(F.detect(io.BytesIO(data), None)), "STLBinary")
-                    scene = orbyte.Scene()
-                    scene.open(io.BytesIO(data))
-                    self.assertEqual(children(scene), [(name, expected[0])])
+                    self.assertEqual(opened(data), [(name, expected[0])])
             # longer than the head detection reads: by the length where the stream tells it,
             # else by a head that begins as text and is not
             class Unseekable(io.BytesIO):
@@ -891,9 +854,7 @@ class Readers(support.HandleAccounting):
         ]
         for label, data, name in cases:
             with self.subTest(label):
-                scene = orbyte.Scene()
-                scene.open(io.BytesIO(data))
-                self.assertEqual(children(scene), [(name, triangle)])
+                self.assertEqual(opened(data), [(name, triangle)])
         cases = [
             ("a count that is no number", ["format ascii 1.0", "element vertex x"], "PLY header line 3 is malformed: 'element vertex x'"),
             ("a negative count", ["format ascii 1.0", "element vertex -1"], "PLY header line 3 is malformed: 'element vertex -1'"),
@@ -906,7 +867,6 @@ class Readers(support.HandleAccounting):
             with self.subTest(label):
                 message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(header(lines, "\r\n"))))
                 self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
-        del scene
 
     def test_ply_counts_are_bounded_by_the_data(self):
         import struct
@@ -920,9 +880,7 @@ class Readers(support.HandleAccounting):
             with self.subTest(form):
                 data = "\n".join(["ply", "format %s 1.0" % form] + points + ["element nothing 2147483647"] + faces
                                  + ["end_header", ""]).encode() + body
-                scene = orbyte.Scene()
-                scene.open(io.BytesIO(data))
-                self.assertEqual(children(scene), [("", triangle)])
+                self.assertEqual(opened(data), [("", triangle)])
         # a count of rows the bytes after the header cannot hold is refused before a row is made:
         # the vertex element makes a point per row even without properties
         cases = [
@@ -936,7 +894,6 @@ class Readers(support.HandleAccounting):
                 message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data)))
                 self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): PLY: the element '%s' declares %d "
                                  "rows, and %d bytes follow the header" % (element, count, len(body)))
-        del scene
 
     def test_scene_documents(self):
         # the first form, indented by depth, is still read
@@ -1203,12 +1160,6 @@ def scene_holding(kind, entity):
     node.transform.euler_angles = u.Vector3(0.0, 0.0, math.pi / 2)
     node.transform.translation = vec3(0.5, -0.25, 1)
     return scene
-
-
-def saved(scene, how):
-    stream = io.BytesIO()
-    scene.save(stream, how)
-    return stream.getvalue()
 
 
 def obj_objects(text):
