@@ -10,6 +10,14 @@ def _orbyte():
     return zorvik.orbyte
 
 
+def joined():
+    """zorvik.orbyte, with the test hooks joined to its runtime."""
+    import _orbyte_testing
+    orbyte = _orbyte()
+    _orbyte_testing.join_runtime()
+    return orbyte
+
+
 def vec3(x, y, z):
     return _orbyte().utilities.Vector3(float(x), float(y), float(z))
 
@@ -70,6 +78,13 @@ def saved(scene, how):
     """The bytes of the scene saved to a Python stream (how: a format or save options)."""
     stream = io.BytesIO()
     scene.save(stream, how)
+    return stream.getvalue()
+
+
+def ply_encoded(entity, options):
+    """The bytes of the entity as the PLY format's encoder writes it with the save options."""
+    stream = io.BytesIO()
+    _orbyte().FileFormat.PLY.encode(entity, stream, options)
     return stream.getvalue()
 
 

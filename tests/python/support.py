@@ -420,13 +420,14 @@ class RawFile(io.RawIOBase):
 
 # Reaches each type a list names, in a child whose stand-in refuses one shim member, and
 # prints what each reach raised: [its TypeError's text, its cause's text or None], or None.
+# A part of a path that ends in "()" is called without arguments (an instance to reach from).
 REFUSAL_CHILD = r"""
 import json, os
 import zorvik.orbyte as orbyte
 def find(path):
     found = orbyte
     for part in path.replace("+", ".").split("."):
-        found = getattr(found, part)
+        found = getattr(found, part[:-2])() if part.endswith("()") else getattr(found, part)
     return found
 def outcome(path, how, arguments):
     try:
@@ -446,7 +447,7 @@ print(json.dumps([outcome(*reach) for reach in json.loads(os.environ["ORBYTE_TES
 
 def refusal_results(testcase, shim, member, code, reaches):
     """The outcome of each reach (path under zorvik.orbyte, how: "new" calls it, "read"
-    reads it, another word calls the helper of that name; arguments), in order, in a child
+    reads it, another word calls its member of that name; arguments), in order, in a child
     interpreter whose stand-in refuses the shim member with the code."""
     return run_child_json(testcase, REFUSAL_CHILD, {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, code),
                                                     "ORBYTE_TEST_REACHES": json.dumps(reaches)})

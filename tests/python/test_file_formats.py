@@ -12,20 +12,15 @@ import tempfile
 import unittest
 
 import support
-from scene_files import children, diffuse_of, geometry_of, mesh_of, opened, saved, vec3
+from scene_files import children, diffuse_of, geometry_of, joined, mesh_of, opened, ply_encoded, saved, vec3
 
 orbyte = None
 
 
 def setUpModule():
     global orbyte, F, f, u, gltf
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-    _orbyte_testing.join_runtime()
-    orbyte = orbyte_module
-    F = orbyte.FileFormat
-    f = orbyte.formats
-    u = orbyte.utilities
+    orbyte = joined()
+    F, f, u = orbyte.FileFormat, orbyte.formats, orbyte.utilities
     gltf = orbyte.formats.gltf
 
 
@@ -371,6 +366,17 @@ class OptionProperties(support.HandleAccounting):
         self.assertIn("content_type", str(caught.exception))
 
 
+def painted_triangle(node_name, rgb):
+    """A scene of one node holding the triangle (1, 2, 3) (4, 5, 6) (7, 8, 9) and a Lambert
+    material "red" of the colour."""
+    scene = orbyte.Scene()
+    node = scene.root_node.create_child_node(node_name, mesh_of("m", [(1, 2, 3), (4, 5, 6), (7, 8, 9)], [(0, 1, 2)]))
+    red = orbyte.shading.LambertMaterial("red")
+    red.diffuse_color = vec3(*rgb)
+    node.material = red
+    return scene
+
+
 class RoundTrips(support.HandleAccounting):
     """A scene saved and opened again in each format, through a path and a BytesIO."""
 
@@ -495,11 +501,7 @@ class RoundTrips(support.HandleAccounting):
 
     def test_options_show_in_the_written_text(self):
         o = orbyte
-        scene = orbyte.Scene()
-        node = scene.root_node.create_child_node("point", mesh_of("m", [(1, 2, 3), (4, 5, 6), (7, 8, 9)], [(0, 1, 2)]))
-        red = o.shading.LambertMaterial("red")
-        red.diffuse_color = vec3(1, 0, 0)
-        node.material = red
+        scene = painted_triangle("point", (1, 0, 0))
         obj = f.ObjSaveOptions()
         plain = saved(scene, obj).decode()
         self.assertIn("\nv 1 2 3\n", plain)
@@ -526,15 +528,11 @@ class RoundTrips(support.HandleAccounting):
         stl = f.StlSaveOptions(o.FileContentType.ASCII)
         stl.flip_coordinate_system = True
         self.assertIn(b"vertex 1 -3 2\n", saved(scene, stl))
-        del obj, ply, binary, stl, red, node
+        del obj, ply, binary, stl
 
     def test_materials_beside_a_file_and_flipping_on_load(self):
         o = orbyte
-        scene = orbyte.Scene()
-        node = scene.root_node.create_child_node("n", mesh_of("m", [(1, 2, 3), (4, 5, 6), (7, 8, 9)], [(0, 1, 2)]))
-        red = o.shading.LambertMaterial("red")
-        red.diffuse_color = vec3(1, 0.5, 0)
-        node.material = red
+        scene = painted_triangle("n", (1, 0.5, 0))
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "painted.obj")
             options = f.ObjSaveOptions()
@@ -561,7 +559,6 @@ class RoundTrips(support.HandleAccounting):
             self.assertIn(b"mtllib streamed.mtl", stream.getvalue())
             self.assertTrue(os.path.exists(os.path.join(folder, "streamed.mtl")))
             del again, load, options
-        del red, node
 
     def test_a_named_nodes_only_scene_of_many_nodes(self):
         scene = orbyte.Scene()
@@ -1301,9 +1298,7 @@ class EveryDrawnEntitySaves(support.HandleAccounting):
         del cloud, entity
 
     def encoded(self, entity):
-        stream = io.BytesIO()
-        F.PLY.encode(entity, stream, f.PlySaveOptions(orbyte.FileContentType.ASCII))
-        return stream.getvalue()
+        return ply_encoded(entity, f.PlySaveOptions(orbyte.FileContentType.ASCII))
 
 
 class DeepChains(support.HandleAccounting):

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import attributed, corner_items, diffuse_of, geometry_of, mesh_of, saved, vec3
+from scene_files import attributed, corner_items, diffuse_of, geometry_of, joined, mesh_of, saved, vec3
 
 orbyte = None
 
@@ -17,13 +17,8 @@ LIBRARY_CAP = 4 * 1024 * 1024
 
 def setUpModule():
     global orbyte, F, f, u
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-    _orbyte_testing.join_runtime()
-    orbyte = orbyte_module
-    F = orbyte.FileFormat
-    f = orbyte.formats
-    u = orbyte.utilities
+    orbyte = joined()
+    F, f, u = orbyte.FileFormat, orbyte.formats, orbyte.utilities
 
 
 def colour(vector):

@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import attributed, corner_items, mesh_of, opened, saved
+from scene_files import attributed, corner_items, joined, mesh_of, opened, ply_encoded, saved
 
 orbyte = None
 
@@ -25,13 +25,8 @@ HEADER_KEYWORDS = ("ply", "format", "comment", "obj_info", "element", "property"
 
 def setUpModule():
     global orbyte, F, f, u
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-    _orbyte_testing.join_runtime()
-    orbyte = orbyte_module
-    F = orbyte.FileFormat
-    f = orbyte.formats
-    u = orbyte.utilities
+    orbyte = joined()
+    F, f, u = orbyte.FileFormat, orbyte.formats, orbyte.utilities
 
 
 def peer_ply(data):
@@ -437,9 +432,7 @@ class PlyCornerAttributes(support.HandleAccounting):
         rows = []
         for content in (o.FileContentType.ASCII, o.FileContentType.BINARY):
             rows.append(("saved, " + str(content), saved(scene, f.PlySaveOptions(content))))
-            stream = io.BytesIO()
-            F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
-            rows.append(("encoded, " + str(content), stream.getvalue()))
+            rows.append(("encoded, " + str(content), ply_encoded(mesh, f.PlySaveOptions(content))))
         return rows
 
     def reopened(self, data, how):
@@ -496,9 +489,7 @@ class PlyCornerAttributes(support.HandleAccounting):
             mesh = attributed(mesh_of("m", points, polygons), mapping, reference, uv_data, normal_data, indices)
             for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
                 with self.subTest(label, content=str(content)):
-                    stream = io.BytesIO()
-                    F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
-                    peer = peer_ply(stream.getvalue())
+                    peer = peer_ply(ply_encoded(mesh, f.PlySaveOptions(content)))
                     self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [tuple(map(float, p)) for p in points])
                     self.assertEqual([tuple(row) for (row,) in peer["face"]], polygons)
                     self.assertEqual([tuple(map(f32, row[3:6])) for row in peer["vertex"][:5]],
@@ -533,9 +524,7 @@ class PlyCornerAttributes(support.HandleAccounting):
             vertices = len(set((p, uv, n) for p, uv, n in expected))
             for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
                 with self.subTest(mapping=str(mapping), reference=str(reference), content=str(content)):
-                    stream = io.BytesIO()
-                    F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
-                    data = stream.getvalue()
+                    data = ply_encoded(mesh, f.PlySaveOptions(content))
                     peer = peer_ply(data)
                     self.assertEqual(len(peer["vertex"]), vertices)
                     self.assertEqual(in_single(peer_corners(peer)), expected)
@@ -603,9 +592,7 @@ class PlyCornerAttributes(support.HandleAccounting):
         mesh = hard_cube()
         options = f.PlySaveOptions(orbyte.FileContentType.BINARY)
         options.flip_coordinate = True
-        stream = io.BytesIO()
-        F.PLY.encode(mesh, stream, options)
-        data = stream.getvalue()
+        data = ply_encoded(mesh, options)
         expected = in_single(corners_of(mesh))
         # Y-up to Z-up: (x, y, z) is written (x, -z, y), points and normals alike
         flipped = [((x, -z, y), uv, (nx, -nz, ny)) for (x, y, z), uv, (nx, ny, nz) in expected]
@@ -619,9 +606,7 @@ class PlyCornerAttributes(support.HandleAccounting):
         mesh = hard_cube()
         options = f.PlySaveOptions(orbyte.FileContentType.ASCII)
         options.point_cloud = True
-        stream = io.BytesIO()
-        F.PLY.encode(mesh, stream, options)
-        peer = peer_ply(stream.getvalue())
+        peer = peer_ply(ply_encoded(mesh, options))
         self.assertNotIn("face", peer)
         self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [(p.x, p.y, p.z) for p in mesh.control_points])
         # each point with what its first corner carries
