@@ -230,6 +230,34 @@ def api_declarations():
     return loaded
 
 
+_GENERATED_DECLARATIONS = []
+
+
+def generated_declarations():
+    """The text of the declarations header the generator writes from the api/ description,
+    generated once for the suite in a temporary folder."""
+    if not _GENERATED_DECLARATIONS:
+        import shutil
+        import tempfile
+        out = tempfile.mkdtemp()
+        try:
+            subprocess.check_call([sys.executable, os.path.join(REPOSITORY, "codegen", "generate.py"),
+                                   "--api", os.path.join(REPOSITORY, "api"), "--out", out],
+                                  stdout=subprocess.DEVNULL)
+            with open(os.path.join(out, "generated", "declarations.h")) as f:
+                _GENERATED_DECLARATIONS.append(f.read())
+        finally:
+            shutil.rmtree(out)
+    return _GENERATED_DECLARATIONS[0]
+
+
+def converters_declared(declarations, stem):
+    """The ways ("py_to_clr", "clr_to_py") the declarations hold a converter of the type
+    whose generated name ends in the stem (its hash and name)."""
+    import re
+    return set(re.findall(r"wrpPy_conv_(py_to_clr|clr_to_py)_%s\(" % stem, declarations))
+
+
 class ShimTrace(HandleAccounting):
     """Handle accounting for tests that read which shim members a call ran, from the
     stand-in's call trace; the trace is off and empty again before each handle check."""
@@ -392,13 +420,14 @@ class RawFile(io.RawIOBase):
 
 # Reaches each type a list names, in a child whose stand-in refuses one shim member, and
 # prints what each reach raised: [its TypeError's text, its cause's text or None], or None.
+# A part of a path that ends in "()" is called without arguments (an instance to reach from).
 REFUSAL_CHILD = r"""
 import json, os
 import zorvik.orbyte as orbyte
 def find(path):
     found = orbyte
     for part in path.replace("+", ".").split("."):
-        found = getattr(found, part)
+        found = getattr(found, part[:-2])() if part.endswith("()") else getattr(found, part)
     return found
 def outcome(path, how, arguments):
     try:
@@ -416,13 +445,17 @@ print(json.dumps([outcome(*reach) for reach in json.loads(os.environ["ORBYTE_TES
 """
 
 
+def refusal_results(testcase, shim, member, code, reaches):
+    """The outcome of each reach (path under zorvik.orbyte, how: "new" calls it, "read"
+    reads it, another word calls its member of that name; arguments), in order, in a child
+    interpreter whose stand-in refuses the shim member with the code."""
+    return run_child_json(testcase, REFUSAL_CHILD, {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, code),
+                                                    "ORBYTE_TEST_REACHES": json.dumps(reaches)})
+
+
 def refusal_outcomes(testcase, shim, member, code, reaches):
-    """{path: outcome} of each reach (path under zorvik.orbyte, how: "new" calls it, "read"
-    reads it, another word calls the helper of that name; arguments) in a child interpreter
-    whose stand-in refuses the shim member with the code."""
-    outcomes = run_child_json(testcase, REFUSAL_CHILD, {"ORBYTE_STANDIN_REFUSE": "%s:%s=%d" % (shim, member, code),
-                                                        "ORBYTE_TEST_REACHES": json.dumps(reaches)})
-    return dict(zip([path for path, _, _ in reaches], outcomes))
+    """{path: outcome} of refusal_results, for reaches of distinct paths."""
+    return dict(zip([path for path, _, _ in reaches], refusal_results(testcase, shim, member, code, reaches)))
 
 
 # The unprivileged user of run_unprivileged: nobody.

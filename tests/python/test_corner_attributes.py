@@ -7,6 +7,8 @@ import os
 import tempfile
 import unittest
 
+from scene_files import attributed, corner_items, mesh_of
+
 orbyte = None
 e = u = None
 
@@ -23,9 +25,10 @@ def setUpModule():
     e, u = orbyte.entities, orbyte.utilities
 
 
-def corner_items(mapping, reference, payload):
-    """The payload item of each corner, the way the modes pick it, with the indices a mode
-    that goes through an index list is given: the items in reverse order."""
+def planned_items(mapping, reference, payload):
+    """What an element of the modes is given and what each corner gets from it, worked out
+    from the modes alone: (the number of items, the indices or None, each corner's payload
+    item). A mode that goes through an index list is given the items in reverse order."""
     corners = [(p, k, point) for p, polygon in enumerate(POLYGONS) for k, point in enumerate(polygon)]
     if mapping == "CONTROL_POINT":
         items = [point for _, _, point in corners]
@@ -43,6 +46,10 @@ def corner_items(mapping, reference, payload):
         return count, None, [payload(i) for i in items]
     indices = list(reversed(range(count)))
     return count, indices, [payload(indices[i]) for i in items]
+
+
+def flat(rows):
+    return [item for row in rows for item in row]
 
 
 def uv_of(i):
@@ -108,34 +115,23 @@ class CornerAttributesInObj(unittest.TestCase):
         return path, node
 
     def mesh(self, mapping, reference, with_uv=True, with_normal=True):
-        mesh = e.Mesh("panel")
-        for x, y, z in POINTS:
-            mesh.control_points.append(u.Vector4(float(x), float(y), float(z), 1.0))
-        for polygon in POLYGONS:
-            mesh.create_polygon(list(polygon))
-        if with_uv:
-            count, indices, _ = corner_items(mapping, reference, uv_of)
-            uv = mesh.create_element_uv(e.TextureMapping.DIFFUSE, getattr(e.MappingMode, mapping),
-                                        getattr(e.ReferenceMode, reference))
-            uv.add_data([u.Vector2(*uv_of(i)) for i in range(count)])
-            if indices is not None:
-                uv.set_indices(indices)
-        if with_normal:
-            count, indices, _ = corner_items(mapping, reference, normal_of)
-            normals = e.VertexElementNormal._cast_to(mesh.create_element(
-                e.VertexElementType.NORMAL, getattr(e.MappingMode, mapping), getattr(e.ReferenceMode, reference))).value
-            normals.set_data([u.Vector4(*normal_of(i), 0.0) for i in range(count)])
-            if indices is not None:
-                normals.set_indices(indices)
-        return mesh
+        count, indices, _ = planned_items(mapping, reference, uv_of)
+        uvs = [uv_of(i) for i in range(count)] if with_uv else None
+        normals = [normal_of(i) for i in range(count)] if with_normal else None
+        return attributed(mesh_of("panel", POINTS, POLYGONS), getattr(e.MappingMode, mapping),
+                          getattr(e.ReferenceMode, reference), uvs=uvs, normals=normals, indices=indices)
 
     def test_every_mode_gives_each_corner_its_item(self):
         for mapping, reference in self.MODES:
             with self.subTest(mapping=mapping, reference=reference):
-                path, _ = self.save(self.mesh(mapping, reference))
+                mesh = self.mesh(mapping, reference)
+                path, _ = self.save(mesh)
                 uvs, normals = read_obj(path)
-                _, _, want_uv = corner_items(mapping, reference, uv_of)
-                _, _, want_normal = corner_items(mapping, reference, normal_of)
+                _, _, want_uv = planned_items(mapping, reference, uv_of)
+                _, _, want_normal = planned_items(mapping, reference, normal_of)
+                # the mesh gives its corners what the plan says, as Python reads it back
+                self.assertEqual(flat(corner_items(mesh, e.VertexElementType.UV)), want_uv)
+                self.assertEqual(flat(corner_items(mesh, e.VertexElementType.NORMAL)), want_normal)
                 self.assertEqual(len(uvs), len(want_uv))
                 for got, want in zip(uvs, want_uv):
                     self.assertEqual(got, want)
@@ -153,7 +149,7 @@ class CornerAttributesInObj(unittest.TestCase):
         rows = [[getattr(matrix, "m%d%d" % (r, c)) for c in range(4)] for r in range(4)]
         uvs, normals = read_obj(path)
         self.assertEqual(uvs, [None] * len(normals))
-        _, _, want = corner_items("POLYGON_VERTEX", "DIRECT", normal_of)
+        _, _, want = planned_items("POLYGON_VERTEX", "DIRECT", normal_of)
         for got, n in zip(normals, want):
             for g, w in zip(got, turned(n, rows)):
                 self.assertAlmostEqual(g, w, places=12)
@@ -167,7 +163,7 @@ class CornerAttributesInObj(unittest.TestCase):
         path, _ = self.save(mesh)
         uvs, normals = read_obj(path)
         self.assertEqual(normals, [None] * 8)
-        self.assertEqual(uvs, corner_items("POLYGON_VERTEX", "DIRECT", uv_of)[2])
+        self.assertEqual(uvs, planned_items("POLYGON_VERTEX", "DIRECT", uv_of)[2])
 
 
 if __name__ == "__main__":

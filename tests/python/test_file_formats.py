@@ -12,33 +12,16 @@ import tempfile
 import unittest
 
 import support
+from scene_files import children, diffuse_of, geometry_of, joined, mesh_of, opened, ply_encoded, saved, vec3
 
 orbyte = None
 
 
 def setUpModule():
     global orbyte, F, f, u, gltf
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-    _orbyte_testing.join_runtime()
-    orbyte = orbyte_module
-    F = orbyte.FileFormat
-    f = orbyte.formats
-    u = orbyte.utilities
+    orbyte = joined()
+    F, f, u = orbyte.FileFormat, orbyte.formats, orbyte.utilities
     gltf = orbyte.formats.gltf
-
-
-def vec3(x, y, z):
-    return u.Vector3(float(x), float(y), float(z))
-
-
-def mesh_of(name, points, polygons):
-    mesh = orbyte.entities.Mesh(name)
-    for x, y, z in points:
-        mesh.control_points.append(u.Vector4(float(x), float(y), float(z), 1.0))
-    for polygon in polygons:
-        mesh.create_polygon(list(polygon))
-    return mesh
 
 
 QUAD = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
@@ -65,19 +48,6 @@ def world_box():
 
 def world_tri():
     return [(x * 2 + 10, (y + 5) * 2, z * 2) for x, y, z in TRIANGLE]
-
-
-def geometry_of(node):
-    entity = node.entity
-    if entity is None:
-        return None
-    mesh = orbyte.entities.Mesh._cast_to(entity).value
-    points = [(p.x, p.y, p.z) for p in mesh.control_points]
-    return points, [list(p) for p in mesh.polygons]
-
-
-def children(scene):
-    return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]
 
 
 def check_texts(test, found, expected):
@@ -396,6 +366,17 @@ class OptionProperties(support.HandleAccounting):
         self.assertIn("content_type", str(caught.exception))
 
 
+def painted_triangle(node_name, rgb):
+    """A scene of one node holding the triangle (1, 2, 3) (4, 5, 6) (7, 8, 9) and a Lambert
+    material "red" of the colour."""
+    scene = orbyte.Scene()
+    node = scene.root_node.create_child_node(node_name, mesh_of("m", [(1, 2, 3), (4, 5, 6), (7, 8, 9)], [(0, 1, 2)]))
+    red = orbyte.shading.LambertMaterial("red")
+    red.diffuse_color = vec3(*rgb)
+    node.material = red
+    return scene
+
+
 class RoundTrips(support.HandleAccounting):
     """A scene saved and opened again in each format, through a path and a BytesIO."""
 
@@ -520,35 +501,25 @@ class RoundTrips(support.HandleAccounting):
 
     def test_options_show_in_the_written_text(self):
         o = orbyte
-        scene = orbyte.Scene()
-        node = scene.root_node.create_child_node("point", mesh_of("m", [(1, 2, 3), (4, 5, 6), (7, 8, 9)], [(0, 1, 2)]))
-        red = o.shading.LambertMaterial("red")
-        red.diffuse_color = vec3(1, 0, 0)
-        node.material = red
-
-        def written(options):
-            stream = io.BytesIO()
-            scene.save(stream, options)
-            return stream.getvalue()
-
+        scene = painted_triangle("point", (1, 0, 0))
         obj = f.ObjSaveOptions()
-        plain = written(obj).decode()
+        plain = saved(scene, obj).decode()
         self.assertIn("\nv 1 2 3\n", plain)
         self.assertNotIn("mtllib", plain)  # a stream without a file name gets no library beside it
         self.assertIn("\nusemtl red\n", plain)
         obj.flip_coordinate_system = True
-        self.assertIn("\nv 1 -3 2\n", written(obj).decode())  # y-up turned into z-up
+        self.assertIn("\nv 1 -3 2\n", saved(scene, obj).decode())  # y-up turned into z-up
         obj.enable_materials = False
-        self.assertNotIn("mtllib", written(obj).decode())
+        self.assertNotIn("mtllib", saved(scene, obj).decode())
         ply = f.PlySaveOptions(o.FileContentType.ASCII)
-        self.assertIn(b"\nformat ascii 1.0\n", written(ply))
-        self.assertIn(b"\n1 2 3\n", written(ply))
+        self.assertIn(b"\nformat ascii 1.0\n", saved(scene, ply))
+        self.assertIn(b"\n1 2 3\n", saved(scene, ply))
         ply.flip_coordinate = True
-        self.assertIn(b"\n1 -3 2\n", written(ply))
+        self.assertIn(b"\n1 -3 2\n", saved(scene, ply))
         ply.vertex_element = "point"
-        self.assertIn(b"\nelement point 3\n", written(ply))
+        self.assertIn(b"\nelement point 3\n", saved(scene, ply))
         binary = f.PlySaveOptions(o.FileContentType.BINARY)
-        data = written(binary)
+        data = saved(scene, binary)
         self.assertIn(b"\nformat binary_little_endian 1.0\n", data)
         import struct
         body = data[data.index(b"end_header\n") + 11:]
@@ -556,16 +527,12 @@ class RoundTrips(support.HandleAccounting):
         self.assertEqual(struct.unpack_from("<Biii", body, 72), (3, 0, 1, 2))
         stl = f.StlSaveOptions(o.FileContentType.ASCII)
         stl.flip_coordinate_system = True
-        self.assertIn(b"vertex 1 -3 2\n", written(stl))
-        del obj, ply, binary, stl, red, node
+        self.assertIn(b"vertex 1 -3 2\n", saved(scene, stl))
+        del obj, ply, binary, stl
 
     def test_materials_beside_a_file_and_flipping_on_load(self):
         o = orbyte
-        scene = orbyte.Scene()
-        node = scene.root_node.create_child_node("n", mesh_of("m", [(1, 2, 3), (4, 5, 6), (7, 8, 9)], [(0, 1, 2)]))
-        red = o.shading.LambertMaterial("red")
-        red.diffuse_color = vec3(1, 0.5, 0)
-        node.material = red
+        scene = painted_triangle("n", (1, 0.5, 0))
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "painted.obj")
             options = f.ObjSaveOptions()
@@ -592,7 +559,6 @@ class RoundTrips(support.HandleAccounting):
             self.assertIn(b"mtllib streamed.mtl", stream.getvalue())
             self.assertTrue(os.path.exists(os.path.join(folder, "streamed.mtl")))
             del again, load, options
-        del red, node
 
     def test_a_named_nodes_only_scene_of_many_nodes(self):
         scene = orbyte.Scene()
@@ -706,10 +672,6 @@ STL_FACETS = [[(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0)], [(1.5, 0, 0), (1.5, -2.25
 STL_POINTS = [(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0), (1.5, -2.25, 8)]
 
 
-def diffuse_of(node):
-    return orbyte.shading.LambertMaterial._cast_to(node.material).value.diffuse_color
-
-
 class Readers(support.HandleAccounting):
     """What the readers take in from other programs: binary STL, OBJ material state and
     libraries, PLY headers with CRLF line ends, and the errors of damaged input."""
@@ -740,9 +702,7 @@ class Readers(support.HandleAccounting):
                         self.assertEqual(children(scene), [(name, expected[0])])
                 with self.subTest(header=header, stream=True):
                     self.assertEqual(str(F.detect(io.BytesIO(data), None)), "STLBinary")
-                    scene = orbyte.Scene()
-                    scene.open(io.BytesIO(data))
-                    self.assertEqual(children(scene), [(name, expected[0])])
+                    self.assertEqual(opened(data), [(name, expected[0])])
             # longer than the head detection reads: by the length where the stream tells it,
             # else by a head that begins as text and is not
             class Unseekable(io.BytesIO):
@@ -891,9 +851,7 @@ class Readers(support.HandleAccounting):
         ]
         for label, data, name in cases:
             with self.subTest(label):
-                scene = orbyte.Scene()
-                scene.open(io.BytesIO(data))
-                self.assertEqual(children(scene), [(name, triangle)])
+                self.assertEqual(opened(data), [(name, triangle)])
         cases = [
             ("a count that is no number", ["format ascii 1.0", "element vertex x"], "PLY header line 3 is malformed: 'element vertex x'"),
             ("a negative count", ["format ascii 1.0", "element vertex -1"], "PLY header line 3 is malformed: 'element vertex -1'"),
@@ -906,7 +864,6 @@ class Readers(support.HandleAccounting):
             with self.subTest(label):
                 message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(header(lines, "\r\n"))))
                 self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
-        del scene
 
     def test_ply_counts_are_bounded_by_the_data(self):
         import struct
@@ -920,9 +877,7 @@ class Readers(support.HandleAccounting):
             with self.subTest(form):
                 data = "\n".join(["ply", "format %s 1.0" % form] + points + ["element nothing 2147483647"] + faces
                                  + ["end_header", ""]).encode() + body
-                scene = orbyte.Scene()
-                scene.open(io.BytesIO(data))
-                self.assertEqual(children(scene), [("", triangle)])
+                self.assertEqual(opened(data), [("", triangle)])
         # a count of rows the bytes after the header cannot hold is refused before a row is made:
         # the vertex element makes a point per row even without properties
         cases = [
@@ -936,7 +891,6 @@ class Readers(support.HandleAccounting):
                 message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data)))
                 self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): PLY: the element '%s' declares %d "
                                  "rows, and %d bytes follow the header" % (element, count, len(body)))
-        del scene
 
     def test_scene_documents(self):
         # the first form, indented by depth, is still read
@@ -1205,12 +1159,6 @@ def scene_holding(kind, entity):
     return scene
 
 
-def saved(scene, how):
-    stream = io.BytesIO()
-    scene.save(stream, how)
-    return stream.getvalue()
-
-
 def obj_objects(text):
     """{name: (points, faces)} of an OBJ text, the faces over the object's own points."""
     objects, total = {}, 0
@@ -1350,9 +1298,7 @@ class EveryDrawnEntitySaves(support.HandleAccounting):
         del cloud, entity
 
     def encoded(self, entity):
-        stream = io.BytesIO()
-        F.PLY.encode(entity, stream, f.PlySaveOptions(orbyte.FileContentType.ASCII))
-        return stream.getvalue()
+        return ply_encoded(entity, f.PlySaveOptions(orbyte.FileContentType.ASCII))
 
 
 class DeepChains(support.HandleAccounting):

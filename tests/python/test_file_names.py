@@ -34,6 +34,7 @@ def setUpModule():
 writers = test_file_writes.writers
 content = test_file_writes.content
 put = test_file_writes.put
+Folders = test_file_writes.Folders
 
 
 def painted_scene(name="grid"):
@@ -99,16 +100,6 @@ def refusal(call):
     except RuntimeError as error:
         return str(error)
     return None
-
-
-class Folders(support.HandleAccounting):
-    def setUp(self):
-        super().setUp()
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
-
-    def path(self, *names):
-        return os.path.join(self.folder.name, *names)
 
 
 def readers():

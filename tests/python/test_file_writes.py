@@ -15,6 +15,7 @@ import threading
 import unittest
 
 import support
+from scene_files import mesh_of
 
 orbyte = None
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -31,16 +32,9 @@ def setUpModule():
 
 def grid_mesh(side):
     """A side x side grid of points in quads: text formats of it run to many kilobytes."""
-    u = orbyte.utilities
-    mesh = orbyte.entities.Mesh("grid")
-    for y in range(side):
-        for x in range(side):
-            mesh.control_points.append(u.Vector4(x * 0.125, y * 0.25, (x * y) % 7 * 0.5, 1.0))
-    for y in range(side - 1):
-        for x in range(side - 1):
-            corner = y * side + x
-            mesh.create_polygon([corner, corner + 1, corner + side + 1, corner + side])
-    return mesh
+    points = [(x * 0.125, y * 0.25, (x * y) % 7 * 0.5) for y in range(side) for x in range(side)]
+    corners = [y * side + x for y in range(side - 1) for x in range(side - 1)]
+    return mesh_of("grid", points, [(c, c + 1, c + side + 1, c + side) for c in corners])
 
 
 def writers():
@@ -139,7 +133,9 @@ print(json.dumps(outcome))
 '''
 
 
-class NamedFiles(support.HandleAccounting):
+class Folders(support.HandleAccounting):
+    """A test with a temporary folder of its own."""
+
     def setUp(self):
         super().setUp()
         self.folder = tempfile.TemporaryDirectory()
@@ -148,6 +144,8 @@ class NamedFiles(support.HandleAccounting):
     def path(self, *names):
         return os.path.join(self.folder.name, *names)
 
+
+class NamedFiles(Folders):
     def expected(self, name, write):
         """What the writer writes as a plain new file of that name (in a folder of its own)."""
         os.makedirs(self.path("plain"), exist_ok=True)

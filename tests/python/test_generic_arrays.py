@@ -408,50 +408,36 @@ class ArrayTypeTests(gs.ListCase):
         self.assertEqual([x for x in a], [1])
 
 
-REFUSED = r'''
-import json
-import zorvik.orbyte as orbyte
-g = orbyte._tesmar._generic
-
-def outcome(call):
-    try:
-        call()
-    except TypeError as e:
-        cause = e.__cause__
-        return {"text": str(e), "cause": None if cause is None else str(cause)}
-    return None
-
-print(json.dumps({
-    "doubles": outcome(lambda: g._ArrayWrapper_23DE84C0()),
-    "ints": outcome(lambda: g._ArrayWrapper_1C150A13._type_of()),
-    "matrix": outcome(lambda: orbyte.utilities.Matrix4().to_array()),
-}))
-'''
+# How the child reaches each array type: (path, how, arguments) as support.refusal_outcomes
+# takes them; a matrix's array comes back through the result converter.
+DOUBLES, INTS, MATRIX = ("_tesmar._generic._ArrayWrapper_23DE84C0", "_tesmar._generic._ArrayWrapper_1C150A13",
+                         "utilities.Matrix4()")
+REACHES = [(DOUBLES, "new", []), (INTS, "_type_of", []), (MATRIX, "to_array", [])]
 
 
 class RefusedMemberTests(unittest.TestCase):
-    def run_refused(self, rule):
-        return support.run_child_json(self, REFUSED, env={"ORBYTE_STANDIN_REFUSE": rule})
+    def run_refused(self, shim, member, code):
+        return support.refusal_outcomes(self, shim, member, code, REACHES)
 
     def test_the_array_table_itself(self):
         shim = "Zorvik.Tesmar.Generic.SiApiArray_23DE84C0"
-        got = self.run_refused(shim + ":MpSetItems=-7")
-        own = {"text": gs.MISSING % (shim, "MpSetItems", -7), "cause": None}
-        self.assertEqual(got["doubles"], own)
-        self.assertEqual(got["matrix"], own)  # the result converter refuses, the handle is released
-        self.assertIsNone(got["ints"])
+        got = self.run_refused(shim, "MpSetItems", -7)
+        own = [gs.MISSING % (shim, "MpSetItems", -7), None]
+        self.assertEqual(got[DOUBLES], own)
+        self.assertEqual(got[MATRIX], own)  # the result converter refuses, the handle is released
+        self.assertIsNone(got[INTS])
 
     def test_the_fixed_array_and_the_enumerable_table_are_referenced(self):
         referenced = "one or more refereced type is not initialized"
         for shim, member in (("Zorvik.Tesmar.Interop.SiApiArray", "Sort"),
                              ("Zorvik.Tesmar.Generic.SiApiEnumerable_23DE84C0", "GetEnumerator")):
             with self.subTest(shim=shim):
-                got = self.run_refused("%s:%s=3" % (shim, member))
-                self.assertEqual(got["doubles"], {"text": referenced, "cause": gs.MISSING % (shim, member, 3)})
+                got = self.run_refused(shim, member, 3)
+                self.assertEqual(got[DOUBLES], [referenced, gs.MISSING % (shim, member, 3)])
                 if shim.endswith("SiApiArray"):
-                    self.assertEqual(got["ints"]["text"], referenced)
+                    self.assertEqual(got[INTS][0], referenced)
                 else:
-                    self.assertIsNone(got["ints"])
+                    self.assertIsNone(got[INTS])
 
 
 if __name__ == "__main__":

@@ -515,52 +515,37 @@ class TypeTests(ListCase):
 # --------------------------------------------------------- refused members (child)
 
 
-REFUSED = r'''
-import json
-import zorvik.orbyte as orbyte
-g = orbyte._tesmar._generic
-
-def outcome(call):
-    try:
-        call()
-    except TypeError as e:
-        cause = e.__cause__
-        return {"text": str(e), "cause": None if cause is None else str(cause)}
-    return None
-
-print(json.dumps({
-    "ints": outcome(lambda: g._IListWrapper_1C150A13()),
-    "doubles": outcome(lambda: g._IListWrapper_23DE84C0._type_of()),
-    "poses": outcome(lambda: g._IColWrapper_DBF101DE()),
-}))
-'''
+# How the child reaches each list type: (path, how, arguments) as support.refusal_outcomes takes them.
+INTS, DOUBLES, POSES = ("_tesmar._generic._IListWrapper_1C150A13", "_tesmar._generic._IListWrapper_23DE84C0",
+                        "_tesmar._generic._IColWrapper_DBF101DE")
+REACHES = [(INTS, "new", []), (DOUBLES, "_type_of", []), (POSES, "new", [])]
 
 
 class RefusedMemberTests(unittest.TestCase):
-    def run_refused(self, rules):
-        return support.run_child_json(self, REFUSED, env={"ORBYTE_STANDIN_REFUSE": rules})
+    def run_refused(self, shim, member, code):
+        return support.refusal_outcomes(self, shim, member, code, REACHES)
 
     def test_the_list_interface_table_itself(self):
         shim = "Zorvik.Tesmar.Generic.SiApiCntList_1C150A13"
-        got = self.run_refused(shim + ":SqSetItemNoChek=-7")
-        self.assertEqual(got["ints"], {"text": MISSING % (shim, "SqSetItemNoChek", -7), "cause": None})
-        self.assertIsNone(got["doubles"])
-        self.assertEqual(got["poses"], {"text": "type has no available constructor", "cause": None})
+        got = self.run_refused(shim, "SqSetItemNoChek", -7)
+        self.assertEqual(got[INTS], [MISSING % (shim, "SqSetItemNoChek", -7), None])
+        self.assertIsNone(got[DOUBLES])
+        self.assertEqual(got[POSES], ["type has no available constructor", None])
 
     def test_the_collection_and_enumerable_tables_are_referenced(self):
         referenced = "one or more refereced type is not initialized"
-        for shim, member, key in (("Zorvik.Tesmar.Generic.SiApiCntCollection_1C150A13", "CountOf", "ints"),
-                                  ("Zorvik.Tesmar.Generic.SiApiEnumerable_1C150A13", "GetEnumerator", "ints"),
-                                  ("Zorvik.Tesmar.Generic.SiApiEnumerable_DBF101DE", "GetEnumerator", "poses")):
+        for shim, member, key in (("Zorvik.Tesmar.Generic.SiApiCntCollection_1C150A13", "CountOf", INTS),
+                                  ("Zorvik.Tesmar.Generic.SiApiEnumerable_1C150A13", "GetEnumerator", INTS),
+                                  ("Zorvik.Tesmar.Generic.SiApiEnumerable_DBF101DE", "GetEnumerator", POSES)):
             with self.subTest(shim=shim):
-                got = self.run_refused("%s:%s=3" % (shim, member))
-                self.assertEqual(got[key], {"text": referenced, "cause": MISSING % (shim, member, 3)})
+                got = self.run_refused(shim, member, 3)
+                self.assertEqual(got[key], [referenced, MISSING % (shim, member, 3)])
 
     def test_a_collection_table_of_poses_without_count_of(self):
         shim = "Zorvik.Tesmar.Generic.SiApiCntCollection_DBF101DE"
-        got = self.run_refused(shim + ":CountOf=-1")
-        self.assertEqual(got["poses"], {"text": MISSING % (shim, "CountOf", -1), "cause": None})
-        self.assertIsNone(got["doubles"])
+        got = self.run_refused(shim, "CountOf", -1)
+        self.assertEqual(got[POSES], [MISSING % (shim, "CountOf", -1), None])
+        self.assertIsNone(got[DOUBLES])
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ import sys
 import unittest
 
 import support
+from scene_files import mesh_of, point
 
 orbyte = None
 probe = None
@@ -33,19 +34,6 @@ class VariantArg(ctypes.Structure):
     _fields_ = [("kind", ctypes.c_int), ("value", ctypes.c_void_p)]
 
 
-def point(x, y, z=0.0):
-    return u.Vector4(float(x), float(y), float(z), 1.0)
-
-
-def mesh_of(points, polygons, name=None):
-    mesh = e.Mesh(name) if name is not None else e.Mesh()
-    for p in points:
-        mesh.control_points.append(point(*p))
-    for polygon in polygons:
-        mesh.create_polygon(list(polygon))
-    return mesh
-
-
 def xyz(v):
     return (v.x, v.y, v.z)
 
@@ -56,7 +44,7 @@ def box_mesh(lo, hi):
     corners = [(x0, y0, z0), (x1, y0, z0), (x1, y1, z0), (x0, y1, z0),
                (x0, y0, z1), (x1, y0, z1), (x1, y1, z1), (x0, y1, z1)]
     faces = [(0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (2, 3, 7, 6), (1, 2, 6, 5), (0, 4, 7, 3)]
-    return mesh_of(corners, faces)
+    return mesh_of(None, corners, faces)
 
 
 def area2d(a, b, c):
@@ -85,7 +73,7 @@ class Triangulation(support.HandleAccounting):
         for n in (3, 4, 5, 8):
             with self.subTest(n=n):
                 points = [(math.cos(2 * math.pi * k / n), math.sin(2 * math.pi * k / n)) for k in range(n)]
-                mesh = mesh_of(points, [range(n)])
+                mesh = mesh_of(None, points, [range(n)])
                 triangles = [list(t) for t in e.PolygonModifier.triangulate(mesh).polygons]
                 self.assertEqual(len(triangles), n - 2)
                 self.assertEqual(set(i for t in triangles for i in t), set(range(n)))
@@ -110,7 +98,7 @@ class Triangulation(support.HandleAccounting):
 
     def test_the_same_polygon_triangulates_the_same_way_in_every_form(self):
         shape = [point(*p) for p in [(0, 0), (2, 0), (2, 1), (1, 1), (1, 2), (0, 2)]]
-        mesh = mesh_of([(p.x, p.y) for p in shape], [range(6)])
+        mesh = mesh_of(None, [(p.x, p.y) for p in shape], [range(6)])
         expected = [list(t) for t in e.PolygonModifier.triangulate(mesh).polygons]
         self.assertEqual([list(t) for t in mesh.triangulate().polygons], expected)
         self.assertEqual([list(t) for t in e.PolygonModifier.triangulate(shape)], expected)
@@ -121,7 +109,7 @@ class Triangulation(support.HandleAccounting):
         self.assertEqual([xyz(n) for n in normals[0]], [(0.0, 0.0, 1.0)] * 4)
 
     def test_polygon_vertex_data_follows_the_triangles(self):
-        mesh = mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
+        mesh = mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
         uv = mesh.create_element_uv(e.TextureMapping.DIFFUSE, e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.DIRECT)
         uv.add_data([u.Vector2(float(k), 0.0) for k in range(4)])  # corner k carries u = k
         material = e.VertexElementMaterial._cast_to(
@@ -134,7 +122,7 @@ class Triangulation(support.HandleAccounting):
         self.assertEqual(list(triangulated.get_element(e.VertexElementType.MATERIAL).indices), [7, 7])
 
     def test_a_polygon_naming_a_missing_point_fails(self):
-        mesh = mesh_of([(0, 0), (1, 0)], [(0, 1, 2, 3)])
+        mesh = mesh_of(None, [(0, 0), (1, 0)], [(0, 1, 2, 3)])
         with self.assertRaises(RuntimeError) as caught:
             mesh.triangulate()
         self.assertIn("System.ArgumentOutOfRangeException", str(caught.exception))
@@ -143,8 +131,8 @@ class Triangulation(support.HandleAccounting):
 class MergingAndBooleans(support.HandleAccounting):
     def test_merged_meshes_sum_points_and_polygons_at_their_global_positions(self):
         scene = orbyte.Scene()
-        a = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)], "a")
-        b = mesh_of([(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], [(0, 1, 2, 3)], "b")
+        a = mesh_of("a", [(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
+        b = mesh_of("b", [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], [(0, 1, 2, 3)])
         parent = scene.root_node.create_child_node("parent")
         parent.transform.translation = u.Vector3(10.0, 0.0, 0.0)
         first = parent.create_child_node("first", a)
@@ -169,7 +157,7 @@ class MergingAndBooleans(support.HandleAccounting):
         meshes, nodes = [], []
         root = orbyte.Node("root")
         for k, angle in enumerate((0.0, math.pi / 2)):
-            mesh = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
+            mesh = mesh_of(None, [(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
             normals = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL)).value
             normals.set_data([u.Vector4(1.0, 0.0, 0.0, 0.0)] * 3)
             node = root.create_child_node("n%d" % k, mesh)
@@ -188,7 +176,7 @@ class MergingAndBooleans(support.HandleAccounting):
         for got, want in zip(joined.data, expected):
             for g, w in zip(xyz(got), want):
                 self.assertAlmostEqual(g, w, places=12)
-        root.create_child_node("bare", mesh_of([(5, 5)], []))  # a part without normals drops them
+        root.create_child_node("bare", mesh_of(None, [(5, 5)], []))  # a part without normals drops them
         self.assertIsNone(e.PolygonModifier.merge_mesh(root).get_element(e.VertexElementType.NORMAL))
         source = e.VertexElementNormal._cast_to(meshes[1].vertex_elements[0]).value
         self.assertEqual([xyz(n) for n in source.data], [(1.0, 0.0, 0.0)] * 3)  # the sources keep theirs
@@ -223,15 +211,15 @@ class MergingAndBooleans(support.HandleAccounting):
 
     def test_manifold_means_no_edge_run_twice_the_same_way(self):
         self.assertTrue(box_mesh((0, 0, 0), (1, 1, 1)).is_manifold())
-        self.assertTrue(mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 2, 3)]).is_manifold())
-        self.assertFalse(mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 1, 3)]).is_manifold())
+        self.assertTrue(mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 2, 3)]).is_manifold())
+        self.assertFalse(mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 1, 3)]).is_manifold())
 
 
 class Optimize(support.HandleAccounting):
     def test_duplicates_merge_and_polygons_follow(self):
         # two quads sharing an edge, stored with that edge's points twice, one a hair off
         points = [(0, 0), (1, 0), (1, 1), (0, 1), (1, 0), (2, 0), (2, 1), (1 + 1e-4, 1)]
-        mesh = mesh_of(points, [(0, 1, 2, 3), (4, 5, 6, 7)])
+        mesh = mesh_of(None, points, [(0, 1, 2, 3), (4, 5, 6, 7)])
         exact = mesh.optimize(False)
         self.assertEqual((len(exact.control_points), [list(p) for p in exact.polygons]),
                          (7, [[0, 1, 2, 3], [1, 4, 5, 6]]))
@@ -241,13 +229,13 @@ class Optimize(support.HandleAccounting):
         self.assertEqual([xyz(p) for p in loose.control_points][:4], [xyz(point(*p)) for p in points[:4]])
 
     def test_tolerances_beyond_single_precision_are_infinite_and_merge_everything(self):
-        mesh = mesh_of([(0, 0), (5, 0), (0, 5), (0, 0)], [(0, 1, 2), (3, 1, 2)])
+        mesh = mesh_of(None, [(0, 0), (5, 0), (0, 5), (0, 0)], [(0, 1, 2), (3, 1, 2)])
         merged = mesh.optimize(False, 1e39, 1e39, 1e39)  # narrowed to +infinity, not an error
         self.assertEqual((len(merged.control_points), merged.polygon_count), (1, 0))
         self.assertEqual(len(mesh.optimize(False, -1.0, 0.0, 0.0).control_points), 4)
 
     def test_normals_keep_apart_points_whose_normals_differ(self):
-        mesh = mesh_of([(0, 0), (0, 0), (0, 0)], [])
+        mesh = mesh_of(None, [(0, 0), (0, 0), (0, 0)], [])
         normals = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL)).value
         normals.set_data([u.Vector4(0.0, 0.0, 1.0, 0.0), u.Vector4(0.0, 0.0, 1.0, 0.0), u.Vector4(1.0, 0.0, 0.0, 0.0)])
         self.assertEqual(len(mesh.optimize(False).control_points), 1)
@@ -287,7 +275,7 @@ class HeightMaps(support.HandleAccounting):
 
 class BoundingBoxes(support.HandleAccounting):
     def test_geometry_box_comes_from_the_control_points(self):
-        mesh = mesh_of([(1, -2, 3), (-4, 5, 0.5), (0, 0, -6)], [(0, 1, 2)])
+        mesh = mesh_of(None, [(1, -2, 3), (-4, 5, 0.5), (0, 0, -6)], [(0, 1, 2)])
         box = mesh.get_bounding_box()
         self.assertEqual((xyz(box.minimum), xyz(box.maximum)), ((-4.0, -2.0, -6.0), (1.0, 5.0, 3.0)))
         self.assertEqual(box.extent, u.BoundingBoxExtent.FINITE)
@@ -296,7 +284,7 @@ class BoundingBoxes(support.HandleAccounting):
 
     def test_node_box_applies_the_global_transform(self):
         points = [(1, -2, 3), (-4, 5, 0.5), (0, 0, -6), (2, 2, 2)]
-        mesh = mesh_of(points, [(0, 1, 2, 3)])
+        mesh = mesh_of(None, points, [(0, 1, 2, 3)])
         parent = orbyte.Node("parent")
         parent.transform.translation = u.Vector3(1.0, 2.0, 3.0)
         parent.transform.scaling = u.Vector3(2.0, 0.5, 1.0)
@@ -359,7 +347,7 @@ class PolygonTools(support.HandleAccounting):
         self.assertEqual(len(e.PolygonModifier.generate_uv(mesh, normals).data), 24)
 
     def test_tangents_and_binormals_follow_u_and_v(self):
-        mesh = mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
+        mesh = mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
         e.PolygonModifier.build_tangent_binormal(mesh)
         kinds = [el.vertex_element_type for el in mesh.vertex_elements]
         T = e.VertexElementType
@@ -373,7 +361,7 @@ class PolygonTools(support.HandleAccounting):
 
     def test_scale_and_apply_transform_move_the_control_points(self):
         scene = orbyte.Scene()
-        mesh = mesh_of([(1, 2, 3)], [])
+        mesh = mesh_of(None, [(1, 2, 3)], [])
         node = scene.root_node.create_child_node("n", mesh)
         node.transform.translation = u.Vector3(1.0, 1.0, 1.0)
         self.assertIs(type(e.PolygonModifier.scale(scene, u.Vector3(2.0, 3.0, 4.0))), orbyte.Scene)
@@ -384,7 +372,7 @@ class PolygonTools(support.HandleAccounting):
         self.assertEqual(mesh.control_points[0].w, 1.0)
 
     def test_split_mesh_follows_its_policy(self):
-        mesh = mesh_of([(0, 0), (1, 0), (1, 1), (0, 1), (2, 0), (2, 1)], [(0, 1, 2, 3), (1, 4, 5, 2), (0, 1, 3)])
+        mesh = mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1), (2, 0), (2, 1)], [(0, 1, 2, 3), (1, 4, 5, 2), (0, 1, 3)])
         material = mesh.create_element(e.VertexElementType.MATERIAL, e.MappingMode.POLYGON, e.ReferenceMode.INDEX)
         material.set_indices([1, 0, 1])
         policy = e.SplitMeshPolicy
@@ -405,7 +393,7 @@ class PolygonTools(support.HandleAccounting):
         self.assertEqual(len(scene.root_node.entities), 3)
 
     def test_point_cloud_keeps_points_and_samples_edges(self):
-        mesh = mesh_of([(0, 0), (3, 0), (0, 3)], [(0, 1, 2)])
+        mesh = mesh_of(None, [(0, 0), (3, 0), (0, 3)], [(0, 1, 2)])
         cloud = e.PointCloud.from_geometry(mesh)
         self.assertIs(type(cloud), e.PointCloud)
         self.assertEqual([xyz(p) for p in cloud.control_points], [xyz(p) for p in mesh.control_points])
@@ -588,7 +576,7 @@ class TriangleMeshes(support.HandleAccounting):
             e.TriMesh.from_raw_data(vd, raw, [0, 1, 3], False)
 
     def test_from_mesh_and_vertex_by_vertex(self):
-        quad = mesh_of([(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
+        quad = mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
         tri = e.TriMesh.from_mesh(quad, False)
         self.assertEqual((tri.vertices_count, tri.indices_count, tri.unmerged_vertices_count), (4, 6, 6))
         position = tri.vertex_declaration[0]
@@ -626,7 +614,7 @@ class TriangleMeshes(support.HandleAccounting):
         self.assertEqual((xyz(box.minimum), xyz(box.maximum)),
                          (tuple(min(c) for c in zip(*held)), tuple(max(c) for c in zip(*held))))
         self.assertEqual(e.TriMesh("t", u.VertexDeclaration()).get_bounding_box().extent, u.BoundingBoxExtent.NULL)
-        mesh = mesh_of(held, [(0, 1, 2), (0, 2, 3)], "same")
+        mesh = mesh_of("same", held, [(0, 1, 2), (0, 2, 3)])
 
         def scene_of(entity):
             scene = orbyte.Scene()
@@ -706,7 +694,7 @@ class OverloadSelection(support.ShimTrace):
         del caught
 
     def test_tri_mesh_overloads(self):
-        quad = mesh_of([(0, 0), (1, 0), (1, 1)], [(0, 1, 2)])
+        quad = mesh_of(None, [(0, 0), (1, 0), (1, 1)], [(0, 1, 2)])
         tri = e.TriMesh.from_mesh(quad, True)
         cases = [
             (lambda: e.TriMesh.from_mesh(u.VertexDeclaration.from_geometry(quad, True), quad), ["call_000_FromMesh"]),
@@ -728,7 +716,7 @@ class OverloadSelection(support.ShimTrace):
         test_types_meshes.orbyte, test_types_meshes.probe = orbyte, probe
         pm = e.PolygonModifier
         points = [point(0, 0), point(1, 0), point(0, 1)]
-        mesh = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
+        mesh = mesh_of(None, [(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
         scene = orbyte.Scene(mesh)
         node = scene.root_node
         array = test_types_meshes.managed_source("1C150A13", [0, 1, 2], 5)
@@ -848,7 +836,7 @@ class Upcalls(support.HandleAccounting):
         return entry(ctypes.byref(VariantArg(2, id(implementation))))
 
     def test_to_mesh_result_is_delivered(self):
-        mesh = mesh_of([(0, 0), (1, 0), (0, 1), (1, 1)], [(0, 1, 2)])
+        mesh = mesh_of(None, [(0, 0), (1, 0), (0, 1), (1, 1)], [(0, 1, 2)])
 
         class Convertible(e.IMeshConvertible):
             def __init__(self, answer):
@@ -908,7 +896,7 @@ class Upcalls(support.HandleAccounting):
         del caught
 
     def test_reference_counts_stay_put_over_many_calls(self):
-        mesh = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
+        mesh = mesh_of(None, [(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
         answer = [4, 5]
 
         class Convertible(e.IMeshConvertible):
@@ -953,7 +941,7 @@ class UnboundInterfaces(support.HandleAccounting):
                 del caught
 
     def test_a_subclass_instance_bound_through_cast_to_works(self):
-        mesh = mesh_of([(0, 0), (1, 0), (0, 1)], [(0, 1, 2)], "bound")
+        mesh = mesh_of("bound", [(0, 0), (1, 0), (0, 1)], [(0, 1, 2)])
         normal = e.VertexElementNormal()
         normal.set_indices([2, 0])
 

@@ -7,6 +7,7 @@ import tempfile
 import unittest
 
 import support
+from scene_files import attributed, corner_items, diffuse_of, geometry_of, joined, mesh_of, saved, vec3
 
 orbyte = None
 
@@ -16,38 +17,8 @@ LIBRARY_CAP = 4 * 1024 * 1024
 
 def setUpModule():
     global orbyte, F, f, u
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-    _orbyte_testing.join_runtime()
-    orbyte = orbyte_module
-    F = orbyte.FileFormat
-    f = orbyte.formats
-    u = orbyte.utilities
-
-
-def vec3(x, y, z):
-    return u.Vector3(float(x), float(y), float(z))
-
-
-def mesh_of(name, points, polygons):
-    mesh = orbyte.entities.Mesh(name)
-    for x, y, z in points:
-        mesh.control_points.append(u.Vector4(float(x), float(y), float(z), 1.0))
-    for polygon in polygons:
-        mesh.create_polygon(list(polygon))
-    return mesh
-
-
-def geometry_of(node):
-    entity = node.entity
-    if entity is None:
-        return None
-    mesh = orbyte.entities.Mesh._cast_to(entity).value
-    return [(p.x, p.y, p.z) for p in mesh.control_points], [list(p) for p in mesh.polygons]
-
-
-def diffuse_of(node):
-    return orbyte.shading.LambertMaterial._cast_to(node.material).value.diffuse_color
+    orbyte = joined()
+    F, f, u = orbyte.FileFormat, orbyte.formats, orbyte.utilities
 
 
 def colour(vector):
@@ -161,11 +132,9 @@ class Names(support.HandleAccounting):
                 ("f 1 2 3 v 7 7 7", "default", (0.8, 0.8, 0.8), [[7, 8, 9]]),
             ])
             # through a stream, the OBJ is the same bytes
-            stream = io.BytesIO()
             options = f.ObjSaveOptions()
             options.file_name = path
-            self.painted(rows).save(stream, options)
-            self.assertEqual(stream.getvalue().decode("utf-8"), obj)
+            self.assertEqual(saved(self.painted(rows), options).decode("utf-8"), obj)
             del again, nodes, node, options
         del self.materials
 
@@ -435,34 +404,6 @@ class Libraries(support.HandleAccounting):
             self.assertEqual(self.open_with(folder), [WHITE, WHITE, WHITE])
 
 
-def corner_items(mesh, kind):
-    """The item of every corner of every polygon of the mesh's element of a kind (UV or
-    NORMAL), through its mapping and reference modes: (u, v) or (x, y, z) per corner, a list
-    per polygon; None when the mesh has no such element."""
-    e = orbyte.entities
-    element = mesh.get_element(kind)
-    if element is None:
-        return None
-    uv = kind == e.VertexElementType.UV
-    values = (e.VertexElementUV if uv else e.VertexElementNormal)._cast_to(element).value
-    data, indices = list(values.data), list(values.indices)
-    mapping, reference = int(values.mapping_mode), int(values.reference_mode)
-    M = e.MappingMode
-    rows, corner = [], 0
-    for p, polygon in enumerate(mesh.polygons):
-        row = []
-        for point in polygon:
-            item = {int(M.CONTROL_POINT): point, int(M.POLYGON_VERTEX): corner, int(M.POLYGON): p,
-                    int(M.ALL_SAME): 0}[mapping]
-            if reference != int(e.ReferenceMode.DIRECT):
-                item = indices[item]
-            v = data[item]
-            row.append((v.x, v.y) if uv else (v.x, v.y, v.z))
-            corner += 1
-        rows.append(row)
-    return rows
-
-
 def texture_of(node):
     s = orbyte.shading
     texture = node.material.get_texture(s.Material.MAP_DIFFUSE) if node.material is not None else None
@@ -476,16 +417,9 @@ class MeshAttributes(support.HandleAccounting):
     def attributed(self, points, polygons, uvs=None, normals=None):
         """A mesh whose UVs are given per corner (polygon vertex, direct) and its normals per
         control point (direct)."""
-        e = orbyte.entities
-        mesh = mesh_of("m", points, polygons)
-        if uvs is not None:
-            element = mesh.create_element_uv(e.TextureMapping.DIFFUSE, e.MappingMode.POLYGON_VERTEX,
-                                             e.ReferenceMode.DIRECT)
-            element.add_data([u.Vector2(float(a), float(b)) for a, b in uvs])
-        if normals is not None:
-            element = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL)).value
-            element.set_data([u.Vector4(float(x), float(y), float(z), 0.0) for x, y, z in normals])
-        return mesh
+        M, R = orbyte.entities.MappingMode, orbyte.entities.ReferenceMode
+        mesh = attributed(mesh_of("m", points, polygons), M.POLYGON_VERTEX, R.DIRECT, uvs=uvs)
+        return attributed(mesh, M.CONTROL_POINT, R.DIRECT, normals=normals)
 
     def textured(self, name, file_name):
         material = orbyte.shading.LambertMaterial(name)
@@ -556,9 +490,7 @@ class MeshAttributes(support.HandleAccounting):
             # a point cloud names vertices only
             options.point_cloud = True
             options.flip_coordinate_system = False
-            stream = io.BytesIO()
-            scene.save(stream, options)
-            lines = stream.getvalue().decode().split("\n")
+            lines = saved(scene, options).decode().split("\n")
             self.assertEqual([line for line in lines if line.startswith(("vt", "vn", "f"))], [])
             self.assertIn("p 1 2 3 4", lines)
             del again, nodes, node, read, flipped, options, load

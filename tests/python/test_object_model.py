@@ -364,33 +364,17 @@ except TypeError as e:
 
 
 class InvalidTypes(unittest.TestCase):
-    SNIPPET = r'''
-import json
-import zorvik.orbyte as o
-def outcome(call):
-    try:
-        call()
-    except TypeError as e:
-        cause = e.__cause__
-        return [str(e), str(cause) if cause is not None else None]
-    return None
-print(json.dumps({
-    "Z3DObject": outcome(lambda: o.Z3DObject()),
-    "CustomObject": outcome(lambda: o.CustomObject()),
-    "static helper": outcome(lambda: o.CustomObject._type_of()),
-    "Property": outcome(lambda: o.Property._is_assignable(None)),
-}))
-'''
-
     def test_refused_member_makes_the_type_and_its_derived_types_invalid(self):
         shim = "WrpNs_Zorvik.WrpNs_Orbyte.WrpCs_Z3DObjec_AE7C9C0E"
-        result = support.run_child_json(self, self.SNIPPET, {"ORBYTE_STANDIN_REFUSE": shim + ":get_Name=-5"})
+        made, derived, static_helper, unrelated = support.refusal_results(self, shim, "get_Name", -5, [
+            ("Z3DObject", "new", []), ("CustomObject", "new", []), ("CustomObject", "_type_of", []),
+            ("Property", "_is_assignable", [None])])
         message = MISSING % (shim, "get_Name", -5)
-        self.assertEqual(result["Z3DObject"], [message, None])
+        self.assertEqual(made, [message, None])
         chained = ["one or more refereced type is not initialized", message]
-        self.assertEqual(result["CustomObject"], chained)
-        self.assertEqual(result["static helper"], chained)
-        self.assertIsNone(result["Property"])  # an unrelated type stays valid
+        self.assertEqual(derived, chained)
+        self.assertEqual(static_helper, chained)
+        self.assertIsNone(unrelated)  # an unrelated type stays valid
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ import tempfile
 import unittest
 
 import support
+from scene_files import attributed, corner_items, joined, mesh_of, opened, ply_encoded, saved
 
 orbyte = None
 
@@ -24,39 +25,8 @@ HEADER_KEYWORDS = ("ply", "format", "comment", "obj_info", "element", "property"
 
 def setUpModule():
     global orbyte, F, f, u
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-    _orbyte_testing.join_runtime()
-    orbyte = orbyte_module
-    F = orbyte.FileFormat
-    f = orbyte.formats
-    u = orbyte.utilities
-
-
-def mesh_of(name, points, polygons):
-    mesh = orbyte.entities.Mesh(name)
-    for x, y, z in points:
-        mesh.control_points.append(u.Vector4(float(x), float(y), float(z), 1.0))
-    for polygon in polygons:
-        mesh.create_polygon(list(polygon))
-    return mesh
-
-
-def saved(scene, how):
-    stream = io.BytesIO()
-    scene.save(stream, how)
-    return stream.getvalue()
-
-
-def geometry_of(node):
-    mesh = orbyte.entities.Mesh._cast_to(node.entity).value
-    return [(p.x, p.y, p.z) for p in mesh.control_points], [list(p) for p in mesh.polygons]
-
-
-def opened(data):
-    scene = orbyte.Scene()
-    scene.open(io.BytesIO(data))
-    return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]
+    orbyte = joined()
+    F, f, u = orbyte.FileFormat, orbyte.formats, orbyte.utilities
 
 
 def peer_ply(data):
@@ -398,36 +368,16 @@ def f32(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
-def corner_items(mesh, element):
-    """The item (x, y, z, w) of every polygon corner, in order, through the element's mapping
-    and reference modes."""
-    e = orbyte.entities
-    data = [(v.x, v.y, v.z, v.w) for v in element.data]
-    indices = list(element.indices)
-    items, corner = [], 0
-    for p, polygon in enumerate(mesh.polygons):
-        for point in polygon:
-            item = {e.MappingMode.CONTROL_POINT: point, e.MappingMode.POLYGON_VERTEX: corner,
-                    e.MappingMode.POLYGON: p, e.MappingMode.ALL_SAME: 0}[element.mapping_mode]
-            if element.reference_mode != e.ReferenceMode.DIRECT:
-                item = indices[item]
-            items.append(data[item])
-            corner += 1
-    return items
-
-
 def corners_of(mesh):
     """(point, uv or None, normal or None) of every polygon corner of a mesh, as Python reads its
     points and elements."""
     e = orbyte.entities
     points = [(p.x, p.y, p.z) for p in mesh.control_points]
-    uv = mesh.get_element(e.VertexElementType.UV)
-    normal = mesh.get_element(e.VertexElementType.NORMAL)
-    uvs = corner_items(mesh, e.VertexElementUV._cast_to(uv).value) if uv is not None else None
-    normals = corner_items(mesh, e.VertexElementNormal._cast_to(normal).value) if normal is not None else None
+    uvs, normals = (corner_items(mesh, kind) for kind in (e.VertexElementType.UV, e.VertexElementType.NORMAL))
     result = []
-    for k, point in enumerate(i for polygon in mesh.polygons for i in polygon):
-        result.append((points[point], uvs[k][:2] if uvs else None, normals[k][:3] if normals else None))
+    for p, polygon in enumerate(mesh.polygons):
+        for k, point in enumerate(polygon):
+            result.append((points[point], uvs[p][k] if uvs else None, normals[p][k] if normals else None))
     return result
 
 
@@ -449,19 +399,6 @@ def peer_corners(peer):
     return result
 
 
-def attributed(mesh, mapping, reference, normals, uvs, indices=None):
-    """Gives the mesh a normal and a UV element of one mapping and reference mode."""
-    e = orbyte.entities
-    normal = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL, mapping, reference)).value
-    normal.set_data([u.Vector4(float(x), float(y), float(z), 0.0) for x, y, z in normals])
-    uv = mesh.create_element_uv(e.TextureMapping.DIFFUSE, mapping, reference)
-    uv.add_data([u.Vector2(float(s), float(t)) for s, t in uvs])
-    if indices is not None:
-        normal.set_indices(list(indices))
-        uv.set_indices(list(indices))
-    return mesh
-
-
 def hard_cube():
     """A box's mesh whose faces carry their own normal at every corner (hard edges) and a
     texture square each (a seam along every edge), the UVs not exact in single precision."""
@@ -477,12 +414,9 @@ def hard_cube():
         length = math.sqrt(sum(x * x for x in n))
         normals.append(tuple(x / length for x in n))
     squares = [(0.1, 1 / 3), (0.9, 1 / 3), (0.9, 2 / 3), (0.1, 2 / 3)]
-    attributed(mesh, e.MappingMode.POLYGON, e.ReferenceMode.DIRECT, normals, [])
-    uv = e.VertexElementUV._cast_to(mesh.get_element(e.VertexElementType.UV)).value
-    uv.mapping_mode, uv.reference_mode = e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT
-    uv.add_data([u.Vector2(s, t) for s, t in squares])
-    uv.set_indices([k for polygon in mesh.polygons for k in range(len(polygon))])
-    return mesh
+    attributed(mesh, e.MappingMode.POLYGON, e.ReferenceMode.DIRECT, normals=normals)
+    return attributed(mesh, e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT, uvs=squares,
+                      indices=[k for polygon in mesh.polygons for k in range(len(polygon))])
 
 
 class PlyCornerAttributes(support.HandleAccounting):
@@ -498,9 +432,7 @@ class PlyCornerAttributes(support.HandleAccounting):
         rows = []
         for content in (o.FileContentType.ASCII, o.FileContentType.BINARY):
             rows.append(("saved, " + str(content), saved(scene, f.PlySaveOptions(content))))
-            stream = io.BytesIO()
-            F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
-            rows.append(("encoded, " + str(content), stream.getvalue()))
+            rows.append(("encoded, " + str(content), ply_encoded(mesh, f.PlySaveOptions(content))))
         return rows
 
     def reopened(self, data, how):
@@ -554,12 +486,10 @@ class PlyCornerAttributes(support.HandleAccounting):
              [normals[i] for i in corners], [uvs[i] for i in corners], None),
         ]
         for label, mapping, reference, normal_data, uv_data, indices in cases:
-            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, normal_data, uv_data, indices)
+            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, uv_data, normal_data, indices)
             for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
                 with self.subTest(label, content=str(content)):
-                    stream = io.BytesIO()
-                    F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
-                    peer = peer_ply(stream.getvalue())
+                    peer = peer_ply(ply_encoded(mesh, f.PlySaveOptions(content)))
                     self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [tuple(map(float, p)) for p in points])
                     self.assertEqual([tuple(row) for (row,) in peer["face"]], polygons)
                     self.assertEqual([tuple(map(f32, row[3:6])) for row in peer["vertex"][:5]],
@@ -588,15 +518,13 @@ class PlyCornerAttributes(support.HandleAccounting):
             (M.ALL_SAME, R.DIRECT, None), (M.ALL_SAME, R.INDEX_TO_DIRECT, [3]),
         ]
         for mapping, reference, indices in cases:
-            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, normals, uvs, indices)
+            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, uvs, normals, indices)
             expected = in_single(corners_of(mesh))
             # a vertex per distinct (point, uv, normal)
             vertices = len(set((p, uv, n) for p, uv, n in expected))
             for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
                 with self.subTest(mapping=str(mapping), reference=str(reference), content=str(content)):
-                    stream = io.BytesIO()
-                    F.PLY.encode(mesh, stream, f.PlySaveOptions(content))
-                    data = stream.getvalue()
+                    data = ply_encoded(mesh, f.PlySaveOptions(content))
                     peer = peer_ply(data)
                     self.assertEqual(len(peer["vertex"]), vertices)
                     self.assertEqual(in_single(peer_corners(peer)), expected)
@@ -664,9 +592,7 @@ class PlyCornerAttributes(support.HandleAccounting):
         mesh = hard_cube()
         options = f.PlySaveOptions(orbyte.FileContentType.BINARY)
         options.flip_coordinate = True
-        stream = io.BytesIO()
-        F.PLY.encode(mesh, stream, options)
-        data = stream.getvalue()
+        data = ply_encoded(mesh, options)
         expected = in_single(corners_of(mesh))
         # Y-up to Z-up: (x, y, z) is written (x, -z, y), points and normals alike
         flipped = [((x, -z, y), uv, (nx, -nz, ny)) for (x, y, z), uv, (nx, ny, nz) in expected]
@@ -680,9 +606,7 @@ class PlyCornerAttributes(support.HandleAccounting):
         mesh = hard_cube()
         options = f.PlySaveOptions(orbyte.FileContentType.ASCII)
         options.point_cloud = True
-        stream = io.BytesIO()
-        F.PLY.encode(mesh, stream, options)
-        peer = peer_ply(stream.getvalue())
+        peer = peer_ply(ply_encoded(mesh, options))
         self.assertNotIn("face", peer)
         self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [(p.x, p.y, p.z) for p in mesh.control_points])
         # each point with what its first corner carries
@@ -698,7 +622,7 @@ class PlyCornerAttributes(support.HandleAccounting):
         e = orbyte.entities
         scene = orbyte.Scene()
         textured = attributed(mesh_of("a", TRIANGLE, [(0, 1, 2)]), e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT,
-                              [(0, 1, 0)] * 3, [(0.5, 0.25), (1, 0), (0, 1)])
+                              uvs=[(0.5, 0.25), (1, 0), (0, 1)], normals=[(0, 1, 0)] * 3)
         scene.root_node.create_child_node("textured", textured)
         scene.root_node.create_child_node("bare", mesh_of("b", [(5, 5, 5), (6, 5, 5), (5, 6, 5)], [(0, 1, 2)]))
         data = saved(scene, f.PlySaveOptions(orbyte.FileContentType.BINARY))

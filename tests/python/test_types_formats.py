@@ -3,10 +3,6 @@
 save overloads that take formats and options, and the converters each type needs (what a
 refused base member makes invalid: test_declared_types.py)."""
 import os
-import re
-import shutil
-import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -14,7 +10,6 @@ import support
 
 orbyte = None
 probe = None
-REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def setUpModule():
@@ -150,15 +145,7 @@ class Converters(unittest.TestCase):
     only for the format classes, FileFormatType, StructuralMetadata and IOConfig."""
 
     def test_one_way_converters(self):
-        out = tempfile.mkdtemp()
-        try:
-            subprocess.check_call([sys.executable, os.path.join(REPOSITORY, "codegen", "generate.py"),
-                                   "--api", os.path.join(REPOSITORY, "api"), "--out", out],
-                                  stdout=subprocess.DEVNULL)
-            with open(os.path.join(out, "generated", "declarations.h")) as f:
-                text = f.read()
-        finally:
-            shutil.rmtree(out)
+        text = support.generated_declarations()
         cases = [
             ("0518A88A_DracoFormat", {"clr_to_py"}), ("72DFEBD4_Microsoft3MFFormat", {"clr_to_py"}),
             ("BC515558_PdfFormat", {"clr_to_py"}), ("33C96586_PlyFormat", {"clr_to_py"}),
@@ -171,8 +158,7 @@ class Converters(unittest.TestCase):
         ]
         for stem, expected in cases:
             with self.subTest(stem):
-                found = set(re.findall(r"wrpPy_conv_(py_to_clr|clr_to_py)_%s\(" % stem, text))
-                self.assertEqual(found, expected)
+                self.assertEqual(support.converters_declared(text, stem), expected)
 
 
 if __name__ == "__main__":

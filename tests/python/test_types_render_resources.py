@@ -5,12 +5,6 @@ classes) beyond their registration and one member each (test_declared_types.py):
 taking renderer and texture types, the renderer keys entities hand out, the buffers' load
 overloads and the converters each type needs (what a refused base member makes invalid:
 test_declared_types.py)."""
-import os
-import re
-import shutil
-import subprocess
-import sys
-import tempfile
 import unittest
 
 import support
@@ -18,7 +12,6 @@ import test_declared_types as declared
 
 orbyte = None
 probe = None
-REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def setUpModule():
@@ -229,15 +222,7 @@ class Converters(unittest.TestCase):
     """The generated declarations hold exactly the converters the members use."""
 
     def test_one_way_converters(self):
-        out = tempfile.mkdtemp()
-        try:
-            subprocess.check_call([sys.executable, os.path.join(REPOSITORY, "codegen", "generate.py"),
-                                   "--api", os.path.join(REPOSITORY, "api"), "--out", out],
-                                  stdout=subprocess.DEVNULL)
-            with open(os.path.join(out, "generated", "declarations.h")) as f:
-                text = f.read()
-        finally:
-            shutil.rmtree(out)
+        text = support.generated_declarations()
         result, argument = {"clr_to_py"}, {"py_to_clr"}
         cases = [
             ("E37F7332_IndexDataType", result), ("CFDC9923_DescriptorSetUpdater", result),
@@ -249,8 +234,7 @@ class Converters(unittest.TestCase):
         ]
         for stem, expected in cases:
             with self.subTest(stem):
-                found = set(re.findall(r"wrpPy_conv_(py_to_clr|clr_to_py)_%s\(" % stem, text))
-                self.assertEqual(found, expected)
+                self.assertEqual(support.converters_declared(text, stem), expected)
         # no member takes a render texture or window, none returns a cube face
         for stem, absent in (("01610243_IRenderTexture", "py_to_clr"), ("A2DB69EC_IRenderWindow", "py_to_clr"),
                              ("350A2AA0_CubeFace", "clr_to_py")):

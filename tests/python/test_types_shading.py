@@ -5,10 +5,7 @@ iteration, refused values, overloads, disposal, the scene rendering through its 
 overloads and the converters each type needs (what a refused base member or enumerable
 makes invalid: test_declared_types.py)."""
 import os
-import re
 import shutil
-import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -17,7 +14,6 @@ import test_declared_types as declared
 
 orbyte = None
 probe = None
-REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def setUpModule():
@@ -195,15 +191,7 @@ class Converters(unittest.TestCase):
     render options go in only."""
 
     def test_converters_follow_their_users(self):
-        out = tempfile.mkdtemp()
-        try:
-            subprocess.check_call([sys.executable, os.path.join(REPOSITORY, "codegen", "generate.py"),
-                                   "--api", os.path.join(REPOSITORY, "api"), "--out", out],
-                                  stdout=subprocess.DEVNULL)
-            with open(os.path.join(out, "generated", "declarations.h")) as f:
-                text = f.read()
-        finally:
-            shutil.rmtree(out)
+        text = support.generated_declarations()
         both, out_only, in_only = {"clr_to_py", "py_to_clr"}, {"clr_to_py"}, {"py_to_clr"}
         cases = [
             ("D6715F6C_Material", both), ("065798F7_TextureSlot", out_only), ("58F872DC_ShaderTechnique", both),
@@ -217,8 +205,7 @@ class Converters(unittest.TestCase):
         ]
         for stem, expected in cases:
             with self.subTest(stem):
-                found = set(re.findall(r"wrpPy_conv_(py_to_clr|clr_to_py)_%s\(" % stem, text))
-                self.assertEqual(found, expected)
+                self.assertEqual(support.converters_declared(text, stem), expected)
 
 
 if __name__ == "__main__":
