@@ -73,7 +73,8 @@ namespace Zorvik.Orbyte.Formats
             if (head.AsSpan().StartsWith("%PDF-"u8)) return FileFormat.PDF;
             // a head shorter than a binary STL's header and count is no binary STL, whatever the length
             if (head.Length >= 84 && StlFiles.IsBinary(head, length())) return FileFormat.STLBinary;
-            if (StlFiles.BeginsAsText(text)) return FileFormat.STLASCII;
+            // the STL reader passes over blanks before "solid" as well
+            if (StlFiles.BeginsAsText(text.TrimStart(' ', '\t', '\n', '\v', '\f', '\r'))) return FileFormat.STLASCII;
             foreach (string raw in text.Split('\n'))
             {
                 string line = raw.Trim();

@@ -51,9 +51,9 @@ namespace Zorvik.Orbyte.Formats
                 // "x.obj" to "store/x.mtl", or a library name that is a link to the target
                 string clash = LibraryClash(target, library);
                 if (clash != null)
-                    throw new ExportException("an OBJ cannot be saved as " + Echo.Line(target) + ": its material library "
-                                              + Echo.Line(library) + " would be written to " + Echo.Line(clash)
-                                              + ", the file the OBJ's name leads to, and replace it");
+                    throw new ExportException("an OBJ cannot be saved as " + Echo.Line(target) + ": the name leads to "
+                                              + Echo.Line(clash) + ", and its material library " + Echo.Line(library)
+                                              + " would be written there as well, one replacing the other");
                 text.Append("mtllib ").Append(library).Append('\n');
                 companions[library] = MaterialLibrary(parts, names, fallback);
             }
@@ -129,8 +129,8 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// Where the library beside the file a target leads to would be written, when that is the
-        /// file itself; null when it is another. A name that cannot be resolved has no clash: the
+        /// Where a target leads, when the library beside that file would be written to the same
+        /// place; null when it goes elsewhere. A name that cannot be resolved has no clash: the
         /// save reports why it cannot be made.
         /// </summary>
         private static string LibraryClash(string target, string library)

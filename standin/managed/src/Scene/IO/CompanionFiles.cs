@@ -31,14 +31,14 @@ namespace Zorvik.Orbyte.IO
         }
 
         /// <summary>
-        /// Where a companion of the name would be written, when that is the very entry the file's
-        /// own name leads to (a save of both would replace one by the other); null when it is
-        /// another. The companion's own links are followed, as a save follows them.
+        /// Where the file's own name leads, when a companion of the name would be written to that
+        /// very entry (a save of both would replace one by the other); null when it goes
+        /// elsewhere. The companion's own links are followed, as a save follows them.
         /// </summary>
         public string Clash(string name)
         {
             using (FileReplacement.Place beside = place.Beside(name))
-                return beside.SameEntry(place) ? beside.Resolved : null;
+                return beside.SameEntry(place) ? place.Resolved : null;
         }
 
         public void Dispose() => place.Dispose();
