@@ -1519,5 +1519,85 @@ class MaterialsAndNames(support.HandleAccounting):
         del scene
 
 
+class ByteOrderMarks(support.HandleAccounting):
+    """A UTF-8 byte order mark before the first line of a text format is passed over: detection
+    tells the format by what follows it and the reader reads what follows it, by path (under
+    the format's own extension or another) and through a stream alike. A binary form is told
+    by its bytes as they stand."""
+
+    MARK = b"\xef\xbb\xbf"
+
+    def opened(self, how, data, folder, name):
+        if how == "stream":
+            scene = orbyte.Scene()
+            scene.open(io.BytesIO(data))
+            return scene
+        path = os.path.join(folder, name)
+        with open(path, "wb") as stream:
+            stream.write(data)
+        return orbyte.Scene.from_file(path)
+
+    def detected(self, how, data, folder, name):
+        if how == "stream":
+            found = F.detect(io.BytesIO(data), None)
+        else:
+            path = os.path.join(folder, name)
+            with open(path, "wb") as stream:
+                stream.write(data)
+            found = F.detect(path)
+        return None if found is None else str(found)
+
+    def test_every_text_format_with_a_mark_by_path_and_stream(self):
+        scene = demo_scene()
+        solid = mesh_of("m", TRIANGLE, [(0, 1, 2)])
+        triangle = orbyte.Scene()
+        triangle.root_node.create_child_node("t", solid)
+        # (label, the unmarked bytes, the format's extension, the format detection names)
+        cases = [
+            ("OBJ", saved(scene, F.WAVEFRONT_OBJ), "obj", "WavefrontOBJ"),
+            ("OBJ beginning with a comment", b"# made elsewhere\n" + saved(scene, F.WAVEFRONT_OBJ), "obj", "WavefrontOBJ"),
+            ("PLY text", saved(scene, F.PLY), "ply", "PLY"),
+            ("PLY text, CRLF header", saved(triangle, F.PLY).replace(b"\n", b"\r\n"), "ply", "PLY"),
+            ("PLY binary", saved(scene, f.PlySaveOptions(orbyte.FileContentType.BINARY)), "ply", "PLY"),
+            ("STL text", saved(scene, F.STLASCII), "stl", "STLASCII"),
+            ("STL text, blank lines first", b"\n  \n" + saved(triangle, F.STLASCII), "stl", "STLASCII"),
+            ("scene document", saved(scene, F.detect(io.BytesIO(b"orbyte-standin-scene 2\n"), None)), "oscene",
+             "OrbyteSceneDocument"),
+            ("scene document, first form", b"orbyte-standin-scene 1\nRootNode\n  a\n    b\n  c\n", "oscene",
+             "OrbyteSceneDocument"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for label, data, extension, format_name in cases:
+                expected = children(self.opened("stream", data, folder, "plain.bin"))
+                self.assertNotEqual(expected, [])
+                self.assertEqual(self.detected("stream", data, folder, "plain.bin"), format_name)
+                for how, name in (("path", "marked." + extension), ("path", "marked.bin"), ("stream", None)):
+                    with self.subTest(label, how=how, name=name):
+                        self.assertEqual(self.detected(how, self.MARK + data, folder, name), format_name)
+                        self.assertEqual(children(self.opened(how, self.MARK + data, folder, name)), expected)
+        del scene, solid, triangle
+
+    def test_a_binary_form_is_told_by_its_bytes(self):
+        expected = [(STL_POINTS, [[0, 1, 2], [1, 3, 2]])]
+        # a binary STL whose header begins with the mark's bytes, before "solid" or anything else
+        for header in (self.MARK + b"solid marked", self.MARK + b"made by a scanner"):
+            data = binary_stl(header, STL_FACETS)
+            with tempfile.TemporaryDirectory() as folder:
+                for how, name in (("path", "part.stl"), ("path", "part.bin"), ("stream", None)):
+                    with self.subTest(header=header, how=how, name=name):
+                        self.assertEqual(self.detected(how, data, folder, name), "STLBinary")
+                        self.assertEqual([geometry for _, geometry in children(self.opened(how, data, folder, name))],
+                                         expected)
+        # the mark is text's: before a PDF's signature it makes no PDF
+        pdf = saved(demo_scene(), F.PDF)
+        self.assertEqual(str(F.detect(io.BytesIO(pdf), None)), "PDF")
+        self.assertIsNone(F.detect(io.BytesIO(self.MARK + pdf), None))
+        # a mark is passed over once, at the start only
+        for label, data in (("two marks", self.MARK * 2 + b"ply\nformat ascii 1.0\nend_header\n"),
+                            ("a mark after a blank line", b"\n" + self.MARK + b"solid a\nendsolid a\n")):
+            with self.subTest(label):
+                self.assertIsNone(F.detect(io.BytesIO(data), None))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -489,5 +489,112 @@ class ImageLimit(support.HandleAccounting):
         self.assertEqual(1 << 28, 268435456)
 
 
+class LibrariesBesideTheFileANameLeadsTo(Folders):
+    """An OBJ's material library lies beside the file the OBJ's name leads to: a save through a
+    symbolic link writes it there, opening through any name of that file reads it there, and a
+    save whose library would land on the file the name leads to is refused."""
+
+    RED = (1.0, 0.25, 0.0)
+
+    def colour_of(self, name):
+        scene = orbyte.Scene.from_file(name)
+        node = scene.root_node.child_nodes[0]
+        found = orbyte.shading.LambertMaterial._cast_to(node.material).value.diffuse_color
+        return (found.x, found.y, found.z)
+
+    def test_an_obj_saved_through_a_link_opens_with_its_colours_through_every_name(self):
+        o = orbyte
+        os.makedirs(self.path("store", "sub"))
+        os.mkdir(self.path("links"))
+        os.symlink(os.path.join("..", "store", "model.obj"), self.path("links", "scene.obj"))
+        os.symlink(self.path("store", "model.obj"), self.path("links", "absolute.obj"))
+        os.symlink("scene.obj", self.path("links", "chain.obj"))
+        os.symlink(os.path.join("store", "sub"), self.path("hop"))
+        painted_scene().save(self.path("links", "scene.obj"), o.FileFormat.WAVEFRONT_OBJ)
+        self.assertEqual(sorted(os.listdir(self.path("store"))), ["model.obj", "scene.mtl", "sub"])
+        # libraries of the same name where a textual reading of the names would look
+        decoy = b"newmtl red\nKd 0 1 0\n"
+        put(self.path("links", "scene.mtl"), decoy)
+        put(self.path("scene.mtl"), decoy)
+        names = [
+            ("through the link it was saved through", self.path("links", "scene.obj")),
+            ("from its own folder", self.path("store", "model.obj")),
+            ("through a link to that link", self.path("links", "chain.obj")),
+            ("through a link holding an absolute name", self.path("links", "absolute.obj")),
+            # hop/.. is the folder above hop's target, store, not the folder hop is in
+            ("through a link to a folder, then ..", self.path("hop", "..", "model.obj")),
+        ]
+        for label, name in names:
+            with self.subTest(label):
+                self.assertEqual(self.colour_of(name), self.RED)
+        with working_folder(self.path("links")):
+            self.assertEqual(self.colour_of("scene.obj"), self.RED)
+        # a library beside the link alone is not the OBJ's
+        os.remove(self.path("store", "scene.mtl"))
+        self.assertEqual(self.colour_of(self.path("links", "scene.obj")), (1.0, 1.0, 1.0))
+
+    def test_a_save_whose_library_would_land_on_the_file_its_name_leads_to_is_refused(self):
+        o = orbyte
+        scene = painted_scene()
+        os.mkdir(self.path("store"))
+        os.mkdir(self.path("links"))
+        store = self.path("store")
+
+        def clear():
+            for folder in ("store", "links"):
+                for name in os.listdir(self.path(folder)):
+                    os.remove(self.path(folder, name))
+        # (label, the target named, the links and old files to make, the place the name leads to shown)
+        cases = [
+            ("a link to a file of the library's name", "links/x.obj",
+             [("links/x.obj", "../store/x.mtl"), ("store/x.mtl", b"old library")], "links/../store/x.mtl"),
+            ("a link to no file yet, of the library's name", "links/x.obj",
+             [("links/x.obj", "../store/x.mtl")], "links/../store/x.mtl"),
+            ("a link to the library's name in another case", "links/x.obj",
+             [("links/x.obj", "../store/X.MTL"), ("store/X.MTL", b"old library")], "links/../store/X.MTL"),
+            ("a library name that is a link to the target", "store/model.obj",
+             [("store/model.obj", b"old model"), ("store/model.mtl", "model.obj")], "store/model.obj"),
+            ("a library name that is a link to the file a link leads to", "links/y.obj",
+             [("links/y.obj", "../store/y.obj"), ("store/y.obj", b"old y"), ("store/y.mtl", "y.obj")],
+             "links/../store/y.obj"),
+        ]
+        for label, target, made, leads_to in cases:
+            for through_stream in (False, True):
+                with self.subTest(label, through_stream=through_stream):
+                    clear()
+                    for name, what in made:
+                        if isinstance(what, bytes):
+                            put(self.path(name), what)
+                        else:
+                            os.symlink(what, self.path(name))
+                    before = {folder: sorted(os.listdir(self.path(folder))) for folder in ("store", "links")}
+                    path = self.path(target)
+                    if through_stream:
+                        options = o.formats.ObjSaveOptions()
+                        options.file_name = path
+                        stream = io.BytesIO()
+                        error = refusal(lambda: scene.save(stream, options))
+                        self.assertEqual(stream.getvalue(), b"")
+                        del options
+                    else:
+                        error = refusal(lambda: scene.save(path, o.FileFormat.WAVEFRONT_OBJ))
+                    self.assertEqual(error, "Proxy error(Zorvik.Orbyte.ExportException): an OBJ cannot be saved as '%s': "
+                                            "the name leads to '%s', and its material library '%s' would be written "
+                                            "there as well, one replacing the other"
+                                     % (path, self.path(leads_to), os.path.splitext(os.path.basename(target))[0] + ".mtl"))
+                    self.assertEqual({folder: sorted(os.listdir(self.path(folder))) for folder in ("store", "links")}, before)
+                    for name, what in made:
+                        if isinstance(what, bytes):
+                            self.assertEqual(content(self.path(name)), what)
+                        else:
+                            self.assertEqual(os.readlink(self.path(name)), what)
+        # a link to another name of that folder is no clash: the library goes beside its target
+        clear()
+        os.symlink("../store/x.mtl.obj", self.path("links", "x.obj"))
+        scene.save(self.path("links", "x.obj"), o.FileFormat.WAVEFRONT_OBJ)
+        self.assertEqual(sorted(os.listdir(store)), ["x.mtl", "x.mtl.obj"])
+        self.assertEqual(self.colour_of(self.path("links", "x.obj")), self.RED)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -612,5 +612,49 @@ class MeshAttributes(support.HandleAccounting):
         del scene, mesh
 
 
+# Opens an OBJ whose library is no regular file, in a child: a fault that opened a FIFO to read
+# it would wait there for a writer that never comes.
+ODD_LIBRARY_CHILD = r'''
+import json, os, sys, tempfile
+sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
+import test_obj_files as t
+t.setUpModule()
+outcome = {}
+with tempfile.TemporaryDirectory() as folder:
+    obj, library = os.path.join(folder, "faces.obj"), os.path.join(folder, "m.mtl")
+    with open(obj, "w") as stream:
+        stream.write("mtllib m.mtl\n" + t.OBJ_SQUARE + "o a\nusemtl red\nf 1 2 3\n")
+    def colours():
+        nodes = t.orbyte.Scene.from_file(obj).root_node.child_nodes
+        return [list(t.colour(t.diffuse_of(n))) for n in nodes]
+    os.mkfifo(library)
+    outcome["a FIFO without a writer"] = colours()
+    # with a writer and what it wrote waiting: nothing of it is taken
+    held = os.open(library, os.O_RDONLY | os.O_NONBLOCK)
+    end = os.open(library, os.O_WRONLY)
+    os.write(end, b"newmtl red\nKd 1 0 0\n")
+    outcome["a FIFO with a writer"] = colours()
+    os.close(end)
+    outcome["left in the FIFO"] = os.read(held, 100).decode()
+    os.close(held)
+    os.remove(library)
+    os.symlink("/dev/zero", library)
+    outcome["a link to a device"] = colours()
+    os.remove(library)
+    os.mkdir(library)
+    outcome["a folder"] = colours()
+print(json.dumps(outcome))
+'''
+
+
+class LibrariesThatAreNoFiles(support.HandleAccounting):
+    def test_a_library_that_is_no_regular_file_is_absent_and_never_waited_on(self):
+        outcome = support.run_child_json(self, ODD_LIBRARY_CHILD,
+                                         env={"ORBYTE_TEST_HERE": os.path.dirname(os.path.abspath(__file__))})
+        self.assertEqual(outcome.pop("left in the FIFO"), "newmtl red\nKd 1 0 0\n")
+        self.assertEqual(outcome, {label: [list(WHITE)] for label in ("a FIFO without a writer", "a FIFO with a writer",
+                                                                      "a link to a device", "a folder")})
+
+
 if __name__ == "__main__":
     unittest.main()

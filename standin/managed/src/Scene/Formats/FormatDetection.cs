@@ -60,14 +60,17 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         public static FileFormat ByContent(byte[] head, Func<long> length)
         {
-            string text = Encoding.ASCII.GetString(head);
+            // the text formats are told by the text after a byte order mark, as their readers
+            // read it; the binary forms by their bytes as they stand
+            string text = Encoding.ASCII.GetString(head, MarkLength(head), head.Length - MarkLength(head));
             if (Scene.IsDocumentHeader(text.Split('\n')[0])) return FileFormat.SceneDocument;
             if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r\n", StringComparison.Ordinal))
                 return FileFormat.PLY;
-            if (text.StartsWith("%PDF-", StringComparison.Ordinal)) return FileFormat.PDF;
+            if (head.AsSpan().StartsWith("%PDF-"u8)) return FileFormat.PDF;
             // a head shorter than a binary STL's header and count is no binary STL, whatever the length
             if (head.Length >= 84 && StlFiles.IsBinary(head, length())) return FileFormat.STLBinary;
-            if (StlFiles.BeginsAsText(text)) return FileFormat.STLASCII;
+            // the STL reader passes over blanks before "solid" as well
+            if (StlFiles.BeginsAsText(text.TrimStart(' ', '\t', '\n', '\v', '\f', '\r'))) return FileFormat.STLASCII;
             foreach (string raw in text.Split('\n'))
             {
                 string line = raw.Trim();
@@ -77,6 +80,14 @@ namespace Zorvik.Orbyte.Formats
             }
             return null;
         }
+
+        /// <summary>
+        /// The bytes of a UTF-8 byte order mark at the start of an input (3), or 0 without one.
+        /// The text formats' readers pass over such a mark before their first line.
+        /// </summary>
+        public static int MarkLength(ReadOnlySpan<byte> data) => data.StartsWith(ByteOrderMark) ? ByteOrderMark.Length : 0;
+
+        private static ReadOnlySpan<byte> ByteOrderMark => new byte[] { 0xEF, 0xBB, 0xBF };
 
         /// <summary>
         /// The format the file name's extension names, for content that showed none; an STL

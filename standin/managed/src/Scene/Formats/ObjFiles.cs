@@ -44,6 +44,13 @@ namespace Zorvik.Orbyte.Formats
                     throw new ExportException("an OBJ cannot be saved as " + Echo.Line(Path.GetFileName(target))
                                               + ": its material library takes the name " + Echo.Line(library)
                                               + " beside it; give the OBJ another extension than .mtl");
+                // nor may the library beside the file the target leads to be that file: a link
+                // "x.obj" to "store/x.mtl", or a library name that is a link to the target
+                string clash = LibraryClash(target, library);
+                if (clash != null)
+                    throw new ExportException("an OBJ cannot be saved as " + Echo.Line(target) + ": the name leads to "
+                                              + Echo.Line(clash) + ", and its material library " + Echo.Line(library)
+                                              + " would be written there as well, one replacing the other");
                 text.Append("mtllib ").Append(library).Append('\n');
                 companions[library] = MaterialLibrary(parts, names, fallback);
             }
@@ -116,6 +123,23 @@ namespace Zorvik.Orbyte.Formats
                 if (normals) writtenNormals += part.Normals.Count;
             }
             return Encoding.UTF8.GetBytes(text.ToString());
+        }
+
+        /// <summary>
+        /// Where a target leads, when the library beside that file would be written to the same
+        /// place; null when it goes elsewhere. A name that cannot be resolved has no clash: the
+        /// save reports why it cannot be made.
+        /// </summary>
+        private static string LibraryClash(string target, string library)
+        {
+            try
+            {
+                using (CompanionFolder folder = CompanionFolder.Of(target)) return folder.Clash(library);
+            }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+            {
+                return null;
+            }
         }
 
         /// <summary>
@@ -325,7 +349,7 @@ namespace Zorvik.Orbyte.Formats
             bool materials = options?.EnableMaterials ?? true;
             if (fileName != null && materials && parts.Any(p => p.Material != null))
             {
-                Dictionary<string, LibraryMaterial> found = Materials(Path.GetDirectoryName(Path.GetFullPath(fileName)), libraries);
+                Dictionary<string, LibraryMaterial> found = Materials(fileName, libraries);
                 foreach (ScenePart part in parts)
                 {
                     if (part.Material != null && found.TryGetValue(part.Material, out LibraryMaterial defined))
@@ -467,21 +491,35 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// The materials of the libraries found in the folder. A library is named by the rest of
-        /// its "mtllib" line, or else by each word of it. A later definition of a material
-        /// overrides what an earlier one gave.
+        /// The materials of the libraries found beside the OBJ: in the folder of the file its name
+        /// leads to, where a save through that name writes them (see CompanionFolder). A library
+        /// is named by the rest of its "mtllib" line, or else by each word of it. A later
+        /// definition of a material overrides what an earlier one gave. Where that folder cannot
+        /// be found, no library is.
         /// </summary>
-        private static Dictionary<string, LibraryMaterial> Materials(string folder, List<string> libraries)
+        private static Dictionary<string, LibraryMaterial> Materials(string fileName, List<string> libraries)
         {
             var materials = new Dictionary<string, LibraryMaterial>(StringComparer.Ordinal);
             var read = new HashSet<string>(StringComparer.Ordinal);
-            foreach (string named in libraries)
+            CompanionFolder folder;
+            try
             {
-                if (!read.Add(named)) continue;
-                if (ReadLibrary(folder, named, materials)) continue;
-                foreach (string word in named.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries))
+                folder = CompanionFolder.Of(fileName);
+            }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+            {
+                return materials;
+            }
+            using (folder)
+            {
+                foreach (string named in libraries)
                 {
-                    if (word != named && read.Add(word)) ReadLibrary(folder, word, materials);
+                    if (!read.Add(named)) continue;
+                    if (ReadLibrary(folder, named, materials)) continue;
+                    foreach (string word in named.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries))
+                    {
+                        if (word != named && read.Add(word)) ReadLibrary(folder, word, materials);
+                    }
                 }
             }
             return materials;
@@ -489,37 +527,39 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// Reads one library into the materials; false when it is taken as absent. Only a plain
-        /// file name is looked for, in the OBJ's own folder: a name with a path separator, "."
-        /// or ".." is passed over, so that no name written in an OBJ reaches outside its folder.
+        /// file name is looked for, in the OBJ's folder: a name with a path separator, "." or
+        /// ".." is passed over, so that no name written in an OBJ reaches outside its folder.
         /// A symbolic link in the folder is followed wherever it points: the folder and its
-        /// links are the user's. A library that is not there, is not a regular file, is empty or
-        /// larger than LibraryCap, or cannot be read, is absent, and that is no error: its
-        /// materials keep no colour. It is read a line at a time, and a damaged line is passed
-        /// over (the geometry is the user's data, the library an optional companion).
+        /// links are the user's. A library that is not there, is not a regular file (a FIFO or
+        /// a device is not even opened, so nothing waits), is empty or larger than LibraryCap,
+        /// or cannot be read, is absent, and that is no error: its materials keep no colour. It
+        /// is read a line at a time, and a damaged line is passed over (the geometry is the
+        /// user's data, the library an optional companion).
         /// </summary>
-        private static bool ReadLibrary(string folder, string name, Dictionary<string, LibraryMaterial> materials)
+        private static bool ReadLibrary(CompanionFolder folder, string name, Dictionary<string, LibraryMaterial> materials)
         {
             if (name.Length == 0 || name == "." || name == ".." || name.IndexOfAny(new[] { '/', '\\', '\0' }) >= 0) return false;
             var defined = new Dictionary<string, LibraryMaterial>(StringComparer.Ordinal);
             try
             {
-                FileSystemInfo found = new FileInfo(Path.Combine(folder, name));
-                if (found.LinkTarget != null) found = found.ResolveLinkTarget(true);
-                // a pipe or a device reports no size (and opening a pipe would wait for a writer),
-                // so only a regular file of some size is opened
-                if (!(found is FileInfo file) || !file.Exists || file.Length == 0 || file.Length > LibraryCap) return false;
-                using (var stream = new FileStream(file.FullName, FileMode.Open, FileAccess.Read, FileShare.Read))
-                using (var capped = new CappedStream(stream, LibraryCap))
-                using (var reader = new StreamReader(capped, new UTF8Encoding(false), true))
+                using (Stream file = folder.TryOpenRegular(name))
                 {
-                    LibraryMaterial current = null;
-                    for (string line; (line = reader.ReadLine()) != null;) current = Statement(line, current, defined);
-                    // a file that grew past the cap while it was read is absent as well
-                    if (capped.Overflowed) return false;
+                    if (file == null) return false;
+                    long size = file.Length;
+                    if (size == 0 || size > LibraryCap) return false;
+                    using (var capped = new CappedStream(file, LibraryCap))
+                    using (var reader = new StreamReader(capped, new UTF8Encoding(false), true))
+                    {
+                        LibraryMaterial current = null;
+                        for (string line; (line = reader.ReadLine()) != null;) current = Statement(line, current, defined);
+                        // a file that grew past the cap while it was read is absent as well
+                        if (capped.Overflowed) return false;
+                    }
                 }
             }
-            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException || e is ArgumentException)
             {
+                // an ArgumentException: a name the system cannot be given (a character UTF-8 cannot hold)
                 return false;
             }
             foreach (KeyValuePair<string, LibraryMaterial> pair in defined)

@@ -320,10 +320,11 @@ namespace Zorvik.Orbyte.Formats
         public static ScenePart Read(byte[] data, PlyLoadOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
-            // the header's lines end in a line feed, or a carriage return and a line feed
+            // the header's lines end in a line feed, or a carriage return and a line feed; a byte
+            // order mark before the first is no part of it
             var lines = new List<string>();
             int body = -1;
-            for (int start = 0; start < data.Length;)
+            for (int start = FormatDetection.MarkLength(data); start < data.Length;)
             {
                 int feed = Array.IndexOf(data, (byte)'\n', start);
                 if (feed < 0) break;

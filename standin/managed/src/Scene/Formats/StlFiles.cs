@@ -126,7 +126,8 @@ namespace Zorvik.Orbyte.Formats
         public static IEnumerable<ScenePart> Read(byte[] data, StlLoadOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
-            int begin = 0;
+            // a byte order mark before the first line is no part of it
+            int mark = FormatDetection.MarkLength(data), begin = mark;
             while (begin < data.Length && IsSpace(data[begin])) begin++;
             if (!BeginsAsText(Encoding.ASCII.GetString(data, begin, Math.Min(6, data.Length - begin)))
                 || !FormatDetection.IsText(data, Math.Min(data.Length, FormatDetection.HeadSize)))
@@ -136,7 +137,7 @@ namespace Zorvik.Orbyte.Formats
             PointIndex seen = null;
             var facet = new List<int>();
             int number = 0;
-            for (int start = 0; start < data.Length;)
+            for (int start = mark; start < data.Length;)
             {
                 int end = Array.IndexOf(data, (byte)'\n', start);
                 if (end < 0) end = data.Length;

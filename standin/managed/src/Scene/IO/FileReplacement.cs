@@ -261,7 +261,7 @@ namespace Zorvik.Orbyte.IO
         /// (it may not exist yet). Shown is the name as the caller gave it, or for a companion
         /// the path the system resolves to it.
         /// </summary>
-        private sealed unsafe class Place : IDisposable
+        internal sealed unsafe class Place : IDisposable
         {
             private Descriptor folder;
             public byte[] Name;           // NUL-ended
@@ -299,8 +299,7 @@ namespace Zorvik.Orbyte.IO
             public Place Beside(string name)
             {
                 byte[] path = SystemFiles.Encode(name, "name");
-                string shown = folderShown.Length == 0 ? name : folderShown.TrimEnd('/') + "/" + name;
-                Place place = Split(this, path, path.Length - 1, shown, folderShown);
+                Place place = Split(this, path, path.Length - 1, ShownBeside(name), folderShown);
                 try
                 {
                     place.Follow();
@@ -439,6 +438,40 @@ namespace Zorvik.Orbyte.IO
             public void UnlinkAt(byte[] name)
             {
                 fixed (byte* p = name) SystemFiles.Libc.unlinkat(folder.Number, p, 0);
+            }
+
+            /// <summary>The folder, held open as a handle that the calls taking a folder start from.</summary>
+            public Descriptor Folder => folder;
+
+            /// <summary>Where the name leads, as a message shows it: the folder reached, then the last name.</summary>
+            public string Resolved => ShownBeside(Encoding.UTF8.GetString(Name, 0, Name.Length - 1));
+
+            /// <summary>A name in the folder, as a message shows it.</summary>
+            public string ShownBeside(string name) => folderShown.Length == 0 ? name : folderShown.TrimEnd('/') + "/" + name;
+
+            /// <summary>
+            /// Whether this place and another are one entry of one folder, where a rename of
+            /// either lands on the other. Names that differ only in case are taken as one, since
+            /// many file systems do not tell them apart.
+            /// </summary>
+            public bool SameEntry(Place other) =>
+                SameName(Name, other.Name) && SystemFiles.StatOf(folder).Same(SystemFiles.StatOf(other.folder));
+
+            private static readonly Encoding Strict = new UTF8Encoding(false, true);
+
+            private static bool SameName(byte[] one, byte[] other)
+            {
+                if (one.AsSpan().SequenceEqual(other)) return true;
+                try
+                {
+                    return string.Equals(Strict.GetString(one, 0, one.Length - 1), Strict.GetString(other, 0, other.Length - 1),
+                                         StringComparison.OrdinalIgnoreCase);
+                }
+                catch (DecoderFallbackException)
+                {
+                    // bytes that are not UTF-8 have no case to compare
+                    return false;
+                }
             }
 
             public void Dispose() => folder?.Dispose();

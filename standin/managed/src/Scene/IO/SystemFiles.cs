@@ -118,17 +118,23 @@ namespace Zorvik.Orbyte.IO
             public uint Permissions;  // the mode's lower twelve bits
             public uint Owner, Group;
             public long Size;
+            public ulong Inode;
+            public uint DeviceMajor, DeviceMinor;
 
             public bool IsFolder => Type == FolderType;
             public bool IsRegular => Type == RegularType;
             public bool IsLink => Type == LinkType;
             public bool IsFifo => Type == FifoType;
+
+            /// <summary>Whether the two are one file (or folder): one inode of one device.</summary>
+            public bool Same(Status other) =>
+                Inode == other.Inode && DeviceMajor == other.DeviceMajor && DeviceMinor == other.DeviceMinor;
         }
 
         /// <summary>statx of a name under a folder descriptor (or the descriptor itself for an empty name); 0 or the error.</summary>
         internal static int StatAt(int folder, byte[] name, int flags, out Status status)
         {
-            const uint Wanted = 0x1 | 0x2 | 0x8 | 0x10 | 0x200;  // type, mode, uid, gid, size
+            const uint Wanted = 0x1 | 0x2 | 0x8 | 0x10 | 0x100 | 0x200;  // type, mode, uid, gid, inode, size (the device always)
             byte* buffer = stackalloc byte[256];
             status = default;
             fixed (byte* path = name)
@@ -140,7 +146,10 @@ namespace Zorvik.Orbyte.IO
             status.Permissions = (uint)mode & 0xFFF;
             status.Owner = *(uint*)(buffer + 20);
             status.Group = *(uint*)(buffer + 24);
+            status.Inode = *(ulong*)(buffer + 32);
             status.Size = *(long*)(buffer + 40);
+            status.DeviceMajor = *(uint*)(buffer + 136);
+            status.DeviceMinor = *(uint*)(buffer + 140);
             return 0;
         }
 
@@ -225,6 +234,48 @@ namespace Zorvik.Orbyte.IO
                 }
                 Block(file, fileName);
                 return new DescriptorStream(file, fileName, writing: false, seekable: status.IsRegular, hasFirst ? new[] { first } : null);
+            }
+            catch
+            {
+                file.Dispose();
+                throw;
+            }
+        }
+
+        /// <summary>
+        /// A regular file named in a folder (a descriptor), opened for reading from its start,
+        /// the name's symbolic links followed as the system follows them; null when the name
+        /// leads to nothing, or to anything but a regular file. Nothing else is opened at all:
+        /// a FIFO has nothing to give without a writer and opening a device may act on it.
+        /// The open does not wait either. Errors name the file as shown.
+        /// </summary>
+        public static Stream TryOpenRegularAt(Descriptor folder, string name, string shown)
+        {
+            byte[] path = Encode(name, nameof(name));
+            if (StatAt(folder.Number, path, 0, out Status status) != 0 || !status.IsRegular) return null;
+            int fd;
+            fixed (byte* p = path)
+            {
+                do fd = Libc.openat(folder.Number, p, ReadOnly | NonBlocking | CloseOnExec | NoControllingTerminal, 0);
+                while (fd < 0 && LastError == EINTR);
+            }
+            if (fd < 0)
+            {
+                int error = LastError;
+                if (error == ENOENT || error == ENOTDIR) return null;
+                if (error == EACCES || error == EPERM) throw new UnauthorizedAccessException("Access to the path " + Shown(shown) + " is denied.");
+                throw new IOException(Shown(shown) + " cannot be read: " + Reason(error));
+            }
+            var file = new Descriptor(fd);
+            try
+            {
+                // the name may have been given to another file between the look and the open
+                if (!StatOf(file).IsRegular)
+                {
+                    file.Dispose();
+                    return null;
+                }
+                return new DescriptorStream(file, shown, writing: false, seekable: true, null);
             }
             catch
             {

@@ -1,0 +1,46 @@
+using System;
+using System.IO;
+
+namespace Zorvik.Orbyte.IO
+{
+    /// <summary>
+    /// The folder of the file a name leads to, held open: where that file's companions lie (an
+    /// OBJ's material libraries), the folder a save writes them into (FileReplacement's
+    /// NamedFile.Beside). The name and every symbolic link it ends in are resolved as the
+    /// system resolves them, so a file opened through a link finds the companions that were
+    /// saved through it.
+    /// </summary>
+    internal sealed class CompanionFolder : IDisposable
+    {
+        private readonly FileReplacement.Place place;
+
+        private CompanionFolder(FileReplacement.Place place) => this.place = place;
+
+        /// <summary>The folder of the file the name leads to; refused as a save of that name would be.</summary>
+        public static CompanionFolder Of(string fileName) => new CompanionFolder(FileReplacement.Place.Find(fileName));
+
+        /// <summary>
+        /// A companion of the name (one name in the folder) opened for reading when it is a
+        /// regular file, its own symbolic links followed wherever they point; null when it is
+        /// anything else, which is never opened (see SystemFiles.TryOpenRegularAt).
+        /// </summary>
+        public Stream TryOpenRegular(string name)
+        {
+            if (name == null) throw new ArgumentNullException(nameof(name));
+            return SystemFiles.TryOpenRegularAt(place.Folder, name, place.ShownBeside(name));
+        }
+
+        /// <summary>
+        /// Where the file's own name leads, when a companion of the name would be written to that
+        /// very entry (a save of both would replace one by the other); null when it goes
+        /// elsewhere. The companion's own links are followed, as a save follows them.
+        /// </summary>
+        public string Clash(string name)
+        {
+            using (FileReplacement.Place beside = place.Beside(name))
+                return beside.SameEntry(place) ? place.Resolved : null;
+        }
+
+        public void Dispose() => place.Dispose();
+    }
+}
