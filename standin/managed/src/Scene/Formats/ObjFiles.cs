@@ -4,6 +4,7 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
