@@ -102,6 +102,19 @@ def refusal(call):
     return None
 
 
+def obj_save_refusal(test, scene, path, through_stream):
+    """Why an OBJ save to the path is refused: saved by name, or into a stream with the path as
+    the options' file name (which names where the library goes), the stream left empty."""
+    if not through_stream:
+        return refusal(lambda: scene.save(path, orbyte.FileFormat.WAVEFRONT_OBJ))
+    options = orbyte.formats.ObjSaveOptions()
+    options.file_name = path
+    stream = io.BytesIO()
+    error = refusal(lambda: scene.save(stream, options))
+    test.assertEqual(stream.getvalue(), b"")
+    return error
+
+
 def readers():
     """(label, read(path)) of every reader of named files."""
     o = orbyte
@@ -402,14 +415,7 @@ class ObjAndLibraryAsOneSave(Folders):
                     if through_stream:
                         if failing == "scene.obj":
                             continue  # a stream takes the OBJ itself
-                        options = o.formats.ObjSaveOptions()
-                        options.file_name = target
-                        stream = io.BytesIO()
-                        error = refusal(lambda: scene.save(stream, options))
-                        self.assertEqual(stream.getvalue(), b"")
-                        del options
-                    else:
-                        error = refusal(lambda: scene.save(target, o.FileFormat.WAVEFRONT_OBJ))
+                    error = obj_save_refusal(self, scene, target, through_stream)
                     self.assertEqual(error, "Proxy error(%s): '%s' cannot be written: %s"
                                      % (kind, os.path.join(folder, failing), why))
                     self.assertEqual(sorted(os.listdir(folder)), listing)  # no temporary file left
@@ -569,15 +575,7 @@ class LibrariesBesideTheFileANameLeadsTo(Folders):
                             os.symlink(what, self.path(name))
                     before = {folder: sorted(os.listdir(self.path(folder))) for folder in ("store", "links")}
                     path = self.path(target)
-                    if through_stream:
-                        options = o.formats.ObjSaveOptions()
-                        options.file_name = path
-                        stream = io.BytesIO()
-                        error = refusal(lambda: scene.save(stream, options))
-                        self.assertEqual(stream.getvalue(), b"")
-                        del options
-                    else:
-                        error = refusal(lambda: scene.save(path, o.FileFormat.WAVEFRONT_OBJ))
+                    error = obj_save_refusal(self, scene, path, through_stream)
                     self.assertEqual(error, "Proxy error(Zorvik.Orbyte.ExportException): an OBJ cannot be saved as '%s': "
                                             "the name leads to '%s', and its material library '%s' would be written "
                                             "there as well, one replacing the other"

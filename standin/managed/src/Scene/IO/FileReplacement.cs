@@ -282,24 +282,19 @@ namespace Zorvik.Orbyte.IO
             public static Place Find(string fileName)
             {
                 byte[] path = SystemFiles.Encode(fileName, "file_name");
-                Place place = Split(null, path, path.Length - 1, fileName, "");
-                try
-                {
-                    place.Follow();
-                    return place;
-                }
-                catch
-                {
-                    place.Dispose();
-                    throw;
-                }
+                return Followed(Split(null, path, path.Length - 1, fileName, ""));
             }
 
             /// <summary>The name in this place's folder, its own links followed.</summary>
             public Place Beside(string name)
             {
                 byte[] path = SystemFiles.Encode(name, "name");
-                Place place = Split(this, path, path.Length - 1, ShownBeside(name), folderShown);
+                return Followed(Split(this, path, path.Length - 1, ShownBeside(name), folderShown));
+            }
+
+            // the place with its own links followed; a failure releases its folder handles
+            private static Place Followed(Place place)
+            {
                 try
                 {
                     place.Follow();
