@@ -285,7 +285,9 @@ class ManagedCollectionReaders(ConversionCase):
             (I, 4, None, "ArgumentException: a list-interface argument of kind 4"),
         ]
         for reader, kind, value, made in cases:
-            with self.subTest(reader=reader, kind=kind, value=value, made=made):
+            # the value stays out of the label: before 3.11 unittest keeps every subtest's
+            # parameters until the test ends, which would hold its handles past the check
+            with self.subTest(reader=reader, kind=kind, made=made):
                 if value is None:
                     address = None
                 elif kind < 2:
