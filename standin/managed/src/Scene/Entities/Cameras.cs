@@ -99,7 +99,8 @@ namespace Zorvik.Orbyte.Entities
                 // a target or point at the eye gives no direction: the frustum's own one serves
                 if (towards.Length != 0) return (eye, towards, Up);
             }
-            return (eye, Turn(global, _direction), Turn(global, Up));
+            Matrix4 rotation = RotationOf(global);
+            return (eye, rotation.TransformPoint(_direction), rotation.TransformPoint(Up));
         }
 
         /// <summary>The aim under the node it hangs under (the origin, unturned, without one).</summary>

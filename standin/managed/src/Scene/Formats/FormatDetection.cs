@@ -51,9 +51,6 @@ namespace Zorvik.Orbyte.Formats
             return count;
         }
 
-        /// <summary>The format the first bytes show; the length is the whole input's.</summary>
-        public static FileFormat ByContent(byte[] head, long length) => ByContent(head, () => length);
-
         /// <summary>
         /// The format the first bytes show; the whole input's length is asked for only when the
         /// head could be a binary STL, which its length decides.
@@ -62,7 +59,8 @@ namespace Zorvik.Orbyte.Formats
         {
             // the text formats are told by the text after a byte order mark, as their readers
             // read it; the binary forms by their bytes as they stand
-            string text = Encoding.ASCII.GetString(head, MarkLength(head), head.Length - MarkLength(head));
+            int mark = MarkLength(head);
+            string text = Encoding.ASCII.GetString(head, mark, head.Length - mark);
             if (Scene.IsDocumentHeader(text.Split('\n')[0])) return FileFormat.SceneDocument;
             if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r\n", StringComparison.Ordinal))
                 return FileFormat.PLY;
