@@ -125,3 +125,39 @@ def corner_items(mesh, kind):
             corner += 1
         rows.append(row)
     return rows
+
+
+def binary_stl(header, facets, count=None):
+    """A binary STL: the header padded with zero bytes to 80, the count (that of the facets
+    unless given), then each facet's zero normal, three corners and a zero attribute."""
+    import struct
+    data = header.ljust(80, b"\0") + struct.pack("<I", len(facets) if count is None else count)
+    for corners in facets:
+        data += struct.pack("<3f", 0, 0, 0)
+        for corner in corners:
+            data += struct.pack("<3f", *corner)
+        data += struct.pack("<H", 0)
+    return data
+
+
+# two triangles over four corners, each corner exact in single precision
+STL_FACETS = [[(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0)], [(1.5, 0, 0), (1.5, -2.25, 8), (0, -2.25, 0)]]
+STL_POINTS = [(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0), (1.5, -2.25, 8)]
+
+
+QUAD = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+TRIANGLE_XZ = [(0, 0, 0), (1, 0, 0), (0, 0, 1)]
+
+
+def demo_scene():
+    """root -> box (a quad, scaled by 2 and moved by 10 in x) -> tri (a triangle, moved
+    by 5 in y), and an empty node "empty" beside box. World points: box p*2 + (10, 0, 0);
+    tri ((p + (0, 5, 0)) * 2) + (10, 0, 0)."""
+    scene = _orbyte().Scene()
+    box = scene.root_node.create_child_node("box", mesh_of("quad", QUAD, [(0, 1, 2, 3)]))
+    box.transform.scaling = vec3(2, 2, 2)
+    box.transform.translation = vec3(10, 0, 0)
+    tri = box.create_child_node("tri", mesh_of("triangle", TRIANGLE_XZ, [(0, 1, 2)]))
+    tri.transform.translation = vec3(0, 5, 0)
+    scene.root_node.create_child_node("empty")
+    return scene

@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import children, diffuse_of, geometry_of, joined, mesh_of, opened, ply_encoded, saved, vec3
+from scene_files import QUAD, STL_FACETS, STL_POINTS, binary_stl, children, demo_scene, geometry_of, joined, mesh_of, ply_encoded, saved, vec3
 
 orbyte = None
 
@@ -24,22 +24,7 @@ def setUpModule():
     gltf = orbyte.formats.gltf
 
 
-QUAD = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
 TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 0, 1)]
-
-
-def demo_scene():
-    """root -> box (a quad, scaled by 2 and moved by 10 in x) -> tri (a triangle, moved
-    by 5 in y), and an empty node "empty" beside box. World points: box p*2 + (10, 0, 0);
-    tri ((p + (0, 5, 0)) * 2) + (10, 0, 0)."""
-    scene = orbyte.Scene()
-    box = scene.root_node.create_child_node("box", mesh_of("quad", QUAD, [(0, 1, 2, 3)]))
-    box.transform.scaling = vec3(2, 2, 2)
-    box.transform.translation = vec3(10, 0, 0)
-    tri = box.create_child_node("tri", mesh_of("triangle", TRIANGLE, [(0, 1, 2)]))
-    tri.transform.translation = vec3(0, 5, 0)
-    scene.root_node.create_child_node("empty")
-    return scene
 
 
 def world_box():
@@ -654,24 +639,6 @@ class Failures(support.HandleAccounting):
         self.assertEqual(texts[-1], "can't build SaveOptions value from 'zorvik.orbyte.formats.GltfLoadOptions'")
 
 
-def binary_stl(header, facets, count=None):
-    """A binary STL: the header padded with zero bytes to 80, the count (that of the facets
-    unless given), then each facet's zero normal, three corners and a zero attribute."""
-    import struct
-    data = header.ljust(80, b"\0") + struct.pack("<I", len(facets) if count is None else count)
-    for corners in facets:
-        data += struct.pack("<3f", 0, 0, 0)
-        for corner in corners:
-            data += struct.pack("<3f", *corner)
-        data += struct.pack("<H", 0)
-    return data
-
-
-# two triangles over four corners, each corner exact in single precision
-STL_FACETS = [[(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0)], [(1.5, 0, 0), (1.5, -2.25, 8), (0, -2.25, 0)]]
-STL_POINTS = [(0, 0, 0), (1.5, 0, 0), (0, -2.25, 0), (1.5, -2.25, 8)]
-
-
 class Readers(support.HandleAccounting):
     """What the readers take in from other programs: binary STL, OBJ material state and
     libraries, PLY headers with CRLF line ends, and the errors of damaged input."""
@@ -680,217 +647,6 @@ class Readers(support.HandleAccounting):
         with self.assertRaises(RuntimeError) as caught:
             call()
         return str(caught.exception)
-
-    def test_binary_stl_by_path_and_stream(self):
-        headers = [
-            (b"solid from elsewhere", "from elsewhere"),   # begins as the text form does
-            (b"solid" + b" " * 75, ""),                     # and padded with spaces, no zero byte
-            (b"made by a scanner", "made by a scanner"),
-        ]
-        expected = [(STL_POINTS, [[0, 1, 2], [1, 3, 2]])]
-        with tempfile.TemporaryDirectory() as folder:
-            for header, name in headers:
-                data = binary_stl(header, STL_FACETS)
-                self.assertEqual(len(data), 84 + 50 * 2)
-                for file_name in ("part.stl", "part.bin"):
-                    with self.subTest(header=header, file_name=file_name):
-                        path = os.path.join(folder, file_name)
-                        with open(path, "wb") as stream:
-                            stream.write(data)
-                        self.assertEqual(str(F.detect(path)), "STLBinary")
-                        scene = orbyte.Scene.from_file(path)
-                        self.assertEqual(children(scene), [(name, expected[0])])
-                with self.subTest(header=header, stream=True):
-                    self.assertEqual(str(F.detect(io.BytesIO(data), None)), "STLBinary")
-                    self.assertEqual(opened(data), [(name, expected[0])])
-            # longer than the head detection reads: by the length where the stream tells it,
-            # else by a head that begins as text and is not
-            class Unseekable(io.BytesIO):
-                def seekable(self):
-                    return False
-            many = binary_stl(b"solid many", STL_FACETS * 50)
-            self.assertGreater(len(many), 4096)
-            for kind in (io.BytesIO, Unseekable):
-                with self.subTest(stream=kind.__name__):
-                    self.assertEqual(str(F.detect(kind(many), None)), "STLBinary")
-                    scene = orbyte.Scene()
-                    scene.open(kind(many))
-                    self.assertEqual(children(scene), [("many", (STL_POINTS, [[0, 1, 2], [1, 3, 2]] * 50))])
-            # the text form is still text, by content and by name
-            text = os.path.join(folder, "text.stl")
-            demo_scene().save(text, F.STLASCII)
-            self.assertEqual(str(F.detect(text)), "STLASCII")
-            # flipped on load as the text form is
-            path = os.path.join(folder, "flip.stl")
-            with open(path, "wb") as stream:
-                stream.write(binary_stl(b"x", STL_FACETS[:1]))
-            options = f.StlLoadOptions()
-            options.flip_coordinate_system = True
-            scene = orbyte.Scene()
-            scene.open(path, options)
-            self.assertEqual(geometry_of(scene.root_node.child_nodes[0])[0], [(0, 0, 0), (1.5, 0, 0), (0, 0, 2.25)])
-            del scene, options
-
-    def test_binary_stl_refusals(self):
-        solid_header = binary_stl(b"solid x", STL_FACETS, count=3)
-        cases = [
-            # the count is checked against the length before anything is made
-            ("a count past the end", binary_stl(b"scan", STL_FACETS, count=3),
-             "STL: not a binary STL: its count of 3 facets takes 234 bytes with the header, the input has 184"),
-            ("a count of 2**32-1", binary_stl(b"scan", STL_FACETS, count=2 ** 32 - 1),
-             "STL: not a binary STL: its count of 4294967295 facets takes 214748364834 bytes with the header, the input has 184"),
-            ("bytes after the last facet", binary_stl(b"scan", STL_FACETS) + b"\0",
-             "STL: not a binary STL: its count of 2 facets takes 184 bytes with the header, the input has 185"),
-            ("a header begun as text, a wrong count", solid_header,
-             'STL: neither STL text (which begins with "solid") nor a binary STL: its count of 3 facets takes 234 bytes'
-             " with the header, the input has 184"),
-            ("less than a header", b"\x00" * 20, "STL: a binary STL begins with 84 bytes of header and facet count; the input has 20"),
-            ("text that is not STL", b"facet normal 0 0 1\n", 'STL: neither STL text (which begins with "solid") nor a binary STL'),
-            ("a solid left open before the next", b"solid a\nsolid b\nendsolid b\n",
-             "STL line 2: the solid 'a' has no end before the next"),
-        ]
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "broken.stl")
-            for label, data, text in cases:
-                with self.subTest(label):
-                    with open(path, "wb") as stream:
-                        stream.write(data)
-                    message = self.open_error(lambda: orbyte.Scene.from_file(path))
-                    self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
-
-    def write_obj(self, folder, library_line, libraries):
-        for name, text in libraries.items():
-            with open(os.path.join(folder, name), "w") as stream:
-                stream.write(text)
-        path = os.path.join(folder, "painted.obj")
-        with open(path, "w") as stream:
-            stream.write(library_line + "usemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\no first\nf 1 2 3\n"
-                         "o second\nusemtl blue\nf 1 2 3\no third\nf 1 2 3\n")
-        return path
-
-    def test_obj_material_state_and_library_colours(self):
-        library = "# colours\nnewmtl red\nKd 1 0.5 0\nnewmtl blue\nKd 0.25\nillum 2\n"
-        white, red, grey = vec3(1, 1, 1), vec3(1, 0.5, 0), vec3(0.25, 0.25, 0.25)
-        with tempfile.TemporaryDirectory() as top:
-            folder = os.path.join(top, "model")
-            os.mkdir(folder)
-            os.mkdir(os.path.join(folder, "sub"))
-            # libraries a name must not reach: above the folder, below it, anywhere
-            for elsewhere in (os.path.join(top, "up.mtl"), os.path.join(folder, "sub", "down.mtl")):
-                with open(elsewhere, "w") as stream:
-                    stream.write("newmtl red\nKd 0 0 1\n")
-            cases = [
-                ("beside the file", "mtllib painted.mtl\n", {"painted.mtl": library}, (red, grey)),
-                ("a name with a space", "mtllib my colours.mtl\n", {"my colours.mtl": library}, (red, grey)),
-                ("one of several names", "mtllib gone.mtl painted.mtl\n", {"painted.mtl": library}, (red, grey)),
-                ("missing", "mtllib painted.mtl\n", {}, (white, white)),
-                ("above the folder", "mtllib ../up.mtl\n", {}, (white, white)),
-                ("below the folder", "mtllib sub/down.mtl\n", {}, (white, white)),
-                ("an absolute path", "mtllib " + os.path.join(top, "up.mtl") + "\n", {}, (white, white)),
-                ("no library", "", {}, (white, white)),
-            ]
-            for label, line, libraries, (first, second) in cases:
-                with self.subTest(label):
-                    for name in os.listdir(folder):
-                        if name.endswith(".mtl"):
-                            os.remove(os.path.join(folder, name))
-                    path = self.write_obj(folder, line, libraries)
-                    nodes = orbyte.Scene.from_file(path).root_node.child_nodes
-                    # a usemtl holds for what follows, across objects, until the next
-                    self.assertEqual([n.material.name for n in nodes], ["red", "blue", "blue"])
-                    self.assertEqual([diffuse_of(n) for n in nodes], [first, second, second])
-            # a stream has no folder: names, no colours; without materials, neither
-            path = self.write_obj(folder, "mtllib painted.mtl\n", {"painted.mtl": library})
-            with open(path, "rb") as stream:
-                streamed = orbyte.Scene()
-                streamed.open(stream)
-            self.assertEqual([diffuse_of(n) for n in streamed.root_node.child_nodes], [white] * 3)
-            options = f.ObjLoadOptions()
-            options.enable_materials = False
-            plain = orbyte.Scene()
-            plain.open(path, options)
-            self.assertEqual([n.material for n in plain.root_node.child_nodes], [None] * 3)
-            # a damaged colour is passed over: the OBJ opens, its material without the colour
-            self.write_obj(folder, "mtllib painted.mtl\n", {"painted.mtl": "newmtl red\nKd 1 x 0\nnewmtl blue\nKd 0.25\n"})
-            nodes = orbyte.Scene.from_file(path).root_node.child_nodes
-            self.assertEqual([diffuse_of(n) for n in nodes], [white, grey, grey])
-            del nodes, streamed, plain, options
-
-    def test_damaged_lines_are_shown_escaped_and_cut(self):
-        long_line = "v 1 2 " + "9" * 50 + "x" * 100
-        cases = [
-            ("v 1 2 \x01\x1b[31m\x7f", None),
-            ("v 1 2 it's", None),                  # a quote inside: the other quotes, as repr does
-            ("v 1 2 caf\u00e9\u200b", None),       # printable kept, invisible escaped
-            (long_line, "'" + repr(long_line)[1:81] + "'..."),
-        ]
-        for line, shown in cases:
-            with self.subTest(line=line):
-                data = ("v 0 0 0\n" + line + "\n").encode()
-                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data)))
-                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 2 is malformed: "
-                                 + (repr(line) if shown is None else shown))
-
-    def test_ply_headers_and_utf8_names(self):
-        import struct
-        def header(lines, end="\n"):
-            return end.join(["ply"] + lines + ["end_header"]).encode() + end.encode()
-        points = ["element vertex 3", "property double x", "property double y", "property double z",
-                  "element face 1", "property list uchar int vertex_indices"]
-        body_text = b"0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"
-        body_binary = struct.pack("<9dB3i", 0, 0, 0, 1, 0, 0, 0, 1, 0, 3, 0, 1, 2)
-        triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2]])
-        cases = [
-            ("CRLF, text", header(["format ascii 1.0", "comment name crlf"] + points, "\r\n") + body_text.replace(b"\n", b"\r\n"), "crlf"),
-            ("CRLF, binary", header(["format binary_little_endian 1.0", "comment name crlf"] + points, "\r\n") + body_binary, "crlf"),
-            ("a name comment without a name", header(["format ascii 1.0", "comment name"] + points) + body_text, ""),
-            ("a name in UTF-8", header(["format ascii 1.0", "comment name caf\u00e9 \u65e5"] + points) + body_text,
-             "caf\u00e9 \u65e5"),
-            ("an STL text solid named in UTF-8", "solid caf\u00e9 \u65e5\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
-             "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n".encode(), "caf\u00e9 \u65e5"),
-        ]
-        for label, data, name in cases:
-            with self.subTest(label):
-                self.assertEqual(opened(data), [(name, triangle)])
-        cases = [
-            ("a count that is no number", ["format ascii 1.0", "element vertex x"], "PLY header line 3 is malformed: 'element vertex x'"),
-            ("a negative count", ["format ascii 1.0", "element vertex -1"], "PLY header line 3 is malformed: 'element vertex -1'"),
-            ("a property before any element", ["format ascii 1.0", "property double x"],
-             "PLY header line 3 is malformed: 'property double x'"),
-            ("a list property cut short", ["format ascii 1.0", "element face 1", "property list uchar\tint"],
-             "PLY header line 4 is malformed: 'property list uchar\\tint'"),
-        ]
-        for label, lines, text in cases:
-            with self.subTest(label):
-                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(header(lines, "\r\n"))))
-                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
-
-    def test_ply_counts_are_bounded_by_the_data(self):
-        import struct
-        points = ["element vertex 3", "property double x", "property double y", "property double z"]
-        faces = ["element face 1", "property list uchar int vertex_indices"]
-        body_text = b"0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"
-        body_binary = struct.pack("<9dB3i", 0, 0, 0, 1, 0, 0, 0, 1, 0, 3, 0, 1, 2)
-        triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2]])
-        # an element without properties holds nothing, whatever its count: the next are read as usual
-        for form, body in (("ascii", body_text), ("binary_little_endian", body_binary)):
-            with self.subTest(form):
-                data = "\n".join(["ply", "format %s 1.0" % form] + points + ["element nothing 2147483647"] + faces
-                                 + ["end_header", ""]).encode() + body
-                self.assertEqual(opened(data), [("", triangle)])
-        # a count of rows the bytes after the header cannot hold is refused before a row is made:
-        # the vertex element makes a point per row even without properties
-        cases = [
-            ("vertices without properties", ["element vertex 10000000"], b"", "vertex", 10000000),
-            ("vertices past the data", ["element vertex 2147483647"] + points[1:], body_text, "vertex", 2147483647),
-            ("faces past the data", points + ["element face 2000000000"] + faces[1:], body_text, "face", 2000000000),
-        ]
-        for label, lines, body, element, count in cases:
-            with self.subTest(label):
-                data = "\n".join(["ply", "format ascii 1.0"] + lines + ["end_header", ""]).encode() + body
-                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data)))
-                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): PLY: the element '%s' declares %d "
-                                 "rows, and %d bytes follow the header" % (element, count, len(body)))
 
     def test_scene_documents(self):
         # the first form, indented by depth, is still read
@@ -1431,92 +1187,6 @@ class InvalidPolygons(support.HandleAccounting):
         self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the node 'long' cannot be "
                          "saved: polygon 0 of its Mesh 'm' (0 1 2 7 7 7 7 7 ...) names the control point 7, and the mesh has 3")
         del triangles, scene
-
-
-class MaterialsAndNames(support.HandleAccounting):
-    def painted_scene(self, names):
-        """A node per (name, material name or None), each holding a triangle; the materials Lambert, red."""
-        scene = orbyte.Scene()
-        self.materials = []
-        for name, material in names:
-            node = scene.root_node.create_child_node(name, mesh_of(name, TRIANGLE, [(0, 1, 2)]))
-            if material is not None:
-                self.materials.append(orbyte.shading.LambertMaterial(material))
-                self.materials[-1].diffuse_color = vec3(1, 0, 0)
-                node.material = self.materials[-1]
-        return scene
-
-    def test_every_object_after_the_first_material_names_its_own(self):
-        rows = [
-            # the fallback material is only there when a node without material follows a material
-            ([("a", None), ("b", "red"), ("c", None), ("d", "blue"), ("e", None)],
-             [None, "red", "default", "blue", "default"], ["red", "blue", "default"]),
-            ([("a", "red"), ("b", "red")], ["red", "red"], ["red"]),
-            ([("a", None), ("b", "red")], [None, "red"], ["red"]),
-            # a user's material of that name keeps it; the fallback takes another
-            ([("a", "default"), ("b", None), ("c", "default_2")], ["default", "default_3", "default_2"],
-             ["default", "default_2", "default_3"]),
-        ]
-        with tempfile.TemporaryDirectory() as folder:
-            for names, used, defined in rows:
-                with self.subTest(names=names):
-                    path = os.path.join(folder, "painted.obj")
-                    self.painted_scene(names).save(path, F.WAVEFRONT_OBJ)
-                    current, seen = None, []
-                    with open(path) as stream:
-                        for line in stream.read().splitlines():
-                            if line.startswith("o "):
-                                if seen:
-                                    seen[-1] = current
-                                seen.append(None)
-                            elif line.startswith("usemtl "):
-                                current = line[7:]
-                    seen[-1] = current
-                    # what each object's faces are painted with, as any reader follows it
-                    self.assertEqual(seen, used)
-                    with open(os.path.join(folder, "painted.mtl")) as stream:
-                        library = stream.read()
-                    self.assertEqual([line[7:] for line in library.splitlines() if line.startswith("newmtl ")], defined)
-                    if "default" in used and "default" not in [m for _, m in names]:
-                        # in the colour the renderer gives a node without a material
-                        self.assertTrue(library.endswith("newmtl default\nKd 0.8 0.8 0.8\n"), library)
-        del self.materials
-
-    def test_a_stream_names_no_library_it_does_not_write(self):
-        scene = self.painted_scene([("a", "red"), ("b", None)])
-        with tempfile.TemporaryDirectory() as folder:
-            before = os.getcwd()
-            os.chdir(folder)
-            try:
-                text = saved(scene, F.WAVEFRONT_OBJ).decode()
-                self.assertEqual(os.listdir(folder), [])
-            finally:
-                os.chdir(before)
-        self.assertNotIn("mtllib", text)
-        self.assertEqual([line for line in text.splitlines() if line.startswith("usemtl")],
-                         ["usemtl red", "usemtl default"])
-        del self.materials
-
-    def test_names_beyond_ascii_survive_stl_and_ply(self):
-        name = u"Ölfass Ω \u6c34 \U0001F6E2"
-        scene = orbyte.Scene()
-        scene.root_node.create_child_node(name, mesh_of("m", TRIANGLE, [(0, 1, 2)]))
-        hows = [("stl", F.STLASCII, b"solid "), ("ply", F.PLY, b"comment name "),
-                ("ply", f.PlySaveOptions(orbyte.FileContentType.BINARY), b"comment name ")]
-        with tempfile.TemporaryDirectory() as folder:
-            for extension, how, prefix in hows:
-                with self.subTest(how=str(how)):
-                    data = saved(scene, how)
-                    self.assertIn(prefix + name.encode("utf-8") + b"\n", data)
-                    path = os.path.join(folder, "named." + extension)
-                    scene.save(path, how)
-                    from_path = orbyte.Scene.from_file(path)
-                    from_stream = orbyte.Scene()
-                    from_stream.open(io.BytesIO(data))
-                    for again in (from_path, from_stream):
-                        self.assertEqual([n.name for n in again.root_node.child_nodes], [name])
-                    del from_path, from_stream, again
-        del scene
 
 
 class ByteOrderMarks(support.HandleAccounting):

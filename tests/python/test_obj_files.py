@@ -656,5 +656,153 @@ class LibrariesThatAreNoFiles(support.HandleAccounting):
                                                                       "a link to a device", "a folder")})
 
 
+class Readers(support.HandleAccounting):
+    """What the OBJ reader takes in from other programs: material state and libraries, and the
+    errors of damaged lines."""
+
+    def open_error(self, call):
+        with self.assertRaises(RuntimeError) as caught:
+            call()
+        return str(caught.exception)
+
+    def write_obj(self, folder, library_line, libraries):
+        for name, text in libraries.items():
+            with open(os.path.join(folder, name), "w") as stream:
+                stream.write(text)
+        path = os.path.join(folder, "painted.obj")
+        with open(path, "w") as stream:
+            stream.write(library_line + "usemtl red\nv 0 0 0\nv 1 0 0\nv 0 1 0\no first\nf 1 2 3\n"
+                         "o second\nusemtl blue\nf 1 2 3\no third\nf 1 2 3\n")
+        return path
+
+    def test_obj_material_state_and_library_colours(self):
+        library = "# colours\nnewmtl red\nKd 1 0.5 0\nnewmtl blue\nKd 0.25\nillum 2\n"
+        white, red, grey = vec3(1, 1, 1), vec3(1, 0.5, 0), vec3(0.25, 0.25, 0.25)
+        with tempfile.TemporaryDirectory() as top:
+            folder = os.path.join(top, "model")
+            os.mkdir(folder)
+            os.mkdir(os.path.join(folder, "sub"))
+            # libraries a name must not reach: above the folder, below it, anywhere
+            for elsewhere in (os.path.join(top, "up.mtl"), os.path.join(folder, "sub", "down.mtl")):
+                with open(elsewhere, "w") as stream:
+                    stream.write("newmtl red\nKd 0 0 1\n")
+            cases = [
+                ("beside the file", "mtllib painted.mtl\n", {"painted.mtl": library}, (red, grey)),
+                ("a name with a space", "mtllib my colours.mtl\n", {"my colours.mtl": library}, (red, grey)),
+                ("one of several names", "mtllib gone.mtl painted.mtl\n", {"painted.mtl": library}, (red, grey)),
+                ("missing", "mtllib painted.mtl\n", {}, (white, white)),
+                ("above the folder", "mtllib ../up.mtl\n", {}, (white, white)),
+                ("below the folder", "mtllib sub/down.mtl\n", {}, (white, white)),
+                ("an absolute path", "mtllib " + os.path.join(top, "up.mtl") + "\n", {}, (white, white)),
+                ("no library", "", {}, (white, white)),
+            ]
+            for label, line, libraries, (first, second) in cases:
+                with self.subTest(label):
+                    for name in os.listdir(folder):
+                        if name.endswith(".mtl"):
+                            os.remove(os.path.join(folder, name))
+                    path = self.write_obj(folder, line, libraries)
+                    nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+                    # a usemtl holds for what follows, across objects, until the next
+                    self.assertEqual([n.material.name for n in nodes], ["red", "blue", "blue"])
+                    self.assertEqual([diffuse_of(n) for n in nodes], [first, second, second])
+            # a stream has no folder: names, no colours; without materials, neither
+            path = self.write_obj(folder, "mtllib painted.mtl\n", {"painted.mtl": library})
+            with open(path, "rb") as stream:
+                streamed = orbyte.Scene()
+                streamed.open(stream)
+            self.assertEqual([diffuse_of(n) for n in streamed.root_node.child_nodes], [white] * 3)
+            options = f.ObjLoadOptions()
+            options.enable_materials = False
+            plain = orbyte.Scene()
+            plain.open(path, options)
+            self.assertEqual([n.material for n in plain.root_node.child_nodes], [None] * 3)
+            # a damaged colour is passed over: the OBJ opens, its material without the colour
+            self.write_obj(folder, "mtllib painted.mtl\n", {"painted.mtl": "newmtl red\nKd 1 x 0\nnewmtl blue\nKd 0.25\n"})
+            nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+            self.assertEqual([diffuse_of(n) for n in nodes], [white, grey, grey])
+            del nodes, streamed, plain, options
+
+    def test_damaged_lines_are_shown_escaped_and_cut(self):
+        long_line = "v 1 2 " + "9" * 50 + "x" * 100
+        cases = [
+            ("v 1 2 \x01\x1b[31m\x7f", None),
+            ("v 1 2 it's", None),                  # a quote inside: the other quotes, as repr does
+            ("v 1 2 caf\u00e9\u200b", None),       # printable kept, invisible escaped
+            (long_line, "'" + repr(long_line)[1:81] + "'..."),
+        ]
+        for line, shown in cases:
+            with self.subTest(line=line):
+                data = ("v 0 0 0\n" + line + "\n").encode()
+                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data)))
+                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 2 is malformed: "
+                                 + (repr(line) if shown is None else shown))
+
+
+class MaterialsAndNames(support.HandleAccounting):
+    def painted_scene(self, names):
+        """A node per (name, material name or None), each holding a triangle; the materials Lambert, red."""
+        scene = orbyte.Scene()
+        self.materials = []
+        for name, material in names:
+            node = scene.root_node.create_child_node(name, mesh_of(name, TRIANGLE, [(0, 1, 2)]))
+            if material is not None:
+                self.materials.append(orbyte.shading.LambertMaterial(material))
+                self.materials[-1].diffuse_color = vec3(1, 0, 0)
+                node.material = self.materials[-1]
+        return scene
+
+    def test_every_object_after_the_first_material_names_its_own(self):
+        rows = [
+            # the fallback material is only there when a node without material follows a material
+            ([("a", None), ("b", "red"), ("c", None), ("d", "blue"), ("e", None)],
+             [None, "red", "default", "blue", "default"], ["red", "blue", "default"]),
+            ([("a", "red"), ("b", "red")], ["red", "red"], ["red"]),
+            ([("a", None), ("b", "red")], [None, "red"], ["red"]),
+            # a user's material of that name keeps it; the fallback takes another
+            ([("a", "default"), ("b", None), ("c", "default_2")], ["default", "default_3", "default_2"],
+             ["default", "default_2", "default_3"]),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for names, used, defined in rows:
+                with self.subTest(names=names):
+                    path = os.path.join(folder, "painted.obj")
+                    self.painted_scene(names).save(path, F.WAVEFRONT_OBJ)
+                    current, seen = None, []
+                    with open(path) as stream:
+                        for line in stream.read().splitlines():
+                            if line.startswith("o "):
+                                if seen:
+                                    seen[-1] = current
+                                seen.append(None)
+                            elif line.startswith("usemtl "):
+                                current = line[7:]
+                    seen[-1] = current
+                    # what each object's faces are painted with, as any reader follows it
+                    self.assertEqual(seen, used)
+                    with open(os.path.join(folder, "painted.mtl")) as stream:
+                        library = stream.read()
+                    self.assertEqual([line[7:] for line in library.splitlines() if line.startswith("newmtl ")], defined)
+                    if "default" in used and "default" not in [m for _, m in names]:
+                        # in the colour the renderer gives a node without a material
+                        self.assertTrue(library.endswith("newmtl default\nKd 0.8 0.8 0.8\n"), library)
+        del self.materials
+
+    def test_a_stream_names_no_library_it_does_not_write(self):
+        scene = self.painted_scene([("a", "red"), ("b", None)])
+        with tempfile.TemporaryDirectory() as folder:
+            before = os.getcwd()
+            os.chdir(folder)
+            try:
+                text = saved(scene, F.WAVEFRONT_OBJ).decode()
+                self.assertEqual(os.listdir(folder), [])
+            finally:
+                os.chdir(before)
+        self.assertNotIn("mtllib", text)
+        self.assertEqual([line for line in text.splitlines() if line.startswith("usemtl")],
+                         ["usemtl red", "usemtl default"])
+        del self.materials
+
+
 if __name__ == "__main__":
     unittest.main()

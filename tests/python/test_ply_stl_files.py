@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import attributed, corner_items, joined, mesh_of, opened, ply_encoded, saved
+from scene_files import STL_FACETS, STL_POINTS, attributed, binary_stl, children, corner_items, demo_scene, geometry_of, joined, mesh_of, opened, ply_encoded, saved
 
 orbyte = None
 
@@ -631,6 +631,175 @@ class PlyCornerAttributes(support.HandleAccounting):
                          [((0.0, 0.0, 0.0), (0.5, 0.25), (0.0, 1.0, 0.0)), ((1.0, 0.0, 0.0), (1.0, 0.0), (0.0, 1.0, 0.0)),
                           ((0.0, 0.0, 1.0), (0.0, 1.0), (0.0, 1.0, 0.0))]
                          + [(p, (0.0, 0.0), (0.0, 0.0, 0.0)) for p in [(5.0, 5.0, 5.0), (6.0, 5.0, 5.0), (5.0, 6.0, 5.0)]])
+
+
+class Readers(support.HandleAccounting):
+    """What the STL and PLY readers take in from other programs: binary STL, PLY headers with CRLF
+    line ends, names in UTF-8, and the errors of damaged input."""
+
+    def open_error(self, call):
+        with self.assertRaises(RuntimeError) as caught:
+            call()
+        return str(caught.exception)
+
+    def test_binary_stl_by_path_and_stream(self):
+        headers = [
+            (b"solid from elsewhere", "from elsewhere"),   # begins as the text form does
+            (b"solid" + b" " * 75, ""),                     # and padded with spaces, no zero byte
+            (b"made by a scanner", "made by a scanner"),
+        ]
+        expected = [(STL_POINTS, [[0, 1, 2], [1, 3, 2]])]
+        with tempfile.TemporaryDirectory() as folder:
+            for header, name in headers:
+                data = binary_stl(header, STL_FACETS)
+                self.assertEqual(len(data), 84 + 50 * 2)
+                for file_name in ("part.stl", "part.bin"):
+                    with self.subTest(header=header, file_name=file_name):
+                        path = os.path.join(folder, file_name)
+                        with open(path, "wb") as stream:
+                            stream.write(data)
+                        self.assertEqual(str(F.detect(path)), "STLBinary")
+                        scene = orbyte.Scene.from_file(path)
+                        self.assertEqual(children(scene), [(name, expected[0])])
+                with self.subTest(header=header, stream=True):
+                    self.assertEqual(str(F.detect(io.BytesIO(data), None)), "STLBinary")
+                    self.assertEqual(opened(data), [(name, expected[0])])
+            # longer than the head detection reads: by the length where the stream tells it,
+            # else by a head that begins as text and is not
+            class Unseekable(io.BytesIO):
+                def seekable(self):
+                    return False
+            many = binary_stl(b"solid many", STL_FACETS * 50)
+            self.assertGreater(len(many), 4096)
+            for kind in (io.BytesIO, Unseekable):
+                with self.subTest(stream=kind.__name__):
+                    self.assertEqual(str(F.detect(kind(many), None)), "STLBinary")
+                    scene = orbyte.Scene()
+                    scene.open(kind(many))
+                    self.assertEqual(children(scene), [("many", (STL_POINTS, [[0, 1, 2], [1, 3, 2]] * 50))])
+            # the text form is still text, by content and by name
+            text = os.path.join(folder, "text.stl")
+            demo_scene().save(text, F.STLASCII)
+            self.assertEqual(str(F.detect(text)), "STLASCII")
+            # flipped on load as the text form is
+            path = os.path.join(folder, "flip.stl")
+            with open(path, "wb") as stream:
+                stream.write(binary_stl(b"x", STL_FACETS[:1]))
+            options = f.StlLoadOptions()
+            options.flip_coordinate_system = True
+            scene = orbyte.Scene()
+            scene.open(path, options)
+            self.assertEqual(geometry_of(scene.root_node.child_nodes[0])[0], [(0, 0, 0), (1.5, 0, 0), (0, 0, 2.25)])
+            del scene, options
+
+    def test_binary_stl_refusals(self):
+        solid_header = binary_stl(b"solid x", STL_FACETS, count=3)
+        cases = [
+            # the count is checked against the length before anything is made
+            ("a count past the end", binary_stl(b"scan", STL_FACETS, count=3),
+             "STL: not a binary STL: its count of 3 facets takes 234 bytes with the header, the input has 184"),
+            ("a count of 2**32-1", binary_stl(b"scan", STL_FACETS, count=2 ** 32 - 1),
+             "STL: not a binary STL: its count of 4294967295 facets takes 214748364834 bytes with the header, the input has 184"),
+            ("bytes after the last facet", binary_stl(b"scan", STL_FACETS) + b"\0",
+             "STL: not a binary STL: its count of 2 facets takes 184 bytes with the header, the input has 185"),
+            ("a header begun as text, a wrong count", solid_header,
+             'STL: neither STL text (which begins with "solid") nor a binary STL: its count of 3 facets takes 234 bytes'
+             " with the header, the input has 184"),
+            ("less than a header", b"\x00" * 20, "STL: a binary STL begins with 84 bytes of header and facet count; the input has 20"),
+            ("text that is not STL", b"facet normal 0 0 1\n", 'STL: neither STL text (which begins with "solid") nor a binary STL'),
+            ("a solid left open before the next", b"solid a\nsolid b\nendsolid b\n",
+             "STL line 2: the solid 'a' has no end before the next"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "broken.stl")
+            for label, data, text in cases:
+                with self.subTest(label):
+                    with open(path, "wb") as stream:
+                        stream.write(data)
+                    message = self.open_error(lambda: orbyte.Scene.from_file(path))
+                    self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
+
+    def test_ply_headers_and_utf8_names(self):
+        import struct
+        def header(lines, end="\n"):
+            return end.join(["ply"] + lines + ["end_header"]).encode() + end.encode()
+        points = ["element vertex 3", "property double x", "property double y", "property double z",
+                  "element face 1", "property list uchar int vertex_indices"]
+        body_text = b"0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"
+        body_binary = struct.pack("<9dB3i", 0, 0, 0, 1, 0, 0, 0, 1, 0, 3, 0, 1, 2)
+        triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2]])
+        cases = [
+            ("CRLF, text", header(["format ascii 1.0", "comment name crlf"] + points, "\r\n") + body_text.replace(b"\n", b"\r\n"), "crlf"),
+            ("CRLF, binary", header(["format binary_little_endian 1.0", "comment name crlf"] + points, "\r\n") + body_binary, "crlf"),
+            ("a name comment without a name", header(["format ascii 1.0", "comment name"] + points) + body_text, ""),
+            ("a name in UTF-8", header(["format ascii 1.0", "comment name caf\u00e9 \u65e5"] + points) + body_text,
+             "caf\u00e9 \u65e5"),
+            ("an STL text solid named in UTF-8", "solid caf\u00e9 \u65e5\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"
+             "vertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n".encode(), "caf\u00e9 \u65e5"),
+        ]
+        for label, data, name in cases:
+            with self.subTest(label):
+                self.assertEqual(opened(data), [(name, triangle)])
+        cases = [
+            ("a count that is no number", ["format ascii 1.0", "element vertex x"], "PLY header line 3 is malformed: 'element vertex x'"),
+            ("a negative count", ["format ascii 1.0", "element vertex -1"], "PLY header line 3 is malformed: 'element vertex -1'"),
+            ("a property before any element", ["format ascii 1.0", "property double x"],
+             "PLY header line 3 is malformed: 'property double x'"),
+            ("a list property cut short", ["format ascii 1.0", "element face 1", "property list uchar\tint"],
+             "PLY header line 4 is malformed: 'property list uchar\\tint'"),
+        ]
+        for label, lines, text in cases:
+            with self.subTest(label):
+                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(header(lines, "\r\n"))))
+                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
+
+    def test_ply_counts_are_bounded_by_the_data(self):
+        import struct
+        points = ["element vertex 3", "property double x", "property double y", "property double z"]
+        faces = ["element face 1", "property list uchar int vertex_indices"]
+        body_text = b"0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"
+        body_binary = struct.pack("<9dB3i", 0, 0, 0, 1, 0, 0, 0, 1, 0, 3, 0, 1, 2)
+        triangle = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2]])
+        # an element without properties holds nothing, whatever its count: the next are read as usual
+        for form, body in (("ascii", body_text), ("binary_little_endian", body_binary)):
+            with self.subTest(form):
+                data = "\n".join(["ply", "format %s 1.0" % form] + points + ["element nothing 2147483647"] + faces
+                                 + ["end_header", ""]).encode() + body
+                self.assertEqual(opened(data), [("", triangle)])
+        # a count of rows the bytes after the header cannot hold is refused before a row is made:
+        # the vertex element makes a point per row even without properties
+        cases = [
+            ("vertices without properties", ["element vertex 10000000"], b"", "vertex", 10000000),
+            ("vertices past the data", ["element vertex 2147483647"] + points[1:], body_text, "vertex", 2147483647),
+            ("faces past the data", points + ["element face 2000000000"] + faces[1:], body_text, "face", 2000000000),
+        ]
+        for label, lines, body, element, count in cases:
+            with self.subTest(label):
+                data = "\n".join(["ply", "format ascii 1.0"] + lines + ["end_header", ""]).encode() + body
+                message = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data)))
+                self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): PLY: the element '%s' declares %d "
+                                 "rows, and %d bytes follow the header" % (element, count, len(body)))
+
+    def test_names_beyond_ascii_survive_stl_and_ply(self):
+        name = u"Ölfass Ω \u6c34 \U0001F6E2"
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node(name, mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        hows = [("stl", F.STLASCII, b"solid "), ("ply", F.PLY, b"comment name "),
+                ("ply", f.PlySaveOptions(orbyte.FileContentType.BINARY), b"comment name ")]
+        with tempfile.TemporaryDirectory() as folder:
+            for extension, how, prefix in hows:
+                with self.subTest(how=str(how)):
+                    data = saved(scene, how)
+                    self.assertIn(prefix + name.encode("utf-8") + b"\n", data)
+                    path = os.path.join(folder, "named." + extension)
+                    scene.save(path, how)
+                    from_path = orbyte.Scene.from_file(path)
+                    from_stream = orbyte.Scene()
+                    from_stream.open(io.BytesIO(data))
+                    for again in (from_path, from_stream):
+                        self.assertEqual([n.name for n in again.root_node.child_nodes], [name])
+                    del from_path, from_stream, again
+        del scene
 
 
 if __name__ == "__main__":
