@@ -12,12 +12,12 @@ namespace Zorvik.Orbyte.IO
     /// </summary>
     internal sealed class CompanionFolder : IDisposable
     {
-        private readonly FileReplacement.Place place;
+        private readonly Place place;
 
-        private CompanionFolder(FileReplacement.Place place) => this.place = place;
+        private CompanionFolder(Place place) => this.place = place;
 
         /// <summary>The folder of the file the name leads to; refused as a save of that name would be.</summary>
-        public static CompanionFolder Of(string fileName) => new CompanionFolder(FileReplacement.Place.Find(fileName));
+        public static CompanionFolder Of(string fileName) => new CompanionFolder(Place.Find(fileName));
 
         /// <summary>
         /// A companion of the name (one name in the folder) opened for reading when it is a
@@ -37,7 +37,7 @@ namespace Zorvik.Orbyte.IO
         /// </summary>
         public string Clash(string name)
         {
-            using (FileReplacement.Place beside = place.Beside(name))
+            using (Place beside = place.Beside(name))
                 return beside.SameEntry(place) ? place.Resolved : null;
         }
 

@@ -21,7 +21,7 @@ namespace Zorvik.Orbyte.IO
     /// before any is renamed, then they are renamed in the order given, so a failure while
     /// writing any of them changes none of the targets.
     /// </summary>
-    internal static partial class FileReplacement
+    internal static class FileReplacement
     {
         /// <summary>One file of a save: where it goes and how its content is written.</summary>
         internal sealed class NamedFile
@@ -198,7 +198,7 @@ namespace Zorvik.Orbyte.IO
         }
 
         /// <summary>A refusal of the system's, told with the name the caller gave.</summary>
-        private static Exception Refusal(int error, string fileName)
+        internal static Exception Refusal(int error, string fileName)
         {
             string shown = SystemFiles.Shown(fileName);
             switch (error)
