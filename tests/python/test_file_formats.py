@@ -639,9 +639,9 @@ class Failures(support.HandleAccounting):
         self.assertEqual(texts[-1], "can't build SaveOptions value from 'zorvik.orbyte.formats.GltfLoadOptions'")
 
 
-class Readers(support.HandleAccounting):
-    """What the readers take in from other programs: binary STL, OBJ material state and
-    libraries, PLY headers with CRLF line ends, and the errors of damaged input."""
+class SceneDocuments(support.HandleAccounting):
+    """The stand-in's own scene document: both of its forms read, and names holding its
+    separators kept whole."""
 
     def open_error(self, call):
         with self.assertRaises(RuntimeError) as caught:
@@ -649,7 +649,7 @@ class Readers(support.HandleAccounting):
         return str(caught.exception)
 
     def test_scene_documents(self):
-        # the first form, indented by depth, is still read
+        # the first form, indented by depth, is read as the second
         old = ("orbyte-standin-scene 1\nRootNode\n  a\tT 1 2 3 S 1 1 1 R 1 0 0 0\n    b\n  c\n").encode()
         self.assertEqual(str(F.detect(io.BytesIO(old), None)), "OrbyteSceneDocument")
         scene = orbyte.Scene()
