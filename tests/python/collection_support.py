@@ -11,6 +11,7 @@ shims (declining bulk sources, failing a member) and records the shim calls.
 import ctypes
 
 import support
+from support import take
 
 orbyte = None
 hooks = None
@@ -45,15 +46,6 @@ def set_up():
     hooks.join_runtime()
     TYPES = hooks.col_setup(orbyte.__file__)
     probe = CollectionProbe()
-
-
-def take(address):
-    """The object behind a new reference the managed side handed over; that reference is dropped."""
-    if not address:
-        return None
-    obj = ctypes.cast(address, ctypes.py_object).value
-    ctypes.pythonapi.Py_DecRef(ctypes.c_void_p(address))
-    return obj
 
 
 class CollectionProbe(object):
