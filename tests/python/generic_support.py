@@ -8,6 +8,7 @@ List<T> of the given items), poses from `Probe.NewPoses`."""
 import ctypes
 
 import support
+from support import take
 
 orbyte = None
 hooks = None
@@ -43,13 +44,6 @@ def wrapper_types():
 
 def full_name(type_):
     return "zorvik.orbyte._tesmar._generic." + type_.__name__
-
-
-def take(address):
-    """The new reference at `address` as a Python object."""
-    obj = ctypes.cast(ctypes.c_void_p(address), ctypes.py_object).value
-    ctypes.pythonapi.Py_DecRef(ctypes.c_void_p(address))
-    return obj
 
 
 class ListProbe(object):

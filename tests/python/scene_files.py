@@ -4,18 +4,12 @@ holds read back as plain Python values. zorvik.orbyte is imported inside each fu
 that importing this module starts nothing."""
 import io
 
+from support import joined  # noqa: F401  the scene-file suites join through it
+
 
 def _orbyte():
     import zorvik.orbyte
     return zorvik.orbyte
-
-
-def joined():
-    """zorvik.orbyte, with the test hooks joined to its runtime."""
-    import _orbyte_testing
-    orbyte = _orbyte()
-    _orbyte_testing.join_runtime()
-    return orbyte
 
 
 def vec3(x, y, z):

@@ -29,6 +29,16 @@ def wrapper_library_path():
     return os.path.join(runtime_folder(), "libzorvik.embed.coreclrwrap.so")
 
 
+def joined():
+    """zorvik.orbyte, with the test hooks joined to its runtime: what a suite's setUpModule
+    does first."""
+    import zorvik.orbyte
+    import _orbyte_testing
+
+    _orbyte_testing.join_runtime()
+    return zorvik.orbyte
+
+
 def run_child(code, env=None, unset=()):
     """Runs `code` in a fresh interpreter with the staged environment, changed by `env`/`unset`."""
     child_env = dict(os.environ)
@@ -91,6 +101,16 @@ class Probe(object):
         return self.function("DoubleReleaseCount", ctypes.c_longlong)()
 
 
+def take(address):
+    """The object behind a new reference the managed side handed over (None for a null
+    address); that reference is dropped."""
+    if not address:
+        return None
+    obj = ctypes.cast(ctypes.c_void_p(address), ctypes.py_object).value
+    ctypes.pythonapi.Py_DecRef(ctypes.c_void_p(address))
+    return obj
+
+
 class HandleAccounting(unittest.TestCase):
     """Every test ends with the managed handles it made released exactly once: the live
     handles back where they started, none released twice.
@@ -118,6 +138,19 @@ class HandleAccounting(unittest.TestCase):
         gc.collect()
         self.assertEqual(self._probe.live_handles(), self.live_at_start, "a managed handle leaked or was released early")
         self.assertEqual(self._probe.double_releases(), self.double_at_start, "a managed handle was released twice")
+
+
+class RefcountCase(unittest.TestCase):
+    def assertRefcountStable(self, objects, action, rounds=200):
+        """The objects' reference counts are where they were after `rounds` runs of `action`,
+        whether it returns or raises."""
+        before = [sys.getrefcount(o) for o in objects]
+        for _ in range(rounds):
+            try:
+                action()
+            except Exception:
+                pass
+        self.assertEqual([sys.getrefcount(o) for o in objects], before)
 
 
 class UnraisableCatcher(object):

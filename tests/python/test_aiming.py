@@ -239,16 +239,24 @@ class CamerasKeepTheirTarget(Aiming):
     def test_fixed_direction_keeps_the_aim_the_point_gave_where_it_was_set(self):
         e = orbyte.entities
         point, start, moved = (0.15, 0.3, -0.1), (5.0, 3.0, 6.0), (3.9, 2.1, 7.2)
+        euler = degrees(0, 90, 0)
+        aim = normalised([p - s for p, s in zip(point, start)])
         stage = Stage()
-        camera, node = stage.camera(start)
+        # a turned node: the point is taken into its frame, so that its turn gives the aim back
+        camera, node = stage.camera(start, euler)
         camera.rotation_mode = e.RotationMode.FIXED_DIRECTION
         camera.look_at = vector(point)
         camera.target = stage.root.create_child_node("ignored")
         node.transform.set_translation(*moved)
         kept, _ = stage.camera(moved)
-        kept.direction = vector(normalised([p - s for p, s in zip(point, start)]))
-        self.assertSamePicture(stage.picture(camera), stage.picture(kept))
-        self.assertVectorAlmostEqual(xyz(camera.direction), normalised([p - s for p, s in zip(point, start)]))
+        kept.direction = vector(aim)
+        expected = stage.picture(kept)
+        self.assertSamePicture(stage.picture(camera), expected)
+        # what the point's world direction, turned by the node once more, would show
+        turned_twice, _ = stage.camera(moved)
+        turned_twice.direction = vector(turned(aim, euler))
+        self.assertNotEqual(stage.picture(turned_twice), expected)
+        self.assertVectorAlmostEqual(xyz(camera.direction), turned_back(aim, euler))
         # back in FIXED_TARGET, without the target, the point is looked at from the node's new place
         camera.target = None
         camera.rotation_mode = e.RotationMode.FIXED_TARGET

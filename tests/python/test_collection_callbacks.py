@@ -14,6 +14,7 @@ import types
 import unittest
 
 import support
+from support import take
 
 ITER, UCOL, OLIST, OSEQ, TPFUNCS = 3, 4, 5, 6, 8
 LIST_LENGTH, REMOVE_AT, CLEAR, SEQUENCE_LENGTH, GET_ENUMERATOR, OBJECT_LENGTH, UNICODE_UNITS = range(7)
@@ -42,15 +43,6 @@ def setUpModule():
 
 def tearDownModule():
     sys.modules.pop(FIXTURE, None)
-
-
-def take(address):
-    """The object behind a new reference the managed side handed over; that reference is dropped."""
-    if not address:
-        return None
-    obj = ctypes.cast(address, ctypes.py_object).value
-    ctypes.pythonapi.Py_DecRef(ctypes.c_void_p(address))
-    return obj
 
 
 class Driver(object):

@@ -1,7 +1,8 @@
 """What a mesh's UV and normal elements become in a saved OBJ, in every mapping and reference
 mode: each polygon corner's texture coordinate and normal, read back from the file's `vt`, `vn`
 and `f v/vt/vn` lines and checked against Python's own arithmetic (normals turned by the
-transpose of the inverse of the node's matrix, then normalised)."""
+transpose of the inverse of the node's matrix, then normalised), and read back through the
+elements of the mesh the file opens as."""
 import math
 import os
 import tempfile
@@ -114,6 +115,14 @@ class CornerAttributesInObj(unittest.TestCase):
         scene.save(path, orbyte.FileFormat.WAVEFRONT_OBJ)
         return path, node
 
+    def opened_mesh(self, path):
+        """The mesh of the one part a scene opened from the file holds."""
+        scene = orbyte.Scene()
+        scene.open(path)
+        parts = list(scene.root_node.child_nodes)
+        self.assertEqual(len(parts), 1)
+        return e.Mesh._cast_to(parts[0].entity).value
+
     def mesh(self, mapping, reference, with_uv=True, with_normal=True):
         count, indices, _ = planned_items(mapping, reference, uv_of)
         uvs = [uv_of(i) for i in range(count)] if with_uv else None
@@ -129,13 +138,18 @@ class CornerAttributesInObj(unittest.TestCase):
                 uvs, normals = read_obj(path)
                 _, _, want_uv = planned_items(mapping, reference, uv_of)
                 _, _, want_normal = planned_items(mapping, reference, normal_of)
-                # the mesh gives its corners what the plan says, as Python reads it back
-                self.assertEqual(flat(corner_items(mesh, e.VertexElementType.UV)), want_uv)
-                self.assertEqual(flat(corner_items(mesh, e.VertexElementType.NORMAL)), want_normal)
                 self.assertEqual(len(uvs), len(want_uv))
                 for got, want in zip(uvs, want_uv):
                     self.assertEqual(got, want)
                 for got, want in zip(normals, want_normal):
+                    for g, w in zip(got, want):
+                        self.assertAlmostEqual(g, w, places=12)
+                # the file opened again gives the corners of its mesh the same items through its elements
+                opened = self.opened_mesh(path)
+                self.assertEqual(flat(corner_items(opened, e.VertexElementType.UV)), want_uv)
+                normals_back = flat(corner_items(opened, e.VertexElementType.NORMAL))
+                self.assertEqual(len(normals_back), len(want_normal))
+                for got, want in zip(normals_back, want_normal):
                     for g, w in zip(got, want):
                         self.assertAlmostEqual(g, w, places=12)
 

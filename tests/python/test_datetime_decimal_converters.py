@@ -66,20 +66,11 @@ class OffsetSubclass(datetime.datetime):
         return self.answer
 
 
-class ConversionCase(unittest.TestCase):
+class ConversionCase(support.RefcountCase):
     def assertRaisesExactly(self, exception, message, function, *args):
         with self.assertRaises(exception) as caught:
             function(*args)
         self.assertEqual(str(caught.exception), message)
-
-    def assertRefcountStable(self, objects, action, rounds=200):
-        before = [sys.getrefcount(o) for o in objects]
-        for _ in range(rounds):
-            try:
-                action()
-            except Exception:
-                pass
-        self.assertEqual([sys.getrefcount(o) for o in objects], before)
 
 
 class PythonToDateTime(ConversionCase):

@@ -32,11 +32,7 @@ NAMESPACES = {"": "", "animation": "Animation.", "deformers": "Deformers.", "ent
 
 def setUpModule():
     global orbyte, probe
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-
-    orbyte = orbyte_module
-    _orbyte_testing.join_runtime()
+    orbyte = support.joined()
     probe = support.Probe()
 
 

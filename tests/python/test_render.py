@@ -23,11 +23,7 @@ NULL = "Proxy error(System.ArgumentNullException): Value cannot be null. (Parame
 
 def setUpModule():
     global orbyte, probe
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-
-    orbyte = orbyte_module
-    _orbyte_testing.join_runtime()
+    orbyte = support.joined()
     probe = support.Probe()
 
 

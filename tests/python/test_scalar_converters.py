@@ -60,7 +60,7 @@ class FailingTruth(object):
         raise ZeroDivisionError("no truth")
 
 
-class ConversionCase(unittest.TestCase):
+class ConversionCase(support.RefcountCase):
     def check_cases(self, cases):
         """Rows of (function, argument, expected): an exception class or (class, exact message)."""
         for function, argument, expected in cases:
@@ -74,15 +74,6 @@ class ConversionCase(unittest.TestCase):
                     self.assertRaises(expected, function, argument)
                 else:
                     self.assertEqual(function(argument), expected)
-
-    def assertRefcountStable(self, objects, action, rounds=200):
-        before = [sys.getrefcount(o) for o in objects]
-        for _ in range(rounds):
-            try:
-                action()
-            except Exception:
-                pass
-        self.assertEqual([sys.getrefcount(o) for o in objects], before)
 
 
 class IntegerConverters(ConversionCase):

@@ -10,11 +10,7 @@ orbyte = None
 
 def setUpModule():
     global orbyte
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-
-    orbyte = orbyte_module
-    _orbyte_testing.join_runtime()
+    orbyte = support.joined()
 
 
 def box():

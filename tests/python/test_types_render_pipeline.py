@@ -20,11 +20,7 @@ RENDER_SHIM = "WrpNs_Zorvik.WrpNs_Orbyte.WrpNs_Render."
 
 def setUpModule():
     global orbyte, probe
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-
-    orbyte = orbyte_module
-    _orbyte_testing.join_runtime()
+    orbyte = support.joined()
     probe = support.Probe()
 
 
