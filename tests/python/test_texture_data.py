@@ -492,7 +492,7 @@ class Files(support.ShimTrace):
         damaged = bytearray(good)
         damaged[40] ^= 0xFF  # inside the first IDAT chunk: its CRC no longer matches
         interlaced = bytearray(good)
-        interlaced[28] = 1
+        interlaced[28] = 2  # no such interlace method
         interlaced[29:33] = struct.pack(">I", zlib.crc32(bytes(interlaced[12:29])) & 0xFFFFFFFF)
         def chunk(kind, body):
             return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
@@ -507,7 +507,7 @@ class Files(support.ShimTrace):
                  ("an unknown critical chunk", critical, "InvalidDataException"),
                  ("a truncated file", good[:-20], "InvalidDataException"),
                  ("not an image", b"GIF89a....", "InvalidDataException"),
-                 ("an interlaced image", bytes(interlaced), "NotSupportedException"),
+                 ("an unknown interlace method", bytes(interlaced), "InvalidDataException"),
                  ("a raw image too short", b"RAWIMG01" + struct.pack("<5i", 4, 4, 4, 1, 1) + bytes(3),
                   "InvalidDataException")]
         for label, blob, exception in cases:
