@@ -2,7 +2,7 @@
 size, converted between pixel formats by rules Python recomputes here, mapped by
 rectangle for reading and writing, and saved and loaded as PNG and raw images through
 paths and Python streams. A PNG the stand-in writes is decoded here by an independent
-reader, and PNGs written here are decoded by the stand-in."""
+reader, and PNGs written here, plain and interlaced, are decoded by the stand-in."""
 import ctypes
 import io
 import os
@@ -100,12 +100,35 @@ def read_png(blob):
 
 # --- a PNG writer of our own, for the stand-in to decode ---
 
-def write_png(width, height, depth, colour, rows, filters, palette=None, transparency=None):
-    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
-    bpp = max(1, channels * depth // 8)
+CHANNELS = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}
+# each Adam7 pass's first column and row, and its steps across and down
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def pack(depth, samples):
+    """One PNG row of samples of `depth` bits (big-endian, high bits first)."""
+    if depth == 16:
+        return b"".join(struct.pack(">H", v) for v in samples)
+    if depth == 8:
+        return bytes(samples)
+    bits = "".join(format(v, "0%db" % depth) for v in samples)
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def unpack(depth, row, count):
+    """The first `count` samples of a PNG row of `depth` bits."""
+    if depth == 16:
+        return list(struct.unpack(">%dH" % count, row[:2 * count]))
+    bits = "".join(format(b, "08b") for b in row)
+    return [int(bits[i * depth:(i + 1) * depth], 2) for i in range(count)]
+
+
+def filtered(rows, bpp, filters, first=0):
+    """The rows, each after its filter byte: filters[(first + y) % len(filters)] for row y."""
     out, previous = bytearray(), bytes(len(rows[0]))
     for y, row in enumerate(rows):
-        kind = filters[y % len(filters)]
+        kind = filters[(first + y) % len(filters)]
         out.append(kind)
         for i in range(len(row)):
             a = row[i - bpp] if i >= bpp else 0
@@ -118,17 +141,47 @@ def write_png(width, height, depth, colour, rows, filters, palette=None, transpa
                 p = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
             out.append((row[i] - p) & 0xFF)
         previous = row
+    return bytes(out)
 
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    blob = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0))
+
+def image_data(width, height, depth, colour, rows, filters, interlaced=False):
+    """The image data before compression. Interlaced, each of the seven passes that has
+    pixels is an image of its own, its rows filtered from its own first row; row y of pass
+    p (1 to 7) takes filters[(p + y) % len(filters)]."""
+    channels = CHANNELS[colour]
+    bpp = max(1, channels * depth // 8)
+    if not interlaced:
+        return filtered(rows, bpp, filters)
+    samples = [unpack(depth, row, width * channels) for row in rows]
+    out = b""
+    for number, (left, top, across, down) in enumerate(ADAM7, 1):
+        columns, lines = range(left, width, across), range(top, height, down)
+        if columns and lines:
+            part = [pack(depth, [v for x in columns for v in samples[y][x * channels:(x + 1) * channels]]) for y in lines]
+            out += filtered(part, bpp, filters, number)
+    return out
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+def png_file(width, height, depth, colour, data, interlace=0, palette=None, transparency=None):
+    """A PNG of the image data given, compressed here, its IDAT split in two around a tEXt chunk."""
+    blob = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace))
     if palette is not None:
-        blob += chunk(b"PLTE", palette)
+        blob += png_chunk(b"PLTE", palette)
     if transparency is not None:
-        blob += chunk(b"tRNS", transparency)
-    data = zlib.compress(bytes(out))
-    blob += chunk(b"IDAT", data[:10]) + chunk(b"tEXt", b"Comment\x00split") + chunk(b"IDAT", data[10:])
-    return blob + chunk(b"IEND", b"")
+        blob += png_chunk(b"tRNS", transparency)
+    data = zlib.compress(data)
+    blob += png_chunk(b"IDAT", data[:10]) + png_chunk(b"tEXt", b"Comment\x00split") + png_chunk(b"IDAT", data[10:])
+    return blob + png_chunk(b"IEND", b"")
+
+
+def write_png(width, height, depth, colour, rows, filters, palette=None, transparency=None, interlaced=False):
+    """A PNG of the rows given (each packed as a plain image's row), written plain or interlaced."""
+    return png_file(width, height, depth, colour, image_data(width, height, depth, colour, rows, filters, interlaced),
+                    int(interlaced), palette, transparency)
 
 
 def luma(red, green, blue):
@@ -484,6 +537,87 @@ class Files(support.ShimTrace):
                 self.assertEqual(bytes(loaded.data), pixels)
                 del loaded
 
+    def test_an_interlaced_png_reads_as_the_same_picture_written_plain(self):
+        rng = random.Random(5)
+        # (label, colour type, bit depth, colour key or palette alphas); a key is the samples of one pixel
+        kinds = ([("grey %d" % d, 0, d, None) for d in (1, 2, 4, 8, 16)]
+                 + [("RGB 8", 2, 8, None), ("RGB 16", 2, 16, None)]
+                 + [("palette %d" % d, 3, d, None) for d in (1, 2, 4, 8)]
+                 + [("grey with alpha 8", 4, 8, None), ("grey with alpha 16", 4, 16, None),
+                    ("RGBA 8", 6, 8, None), ("RGBA 16", 6, 16, None)]
+                 + [("grey 2 keyed", 0, 2, (1,)), ("grey 8 keyed", 0, 8, (77,)), ("grey 16 keyed", 0, 16, (40000,)),
+                    ("RGB 8 keyed", 2, 8, (10, 200, 30)), ("RGB 16 keyed", 2, 16, (1, 65535, 300)),
+                    ("palette 4 with alphas", 3, 4, (0, 90, 255, 17))])
+        # smaller than the 8 x 8 grid of passes (some passes empty), one grid, and larger with partial grids
+        sizes = [(1, 1), (2, 3), (5, 1), (1, 5), (3, 2), (4, 4), (8, 8), (9, 10), (13, 7), (17, 19)]
+        for label, colour, depth, key in kinds:
+            channels = CHANNELS[colour]
+            entries = min(1 << depth, 20) if colour == 3 else 0
+            palette = bytes(rng.randrange(256) for _ in range(3 * entries)) if colour == 3 else None
+            alphas = bytes(key) if colour == 3 and key else None
+            transparency = struct.pack(">%dH" % len(key), *key) if key and colour != 3 else alphas
+            top = entries - 1 if colour == 3 else (1 << depth) - 1
+            for width, height in sizes:
+                # one pixel in three is the key, where there is one
+                pixels = [[list(key) if key and colour != 3 and rng.randrange(3) == 0
+                           else [rng.randrange(top + 1) for _ in range(channels)] for _ in range(width)] for _ in range(height)]
+                rows = [pack(depth, [v for p in row for v in p]) for row in pixels]
+                with self.subTest(label, width=width, height=height):
+                    plain = r.TextureData.from_stream(io.BytesIO(
+                        write_png(width, height, depth, colour, rows, [4, 2], palette, transparency)))
+                    interlaced = r.TextureData.from_stream(io.BytesIO(
+                        write_png(width, height, depth, colour, rows, [0, 1, 2, 3, 4], palette, transparency, True)))
+                    self.assertEqual((interlaced.width, interlaced.height, interlaced.pixel_format, interlaced.stride),
+                                     (width, height, plain.pixel_format, plain.stride))
+                    self.assertEqual(bytes(interlaced.data), bytes(plain.data))
+                    del plain, interlaced
+
+    def test_a_damaged_interlaced_png_is_refused(self):
+        rng = random.Random(8)
+        grey = [bytes(rng.randrange(256) for _ in range(8)) for _ in range(8)]
+        data = image_data(8, 8, 8, 0, grey, [1, 4, 2], interlaced=True)
+        # the passes of 8 x 8 pixels of one byte: 1 x 1, 1 x 1, 2 x 1, 2 x 2, 4 x 2, 4 x 4 and 8 x 4 pixels,
+        # each row after its filter byte
+        sizes = [(1, 1), (1, 1), (2, 1), (2, 2), (4, 2), (4, 4), (8, 4)]
+        self.assertEqual(len(data), sum((w + 1) * h for w, h in sizes))
+        sixth = sum((w + 1) * h for w, h in sizes[:5])
+        bad_filter = bytearray(data)
+        bad_filter[sixth + 5] = 5  # the filter byte of the second row of pass 6
+        compressed = zlib.compress(data)
+        cut = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 8, 8, 8, 0, 0, 0, 1))
+               + png_chunk(b"IDAT", compressed[:len(compressed) // 2]) + png_chunk(b"IEND", b""))
+        plain_data = image_data(8, 8, 8, 0, grey, [0])
+        self.assertLess(len(plain_data), len(data))
+        truncated = "Proxy error(System.IO.InvalidDataException): the PNG image data is truncated"
+        cases = [
+            ("its compressed data cut short", cut, truncated),
+            # complete in itself, but a plain image's rows, fewer bytes than the passes take
+            ("a plain image's data", png_file(8, 8, 8, 0, plain_data, 1), truncated),
+            ("one pass row too few", png_file(8, 8, 8, 0, data[:-9], 1), truncated),
+            ("an unknown filter in a pass", png_file(8, 8, 8, 0, bytes(bad_filter), 1),
+             "Proxy error(System.IO.InvalidDataException): the PNG row 1 of pass 6 names the unknown filter 5"),
+            # far more than 64 bytes can inflate to, refused before anything is allocated
+            ("a header promising too much", png_file(8000, 8000, 8, 6, bytes(64), 1), truncated),
+            ("too many pixels", png_file(8193, 8192, 1, 0, bytes(64), 1),
+             "Proxy error(System.NotSupportedException): the PNG image is 8193 x 8192 pixels, more than the "
+             "67108864 (2^26) an image may have"),
+            ("too many bytes", png_file(8192, 8192, 16, 6, bytes(64), 1),
+             "Proxy error(System.NotSupportedException): the PNG image is 8192 x 8192 pixels of ShortRgba, "
+             "%d bytes decoded, more than the 268435456 (2^28, 256 MiB) an image may take" % (8192 * 8192 * 8)),
+        ]
+        for label, blob, message in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    r.TextureData.from_stream(io.BytesIO(blob))
+                self.assertEqual(str(caught.exception), message)
+        # the undamaged file reads, from a stream and from a file
+        with open(self.path("interlaced.png"), "wb") as f:
+            f.write(png_file(8, 8, 8, 0, data, 1))
+        for loaded in (r.TextureData.from_stream(io.BytesIO(png_file(8, 8, 8, 0, data, 1))),
+                       r.TextureData.from_file(self.path("interlaced.png"))):
+            self.assertEqual((loaded.pixel_format, bytes(loaded.data)), (r.PixelFormat.L8, b"".join(grey)))
+        del loaded
+
     def test_damaged_and_unknown_images_are_refused(self):
         image, _ = texture(4, 4, "R8G8B8")
         stream = io.BytesIO()
@@ -492,7 +626,7 @@ class Files(support.ShimTrace):
         damaged = bytearray(good)
         damaged[40] ^= 0xFF  # inside the first IDAT chunk: its CRC no longer matches
         interlaced = bytearray(good)
-        interlaced[28] = 1
+        interlaced[28] = 2  # no such interlace method
         interlaced[29:33] = struct.pack(">I", zlib.crc32(bytes(interlaced[12:29])) & 0xFFFFFFFF)
         def chunk(kind, body):
             return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
@@ -507,7 +641,7 @@ class Files(support.ShimTrace):
                  ("an unknown critical chunk", critical, "InvalidDataException"),
                  ("a truncated file", good[:-20], "InvalidDataException"),
                  ("not an image", b"GIF89a....", "InvalidDataException"),
-                 ("an interlaced image", bytes(interlaced), "NotSupportedException"),
+                 ("an unknown interlace method", bytes(interlaced), "InvalidDataException"),
                  ("a raw image too short", b"RAWIMG01" + struct.pack("<5i", 4, 4, 4, 1, 1) + bytes(3),
                   "InvalidDataException")]
         for label, blob, exception in cases:
@@ -529,16 +663,6 @@ class Files(support.ShimTrace):
     def test_a_colour_key_makes_its_pixels_transparent(self):
         width, height = 6, 3
         rng = random.Random(11)
-
-        def pack(depth, samples):
-            """One PNG row of samples of `depth` bits (big-endian, high bits first)."""
-            if depth == 16:
-                return b"".join(struct.pack(">H", v) for v in samples)
-            if depth == 8:
-                return bytes(samples)
-            bits = "".join(format(v, "0%db" % depth) for v in samples)
-            bits += "0" * (-len(bits) % 8)
-            return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
         cases = []
         for depth in (1, 2, 4, 8, 16):
             top = (1 << depth) - 1

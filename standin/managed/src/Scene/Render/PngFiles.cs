@@ -208,7 +208,7 @@ namespace Zorvik.Orbyte.Render
                 at += length + 12;
             }
             if (width <= 0 || height <= 0) throw new InvalidDataException("the PNG image has no pixels");
-            if (interlace != 0) throw new NotSupportedException("interlaced PNG images are not supported");
+            if (interlace != 0 && interlace != 1) throw new InvalidDataException("the PNG interlace method " + interlace + " is not valid");
             int channels = colourType switch { 0 => 1, 2 => 3, 3 => 1, 4 => 2, 6 => 4, _ => 0 };
             bool depthOk = colourType switch
             {
@@ -226,15 +226,17 @@ namespace Zorvik.Orbyte.Render
                 || colourType == 2 && transparency != null && transparency.Length != 6)
                 throw new InvalidDataException("the PNG colour key (tRNS) is damaged: " + transparency.Length + " bytes");
             // Refused before anything is allocated. The inflated rows take no more than the
-            // decoded pixels (and a filter byte a row), so the limit bounds both.
+            // decoded pixels and at most two bytes more a row of each pass (its filter byte,
+            // and a last byte part-filled below 8 bits a pixel); the passes have at most twice
+            // the image's rows and two more, so the limits bound both.
             PixelFormat decoded = DecodedFormat(colourType, depth, transparency);
-            long decodedBytes = (long)width * height * PixelLayout.Of(decoded).BytesPerPixel;
+            int bpp = PixelLayout.Of(decoded).BytesPerPixel;
+            long decodedBytes = (long)width * height * bpp;
             if (decodedBytes > ImageLimits.MaxBytes)
                 throw new NotSupportedException("the PNG image is " + width + " x " + height + " pixels of " + decoded + ", "
                                                 + decodedBytes + " bytes decoded, more than the " + ImageLimits.MaxBytes
                                                 + " (2^28, 256 MiB) an image may take");
-            long rowBytes = ((long)width * channels * depth + 7) / 8;
-            long expected = (rowBytes + 1) * height;
+            PngPass[] passes = Passes(width, height, interlace, channels * depth, out long expected);
             // deflate expands at most about 1032 times: a header promising more is damaged
             if (expected > int.MaxValue || expected > compressed.Length * 1032 + 1024)
                 throw new InvalidDataException("the PNG image data is truncated");
@@ -258,16 +260,90 @@ namespace Zorvik.Orbyte.Render
                     filled += read;
                 }
             }
+            var source = new PngSource(raw, depth, colourType, palette, transparency, bpp);
             int filterBpp = Math.Max(1, channels * depth / 8);
-            Unfilter(raw, (int)rowBytes, height, filterBpp);
-            return ToTexture(raw, (int)rowBytes, width, height, depth, colourType, palette, transparency);
+            int stride = width * bpp;
+            if (interlace == 0)
+            {
+                Unfilter(passes[0], raw, filterBpp);
+                return new TextureData(width, height, stride, bpp, decoded, Decode(passes[0], source));
+            }
+            var pixels = new byte[decodedBytes];
+            foreach (PngPass pass in passes)
+            {
+                Unfilter(pass, raw, filterBpp);
+                byte[] part = Decode(pass, source);
+                for (int y = 0; y < pass.Height; y++)
+                {
+                    int target = (pass.Top + y * pass.StepDown) * stride + pass.Left * bpp, step = pass.StepAcross * bpp;
+                    for (int x = 0; x < pass.Width; x++)
+                        part.AsSpan((y * pass.Width + x) * bpp, bpp).CopyTo(pixels.AsSpan(target + x * step));
+                }
+            }
+            return new TextureData(width, height, stride, bpp, decoded, pixels);
         }
 
-        private static void Unfilter(byte[] raw, int rowBytes, int height, int bpp)
+        /// <summary>
+        /// A run of filtered rows in the inflated data: the whole image, or one of the seven
+        /// passes of an interlaced (Adam7) image, the pixels from (Left, Top) on every
+        /// StepAcross-th column of every StepDown-th row. Each row is a filter byte and then
+        /// RowBytes bytes of pixels, rows following each other from Start.
+        /// </summary>
+        private readonly struct PngPass
         {
-            for (int row = 0; row < height; row++)
+            public readonly int Number, Left, Top, StepAcross, StepDown, Width, Height, RowBytes, Start;
+
+            public PngPass(int number, int left, int top, int stepAcross, int stepDown, int width, int height, int rowBytes, int start)
             {
-                int start = row * (rowBytes + 1);
+                Number = number; Left = left; Top = top; StepAcross = stepAcross; StepDown = stepDown;
+                Width = width; Height = height; RowBytes = rowBytes; Start = start;
+            }
+        }
+
+        /// <summary>Each Adam7 pass's first column and row, and its steps across and down.</summary>
+        private static readonly int[,] Adam7 =
+        {
+            { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 },
+        };
+
+        /// <summary>
+        /// The runs of rows an image's inflated data holds, in order, and their bytes in all: a
+        /// plain image is one run; an interlaced one has a run for each of the seven passes that
+        /// has pixels. A pass without pixels (of an image narrower or shorter than the pass grid
+        /// of 8 x 8) has no bytes at all, not even filter bytes. Sizes are counted in 64 bits; a
+        /// total past an array's size comes with no runs, and the caller refuses it.
+        /// </summary>
+        private static PngPass[] Passes(int width, int height, int interlace, int bitsPerPixel, out long total)
+        {
+            static long RowBytes(long pixels, int bits) => (pixels * bits + 7) / 8;
+            total = 0;
+            if (interlace == 0)
+            {
+                total = (RowBytes(width, bitsPerPixel) + 1) * height;
+                return total > int.MaxValue ? Array.Empty<PngPass>()
+                    : new[] { new PngPass(0, 0, 0, 1, 1, width, height, (int)RowBytes(width, bitsPerPixel), 0) };
+            }
+            var passes = new System.Collections.Generic.List<PngPass>(7);
+            for (int p = 0; p < 7; p++)
+            {
+                int left = Adam7[p, 0], top = Adam7[p, 1], across = Adam7[p, 2], down = Adam7[p, 3];
+                long columns = width > left ? ((long)width - left + across - 1) / across : 0;
+                long rows = height > top ? ((long)height - top + down - 1) / down : 0;
+                if (columns == 0 || rows == 0) continue;
+                long start = total;
+                total += (RowBytes(columns, bitsPerPixel) + 1) * rows;
+                if (total > int.MaxValue) return Array.Empty<PngPass>();
+                passes.Add(new PngPass(p + 1, left, top, across, down, (int)columns, (int)rows, (int)RowBytes(columns, bitsPerPixel), (int)start));
+            }
+            return passes.ToArray();
+        }
+
+        private static void Unfilter(PngPass pass, byte[] raw, int bpp)
+        {
+            int rowBytes = pass.RowBytes;
+            for (int row = 0; row < pass.Height; row++)
+            {
+                int start = pass.Start + row * (rowBytes + 1);
                 byte filter = raw[start];
                 int line = start + 1, above = line - rowBytes - 1;
                 for (int i = 0; i < rowBytes; i++)
@@ -282,42 +358,55 @@ namespace Zorvik.Orbyte.Render
                         2 => b,
                         3 => (a + b) >> 1,
                         4 => Paeth(a, b, c),
-                        _ => throw new InvalidDataException("the PNG row " + row + " names the unknown filter " + filter),
+                        _ => throw new InvalidDataException("the PNG row " + row + (pass.Number > 0 ? " of pass " + pass.Number : "")
+                                                            + " names the unknown filter " + filter),
                     };
                     raw[line + i] = (byte)(raw[line + i] + predicted);
                 }
             }
         }
 
-        private static TextureData ToTexture(byte[] raw, int rowBytes, int width, int height, int depth, int colourType, byte[] palette, byte[] transparency)
+        /// <summary>The unfiltered image data, what its samples are and the bytes of a decoded pixel.</summary>
+        private sealed class PngSource
         {
-            if (transparency != null && (colourType == 0 || colourType == 2))
-                return Keyed(raw, rowBytes, width, height, depth, colourType == 0 ? 1 : 3, transparency);
-            PixelFormat format = DecodedFormat(colourType, depth, transparency);
-            int bpp = PixelLayout.Of(format).BytesPerPixel;
-            int stride = checked(width * bpp);
-            var pixels = new byte[checked((long)stride * height)];
-            for (int y = 0; y < height; y++)
+            public readonly byte[] Raw, Palette, Transparency;
+            public readonly int Depth, ColourType, Bpp;
+
+            public PngSource(byte[] raw, int depth, int colourType, byte[] palette, byte[] transparency, int bpp)
             {
-                int source = y * (rowBytes + 1) + 1;
+                Raw = raw; Depth = depth; ColourType = colourType; Palette = palette; Transparency = transparency; Bpp = bpp;
+            }
+        }
+
+        /// <summary>The pixels of one run of unfiltered rows, in the decoded format, rows of Width pixels without padding.</summary>
+        private static byte[] Decode(PngPass pass, PngSource source)
+        {
+            int colourType = source.ColourType, depth = source.Depth, bpp = source.Bpp, width = pass.Width, rowBytes = pass.RowBytes;
+            byte[] raw = source.Raw, palette = source.Palette, transparency = source.Transparency;
+            if (transparency != null && (colourType == 0 || colourType == 2)) return Keyed(pass, source);
+            int stride = checked(width * bpp);
+            var pixels = new byte[checked((long)stride * pass.Height)];
+            for (int y = 0; y < pass.Height; y++)
+            {
+                int start = pass.Start + y * (rowBytes + 1) + 1;
                 Span<byte> target = pixels.AsSpan(y * stride, stride);
                 if (depth < 8)
                 {
                     int perByte = 8 / depth, mask = (1 << depth) - 1;
                     for (int x = 0; x < width; x++)
                     {
-                        int value = (raw[source + x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+                        int value = (raw[start + x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
                         if (colourType == 3) PaletteEntry(palette, transparency, value, target.Slice(x * bpp, bpp));
                         else target[x] = (byte)(value * 255 / mask);
                     }
                 }
                 else if (colourType == 3)
                 {
-                    for (int x = 0; x < width; x++) PaletteEntry(palette, transparency, raw[source + x], target.Slice(x * bpp, bpp));
+                    for (int x = 0; x < width; x++) PaletteEntry(palette, transparency, raw[start + x], target.Slice(x * bpp, bpp));
                 }
                 else if (depth == 16)
                 {
-                    ReadOnlySpan<byte> line = raw.AsSpan(source, rowBytes);
+                    ReadOnlySpan<byte> line = raw.AsSpan(start, rowBytes);
                     if (colourType == 4)
                     {
                         // grey with alpha, 16 bits: held as SHORT_RGBA
@@ -335,10 +424,10 @@ namespace Zorvik.Orbyte.Render
                 }
                 else
                 {
-                    raw.AsSpan(source, rowBytes).CopyTo(target);
+                    raw.AsSpan(start, rowBytes).CopyTo(target);
                 }
             }
-            return new TextureData(width, height, stride, bpp, format, pixels);
+            return pixels;
         }
 
         /// <summary>
@@ -363,19 +452,19 @@ namespace Zorvik.Orbyte.Render
         /// bits R8G8B8A8, with the samples as they are read without a key; 16 bits becomes
         /// SHORT_RGBA.
         /// </summary>
-        private static TextureData Keyed(byte[] raw, int rowBytes, int width, int height, int depth, int channels, byte[] key)
+        private static byte[] Keyed(PngPass pass, PngSource source)
         {
-            PixelFormat format = DecodedFormat(channels == 1 ? 0 : 2, depth, key);
-            int bpp = PixelLayout.Of(format).BytesPerPixel;
+            int depth = source.Depth, bpp = source.Bpp, width = pass.Width, channels = source.ColourType == 0 ? 1 : 3;
+            byte[] raw = source.Raw, key = source.Transparency;
             int stride = checked(width * bpp);
-            var pixels = new byte[checked((long)stride * height)];
+            var pixels = new byte[checked((long)stride * pass.Height)];
             Span<int> sample = stackalloc int[3];
             Span<int> keyed = stackalloc int[3];
             for (int k = 0; k < channels; k++) keyed[k] = BinaryPrimitives.ReadUInt16BigEndian(key.AsSpan(2 * k));
             int mask = (1 << depth) - 1;
-            for (int y = 0; y < height; y++)
+            for (int y = 0; y < pass.Height; y++)
             {
-                int source = y * (rowBytes + 1) + 1;
+                int start = pass.Start + y * (pass.RowBytes + 1) + 1;
                 Span<byte> target = pixels.AsSpan(y * stride, stride);
                 for (int x = 0; x < width; x++)
                 {
@@ -385,10 +474,10 @@ namespace Zorvik.Orbyte.Render
                         if (depth < 8)
                         {
                             int perByte = 8 / depth;
-                            sample[k] = (raw[source + x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
+                            sample[k] = (raw[start + x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
                         }
-                        else if (depth == 8) sample[k] = raw[source + x * channels + k];
-                        else sample[k] = BinaryPrimitives.ReadUInt16BigEndian(raw.AsSpan(source + 2 * (x * channels + k)));
+                        else if (depth == 8) sample[k] = raw[start + x * channels + k];
+                        else sample[k] = BinaryPrimitives.ReadUInt16BigEndian(raw.AsSpan(start + 2 * (x * channels + k)));
                         transparent &= sample[k] == keyed[k];
                     }
                     Span<byte> pixel = target.Slice(x * bpp, bpp);
@@ -404,7 +493,7 @@ namespace Zorvik.Orbyte.Render
                     }
                 }
             }
-            return new TextureData(width, height, stride, bpp, format, pixels);
+            return pixels;
         }
 
         private static void PaletteEntry(byte[] palette, byte[] transparency, int index, Span<byte> target)
