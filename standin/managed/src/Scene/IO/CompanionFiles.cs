@@ -32,13 +32,14 @@ namespace Zorvik.Orbyte.IO
 
         /// <summary>
         /// Where the file's own name leads, when a companion of the name would be written to that
-        /// very entry (a save of both would replace one by the other); null when it goes
-        /// elsewhere. The companion's own links are followed, as a save follows them.
+        /// very file (a save of both would replace one by the other): the same name in the same
+        /// folder, or one file under two names; null when it goes elsewhere. The companion's
+        /// own links are followed, as a save follows them.
         /// </summary>
         public string Clash(string name)
         {
             using (Place beside = place.Beside(name))
-                return beside.SameEntry(place) ? place.Resolved : null;
+                return beside.SameFile(place) ? place.Resolved : null;
         }
 
         public void Dispose() => place.Dispose();
