@@ -265,8 +265,6 @@ namespace Zorvik.Orbyte.IO
         /// <summary>Renames one name of the folder over another: 0, or the system's error.</summary>
         public int RenameAt(byte[] from, byte[] to)
         {
-            if (FileReplacement.RefusedRenameOnto != null && Encoding.UTF8.GetString(to, 0, to.Length - 1) == FileReplacement.RefusedRenameOnto)
-                return SystemFiles.EBUSY;
             fixed (byte* f = from)
             fixed (byte* t = to)
                 return SystemFiles.Libc.renameat(folder.Number, f, folder.Number, t) == 0 ? 0 : SystemFiles.LastError;
