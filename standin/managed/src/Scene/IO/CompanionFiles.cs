@@ -22,11 +22,14 @@ namespace Zorvik.Orbyte.IO
         /// <summary>
         /// A companion of the name (one name in the folder) opened for reading when it is a
         /// regular file, its own symbolic links followed wherever they point; null when it is
-        /// anything else, which is never opened (see SystemFiles.TryOpenRegularAt).
+        /// anything else, which is never opened (see SystemFiles.TryOpenRegularAt). A name of
+        /// one of the process's descriptors, or a link only the system follows, has no folder
+        /// of companions: there are none.
         /// </summary>
         public Stream TryOpenRegular(string name)
         {
             if (name == null) throw new ArgumentNullException(nameof(name));
+            if (place.OwnDescriptor >= 0 || place.FollowedBySystem) return null;
             return SystemFiles.TryOpenRegularAt(place.Folder, name, place.ShownBeside(name));
         }
 
