@@ -327,8 +327,8 @@ os.mkfifo(library)
 t.put(target, b"old scene.obj")
 error = t.refusal(lambda: t.painted_scene().save(target, t.orbyte.FileFormat.WAVEFRONT_OBJ))
 outcome["library"] = [library, error, t.content(target).decode(), sorted(os.listdir(folder))]
-# an endless device is detected from its head: its length is not counted past what a binary STL's head asks for
-outcome["endless"] = str(t.orbyte.FileFormat.detect("/dev/zero"))
+# an endless device is refused as a source at once, by detection too
+outcome["endless"] = t.refusal(lambda: t.orbyte.FileFormat.detect("/dev/zero"))
 print(json.dumps(outcome))
 '''
 
@@ -354,7 +354,8 @@ class Fifos(Folders):
         self.assertEqual(error, "Proxy error(System.IO.IOException): '%s' is a FIFO that no process has open for reading: "
                                 "a save does not wait for a reader" % library)
         self.assertEqual((kept, listing), ("old scene.obj", ["scene.mtl", "scene.obj"]))
-        self.assertEqual(outcome["endless"], "None")
+        self.assertEqual(outcome["endless"], "Proxy error(System.IO.IOException): '/dev/zero' cannot be read: it is a "
+                                             "character device, whose input has no end, not a file")
 
     def test_a_fifo_with_a_writer_is_read_as_a_file_is(self):
         o = orbyte
@@ -556,13 +557,13 @@ class LibrariesBesideTheFileANameLeadsTo(Folders):
              [("links/x.obj", "../store/x.mtl"), ("store/x.mtl", b"old library")], "links/../store/x.mtl"),
             ("a link to no file yet, of the library's name", "links/x.obj",
              [("links/x.obj", "../store/x.mtl")], "links/../store/x.mtl"),
-            ("a link to the library's name in another case", "links/x.obj",
-             [("links/x.obj", "../store/X.MTL"), ("store/X.MTL", b"old library")], "links/../store/X.MTL"),
             ("a library name that is a link to the target", "store/model.obj",
              [("store/model.obj", b"old model"), ("store/model.mtl", "model.obj")], "store/model.obj"),
             ("a library name that is a link to the file a link leads to", "links/y.obj",
              [("links/y.obj", "../store/y.obj"), ("store/y.obj", b"old y"), ("store/y.mtl", "y.obj")],
              "links/../store/y.obj"),
+            ("a library name that is a hard link of the target", "store/h.obj",
+             [("store/h.obj", b"old h"), ("store/h.mtl", ("hard link of", "store/h.obj"))], "store/h.obj"),
         ]
         for label, target, made, leads_to in cases:
             for through_stream in (False, True):
@@ -571,6 +572,8 @@ class LibrariesBesideTheFileANameLeadsTo(Folders):
                     for name, what in made:
                         if isinstance(what, bytes):
                             put(self.path(name), what)
+                        elif isinstance(what, tuple):
+                            os.link(self.path(what[1]), self.path(name))
                         else:
                             os.symlink(what, self.path(name))
                     before = {folder: sorted(os.listdir(self.path(folder))) for folder in ("store", "links")}
@@ -584,6 +587,8 @@ class LibrariesBesideTheFileANameLeadsTo(Folders):
                     for name, what in made:
                         if isinstance(what, bytes):
                             self.assertEqual(content(self.path(name)), what)
+                        elif isinstance(what, tuple):
+                            self.assertTrue(os.path.samefile(self.path(name), self.path(what[1])))
                         else:
                             self.assertEqual(os.readlink(self.path(name)), what)
         # a link to another name of that folder is no clash: the library goes beside its target
@@ -591,6 +596,18 @@ class LibrariesBesideTheFileANameLeadsTo(Folders):
         os.symlink("../store/x.mtl.obj", self.path("links", "x.obj"))
         scene.save(self.path("links", "x.obj"), o.FileFormat.WAVEFRONT_OBJ)
         self.assertEqual(sorted(os.listdir(store)), ["x.mtl", "x.mtl.obj"])
+        self.assertEqual(self.colour_of(self.path("links", "x.obj")), self.RED)
+        # nor is a link to the library's name in another case, where the file system tells case apart
+        clear()
+        put(self.path("store", "probe"), b"")
+        if os.path.exists(self.path("store", "PROBE")):
+            self.skipTest("this file system does not tell names apart by case")
+        os.remove(self.path("store", "probe"))
+        os.symlink("../store/X.MTL", self.path("links", "x.obj"))
+        put(self.path("store", "X.MTL"), b"old model")
+        scene.save(self.path("links", "x.obj"), o.FileFormat.WAVEFRONT_OBJ)
+        self.assertEqual(sorted(os.listdir(store)), ["X.MTL", "x.mtl"])
+        self.assertIn(b"\nmtllib x.mtl\n", content(self.path("store", "X.MTL")))
         self.assertEqual(self.colour_of(self.path("links", "x.obj")), self.RED)
 
 

@@ -222,7 +222,13 @@ class NamedFiles(Folders):
                     os.close(held)
                     self.assertEqual(reader.wait(timeout=120), 0)
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+                if label == "OBJ":
+                    # a target that is not a regular file takes the OBJ as a stream does: without a library
+                    self.assertIn(b"\nmtllib scene.mtl\n", expected)
+                    expected = expected.replace(b"mtllib scene.mtl\n", b"")
                 self.assertEqual(content(copy), expected)
+                self.assertEqual(os.listdir(self.path("fifos")), [name])
+                os.remove(fifo)
 
     def test_a_name_as_long_as_the_file_system_takes(self):
         for label, name, write in writers():

@@ -209,7 +209,7 @@ class LibraryNaming(support.HandleAccounting):
     def test_a_target_named_as_its_library_is_refused(self):
         scene = self.scene()
         with tempfile.TemporaryDirectory() as folder:
-            for name in ("model.mtl", "model.MTL", "Model.Mtl", ".mtl"):
+            for name in ("model.mtl", ".mtl"):
                 with self.subTest(name):
                     path = os.path.join(folder, name)
                     with open(path, "wb") as stream:
@@ -233,6 +233,21 @@ class LibraryNaming(support.HandleAccounting):
                     self.assertEqual(target.getvalue(), b"")
                     os.remove(path)
                     self.assertEqual(os.listdir(folder), [])
+            # a name that differs from its library's in case alone is another file
+            for name in ("model.MTL", "Model.Mtl"):
+                with self.subTest(name):
+                    path = os.path.join(folder, name)
+                    with open(path, "wb") as stream:
+                        stream.write(b"what was there")
+                    scene.save(path, F.WAVEFRONT_OBJ)
+                    library = name[:-4] + ".mtl"
+                    with open(path, "rb") as stream:
+                        self.assertIn(b"\nmtllib %s\n" % library.encode(), stream.read())
+                    with open(os.path.join(folder, library), "rb") as stream:
+                        self.assertIn(b"newmtl red\n", stream.read())
+                    self.assertEqual(sorted(os.listdir(folder)), sorted([name, library]))
+                    for made in os.listdir(folder):
+                        os.remove(os.path.join(folder, made))
             # without materials there is no library, and the name is the caller's choice
             path = os.path.join(folder, "plain.mtl")
             self.scene(painted=False).save(path, F.WAVEFRONT_OBJ)

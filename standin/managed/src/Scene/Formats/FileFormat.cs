@@ -270,8 +270,9 @@ namespace Zorvik.Orbyte
         /// The format of a stream's content from its current position (restored afterwards
         /// when the stream can seek), then of the file name's extension; null when unknown.
         /// Where the stream does not tell its length, the rest of it is read and counted when
-        /// the content needs its length (a binary STL's count of facets fills it exactly), so
-        /// that the answer is the one opening the same stream gives.
+        /// the content needs its length (a binary STL's count of facets fills it exactly), up to
+        /// a bounded head (FormatDetection.LengthOf), so that the answer is the one opening the
+        /// same stream gives and a stream without end is answered too.
         /// </summary>
         public new static FileFormat Detect(Stream stream, string fileName)
         {

@@ -30,25 +30,31 @@ namespace Zorvik.Orbyte.Formats
             return head;
         }
 
+        /// <summary>How much of an input that does not tell its length detection reads at most: 1 MiB.</summary>
+        public const int BoundedHead = 1 << 20;
+
         /// <summary>
-        /// The length of an input whose head was read from a stream that does not tell it: the
-        /// rest is read in blocks and let go, up to one byte past the length a binary STL of
-        /// the head's facet count has (that length and any other are all the answer needs), so
-        /// an endless stream ends the count too.
+        /// The length of an input whose head was read from a stream that does not tell it,
+        /// decided from a bounded head: the rest is read in blocks and let go, up to one byte
+        /// past the length a binary STL of the head's facet count has, and no further than
+        /// BoundedHead. An input that ends within that is as long as it is; one that goes on
+        /// past it has the length the count asks for, which nothing read contradicts, unless
+        /// it already gave more than that. An endless stream ends the count too.
         /// </summary>
         public static long LengthOf(byte[] head, Stream stream)
         {
             // a binary STL: an 80-byte header, the facet count (uint32), 50 bytes a facet
-            long limit = 84 + 50 * (long)BinaryPrimitives.ReadUInt32LittleEndian(head.AsSpan(80)) + 1;
+            long asked = 84 + 50 * (long)BinaryPrimitives.ReadUInt32LittleEndian(head.AsSpan(80));
+            long limit = Math.Min(asked + 1, BoundedHead);
             var block = new byte[Zorvik.Orbyte.IO.Blocks.Size];
             long count = head.Length;
             while (count < limit)
             {
                 int read = stream.Read(block, 0, (int)Math.Min(block.Length, limit - count));
-                if (read <= 0) break;
+                if (read <= 0) return count;
                 count += read;
             }
-            return count;
+            return count > asked ? count : asked;
         }
 
         /// <summary>

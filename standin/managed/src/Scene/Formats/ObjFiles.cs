@@ -34,14 +34,15 @@ namespace Zorvik.Orbyte.Formats
             string fallback = null;
             Dictionary<string, string> names = materials ? MaterialNames(parts, out fallback) : null;
             // without a target there is nowhere to put the library: the file names none rather
-            // than one that is never written
-            if (materials && target != null)
+            // than one that is never written. Nor has a target that is not a regular file (a
+            // pipe, a FIFO, a device, one of the process's descriptors): it is written as a stream
+            if (materials && target != null && FileReplacement.WritesRegularFile(target))
             {
                 string library = LibraryName(target);
                 // the library goes beside the target under this name: were it the target's own, the
-                // library would replace the OBJ just written. Case is not compared, since many file
-                // systems do not tell names apart by case
-                if (string.Equals(library, Path.GetFileName(target), StringComparison.OrdinalIgnoreCase))
+                // library would replace the OBJ just written. A name in another case is another
+                // file, unless it leads to the same one (LibraryClash)
+                if (string.Equals(library, Path.GetFileName(target), StringComparison.Ordinal))
                     throw new ExportException("an OBJ cannot be saved as " + Echo.Line(Path.GetFileName(target))
                                               + ": its material library takes the name " + Echo.Line(library)
                                               + " beside it; give the OBJ another extension than .mtl");

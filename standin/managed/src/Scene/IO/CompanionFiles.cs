@@ -22,23 +22,27 @@ namespace Zorvik.Orbyte.IO
         /// <summary>
         /// A companion of the name (one name in the folder) opened for reading when it is a
         /// regular file, its own symbolic links followed wherever they point; null when it is
-        /// anything else, which is never opened (see SystemFiles.TryOpenRegularAt).
+        /// anything else, which is never opened (see SystemFiles.TryOpenRegularAt). A name of
+        /// one of the process's descriptors, or a link only the system follows, has no folder
+        /// of companions: there are none.
         /// </summary>
         public Stream TryOpenRegular(string name)
         {
             if (name == null) throw new ArgumentNullException(nameof(name));
+            if (place.OwnDescriptor >= 0 || place.FollowedBySystem) return null;
             return SystemFiles.TryOpenRegularAt(place.Folder, name, place.ShownBeside(name));
         }
 
         /// <summary>
         /// Where the file's own name leads, when a companion of the name would be written to that
-        /// very entry (a save of both would replace one by the other); null when it goes
-        /// elsewhere. The companion's own links are followed, as a save follows them.
+        /// very file (a save of both would replace one by the other): the same name in the same
+        /// folder, or one file under two names; null when it goes elsewhere. The companion's
+        /// own links are followed, as a save follows them.
         /// </summary>
         public string Clash(string name)
         {
             using (Place beside = place.Beside(name))
-                return beside.SameEntry(place) ? place.Resolved : null;
+                return beside.SameFile(place) ? place.Resolved : null;
         }
 
         public void Dispose() => place.Dispose();

@@ -9,17 +9,25 @@ namespace Zorvik.Orbyte.IO
     /// How every writer of a named file writes it, so that no failed write destroys what it
     /// would replace. A regular file (or none) is written into a temporary file beside it,
     /// which is flushed to the device and then renamed over it: the old content stays whole
-    /// until the new one is. A symbolic link is followed, and what it leads to is replaced,
-    /// so the link stays a link. A FIFO or a device is written directly: it is never unlinked
-    /// or renamed over; a FIFO that no process has open for reading is refused at once rather
-    /// than waited on. A folder is refused as one. A file that is replaced keeps its
-    /// permission bits, and its owner and group where the process may give them (as root); a
-    /// new one gets what a plain create gives. Names are resolved by the system (SystemFiles),
-    /// and every error names the file as the caller named it.
+    /// until the new one is. The new file is a new inode, so other hard links of the old one
+    /// keep the old content. A symbolic link is followed, and what it leads to is replaced, so
+    /// the link stays a link. A file that is replaced keeps its permission bits, and its owner
+    /// and group where the process may give them (as root); a new one gets what a plain create
+    /// gives. Names are resolved by the system (Place, SystemFiles), and every error names the
+    /// file as the caller named it.
     ///
-    /// Several files can be written as one save: every temporary file is written and flushed
-    /// before any is renamed, then they are renamed in the order given, so a failure while
-    /// writing any of them changes none of the targets.
+    /// Anything else is written in place and never unlinked or renamed over: a name of one of
+    /// the process's own descriptors ("/dev/stdout", "/dev/fd/N") through that descriptor, at
+    /// its position and without truncating it; a FIFO, pipe or device through the descriptor
+    /// the system gives when the name is opened, each wait for its reader bounded (PeerWait).
+    /// A FIFO that no process has open for reading is refused at once. A folder or a socket is
+    /// refused. When a regular file stands at the name by the time it is opened, it is replaced
+    /// as above.
+    ///
+    /// Several files can be written as one save, all or nothing: every temporary file is
+    /// written and flushed before any is renamed; then they are renamed in the order given,
+    /// each old file kept aside (a second hard link, or a rename aside where the file system
+    /// has none) until every rename has succeeded, and put back if a later step fails.
     /// </summary>
     internal static class FileReplacement
     {
@@ -45,6 +53,15 @@ namespace Zorvik.Orbyte.IO
             public Action<Stream> Content { get; }
         }
 
+        /// <summary>Test seam: the new file's rename onto a target of this last name fails (EBUSY).</summary>
+        internal static string RefusedRenameOnto;
+
+        /// <summary>Test seam: no second hard link can be made, so an old file is kept aside by a rename.</summary>
+        internal static bool HardLinksRefused;
+
+        /// <summary>Test seam: run once just before a target that is not a regular file is opened.</summary>
+        internal static Action BeforeDirectOpen;
+
         public static void Write(string fileName, Action<Stream> write)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
@@ -53,10 +70,29 @@ namespace Zorvik.Orbyte.IO
         }
 
         /// <summary>
-        /// Writes the files as one save: each temporary file whole and on the device (a FIFO or
-        /// device only opened), then each renamed over its target (or the FIFO or device
-        /// written) in the order given. A failure before the renames removes every temporary
-        /// file and changes no target.
+        /// Whether a save to the name writes a regular file (replacing one, or making it), rather
+        /// than into a stream: not for one of the process's own descriptors, a FIFO or a device.
+        /// A name that cannot be resolved answers true: the save itself says why it cannot be made.
+        /// </summary>
+        public static bool WritesRegularFile(string fileName)
+        {
+            try
+            {
+                using (Place place = Place.Find(fileName))
+                    return place.OwnDescriptor < 0 && (!place.Exists || place.Status.IsRegular);
+            }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException || e is ArgumentException)
+            {
+                return true;
+            }
+        }
+
+        /// <summary>
+        /// Writes the files as one save: each temporary file whole and on the device (anything
+        /// else only opened), then each renamed over its target in the order given, the old one
+        /// kept aside, then the targets written in place. When a step fails, the renamed targets
+        /// get their old files back, every temporary and kept file is removed, and the step's
+        /// error is raised.
         /// </summary>
         public static void Write(IReadOnlyList<NamedFile> files)
         {
@@ -65,7 +101,28 @@ namespace Zorvik.Orbyte.IO
             try
             {
                 foreach (NamedFile file in files) prepared.Add(Prepare(file ?? throw new ArgumentNullException(nameof(files))));
-                foreach (Prepared file in prepared) file.Commit();
+                bool keep = prepared.Count > 1;
+                var renamed = new List<Prepared>();
+                try
+                {
+                    foreach (Prepared file in prepared)
+                    {
+                        if (!file.Replaces) continue;
+                        renamed.Add(file);
+                        file.Rename(keep);
+                    }
+                    foreach (Prepared file in prepared)
+                    {
+                        if (!file.Replaces) file.WriteInPlace();
+                    }
+                }
+                catch (Exception failure)
+                {
+                    string lost = null;
+                    for (int i = renamed.Count - 1; i >= 0; i--) lost = renamed[i].PutBack() ?? lost;
+                    if (lost != null) throw new IOException(failure.Message + "; " + lost, failure);
+                    throw;
+                }
             }
             finally
             {
@@ -92,7 +149,17 @@ namespace Zorvik.Orbyte.IO
             }
             try
             {
-                return place.Exists && !place.Status.IsRegular ? Direct(place, file) : Temporary(place, file);
+                if (place.OwnDescriptor >= 0)
+                    return new Prepared(place, file.Content, SystemFiles.OpenOwn(place.OwnDescriptor, place.Shown, writing: true));
+                if (place.Exists && !place.Status.IsRegular)
+                {
+                    Prepared direct = Direct(place, file);
+                    if (direct != null) return direct;
+                }
+                if (place.FollowedBySystem)
+                    throw new IOException(SystemFiles.Shown(place.Shown) + " cannot be written: it leads to a file that has no name to "
+                                          + "write its replacement beside");
+                return Temporary(place, file);
             }
             catch
             {
@@ -101,12 +168,18 @@ namespace Zorvik.Orbyte.IO
             }
         }
 
-        /// <summary>A FIFO or device, opened without waiting, to be written when the save commits.</summary>
-        private static unsafe Prepared Direct(Place place, NamedFile file)
+        /// <summary>
+        /// A FIFO or device, opened without waiting, to be written when the save commits; null
+        /// when a regular file stands there by the time it is opened, which is replaced instead.
+        /// </summary>
+        private static Prepared Direct(Place place, NamedFile file)
         {
             string shown = SystemFiles.Shown(place.Shown);
             if (place.Status.IsFolder) throw new IOException(shown + " cannot be written: it is a folder");
-            if (place.Status.Type == SystemFiles.SocketType) throw new IOException(shown + " cannot be written: it is a socket");
+            if (place.Status.IsSocket) throw new IOException(shown + " cannot be written: it is a socket, which no file is written into");
+            Action before = BeforeDirectOpen;
+            BeforeDirectOpen = null;
+            before?.Invoke();
             int fd = place.OpenAt(place.Name, SystemFiles.WriteOnly | SystemFiles.NonBlocking | SystemFiles.CloseOnExec
                                               | SystemFiles.NoControllingTerminal, 0);
             if (fd < 0)
@@ -119,18 +192,27 @@ namespace Zorvik.Orbyte.IO
             var target = new Descriptor(fd);
             try
             {
-                SystemFiles.Block(target, place.Shown);
+                SystemFiles.Status opened = SystemFiles.StatOf(target);
+                if (opened.IsRegular)
+                {
+                    // written in place, its old bytes would stay past the new ones
+                    target.Dispose();
+                    place.Refresh();
+                    return null;
+                }
+                if (opened.IsFolder) throw new IOException(shown + " cannot be written: it is a folder");
+                return new Prepared(place, file.Content, new DescriptorStream(target, place.Shown, DescriptorStream.Kinds.Waited,
+                                                                              writing: true, null));
             }
             catch
             {
                 target.Dispose();
                 throw;
             }
-            return new Prepared(place, file.Content, target, null);
         }
 
         /// <summary>The new content written whole into a temporary file beside the target and flushed to the device.</summary>
-        private static unsafe Prepared Temporary(Place place, NamedFile file)
+        private static Prepared Temporary(Place place, NamedFile file)
         {
             if (place.Exists)
             {
@@ -140,7 +222,7 @@ namespace Zorvik.Orbyte.IO
                 if (check < 0) throw Refusal(SystemFiles.LastError, place.Shown);
                 SystemFiles.Libc.close(check);
             }
-            byte[] partial = TemporaryName(place.Name);
+            byte[] partial = AsideName(place.Name, ".tmp");
             int fd = place.OpenAt(partial, SystemFiles.WriteOnly | SystemFiles.Create | SystemFiles.Exclusive | SystemFiles.CloseOnExec, 0x1B6);
             if (fd < 0)
             {
@@ -150,13 +232,13 @@ namespace Zorvik.Orbyte.IO
                                                           + "file, which a save writes first and then renames over the old one");
                 throw Refusal(error, place.Shown);
             }
-            var prepared = new Prepared(place, file.Content, new Descriptor(fd), partial);
+            var prepared = new Prepared(place, partial);
             try
             {
-                if (place.Exists) Keep(prepared.Target, place.Status);
                 // the stream closes the temporary file: only its name is needed from here on
-                using (var stream = new DescriptorStream(prepared.Target, place.Shown, writing: true, seekable: false, null))
+                using (var stream = new DescriptorStream(new Descriptor(fd), place.Shown, DescriptorStream.Kinds.Regular, writing: true, null))
                 {
+                    if (place.Exists) Keep(fd, place.Status);
                     file.Content(stream);
                     stream.FlushToDisk();
                 }
@@ -174,22 +256,23 @@ namespace Zorvik.Orbyte.IO
         /// as root, the group also to a member of it), then its permission bits, which a change
         /// of owner may clear.
         /// </summary>
-        private static void Keep(Descriptor file, SystemFiles.Status old)
+        private static void Keep(int file, SystemFiles.Status old)
         {
-            if (SystemFiles.Libc.fchown(file.Number, old.Owner, old.Group) != 0)
-                SystemFiles.Libc.fchown(file.Number, uint.MaxValue, old.Group);
-            SystemFiles.Libc.fchmod(file.Number, old.Permissions & 0x1FF);
+            if (SystemFiles.Libc.fchown(file, old.Owner, old.Group) != 0)
+                SystemFiles.Libc.fchown(file, uint.MaxValue, old.Group);
+            SystemFiles.Libc.fchmod(file, old.Permissions & 0x1FF);
         }
 
         /// <summary>
         /// A hidden name beside the target's that keeps the start of it, short enough that a
-        /// name the file system takes still leaves room for the rest.
+        /// name the file system takes still leaves room for the rest: a temporary file (".tmp")
+        /// or an old file kept aside (".old").
         /// </summary>
-        private static byte[] TemporaryName(byte[] target)
+        private static byte[] AsideName(byte[] target, string ending)
         {
             int stem = Math.Min(64, target.Length - 1);
             while (stem > 0 && stem < target.Length - 1 && (target[stem] & 0xC0) == 0x80) stem--;  // whole characters only
-            byte[] rest = Encoding.ASCII.GetBytes("." + Guid.NewGuid().ToString("N") + ".tmp\0");
+            byte[] rest = Encoding.ASCII.GetBytes("." + Guid.NewGuid().ToString("N") + ending + "\0");
             var name = new byte[1 + stem + rest.Length];
             name[0] = (byte)'.';
             Array.Copy(target, 0, name, 1, stem);
@@ -215,43 +298,92 @@ namespace Zorvik.Orbyte.IO
             }
         }
 
-        /// <summary>A file of a save made ready: a temporary file to rename, or a FIFO or device to write into.</summary>
+        /// <summary>
+        /// A file of a save made ready: a temporary file to rename over its target, or a stream
+        /// to write the target in place through.
+        /// </summary>
         private sealed class Prepared : IDisposable
         {
             private readonly Place place;
             private readonly Action<Stream> content;
-            public readonly Descriptor Target;
+            private readonly Stream inPlace;
             private readonly byte[] partial;
+            private byte[] kept;           // the old file's name aside, while it is kept
+            private bool keptByRename;     // else by a second hard link
+            private bool keptForGood;      // the old file could not be put back: it stays aside
             private bool committed;
 
-            public Prepared(Place place, Action<Stream> content, Descriptor target, byte[] partial)
+            public Prepared(Place place, byte[] partial)
             {
                 this.place = place;
-                this.content = content;
-                Target = target;
                 this.partial = partial;
             }
 
-            public unsafe void Commit()
+            public Prepared(Place place, Action<Stream> content, Stream inPlace)
             {
-                if (partial == null)
+                this.place = place;
+                this.content = content;
+                this.inPlace = inPlace;
+            }
+
+            /// <summary>Whether the save renames a new file over the target.</summary>
+            public bool Replaces => partial != null;
+
+            /// <summary>Renames the new file over the target, the old one kept aside first when asked.</summary>
+            public void Rename(bool keep)
+            {
+                if (keep && place.Has(place.Name, out _))
                 {
-                    using (var stream = new DescriptorStream(Target, place.Shown, writing: true, seekable: false, null))
-                        content(stream);
+                    byte[] aside = AsideName(place.Name, ".old");
+                    if (place.LinkAt(place.Name, aside) == 0) kept = aside;
+                    else
+                    {
+                        int error = place.RenameAt(place.Name, aside);
+                        if (error != 0) throw Refusal(error, place.Shown);
+                        kept = aside;
+                        keptByRename = true;
+                    }
                 }
-                else if (place.RenameAt(partial, place.Name) != 0)
-                {
-                    throw Refusal(SystemFiles.LastError, place.Shown);
-                }
+                int refused = RefusedRenameOnto != null && Encoding.UTF8.GetString(place.Name, 0, place.Name.Length - 1) == RefusedRenameOnto
+                    ? SystemFiles.EBUSY : place.RenameAt(partial, place.Name);
+                if (refused != 0) throw Refusal(refused, place.Shown);
                 committed = true;
             }
 
-            public unsafe void Dispose()
+            /// <summary>
+            /// Undoes the rename: the old file back at its name, or the new one removed where
+            /// there was none. A note of where the old file is when it cannot be put back.
+            /// </summary>
+            public string PutBack()
             {
-                Target.Dispose();
-                // a temporary file that was not renamed is removed; if it cannot be, the
-                // save's own error is the one to report
+                if (kept != null && (committed || keptByRename))
+                {
+                    if (place.RenameAt(kept, place.Name) == 0)
+                    {
+                        kept = null;
+                        return null;
+                    }
+                    keptForGood = true;
+                    return "the old " + SystemFiles.Shown(place.Shown) + " is kept as "
+                           + SystemFiles.Shown(place.ShownBeside(Encoding.UTF8.GetString(kept, 0, kept.Length - 1)));
+                }
+                if (committed && kept == null) place.UnlinkAt(place.Name);
+                return null;
+            }
+
+            public void WriteInPlace()
+            {
+                content(inPlace);
+                committed = true;
+            }
+
+            public void Dispose()
+            {
+                inPlace?.Dispose();
+                // a temporary file that was not renamed is removed, and so is an old file kept
+                // aside; if either cannot be, the save's own error is the one to report
                 if (partial != null && !committed) place.UnlinkAt(partial);
+                if (kept != null && !keptForGood) place.UnlinkAt(kept);
                 place.Dispose();
             }
         }

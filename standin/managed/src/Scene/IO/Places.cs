@@ -8,6 +8,12 @@ namespace Zorvik.Orbyte.IO
     /// Where a name leads: a folder, held open, and a name in it that is no symbolic link
     /// (it may not exist yet). Shown is the name as the caller gave it, or for a companion
     /// the path the system resolves to it.
+    ///
+    /// The links of the process file system are the system's to follow: a link in a folder of
+    /// the process's own descriptors ("/dev/stdout" leads to "/proc/self/fd/1") names that
+    /// descriptor (OwnDescriptor), and any other link there whose text is no path ("pipe:[N]")
+    /// is left for the system to follow when the name is opened (FollowedBySystem, its Status
+    /// that of what it leads to).
     /// </summary>
     internal sealed unsafe class Place : IDisposable
     {
@@ -17,6 +23,12 @@ namespace Zorvik.Orbyte.IO
         private string folderShown;   // the folder as a path a message shows ("" for the current one)
         public bool Exists;
         public SystemFiles.Status Status;
+
+        /// <summary>The process's own descriptor the name leads to, or -1.</summary>
+        public int OwnDescriptor = -1;
+
+        /// <summary>The name is a link of the process file system that only the system can follow.</summary>
+        public bool FollowedBySystem;
 
         private Place(Descriptor folder, byte[] name, string shown, string folderShown)
         {
@@ -31,6 +43,22 @@ namespace Zorvik.Orbyte.IO
         {
             byte[] path = SystemFiles.Encode(fileName, "file_name");
             return Followed(Split(null, path, path.Length - 1, fileName, ""));
+        }
+
+        /// <summary>
+        /// The process's own descriptor a name leads to ("/dev/stdin" to 0), or -1 when it leads
+        /// elsewhere or cannot be resolved (opening it then says why).
+        /// </summary>
+        public static int DescriptorNamed(string fileName)
+        {
+            try
+            {
+                using (Place place = Find(fileName)) return place.OwnDescriptor;
+            }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException || e is ArgumentException)
+            {
+                return -1;
+            }
         }
 
         /// <summary>The name in this place's folder, its own links followed.</summary>
@@ -121,6 +149,12 @@ namespace Zorvik.Orbyte.IO
         {
             for (int links = 0; ; links++)
             {
+                bool process = InProcessFiles(folder);
+                if (process && DescriptorNumber(Name, out int number) && OwnDescriptorsFolder(folder))
+                {
+                    OwnDescriptor = number;
+                    return;
+                }
                 int error = SystemFiles.StatAt(folder.Number, Name, SystemFiles.NoFollow, out Status);
                 if (error == SystemFiles.ENOENT)
                 {
@@ -132,12 +166,69 @@ namespace Zorvik.Orbyte.IO
                 if (!Status.IsLink) return;
                 if (links == SystemFiles.MaxLinks) throw FileReplacement.Refusal(SystemFiles.ELOOP, Shown);
                 byte[] target = ReadLink();
+                if (process && !PathLeadsThere(target))
+                {
+                    // "pipe:[N]", "socket:[N]", a file since removed: no path leads there but the link itself
+                    FollowedBySystem = true;
+                    error = SystemFiles.StatAt(folder.Number, Name, 0, out Status);
+                    if (error != 0) throw FileReplacement.Refusal(error, Shown);
+                    return;
+                }
                 Place next = Split(this, target, target.Length - 1, Shown, folderShown);
                 folder.Dispose();
                 folder = next.folder;
                 Name = next.Name;
                 folderShown = next.folderShown;
             }
+        }
+
+        /// <summary>Whether the text of a link of the process file system is a path to where the link leads.</summary>
+        private bool PathLeadsThere(byte[] target)
+        {
+            if (target[0] != (byte)'/') return false;
+            if (SystemFiles.StatAt(folder.Number, Name, 0, out SystemFiles.Status linked) != 0) return true;  // dangling: the path says where
+            return SystemFiles.StatAt(SystemFiles.CurrentFolder, target, 0, out SystemFiles.Status named) == 0 && named.Same(linked);
+        }
+
+        /// <summary>Looks at the name again, following it if it has become a symbolic link.</summary>
+        public void Refresh() => Follow();
+
+        private const long ProcessFilesMagic = 0x9fa0;
+
+        /// <summary>Whether the folder is in the process file system ("/proc").</summary>
+        private static bool InProcessFiles(Descriptor folder)
+        {
+            byte* status = stackalloc byte[256];
+            return SystemFiles.Libc.fstatfs(folder.Number, status) == 0 && *(long*)status == ProcessFilesMagic;
+        }
+
+        private static readonly byte[] SelfDescriptors = Encoding.ASCII.GetBytes("/proc/self/fd\0"),
+                                       ThreadDescriptors = Encoding.ASCII.GetBytes("/proc/thread-self/fd\0");
+
+        /// <summary>Whether the folder is the one that lists this process's descriptors.</summary>
+        private static bool OwnDescriptorsFolder(Descriptor folder)
+        {
+            SystemFiles.Status status = SystemFiles.StatOf(folder);
+            foreach (byte[] name in new[] { SelfDescriptors, ThreadDescriptors })
+            {
+                if (SystemFiles.StatAt(SystemFiles.CurrentFolder, name, 0, out SystemFiles.Status own) == 0 && own.Same(status))
+                    return true;
+            }
+            return false;
+        }
+
+        /// <summary>A descriptor's number as its folder lists it: decimal digits, no sign or leading zero.</summary>
+        private static bool DescriptorNumber(byte[] name, out int number)
+        {
+            number = 0;
+            int length = name.Length - 1;
+            if (length < 1 || length > 9 || (name[0] == (byte)'0' && length > 1)) return false;
+            for (int i = 0; i < length; i++)
+            {
+                if (name[i] < (byte)'0' || name[i] > (byte)'9') return false;
+                number = number * 10 + (name[i] - '0');
+            }
+            return true;
         }
 
         private byte[] ReadLink()
@@ -171,12 +262,26 @@ namespace Zorvik.Orbyte.IO
             return fd;
         }
 
+        /// <summary>Renames one name of the folder over another: 0, or the system's error.</summary>
         public int RenameAt(byte[] from, byte[] to)
         {
             fixed (byte* f = from)
             fixed (byte* t = to)
-                return SystemFiles.Libc.renameat(folder.Number, f, folder.Number, t);
+                return SystemFiles.Libc.renameat(folder.Number, f, folder.Number, t) == 0 ? 0 : SystemFiles.LastError;
         }
+
+        /// <summary>Gives a file of the folder a second name there: 0, or the system's error.</summary>
+        public int LinkAt(byte[] from, byte[] to)
+        {
+            if (FileReplacement.HardLinksRefused) return SystemFiles.EPERM;
+            fixed (byte* f = from)
+            fixed (byte* t = to)
+                return SystemFiles.Libc.linkat(folder.Number, f, folder.Number, t, 0) == 0 ? 0 : SystemFiles.LastError;
+        }
+
+        /// <summary>Whether a name of the folder is there (a symbolic link is not followed).</summary>
+        public bool Has(byte[] name, out SystemFiles.Status status) =>
+            SystemFiles.StatAt(folder.Number, name, SystemFiles.NoFollow, out status) == 0;
 
         public void UnlinkAt(byte[] name)
         {
@@ -193,28 +298,15 @@ namespace Zorvik.Orbyte.IO
         public string ShownBeside(string name) => folderShown.Length == 0 ? name : folderShown.TrimEnd('/') + "/" + name;
 
         /// <summary>
-        /// Whether this place and another are one entry of one folder, where a rename of
-        /// either lands on the other. Names that differ only in case are taken as one, since
-        /// many file systems do not tell them apart.
+        /// Whether this place and another lead to one file, where a save of either lands on the
+        /// other: the same name in the same folder, or, when both exist, the same file (one
+        /// inode of one device: a hard link, or a name another case of which the file system
+        /// does not tell apart). Names that differ only in case are otherwise two files.
         /// </summary>
-        public bool SameEntry(Place other) =>
-            SameName(Name, other.Name) && SystemFiles.StatOf(folder).Same(SystemFiles.StatOf(other.folder));
-
-        private static readonly Encoding Strict = new UTF8Encoding(false, true);
-
-        private static bool SameName(byte[] one, byte[] other)
+        public bool SameFile(Place other)
         {
-            if (one.AsSpan().SequenceEqual(other)) return true;
-            try
-            {
-                return string.Equals(Strict.GetString(one, 0, one.Length - 1), Strict.GetString(other, 0, other.Length - 1),
-                                     StringComparison.OrdinalIgnoreCase);
-            }
-            catch (DecoderFallbackException)
-            {
-                // bytes that are not UTF-8 have no case to compare
-                return false;
-            }
+            if (Name.AsSpan().SequenceEqual(other.Name) && SystemFiles.StatOf(folder).Same(SystemFiles.StatOf(other.folder))) return true;
+            return Exists && other.Exists && Status.Same(other.Status);
         }
 
         public void Dispose() => folder?.Dispose();

@@ -12,10 +12,14 @@ namespace Zorvik.Orbyte.IO
     /// never to "x" beside "sub" as a textual clean-up of the name would have it. A name that
     /// UTF-8 cannot hold is refused (any name put in its place would be another file's).
     ///
-    /// Nothing here waits for another process: a FIFO is opened without blocking, and one
-    /// that no process has open for writing (when reading) or for reading (when writing) is
-    /// refused at once. A FIFO that has its peer is read or written as a file is, at the pace
-    /// of that peer. Errors name the file as the caller named it.
+    /// Nothing here waits for another process without bound: a FIFO is opened without
+    /// blocking, and one that no process has open for writing (when reading) or for reading
+    /// (when writing) is refused at once. A FIFO that has its peer is read or written at the
+    /// pace of that peer, each wait bounded (PeerWait). A name of one of the process's own
+    /// descriptors ("/dev/stdin", "/dev/fd/N", "/proc/self/fd/N") is read through that
+    /// descriptor from its current position. A source without a length (anything but a
+    /// regular file) is read up to SourceCap, and a character device other than the null
+    /// device is refused as a source at once. Errors name the file as the caller named it.
     ///
     /// The calls are Linux's (the flags and the statx layout below are the same on every
     /// architecture Linux runs .NET on).
@@ -25,10 +29,20 @@ namespace Zorvik.Orbyte.IO
         internal const int ReadOnly = 0x0, WriteOnly = 0x1, Create = 0x40, Exclusive = 0x80, NoControllingTerminal = 0x100,
                            Truncate = 0x200, NonBlocking = 0x800, CloseOnExec = 0x80000, PathOnly = 0x200000;
         internal const int CurrentFolder = -100, NoFollow = 0x100, EmptyPath = 0x1000;
-        private const int GetFlags = 3, SetFlags = 4;
+        internal const int AccessModes = 0x3;
+        private const int GetFlags = 3, SetFlags = 4, DuplicateCloseOnExec = 1030;
 
-        internal const int EPERM = 1, ENOENT = 2, EINTR = 4, ENXIO = 6, EAGAIN = 11, EACCES = 13, ENOTDIR = 20, EISDIR = 21,
-                           EFBIG = 27, EROFS = 30, ENAMETOOLONG = 36, ELOOP = 40;
+        internal const int EPERM = 1, ENOENT = 2, EINTR = 4, ENXIO = 6, EBADF = 9, EAGAIN = 11, EACCES = 13, EBUSY = 16,
+                           ENOTDIR = 20, EISDIR = 21, EFBIG = 27, EROFS = 30, ENAMETOOLONG = 36, ELOOP = 40,
+                           ENOTSOCK = 88;
+
+        /// <summary>
+        /// How much of a source without a length (a pipe, a FIFO, a device) is read: 256 MiB.
+        /// A source that gives more is refused (the test probe lowers the cap).
+        /// </summary>
+        public const long DefaultSourceCap = 1L << 28;
+
+        internal static long SourceCap = DefaultSourceCap;
 
         /// <summary>How many symbolic links one name may lead through, as the system allows.</summary>
         internal const int MaxLinks = 40;
@@ -49,6 +63,10 @@ namespace Zorvik.Orbyte.IO
             [DllImport("libc", SetLastError = true)] public static extern nint write(int fd, byte* buffer, nint count);
             [DllImport("libc", SetLastError = true)] public static extern long lseek(int fd, long offset, int whence);
             [DllImport("libc", SetLastError = true)] public static extern int close(int fd);
+            [DllImport("libc", SetLastError = true)] public static extern int fstatfs(int fd, byte* status);
+            [DllImport("libc", SetLastError = true)] public static extern int linkat(int fromFolder, byte* from, int toFolder, byte* to, int flags);
+            [DllImport("libc", SetLastError = true)] public static extern nint send(int fd, byte* buffer, nint count, int flags);
+            [DllImport("libc", SetLastError = true)] public static extern nint recv(int fd, byte* buffer, nint count, int flags);
         }
 
         internal static int LastError => Marshal.GetLastPInvokeError();
@@ -110,7 +128,7 @@ namespace Zorvik.Orbyte.IO
         // --- status ---
 
         internal const int TypeMask = 0xF000, FolderType = 0x4000, RegularType = 0x8000, LinkType = 0xA000, FifoType = 0x1000,
-                           SocketType = 0xC000;
+                           SocketType = 0xC000, CharacterDeviceType = 0x2000;
 
         internal struct Status
         {
@@ -120,11 +138,16 @@ namespace Zorvik.Orbyte.IO
             public long Size;
             public ulong Inode;
             public uint DeviceMajor, DeviceMinor;
+            public uint NodeMajor, NodeMinor;  // the device a device node stands for
 
             public bool IsFolder => Type == FolderType;
             public bool IsRegular => Type == RegularType;
             public bool IsLink => Type == LinkType;
             public bool IsFifo => Type == FifoType;
+            public bool IsSocket => Type == SocketType;
+
+            /// <summary>A character device other than the null device: a source that never ends or waits for a person.</summary>
+            public bool IsRefusedSource => Type == CharacterDeviceType && !(NodeMajor == 1 && NodeMinor == 3);
 
             /// <summary>Whether the two are one file (or folder): one inode of one device.</summary>
             public bool Same(Status other) =>
@@ -148,6 +171,8 @@ namespace Zorvik.Orbyte.IO
             status.Group = *(uint*)(buffer + 24);
             status.Inode = *(ulong*)(buffer + 32);
             status.Size = *(long*)(buffer + 40);
+            status.NodeMajor = *(uint*)(buffer + 128);
+            status.NodeMinor = *(uint*)(buffer + 132);
             status.DeviceMajor = *(uint*)(buffer + 136);
             status.DeviceMinor = *(uint*)(buffer + 140);
             return 0;
@@ -189,6 +214,10 @@ namespace Zorvik.Orbyte.IO
         {
             byte[] path = Encode(fileName, parameter);
             missing = 0;
+            int own = Place.DescriptorNamed(fileName);
+            if (own >= 0) return OpenOwn(own, fileName, writing: false);
+            // a device is refused before it is opened: opening some acts on them
+            if (StatAt(CurrentFolder, path, 0, out Status named) == 0 && named.IsRefusedSource) throw RefusedSource(fileName);
             int fd;
             fixed (byte* name = path)
             {
@@ -216,6 +245,7 @@ namespace Zorvik.Orbyte.IO
                     file.Dispose();
                     return null;
                 }
+                if (status.IsRefusedSource) throw RefusedSource(fileName);
                 byte first = 0;
                 bool hasFirst = false;
                 if (status.IsFifo)
@@ -232,8 +262,54 @@ namespace Zorvik.Orbyte.IO
                     if (read < 0 && LastError != EAGAIN) throw new IOException(Shown(fileName) + " cannot be read: " + Reason(LastError));
                     hasFirst = read == 1;
                 }
-                Block(file, fileName);
-                return new DescriptorStream(file, fileName, writing: false, seekable: status.IsRegular, hasFirst ? new[] { first } : null);
+                if (status.IsRegular)
+                {
+                    Block(file, fileName);
+                    return new DescriptorStream(file, fileName, DescriptorStream.Kinds.Regular, writing: false, hasFirst ? new[] { first } : null);
+                }
+                // anything else stays without blocking: each wait for its writer is bounded
+                return new DescriptorStream(file, fileName, DescriptorStream.Kinds.Waited, writing: false, hasFirst ? new[] { first } : null);
+            }
+            catch
+            {
+                file.Dispose();
+                throw;
+            }
+        }
+
+        private static Exception RefusedSource(string fileName) =>
+            new IOException(Shown(fileName) + " cannot be read: it is a character device, whose input has no end, not a file");
+
+        /// <summary>
+        /// One of the process's own descriptors, named by a caller ("/dev/stdout"), for reading or
+        /// writing through it: a copy of it, which shares its position, so a regular file is
+        /// read or written from where the descriptor stands, as a shell does with such a name.
+        /// Its flags are the process's, not changed here: a wait for its peer is a poll.
+        /// </summary>
+        public static Stream OpenOwn(int number, string fileName, bool writing)
+        {
+            string shown = Shown(fileName);
+            string refused = shown + (writing ? " cannot be written: " : " cannot be read: ");
+            int fd = Libc.fcntl(number, DuplicateCloseOnExec, 0);
+            if (fd < 0)
+            {
+                int error = LastError;
+                if (error == EBADF) throw new IOException(refused + "it names descriptor " + number + ", which the process does not have open");
+                throw new IOException(refused + Reason(error));
+            }
+            var file = new Descriptor(fd);
+            try
+            {
+                Status status = StatOf(file);
+                if (status.IsFolder) throw new IOException(refused + "it names descriptor " + number + ", which is open on a folder");
+                if (!writing && status.IsRefusedSource) throw RefusedSource(fileName);
+                int mode = Libc.fcntl(fd, GetFlags, 0) & AccessModes;
+                if (mode == (writing ? ReadOnly : WriteOnly))
+                    throw new IOException(refused + "it names descriptor " + number + ", which is open for "
+                                          + (writing ? "reading" : "writing") + " only");
+                return new DescriptorStream(file, fileName, status.IsRegular ? DescriptorStream.Kinds.Regular
+                                            : status.IsSocket ? DescriptorStream.Kinds.SharedSocket : DescriptorStream.Kinds.Shared,
+                                            writing, null);
             }
             catch
             {
@@ -275,7 +351,7 @@ namespace Zorvik.Orbyte.IO
                     file.Dispose();
                     return null;
                 }
-                return new DescriptorStream(file, shown, writing: false, seekable: true, null);
+                return new DescriptorStream(file, shown, DescriptorStream.Kinds.Regular, writing: false, null);
             }
             catch
             {
@@ -301,11 +377,14 @@ namespace Zorvik.Orbyte.IO
 
         /// <summary>
         /// A named file opened for writing in place, made or emptied first: a stream handed
-        /// out for its caller to fill, where no replacement can be made. FIFOs as for reading.
+        /// out for its caller to fill, where no replacement can be made. FIFOs as for reading; a
+        /// name of one of the process's descriptors is written through it, not emptied.
         /// </summary>
         public static Stream OpenWrite(string fileName, string parameter = "file_name")
         {
             byte[] path = Encode(fileName, parameter);
+            int own = Place.DescriptorNamed(fileName);
+            if (own >= 0) return OpenOwn(own, fileName, writing: true);
             int fd;
             fixed (byte* name = path)
             {
@@ -325,8 +404,9 @@ namespace Zorvik.Orbyte.IO
             var file = new Descriptor(fd);
             try
             {
+                if (!StatOf(file).IsRegular) return new DescriptorStream(file, fileName, DescriptorStream.Kinds.Waited, writing: true, null);
                 Block(file, fileName);
-                return new DescriptorStream(file, fileName, writing: true, seekable: false, null);
+                return new DescriptorStream(file, fileName, DescriptorStream.Kinds.Regular, writing: true, null);
             }
             catch
             {
@@ -354,26 +434,43 @@ namespace Zorvik.Orbyte.IO
     /// and hide. Errors name the file as the caller named it; a write past the process's
     /// file-size limit is told as such. A regular file opened for reading seeks; the bytes a
     /// FIFO gave before the stream was made are read first.
+    ///
+    /// Anything but a regular file is read and written with each wait for its peer bounded
+    /// (PeerWait), and read up to SystemFiles.SourceCap. A descriptor opened here (Waited) does
+    /// not block, so a step that would wait polls first. A copy of one of the process's own
+    /// descriptors (Shared) keeps the flags the process gave it: each step polls first and
+    /// moves at most what the poll promises without blocking (a pipe's atomic 4 KiB), and a
+    /// socket is sent to and received from without waiting (SharedSocket).
     /// </summary>
     internal sealed unsafe class DescriptorStream : Stream
     {
+        internal enum Kinds { Regular, Waited, Shared, SharedSocket }
+
+        private const int DontWait = 0x40, NoSignal = 0x4000;
+
+        /// <summary>What one step over a shared descriptor moves: a pipe that polls writable takes this much at once.</summary>
+        private const int SharedStep = 4096;
+
         private readonly Descriptor file;
         private readonly string name;
-        private readonly bool writing, seekable;
+        private readonly bool writing;
+        private readonly Kinds kind;
         private byte[] first;
+        private long left;  // what a source without a length may still give
 
-        public DescriptorStream(Descriptor file, string name, bool writing, bool seekable, byte[] first)
+        public DescriptorStream(Descriptor file, string name, Kinds kind, bool writing, byte[] first)
         {
             this.file = file;
             this.name = name;
+            this.kind = kind;
             this.writing = writing;
-            this.seekable = seekable && !writing;
             this.first = first;
+            left = SystemFiles.SourceCap;
         }
 
         public override bool CanRead => !writing && !file.IsClosed;
         public override bool CanWrite => writing && !file.IsClosed;
-        public override bool CanSeek => seekable && !file.IsClosed;
+        public override bool CanSeek => kind == Kinds.Regular && !writing && !file.IsClosed;
 
         public override int Read(byte[] buffer, int offset, int count) => Read(new Span<byte>(buffer, offset, count));
 
@@ -381,20 +478,54 @@ namespace Zorvik.Orbyte.IO
         {
             if (writing) throw new NotSupportedException("the file is open for writing");
             if (buffer.Length == 0) return 0;
+            if (kind == Kinds.Regular) return ReadStep(buffer, -1);
+            if (left == 0)
+            {
+                // at the cap: one more byte, and the source is refused
+                byte more;
+                if (ReadWaiting(new Span<byte>(&more, 1)) == 0) return 0;
+                throw new IOException(SystemFiles.Shown(name) + " cannot be read: it has no length, so it is read up to "
+                                      + SystemFiles.SourceCap + " bytes, and it gives more");
+            }
+            int got = ReadWaiting(buffer.Slice(0, (int)Math.Min(buffer.Length, left)));
+            left -= got;
+            return got;
+        }
+
+        private int ReadWaiting(Span<byte> buffer)
+        {
             if (first != null)
             {
                 buffer[0] = first[0];
                 first = null;
                 return 1;
             }
+            PeerWait.Clock clock = PeerWait.Clock.Start();
+            if (kind != Kinds.Waited)
+            {
+                clock.Wait(file.Number, reading: true, name);
+                if (buffer.Length > SharedStep) buffer = buffer.Slice(0, SharedStep);
+            }
+            while (true)
+            {
+                int got = ReadStep(buffer, kind == Kinds.SharedSocket ? DontWait : -1);
+                if (got >= 0) return got;
+                clock.Wait(file.Number, reading: true, name);
+            }
+        }
+
+        /// <summary>One read: what it gave, or -1 when it would wait (flags: recv's, or -1 for read).</summary>
+        private int ReadStep(Span<byte> buffer, int flags)
+        {
             nint read;
             fixed (byte* at = buffer)
             {
-                do read = SystemFiles.Libc.read(file.Number, at, buffer.Length);
+                do read = flags < 0 ? SystemFiles.Libc.read(file.Number, at, buffer.Length) : SystemFiles.Libc.recv(file.Number, at, buffer.Length, flags);
                 while (read < 0 && SystemFiles.LastError == SystemFiles.EINTR);
             }
-            if (read < 0) throw new IOException("the file " + SystemFiles.Shown(name) + " could not be read: " + SystemFiles.Reason(SystemFiles.LastError));
-            return (int)read;
+            if (read >= 0) return (int)read;
+            if (SystemFiles.LastError == SystemFiles.EAGAIN && kind != Kinds.Regular) return -1;
+            throw new IOException("the file " + SystemFiles.Shown(name) + " could not be read: " + SystemFiles.Reason(SystemFiles.LastError));
         }
 
         public override void Write(byte[] buffer, int offset, int count) => Write(new ReadOnlySpan<byte>(buffer, offset, count));
@@ -402,18 +533,33 @@ namespace Zorvik.Orbyte.IO
         public override void Write(ReadOnlySpan<byte> buffer)
         {
             if (!writing) throw new NotSupportedException("the file is open for reading");
+            PeerWait.Clock clock = PeerWait.Clock.Start();
             fixed (byte* start = buffer)
             {
                 for (int done = 0; done < buffer.Length;)
                 {
-                    nint written = SystemFiles.Libc.write(file.Number, start + done, buffer.Length - done);
+                    int step = buffer.Length - done;
+                    if (kind == Kinds.Shared || kind == Kinds.SharedSocket)
+                    {
+                        clock.Wait(file.Number, reading: false, name);
+                        if (kind == Kinds.Shared) step = Math.Min(step, SharedStep);
+                    }
+                    nint written = kind == Kinds.SharedSocket
+                        ? SystemFiles.Libc.send(file.Number, start + done, step, DontWait | NoSignal)
+                        : SystemFiles.Libc.write(file.Number, start + done, step);
                     if (written < 0)
                     {
                         int error = SystemFiles.LastError;
                         if (error == SystemFiles.EINTR) continue;
+                        if (error == SystemFiles.EAGAIN && kind != Kinds.Regular)
+                        {
+                            if (kind == Kinds.Waited) clock.Wait(file.Number, reading: false, name);
+                            continue;
+                        }
                         throw WriteFailure(error);
                     }
                     done += (int)written;
+                    if (written > 0) clock.Moved();
                 }
             }
         }

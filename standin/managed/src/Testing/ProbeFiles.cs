@@ -1,0 +1,67 @@
+using System;
+using System.Runtime.InteropServices;
+using System.IO;
+using Zorvik.Orbyte.IO;
+using Zorvik.Tesmar.Interop;
+
+namespace Zorvik.Tesmar.Testing
+{
+    /// <summary>The file layer's settings and seams, as the tests set them; ResetFileLayer puts every one back.</summary>
+    public static unsafe partial class Probe
+    {
+        private static string Utf16(ushort* text, int length) => length > 0 ? new string((char*)text, 0, length) : null;
+
+        /// <summary>
+        /// Sets how long a read or write waits for a peer that moves no data, and how many
+        /// milliseconds each step that moves data counts besides its own time. Returns the
+        /// deadline it replaces.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static int SetPeerWait(int deadline, int stepCharge)
+        {
+            int before = PeerWait.Deadline;
+            PeerWait.Deadline = deadline;
+            PeerWait.StepCharge = stepCharge;
+            return before;
+        }
+
+        /// <summary>Sets how much of a source without a length is read; returns the cap it replaces.</summary>
+        [UnmanagedCallersOnly]
+        public static long SetSourceCap(long cap)
+        {
+            long before = SystemFiles.SourceCap;
+            SystemFiles.SourceCap = cap;
+            return before;
+        }
+
+        /// <summary>A save's rename of a new file onto a target of this last name fails (EBUSY); an empty name ends it.</summary>
+        [UnmanagedCallersOnly]
+        public static void SetRefusedRename(ushort* name, int length) => FileReplacement.RefusedRenameOnto = Utf16(name, length);
+
+        /// <summary>While set, no second hard link can be made: an old file is kept aside by a rename.</summary>
+        [UnmanagedCallersOnly]
+        public static void SetHardLinksRefused(int on) => FileReplacement.HardLinksRefused = on != 0;
+
+        /// <summary>
+        /// The next save that opens a target which is not a regular file renames the file `from`
+        /// onto `to` first (two paths), as another process may between the look and the open.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static void PlantRenameBeforeDirectOpen(ushort* from, int fromLength, ushort* to, int toLength)
+        {
+            string source = Utf16(from, fromLength), target = Utf16(to, toLength);
+            FileReplacement.BeforeDirectOpen = () => File.Move(source, target, overwrite: true);
+        }
+
+        [UnmanagedCallersOnly]
+        public static void ResetFileLayer()
+        {
+            PeerWait.Deadline = PeerWait.DefaultDeadline;
+            PeerWait.StepCharge = 0;
+            SystemFiles.SourceCap = SystemFiles.DefaultSourceCap;
+            FileReplacement.RefusedRenameOnto = null;
+            FileReplacement.HardLinksRefused = false;
+            FileReplacement.BeforeDirectOpen = null;
+        }
+    }
+}
