@@ -575,7 +575,7 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// One line of a library read into the materials; the material the lines after it define.
-        /// A statement word is taken in any case of its letters ("kd", "MAP_KD", "NewMtl"), as
+        /// A statement word is taken in any case of its ASCII letters ("kd", "MAP_KD", "NewMtl"), as
         /// common readers take it.
         /// </summary>
         private static LibraryMaterial Statement(string raw, LibraryMaterial current, Dictionary<string, LibraryMaterial> materials)
