@@ -564,6 +564,81 @@ class MeshAttributes(support.HandleAccounting):
                 self.assertEqual(geometry_of(nodes[0]), expected)
                 del scene, nodes
 
+    def texture_name_rows(self):
+        """(texture file name as set, what its map_Kd line holds after the statement, the name
+        read back)."""
+        return [
+            ("wood.png", "wood.png", "wood.png"),
+            ("wood grain.png", "wood grain.png", "wood grain.png"),
+            ("textures/-x.png", "textures/-x.png", "textures/-x.png"),
+            ("./wood.png", "./wood.png", "./wood.png"),
+            # a reader would take these for options: written after "./", the same file
+            ("-clamp on.png", "./-clamp on.png", "-clamp on.png"),
+            ("-s 1 a.png", "./-s 1 a.png", "-s 1 a.png"),
+            ("-o.png", "./-o.png", "-o.png"),
+            ("-.png", "./-.png", "-.png"),
+            ("-", "./-", "-"),
+            # or trim its blank
+            (" lead.png", "./ lead.png", " lead.png"),
+            ("\t-tab.png", "./ -tab.png", " -tab.png"),
+            ("\u3000wide.png", "./\u3000wide.png", "\u3000wide.png"),
+            # a "./" before such a name is the user's, and kept
+            ("./-x.png", "././-x.png", "./-x.png"),
+            ("././ lead.png", "./././ lead.png", "././ lead.png"),
+            # blanks at the end: no reader keeps them
+            ("trail.png \t", "trail.png", "trail.png"),
+            ("  ", None, None),
+        ]
+
+    def test_texture_names_come_back_as_set(self):
+        rows = self.texture_name_rows()
+        self.kept = []
+        scene = orbyte.Scene()
+        for number, (name, _, _) in enumerate(rows):
+            scene.root_node.create_child_node("n%d" % number, mesh_of("m", TRIANGLE, [(0, 1, 2)]),
+                                              self.textured("m%d" % number, name))
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "named.obj")
+            scene.save(path, F.WAVEFRONT_OBJ)
+            with open(os.path.join(folder, "named.mtl"), encoding="utf-8") as stream:
+                library = stream.read()
+            written, material = {}, None
+            for line in library.split("\n"):
+                if line.startswith("newmtl "):
+                    material = line[7:]
+                elif line.startswith("map_Kd "):
+                    written[material] = line[7:]
+            nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+            self.assertEqual([n.name for n in nodes], ["n%d" % number for number in range(len(rows))])
+            for number, ((name, line, back), node) in enumerate(zip(rows, nodes)):
+                with self.subTest(name):
+                    self.assertEqual(written.get("m%d" % number), line)
+                    self.assertEqual(texture_of(node), back)
+                    if line is not None:
+                        # a reader taking the rest of the line finds no option, no blank to trim,
+                        # and the file the name read back leads to beside the library
+                        self.assertEqual(line, line.strip())
+                        self.assertFalse(line.startswith("-"))
+                        self.assertEqual(os.path.normpath(os.path.join(folder, line)),
+                                         os.path.normpath(os.path.join(folder, back)))
+            del nodes, node
+        del scene, self.kept
+
+    def check_libraries(self, cases):
+        """Each case (library text, (texture file name, colour)): what material "a" of an OBJ
+        beside that library opens with."""
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "t.obj")
+            with open(path, "w") as stream:
+                stream.write("mtllib t.mtl\n" + OBJ_SQUARE + "usemtl a\nf 1 2 3\n")
+            for library, expected in cases:
+                with self.subTest(library):
+                    with open(os.path.join(folder, "t.mtl"), "w", encoding="utf-8") as stream:
+                        stream.write(library)
+                    node = orbyte.Scene.from_file(path).root_node.child_nodes[0]
+                    self.assertEqual((texture_of(node), colour(diffuse_of(node))), expected)
+                    del node
+
     def test_texture_statements(self):
         cases = [
             ("map_Kd wood.png", "wood.png"),
@@ -573,24 +648,58 @@ class MeshAttributes(support.HandleAccounting):
             ("map_Kd\t-s 1 1 1 2.png  \t", "2.png"),
             ("map_Kd C:\\textures\\wood.png", "C:\\textures\\wood.png"),
             ("map_Kd -dash.png", "-dash.png"),
-            # nothing left for the name, or an option without its values: passed over
+            # each option takes its own arguments, and the rest is the name
+            ("map_Kd -s 1 a.png", "a.png"),
+            ("map_Kd -o 1 -2.5 a.png", "a.png"),
+            ("map_Kd -t 1 2 3 4 a.png", "4 a.png"),
+            ("map_Kd -mm 0 1 2.png", "2.png"),
+            ("map_Kd -bm -0.5 -boost 1.5e0 -texres 512 on", "on"),
+            ("map_Kd -clamp off -clamp.png", "-clamp.png"),
+            ("map_Kd -imfchan z -type cube_top -blendu on -s 1 a.png", "a.png"),
+            ("map_Kd -S 2 -CLAMP On -IMFCHAN R a.png", "a.png"),
+            # a word that begins with "-" and is no option begins the name
+            ("map_Kd -x 1 a.png", "-x 1 a.png"),
+            ("map_Kd -clamp on -on.png", "-on.png"),
+            ("map_Kd -s 1 -- a.png", "-- a.png"),
+            # one "./" before a name that needs it is the writer's guard; any other stays
+            ("map_Kd ./-clamp on.png", "-clamp on.png"),
+            ("map_Kd -s 1 ./-s 1 a.png", "-s 1 a.png"),
+            ("map_Kd ./ lead.png", " lead.png"),
+            ("map_Kd ././-x.png", "./-x.png"),
+            ("map_Kd ./wood.png", "./wood.png"),
+            ("map_Kd ./", "./"),
+            # nothing left for the name, or an option without its arguments or with one of the
+            # wrong kind: passed over
             ("map_Kd", None),
             ("map_Kd -s 1 1 1", None),
             ("map_Kd -s", None),
             ("map_Kd -mm 0", None),
+            ("map_Kd -mm 0 x.png", None),
             ("map_Kd -s x wood.png", None),
+            ("map_Kd -clamp on.png", None),
+            ("map_Kd -blendu yes a.png", None),
+            ("map_Kd -imfchan q a.png", None),
+            ("map_Kd -type cylinder a.png", None),
+            ("map_Kd -s nan a.png", None),
+            ("map_Kd -bm infinity a.png", None),
+            ("map_Kd -o 1e a.png", None),
         ]
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "t.obj")
-            with open(path, "w") as stream:
-                stream.write("mtllib t.mtl\n" + OBJ_SQUARE + "usemtl a\nf 1 2 3\n")
-            for line, expected in cases:
-                with self.subTest(line):
-                    with open(os.path.join(folder, "t.mtl"), "w") as stream:
-                        stream.write("newmtl a\nKd 0 1 0\n" + line + "\n")
-                    node = orbyte.Scene.from_file(path).root_node.child_nodes[0]
-                    self.assertEqual((texture_of(node), colour(diffuse_of(node))), (expected, (0, 1, 0)))
-                    del node
+        self.check_libraries([("newmtl a\nKd 0 1 0\n" + line + "\n", (expected, (0, 1, 0)))
+                              for line, expected in cases])
+        # a statement passed over keeps what an earlier one gave
+        self.check_libraries([("newmtl a\nKd 0 1 0\nmap_Kd kept.png\nmap_Kd -clamp on.png\n", ("kept.png", (0, 1, 0)))])
+
+    def test_statements_in_any_case(self):
+        cases = [
+            ("newmtl a\nkd 0 1 0\nmap_kd t.png\n", ("t.png", (0, 1, 0))),
+            ("NEWMTL a\nKD 0.5\nMAP_KD -S 2 -CLAMP ON T.PNG\n", ("T.PNG", (0.5, 0.5, 0.5))),
+            ("NewMtl a\nkD 0 0 1\nMap_kD ./-t.png\n", ("-t.png", (0, 0, 1))),
+            # the material's name is compared as it is written
+            ("newmtl A\nKd 1 0 0\nmap_Kd t.png\n", (None, WHITE)),
+            # only ASCII letters are taken in either case: a Kelvin sign is no K
+            ("newmtl a\n\u212ad 1 0 0\nmap_\u212ad t.png\n", (None, WHITE)),
+        ]
+        self.check_libraries(cases)
 
     def test_malformed_corners(self):
         head = OBJ_SQUARE + "vt 0 0\nvt 1 0\nvn 0 0 1\n"

@@ -224,10 +224,8 @@ namespace Zorvik.Orbyte.Formats
                     text.Append("Kd ").Append(Numbers.Of(d.X)).Append(' ').Append(Numbers.Of(d.Y)).Append(' ')
                         .Append(Numbers.Of(d.Z)).Append('\n');
                 }
-                // the file name as given, on its line; readers take the rest of the line after the
-                // options, without the blanks around it
-                string file = LineNames.Of(texture)?.Trim();
-                if (!string.IsNullOrEmpty(file)) text.Append("map_Kd ").Append(file).Append('\n');
+                string file = TextureLine(texture);
+                if (file != null) text.Append("map_Kd ").Append(file).Append('\n');
             }
             foreach (ScenePart part in parts)
             {
@@ -576,15 +574,20 @@ namespace Zorvik.Orbyte.Formats
             return true;
         }
 
-        /// <summary>One line of a library read into the materials; the material the lines after it define.</summary>
+        /// <summary>
+        /// One line of a library read into the materials; the material the lines after it define.
+        /// A statement word is taken in any case of its ASCII letters ("kd", "MAP_KD", "NewMtl"), as
+        /// common readers take it.
+        /// </summary>
         private static LibraryMaterial Statement(string raw, LibraryMaterial current, Dictionary<string, LibraryMaterial> materials)
         {
             string line = raw.Trim();
             if (line.Length == 0 || line[0] == '#') return current;
             string[] fields = line.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
-            if (fields[0] == "newmtl")
+            string statement = AsciiLower(fields[0]);
+            if (statement == "newmtl")
             {
-                string name = line.Substring(6).Trim();
+                string name = line.Substring(statement.Length).Trim();
                 if (!materials.TryGetValue(name, out LibraryMaterial material))
                 {
                     material = new LibraryMaterial();
@@ -593,7 +596,7 @@ namespace Zorvik.Orbyte.Formats
                 return material;
             }
             if (current == null) return null;
-            if (fields[0] == "Kd")
+            if (statement == "kd")
             {
                 // one value stands for all three; a spectral or CIE XYZ colour is not read, and a
                 // damaged colour is passed over
@@ -602,25 +605,77 @@ namespace Zorvik.Orbyte.Formats
                          && TryNumber(fields[3], out double b))
                     current.Diffuse = new Vector3(r, g, b);
             }
-            else if (fields[0] == "map_Kd")
+            else if (statement == "map_kd")
             {
                 current.Texture = TextureFile(line) ?? current.Texture;
             }
             return current;
         }
 
-        // the options of a texture statement and the values each takes; -o, -s and -t take one
-        // to three numbers
-        private static readonly Dictionary<string, int> TextureOptions = new Dictionary<string, int>(StringComparer.Ordinal)
+        /// <summary>The word with its ASCII capitals made small, every other character as it is.</summary>
+        private static string AsciiLower(string word)
         {
-            ["-blendu"] = 1, ["-blendv"] = 1, ["-bm"] = 1, ["-boost"] = 1, ["-cc"] = 1, ["-clamp"] = 1,
-            ["-imfchan"] = 1, ["-texres"] = 1, ["-type"] = 1, ["-mm"] = 2, ["-o"] = -3, ["-s"] = -3, ["-t"] = -3,
+            int first = 0;
+            while (first < word.Length && (word[first] < 'A' || word[first] > 'Z')) first++;
+            if (first == word.Length) return word;
+            var text = new StringBuilder(word);
+            for (int i = first; i < text.Length; i++)
+            {
+                if (text[i] >= 'A' && text[i] <= 'Z') text[i] = (char)(text[i] + ('a' - 'A'));
+            }
+            return text.ToString();
+        }
+
+        /// <summary>An option word of a texture statement: how many words it takes, and what each must be.</summary>
+        private sealed class TextureOption
+        {
+            public readonly int Least, Most;
+            public readonly Func<string, bool> Fits;
+
+            public TextureOption(int least, int most, Func<string, bool> fits)
+            {
+                Least = least;
+                Most = most;
+                Fits = fits;
+            }
+        }
+
+        private static readonly Func<string, bool> OnOff = w => AsciiLower(w) == "on" || AsciiLower(w) == "off";
+
+        private static readonly Func<string, bool> Channel = w => AsciiLower(w) is "r" or "g" or "b" or "m" or "l" or "z";
+
+        private static readonly Func<string, bool> Projection = w => AsciiLower(w) is "sphere" or "cube_top" or "cube_bottom"
+            or "cube_front" or "cube_back" or "cube_left" or "cube_right";
+
+        private static readonly Func<string, bool> Number = IsDecimal;
+
+        // the option words of a texture statement (in small letters; a word is matched in any case
+        // of its letters) and their arguments: -o, -s and -t take one to three numbers, -mm two,
+        // every other option one
+        private static readonly Dictionary<string, TextureOption> TextureOptions = new Dictionary<string, TextureOption>(StringComparer.Ordinal)
+        {
+            ["-blendu"] = new TextureOption(1, 1, OnOff),
+            ["-blendv"] = new TextureOption(1, 1, OnOff),
+            ["-cc"] = new TextureOption(1, 1, OnOff),
+            ["-clamp"] = new TextureOption(1, 1, OnOff),
+            ["-imfchan"] = new TextureOption(1, 1, Channel),
+            ["-type"] = new TextureOption(1, 1, Projection),
+            ["-bm"] = new TextureOption(1, 1, Number),
+            ["-boost"] = new TextureOption(1, 1, Number),
+            ["-texres"] = new TextureOption(1, 1, Number),
+            ["-mm"] = new TextureOption(2, 2, Number),
+            ["-o"] = new TextureOption(1, 3, Number),
+            ["-s"] = new TextureOption(1, 3, Number),
+            ["-t"] = new TextureOption(1, 3, Number),
         };
 
         /// <summary>
         /// The file name of a texture statement ("map_Kd -s 1 1 1 wood.png"): the rest of the line
-        /// after the statement's options, spaces inside it kept; null when nothing is left, or an
-        /// option lacks its values. A word that begins with "-" and is no option begins the name.
+        /// after the statement's options, spaces inside it kept, without the "./" that the writer
+        /// puts before a name a reader would otherwise take for an option or trim (TextureLine);
+        /// null when nothing is left, or an option lacks its arguments or has one of the wrong
+        /// kind. Only the option words of TextureOptions are options, each taking its own
+        /// arguments; a word that begins with "-" and is no option begins the name.
         /// </summary>
         private static string TextureFile(string line)
         {
@@ -633,23 +688,73 @@ namespace Zorvik.Orbyte.Formats
                 if (i > start) words.Add((start, line.Substring(start, i - start)));
             }
             int at = 1;
-            while (at < words.Count && TextureOptions.TryGetValue(words[at].Word, out int values))
+            while (at < words.Count && TextureOptions.TryGetValue(AsciiLower(words[at].Word), out TextureOption option))
             {
                 at++;
-                if (values > 0)
-                {
-                    at += values;
-                    continue;
-                }
                 int taken = 0;
-                while (taken < -values && at < words.Count && TryNumber(words[at].Word, out _))
+                while (taken < option.Most && at < words.Count && option.Fits(words[at].Word))
                 {
                     taken++;
                     at++;
                 }
-                if (taken == 0) return null;
+                if (taken < option.Least) return null;
             }
-            return at < words.Count ? line.Substring(words[at].Start).Trim() : null;
+            if (at == words.Count) return null;
+            string name = line.Substring(words[at].Start).Trim();
+            return name.StartsWith("./", StringComparison.Ordinal) && NeedsGuard(name, 2) ? name.Substring(2) : name;
+        }
+
+        /// <summary>
+        /// A texture's file name as its map statement writes it; null when nothing is left of it.
+        /// Its control characters are spaces and the blanks at its end are dropped, as every reader
+        /// drops them. A name a reader would take for an option ("-clamp on.png") or trim
+        /// (" lead.png") is written after "./" ("./-clamp on.png"), the same file beside the
+        /// library; so is a name that holds such a name after "./" ("./-x.png" as "././-x.png"),
+        /// so that TextureFile, taking off one "./" where it guards such a name, gives back every
+        /// name as it was set.
+        /// </summary>
+        private static string TextureLine(string texture)
+        {
+            string file = LineNames.Of(texture)?.TrimEnd();
+            if (string.IsNullOrEmpty(file)) return null;
+            return NeedsGuard(file, 0) ? "./" + file : file;
+        }
+
+        /// <summary>
+        /// Whether the name from a position on, past any "./" before it, begins with a "-" or a
+        /// blank: a name that needs "./" before it on a map statement's line.
+        /// </summary>
+        private static bool NeedsGuard(string name, int at)
+        {
+            while (at + 1 < name.Length && name[at] == '.' && name[at + 1] == '/') at += 2;
+            return at < name.Length && (name[at] == '-' || char.IsWhiteSpace(name[at]));
+        }
+
+        /// <summary>
+        /// Whether a word is a decimal number as a library writes one: a sign, digits with a
+        /// point among or around them, an exponent; never a word such as "nan" or "infinity".
+        /// </summary>
+        private static bool IsDecimal(string word)
+        {
+            int i = 0;
+            if (i < word.Length && (word[i] == '+' || word[i] == '-')) i++;
+            int digits = 0;
+            while (i < word.Length && char.IsAsciiDigit(word[i])) { i++; digits++; }
+            if (i < word.Length && word[i] == '.')
+            {
+                i++;
+                while (i < word.Length && char.IsAsciiDigit(word[i])) { i++; digits++; }
+            }
+            if (digits == 0) return false;
+            if (i < word.Length && (word[i] == 'e' || word[i] == 'E'))
+            {
+                i++;
+                if (i < word.Length && (word[i] == '+' || word[i] == '-')) i++;
+                int exponent = 0;
+                while (i < word.Length && char.IsAsciiDigit(word[i])) { i++; exponent++; }
+                if (exponent == 0) return false;
+            }
+            return i == word.Length;
         }
 
         private static bool TryNumber(string text, out double value) =>
