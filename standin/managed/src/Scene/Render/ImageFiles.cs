@@ -31,8 +31,8 @@ namespace Zorvik.Orbyte.Render
     /// (R8G8B8) or RGBA (R8G8B8A8); any other convertible format is first converted to
     /// RGBA when it has alpha, else to grey or RGB. Each row gets the filter that gives it
     /// the smallest sum of absolute differences, and the image data goes out in IDAT
-    /// chunks of at most 64 KiB as it is compressed. Reading takes every non-interlaced
-    /// PNG: grey of 1 to 16 bits, RGB, palette, grey with alpha and RGBA, 8 or 16 bits.
+    /// chunks of at most 64 KiB as it is compressed. Reading takes every PNG, plain or
+    /// interlaced: grey of 1 to 16 bits, RGB, palette, grey with alpha and RGBA, 8 or 16 bits.
     /// A colour key (tRNS) of a grey or RGB image gives it an alpha channel: the pixels of
     /// that exact value are transparent, all others opaque.
     ///
