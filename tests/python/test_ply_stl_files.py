@@ -1,8 +1,9 @@
 """PLY and STL files against what other programs read and write: names that hold line
 breaks, the corner count's type, every PLY encoding in either byte order, the values a
-declared type must hold. The peer readers here are small strict ones written from the file
-layouts: they take the header and the lines as a line-based reader does, so a file that only
-the project's own reader tolerates fails them."""
+declared type must hold, PLY read by the names of its elements and lists. The peer readers
+here are small strict ones written from the file layouts: they take the header and the lines
+as a line-based reader does, so a file that only the project's own reader tolerates fails
+them."""
 import io
 import math
 import os
@@ -207,13 +208,24 @@ class NamesStayOnTheirLine(support.HandleAccounting):
                 self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): PLY: the %s name %s "
                                  "is not one word of printable ASCII characters" % (what, shown))
                 self.assertEqual(target.getvalue(), b"")
-        # a name of one word is written as given and read by position
+        # a name of one word is written as given, for readers that take it; the points are read
+        # from the element named vertex alone, so such a file opens here only under that name
         options = f.PlySaveOptions()
         options.vertex_element, options.face_element, options.face_property = "point", "facet", "corners"
         data = saved(scene, options)
         peer = peer_ply(data)
         self.assertEqual((len(peer["point"]), peer["facet"]), (3, [[[0, 1, 2]]]))
-        self.assertEqual(opened(data), [("t", ([tuple(map(float, p)) for p in TRIANGLE], [[0, 1, 2]]))])
+        with self.assertRaises(RuntimeError) as caught:
+            opened(data)
+        self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY: no element is named "
+                         "'vertex', the element of the points (the header declares 'point', 'facet')")
+        # the faces too are the element named face, their polygon its first integer list whatever
+        # its name; faces under another name are passed over, and the points stand alone
+        points = [tuple(map(float, p)) for p in TRIANGLE]
+        options.vertex_element = "vertex"
+        self.assertEqual(opened(saved(scene, options)), [("t", (points, []))])
+        options.face_element = "face"
+        self.assertEqual(opened(saved(scene, options)), [("t", (points, [[0, 1, 2]]))])
 
 
 def ring(count):
@@ -254,28 +266,43 @@ class PlyCornerCounts(support.HandleAccounting):
         self.assertEqual(opened(data)[0][1][1], expected)
 
 
+def ply_of(fmt, elements, blank=" ", comments=()):
+    """A PLY file as a peer writes it: elements = [(name, properties, rows)], a property being
+    (type, name) or ("list", count type, item type, name), a row its values in order (a list
+    property's value a list). The words of each header line are parted by `blank`."""
+    header = ["ply", blank.join(["format", fmt, "1.0"])] + [blank.join(["comment", c]) for c in comments]
+    for name, properties, rows in elements:
+        header.append(blank.join(["element", name, str(len(rows))]))
+        header += [blank.join(("property",) + tuple(p)) for p in properties]
+    head = ("\n".join(header + ["end_header"]) + "\n").encode()
+    if fmt == "ascii":
+        lines = []
+        for _, _, rows in elements:
+            for row in rows:
+                values = []
+                for value in row:
+                    values += [len(value)] + list(value) if isinstance(value, list) else [value]
+                lines.append(" ".join(repr(v) for v in values))
+        return head + "".join(line + "\n" for line in lines).encode()
+    order = "<" if fmt == "binary_little_endian" else ">"
+    body = b""
+    for _, properties, rows in elements:
+        for row in rows:
+            for prop, value in zip(properties, row):
+                if prop[0] == "list":
+                    body += struct.pack(order + PLY_TYPES[prop[1]] + PLY_TYPES[prop[2]] * len(value), len(value), *value)
+                else:
+                    body += struct.pack(order + PLY_TYPES[prop[0]], value)
+    return head + body
+
+
 def ply_file(fmt, vertex_types, count_type, index_type, points, faces):
     """A PLY file as a peer writes it: a vertex element with a short "flags" before x, y, z of
     the given types; a face element with its index list and a uchar after it."""
-    header = ["ply", "format %s 1.0" % fmt, "comment written by hand", "element vertex %d" % len(points),
-              "property short flags"]
-    header += ["property %s %s" % (t, axis) for t, axis in zip(vertex_types, "xyz")]
-    header += ["element face %d" % len(faces), "property list %s %s vertex_indices" % (count_type, index_type),
-               "property uchar flags", "end_header"]
-    head = ("\n".join(header) + "\n").encode()
-    if fmt == "ascii":
-        rows = ["-7 " + " ".join(repr(v) for v in p) for p in points]
-        rows += [" ".join(str(v) for v in [len(face)] + face + [9]) for face in faces]
-        return head + ("\n".join(rows) + "\n").encode()
-    order = "<" if fmt == "binary_little_endian" else ">"
-    body = b""
-    codes = "h" + "".join(PLY_TYPES[t] for t in vertex_types)
-    for p in points:
-        body += struct.pack(order + codes, -7, *p)
-    for face in faces:
-        codes = PLY_TYPES[count_type] + PLY_TYPES[index_type] * len(face) + "B"
-        body += struct.pack(order + codes, len(face), *face, 9)
-    return head + body
+    vertex = ("vertex", [("short", "flags")] + [(t, axis) for t, axis in zip(vertex_types, "xyz")],
+              [[-7] + list(p) for p in points])
+    face = ("face", [("list", count_type, index_type, "vertex_indices"), ("uchar", "flags")], [[list(face), 9] for face in faces])
+    return ply_of(fmt, [vertex, face], comments=["written by hand"])
 
 
 class PlyEncodings(support.HandleAccounting):
@@ -361,6 +388,139 @@ class PlyEncodings(support.HandleAccounting):
                     opened(data)
                 self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY header line "
                                  "%d is malformed: %r" % (number, line))
+
+
+# the points and faces every file of PlyReadByName holds, its vertex rows x, y, z
+BY_NAME_POINTS = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)]
+BY_NAME_FACES = [[0, 1, 2], [0, 3, 1]]
+XYZ = [("float", "x"), ("float", "y"), ("float", "z")]
+VERTEX = ("vertex", XYZ, [list(p) for p in BY_NAME_POINTS])
+FACE = ("face", [("list", "uchar", "int", "vertex_indices")], [[face] for face in BY_NAME_FACES])
+# an element that is no geometry, with a property of every type and lists counted and filled
+# by each, at the ends of their ranges: read at a wrong size, what follows it shifts
+EVERY_TYPE = ("material", [("char", "a"), ("uchar", "b"), ("short", "c"), ("ushort", "d"), ("int", "e"), ("uint", "f"),
+                           ("float", "g"), ("double", "h"), ("list", "uchar", "float", "i"), ("list", "ushort", "double", "j"),
+                           ("list", "uint", "char", "k"), ("list", "char", "uint16", "l"), ("list", "short", "int32", "m"),
+                           ("list", "int", "uint8", "n")],
+              [[-128, 255, -32768, 65535, -2 ** 31, 2 ** 32 - 1, 0.5, 1e300, [0.25, -1.5], [-1e-300], [-128, 127, 0],
+                [65535], [-2 ** 31, 2 ** 31 - 1], [255, 0, 7]],
+               [0, 0, 0, 0, 0, 0, 0.0, 0.0, [], [], [], [], [], []]])
+
+
+def face_with(properties, lists):
+    """The faces as an element of the given properties, the polygon list among them at `lists`'
+    None; lists gives each other property's value for every row."""
+    rows = [[face if value is None else value for value in lists] for face in BY_NAME_FACES]
+    return ("face", properties, rows)
+
+
+class PlyReadByName(support.HandleAccounting):
+    """The points are the element named vertex and the faces the element named face, wherever
+    they stand; a face's polygon is its list named vertex_indices or vertex_index, else its first
+    list of an integer type. Everything else is passed over by its declared layout, in text and
+    in either byte order, and a header's words are parted by any run of blanks."""
+
+    FORMATS = ("ascii", "binary_little_endian", "binary_big_endian")
+
+    # (label, elements, blank between a header line's words)
+    LEGAL = [
+        ("an element of one uchar before vertex", [("material", [("uchar", "index")], [[1]]), VERTEX, FACE], " "),
+        ("an element of every type before vertex", [EVERY_TYPE, VERTEX, FACE], " "),
+        ("face before vertex", [FACE, VERTEX], " "),
+        ("face before vertex, an element of every type between", [FACE, EVERY_TYPE, VERTEX], "\t"),
+        ("a float list before vertex_indices",
+         [VERTEX, face_with([("list", "uchar", "float", "texcoord"), ("list", "uchar", "int", "vertex_indices")],
+                            [[0.0, 0.0, 1.0, 0.0, 0.0, 1.0], None])], " "),
+        ("vertex_index names the polygon", [VERTEX, face_with([("list", "uchar", "uint", "vertex_index")], [None])], " "),
+        ("the named list after another integer list",
+         [VERTEX, face_with([("list", "uchar", "int", "edges"), ("uchar", "flags"), ("list", "ushort", "int", "vertex_indices")],
+                            [[3, 2, 1, 0], 200, None])], " "),
+        ("else the first integer list, whatever its name",
+         [VERTEX, face_with([("list", "uchar", "double", "weights"), ("list", "ushort", "uint16", "corners"),
+                             ("list", "uchar", "int", "more")], [[0.5, 2.5], None, [3, 3, 3]])], " "),
+        ("properties and lists of every type among x, y, z",
+         [("vertex", [("uchar", "red"), ("float", "x"), ("list", "uchar", "double", "extra"), ("double", "y"),
+                      ("short", "flags"), ("list", "int", "float", "weights"), ("int", "z"), ("uint", "id")],
+           [[255, p[0], [1e300, -2.5], p[1], -32768, [0.75] * k, int(p[2]), 2 ** 32 - 1 - k]
+            for k, p in enumerate(BY_NAME_POINTS)]), FACE], " "),
+        ("lists after the faces are no polygons",
+         [VERTEX, FACE, ("edge", [("int", "vertex1"), ("int", "vertex2")], [[0, 3], [3, 2]]),
+          ("tristrips", [("list", "int", "int", "vertex_indices")], [[[3, 2, 1, 0, -1, 1, 2, 3]]])], " "),
+        ("tab-separated header words", [VERTEX, FACE], "\t"),
+        ("runs of blanks", [EVERY_TYPE, FACE, VERTEX], " \t  \t"),
+        ("no faces: an empty face element without a list", [VERTEX, ("face", [("uchar", "flags")], [])], " "),
+    ]
+
+    def test_legal_files_open_with_their_geometry(self):
+        for label, elements, blank in self.LEGAL:
+            faces = [] if label.startswith("no faces") else BY_NAME_FACES
+            for fmt in self.FORMATS:
+                with self.subTest(label, format=fmt):
+                    data = ply_of(fmt, elements, blank)
+                    peer = peer_ply(data)  # the fixture is sound
+                    self.assertEqual([len(peer[name]) for name, _, _ in elements], [len(rows) for _, _, rows in elements])
+                    self.assertEqual(str(F.detect(io.BytesIO(data), None)), "PLY")
+                    self.assertEqual(opened(data), [("", (BY_NAME_POINTS, faces))])
+
+    def test_files_without_a_mesh_under_its_names(self):
+        float_faces = [("list", "uchar", "float", "vertex_indices"), ("list", "uchar", "double", "texcoord")]
+        cases = [
+            ("the points under another name", [("point", XYZ, [[0.0, 0.0, 0.0]]), ("facet", [], [])],
+             "PLY: no element is named 'vertex', the element of the points (the header declares 'point', 'facet')"),
+            ("no element", [], "PLY: no element is named 'vertex', the element of the points (the header declares no element)"),
+            ("a face with float lists only", [VERTEX, face_with(float_faces, [None, [0.5]])],
+             "PLY: the element 'face' has 2 rows and no list of an integer type to read their corners from"),
+            ("a scalar vertex_indices and a float list",
+             [VERTEX, face_with([("uint", "vertex_indices"), ("list", "uchar", "float", "s")], [7, None])],
+             "PLY: the element 'face' has 2 rows and no list of an integer type to read their corners from"),
+            ("a face without a list", [VERTEX, face_with([("uchar", "flags")], [5])],
+             "PLY: the element 'face' has 2 rows and no list of an integer type to read their corners from"),
+            ("a second vertex element", [VERTEX, FACE, VERTEX],
+             "PLY header line 9 declares a second element 'vertex': 'element vertex 4'"),
+            ("a second face element", [FACE, VERTEX, FACE],
+             "PLY header line 9 declares a second element 'face': 'element face 2'"),
+        ]
+        for label, elements, text in cases:
+            for fmt in self.FORMATS:
+                with self.subTest(label, format=fmt):
+                    data = ply_of(fmt, elements)
+                    peer_ply(data)  # the fixture is sound
+                    with self.assertRaises(RuntimeError) as caught:
+                        opened(data)
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): " + text)
+
+    def test_a_save_that_would_hide_its_faces_is_refused(self):
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("t", mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        named_vertex = "PLY: the face element is named 'vertex', the name readers take the points from; the faces need a name of their own"
+        cases = [
+            # (vertex element, face element, point cloud, message)
+            ("vertex", "vertex", False, named_vertex),
+            ("point", "vertex", False, named_vertex),
+            ("vertex", "vertex", True, named_vertex),
+            ("mesh", "mesh", False, "PLY: the vertex and face elements are both named 'mesh'; a reader cannot tell the "
+             "faces from the points under one name"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "kept.ply")
+            with open(path, "wb") as stream:
+                stream.write(b"old")
+            for vertex, face, point_cloud, text in cases:
+                for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                    with self.subTest(vertex=vertex, face=face, point_cloud=point_cloud, content=str(content)):
+                        options = f.PlySaveOptions(content)
+                        options.vertex_element, options.face_element, options.point_cloud = vertex, face, point_cloud
+                        target = io.BytesIO()
+                        for save in (lambda: scene.save(target, options), lambda: scene.save(path, options),
+                                     lambda: F.PLY.encode(scene.root_node.child_nodes[0].entity, target, options)):
+                            with self.assertRaises(RuntimeError) as caught:
+                                save()
+                            self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): " + text)
+                        self.assertEqual(target.getvalue(), b"")
+                        with open(path, "rb") as stream:
+                            self.assertEqual(stream.read(), b"old")
+                        self.assertEqual(os.listdir(folder), ["kept.ply"])
+                        del options
 
 
 def f32(value):

@@ -23,6 +23,14 @@ namespace Zorvik.Orbyte.Formats
             string vertex = Word(options?.VertexElement ?? "vertex", "vertex element");
             string face = Word(options?.FaceElement ?? "face", "face element");
             string faceProperty = Word(options?.FaceProperty ?? "vertex_indices", "face property");
+            // readers take the element named vertex for the points, whatever its place: faces
+            // under that name, or under the vertex element's own, would be read as points or lost
+            if (face == "vertex")
+                throw new ExportException("PLY: the face element is named 'vertex', the name readers take the points from; "
+                                          + "the faces need a name of their own");
+            if (face == vertex)
+                throw new ExportException("PLY: the vertex and face elements are both named " + Echo.Line(vertex)
+                                          + "; a reader cannot tell the faces from the points under one name");
             var vertices = new Vertices(part, pointCloud);
             // the corner count's type holds the largest polygon; uchar while every polygon fits it,
             // as most files declare
@@ -328,9 +336,10 @@ namespace Zorvik.Orbyte.Formats
             {
                 int feed = Array.IndexOf(data, (byte)'\n', start);
                 if (feed < 0) break;
-                string line = Encoding.UTF8.GetString(data, start, feed - start).TrimEnd('\r');
+                string line = Encoding.UTF8.GetString(data, start, feed - start);
                 start = feed + 1;
-                if (line.TrimEnd() == "end_header")
+                string[] words = Words(line);
+                if (words.Length == 1 && words[0] == "end_header")
                 {
                     body = start;
                     break;
@@ -338,14 +347,15 @@ namespace Zorvik.Orbyte.Formats
                 lines.Add(line);
             }
             if (body < 0) throw new ImportException("PLY: no end of header");
-            if (lines.Count == 0 || lines[0].TrimEnd() != "ply") throw new ImportException("PLY: not a PLY file");
+            if (lines.Count == 0 || lines[0].TrimEnd(Blanks) != "ply") throw new ImportException("PLY: not a PLY file");
             var part = new ScenePart { Name = "" };
             var elements = new List<Element>();
+            Element vertices = null, faces = null;
             string format = null;
             for (int number = 2; number <= lines.Count; number++)
             {
-                string line = lines[number - 1];
-                string[] f = line.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries);
+                string line = lines[number - 1].TrimEnd('\r');
+                string[] f = Words(line);
                 if (f.Length == 0) continue;
                 try
                 {
@@ -353,7 +363,8 @@ namespace Zorvik.Orbyte.Formats
                     {
                         case "format": format = f[1]; break;
                         case "comment":
-                            // "comment name" alone names nothing: the name is empty
+                            // "comment name" alone names nothing: the name is empty; one blank
+                            // after "name" parts it from the name, which keeps any other
                             if (f.Length > 1 && f[1] == "name")
                             {
                                 int after = line.IndexOf("name", StringComparison.Ordinal) + 5;
@@ -363,7 +374,13 @@ namespace Zorvik.Orbyte.Formats
                         case "element":
                             int count = Numbers.ParseInt(f[2]);
                             if (count < 0) throw new FormatException("a negative count");
-                            elements.Add(new Element { Name = f[1], Count = count });
+                            var element = new Element { Name = f[1], Count = count };
+                            if ((element.Name == "vertex" && vertices != null) || (element.Name == "face" && faces != null))
+                                throw new ImportException("PLY header line " + number + " declares a second element "
+                                                          + Echo.Line(element.Name) + ": " + Echo.Line(line));
+                            if (element.Name == "vertex") vertices = element;
+                            if (element.Name == "face") faces = element;
+                            elements.Add(element);
                             break;
                         case "property":
                             var property = f[1] == "list"
@@ -393,12 +410,15 @@ namespace Zorvik.Orbyte.Formats
                 case "binary_big_endian": values = new BinaryValues(data, body, true); break;
                 default: throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
             }
+            int polygonAt = faces == null ? -1 : PolygonOf(faces);
             try
             {
-                for (int e = 0; e < elements.Count; e++)
+                // the elements are read in the order declared; each property of another element, and
+                // each that gives no coordinate, normal, texture coordinate or polygon, is passed over
+                // by its declared type
+                foreach (Element element in elements)
                 {
-                    Element element = elements[e];
-                    bool isVertex = e == 0 || element.Name == "vertex";
+                    bool isVertex = element == vertices, isFace = element == faces;
                     // rows without values hold nothing to read or make
                     if (element.Properties.Count == 0 && !isVertex) continue;
                     // every row of values takes a byte at least, so a count beyond the bytes left is
@@ -414,7 +434,6 @@ namespace Zorvik.Orbyte.Formats
                     for (int number = 0; number < element.Count; number++)
                     {
                         Array.Clear(row, 0, row.Length);
-                        int[] polygon = null;
                         for (int at = 0; at < roles.Length; at++)
                         {
                             Property property = element.Properties[at];
@@ -422,28 +441,32 @@ namespace Zorvik.Orbyte.Formats
                             {
                                 int count = checked((int)Next(values, property.CountType, element, number, property, true));
                                 if (count < 0 || count > data.Length) throw new FormatException("PLY: a list of impossible length");
-                                var items = new int[count];
-                                for (int i = 0; i < count; i++) items[i] = checked((int)Next(values, property.Type, element, number, property, false));
-                                // the vertex element's lists are no polygons; another element's first list is
-                                if (!isVertex) polygon = polygon ?? items;
+                                if (isFace && at == polygonAt)
+                                {
+                                    var polygon = new int[count];
+                                    for (int i = 0; i < count; i++)
+                                        polygon[i] = checked((int)Next(values, property.Type, element, number, property, false));
+                                    part.Polygons.Add(polygon);
+                                }
+                                else
+                                {
+                                    for (int i = 0; i < count; i++) Next(values, property.Type, element, number, property, false);
+                                }
                                 continue;
                             }
                             double value = Next(values, property.Type, element, number, property, false);
                             if (roles[at] != Role.None) row[(int)roles[at]] = value;
                         }
-                        if (polygon != null) part.Polygons.Add(polygon);
-                        else if (isVertex)
+                        if (!isVertex) continue;
+                        var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
+                        part.Points.Add(flip ? SceneExchange.FlipForLoad(p) : p);
+                        if (normals || part.Normals != null)
                         {
-                            var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
-                            part.Points.Add(flip ? SceneExchange.FlipForLoad(p) : p);
-                            if (normals || part.Normals != null)
-                            {
-                                var n = new Vector3(row[(int)Role.NX], row[(int)Role.NY], row[(int)Role.NZ]);
-                                Padded(ref part.Normals, part.Points.Count - 1).Add(flip ? SceneExchange.FlipForLoad(n) : n);
-                            }
-                            if (uvs || part.UVs != null)
-                                Padded(ref part.UVs, part.Points.Count - 1).Add(new Vector2(row[(int)Role.U], row[(int)Role.V]));
+                            var n = new Vector3(row[(int)Role.NX], row[(int)Role.NY], row[(int)Role.NZ]);
+                            Padded(ref part.Normals, part.Points.Count - 1).Add(flip ? SceneExchange.FlipForLoad(n) : n);
                         }
+                        if (uvs || part.UVs != null)
+                            Padded(ref part.UVs, part.Points.Count - 1).Add(new Vector2(row[(int)Role.U], row[(int)Role.V]));
                     }
                 }
             }
@@ -452,12 +475,38 @@ namespace Zorvik.Orbyte.Formats
             {
                 throw new ImportException("PLY: the data ends early or is malformed");
             }
+            // a file sound in its layout holds a mesh only under the names every reader takes
+            if (vertices == null)
+                throw new ImportException("PLY: no element is named 'vertex', the element of the points ("
+                                          + (elements.Count == 0 ? "the header declares no element"
+                                              : "the header declares " + string.Join(", ", elements.Select(e => Echo.Line(e.Name))))
+                                          + ")");
+            if (faces != null && faces.Count > 0 && polygonAt < 0)
+                throw new ImportException("PLY: the element 'face' has " + faces.Count + " rows and no list of an integer "
+                                          + "type to read their corners from");
             SceneExchange.Check(part, "PLY");
             // the attributes are the vertices': each corner indexes them as it indexes the points
             // (the polygons' arrays are shared: the part is read once, into a mesh, and dropped)
             if (part.Normals != null) part.NormalPolygons = new List<int[]>(part.Polygons);
             if (part.UVs != null) part.UVPolygons = new List<int[]>(part.Polygons);
             return part;
+        }
+
+        /// <summary>The blanks that part a header line's words, in any run: spaces, tabs and the other ASCII spacing but the line feed.</summary>
+        private static readonly char[] Blanks = { ' ', '\t', '\v', '\f', '\r' };
+
+        private static string[] Words(string line) => line.Split(Blanks, StringSplitOptions.RemoveEmptyEntries);
+
+        /// <summary>
+        /// The face property that gives each face's corners: the list named vertex_indices or
+        /// vertex_index, else the first list of an integer type; a list of floats never does. -1
+        /// when the element has none.
+        /// </summary>
+        private static int PolygonOf(Element faces)
+        {
+            List<Property> properties = faces.Properties;
+            int named = properties.FindIndex(p => p.IsList && IsInteger(p.Type) && (p.Name == "vertex_indices" || p.Name == "vertex_index"));
+            return named >= 0 ? named : properties.FindIndex(p => p.IsList && IsInteger(p.Type));
         }
 
         /// <summary>What a vertex property gives: a coordinate, a normal's component or a texture coordinate.</summary>
@@ -517,7 +566,7 @@ namespace Zorvik.Orbyte.Formats
 
             public TextValues(string text)
             {
-                _tokens = text.Split(new[] { ' ', '\n', '\r', '\t' }, StringSplitOptions.RemoveEmptyEntries);
+                _tokens = text.Split(new[] { ' ', '\n', '\r', '\t', '\v', '\f' }, StringSplitOptions.RemoveEmptyEntries);
             }
 
             public double Next(Scalar type)
