@@ -1463,7 +1463,7 @@ class MirroredNodesAreWoundOutward(support.HandleAccounting):
 
     def files(self, scene):
         """Each format's file of the scene, as (label, its polygons as lists of corner positions,
-        each corner's (normal, the polygon's winding vector), the file itself)."""
+        (normal, the polygon's winding vector) for each corner, or for each facet of an STL)."""
         found = []
         points, _, normals, faces = parse_obj(saved(scene, F.WAVEFRONT_OBJ))
         found.append(("OBJ", [[points[c[0]] for c in face] for face in faces],
@@ -1528,7 +1528,7 @@ class MirroredNodesAreWoundOutward(support.HandleAccounting):
                 self.assertLessEqual(abs(signed_volume(polygons)), 1e-12)
                 self.assertTrue(all(math.isfinite(x) for polygon in polygons for p in polygon for x in p))
                 flat = [(normal, winding) for normal, winding in normals if dot(winding, winding) > 1e-12]
-                self.assertEqual(len(flat), 8 if kind == "OBJ" or kind.startswith("PLY") else 4)
+                self.assertEqual(len(flat), 4 if kind == "STL" else 8)  # the top's and the bottom's
                 for normal, winding in flat:
                     self.assertTrue(all(math.isfinite(x) for x in normal))
                     self.assertGreater(dot(normal, winding), 0, (normal, winding))
