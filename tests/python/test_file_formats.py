@@ -1,8 +1,8 @@
 """File formats at work: the registry of formats, detection, option objects and their
 properties, scenes saved and opened in the formats the stand-in writes (Wavefront OBJ,
 PLY in text and binary, STL text, the stand-in's own document, its PDF container)
-through paths and Python binary streams, the format classes' own operations and the
-glTF structural metadata."""
+through paths and Python binary streams, the format classes' own operations, the
+glTF structural metadata, and closed meshes under mirroring nodes written wound outward."""
 import gc
 import io
 import math
@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import QUAD, STL_FACETS, STL_POINTS, binary_stl, children, demo_scene, geometry_of, joined, mesh_of, ply_encoded, saved, vec3
+from scene_files import QUAD, STL_FACETS, STL_POINTS, attributed, binary_stl, children, demo_scene, geometry_of, joined, mesh_of, ply_encoded, saved, vec3
 
 orbyte = None
 
@@ -1267,6 +1267,272 @@ class ByteOrderMarks(support.HandleAccounting):
                             ("a mark after a blank line", b"\n" + self.MARK + b"solid a\nendsolid a\n")):
             with self.subTest(label):
                 self.assertIsNone(F.detect(io.BytesIO(data), None))
+
+
+# ---- a closed mesh under a mirroring node: written wound outward
+
+def box_point(i):
+    """Corner i of a 2 x 1 x 3 box: bit 0 of i is x, bit 1 y, bit 2 z."""
+    return (2.0 * (i & 1), 1.0 * ((i >> 1) & 1), 3.0 * ((i >> 2) & 1))
+
+
+BOX_VOLUME = 6.0
+# each face counterclockwise seen from outside, with its outward normal
+BOX_FACES = [([0, 2, 3, 1], (0, 0, -1)), ([4, 5, 7, 6], (0, 0, 1)), ([0, 1, 5, 4], (0, -1, 0)),
+             ([2, 6, 7, 3], (0, 1, 0)), ([0, 4, 6, 2], (-1, 0, 0)), ([1, 3, 7, 5], (1, 0, 0))]
+
+
+def sub(a, b):
+    return tuple(x - y for x, y in zip(a, b))
+
+
+def dot(a, b):
+    return sum(x * y for x, y in zip(a, b))
+
+
+def cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def unit(v):
+    length = math.sqrt(dot(v, v))
+    return tuple(x / length for x in v)
+
+
+def area_vector(points):
+    """Twice the vector area of a polygon: the sum of its fan's cross products, along the
+    normal its winding gives it."""
+    total = (0.0, 0.0, 0.0)
+    for i in range(1, len(points) - 1):
+        total = tuple(t + c for t, c in zip(total, cross(sub(points[i], points[0]), sub(points[i + 1], points[0]))))
+    return total
+
+
+def signed_volume(polygons):
+    """The signed volume of a closed mesh (each polygon a list of corner positions), positive
+    when it is wound outward: the sum over the fan triangles of a . (b x c) / 6."""
+    return sum(dot(p[0], cross(p[i], p[i + 1])) for p in polygons for i in range(1, len(p) - 1)) / 6.0
+
+
+def box_corner_normal(face, i):
+    """The normal the box gives corner i of a face: the face's own, leant a little towards the corner."""
+    centre = (1.0, 0.5, 1.5)
+    return unit(tuple(n + 0.25 * d for n, d in zip(BOX_FACES[face][1], sub(box_point(i), centre))))
+
+
+def box_corner_uv(face, i):
+    """The texture coordinate the box gives corner i of a face: both numbers exact in single precision."""
+    return (face / 8.0, i / 8.0)
+
+
+def attributed_box():
+    corners = [(f, i) for f, (face, _) in enumerate(BOX_FACES) for i in face]
+    return attributed(mesh_of("box", [box_point(i) for i in range(8)], [face for face, _ in BOX_FACES]),
+                      orbyte.entities.MappingMode.POLYGON_VERTEX, orbyte.entities.ReferenceMode.DIRECT,
+                      uvs=[box_corner_uv(f, i) for f, i in corners], normals=[box_corner_normal(f, i) for f, i in corners])
+
+
+def linear_rows(matrix):
+    return [[getattr(matrix, "m%d%d" % (r, c)) for c in range(3)] for r in range(3)]
+
+
+def carried(p, matrix):
+    """A point through a row-vector matrix."""
+    return tuple(sum(p[r] * getattr(matrix, "m%d%d" % (r, c)) for r in range(3)) + getattr(matrix, "m3%d" % c)
+                 for c in range(3))
+
+
+def turned_normal(n, rows):
+    """A normal through the cofactor matrix of the rows (r1 x r2, r2 x r0, r0 x r1), on the side
+    of a face that a mirror rewinds (negated for a negative determinant), normalised."""
+    cofactor = [cross(rows[1], rows[2]), cross(rows[2], rows[0]), cross(rows[0], rows[1])]
+    sign = -1.0 if dot(rows[0], cofactor[0]) < 0 else 1.0
+    return unit(tuple(sign * sum(n[r] * cofactor[r][c] for r in range(3)) for c in range(3)))
+
+
+def parse_obj(data):
+    """(points, uvs, normals, faces) of an OBJ; a face is a list of (point, uv, normal) numbers
+    from 0, None where a corner has none."""
+    points, uvs, normals, faces = [], [], [], []
+    for line in data.decode().splitlines():
+        words = line.split()
+        if not words:
+            continue
+        if words[0] in ("v", "vt", "vn"):
+            {"v": points, "vt": uvs, "vn": normals}[words[0]].append(tuple(float(w) for w in words[1:]))
+        elif words[0] == "f":
+            face = []
+            for corner in words[1:]:
+                fields = (corner.split("/") + ["", ""])[:3]
+                face.append(tuple(int(x) - 1 if x else None for x in fields))
+            faces.append(face)
+    return points, uvs, normals, faces
+
+
+PLY_TYPES = {"char": "b", "uchar": "B", "short": "h", "ushort": "H", "int": "i", "uint": "I", "float": "f",
+             "double": "d"}
+
+
+def parse_ply(data):
+    """(vertices, faces) of a PLY of a vertex and a face element, text or little-endian binary:
+    each vertex a dict of its properties, each face its list of vertex numbers."""
+    import struct
+    head, body = data.split(b"end_header\n", 1)
+    lines = head.decode().splitlines()
+    binary = lines[1].split()[1] == "binary_little_endian"
+    elements = []
+    for words in (line.split() for line in lines):
+        if words[0] == "element":
+            elements.append((words[1], int(words[2]), []))
+        elif words[0] == "property":
+            elements[-1][2].append(words[1:])
+    tokens = body.decode().split() if not binary else None
+    at = 0
+
+    def take(kind):
+        nonlocal at
+        if binary:
+            code = "<" + PLY_TYPES[kind]
+            value = struct.unpack_from(code, body, at)[0]
+            at += struct.calcsize(code)
+            return value
+        at += 1
+        return float(tokens[at - 1]) if kind in ("float", "double") else int(tokens[at - 1])
+
+    read = {}
+    for name, count, properties in elements:
+        rows = []
+        for _ in range(count):
+            row = {}
+            for prop in properties:
+                if prop[0] == "list":
+                    row[prop[3]] = [take(prop[2]) for _ in range(take(prop[1]))]
+                else:
+                    row[prop[1]] = take(prop[0])
+            rows.append(row)
+        read[name] = rows
+    return read["vertex"], [row["vertex_indices"] for row in read["face"]]
+
+
+def parse_stl(data):
+    """(facet normal, three corners) of every facet of an STL text."""
+    facets = []
+    for words in (line.split() for line in data.decode().splitlines()):
+        if words[:2] == ["facet", "normal"]:
+            facets.append((tuple(float(w) for w in words[2:5]), []))
+        elif words[:1] == ["vertex"]:
+            facets[-1][1].append(tuple(float(w) for w in words[1:4]))
+    return facets
+
+
+class MirroredNodesAreWoundOutward(support.HandleAccounting):
+    """A node whose global matrix (with its geometric part) mirrors, a negative determinant,
+    writes each polygon's corners reversed, the first staying first, their texture coordinates
+    and normals with them, so that a closed box is saved wound outward in every format: its
+    signed volume is the box's times |det|, and every normal lies on the side its face's winding
+    gives. Normals turn by the cofactor matrix, so a singular matrix saves as well. Each file is
+    read back as bytes by the parsers above and checked in Python's arithmetic."""
+
+    # (label, the transform of each node from the root's child down to the box's node, its determinant)
+    CASES = [
+        ("turned and scaled, no mirror", [dict(scale=(2, 0.5, 1.5), turn=(30, 45, -60), move=(1, -2, 3))], 1.5),
+        ("x mirrored", [dict(scale=(-2, 1, 1), move=(5, 0, 0))], -2.0),
+        ("y mirrored", [dict(scale=(1, -0.5, 1))], -0.5),
+        ("z mirrored", [dict(scale=(1, 1, -1))], -1.0),
+        ("xyz mirrored", [dict(scale=(-1.5, -2, -0.5))], -1.5),
+        ("mirrored through the parent", [dict(scale=(3, 1, -0.5), move=(0, 4, 0)), dict(turn=(0, 0, 40), move=(1, 0, 0))],
+         -1.5),
+        ("mirrored and turned", [dict(scale=(1, -1, 1), turn=(30, 45, -60), move=(-1, 2, 0.5))], -1.0),
+        ("mirrored in the parent and the child", [dict(scale=(-1, 1, 1)), dict(scale=(1, -2, 1))], 2.0),
+        ("mirrored by the geometric scaling", [dict(geometric=(1, 1, -2), turn=(10, 0, 0))], -2.0),
+    ]
+
+    def scene_of(self, chain):
+        """A scene whose box hangs at the end of the chain of nodes; also the box's node."""
+        scene = orbyte.Scene()
+        node = scene.root_node
+        for depth, setting in enumerate(chain):
+            node = node.create_child_node("n%d" % depth)
+            for key, setter in (("scale", node.transform.set_scale), ("turn", node.transform.set_euler_angles),
+                                ("move", node.transform.set_translation),
+                                ("geometric", node.transform.set_geometric_scaling)):
+                if key in setting:
+                    setter(*(float(x) for x in setting[key]))
+        node.add_entity(attributed_box())
+        return scene, node
+
+    def files(self, scene):
+        """Each format's file of the scene, as (label, its polygons as lists of corner positions,
+        (normal, the polygon's winding vector) for each corner, or for each facet of an STL)."""
+        found = []
+        points, _, normals, faces = parse_obj(saved(scene, F.WAVEFRONT_OBJ))
+        found.append(("OBJ", [[points[c[0]] for c in face] for face in faces],
+                      [(normals[c[2]], area_vector([points[d[0]] for d in face])) for face in faces for c in face]))
+        for label, content in (("PLY text", orbyte.FileContentType.ASCII), ("PLY binary", orbyte.FileContentType.BINARY)):
+            vertices, faces = parse_ply(saved(scene, f.PlySaveOptions(content)))
+            at = [(v["x"], v["y"], v["z"]) for v in vertices]
+            found.append((label, [[at[i] for i in face] for face in faces],
+                          [((vertices[i]["nx"], vertices[i]["ny"], vertices[i]["nz"]), area_vector([at[j] for j in face]))
+                           for face in faces for i in face]))
+        facets = parse_stl(saved(scene, F.STLASCII))
+        found.append(("STL", [corners for _, corners in facets], [(n, area_vector(c)) for n, c in facets]))
+        return found
+
+    def test_a_closed_box_keeps_its_volume_and_its_normals_their_side(self):
+        for label, chain, det in self.CASES:
+            scene, node = self.scene_of(chain)
+            for kind, polygons, normals in self.files(scene):
+                with self.subTest(label, format=kind):
+                    self.assertEqual(len(polygons), 12 if kind == "STL" else 6)
+                    volume = signed_volume(polygons)
+                    self.assertLessEqual(abs(volume - BOX_VOLUME * abs(det)), 1e-9 * BOX_VOLUME * abs(det), volume)
+                    for normal, winding in normals:
+                        self.assertGreater(dot(normal, winding), 0, (normal, winding))
+            del scene, node
+
+    def test_corners_keep_their_texture_coordinates_and_normals(self):
+        # each corner of the file is traced to the box's corner by its texture coordinate,
+        # (face / 8, point / 8): its position, normal and place in the face are that corner's
+        for label, chain, det in self.CASES:
+            scene, node = self.scene_of(chain)
+            matrix = node.evaluate_global_transform(True)
+            rows = linear_rows(matrix)
+            points, uvs, normals, faces = parse_obj(saved(scene, F.WAVEFRONT_OBJ))
+            obj = [[(points[v], uvs[t], normals[n]) for v, t, n in face] for face in faces]
+            ply = []
+            for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                vertices, faces = parse_ply(saved(scene, f.PlySaveOptions(content)))
+                ply.append([[((v["x"], v["y"], v["z"]), (v["s"], v["t"]), (v["nx"], v["ny"], v["nz"]))
+                             for v in (vertices[i] for i in face)] for face in faces])
+            for kind, read, tolerance in [("OBJ", obj, 1e-12)] + [(k, p, 1e-6) for k, p in zip(("PLY text", "PLY binary"), ply)]:
+                with self.subTest(label, format=kind):
+                    self.assertEqual(len(read), len(BOX_FACES))
+                    for f_number, corners in enumerate(read):
+                        order = BOX_FACES[f_number][0]
+                        if det < 0:
+                            order = order[:1] + order[:0:-1]
+                        self.assertEqual([uv for _, uv, _ in corners], [box_corner_uv(f_number, i) for i in order])
+                        for (position, _, normal), i in zip(corners, order):
+                            for got, want in ((position, carried(box_point(i), matrix)),
+                                              (normal, turned_normal(box_corner_normal(f_number, i), rows))):
+                                for g, w in zip(got, want):
+                                    self.assertLessEqual(abs(g - w), tolerance * max(1.0, abs(w)), (got, want))
+            del scene, node, matrix
+
+    def test_a_flattening_scale_saves(self):
+        # a zero scale has no inverse: the box is saved flat, with no volume, its top and bottom
+        # facing apart as their windings say, and no number that is not finite
+        scene, node = self.scene_of([dict(scale=(1, 1, 0), turn=(0, 0, 30))])
+        for kind, polygons, normals in self.files(scene):
+            with self.subTest(format=kind):
+                self.assertLessEqual(abs(signed_volume(polygons)), 1e-12)
+                self.assertTrue(all(math.isfinite(x) for polygon in polygons for p in polygon for x in p))
+                flat = [(normal, winding) for normal, winding in normals if dot(winding, winding) > 1e-12]
+                self.assertEqual(len(flat), 4 if kind == "STL" else 8)  # the top's and the bottom's
+                for normal, winding in flat:
+                    self.assertTrue(all(math.isfinite(x) for x in normal))
+                    self.assertGreater(dot(normal, winding), 0, (normal, winding))
+        del scene, node
 
 
 if __name__ == "__main__":

@@ -15,11 +15,12 @@ namespace Zorvik.Orbyte.Formats
     {
         /// <summary>
         /// Appends the mesh's texture coordinates and normals for the polygons just added to the
-        /// part (the mesh's polygons are the part's last ones). `world` turns the normals as it
-        /// turns the points (null keeps the mesh's own space). An element whose items do not
-        /// reach every corner (an index past its payload, an edge mapping) is not written.
+        /// part (the mesh's polygons are the part's last ones, wound by `turn`). `turn` turns the
+        /// normals as its matrix turns the points and winds the corners as it wound the polygons
+        /// (null keeps the mesh's own space). An element whose items do not reach every corner
+        /// (an index past its payload, an edge mapping) is not written.
         /// </summary>
-        public static void Add(ScenePart part, Mesh mesh, Matrix4? world)
+        public static void Add(ScenePart part, Mesh mesh, FaceTurn? turn)
         {
             int first = part.Polygons.Count - mesh.Polygons.Count;
             VertexElement uv = mesh.GetVertexElementOfUV(TextureMapping.Diffuse) ?? mesh.GetElement(VertexElementType.Uv);
@@ -27,16 +28,19 @@ namespace Zorvik.Orbyte.Formats
             {
                 int offset = Prepare(ref part.UVs, ref part.UVPolygons, part, first);
                 foreach (Vector4 v in uvs.Data) part.UVs.Add(new Vector2(v.X, v.Y));
-                foreach (int[] corners in uvCorners) part.UVPolygons.Add(Shift(corners, offset));
+                foreach (int[] corners in uvCorners) part.UVPolygons.Add(Wound(Shift(corners, offset), turn));
             }
             else if (part.UVPolygons != null) Pad(part.UVPolygons, part.Polygons.Count);
             if (mesh.GetElement(VertexElementType.Normal) is VertexElementVector4 normals
                 && Corners(mesh, normals) is int[][] normalCorners)
             {
                 int offset = Prepare(ref part.Normals, ref part.NormalPolygons, part, first);
-                Func<Vector3, Vector3> turn = NormalTurn(world);
-                foreach (Vector4 n in normals.Data) part.Normals.Add(turn(new Vector3(n.X, n.Y, n.Z)));
-                foreach (int[] corners in normalCorners) part.NormalPolygons.Add(Shift(corners, offset));
+                foreach (Vector4 n in normals.Data)
+                {
+                    var normal = new Vector3(n.X, n.Y, n.Z);
+                    part.Normals.Add(turn.HasValue ? turn.Value.Normal(normal) : normal);
+                }
+                foreach (int[] corners in normalCorners) part.NormalPolygons.Add(Wound(Shift(corners, offset), turn));
             }
             else if (part.NormalPolygons != null) Pad(part.NormalPolygons, part.Polygons.Count);
         }
@@ -170,40 +174,74 @@ namespace Zorvik.Orbyte.Formats
             return flat;
         }
 
-        /// <summary>
-        /// How a world matrix turns normals: by the transpose of its linear part's inverse (row
-        /// vectors, as points are turned), normalised; a matrix without an inverse (a zero scale)
-        /// leaves them as they are, since it flattens the geometry they belong to.
-        /// </summary>
-        private static Func<Vector3, Vector3> NormalTurn(Matrix4? world)
+        // the corner lists come fresh from Corners: they are wound in place
+        private static int[] Wound(int[] corners, FaceTurn? turn)
         {
-            if (world == null) return n => n;
-            Matrix4 m = world.Value;
-            m[3, 0] = m[3, 1] = m[3, 2] = 0;
-            Matrix4 inverse;
-            try
-            {
-                inverse = m.Inverse();
-            }
-            catch (InvalidOperationException)
-            {
-                return n => n;
-            }
+            turn?.Wind(corners);
+            return corners;
+        }
+    }
+
+    /// <summary>
+    /// How a world matrix (row vectors, as points are turned) carries a mesh's faces.
+    /// - Normals are turned by the cofactor matrix of its linear part: the rows r1 x r2, r2 x r0
+    ///   and r0 x r1 of its rows r0, r1, r2. The cofactor matrix carries the cross product of two
+    ///   edges onto the cross product of their images, so it needs no inverse and is defined for
+    ///   a singular matrix as well; for one that has an inverse it is the transpose of the
+    ///   inverse times the determinant.
+    /// - A matrix whose determinant r0 . (r1 x r2) is negative mirrors: each polygon's corners
+    ///   are reversed, the first staying first (so a polygon cut into a fan from its first corner
+    ///   gives the mirror images of the same triangles), the corners' texture coordinates and
+    ///   normals with them. A face seen counterclockwise from the side it faces stays so, and a
+    ///   closed mesh wound outward is saved wound outward. The cofactor matrix follows the
+    ///   winding as the matrix leaves it, so under a mirror the turned normals are negated with
+    ///   the reversal: each stays on the side its face's winding gives. A singular matrix (a zero
+    ///   scale) keeps the winding.
+    /// - Normals are normalised; one that the matrix flattens to nothing (the normal of a face
+    ///   squeezed into a line) or to no finite length is kept as given.
+    /// The rows are first divided by their largest element, which changes neither the turned
+    /// directions nor the determinant's sign, so that a tiny or a huge scale does not leave the
+    /// range of a double on the way.
+    /// </summary>
+    internal readonly struct FaceTurn
+    {
+        private readonly Vector3 _c0, _c1, _c2;
+
+        /// <summary>Whether the matrix mirrors (a negative determinant).</summary>
+        public readonly bool Mirrors;
+
+        public FaceTurn(Matrix4 world)
+        {
+            double largest = 0;
             for (int i = 0; i < 3; i++)
             {
-                for (int j = 0; j < 3; j++)
-                {
-                    if (!double.IsFinite(inverse[i, j])) return n => n;
-                }
+                for (int j = 0; j < 3; j++) largest = Math.Max(largest, Math.Abs(world[i, j]));
             }
-            return n =>
-            {
-                var turned = new Vector3(n.X * inverse[0, 0] + n.Y * inverse[0, 1] + n.Z * inverse[0, 2],
-                                         n.X * inverse[1, 0] + n.Y * inverse[1, 1] + n.Z * inverse[1, 2],
-                                         n.X * inverse[2, 0] + n.Y * inverse[2, 1] + n.Z * inverse[2, 2]);
-                double length = turned.Length;
-                return length > 0 && double.IsFinite(length) ? turned * (1.0 / length) : n;
-            };
+            double scale = largest > 0 && double.IsFinite(largest) ? 1.0 / largest : 1.0;
+            var r0 = new Vector3(world[0, 0] * scale, world[0, 1] * scale, world[0, 2] * scale);
+            var r1 = new Vector3(world[1, 0] * scale, world[1, 1] * scale, world[1, 2] * scale);
+            var r2 = new Vector3(world[2, 0] * scale, world[2, 1] * scale, world[2, 2] * scale);
+            _c0 = r1.Cross(r2);
+            _c1 = r2.Cross(r0);
+            _c2 = r0.Cross(r1);
+            Mirrors = r0.Dot(_c0) < 0;
+        }
+
+        /// <summary>The normal turned, on the side its face's winding gives it.</summary>
+        public Vector3 Normal(Vector3 n)
+        {
+            double sign = Mirrors ? -1.0 : 1.0;
+            var turned = new Vector3(sign * (n.X * _c0.X + n.Y * _c1.X + n.Z * _c2.X),
+                                     sign * (n.X * _c0.Y + n.Y * _c1.Y + n.Z * _c2.Y),
+                                     sign * (n.X * _c0.Z + n.Y * _c1.Z + n.Z * _c2.Z));
+            double length = turned.Length;
+            return length > 0 && double.IsFinite(length) ? turned * (1.0 / length) : n;
+        }
+
+        /// <summary>Reverses the corners in place, the first staying first, when the matrix mirrors.</summary>
+        public void Wind(int[] corners)
+        {
+            if (Mirrors && corners != null && corners.Length > 2) Array.Reverse(corners, 1, corners.Length - 1);
         }
     }
 }

@@ -237,10 +237,14 @@ namespace Zorvik.Orbyte.Formats
         }
 
         // The global matrices are made top-down and only for nodes whose geometry (and their
-        // ancestors) needs them: a tree of named nodes costs no matrix at all.
+        // ancestors) needs them: a tree of named nodes costs no matrix at all. A node whose
+        // matrix mirrors has its polygons wound the other way round, so that a closed mesh is
+        // written wound outward (FaceTurn).
         private static void Collect(Node node, List<ScenePart> parts, bool root, GlobalMatrices globals)
         {
             var part = new ScenePart { Name = node.Name };
+            Matrix4? placed = null;
+            FaceTurn turn = default;
             foreach (Entity entity in node.Entities)
             {
                 // what renders of an entity is what is written: the mesh the rasteriser turns it
@@ -251,15 +255,24 @@ namespace Zorvik.Orbyte.Formats
                 if (mesh != null && FaultOf(mesh, out int at) is string fault)
                     throw new ExportException("the node '" + node.Name + "' cannot be saved: polygon " + at + " of its "
                                               + entity.GetType().Name + " '" + entity.Name + "' " + fault);
-                Matrix4 world = globals.WithGeometric(node);
+                if (placed == null)
+                {
+                    placed = globals.WithGeometric(node);
+                    turn = new FaceTurn(placed.Value);
+                }
+                Matrix4 world = placed.Value;
                 int offset = part.Points.Count;
                 foreach (Vector4 p in points)
                     part.Points.Add(world.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
                 if (mesh != null)
                 {
                     foreach (int[] polygon in mesh.Polygons)
-                        part.Polygons.Add(polygon.Select(i => i + offset).ToArray());
-                    CornerAttributes.Add(part, mesh, world);
+                    {
+                        int[] corners = polygon.Select(i => i + offset).ToArray();
+                        turn.Wind(corners);
+                        part.Polygons.Add(corners);
+                    }
+                    CornerAttributes.Add(part, mesh, turn);
                 }
             }
             if (node.Material != null)
