@@ -926,8 +926,6 @@ class ByteOrderMarks(support.HandleAccounting):
                 self.assertIsNone(F.detect(io.BytesIO(data), None))
 
 
-# ---- a closed mesh under a mirroring node: written wound outward
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,7 +12,9 @@ import sys
 import unittest
 
 import support
-from scene_files import mesh_of, point
+from scene_files import (BOX_FACES, BOX_VOLUME, area_vector, attributed_box, box_corner_normal, box_corner_uv, box_point,
+                         carried, chained_scene, corner_items, dot, linear_rows, mesh_of, point, signed_volume,
+                         turned_normal)
 
 orbyte = None
 probe = None
@@ -213,6 +215,92 @@ class MergingAndBooleans(support.HandleAccounting):
         self.assertTrue(box_mesh((0, 0, 0), (1, 1, 1)).is_manifold())
         self.assertTrue(mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 2, 3)]).is_manifold())
         self.assertFalse(mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 1, 3)]).is_manifold())
+
+
+class MatricesThatMirror(support.HandleAccounting):
+    """merge_mesh, apply_transform and scale carry a closed box wound outward through a matrix.
+    One that mirrors (a negative determinant) reverses each polygon's corners, the first staying
+    first, with the items of the elements mapped by polygon vertex, so that the box stays wound
+    outward: its signed volume is the box's times |det|, each corner keeps its point, UV and
+    normal, and each normal (turned by the cofactor matrix, normalised) lies on the side its
+    face's winding gives. Checked in Python's arithmetic for a direct and an indexed box."""
+
+    # (label, the transform of each node from the root's child down to the box's node, its determinant)
+    CASES = [
+        ("turned and scaled, no mirror", [dict(scale=(2, 0.5, 1.5), turn=(30, 45, -60), move=(1, -2, 3))], 1.5),
+        ("x mirrored", [dict(scale=(-2, 1, 1), move=(5, 0, 0))], -2.0),
+        ("y mirrored", [dict(scale=(1, -0.5, 1))], -0.5),
+        ("z mirrored", [dict(scale=(1, 1, -1))], -1.0),
+        ("xyz mirrored", [dict(scale=(-1.5, -2, -0.5))], -1.5),
+        ("mirrored and turned", [dict(scale=(1, -1, 1), turn=(30, 45, -60), move=(-1, 2, 0.5))], -1.0),
+        ("mirrored in the parent", [dict(scale=(3, 1, -0.5), move=(0, 4, 0)), dict(turn=(0, 0, 40), move=(1, 0, 0))],
+         -1.5),
+    ]
+
+    def carried_boxes(self, chain, reference):
+        """(way, the box it gives) for every way of carrying the box through the chain's matrix,
+        and that matrix."""
+        scene, node = chained_scene(chain, attributed_box(reference))
+        matrix = node.evaluate_global_transform(True)
+        top = scene.root_node.child_nodes[0]
+        pm = e.PolygonModifier
+        found = [("merge_mesh(scene)", pm.merge_mesh(scene)), ("merge_mesh(node)", pm.merge_mesh(top)),
+                 ("merge_mesh([node])", pm.merge_mesh([top]))]
+        box = attributed_box(reference)
+        pm.apply_transform(orbyte.Node("bare", box), matrix)
+        found.append(("apply_transform", box))
+        if len(chain) == 1 and set(chain[0]) == {"scale"}:
+            box = attributed_box(reference)
+            pm.scale(orbyte.Node("bare", box), u.Vector3(*(float(x) for x in chain[0]["scale"])))
+            found.append(("scale", box))
+        return found, matrix
+
+    def check_box(self, box, matrix, mirrored):
+        rows = linear_rows(matrix)
+        points = [xyz(p) for p in box.control_points]
+        for i, p in enumerate(points):
+            for g, w in zip(p, carried(box_point(i), matrix)):
+                self.assertLessEqual(abs(g - w), 1e-12 * max(1.0, abs(w)), (i, p))
+        uvs, normals = corner_items(box, e.VertexElementType.UV), corner_items(box, e.VertexElementType.NORMAL)
+        self.assertEqual(len(box.polygons), len(BOX_FACES))
+        for f, polygon in enumerate(box.polygons):
+            order = BOX_FACES[f][0]
+            if mirrored:
+                order = order[:1] + order[:0:-1]
+            self.assertEqual(list(polygon), order)
+            self.assertEqual(uvs[f], [box_corner_uv(f, i) for i in order])
+            winding = area_vector([points[i] for i in order])
+            for normal, i in zip(normals[f], order):
+                want = turned_normal(box_corner_normal(f, i), rows)
+                for g, w in zip(normal, want):
+                    self.assertLessEqual(abs(g - w), 1e-12, (normal, want))
+                if dot(winding, winding) > 1e-12:
+                    self.assertGreater(dot(normal, winding), 0, (normal, winding))
+        return [[points[i] for i in polygon] for polygon in box.polygons]
+
+    def test_a_closed_box_stays_wound_outward_with_its_corners_items(self):
+        R = e.ReferenceMode
+        for label, chain, det in self.CASES:
+            for reference in (R.DIRECT, R.INDEX_TO_DIRECT):
+                found, matrix = self.carried_boxes(chain, reference)
+                for way, box in found:
+                    with self.subTest(label, way=way, reference=str(reference)):
+                        volume = signed_volume(self.check_box(box, matrix, det < 0))
+                        self.assertLessEqual(abs(volume - BOX_VOLUME * abs(det)), 1e-9 * BOX_VOLUME * abs(det), volume)
+                del found, matrix
+
+    def test_a_flattening_scale_turns_normals_without_an_inverse(self):
+        # a zero scale has no inverse: the box comes out flat, wound as it was, with the normals
+        # the cofactor matrix gives (a flattened one kept), all of them finite
+        for reference in (e.ReferenceMode.DIRECT, e.ReferenceMode.INDEX_TO_DIRECT):
+            found, matrix = self.carried_boxes([dict(scale=(1, 1, 0), turn=(0, 0, 30))], reference)
+            for way, box in found:
+                with self.subTest(way=way, reference=str(reference)):
+                    polygons = self.check_box(box, matrix, False)
+                    self.assertLessEqual(abs(signed_volume(polygons)), 1e-12)
+                    normals = corner_items(box, e.VertexElementType.NORMAL)
+                    self.assertTrue(all(math.isfinite(x) for row in normals for n in row for x in n))
+            del found, matrix
 
 
 class Optimize(support.HandleAccounting):

@@ -8,7 +8,9 @@ import tempfile
 import unittest
 
 import support
-from scene_files import QUAD, attributed, joined, mesh_of, ply_encoded, saved, vec3
+from scene_files import (BOX_FACES, BOX_VOLUME, QUAD, area_vector, attributed_box, box_corner_normal,
+                         box_corner_uv, box_point, carried, chained_scene, dot, joined, linear_rows, mesh_of,
+                         ply_encoded, saved, signed_volume, turned_normal, vec3)
 
 orbyte = None
 
@@ -363,84 +365,7 @@ class InvalidPolygons(support.HandleAccounting):
         del triangles, scene
 
 
-def box_point(i):
-    """Corner i of a 2 x 1 x 3 box: bit 0 of i is x, bit 1 y, bit 2 z."""
-    return (2.0 * (i & 1), 1.0 * ((i >> 1) & 1), 3.0 * ((i >> 2) & 1))
-
-
-BOX_VOLUME = 6.0
-# each face counterclockwise seen from outside, with its outward normal
-BOX_FACES = [([0, 2, 3, 1], (0, 0, -1)), ([4, 5, 7, 6], (0, 0, 1)), ([0, 1, 5, 4], (0, -1, 0)),
-             ([2, 6, 7, 3], (0, 1, 0)), ([0, 4, 6, 2], (-1, 0, 0)), ([1, 3, 7, 5], (1, 0, 0))]
-
-
-def sub(a, b):
-    return tuple(x - y for x, y in zip(a, b))
-
-
-def dot(a, b):
-    return sum(x * y for x, y in zip(a, b))
-
-
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
-def unit(v):
-    length = math.sqrt(dot(v, v))
-    return tuple(x / length for x in v)
-
-
-def area_vector(points):
-    """Twice the vector area of a polygon: the sum of its fan's cross products, along the
-    normal its winding gives it."""
-    total = (0.0, 0.0, 0.0)
-    for i in range(1, len(points) - 1):
-        total = tuple(t + c for t, c in zip(total, cross(sub(points[i], points[0]), sub(points[i + 1], points[0]))))
-    return total
-
-
-def signed_volume(polygons):
-    """The signed volume of a closed mesh (each polygon a list of corner positions), positive
-    when it is wound outward: the sum over the fan triangles of a . (b x c) / 6."""
-    return sum(dot(p[0], cross(p[i], p[i + 1])) for p in polygons for i in range(1, len(p) - 1)) / 6.0
-
-
-def box_corner_normal(face, i):
-    """The normal the box gives corner i of a face: the face's own, leant a little towards the corner."""
-    centre = (1.0, 0.5, 1.5)
-    return unit(tuple(n + 0.25 * d for n, d in zip(BOX_FACES[face][1], sub(box_point(i), centre))))
-
-
-def box_corner_uv(face, i):
-    """The texture coordinate the box gives corner i of a face: both numbers exact in single precision."""
-    return (face / 8.0, i / 8.0)
-
-
-def attributed_box():
-    corners = [(f, i) for f, (face, _) in enumerate(BOX_FACES) for i in face]
-    return attributed(mesh_of("box", [box_point(i) for i in range(8)], [face for face, _ in BOX_FACES]),
-                      orbyte.entities.MappingMode.POLYGON_VERTEX, orbyte.entities.ReferenceMode.DIRECT,
-                      uvs=[box_corner_uv(f, i) for f, i in corners], normals=[box_corner_normal(f, i) for f, i in corners])
-
-
-def linear_rows(matrix):
-    return [[getattr(matrix, "m%d%d" % (r, c)) for c in range(3)] for r in range(3)]
-
-
-def carried(p, matrix):
-    """A point through a row-vector matrix."""
-    return tuple(sum(p[r] * getattr(matrix, "m%d%d" % (r, c)) for r in range(3)) + getattr(matrix, "m3%d" % c)
-                 for c in range(3))
-
-
-def turned_normal(n, rows):
-    """A normal through the cofactor matrix of the rows (r1 x r2, r2 x r0, r0 x r1), on the side
-    of a face that a mirror rewinds (negated for a negative determinant), normalised."""
-    cofactor = [cross(rows[1], rows[2]), cross(rows[2], rows[0]), cross(rows[0], rows[1])]
-    sign = -1.0 if dot(rows[0], cofactor[0]) < 0 else 1.0
-    return unit(tuple(sign * sum(n[r] * cofactor[r][c] for r in range(3)) for c in range(3)))
-
+# ---- a closed mesh under a mirroring node: written wound outward
 
 def parse_obj(data):
     """(points, uvs, normals, faces) of an OBJ; a face is a list of (point, uv, normal) numbers
@@ -541,17 +466,7 @@ class MirroredNodesAreWoundOutward(support.HandleAccounting):
 
     def scene_of(self, chain):
         """A scene whose box hangs at the end of the chain of nodes; also the box's node."""
-        scene = orbyte.Scene()
-        node = scene.root_node
-        for depth, setting in enumerate(chain):
-            node = node.create_child_node("n%d" % depth)
-            for key, setter in (("scale", node.transform.set_scale), ("turn", node.transform.set_euler_angles),
-                                ("move", node.transform.set_translation),
-                                ("geometric", node.transform.set_geometric_scaling)):
-                if key in setting:
-                    setter(*(float(x) for x in setting[key]))
-        node.add_entity(attributed_box())
-        return scene, node
+        return chained_scene(chain, attributed_box())
 
     def files(self, scene):
         """Each format's file of the scene, as (label, its polygons as lists of corner positions,

@@ -153,33 +153,56 @@ namespace Zorvik.Orbyte.Entities
             return new Vector4(q.X, q.Y, q.Z, p.W);
         }
 
-        /// <summary>A direction through the matrix's inverse transpose, normalised: how normals move.</summary>
-        internal static Vector4 Turn(Matrix4 inverseTranspose, Vector4 n)
-        {
-            Vector3 origin = inverseTranspose.TransformPoint(new Vector3(0, 0, 0));
-            Vector3 d = inverseTranspose.TransformPoint(new Vector3(n.X, n.Y, n.Z)) - origin;
-            double length = d.Length;
-            if (length > 0) d = d * (1.0 / length);
-            return new Vector4(d.X, d.Y, d.Z, n.W);
-        }
-
-        /// <summary>Moves the geometry's control points, and turns its normal data, by the matrix.</summary>
+        /// <summary>
+        /// Moves the geometry's control points by the matrix and turns its normals, tangents and
+        /// binormals as FaceTurn turns normals (their w kept). A mesh under a mirroring matrix
+        /// is rewound (Rewind), so that a closed mesh wound outward stays wound outward.
+        /// </summary>
         internal static void Apply(Geometry geometry, Matrix4 m)
         {
             for (int i = 0; i < geometry.ControlPoints.Count; i++) geometry.ControlPoints[i] = Place(m, geometry.ControlPoints[i]);
-            Matrix4 normals = NormalMatrix(m);
+            var turn = new FaceTurn(m);
             foreach (VertexElement element in geometry.VertexElements)
             {
                 if (!(element is VertexElementNormal || element is VertexElementTangent || element is VertexElementBinormal)) continue;
                 IList<Vector4> data = ((VertexElementVector4)element).Data;
-                for (int i = 0; i < data.Count; i++) data[i] = Turn(normals, data[i]);
+                for (int i = 0; i < data.Count; i++)
+                {
+                    Vector4 n = data[i];
+                    Vector3 turned = turn.Normal(new Vector3(n.X, n.Y, n.Z));
+                    data[i] = new Vector4(turned.X, turned.Y, turned.Z, n.W);
+                }
             }
+            if (turn.Mirrors && geometry is Mesh mesh) Rewind(mesh, turn);
         }
 
-        internal static Matrix4 NormalMatrix(Matrix4 m)
+        /// <summary>
+        /// Reverses each polygon's corners in place, the first staying first, and with them the
+        /// items of every element mapped by polygon vertex: the payload of a direct element, the
+        /// index list of an indexed one. Elements mapped by control point, polygon, edge or all
+        /// alike, and the edges (pairs of control points), need no change. Corners an element
+        /// has no item for are left alone.
+        /// </summary>
+        private static void Rewind(Mesh mesh, FaceTurn turn)
         {
-            var linear = new Matrix4(m[0, 0], m[0, 1], m[0, 2], 0, m[1, 0], m[1, 1], m[1, 2], 0, m[2, 0], m[2, 1], m[2, 2], 0, 0, 0, 0, 1);
-            return linear.Determinant == 0 ? linear : linear.Inverse().Transpose();
+            foreach (VertexElement element in mesh.VertexElements)
+            {
+                if (element.MappingMode != MappingMode.PolygonVertex) continue;
+                bool direct = element.ReferenceMode == ReferenceMode.Direct && element.PayloadCount >= 0;
+                int count = direct ? element.PayloadCount : element.Indices.Count;
+                int first = 0;
+                foreach (int[] polygon in mesh.Polygons)
+                {
+                    for (int a = first + 1, b = first + polygon.Length - 1; a < b; a++, b--)
+                    {
+                        if (b >= count) continue;
+                        if (direct) element.SwapPayload(a, b);
+                        else (element.Indices[a], element.Indices[b]) = (element.Indices[b], element.Indices[a]);
+                    }
+                    first += polygon.Length;
+                }
+            }
+            foreach (int[] polygon in mesh.Polygons) turn.Wind(polygon);
         }
 
         /// <summary>A copy of the mesh with its own control points, polygons, edges and elements.</summary>
@@ -254,6 +277,71 @@ namespace Zorvik.Orbyte.Entities
                     return candidate;
             }
             return null;
+        }
+    }
+
+    /// <summary>
+    /// How a world matrix (row vectors, as points are turned) carries a mesh's faces.
+    /// - Normals are turned by the cofactor matrix of its linear part: the rows r1 x r2, r2 x r0
+    ///   and r0 x r1 of its rows r0, r1, r2. The cofactor matrix carries the cross product of two
+    ///   edges onto the cross product of their images, so it needs no inverse and is defined for
+    ///   a singular matrix as well; for one that has an inverse it is the transpose of the
+    ///   inverse times the determinant.
+    /// - A matrix whose determinant r0 . (r1 x r2) is negative mirrors: each polygon's corners
+    ///   are reversed, the first staying first (so a polygon cut into a fan from its first corner
+    ///   gives the mirror images of the same triangles), the corners' texture coordinates and
+    ///   normals with them (or every element mapped by polygon vertex, as Merging rewinds a
+    ///   mesh). A face seen counterclockwise from the side it faces stays so, and a closed mesh
+    ///   wound outward stays wound outward, saved or carried. The cofactor matrix follows the
+    ///   winding as the matrix leaves it, so under a mirror the turned normals are negated with
+    ///   the reversal: each stays on the side its face's winding gives (for a matrix with an
+    ///   inverse, the direction of the inverse transpose). A singular matrix (a zero scale)
+    ///   keeps the winding.
+    /// - Normals are normalised; one that the matrix flattens to nothing (the normal of a face
+    ///   squeezed into a line) or to no finite length is kept as given.
+    /// The rows are first divided by their largest element, which changes neither the turned
+    /// directions nor the determinant's sign, so that a tiny or a huge scale does not leave the
+    /// range of a double on the way.
+    /// </summary>
+    internal readonly struct FaceTurn
+    {
+        private readonly Vector3 _c0, _c1, _c2;
+
+        /// <summary>Whether the matrix mirrors (a negative determinant).</summary>
+        public readonly bool Mirrors;
+
+        public FaceTurn(Matrix4 world)
+        {
+            double largest = 0;
+            for (int i = 0; i < 3; i++)
+            {
+                for (int j = 0; j < 3; j++) largest = Math.Max(largest, Math.Abs(world[i, j]));
+            }
+            double scale = largest > 0 && double.IsFinite(largest) ? 1.0 / largest : 1.0;
+            var r0 = new Vector3(world[0, 0] * scale, world[0, 1] * scale, world[0, 2] * scale);
+            var r1 = new Vector3(world[1, 0] * scale, world[1, 1] * scale, world[1, 2] * scale);
+            var r2 = new Vector3(world[2, 0] * scale, world[2, 1] * scale, world[2, 2] * scale);
+            _c0 = r1.Cross(r2);
+            _c1 = r2.Cross(r0);
+            _c2 = r0.Cross(r1);
+            Mirrors = r0.Dot(_c0) < 0;
+        }
+
+        /// <summary>The normal turned, on the side its face's winding gives it.</summary>
+        public Vector3 Normal(Vector3 n)
+        {
+            double sign = Mirrors ? -1.0 : 1.0;
+            var turned = new Vector3(sign * (n.X * _c0.X + n.Y * _c1.X + n.Z * _c2.X),
+                                     sign * (n.X * _c0.Y + n.Y * _c1.Y + n.Z * _c2.Y),
+                                     sign * (n.X * _c0.Z + n.Y * _c1.Z + n.Z * _c2.Z));
+            double length = turned.Length;
+            return length > 0 && double.IsFinite(length) ? turned * (1.0 / length) : n;
+        }
+
+        /// <summary>Reverses the corners in place, the first staying first, when the matrix mirrors.</summary>
+        public void Wind(int[] corners)
+        {
+            if (Mirrors && corners != null && corners.Length > 2) Array.Reverse(corners, 1, corners.Length - 1);
         }
     }
 }

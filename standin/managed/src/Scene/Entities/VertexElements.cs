@@ -61,6 +61,11 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
+        /// <summary>Exchanges payload items `a` and `b`.</summary>
+        internal virtual void SwapPayload(int a, int b)
+        {
+        }
+
         /// <summary>
         /// A new element of the same class, name and modes whose items follow `picks`: item i of
         /// the new element is item picks[i] of this one (directly, or through the index list
@@ -172,6 +177,7 @@ namespace Zorvik.Orbyte.Entities
         internal override int PayloadCount => data.Count;
         internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementVector4)source).data[index]);
         internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementVector4)source).data);
+        internal override void SwapPayload(int a, int b) => (data[a], data[b]) = (data[b], data[a]);
     }
 
     /// <summary>Doubles per item; they can only be replaced, never read through a list.</summary>
@@ -196,6 +202,7 @@ namespace Zorvik.Orbyte.Entities
         internal override int PayloadCount => data.Count;
         internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementDoublesTemplate)source).data[index]);
         internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementDoublesTemplate)source).data);
+        internal override void SwapPayload(int a, int b) => (data[a], data[b]) = (data[b], data[a]);
     }
 
     public class VertexElementIntsTemplate : VertexElementIntsTemplateMembers
@@ -218,6 +225,7 @@ namespace Zorvik.Orbyte.Entities
         internal override int PayloadCount => data.Count;
         internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementIntsTemplate)source).data[index]);
         internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementIntsTemplate)source).data);
+        internal override void SwapPayload(int a, int b) => (data[a], data[b]) = (data[b], data[a]);
     }
 
     public class VertexElementBinormal : VertexElementVector4
@@ -252,6 +260,7 @@ namespace Zorvik.Orbyte.Entities
         internal override int PayloadCount => data.Count;
         internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementHole)source).data[index]);
         internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementHole)source).data);
+        internal override void SwapPayload(int a, int b) => (data[a], data[b]) = (data[b], data[a]);
     }
 
     /// <summary>A material index per item, held in the element's index list.</summary>
@@ -374,6 +383,7 @@ namespace Zorvik.Orbyte.Entities
         internal override int PayloadCount => data.Count;
         internal override void AppendPayload(VertexElement source, int index) => data.Add(((VertexElementVisibility)source).data[index]);
         internal override void AppendAllPayload(VertexElement source) => data.AddRange(((VertexElementVisibility)source).data);
+        internal override void SwapPayload(int a, int b) => (data[a], data[b]) = (data[b], data[a]);
     }
 
     public class VertexElementWeight : VertexElementDoublesTemplate
