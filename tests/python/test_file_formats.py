@@ -926,6 +926,5 @@ class ByteOrderMarks(support.HandleAccounting):
                 self.assertIsNone(F.detect(io.BytesIO(data), None))
 
 
-
 if __name__ == "__main__":
     unittest.main()
