@@ -248,6 +248,21 @@ def turned_normal(n, rows):
     return unit(turned) if dot(turned, turned) > 0 else tuple(n)
 
 
+# Chains of node transforms over a closed box, from the root's child down to the box's node, each
+# with the determinant of the box's global matrix: one that does not mirror, then mirrors
+# about each axis, all three, with a turn, and through a parent.
+MIRRORING_CHAINS = [
+    ("turned and scaled, no mirror", [dict(scale=(2, 0.5, 1.5), turn=(30, 45, -60), move=(1, -2, 3))], 1.5),
+    ("x mirrored", [dict(scale=(-2, 1, 1), move=(5, 0, 0))], -2.0),
+    ("y mirrored", [dict(scale=(1, -0.5, 1))], -0.5),
+    ("z mirrored", [dict(scale=(1, 1, -1))], -1.0),
+    ("xyz mirrored", [dict(scale=(-1.5, -2, -0.5))], -1.5),
+    ("mirrored and turned", [dict(scale=(1, -1, 1), turn=(30, 45, -60), move=(-1, 2, 0.5))], -1.0),
+    ("mirrored in the parent", [dict(scale=(3, 1, -0.5), move=(0, 4, 0)), dict(turn=(0, 0, 40), move=(1, 0, 0))],
+     -1.5),
+]
+
+
 def chained_scene(chain, entity):
     """A scene whose entity hangs at the end of a chain of nodes n0, n1, ..., each set by a dict
     of scale, turn (Euler angles), move and geometric (scaling); also the entity's node."""

@@ -12,9 +12,9 @@ import sys
 import unittest
 
 import support
-from scene_files import (BOX_FACES, BOX_VOLUME, area_vector, attributed_box, box_corner_normal, box_corner_uv, box_point,
-                         carried, chained_scene, corner_items, dot, linear_rows, mesh_of, point, signed_volume,
-                         turned_normal)
+from scene_files import (BOX_FACES, BOX_VOLUME, MIRRORING_CHAINS, area_vector, attributed_box, box_corner_normal,
+                         box_corner_uv, box_point, carried, chained_scene, corner_items, dot, linear_rows, mesh_of,
+                         point, signed_volume, turned_normal)
 
 orbyte = None
 probe = None
@@ -225,17 +225,7 @@ class MatricesThatMirror(support.HandleAccounting):
     normal, and each normal (turned by the cofactor matrix, normalised) lies on the side its
     face's winding gives. Checked in Python's arithmetic for a direct and an indexed box."""
 
-    # (label, the transform of each node from the root's child down to the box's node, its determinant)
-    CASES = [
-        ("turned and scaled, no mirror", [dict(scale=(2, 0.5, 1.5), turn=(30, 45, -60), move=(1, -2, 3))], 1.5),
-        ("x mirrored", [dict(scale=(-2, 1, 1), move=(5, 0, 0))], -2.0),
-        ("y mirrored", [dict(scale=(1, -0.5, 1))], -0.5),
-        ("z mirrored", [dict(scale=(1, 1, -1))], -1.0),
-        ("xyz mirrored", [dict(scale=(-1.5, -2, -0.5))], -1.5),
-        ("mirrored and turned", [dict(scale=(1, -1, 1), turn=(30, 45, -60), move=(-1, 2, 0.5))], -1.0),
-        ("mirrored in the parent", [dict(scale=(3, 1, -0.5), move=(0, 4, 0)), dict(turn=(0, 0, 40), move=(1, 0, 0))],
-         -1.5),
-    ]
+    CASES = MIRRORING_CHAINS
 
     def carried_boxes(self, chain, reference):
         """(way, the box it gives) for every way of carrying the box through the chain's matrix,

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import (BOX_FACES, BOX_VOLUME, QUAD, area_vector, attributed_box, box_corner_normal,
+from scene_files import (BOX_FACES, BOX_VOLUME, MIRRORING_CHAINS, QUAD, area_vector, attributed_box, box_corner_normal,
                          box_corner_uv, box_point, carried, chained_scene, dot, joined, linear_rows, mesh_of,
                          ply_encoded, saved, signed_volume, turned_normal, vec3)
 
@@ -450,16 +450,7 @@ class MirroredNodesAreWoundOutward(support.HandleAccounting):
     gives. Normals turn by the cofactor matrix, so a singular matrix saves as well. Each file is
     read back as bytes by the parsers above and checked in Python's arithmetic."""
 
-    # (label, the transform of each node from the root's child down to the box's node, its determinant)
-    CASES = [
-        ("turned and scaled, no mirror", [dict(scale=(2, 0.5, 1.5), turn=(30, 45, -60), move=(1, -2, 3))], 1.5),
-        ("x mirrored", [dict(scale=(-2, 1, 1), move=(5, 0, 0))], -2.0),
-        ("y mirrored", [dict(scale=(1, -0.5, 1))], -0.5),
-        ("z mirrored", [dict(scale=(1, 1, -1))], -1.0),
-        ("xyz mirrored", [dict(scale=(-1.5, -2, -0.5))], -1.5),
-        ("mirrored through the parent", [dict(scale=(3, 1, -0.5), move=(0, 4, 0)), dict(turn=(0, 0, 40), move=(1, 0, 0))],
-         -1.5),
-        ("mirrored and turned", [dict(scale=(1, -1, 1), turn=(30, 45, -60), move=(-1, 2, 0.5))], -1.0),
+    CASES = MIRRORING_CHAINS + [
         ("mirrored in the parent and the child", [dict(scale=(-1, 1, 1)), dict(scale=(1, -2, 1))], 2.0),
         ("mirrored by the geometric scaling", [dict(geometric=(1, 1, -2), turn=(10, 0, 0))], -2.0),
     ]
