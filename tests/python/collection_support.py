@@ -36,7 +36,8 @@ PROXY = "Proxy error(%s): %s"
 
 
 def set_up():
-    """Joins the runtime and readies the collection wrapper types: the setUpModule of the suites."""
+    """Joins the runtime and readies the collection wrapper types: the setUpModule of the suites,
+    which take (orbyte, hooks, probe, TYPES) from it."""
     global orbyte, hooks, probe, TYPES
     import zorvik.orbyte as orbyte_module
     import _orbyte_testing
@@ -46,6 +47,7 @@ def set_up():
     hooks.join_runtime()
     TYPES = hooks.col_setup(orbyte.__file__)
     probe = CollectionProbe()
+    return orbyte, hooks, probe, TYPES
 
 
 class CollectionProbe(object):

@@ -24,9 +24,7 @@ TYPES = {}
 
 def setUpModule():
     global orbyte, hooks, probe, TYPES
-    collection_support.set_up()
-    orbyte, hooks, probe, TYPES = (collection_support.orbyte, collection_support.hooks, collection_support.probe,
-                                   collection_support.TYPES)
+    orbyte, hooks, probe, TYPES = collection_support.set_up()
 
 
 # ------------------------------------------------------------------- behaviour tables

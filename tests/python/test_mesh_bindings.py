@@ -16,12 +16,8 @@ e = u = None
 
 def setUpModule():
     global orbyte, probe, e, u
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-
-    orbyte = orbyte_module
+    orbyte = support.joined()
     e, u = orbyte.entities, orbyte.utilities
-    _orbyte_testing.join_runtime()
     probe = support.Probe()
 
 
