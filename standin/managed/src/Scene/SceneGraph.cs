@@ -111,7 +111,11 @@ namespace Zorvik.Orbyte
         public override void Open(string fileName, LoadOptions options)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            SceneExchange.Open(this, Blocks.ReadFile(fileName), fileName, options);
+            Blocks.ReadFile(fileName, data =>
+            {
+                SceneExchange.Open(this, data, fileName, options);
+                return true;
+            });
         }
 
         public override void Open(Stream stream) => SceneExchange.Open(this, Blocks.ReadAll(stream), null, null);
@@ -835,6 +839,11 @@ namespace Zorvik.Orbyte
     {
         public ImportException(string msg)
             : base(msg)
+        {
+        }
+
+        internal ImportException(string msg, Exception inner)
+            : base(msg, inner)
         {
         }
     }

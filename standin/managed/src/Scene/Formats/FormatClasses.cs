@@ -16,13 +16,14 @@ namespace Zorvik.Orbyte.Formats
     {
         // the stand-in writes no encrypted file: any password, or none, opens what it wrote
         public override List<byte[]> Extract(string file_name, byte[] password) =>
-            PdfContainer.Blocks(Blocks.ReadFile(file_name));
+            Blocks.ReadFile(file_name, PdfContainer.Blocks);
 
         public override List<byte[]> Extract(Stream stream, byte[] password) => PdfContainer.Blocks(Blocks.ReadAll(stream));
 
         public override List<Scene> ExtractScene(string file_name) => ExtractScene(file_name, null);
 
-        public override List<Scene> ExtractScene(string file_name, byte[] password) => Scenes(Extract(file_name, password));
+        public override List<Scene> ExtractScene(string file_name, byte[] password) =>
+            Blocks.ReadFile(file_name, data => Scenes(PdfContainer.Blocks(data)));
 
         public override List<Scene> ExtractScene(Stream stream, byte[] password) => Scenes(Extract(stream, password));
 
@@ -55,7 +56,7 @@ namespace Zorvik.Orbyte.Formats
         public override Geometry Decode(string file_name) => Decode(file_name, null);
 
         public override Geometry Decode(string file_name, PlyLoadOptions opt) =>
-            SceneExchange.MeshOf(PlyFiles.Read(Blocks.ReadFile(file_name), opt));
+            Blocks.ReadFile(file_name, data => SceneExchange.MeshOf(PlyFiles.Read(data, opt)));
 
         public override Geometry Decode(Stream stream) => Decode(stream, null);
 
@@ -74,7 +75,7 @@ namespace Zorvik.Orbyte.Formats
         private static readonly byte[] magic = Encoding.ASCII.GetBytes("DRACO");
 
         public override Geometry Decode(string file_name) =>
-            Decode(Blocks.ReadFile(file_name));
+            Blocks.ReadFile(file_name, Decode);
 
         public override Geometry Decode(byte[] data)
         {
@@ -163,9 +164,15 @@ namespace Zorvik.Orbyte.Formats
     /// </summary>
     public class RvmFormat : RvmFormatMembers
     {
-        public override void LoadAttributes(Scene scene, string file_name, string prefix) =>
-            Load(scene ?? throw new ArgumentNullException(nameof(scene)),
-                Blocks.ReadFile(file_name), prefix);
+        public override void LoadAttributes(Scene scene, string file_name, string prefix)
+        {
+            if (scene == null) throw new ArgumentNullException(nameof(scene));
+            Blocks.ReadFile(file_name, data =>
+            {
+                Load(scene, data, prefix);
+                return true;
+            });
+        }
 
         public override void LoadAttributes(Scene scene, Stream stream, string prefix) =>
             Load(scene ?? throw new ArgumentNullException(nameof(scene)), Blocks.ReadAll(stream), prefix);

@@ -32,6 +32,32 @@ namespace Zorvik.Orbyte.IO
             using (Stream file = SystemFiles.OpenRead(fileName, parameter)) return ReadAll(file);
         }
 
+        /// <summary>
+        /// Runs a reader over the whole named file. Where the reader refuses the content (an
+        /// ImportException or an InvalidDataException), the same type is raised again as
+        /// "'name' cannot be opened: why", the name as the caller gave it (see SystemFiles.Shown)
+        /// and the refusal as its inner exception. The file layer's own errors already name the
+        /// file and pass as they are, as do bad arguments and formats the stand-in does not read.
+        /// </summary>
+        public static T ReadFile<T>(string fileName, Func<byte[], T> reader, string parameter = "file_name")
+        {
+            byte[] data = ReadFile(fileName, parameter);
+            try
+            {
+                return reader(data);
+            }
+            catch (ImportException e)
+            {
+                throw new ImportException(Refused(fileName, e), e);
+            }
+            catch (InvalidDataException e)
+            {
+                throw new InvalidDataException(Refused(fileName, e), e);
+            }
+        }
+
+        private static string Refused(string fileName, Exception e) => SystemFiles.Shown(fileName) + " cannot be opened: " + e.Message;
+
         /// <summary>Writes a whole file by the one rule for named files (see FileReplacement).</summary>
         public static void WriteFile(string fileName, byte[] data)
         {

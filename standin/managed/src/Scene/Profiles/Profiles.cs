@@ -475,7 +475,7 @@ namespace Zorvik.Orbyte.Profiles
         public static new FontFile FromFile(string fileName)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            FontFile font = Parse(Zorvik.Orbyte.IO.Blocks.ReadFile(fileName));
+            FontFile font = Zorvik.Orbyte.IO.Blocks.ReadFile(fileName, Parse);
             font.Name = Path.GetFileNameWithoutExtension(fileName);
             return font;
         }

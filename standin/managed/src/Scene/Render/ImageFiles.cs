@@ -116,6 +116,12 @@ namespace Zorvik.Orbyte.Render
                 stream.CopyTo(copy, ChunkSize);
                 all = copy.ToArray();
             }
+            return Read(all);
+        }
+
+        /// <summary>A PNG or raw image held whole (told apart by their first bytes), or else one a registered decoder reads.</summary>
+        public static TextureData Read(byte[] all)
+        {
             if (StartsWith(all, PngSignature)) return ReadPng(all);
             if (StartsWith(all, RawSignature)) return ReadRaw(all);
             return TextureCodec.TryDecode(all, false)

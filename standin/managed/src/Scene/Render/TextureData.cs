@@ -207,8 +207,7 @@ namespace Zorvik.Orbyte.Render
         public static new TextureData FromFile(string file_name)
         {
             if (file_name == null) throw new ArgumentNullException(nameof(file_name));
-            using Stream file = SystemFiles.OpenRead(file_name);
-            return ImageFiles.Read(file);
+            return Blocks.ReadFile(file_name, ImageFiles.Read);
         }
     }
 
