@@ -877,7 +877,7 @@ class Readers(support.HandleAccounting):
                     with open(path, "wb") as stream:
                         stream.write(data)
                     message = self.open_error(lambda: orbyte.Scene.from_file(path))
-                    self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + text)
+                    self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): '%s' cannot be opened: %s" % (path, text))
 
     def test_ply_headers_and_utf8_names(self):
         import struct
