@@ -74,18 +74,8 @@ namespace Zorvik.Orbyte.IO
         /// than into a stream: not for one of the process's own descriptors, a FIFO or a device.
         /// A name that cannot be resolved answers true: the save itself says why it cannot be made.
         /// </summary>
-        public static bool WritesRegularFile(string fileName)
-        {
-            try
-            {
-                using (Place place = Place.Find(fileName))
-                    return place.OwnDescriptor < 0 && (!place.Exists || place.Status.IsRegular);
-            }
-            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException || e is ArgumentException)
-            {
-                return true;
-            }
-        }
+        public static bool WritesRegularFile(string fileName) =>
+            Place.Asked(fileName, place => place.OwnDescriptor < 0 && (!place.Exists || place.Status.IsRegular), true);
 
         /// <summary>
         /// Writes the files as one save: each temporary file whole and on the device (anything
@@ -332,7 +322,7 @@ namespace Zorvik.Orbyte.IO
             /// <summary>Renames the new file over the target, the old one kept aside first when asked.</summary>
             public void Rename(bool keep)
             {
-                if (keep && place.Has(place.Name, out _))
+                if (keep && place.Has(place.Name))
                 {
                     byte[] aside = AsideName(place.Name, ".old");
                     if (place.LinkAt(place.Name, aside) == 0) kept = aside;

@@ -46,20 +46,23 @@ namespace Zorvik.Orbyte.IO
         }
 
         /// <summary>
-        /// The process's own descriptor a name leads to ("/dev/stdin" to 0), or -1 when it leads
-        /// elsewhere or cannot be resolved (opening it then says why).
+        /// What the place a name leads to answers, or `unresolved` when the name cannot be
+        /// resolved (the call that opens it then says why).
         /// </summary>
-        public static int DescriptorNamed(string fileName)
+        public static T Asked<T>(string fileName, Func<Place, T> answer, T unresolved)
         {
             try
             {
-                using (Place place = Find(fileName)) return place.OwnDescriptor;
+                using (Place place = Find(fileName)) return answer(place);
             }
             catch (Exception e) when (e is IOException || e is UnauthorizedAccessException || e is ArgumentException)
             {
-                return -1;
+                return unresolved;
             }
         }
+
+        /// <summary>The process's own descriptor a name leads to ("/dev/stdin" to 0), or -1 when it leads elsewhere.</summary>
+        public static int DescriptorNamed(string fileName) => Asked(fileName, place => place.OwnDescriptor, -1);
 
         /// <summary>The name in this place's folder, its own links followed.</summary>
         public Place Beside(string name)
@@ -280,8 +283,7 @@ namespace Zorvik.Orbyte.IO
         }
 
         /// <summary>Whether a name of the folder is there (a symbolic link is not followed).</summary>
-        public bool Has(byte[] name, out SystemFiles.Status status) =>
-            SystemFiles.StatAt(folder.Number, name, SystemFiles.NoFollow, out status) == 0;
+        public bool Has(byte[] name) => SystemFiles.StatAt(folder.Number, name, SystemFiles.NoFollow, out _) == 0;
 
         public void UnlinkAt(byte[] name)
         {
