@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Linq;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Shading;
 using Zorvik.Orbyte.Utilities;
@@ -83,19 +84,27 @@ namespace Zorvik.Orbyte.Formats
         public static void ToElements(ScenePart part, Mesh mesh)
         {
             if (part.UVPolygons != null)
-            {
-                var element = (VertexElementUV)mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.PolygonVertex,
-                                                                    ReferenceMode.IndexToDirect);
-                foreach (Vector2 uv in part.UVs) element.Data.Add(new Vector4(uv.X, uv.Y, 0.0, 1.0));
-                element.SetIndices(Flatten(part.UVPolygons, part.Polygons));
-            }
+                AddUVs(mesh, part.UVs.Select(uv => new Vector4(uv.X, uv.Y, 0.0, 1.0)), Flatten(part.UVPolygons, part.Polygons));
             if (part.NormalPolygons != null)
-            {
-                var element = (VertexElementVector4)mesh.CreateElement(VertexElementType.Normal, MappingMode.PolygonVertex,
-                                                                       ReferenceMode.IndexToDirect);
-                foreach (Vector3 n in part.Normals) element.Data.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
-                element.SetIndices(Flatten(part.NormalPolygons, part.Polygons));
-            }
+                AddNormals(mesh, part.Normals.Select(n => new Vector4(n.X, n.Y, n.Z, 0.0)), Flatten(part.NormalPolygons, part.Polygons));
+        }
+
+        /// <summary>
+        /// Gives a mesh read from a file its texture coordinates (u, v, 0, 1) as an element mapped
+        /// per polygon corner, corner i indexing the items at corners[i].
+        /// </summary>
+        public static void AddUVs(Mesh mesh, IEnumerable<Vector4> items, int[] corners) =>
+            Fill(mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.PolygonVertex, ReferenceMode.IndexToDirect), items, corners);
+
+        /// <summary>Gives a mesh read from a file its normals (x, y, z, 0) as AddUVs its texture coordinates.</summary>
+        public static void AddNormals(Mesh mesh, IEnumerable<Vector4> items, int[] corners) =>
+            Fill(mesh.CreateElement(VertexElementType.Normal, MappingMode.PolygonVertex, ReferenceMode.IndexToDirect), items, corners);
+
+        private static void Fill(VertexElement created, IEnumerable<Vector4> items, int[] corners)
+        {
+            var element = (VertexElementVector4)created;
+            foreach (Vector4 item in items) element.Data.Add(item);
+            element.SetIndices(corners);
         }
 
         /// <summary>

@@ -123,9 +123,15 @@ namespace Zorvik.Orbyte.Formats
                 return;
             }
             Readable(format);
+            var root = new Node("RootNode");
             IEnumerable<ScenePart> parts;
             if (format == FileFormat.WavefrontOBJ) parts = ObjFiles.Read(data, options as ObjLoadOptions, fileName);
-            else if (format == FileFormat.PLY) parts = new List<ScenePart> { PlyFiles.Read(data, options as PlyLoadOptions) };
+            else if (format == FileFormat.PLY)
+            {
+                // PLY is read straight into its mesh, which a large file needs the room of once only
+                root.AddChildNode(NodeOf(PlyFiles.Read(data, options as PlyLoadOptions)));
+                parts = Enumerable.Empty<ScenePart>();
+            }
             else if (format == FileFormat.STLASCII) parts = StlFiles.Read(data, options as StlLoadOptions);
             else if (format == FileFormat.STLBinary) parts = StlFiles.ReadBinary(data, options as StlLoadOptions);
             else if (format == FileFormat.PDF)
@@ -136,9 +142,16 @@ namespace Zorvik.Orbyte.Formats
                 return;
             }
             else throw new NotSupportedException("the stand-in does not read the " + format + " format");
-            var root = new Node("RootNode");
             foreach (ScenePart part in parts) root.AddChildNode(NodeOf(part, options));
             scene.Replace(root);
+        }
+
+        /// <summary>A node of the mesh's name, holding the mesh when it has any point.</summary>
+        private static Node NodeOf(Mesh mesh)
+        {
+            var node = new Node(mesh.Name);
+            if (mesh.ControlPoints.Count > 0) node.AddEntity(mesh);
+            return node;
         }
 
         private static Node NodeOf(ScenePart part, LoadOptions options)
@@ -303,13 +316,16 @@ namespace Zorvik.Orbyte.Formats
 
         public static Vector3 FlipForLoad(Vector3 p) => new Vector3(p.X, p.Z, -p.Y);
 
-        public static void Check(ScenePart part, string format)
+        public static void Check(ScenePart part, string format) => Check(part.Polygons, part.Points.Count, format);
+
+        /// <summary>Refuses polygons read from a file that name a point it does not have.</summary>
+        public static void Check(IList<int[]> polygons, int points, string format)
         {
-            foreach (int[] polygon in part.Polygons)
+            foreach (int[] polygon in polygons)
             {
                 foreach (int index in polygon)
                 {
-                    if (index < 0 || index >= part.Points.Count)
+                    if (index < 0 || index >= points)
                         throw new ImportException(format + ": a polygon refers to the missing point " + index);
                 }
             }
