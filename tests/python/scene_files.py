@@ -248,6 +248,13 @@ def turned_normal(n, rows):
     return unit(turned) if dot(turned, turned) > 0 else tuple(n)
 
 
+def turned_direction(t, rows):
+    """A direction along a surface (a tangent, a binormal) through the rows themselves, as an
+    edge is carried, normalised; one the matrix flattens to nothing is kept as given."""
+    turned = tuple(sum(t[r] * rows[r][c] for r in range(3)) for c in range(3))
+    return unit(turned) if dot(turned, turned) > 0 else tuple(t)
+
+
 # Chains of node transforms over a closed box, from the root's child down to the box's node, each
 # with the determinant of the box's global matrix: one that does not mirror, then mirrors
 # about each axis, all three, with a turn, and through a parent.

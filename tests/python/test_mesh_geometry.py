@@ -9,7 +9,7 @@ import unittest
 import support
 from scene_files import (BOX_FACES, BOX_VOLUME, MIRRORING_CHAINS, area_vector, attributed_box, box_corner_normal,
                          box_corner_uv, box_point, carried, chained_scene, corner_items, dot, linear_rows, mesh_of,
-                         point, signed_volume, turned_normal)
+                         point, signed_volume, turned_direction, turned_normal)
 
 orbyte = None
 probe = None
@@ -265,6 +265,36 @@ class MatricesThatMirror(support.HandleAccounting):
                         volume = signed_volume(self.check_box(box, matrix, det < 0))
                         self.assertLessEqual(abs(volume - BOX_VOLUME * abs(det)), 1e-9 * BOX_VOLUME * abs(det), volume)
                 del found, matrix
+
+    def test_tangents_and_binormals_move_with_the_matrix_itself(self):
+        # they lie in the surface: a tangent (1, 1, 0) scaled by (2, 1, 1) runs along the edge
+        # it followed, (2, 1, 0), not along the cofactor's (1, 2, 0); a mirror does not negate it
+        given = [(1.0, 1.0, 0.0, 0.5), (0.0, 1.0, 0.0, 0.0), (1.0, 0.0, 1.0, 0.0), (0.3, -0.2, 0.9, 1.0)]
+        T = e.VertexElementType
+        cases = [("scale (2, 1, 1)", [dict(scale=(2, 1, 1))]), ("mirror (-1, 2, 1)", [dict(scale=(-1, 2, 1))]),
+                 ("mirrored and turned", [dict(scale=(1, -0.5, 3), turn=(30, 45, -60), move=(-1, 2, 0.5))])]
+        for label, chain in cases:
+            mesh = mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
+            for kind, element in ((T.TANGENT, e.VertexElementTangent), (T.BINORMAL, e.VertexElementBinormal)):
+                element._cast_to(mesh.create_element(kind)).value.set_data([u.Vector4(*t) for t in given])
+            scene, node = chained_scene(chain, mesh)
+            rows = linear_rows(node.evaluate_global_transform(True))
+            merged = e.PolygonModifier.merge_mesh(scene)
+            for kind, element in ((T.TANGENT, e.VertexElementTangent), (T.BINORMAL, e.VertexElementBinormal)):
+                with self.subTest(label, kind=kind.name):
+                    got = [(d.x, d.y, d.z, d.w) for d in element._cast_to(merged.get_element(kind)).value.data]
+                    want = [turned_direction(t[:3], rows) + t[3:] for t in given]
+                    for g, w in zip(got, want):
+                        self.assertTrue(all(abs(a - b) <= 1e-12 for a, b in zip(g, w)), (g, w))
+            if chain[0].keys() == {"scale"}:
+                with self.subTest(label, way="scale"):
+                    e.PolygonModifier.scale(orbyte.Node("bare", mesh), u.Vector3(*(float(x) for x in chain[0]["scale"])))
+                    got = [(d.x, d.y, d.z) for d in e.VertexElementTangent._cast_to(mesh.get_element(T.TANGENT)).value.data]
+                    self.assertTrue(all(abs(a - b) <= 1e-12 for g, t in zip(got, given)
+                                        for a, b in zip(g, turned_direction(t[:3], rows))), got)
+            del mesh, scene, node, merged
+        self.assertEqual(turned_direction((1.0, 1.0, 0.0), [[2, 0, 0], [0, 1, 0], [0, 0, 1]]),
+                         (2 / math.sqrt(5), 1 / math.sqrt(5), 0.0))
 
     def test_a_flattening_scale_turns_normals_without_an_inverse(self):
         # a zero scale has no inverse: the box comes out flat, wound as it was, with the normals
