@@ -7,9 +7,9 @@ import math
 import unittest
 
 import support
-from scene_files import (BOX_FACES, BOX_VOLUME, MIRRORING_CHAINS, area_vector, attributed_box, box_corner_normal,
-                         box_corner_uv, box_point, carried, chained_scene, corner_items, dot, linear_rows, mesh_of,
-                         point, signed_volume, turned_direction, turned_normal)
+from scene_files import (BOX_FACES, BOX_VOLUME, MIRRORING_CHAINS, area_vector, attributed, attributed_box,
+                         box_corner_normal, box_corner_uv, box_point, carried, chained_scene, corner_items, dot,
+                         linear_rows, mesh_of, point, signed_volume, turned_direction, turned_normal)
 
 orbyte = None
 probe = None
@@ -295,6 +295,26 @@ class MatricesThatMirror(support.HandleAccounting):
             del mesh, scene, node, merged
         self.assertEqual(turned_direction((1.0, 1.0, 0.0), [[2, 0, 0], [0, 1, 0], [0, 0, 1]]),
                          (2 / math.sqrt(5), 1 / math.sqrt(5), 0.0))
+
+    def test_a_polygon_past_the_end_of_a_short_element_keeps_its_items(self):
+        # 8 UV items for a quad and a pentagon: the quad's are reversed with its corners, the
+        # pentagon, one item short, keeps all four of its items where they were
+        uvs = [(k / 8.0, 1 - k / 8.0) for k in range(8)]
+        R = e.ReferenceMode
+        for reference, indices in ((R.DIRECT, None), (R.INDEX_TO_DIRECT, range(7, -1, -1))):
+            with self.subTest(reference=reference.name):
+                mesh = mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1), (2, 0), (3, 0), (3, 1), (2.5, 2), (2, 1)],
+                               [(0, 1, 2, 3), (4, 5, 6, 7, 8)])
+                given = uvs if indices is None else uvs[::-1]
+                attributed(mesh, e.MappingMode.POLYGON_VERTEX, reference, uvs=given, indices=indices)
+                e.PolygonModifier.scale(orbyte.Node("bare", mesh), u.Vector3(-1.0, 1.0, 1.0))
+                self.assertEqual([list(p) for p in mesh.polygons], [[0, 3, 2, 1], [4, 8, 7, 6, 5]])
+                uv = mesh.get_element(e.VertexElementType.UV)
+                values = e.VertexElementUV._cast_to(uv).value
+                data = [(v.x, v.y) for v in values.data]
+                per_corner = data if indices is None else [data[i] for i in values.indices]
+                self.assertEqual(per_corner, [uvs[i] for i in (0, 3, 2, 1, 4, 5, 6, 7)])
+                del mesh, uv, values
 
     def test_a_flattening_scale_turns_normals_without_an_inverse(self):
         # a zero scale has no inverse: the box comes out flat, wound as it was, with the normals

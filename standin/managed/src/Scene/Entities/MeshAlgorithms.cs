@@ -183,8 +183,9 @@ namespace Zorvik.Orbyte.Entities
         /// Reverses each polygon's corners in place, the first staying first, and with them the
         /// items of every element mapped by polygon vertex: the payload of a direct element, the
         /// index list of an indexed one. Elements mapped by control point, polygon, edge or all
-        /// alike, and the edges (pairs of control points), need no change. Corners an element
-        /// has no item for are left alone.
+        /// alike, and the edges (pairs of control points), need no change. A polygon an element
+        /// has no item for at some of its corners keeps that element's items as they are: a
+        /// part of it reversed would give its corners items of other corners.
         /// </summary>
         private static void Rewind(Mesh mesh, FaceTurn turn)
         {
@@ -196,9 +197,9 @@ namespace Zorvik.Orbyte.Entities
                 int first = 0;
                 foreach (int[] polygon in mesh.Polygons)
                 {
+                    if (first + polygon.Length > count) break;
                     for (int a = first + 1, b = first + polygon.Length - 1; a < b; a++, b--)
                     {
-                        if (b >= count) continue;
                         if (direct) element.SwapPayload(a, b);
                         else (element.Indices[a], element.Indices[b]) = (element.Indices[b], element.Indices[a]);
                     }
