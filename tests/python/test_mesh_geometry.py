@@ -7,9 +7,10 @@ import math
 import unittest
 
 import support
-from scene_files import (BOX_FACES, BOX_VOLUME, MIRRORING_CHAINS, area_vector, attributed, attributed_box,
+from scene_files import (BOX_FACES, MIRRORING_CHAINS, area_vector, attributed, attributed_box,
                          box_corner_normal, box_corner_uv, box_point, carried, chained_scene, corner_items, dot,
-                         linear_rows, mesh_of, point, signed_volume, turned_direction, turned_normal)
+                         framed, linear_rows, mesh_of, point, signed_volume, turned_direction, turned_normal,
+                         volume_error)
 
 orbyte = None
 probe = None
@@ -235,9 +236,12 @@ class MatricesThatMirror(support.HandleAccounting):
     def check_box(self, box, matrix, mirrored):
         rows = linear_rows(matrix)
         points = [xyz(p) for p in box.control_points]
+        wanted = [carried(box_point(i), matrix) for i in range(len(points))]
+        reach = max(abs(x) for w in wanted for x in w)
         for i, p in enumerate(points):
-            for g, w in zip(p, carried(box_point(i), matrix)):
-                self.assertLessEqual(abs(g - w), 1e-12 * max(1.0, abs(w)), (i, p))
+            for g, w in zip(p, wanted[i]):
+                self.assertLessEqual(abs(g - w), 1e-12 * reach, (i, p))
+        in_frame = framed(points)
         uvs, normals = corner_items(box, e.VertexElementType.UV), corner_items(box, e.VertexElementType.NORMAL)
         self.assertEqual(len(box.polygons), len(BOX_FACES))
         for f, polygon in enumerate(box.polygons):
@@ -246,7 +250,7 @@ class MatricesThatMirror(support.HandleAccounting):
                 order = order[:1] + order[:0:-1]
             self.assertEqual(list(polygon), order)
             self.assertEqual(uvs[f], [box_corner_uv(f, i) for i in order])
-            winding = area_vector([points[i] for i in order])
+            winding = area_vector([in_frame[i] for i in order])
             for normal, i in zip(normals[f], order):
                 want = turned_normal(box_corner_normal(f, i), rows)
                 for g, w in zip(normal, want):
@@ -262,8 +266,7 @@ class MatricesThatMirror(support.HandleAccounting):
                 found, matrix = self.carried_boxes(chain, reference)
                 for way, box in found:
                     with self.subTest(label, way=way, reference=str(reference)):
-                        volume = signed_volume(self.check_box(box, matrix, det < 0))
-                        self.assertLessEqual(abs(volume - BOX_VOLUME * abs(det)), 1e-9 * BOX_VOLUME * abs(det), volume)
+                        self.assertLessEqual(volume_error(self.check_box(box, matrix, det < 0), det), 1e-9)
                 del found, matrix
 
     def test_tangents_and_binormals_move_with_the_matrix_itself(self):
