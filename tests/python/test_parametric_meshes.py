@@ -412,5 +412,170 @@ class NurbsSurfaces(support.HandleAccounting):
         del surface, caught
 
 
+def box_of(points):
+    """(minimum, maximum) of the points, each (x, y, z)."""
+    points = list(points)
+    return tuple(min(pt[k] for pt in points) for k in range(3)), tuple(max(pt[k] for pt in points) for k in range(3))
+
+
+def corners_of(box):
+    """((x0, y0, z0), (x1, y1, z1)) of a BoundingBox."""
+    return tuple((v.x, v.y, v.z) for v in (box.minimum, box.maximum))
+
+
+def curved_surface():
+    """A quadratic arch by a straight run: its control points stand higher than its mesh."""
+    surface = e.NurbsSurface("arch")
+    surface.u.degree, surface.u.count, surface.v.degree, surface.v.count = 2, 3, 1, 2
+    surface.u.divisions, surface.v.divisions = 4, 1
+    for z in (0.0, 1.0):
+        surface.control_points.extend([u.Vector4(0.0, 0.0, z, 1.0), u.Vector4(1.0, 2.0, z, 1.0), u.Vector4(2.0, 0.0, z, 1.0)])
+    return surface
+
+
+def drawing_entities():
+    """(label, factory) of an entity of every type that draws: every primitive row above,
+    the solids, a boolean operator, a NURBS surface, a mesh and a triangle mesh."""
+    text = made(p.Text, content="Ab\nc", font_size=2.0)
+    rows = [(label, factory) for label, factory, _, _, _ in primitives()]
+    rows += [
+        ("LinearExtrusion of an L", lambda: e.LinearExtrusion(made(p.LShape, depth=3.0, width=1.8, thickness=0.5)(), 1.2)),
+        ("LinearExtrusion of text, twisted",
+         made(lambda: e.LinearExtrusion(text(), 1.0), twist=1.0, slices=3, direction=lambda: u.Vector3(0.5, 0.0, 1.0))),
+        ("RevolvedAreaSolid, a quarter turn",
+         made(e.RevolvedAreaSolid, shape=lambda: p.CircleShape(0.5), origin=lambda: u.Vector3(-2.0, 0.0, 0.0),
+              angle_end=math.pi / 2)),
+        ("SweptAreaSolid along a circle", made(e.SweptAreaSolid, shape=lambda: p.RectangleShape(0.5, 0.25),
+                                               directrix=lambda: e.Circle(3.0))),
+        ("BooleanOperator SUB", made(lambda: e.BooleanOperator(e.BooleanOperation.SUB, e.Box(), e.Box()),
+                                     second=lambda: e.BooleanOperand.of(e.Sphere(), u.Matrix4.translate(0.75, 0.0, 0.0)))),
+        ("NurbsSurface", curved_surface),
+        ("Mesh", lambda: e.Sphere(1.0, 5, 3).to_mesh()),
+        ("TriMesh", lambda: e.TriMesh.from_mesh(e.Torus("t", 2.0, 0.5, 6, 8, 2.0).to_mesh(), False)),
+    ]
+    return rows
+
+
+def points_drawn(entity):
+    """The (x, y, z) of the points the entity draws: its to_mesh(), a triangle mesh's vertices."""
+    if isinstance(entity, e.TriMesh):
+        position = [field for field in entity.vertex_declaration if field.semantic == u.VertexFieldSemantic.POSITION][0]
+        return [xyz_of(entity.read_vector3(i, position)) for i in range(entity.vertices_count)]
+    return [xyz_of(pt) for pt in entity.to_mesh().control_points]
+
+
+def xyz_of(v):
+    return (v.x, v.y, v.z)
+
+
+def carried_by(matrix, pt):
+    """A point through a row-vector matrix, in Python's arithmetic."""
+    return tuple(sum(pt[r] * getattr(matrix, "m%d%d" % (r, c)) for r in range(3)) + getattr(matrix, "m3%d" % c)
+                 for c in range(3))
+
+
+class BoundingBoxes(support.HandleAccounting):
+    """Every entity that draws reports, in its own frame, the box of the points it draws;
+    a node's box carries those points (not the box's corners) through the node's global
+    matrix with its geometric transform, and the root's box holds the node's."""
+
+    def placed(self, entity):
+        """A scene with the entity under a turned and scaled node, on a moved child with a
+        geometric turn and shift, beside a camera and a light; also the entity's node."""
+        scene = orbyte.Scene()
+        turned = scene.root_node.create_child_node("turned")
+        turned.transform.set_euler_angles(30.0, 45.0, -60.0).set_scale(2.0, 0.5, 1.5)
+        node = turned.create_child_node("moved", entity)
+        node.transform.set_translation(1.0, -2.0, 3.0).set_geometric_rotation(0.0, 20.0, 0.0)
+        node.transform.set_geometric_translation(0.5, 0.0, -0.25)
+        scene.root_node.create_child_node("camera", e.Camera("camera")).transform.set_translation(100.0, 100.0, 100.0)
+        scene.root_node.create_child_node("light", e.Light("light")).transform.set_translation(-100.0, 0.0, 0.0)
+        return scene, node
+
+    def assertBoxNear(self, got, want, scale):
+        for g, w in zip(got[0] + got[1], want[0] + want[1]):
+            self.assertLessEqual(abs(g - w), 1e-12 * scale, (got, want))
+
+    def test_every_entity_that_draws_reports_the_box_of_its_points(self):
+        for label, factory in drawing_entities():
+            with self.subTest(label):
+                entity = factory()
+                points = points_drawn(entity)
+                own = entity.get_bounding_box()
+                self.assertEqual(own.extent, u.BoundingBoxExtent.FINITE)
+                self.assertEqual(corners_of(own), box_of(points))
+                scene, node = self.placed(entity)
+                matrix = node.evaluate_global_transform(True)
+                want = box_of(carried_by(matrix, pt) for pt in points)
+                scale = max(abs(x) for corner in want for x in corner)
+                for holder in (node, node.parent_node, scene.root_node):
+                    self.assertBoxNear(corners_of(holder.get_bounding_box()), want, scale)
+                del entity, own, scene, node, matrix, holder
+
+    def test_a_turned_node_takes_the_points_not_the_turned_box(self):
+        # a sphere turned by 45 degrees: the corners of its own box would stand out by sqrt(2)
+        scene = orbyte.Scene()
+        node = scene.root_node.create_child_node("n", e.Sphere(1.0, 64, 32))
+        node.transform.set_euler_angles(0.0, 45.0, 0.0)
+        lo, hi = corners_of(scene.root_node.get_bounding_box())
+        self.assertTrue(all(abs(x + 1.0) < 1e-2 for x in lo) and all(abs(x - 1.0) < 1e-2 for x in hi), (lo, hi))
+        del scene, node
+
+    def test_curves_and_profiles_span_their_outlines_in_their_plane(self):
+        text = p.Text()
+        text.content, text.font_size = "ab c", 2.0
+        square = e.Line.from_points([u.Vector3(-1.0, 0.0, 2.0), u.Vector3(3.0, 1.0, 2.0), u.Vector3(0.0, 4.0, -1.0)])
+        # the text spans the cap of its extrusion; each round outline reaches its radius
+        cap = [pt for pt in points_drawn(e.LinearExtrusion(text, 1.0)) if pt[2] == 0.0]
+        cases = [
+            (e.Circle(2.0), ((-2.0, -2.0, 0.0), (2.0, 2.0, 0.0))),
+            (e.Ellipse(3.0, 0.5), ((-3.0, -0.5, 0.0), (3.0, 0.5, 0.0))),
+            (square, ((-1.0, 0.0, -1.0), (3.0, 4.0, 2.0))),
+            (p.RectangleShape(2.0, 3.0), ((-1.0, -1.5, 0.0), (1.0, 1.5, 0.0))),
+            (p.MirroredProfile(p.ArbitraryProfile(e.Circle(1.5))), ((-1.5, -1.5, 0.0), (1.5, 1.5, 0.0))),
+            (text, box_of(cap)),
+        ]
+        for entity, want in cases:
+            with self.subTest(type(entity).__name__):
+                self.assertBoxNear(corners_of(entity.get_bounding_box()), want, 1.0)
+        del text, square, cases, entity
+
+    def test_what_has_no_extent_and_what_has_no_end(self):
+        scene = orbyte.Scene()
+        for entity in (e.Camera("c"), e.Light("l"), e.Skeleton("s"), e.Mesh("empty"), e.PointCloud("none")):
+            with self.subTest(type(entity).__name__):
+                self.assertEqual(entity.get_bounding_box().extent, u.BoundingBoxExtent.NULL)
+                scene.root_node.create_child_node(entity.name, entity)
+        self.assertEqual(scene.root_node.get_bounding_box().extent, u.BoundingBoxExtent.NULL)
+        space = e.HalfSpace()
+        self.assertEqual(space.get_bounding_box().extent, u.BoundingBoxExtent.INFINITE)
+        scene.root_node.create_child_node("box", e.Box())
+        scene.root_node.create_child_node("space", space)
+        self.assertEqual(scene.root_node.get_bounding_box().extent, u.BoundingBoxExtent.INFINITE)
+        del scene, entity, space
+
+    def test_an_entity_whose_mesh_is_refused_has_no_box_either(self):
+        # the box raises what to_mesh raises, and so does the box of every node above it
+        refused = [
+            ("no width segments", lambda: e.Sphere(1.0, 0, 8)),
+            ("a negative radius", lambda: e.Dish(-1.0, 0.5)),
+            ("a boolean without its operand", made(lambda: e.BooleanOperator(e.BooleanOperation.ADD, e.Box(), e.Box()),
+                                                   first=lambda: e.BooleanOperand.of(None))),
+        ]
+        for label, factory in refused:
+            with self.subTest(label):
+                entity = factory()
+                with self.assertRaises(RuntimeError) as made_mesh:
+                    entity.to_mesh()
+                scene = orbyte.Scene()
+                node = scene.root_node.create_child_node("n", e.Box())
+                node.add_entity(entity)
+                for ask in (entity.get_bounding_box, node.get_bounding_box, scene.root_node.get_bounding_box):
+                    with self.assertRaises(RuntimeError) as boxed:
+                        ask()
+                    self.assertEqual(str(boxed.exception), str(made_mesh.exception))
+                del entity, scene, node, made_mesh, boxed, ask
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -285,6 +285,9 @@ namespace Zorvik.Orbyte.Entities
 
         public Vector3 Normal { get; set; }
         public Vector3 Position { get; set; }
+
+        /// <summary>A half-space reaches without end: its box is the infinite one.</summary>
+        public override BoundingBox GetBoundingBox() => BoundingBox.Infinite;
     }
 
     /// <summary>

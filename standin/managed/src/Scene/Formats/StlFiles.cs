@@ -46,6 +46,15 @@ namespace Zorvik.Orbyte.Formats
         {
             double ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z;
             double vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
+            // the edges of a tiny or a huge facet are brought near 1 first: their cross product
+            // would leave the range of a double and give no direction (zero, or NaN)
+            double largest = Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
+                                      Math.Max(Math.Abs(vy), Math.Abs(vz)));
+            if (largest > 0 && double.IsFinite(largest))
+            {
+                (ux, uy, uz) = (ux / largest, uy / largest, uz / largest);
+                (vx, vy, vz) = (vx / largest, vy / largest, vz / largest);
+            }
             double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
             double length = Math.Sqrt(nx * nx + ny * ny + nz * nz);
             return length == 0 ? new Vector3(0, 0, 0) : new Vector3(nx / length, ny / length, nz / length);

@@ -248,6 +248,17 @@ namespace Zorvik.Orbyte.Profiles
         /// <summary>The filled outlines of the profile with their holes.</summary>
         internal virtual List<Region> Regions() =>
             throw new NotSupportedException("a " + GetType().Name + " has no outline");
+
+        /// <summary>A profile spans its filled outlines in the XY plane; its holes lie inside them.</summary>
+        internal override IEnumerable<Vector3> ExtentPoints()
+        {
+            var points = new List<Vector3>();
+            foreach (Region region in Regions())
+            {
+                foreach (Vector2 p in region.Outer) points.Add(new Vector3(p.X, p.Y, 0));
+            }
+            return points;
+        }
     }
 
     /// <summary>A profile given by dimensions; its outline is centred on the middle of its extent.</summary>
