@@ -5,6 +5,7 @@ using System.IO;
 using System.Linq;
 using System.Text;
 using Zorvik.Orbyte.IO;
+using Zorvik.Orbyte.Shading;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
@@ -16,32 +17,55 @@ namespace Zorvik.Orbyte.Formats
         {
             var text = new StringBuilder("# orbyte stand-in materials\n");
             var seen = new HashSet<string>(StringComparer.Ordinal);
-            void Define(string name, Vector3? diffuse, string texture)
-            {
-                text.Append("newmtl ").Append(name).Append('\n');
-                if (diffuse.HasValue)
-                {
-                    Vector3 d = diffuse.Value;
-                    text.Append("Kd ").Append(Numbers.Of(d.X)).Append(' ').Append(Numbers.Of(d.Y)).Append(' ')
-                        .Append(Numbers.Of(d.Z)).Append('\n');
-                }
-                string file = TextureLine(texture);
-                if (file != null) text.Append("map_Kd ").Append(file).Append('\n');
-            }
             foreach (ScenePart part in parts)
             {
-                if (part.Material != null && seen.Add(part.Material))
-                    Define(names[part.Material], part.Diffuse, part.DiffuseTexture);
+                if (part.Material != null && seen.Add(part.Material)) Define(text, names[part.Material], part.Definition);
             }
-            if (fallback != null) Define(fallback, Render.SceneRasterizer.DefaultDiffuse, null);
+            // the fallback opens as a Lambert material: defined as one, it is saved again the same
+            if (fallback != null)
+                Define(text, fallback, MtlMaterial.Of(new LambertMaterial { DiffuseColor = Render.SceneRasterizer.DefaultDiffuse }));
             return Encoding.UTF8.GetBytes(text.ToString());
         }
 
-        /// <summary>What a material library defines of one material.</summary>
-        private sealed class LibraryMaterial
+        // the texture statements in the order they are written, each with the slot it fills
+        private static readonly (string Statement, string Slot)[] TextureStatements =
         {
-            public Vector3? Diffuse;
-            public string Texture;
+            ("map_Ka", Material.MapAmbient), ("map_Kd", Material.MapDiffuse), ("map_Ks", Material.MapSpecular),
+            ("map_Ke", Material.MapEmissive), ("map_Ns", MtlMaterial.ShininessSlot), ("map_d", MtlMaterial.OpacitySlot),
+            ("map_Bump", MtlMaterial.BumpSlot), ("norm", Material.MapNormal),
+        };
+
+        // the slot of each texture statement as it is read (in small letters): the written ones and "bump"
+        private static readonly Dictionary<string, string> TextureSlots =
+            TextureStatements.Select(t => (Word: AsciiLower(t.Statement), t.Slot)).Append((Word: "bump", Slot: MtlMaterial.BumpSlot))
+                .ToDictionary(t => t.Word, t => t.Slot, StringComparer.Ordinal);
+
+        /// <summary>
+        /// One material's definition: each statement the material has a value for, its colours
+        /// and numbers first, then "illum", then its textures.
+        /// </summary>
+        private static void Define(StringBuilder text, string name, MtlMaterial material)
+        {
+            text.Append("newmtl ").Append(name).Append('\n');
+            void Colour(string statement, Vector3? colour)
+            {
+                if (!colour.HasValue) return;
+                Vector3 c = colour.Value;
+                text.Append(statement).Append(' ').Append(Numbers.Of(c.X)).Append(' ').Append(Numbers.Of(c.Y)).Append(' ')
+                    .Append(Numbers.Of(c.Z)).Append('\n');
+            }
+            Colour("Ka", material.Ambient);
+            Colour("Kd", material.Diffuse);
+            Colour("Ks", material.Specular);
+            Colour("Ke", material.Emissive);
+            if (material.Shininess.HasValue) text.Append("Ns ").Append(Numbers.Of(material.Shininess.Value)).Append('\n');
+            if (material.Transparency.HasValue) text.Append("d ").Append(MtlMaterial.Opacity(material.Transparency.Value)).Append('\n');
+            if (material.Illumination.HasValue) text.Append("illum ").Append(material.Illumination.Value).Append('\n');
+            foreach ((string statement, string slot) in TextureStatements)
+            {
+                string file = material.Textures.TryGetValue(slot, out string set) ? TextureLine(set) : null;
+                if (file != null) text.Append(statement).Append(' ').Append(file).Append('\n');
+            }
         }
 
         /// <summary>
@@ -51,9 +75,9 @@ namespace Zorvik.Orbyte.Formats
         /// definition of a material overrides what an earlier one gave. Where that folder cannot
         /// be found, no library is.
         /// </summary>
-        private static Dictionary<string, LibraryMaterial> Materials(string fileName, List<string> libraries)
+        private static Dictionary<string, MtlMaterial> Materials(string fileName, List<string> libraries)
         {
-            var materials = new Dictionary<string, LibraryMaterial>(StringComparer.Ordinal);
+            var materials = new Dictionary<string, MtlMaterial>(StringComparer.Ordinal);
             var read = new HashSet<string>(StringComparer.Ordinal);
             CompanionFolder folder;
             try
@@ -86,14 +110,15 @@ namespace Zorvik.Orbyte.Formats
         /// A symbolic link in the folder is followed wherever it points: the folder and its
         /// links are the user's. A library that is not there, is not a regular file (a FIFO or
         /// a device is not even opened, so nothing waits), is empty or larger than LibraryCap,
-        /// or cannot be read, is absent, and that is no error: its materials keep no colour. It
+        /// or cannot be read, is absent, and that is no error: its materials are defined by
+        /// nothing of it (Lambert materials with the default colours). It
         /// is read a line at a time, and a damaged line is passed over (the geometry is the
         /// user's data, the library an optional companion).
         /// </summary>
-        private static bool ReadLibrary(CompanionFolder folder, string name, Dictionary<string, LibraryMaterial> materials)
+        private static bool ReadLibrary(CompanionFolder folder, string name, Dictionary<string, MtlMaterial> materials)
         {
             if (name.Length == 0 || name == "." || name == ".." || name.IndexOfAny(new[] { '/', '\\', '\0' }) >= 0) return false;
-            var defined = new Dictionary<string, LibraryMaterial>(StringComparer.Ordinal);
+            var defined = new Dictionary<string, MtlMaterial>(StringComparer.Ordinal);
             try
             {
                 using (Stream file = folder.TryOpenRegular(name))
@@ -104,7 +129,7 @@ namespace Zorvik.Orbyte.Formats
                     using (var capped = new CappedStream(file, LibraryCap))
                     using (var reader = new StreamReader(capped, new UTF8Encoding(false), true))
                     {
-                        LibraryMaterial current = null;
+                        MtlMaterial current = null;
                         for (string line; (line = reader.ReadLine()) != null;) current = Statement(line, current, defined);
                         // a file that grew past the cap while it was read is absent as well
                         if (capped.Overflowed) return false;
@@ -116,13 +141,12 @@ namespace Zorvik.Orbyte.Formats
                 // an ArgumentException: a name the system cannot be given (a character UTF-8 cannot hold)
                 return false;
             }
-            foreach (KeyValuePair<string, LibraryMaterial> pair in defined)
+            foreach (KeyValuePair<string, MtlMaterial> pair in defined)
             {
-                if (!materials.TryGetValue(pair.Key, out LibraryMaterial earlier)) materials[pair.Key] = pair.Value;
+                if (!materials.TryGetValue(pair.Key, out MtlMaterial earlier)) materials[pair.Key] = pair.Value;
                 else
                 {
-                    earlier.Diffuse = pair.Value.Diffuse ?? earlier.Diffuse;
-                    earlier.Texture = pair.Value.Texture ?? earlier.Texture;
+                    earlier.Override(pair.Value);
                 }
             }
             return true;
@@ -133,7 +157,7 @@ namespace Zorvik.Orbyte.Formats
         /// A statement word is taken in any case of its ASCII letters ("kd", "MAP_KD", "NewMtl"), as
         /// common readers take it.
         /// </summary>
-        private static LibraryMaterial Statement(string raw, LibraryMaterial current, Dictionary<string, LibraryMaterial> materials)
+        private static MtlMaterial Statement(string raw, MtlMaterial current, Dictionary<string, MtlMaterial> materials)
         {
             string line = raw.Trim();
             if (line.Length == 0 || line[0] == '#') return current;
@@ -142,28 +166,57 @@ namespace Zorvik.Orbyte.Formats
             if (statement == "newmtl")
             {
                 string name = line.Substring(statement.Length).Trim();
-                if (!materials.TryGetValue(name, out LibraryMaterial material))
+                if (!materials.TryGetValue(name, out MtlMaterial material))
                 {
-                    material = new LibraryMaterial();
+                    material = new MtlMaterial();
                     materials[name] = material;
                 }
                 return material;
             }
             if (current == null) return null;
-            if (statement == "kd")
+            switch (statement)
             {
-                // one value stands for all three; a spectral or CIE XYZ colour is not read, and a
-                // damaged colour is passed over
-                if (fields.Length == 2 && TryNumber(fields[1], out double grey)) current.Diffuse = new Vector3(grey, grey, grey);
-                else if (fields.Length == 4 && TryNumber(fields[1], out double r) && TryNumber(fields[2], out double g)
-                         && TryNumber(fields[3], out double b))
-                    current.Diffuse = new Vector3(r, g, b);
-            }
-            else if (statement == "map_kd")
-            {
-                current.Texture = TextureFile(line) ?? current.Texture;
+                case "ka":
+                    current.Ambient = Colour(fields) ?? current.Ambient;
+                    break;
+                case "kd":
+                    current.Diffuse = Colour(fields) ?? current.Diffuse;
+                    break;
+                case "ks":
+                    current.Specular = Colour(fields) ?? current.Specular;
+                    break;
+                case "ke":
+                    current.Emissive = Colour(fields) ?? current.Emissive;
+                    break;
+                case "ns":
+                    if (fields.Length == 2 && TryNumber(fields[1], out double shininess)) current.Shininess = shininess;
+                    break;
+                case "d":
+                    // the opacity: a "-halo" dissolve is not read
+                    if (fields.Length == 2 && TryNumber(fields[1], out _)) current.Transparency = MtlMaterial.FromOpacity(fields[1]);
+                    break;
+                case "tr":
+                    if (fields.Length == 2 && TryNumber(fields[1], out double transparency)) current.Transparency = transparency;
+                    break;
+                default:
+                    if (TextureSlots.TryGetValue(statement, out string slot) && TextureFile(line) is string file)
+                        current.Textures[slot] = file;
+                    break;
             }
             return current;
+        }
+
+        /// <summary>
+        /// The colour of a "Ka", "Kd", "Ks" or "Ke" statement: one value stands for all three; null
+        /// for a damaged colour, and for a spectral or CIE XYZ one, which is not read.
+        /// </summary>
+        private static Vector3? Colour(string[] fields)
+        {
+            if (fields.Length == 2 && TryNumber(fields[1], out double grey)) return new Vector3(grey, grey, grey);
+            if (fields.Length == 4 && TryNumber(fields[1], out double r) && TryNumber(fields[2], out double g)
+                && TryNumber(fields[3], out double b))
+                return new Vector3(r, g, b);
+            return null;
         }
 
         /// <summary>The word with its ASCII capitals made small, every other character as it is.</summary>
@@ -201,7 +254,7 @@ namespace Zorvik.Orbyte.Formats
         private static readonly Func<string, bool> Projection = w => AsciiLower(w) is "sphere" or "cube_top" or "cube_bottom"
             or "cube_front" or "cube_back" or "cube_left" or "cube_right";
 
-        private static readonly Func<string, bool> Number = IsDecimal;
+        private static readonly Func<string, bool> Number = w => TryNumber(w, out _);
 
         // the option words of a texture statement (in small letters; a word is matched in any case
         // of its letters) and their arguments: -o, -s and -t take one to three numbers, -mm two,
@@ -311,7 +364,145 @@ namespace Zorvik.Orbyte.Formats
             return i == word.Length;
         }
 
-        private static bool TryNumber(string text, out double value) =>
-            double.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value);
+        /// <summary>
+        /// A number of a library, by the one rule for all of them: a decimal number (IsDecimal)
+        /// whose value is finite, so that "nan", "infinity" and "1e999" are no numbers, and a
+        /// statement that holds one is passed over as a damaged line is.
+        /// </summary>
+        private static bool TryNumber(string text, out double value)
+        {
+            value = 0;
+            return IsDecimal(text) && double.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value)
+                   && double.IsFinite(value);
+        }
+    }
+
+    /// <summary>
+    /// What a definition in a material library holds of a material: its colours, numbers and
+    /// the file names of its textures by slot, each null (or missing) where the definition gives
+    /// none. The textures of "map_Ns", "map_d" and "bump" have no standard slot and fill the
+    /// slots named here, after the texture mappings they serve.
+    /// </summary>
+    internal sealed class MtlMaterial
+    {
+        public const string ShininessSlot = "Shininess", OpacitySlot = "Opacity", BumpSlot = "Bump";
+
+        public Vector3? Ambient, Diffuse, Specular, Emissive;
+        public double? Shininess, Transparency;
+        /// <summary>The illumination model written: 1 for a Lambert material, 2 for a Phong one; never read.</summary>
+        public int? Illumination;
+        public readonly Dictionary<string, string> Textures = new Dictionary<string, string>(StringComparer.Ordinal);
+
+        /// <summary>
+        /// What a material's definition holds: every value of a Lambert or Phong material that a
+        /// library has a statement for; of a metallic-roughness or specular-glossiness material its
+        /// albedo or diffuse colour, emissive colour and transparency; of any other the colour the
+        /// renderer draws it in. Its textures are those of the slots a statement fills, and a
+        /// metallic-roughness material's albedo texture stands for a diffuse one it lacks.
+        /// </summary>
+        public static MtlMaterial Of(Material material)
+        {
+            var made = new MtlMaterial();
+            switch (material)
+            {
+                case LambertMaterial lambert:
+                    made.Ambient = lambert.AmbientColor;
+                    made.Diffuse = lambert.DiffuseColor;
+                    made.Emissive = lambert.EmissiveColor;
+                    made.Transparency = lambert.Transparency;
+                    made.Illumination = 1;
+                    if (lambert is PhongMaterial phong)
+                    {
+                        made.Specular = phong.SpecularColor;
+                        made.Shininess = phong.Shininess;
+                        made.Illumination = 2;
+                    }
+                    break;
+                case PbrMaterial pbr:
+                    made.Diffuse = pbr.Albedo;
+                    made.Emissive = pbr.EmissiveColor;
+                    made.Transparency = pbr.Transparency;
+                    break;
+                case PbrSpecularMaterial specular:
+                    made.Diffuse = specular.Diffuse;
+                    made.Emissive = specular.EmissiveColor;
+                    made.Transparency = specular.Transparency;
+                    break;
+                default:
+                    made.Diffuse = Render.SceneRasterizer.DiffuseOf(material);
+                    break;
+            }
+            foreach (TextureSlot slot in material)
+            {
+                if (FileOf(slot.Texture) is string file) made.Textures[slot.SlotName] = file;
+            }
+            if (material is PbrMaterial albedo && !made.Textures.ContainsKey(Material.MapDiffuse)
+                && FileOf(albedo.AlbedoTexture) is string albedoFile)
+                made.Textures[Material.MapDiffuse] = albedoFile;
+            return made;
+        }
+
+        private static string FileOf(TextureBase texture) =>
+            (texture as Texture)?.FileName is string name && name.Length > 0 ? name : null;
+
+        /// <summary>
+        /// A new material with the definition's values: Phong when it gives a specular colour or
+        /// a shininess, Lambert otherwise; a texture of each slot it names, by its file name.
+        /// </summary>
+        public LambertMaterial ToMaterial(string name)
+        {
+            LambertMaterial made = Specular.HasValue || Shininess.HasValue ? new PhongMaterial(name) : new LambertMaterial(name);
+            if (Ambient.HasValue) made.AmbientColor = Ambient.Value;
+            if (Diffuse.HasValue) made.DiffuseColor = Diffuse.Value;
+            if (Emissive.HasValue) made.EmissiveColor = Emissive.Value;
+            if (Transparency.HasValue) made.Transparency = Transparency.Value;
+            if (made is PhongMaterial phong)
+            {
+                if (Specular.HasValue) phong.SpecularColor = Specular.Value;
+                if (Shininess.HasValue) phong.Shininess = Shininess.Value;
+            }
+            foreach (KeyValuePair<string, string> texture in Textures)
+                made.SetTexture(texture.Key, new Texture { FileName = texture.Value });
+            return made;
+        }
+
+        /// <summary>Takes what a later definition of the material gives over what this one gave.</summary>
+        public void Override(MtlMaterial later)
+        {
+            Ambient = later.Ambient ?? Ambient;
+            Diffuse = later.Diffuse ?? Diffuse;
+            Specular = later.Specular ?? Specular;
+            Emissive = later.Emissive ?? Emissive;
+            Shininess = later.Shininess ?? Shininess;
+            Transparency = later.Transparency ?? Transparency;
+            foreach (KeyValuePair<string, string> texture in later.Textures) Textures[texture.Key] = texture.Value;
+        }
+
+        // A library holds the opacity, 1 - transparency ("d"). Worked out in binary, a
+        // transparency of 0.1 would be written "d 0.9" and open as 0.09999999999999998: the
+        // complement is taken in decimal, on the shortest text of each number, so that what is
+        // written opens as it was set. A value decimal arithmetic cannot hold exactly is
+        // complemented in binary.
+
+        /// <summary>The text of the opacity ("d") that opens as the transparency.</summary>
+        public static string Opacity(double transparency)
+        {
+            string written = Complement(Numbers.Of(transparency));
+            if (written != null && Complement(written) is string back && Numbers.Parse(back) == transparency) return written;
+            return Numbers.Of(1.0 - transparency);
+        }
+
+        /// <summary>The transparency of an opacity ("d") read as text, a decimal number.</summary>
+        public static double FromOpacity(string opacity) =>
+            Complement(opacity) is string transparency ? Numbers.Parse(transparency) : 1.0 - Numbers.Parse(opacity);
+
+        private static string Complement(string number) =>
+            decimal.TryParse(number, NumberStyles.Float, CultureInfo.InvariantCulture, out decimal exact)
+            && Math.Abs(exact) < Bound
+                ? (1m - exact).ToString(CultureInfo.InvariantCulture)
+                : null;
+
+        // well inside decimal's range, so that 1 - value cannot overflow it
+        private const decimal Bound = 1e27m;
     }
 }

@@ -102,6 +102,12 @@ namespace Zorvik.Orbyte.Formats
                 }
                 else
                 {
+                    foreach (int[] cloud in part.Clouds ?? new List<int[]>())
+                    {
+                        text.Append('p');
+                        foreach (int i in cloud) text.Append(' ').Append(written + i + 1);
+                        text.Append('\n');
+                    }
                     for (int p = 0; p < part.Polygons.Count; p++)
                     {
                         int[] polygon = part.Polygons[p];
@@ -223,7 +229,7 @@ namespace Zorvik.Orbyte.Formats
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             double scale = options?.Scale ?? 1.0;
-            var parts = new List<ScenePart>();
+            var pieces = new List<Piece>();
             var vertices = new List<Vector3>();
             var uvs = new List<Vector2>();
             var normals = new List<Vector3>();
@@ -249,7 +255,7 @@ namespace Zorvik.Orbyte.Formats
                         case "o":
                         case "g":
                             string statement = line.TrimStart();
-                            named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", parts);
+                            named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
                             current = named.For(material);
                             break;
                         case "v":
@@ -267,15 +273,6 @@ namespace Zorvik.Orbyte.Formats
                             break;
                         case "f":
                         case "p":
-                            if (named == null)
-                            {
-                                named = new ObjectParts("", parts);
-                                current = named.For(material);
-                            }
-                            else if (!string.Equals(current.Part.Material, material, StringComparison.Ordinal))
-                            {
-                                current = named.For(material);
-                            }
                             bool face = fields[0] == "f";
                             int corners = fields.Length - 1;
                             var polygon = new int[corners];
@@ -283,7 +280,7 @@ namespace Zorvik.Orbyte.Formats
                             for (int i = 0; i < corners; i++)
                             {
                                 string[] refs = fields[i + 1].Split('/');
-                                polygon[i] = current.Point(Index(refs[0], vertices.Count, "vertex", number), vertices);
+                                polygon[i] = Index(refs[0], vertices.Count, "vertex", number);
                                 if (!face) continue;
                                 // v, v/vt, v//vn or v/vt/vn, the same on every corner of a face
                                 if (refs.Length > 3 || (refs.Length == 2 && refs[1].Length == 0)
@@ -300,10 +297,24 @@ namespace Zorvik.Orbyte.Formats
                                     throw new ImportException("OBJ line " + number + ": the corners of a face mix the forms "
                                                               + "v, v/vt, v//vn and v/vt/vn: " + Echo.Line(trimmed));
                                 }
-                                if (hasUV) uvCorners[i] = current.UV(Index(refs[1], uvs.Count, "texture coordinate", number), uvs);
-                                if (hasNormal) normalCorners[i] = current.Normal(Index(refs[2], normals.Count, "normal", number), normals);
+                                if (hasUV) uvCorners[i] = Index(refs[1], uvs.Count, "texture coordinate", number);
+                                if (hasNormal) normalCorners[i] = Index(refs[2], normals.Count, "normal", number);
+                            }
+                            // a face of fewer than three corners bounds no surface, and no writer
+                            // could save it: it is passed over with its corners, as other readers
+                            // pass it over, and so is a point statement that names no point
+                            if (corners < (face ? 3 : 1)) break;
+                            if (named == null)
+                            {
+                                named = new ObjectParts("", pieces);
+                                current = named.For(material);
+                            }
+                            else if (!string.Equals(current.Part.Material, material, StringComparison.Ordinal))
+                            {
+                                current = named.For(material);
                             }
                             if (face) current.AddFace(polygon, uvCorners, normalCorners);
+                            else current.AddPoints(polygon);
                             break;
                         case "usemtl":
                             material = trimmed.Substring(6).Trim();
@@ -321,17 +332,20 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(trimmed));
                 }
             }
+            var parts = new List<ScenePart>(pieces.Count);
+            foreach (Piece piece in pieces)
+            {
+                piece.Finish(vertices, uvs, normals);
+                parts.Add(piece.Part);
+            }
             bool materials = options?.EnableMaterials ?? true;
             if (fileName != null && materials && parts.Any(p => p.Material != null))
             {
-                Dictionary<string, LibraryMaterial> found = Materials(fileName, libraries);
+                Dictionary<string, MtlMaterial> found = Materials(fileName, libraries);
                 foreach (ScenePart part in parts)
                 {
-                    if (part.Material != null && found.TryGetValue(part.Material, out LibraryMaterial defined))
-                    {
-                        part.Diffuse = defined.Diffuse;
-                        part.DiffuseTexture = defined.Texture;
-                    }
+                    if (part.Material != null && found.TryGetValue(part.Material, out MtlMaterial defined))
+                        part.Definition = defined;
                 }
             }
             return parts;
@@ -351,35 +365,20 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// A part being read, with the numbers its file's vertices, texture coordinates and
-        /// normals have in it: each item is taken in at its first use.
+        /// A part being read. Its faces and point statements name the file's vertices, texture
+        /// coordinates and normals by their place in the file until Finish takes the items they
+        /// name into the part, each list in the file's order, so that a file opens with its
+        /// points as it holds them and saves again the same.
         /// </summary>
         private sealed class Piece
         {
             public readonly ScenePart Part;
-            private readonly Dictionary<int, int> points = new Dictionary<int, int>();
-            private Dictionary<int, int> uvs, normals;
+            private List<int> cloud;
 
             public Piece(ScenePart part) => Part = part;
 
             /// <summary>True until a face or point is read into the part.</summary>
-            public bool Empty => Part.Points.Count == 0 && Part.Polygons.Count == 0;
-
-            public int Point(int index, List<Vector3> vertices) => Take(points, Part.Points, index, vertices);
-
-            public int UV(int index, List<Vector2> all)
-            {
-                uvs ??= new Dictionary<int, int>();
-                Part.UVs ??= new List<Vector2>();
-                return Take(uvs, Part.UVs, index, all);
-            }
-
-            public int Normal(int index, List<Vector3> all)
-            {
-                normals ??= new Dictionary<int, int>();
-                Part.Normals ??= new List<Vector3>();
-                return Take(normals, Part.Normals, index, all);
-            }
+            public bool Empty => Part.Polygons.Count == 0 && cloud == null;
 
             /// <summary>A face, with the corners of its texture coordinates and normals (null where it has none).</summary>
             public void AddFace(int[] polygon, int[] uvCorners, int[] normalCorners)
@@ -387,6 +386,13 @@ namespace Zorvik.Orbyte.Formats
                 Part.Polygons.Add(polygon);
                 Part.UVPolygons = Beside(Part.UVPolygons, uvCorners, Part.Polygons.Count);
                 Part.NormalPolygons = Beside(Part.NormalPolygons, normalCorners, Part.Polygons.Count);
+            }
+
+            /// <summary>The vertices of a point statement: every point statement of a part is one point cloud.</summary>
+            public void AddPoints(int[] points)
+            {
+                cloud ??= new List<int>();
+                cloud.AddRange(points);
             }
 
             // the corner lists stay null until a face has such corners, then hold an entry per
@@ -400,15 +406,54 @@ namespace Zorvik.Orbyte.Formats
                 return list;
             }
 
-            private static int Take<T>(Dictionary<int, int> numbers, List<T> mine, int index, List<T> all)
+            /// <summary>Takes the items the part names into it, renumbering its corners onto them.</summary>
+            public void Finish(List<Vector3> vertices, List<Vector2> uvs, List<Vector3> normals)
             {
-                if (!numbers.TryGetValue(index, out int number))
+                int[] points = cloud?.ToArray();
+                var named = new List<int[]>(Part.Polygons);
+                if (points != null) named.Add(points);
+                Take(named, vertices, Part.Points);
+                if (points != null) Part.Clouds = new List<int[]> { points };
+                if (Part.UVPolygons != null)
                 {
-                    number = mine.Count;
-                    numbers[index] = number;
+                    Part.UVs = new List<Vector2>();
+                    Take(Part.UVPolygons, uvs, Part.UVs);
+                }
+                if (Part.NormalPolygons != null)
+                {
+                    Part.Normals = new List<Vector3>();
+                    Take(Part.NormalPolygons, normals, Part.Normals);
+                }
+            }
+
+            /// <summary>
+            /// Puts the items the lists name into `mine`, in the order of `all`, and renumbers the
+            /// lists (null entries left alone) onto them in place.
+            /// </summary>
+            private static void Take<T>(List<int[]> lists, List<T> all, List<T> mine)
+            {
+                var used = new List<int>();
+                var number = new Dictionary<int, int>();
+                foreach (int[] list in lists)
+                {
+                    if (list == null) continue;
+                    foreach (int index in list)
+                    {
+                        if (number.TryAdd(index, 0)) used.Add(index);
+                    }
+                }
+                used.Sort();
+                mine.Capacity = used.Count;
+                foreach (int index in used)
+                {
+                    number[index] = mine.Count;
                     mine.Add(all[index]);
                 }
-                return number;
+                foreach (int[] list in lists)
+                {
+                    if (list == null) continue;
+                    for (int k = 0; k < list.Length; k++) list[k] = number[list[k]];
+                }
             }
         }
 
@@ -416,15 +461,15 @@ namespace Zorvik.Orbyte.Formats
         private sealed class ObjectParts
         {
             private readonly string name;
-            private readonly List<ScenePart> parts;
+            private readonly List<Piece> pieces;
             private readonly Dictionary<string, Piece> painted = new Dictionary<string, Piece>(StringComparer.Ordinal);
             private Piece bare;
 
             /// <summary>An object, with the parts of the file its own are added to.</summary>
-            public ObjectParts(string name, List<ScenePart> parts)
+            public ObjectParts(string name, List<Piece> pieces)
             {
                 this.name = name;
-                this.parts = parts;
+                this.pieces = pieces;
             }
 
             /// <summary>The object's part under a material (null for none), made when it has none yet.</summary>
@@ -433,7 +478,7 @@ namespace Zorvik.Orbyte.Formats
                 Piece piece = material == null ? bare : painted.TryGetValue(material, out Piece p) ? p : null;
                 if (piece != null) return piece;
                 piece = new Piece(new ScenePart { Name = name, Material = material });
-                parts.Add(piece.Part);
+                pieces.Add(piece);
                 Keep(piece);
                 return piece;
             }
