@@ -221,9 +221,10 @@ namespace Zorvik.Orbyte.Formats
         /// The objects of an OBJ input. A "usemtl" applies to the faces and points after it, across
         /// "o" and "g", until the next one; an object whose faces stand under several materials
         /// gives a part per material, each with the object's name, in the order the materials
-        /// first apply. Texture coordinates ("vt") and normals ("vn") are kept per face corner.
-        /// With the file's name, the diffuse colours ("Kd") and textures ("map_Kd") of its
-        /// material libraries ("mtllib") are read from beside it (see ReadLibrary).
+        /// first apply. Texture coordinates ("vt") and normals ("vn") are kept per face corner,
+        /// and the points of an object's point statements ("p") are its point cloud. With the
+        /// file's name, the definitions of its material libraries ("mtllib") are read from beside
+        /// it (see ReadLibrary).
         /// </summary>
         public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName)
         {
