@@ -65,6 +65,16 @@ def geometry_of(node):
     return [(p.x, p.y, p.z) for p in mesh.control_points], [list(p) for p in mesh.polygons]
 
 
+def cloud_of(node):
+    """The points of the node's point cloud as plain tuples; None for a node without one."""
+    e = _orbyte().entities
+    for entity in node.entities:
+        cloud = e.PointCloud._cast_as(entity).value
+        if cloud is not None:
+            return [(p.x, p.y, p.z) for p in cloud.control_points]
+    return None
+
+
 def children(scene):
     """(name, geometry_of) of each node under the scene's root."""
     return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]

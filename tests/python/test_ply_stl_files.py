@@ -906,6 +906,34 @@ class PlyCornerAttributes(support.HandleAccounting):
                          + [(p, (0.0, 0.0), (0.0, 0.0, 0.0)) for p in [(5.0, 5.0, 5.0), (6.0, 5.0, 5.0), (5.0, 6.0, 5.0)]])
 
 
+class StlPointClouds(support.HandleAccounting):
+    """A point cloud bounds no surface: STL writes no solid for a node that holds only point
+    clouds, and a node's solid holds its mesh's facets alone."""
+
+    def test_a_point_cloud_writes_no_solid(self):
+        e = orbyte.entities
+
+        def cloud():
+            made = e.PointCloud("c")
+            made.control_points.extend([u.Vector4(5.0, 5.0, 5.0, 1.0), u.Vector4(6.0, 5.0, 5.0, 1.0)])
+            return made
+
+        triangle = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("points", cloud())
+        both = scene.root_node.create_child_node("both", mesh_of("m", triangle, [(0, 1, 2)]))
+        both.add_entity(cloud())
+        scene.root_node.create_child_node("more points", cloud())
+        text = saved(scene, F.STLASCII).decode()
+        self.assertEqual([line for line in text.splitlines() if "solid" in line], ["solid both", "endsolid both"])
+        self.assertEqual(text.count("facet normal"), 1)
+        self.assertEqual(opened(text.encode()), [("both", (triangle, [[0, 1, 2]]))])
+        clouds = orbyte.Scene()
+        clouds.root_node.create_child_node("points", cloud())
+        self.assertEqual(saved(clouds, F.STLASCII), b"solid\nendsolid\n")
+        del scene, both, clouds
+
+
 class Readers(support.HandleAccounting):
     """What the STL and PLY readers take in from other programs: binary STL, PLY headers with CRLF
     line ends, names in UTF-8, and the errors of damaged input."""

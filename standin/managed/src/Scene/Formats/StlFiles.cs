@@ -8,14 +8,17 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
 {
-    /// <summary>STL text: one solid per node with geometry, its polygons cut into triangles.</summary>
+    /// <summary>
+    /// STL text: one solid per node with geometry, its polygons cut into triangles; a node that
+    /// holds only point clouds has no surface, and no solid.
+    /// </summary>
     internal static class StlFiles
     {
         public static byte[] Write(List<ScenePart> parts, StlSaveOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             var text = new StringBuilder();
-            foreach (ScenePart part in parts.Where(p => p.HasGeometry))
+            foreach (ScenePart part in parts.Where(p => p.HasGeometry && !p.OnlyClouds))
             {
                 // the name stays on the solid's line; readers take the line's rest after "solid",
                 // its end trimmed, so trailing spaces of a name do not come back
