@@ -588,6 +588,10 @@ class SizesThatMakeNoShape(support.HandleAccounting):
              "Thickness must be less than Width (0.5), not 0.8"),
             (extruded(made(p.UShape, depth=1.0, flange_width=1.0, web_thickness=0.1, flange_thickness=0.5)),
              "FlangeThickness must be less than half the Depth (0.5), not 0.5"),
+            (extruded(made(p.TShape, depth=1.0, flange_width=1.0, flange_thickness=0.2, web_thickness=1.0)),
+             "WebThickness must be less than FlangeWidth (1), not 1"),
+            (extruded(made(p.CShape, depth=1.0, width=1.0, girth=0.6, wall_thickness=0.1)),
+             "Girth must be less than half the Depth (0.5), not 0.6"),
             (extruded(lambda: p.CenterLineProfile(line((0.0, 0.0), (1.0, 0.0)), -0.1)), "Thickness must not be negative, not -0.1"),
         ]
 

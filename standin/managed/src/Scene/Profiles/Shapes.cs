@@ -8,6 +8,20 @@ using Zorvik.Orbyte.Utilities;
 // Round outlines have Outlines.RoundSteps points per turn.
 namespace Zorvik.Orbyte.Profiles
 {
+    /// <summary>The checks the sections with a web between flanges of one width share.</summary>
+    internal static class Flanged
+    {
+        /// <summary>A web as wide as the flanges, or flanges as thick as their share of the depth, leave no section.</summary>
+        public static void Check(double depth, double flangeWidth, double web, double flange, int flanges)
+        {
+            Sizes.Length(depth, "Depth");
+            Sizes.Length(flangeWidth, "FlangeWidth");
+            if (Sizes.Length(web, "WebThickness") > 0) Sizes.Below(web, "WebThickness", flangeWidth, "FlangeWidth");
+            if (Sizes.Length(flange, "FlangeThickness") > 0)
+                Sizes.Below(flange, "FlangeThickness", depth / flanges, flanges == 1 ? "Depth" : "half the Depth");
+        }
+    }
+
     public class CircleShape : CircleShapeMembers
     {
         public CircleShape()
@@ -276,13 +290,8 @@ namespace Zorvik.Orbyte.Profiles
 
         public override Vector2 GetExtent() => Extent();
 
-        internal override void Check()
-        {
-            Sizes.Length(Depth, nameof(Depth));
-            Sizes.Length(FlangeWidth, nameof(FlangeWidth));
-            if (Sizes.Length(WebThickness, nameof(WebThickness)) > 0) Sizes.Below(WebThickness, nameof(WebThickness), FlangeWidth, nameof(FlangeWidth));
-            if (Sizes.Length(FlangeThickness, nameof(FlangeThickness)) > 0) Sizes.Below(FlangeThickness, nameof(FlangeThickness), Depth, nameof(Depth));
-        }
+        /// <summary>One flange: it takes up to the whole depth.</summary>
+        internal override void Check() => Flanged.Check(Depth, FlangeWidth, WebThickness, FlangeThickness, 1);
 
         /// <summary>A tee: the flange on top, the web centred below it, the depth along Y.</summary>
         internal override List<List<Vector2>> Loops()
@@ -342,14 +351,8 @@ namespace Zorvik.Orbyte.Profiles
 
         public override Vector2 GetExtent() => Extent();
 
-        internal override void Check()
-        {
-            Sizes.Length(Depth, nameof(Depth));
-            Sizes.Length(FlangeWidth, nameof(FlangeWidth));
-            if (Sizes.Length(WebThickness, nameof(WebThickness)) > 0) Sizes.Below(WebThickness, nameof(WebThickness), FlangeWidth, nameof(FlangeWidth));
-            if (Sizes.Length(FlangeThickness, nameof(FlangeThickness)) > 0)
-                Sizes.Below(FlangeThickness, nameof(FlangeThickness), Depth / 2, "half the Depth");
-        }
+        /// <summary>Two flanges: each takes up to half the depth.</summary>
+        internal override void Check() => Flanged.Check(Depth, FlangeWidth, WebThickness, FlangeThickness, 2);
 
         /// <summary>A channel opening to +X: the web on the left, flanges of the flange width at top and bottom.</summary>
         internal override List<List<Vector2>> Loops()
@@ -378,14 +381,8 @@ namespace Zorvik.Orbyte.Profiles
 
         public override Vector2 GetExtent() => Extent();
 
-        internal override void Check()
-        {
-            Sizes.Length(Depth, nameof(Depth));
-            Sizes.Length(FlangeWidth, nameof(FlangeWidth));
-            if (Sizes.Length(WebThickness, nameof(WebThickness)) > 0) Sizes.Below(WebThickness, nameof(WebThickness), FlangeWidth, nameof(FlangeWidth));
-            if (Sizes.Length(FlangeThickness, nameof(FlangeThickness)) > 0)
-                Sizes.Below(FlangeThickness, nameof(FlangeThickness), Depth / 2, "half the Depth");
-        }
+        /// <summary>Two flanges: each takes up to half the depth.</summary>
+        internal override void Check() => Flanged.Check(Depth, FlangeWidth, WebThickness, FlangeThickness, 2);
 
         /// <summary>A zed: the web centred, the bottom flange to the left, the top flange to the right, each the flange width including the web.</summary>
         internal override List<List<Vector2>> Loops()
