@@ -90,13 +90,18 @@ def faces_pointing_inward(test_faces):
 
 
 def positional_edges(test_faces):
-    """Each directed edge of the faces by its end positions, with how often it occurs."""
+    """Each directed edge of the faces by its end positions (to 1e-9), with how often it occurs."""
     edges = {}
     for face in test_faces:
         for i, a in enumerate(face):
             key = (tuple(round(c, 9) for c in a), tuple(round(c, 9) for c in face[(i + 1) % len(face)]))
             edges[key] = edges.get(key, 0) + 1
     return edges
+
+
+def edges_to_themselves(test_faces):
+    """The faces with an edge from a point to the same place."""
+    return [face for face in test_faces if any(a == b for a, b in positional_edges([face]))]
 
 
 # Checks of a primitive's points: each takes the points and returns a list of failures.
@@ -406,7 +411,9 @@ class SolidsWoundOutward(support.HandleAccounting):
     face's normal points away from it."""
 
     def check_outward(self, mesh, expected):
-        test_faces = faces(mesh)
+        self.check_outward_faces(faces(mesh), expected)
+
+    def check_outward_faces(self, test_faces, expected):
         self.assertAlmostEqual(signed_volume(test_faces), expected, delta=1e-9 * expected)
         self.assertEqual(faces_pointing_inward(test_faces), [])
 
@@ -450,6 +457,38 @@ class SolidsWoundOutward(support.HandleAccounting):
                 share = abs(direction[2]) / math.sqrt(dot(direction, direction))
                 self.check_outward(extrusion.to_mesh(), 2.0 * abs(height) * share)
                 del extrusion
+
+
+    def test_primitives_swept_the_negative_way_round(self):
+        # each against the same primitive swept the positive way: the same solid, wound outward
+        def fanless(cylinder):
+            cylinder.generate_fan_cylinder = False
+            return cylinder
+
+        def ring(arc, segments):
+            ring = e.RectangularTorus("r")
+            ring.arc, ring.radial_segments = arc, segments
+            return ring
+
+        cases = [
+            ("a cylinder", lambda sign: e.Cylinder("c", 1.0, 0.5, 1.0, 8, 2, False, 0.0, sign * 2 * math.pi)),
+            ("a cylinder with ring caps",
+             lambda sign: fanless(e.Cylinder("c", 1.0, 1.0, 1.0, 8, 1, False, 0.0, sign * 2 * math.pi))),
+            ("a sphere round phi", lambda sign: e.Sphere("s", 1.0, 8, 4, 0.0, sign * 2 * math.pi, 0.0, math.pi)),
+            ("a sphere down theta",
+             lambda sign: e.Sphere("s", 1.0, 8, 4, 0.0, 2 * math.pi, *((0.0, math.pi) if sign > 0 else (math.pi, -math.pi)))),
+            ("a torus", lambda sign: e.Torus("t", 1.0, 0.25, 6, 12, sign * 2 * math.pi)),
+            ("a rectangular torus", lambda sign: ring(sign * 2 * math.pi, 8)),
+            ("half a rectangular torus", lambda sign: ring(sign * math.pi, 4)),
+        ]
+        for label, factory in cases:
+            with self.subTest(label):
+                expected = volume(factory(1).to_mesh())
+                self.assertGreater(expected, 0.0)
+                test_faces = faces(factory(-1).to_mesh())
+                self.check_outward_faces(test_faces, expected)
+                # a pole reached the other way round is still a point of triangles
+                self.assertEqual(edges_to_themselves(test_faces), [])
 
 
 def line(*points):

@@ -31,7 +31,21 @@ namespace Zorvik.Orbyte.Entities
 
         public int Point(Vector3 p) => Point(p.X, p.Y, p.Z);
 
-        public void Polygon(params int[] indices) => Mesh.CreatePolygon(indices);
+        /// <summary>
+        /// Writes every polygon with its corners the other way round: a tessellation whose
+        /// parameters run the other way (a negative sweep) would otherwise wind inward.
+        /// </summary>
+        public bool TurnFaces { get; set; }
+
+        public void Polygon(params int[] indices)
+        {
+            if (TurnFaces)
+            {
+                indices = (int[])indices.Clone();
+                Array.Reverse(indices);
+            }
+            Mesh.CreatePolygon(indices);
+        }
 
         /// <summary>Sizes the point list once for what is to come (a large list lives where growing it costs collections).</summary>
         public void Reserve(long points)
@@ -315,7 +329,7 @@ namespace Zorvik.Orbyte.Entities
             Sizes.Finite(OffsetBottom, nameof(OffsetBottom));
             Sizes.Finite(ShearTop, nameof(ShearTop));
             Sizes.Finite(ShearBottom, nameof(ShearBottom));
-            var writer = new MeshWriter(Name);
+            var writer = new MeshWriter(Name) { TurnFaces = ThetaLength < 0 };
             var grid = new int[rows + 1, radial + 1];
             for (int y = 0; y <= rows; y++)
             {
@@ -614,7 +628,7 @@ namespace Zorvik.Orbyte.Entities
             Sizes.NotAbove(inner, nameof(InnerRadius), outer, nameof(OuterRadius));
             double[] radii = { inner, outer, outer, inner };
             double[] heights = { -Height / 2, -Height / 2, Height / 2, Height / 2 };
-            var writer = new MeshWriter(Name);
+            var writer = new MeshWriter(Name) { TurnFaces = Arc < 0 };
             var section = new int[n + 1, 4];
             for (int k = 0; k <= n; k++)
             {
@@ -701,7 +715,7 @@ namespace Zorvik.Orbyte.Entities
             Sizes.Finite(PhiLength, nameof(PhiLength));
             Sizes.Finite(ThetaStart, nameof(ThetaStart));
             Sizes.Finite(ThetaLength, nameof(ThetaLength));
-            var writer = new MeshWriter(Name);
+            var writer = new MeshWriter(Name) { TurnFaces = (PhiLength < 0) != (ThetaLength < 0) };
             var grid = new int[h + 1, w + 1];
             for (int j = 0; j <= h; j++)
             {
@@ -713,7 +727,8 @@ namespace Zorvik.Orbyte.Entities
                                               Radius * Math.Sin(phi) * Math.Sin(theta));
                 }
             }
-            bool northPole = ThetaStart == 0, southPole = Math.Abs(ThetaStart + ThetaLength - Math.PI) < 1e-12;
+            // the first and last rows lie at a pole (either one) where sin(theta) is 0
+            bool northPole = Math.Abs(Math.Sin(ThetaStart)) < 1e-12, southPole = Math.Abs(Math.Sin(ThetaStart + ThetaLength)) < 1e-12;
             for (int j = 0; j < h; j++)
             {
                 for (int i = 0; i < w; i++)
@@ -779,7 +794,7 @@ namespace Zorvik.Orbyte.Entities
             Sizes.Length(Radius, nameof(Radius));
             Sizes.Length(Tube, nameof(Tube));
             Sizes.Finite(Arc, nameof(Arc));
-            var writer = new MeshWriter(Name);
+            var writer = new MeshWriter(Name) { TurnFaces = Arc < 0 };
             var grid = new int[radial + 1, tubular + 1];
             for (int j = 0; j <= radial; j++)
             {

@@ -27,12 +27,7 @@ namespace Zorvik.Orbyte.Entities
             }
             MeshWriter.Budget(outline * count, "sweep");
             writer.Reserve(outline * count);
-            bool turned = Advance(regions, stations) < 0;
-            void Face(params int[] corners)
-            {
-                if (turned) Array.Reverse(corners);
-                writer.Polygon(corners);
-            }
+            writer.TurnFaces = Advance(regions, stations) < 0;
             foreach (Region region in regions)
             {
                 var loops = new List<List<Vector2>> { region.Outer };
@@ -53,7 +48,7 @@ namespace Zorvik.Orbyte.Entities
                         for (int i = 0; i < loop.Count; i++)
                         {
                             int j = (i + 1) % loop.Count;
-                            Face(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
+                            writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
                         }
                     }
                 }
@@ -61,8 +56,8 @@ namespace Zorvik.Orbyte.Entities
                 {
                     int[] start = Cap(loops, grids, 0);
                     Array.Reverse(start);
-                    Face(start);
-                    Face(Cap(loops, grids, count - 1));
+                    writer.Polygon(start);
+                    writer.Polygon(Cap(loops, grids, count - 1));
                 }
             }
             return writer.Mesh;
