@@ -660,18 +660,22 @@ class SizesThatMakeNoShape(support.HandleAccounting):
         del scene, camera, bitmap, caught
 
     def test_zero_sizes_that_make_a_shape_and_sizes_set_in_any_order(self):
-        # a flat box, a cone's tip, a flat extrusion, a hollow circle without a wall; and a wall
-        # set before the radius that makes room for it
+        # a flat box, a cone's tip, a flat extrusion, a hollow circle without a wall, bands of no
+        # thickness (which fill nothing, closed or not); and a wall set before the radius that
+        # makes room for it
         cases = [
-            (lambda: e.Box(0.0, 1.0, 1.0), 8),
-            (lambda: e.Cylinder(0.0, 1.0, 1.0), 17 * 2 + 1),
-            (lambda: e.LinearExtrusion(p.RectangleShape(1.0, 1.0), 0.0), 8),
-            (lambda: e.LinearExtrusion(made(p.HollowCircleShape, radius=1.0)(), 1.0), 48),
-            (lambda: e.LinearExtrusion(made(p.HollowCircleShape, wall_thickness=1.5, radius=2.0)(), 1.0),
-             96),
+            ("a flat box", lambda: e.Box(0.0, 1.0, 1.0), 8),
+            ("a cone", lambda: e.Cylinder(0.0, 1.0, 1.0), 17 * 2 + 1),
+            ("a flat extrusion", lambda: e.LinearExtrusion(p.RectangleShape(1.0, 1.0), 0.0), 8),
+            ("no wall", lambda: e.LinearExtrusion(made(p.HollowCircleShape, radius=1.0)(), 1.0), 48),
+            ("a closed band of no thickness", lambda: e.LinearExtrusion(p.CenterLineProfile(e.Circle(1.0), 0.0), 1.0), 0),
+            ("an open band of no thickness",
+             lambda: e.LinearExtrusion(p.CenterLineProfile(line((0.0, 0.0), (1.0, 0.0)), 0.0), 1.0), 0),
+            ("the wall set first",
+             lambda: e.LinearExtrusion(made(p.HollowCircleShape, wall_thickness=1.5, radius=2.0)(), 1.0), 96),
         ]
-        for factory, point_count in cases:
-            with self.subTest(point_count=point_count):
+        for label, factory, point_count in cases:
+            with self.subTest(label):
                 self.assertEqual(len(factory().to_mesh().control_points), point_count)
 
 

@@ -386,6 +386,8 @@ namespace Zorvik.Orbyte.Profiles
             }
             if (line.Count < 2) throw new InvalidOperationException("the centre line needs at least two points");
             closed &= line.Count > 2;
+            // a band of no thickness fills nothing, round a closed curve as along an open one
+            if (half == 0) return new List<Region>();
             int n = line.Count;
             var left = new List<Vector2>();
             var right = new List<Vector2>();
