@@ -75,7 +75,6 @@ namespace Zorvik.Orbyte.Entities
                                             " a mesh may hold", what);
             }
         }
-
     }
 
     /// <summary>
