@@ -34,7 +34,8 @@ namespace Zorvik.Orbyte
     /// they are the quaternion's angles). The geometric transform (scaling, then Euler rotation,
     /// then translation) moves only the node's own entities: it is not inherited by the children.
     /// Setting the matrix decomposes it into scaling, rotation and translation, and sets the
-    /// pivots, offsets, pre- and post-rotation back to zero.
+    /// pivots, offsets, pre- and post-rotation back to zero; a matrix those parts do not rebuild
+    /// (a shear among them) is refused.
     /// </summary>
     public class Transform : Z3DObject
     {
@@ -88,7 +89,8 @@ namespace Zorvik.Orbyte
             set
             {
                 if (!value.Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation))
-                    throw new ArgumentException("the matrix is not an affine transform with non-zero scaling: " + value);
+                    throw new ArgumentException("the matrix is not a scaling, rotation and translation (an affine transform with"
+                                                + " non-zero scaling along axes at right angles): " + value);
                 Translation = translation;
                 Scaling = scaling;
                 Rotation = rotation;
