@@ -230,6 +230,33 @@ class RenderedPixels(support.HandleAccounting):
         self.assertEqual(image_of(made.bitmap()).at(32, 24), grey)
         del made, image
 
+    def test_a_floor_crossing_a_tiny_near_plane_is_drawn(self):
+        # a floor running under the camera and behind it: only the near plane cuts it
+        made = BoxScene()
+        made.scene.root_node.create_child_node("floor", orbyte.entities.Plane(200.0, 200.0), lambert((0.2, 0.9, 0.4)))
+        made.scene.root_node.child_nodes[0].transform.set_translation(0.0, 1.0, 0.0)
+        made.camera.direction = vector(0.0, -0.3, -1.0)
+
+        def picture(near):
+            made.camera.near_plane = near
+            return bytes(made.bitmap().data)
+
+        drawn = picture(0.1)
+        background = bytes(rendering.colour(BACKGROUND))
+        floor = sum(1 for i in range(0, len(drawn), 4) if drawn[i:i + 4] != background)
+        self.assertGreater(floor, WIDTH * HEIGHT // 4)
+        for near in (1e-6, 1e-9, 1e-12):
+            with self.subTest(near=near):
+                self.assertEqual(picture(near), drawn)
+        # so small beside the far plane that every depth would round to the far plane's
+        made.camera.far_plane = 1000.0
+        for near in (1e-15, 1e-300):
+            with self.subTest(near=near):
+                with self.assertRaises(RuntimeError) as caught:
+                    picture(near)
+                self.assertIn("a near plane below 2^-50 of the far plane", str(caught.exception))
+        del made, caught
+
     def test_the_bitmap_keeps_its_pixel_format(self):
         r = orbyte.render
         made = BoxScene()
