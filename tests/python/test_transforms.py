@@ -262,6 +262,12 @@ class Composition(support.HandleAccounting):
                 self.assertAlmostEqual(got, w, delta=TOLERANCE, msg=name)
         for got, want in zip(components(t.euler_angles), (0.2, -0.4, 0.6)):
             self.assertAlmostEqual(got, want, delta=TOLERANCE)
+        # typed to six digits: the rotation it stands for, not a refusal
+        typed = [[float("%.6g" % c) for c in row] for row in wanted]
+        t.transform_matrix = utilities.Matrix4(*[c for row in typed for c in row])
+        for got, want in zip(rows_of(t.transform_matrix), typed):
+            for g, w in zip(got, want):
+                self.assertAlmostEqual(g, w, delta=1e-5 * 3.0)
         before = rows_of(t.transform_matrix)
         shear = [[1, 0, 0, 0], [0.5, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]
         for singular in (scale(0.0, 1.0, 1.0), [[1, 0, 0, 1], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]], shear,

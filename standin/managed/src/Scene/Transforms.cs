@@ -35,7 +35,7 @@ namespace Zorvik.Orbyte
     /// then translation) moves only the node's own entities: it is not inherited by the children.
     /// Setting the matrix decomposes it into scaling, rotation and translation, and sets the
     /// pivots, offsets, pre- and post-rotation back to zero; a matrix those parts do not rebuild
-    /// (a shear among them) is refused.
+    /// within 1e-5 of each axis's length (a shear among them) is refused.
     /// </summary>
     public class Transform : Z3DObject
     {
@@ -88,7 +88,8 @@ namespace Zorvik.Orbyte
             get => Compose();
             set
             {
-                if (!value.Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation))
+                // a matrix typed to six digits or kept in single precision is taken as the S * R * T it stands for
+                if (!value.Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation, SettableShare))
                     throw new ArgumentException("the matrix is not a scaling, rotation and translation (an affine transform with"
                                                 + " non-zero scaling along axes at right angles): " + value);
                 Translation = translation;
@@ -97,6 +98,9 @@ namespace Zorvik.Orbyte
                 ScalingOffset = ScalingPivot = PreRotation = RotationOffset = RotationPivot = PostRotation = default;
             }
         }
+
+        /// <summary>How far, as a share of each axis's length, a matrix set may miss the parts it is split into.</summary>
+        internal const double SettableShare = 1e-5;
 
         internal Matrix4 Compose()
         {

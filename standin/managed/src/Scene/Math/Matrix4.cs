@@ -186,7 +186,17 @@ namespace Zorvik.Orbyte.Utilities
         /// lengths and the rotation of the axes made unit length (the identity while an axis has
         /// no length).
         /// </summary>
-        public bool Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation)
+        public bool Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation) =>
+            Decompose(out translation, out scaling, out rotation, Rounding);
+
+        /// <summary>What Decompose takes as rounding, a share of each axis's length.</summary>
+        internal const double Rounding = 64.0 / (1L << 52);
+
+        /// <summary>
+        /// Decompose, true when each axis row is rebuilt within the share of its own length: a
+        /// real shear misses by far more, and a tiny axis beside a huge one is judged by its own size.
+        /// </summary>
+        internal bool Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation, double share)
         {
             translation = new Vector3(m30, m31, m32);
             var rows = new[] { new Vector3(m00, m01, m02), new Vector3(m10, m11, m12), new Vector3(m20, m21, m22) };
@@ -200,20 +210,13 @@ namespace Zorvik.Orbyte.Utilities
                                 rows[2].X / sz, rows[2].Y / sz, rows[2].Z / sz, 0, 0, 0, 0, 1);
             rotation = Quaternion.FromMatrix(r);
             if (m03 != 0 || m13 != 0 || m23 != 0 || m33 != 1) return false;
-            return Scale(scaling).Concatenate(rotation.ToMatrix()).Rebuilds(this, scaling);
-        }
-
-        // Each axis row within rounding of its own length: a real shear misses by far more, and a
-        // tiny axis beside a huge one is judged by its own size.
-        private bool Rebuilds(Matrix4 m, Vector3 scaling)
-        {
-            const double rounding = 64.0 / (1L << 52);
+            Matrix4 rebuilt = Scale(scaling).Concatenate(rotation.ToMatrix());
             for (int i = 0; i < 3; i++)
             {
-                double tolerance = rounding * Math.Abs(scaling[i]);
+                double tolerance = share * Math.Abs(scaling[i]);
                 for (int j = 0; j < 3; j++)
                 {
-                    if (!(Math.Abs(this[i, j] - m[i, j]) <= tolerance)) return false;
+                    if (!(Math.Abs(this[i, j] - rebuilt[i, j]) <= tolerance)) return false;
                 }
             }
             return true;
