@@ -107,25 +107,27 @@ namespace Zorvik.Orbyte.Utilities
 
         public Quaternion Inverse()
         {
-            // the conjugate over the squared length, taken of the quaternion scaled by a power of two
-            // (see Magnitude) and scaled back: neither square overflows nor vanishes
+            // the conjugate over the squared length, taken of the quaternion scaled and scaled back:
+            // neither square overflows nor vanishes
             int k = Magnitude.Exponent(W, X, Y, Z);
-            var s = new Quaternion(Math.ScaleB(W, -k), Math.ScaleB(X, -k), Math.ScaleB(Y, -k), Math.ScaleB(Z, -k));
+            Quaternion s = Scaled(-k);
             double n = s.Dot(s);
             if (n == 0) throw new InvalidOperationException("a zero quaternion has no inverse");
-            return new Quaternion(Math.ScaleB(s.W / n, -k), Math.ScaleB(-s.X / n, -k), Math.ScaleB(-s.Y / n, -k),
-                                  Math.ScaleB(-s.Z / n, -k));
+            return new Quaternion(s.W / n, -s.X / n, -s.Y / n, -s.Z / n).Scaled(-k);
         }
 
         public double Dot(Quaternion q) => W * q.W + X * q.X + Y * q.Y + Z * q.Z;
 
         public Quaternion Normalize()
         {
-            int k = Magnitude.Exponent(W, X, Y, Z);
-            var scaled = new Quaternion(Math.ScaleB(W, -k), Math.ScaleB(X, -k), Math.ScaleB(Y, -k), Math.ScaleB(Z, -k));
+            Quaternion scaled = Scaled(-Magnitude.Exponent(W, X, Y, Z));
             double length = scaled.Length;
             return length == 0 ? this : new Quaternion(scaled.W / length, scaled.X / length, scaled.Y / length, scaled.Z / length);
         }
+
+        // times 2^power, exact (see Magnitude)
+        private Quaternion Scaled(int power) =>
+            new Quaternion(Math.ScaleB(W, power), Math.ScaleB(X, power), Math.ScaleB(Y, power), Math.ScaleB(Z, power));
 
         /// <summary>The angle (radians, in [0, 2 pi]) and unit axis; the X axis for no rotation.</summary>
         public void ToAngleAxis(out double angle, out Vector3 axis)
