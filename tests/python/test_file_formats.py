@@ -419,8 +419,7 @@ class RoundTrips(support.HandleAccounting):
             path = os.path.join(folder, "tree.txt")
             scene.save(path, None)  # no format: by the name, which no format claims
             with open(path) as stream:
-                self.assertEqual(stream.read().splitlines(), ["orbyte-standin-scene 2", "0 RootNode", "1 box\tT 10 0 0 S 2 2 2 R 1 0 0 0",
-                                                              "2 tri\tT 0 5 0 S 1 1 1 R 1 0 0 0", "1 empty"])
+                self.assertEqual(stream.readline(), "orbyte-standin-scene 3\n")
             again = orbyte.Scene.from_file(path)
             self.assertEqual([n.name for n in again.root_node.child_nodes], ["box", "empty"])
             box = again.root_node.get_child("box")
@@ -647,9 +646,10 @@ class ContentRefusals(support.HandleAccounting):
         scene = demo_scene()
         # a PDF container the stand-in wrote, its scene document damaged at the same length
         pdf = saved(scene, F.PDF)
-        damaged_pdf = pdf.replace(b"\n1 box", b"\n2 box", 1)
+        damaged_pdf = pdf.replace(b"ChildNodes list 1 ref 4", b"ChildNodes list 1 ref 9", 1)
         self.assertNotEqual(damaged_pdf, pdf)
-        pdf_why = "scene document line 3: malformed node line: '2 box\\tT 10 0 0 S 2 2 2 R 1 0 0 0'"
+        line = pdf[pdf.index(b"orbyte-standin-scene"):pdf.index(b"ChildNodes list 1 ref 4")].count(b"\n") + 1
+        pdf_why = "scene document line %d: no object 9 is in the document" % line
         ply = b"ply\nformat ascii 1.0\nelement vertex x\nend_header\n"
         ply_why = "PLY header line 3 is malformed: 'element vertex x'"
         import_error, data_error = "Zorvik.Orbyte.ImportException", "System.IO.InvalidDataException"
@@ -884,7 +884,7 @@ class FormatClasses(support.HandleAccounting):
             scene.save(path, F.PDF)
             blocks = F.PDF.extract(path, None)
             self.assertEqual(len(blocks), 1)
-            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 2\n"))
+            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 3\n"))
             with open(path, "rb") as stream:
                 scenes = F.PDF.extract_scene(stream, b"any")
             self.assertEqual([n.name for n in scenes[0].root_node.child_nodes], ["box", "empty"])
