@@ -10,7 +10,8 @@ import tempfile
 import unittest
 
 import support
-from scene_files import QUAD, STL_FACETS, STL_POINTS, binary_stl, children, demo_scene, geometry_of, joined, mesh_of, saved, vec3
+from scene_files import (QUAD, STL_FACETS, STL_POINTS, Comparison, binary_stl, children, demo_scene, geometry_of, joined,
+                         mesh_of, rich_scene, saved, vec3)
 
 orbyte = None
 
@@ -758,6 +759,119 @@ class SceneDocuments(support.HandleAccounting):
                 found = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(text.encode())))
                 self.assertEqual(found, "Proxy error(Zorvik.Orbyte.ImportException): " + message)
         del scene, a, named, again
+
+
+class SceneDocumentsCarryTheScene(support.HandleAccounting):
+    """A scene holding every kind the stand-in's own document carries, saved through the
+    document and the PDF container, to a file and to bytes, opens as it was saved: compared
+    property by property from Python (scene_files.Comparison), kind by kind."""
+
+    # the kinds the rich scene holds, each met in the comparison with no property differing
+    KINDS = [
+        # nodes and their transforms, custom properties, metadata, asset information
+        "Scene", "Node", "Transform", "Property", "CustomObject", "AssetInfo", "AxisSystem",
+        # primitives
+        "Box", "Cylinder", "Dish", "Plane", "Pyramid", "RectangularTorus", "Sphere", "Torus",
+        # curves and NURBS
+        "Circle", "Ellipse", "Line", "NurbsCurve", "TransformedCurve", "TrimmedCurve", "CompositeCurve",
+        "CompositeCurve+Segment", "NurbsSurface", "NurbsDirection", "Patch", "PatchDirection",
+        # profiles
+        "CircleShape", "HollowRectangleShape", "HShape", "ArbitraryProfile", "CenterLineProfile", "MirroredProfile", "Text",
+        # extrusions and other solids
+        "LinearExtrusion", "RevolvedAreaSolid", "SweptAreaSolid", "BooleanOperator", "BooleanOperand", "HalfSpace",
+        # meshes, their vertex elements in several mapping and reference modes, deformers, point clouds
+        "Mesh", "VertexElementNormal", "VertexElementUV", "VertexElementVertexColor", "VertexElementSmoothingGroup",
+        "VertexElementVisibility", "VertexElementEdgeCrease", "VertexElementUserData", "VertexElementMaterial",
+        "SkinDeformer", "Bone", "MorphTargetDeformer", "MorphTargetChannel", "Shape", "PointCloud",
+        # cameras, lights, skeletons
+        "Camera", "Light", "Skeleton",
+        # materials and their texture slots
+        "LambertMaterial", "PhongMaterial", "PbrMaterial", "PbrSpecularMaterial", "ShaderMaterial", "ShaderTechnique",
+        "TextureSlot", "Texture",
+        # animation
+        "AnimationClip", "AnimationNode", "BindPoint", "AnimationChannel", "KeyframeSequence", "KeyFrame", "Extrapolation",
+        "Pose", "BonePose",
+    ]
+
+    def routes(self, folder):
+        o = orbyte
+        document = F.detect(io.BytesIO(b"orbyte-standin-scene 3\n"), None)
+
+        def by_path(name, how):
+            def reopen(scene):
+                path = os.path.join(folder, name)
+                scene.save(path, how)
+                return o.Scene.from_file(path)
+            return reopen
+
+        def by_bytes(how):
+            def reopen(scene):
+                again = o.Scene()
+                again.open(io.BytesIO(saved(scene, how)))
+                return again
+            return reopen
+
+        def extracted(scene):
+            scenes = F.PDF.extract_scene(io.BytesIO(saved(scene, F.PDF)), None)
+            self.assertEqual(len(scenes), 1)
+            return scenes[0]
+
+        return [("document, a .scene file", by_path("rich.scene", None)), ("document, bytes", by_bytes(document)),
+                ("PDF, a file", by_path("rich.pdf", F.PDF)), ("PDF, bytes", by_bytes(F.PDF)),
+                ("PDF, its scene extracted", extracted)]
+
+    def method_roots(self, scene):
+        full = scene.root_node.get_child("full")
+        animation = scene.animation_clips[0].animations[0]
+        weight = animation.find_bind_point(full, "weight")
+        spin = animation.find_bind_point(full.get_child("child"), "spin")
+        return [("weight channel x", weight.get_channel("x")), ("weight sequence x", weight.get_keyframe_sequence("x")),
+                ("spin channel", spin.get_channel("spin"))]
+
+    def method_state(self, scene):
+        """What the rich scene holds that Python reads through methods rather than properties."""
+        e = orbyte.entities
+        full = scene.root_node.get_child("full")
+        weight = full.find_property("weight")
+        mesh = e.Mesh._cast_to([n.entity for n in scene.root_node.child_nodes if n.entity is not None
+                                 and n.entity.name == "mesh"][0]).value
+        bone = orbyte.deformers.SkinDeformer._cast_to(mesh.deformers[0]).value.bones[0]
+        bind_point = scene.animation_clips[0].animations[0].find_bind_point(full, "weight")
+        channel = bind_point.get_channel("x")
+        phong = orbyte.shading.PhongMaterial._cast_to(scene.root_node.get_child("n1").materials[1]).value
+        return {
+            "property extra": weight.get_extra("unit"),
+            "custom vector": orbyte.utilities.Vector3._cast_to(full.get_property("where")).value,
+            "bone weights": [bone.get_weight(i) for i in range(bone.weight_count)],
+            "UV texture mapping": mesh.get_vertex_element_of_uv(e.TextureMapping.SPECULAR) is not None,
+            "channel": (channel.name, channel.default_value, [(k.time, k.value) for k in channel]),
+            "slots": [(slot.slot_name, slot.texture.name) for slot in phong],
+            "euler angles": full.transform.euler_angles,
+        }
+
+    def test_a_rich_scene_opens_as_it_was_saved(self):
+        scene = rich_scene(orbyte)
+        expected_state = self.method_state(scene)
+        with tempfile.TemporaryDirectory() as folder:
+            for route, reopen in self.routes(folder):
+                again = reopen(scene)
+                comparison = Comparison(orbyte)
+                comparison.same(scene, again, "scene")
+                # the animation's channels and sequences, which Python reaches through methods
+                for (path, first), (_, second) in zip(self.method_roots(scene), self.method_roots(again)):
+                    comparison.same(first, second, path)
+                for kind in self.KINDS:
+                    with self.subTest(route=route, kind=kind):
+                        self.assertIn(kind, comparison.kinds)
+                        self.assertEqual([d for d in comparison.differences if d[0] == kind], [])
+                with self.subTest(route=route, kind="every other"):
+                    self.assertEqual(comparison.differences, [])
+                    self.assertGreater(comparison.compared, 1000)
+                with self.subTest(route=route, kind="read through methods"):
+                    self.assertEqual(self.method_state(again), expected_state)
+                comparison.clear()
+                del again, comparison
+        del scene, expected_state
 
 
 class StructuralMetadataAtWork(support.HandleAccounting):

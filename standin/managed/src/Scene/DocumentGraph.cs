@@ -371,7 +371,8 @@ namespace Zorvik.Orbyte
             if (!reader._records.TryGetValue(1, out Record scene) || scene.Type != typeof(Scene))
                 throw Fault(reader.LastLine, "the document has no scene as its object 1");
             foreach (Record record in reader._records.Values) reader.Make(record, 0);
-            foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given);
+            foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, false);
+            foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, true);
             into.TakeFrom((Scene)scene.Made);
         }
 
@@ -713,14 +714,14 @@ namespace Zorvik.Orbyte
             return record.Made;
         }
 
-        private void Apply(object target, Body body, HashSet<DocumentMember> given)
+        private void Apply(object target, Body body, HashSet<DocumentMember> given, bool late)
         {
             foreach ((DocumentMember member, Parsed value) in body.Entries)
             {
-                if (given != null && given.Contains(member)) continue;
+                if ((given != null && given.Contains(member)) || (member.Late != late && member.Kind != DocumentMemberKind.InPlace)) continue;
                 try
                 {
-                    Set(target, member, value);
+                    Set(target, member, value, late);
                 }
                 catch (Exception e) when (!(e is ImportException))
                 {
@@ -729,7 +730,7 @@ namespace Zorvik.Orbyte
             }
         }
 
-        private void Set(object target, DocumentMember member, Parsed value)
+        private void Set(object target, DocumentMember member, Parsed value, bool late)
         {
             bool none = value is Literal literal && literal.Value == null;
             switch (member.Kind)
@@ -746,7 +747,7 @@ namespace Zorvik.Orbyte
                 case DocumentMemberKind.InPlace:
                     if (none) return;
                     object inner = member.Get(target) ?? throw Fault(value.Line, "a " + target.GetType().Name + " has no " + member.Name);
-                    Apply(inner, (Body)value, null);
+                    Apply(inner, (Body)value, null, late);
                     return;
                 default:
                     if (!member.Settable) throw Fault(value.Line, "the " + member.Name + " of a " + target.GetType().Name + " is given only when it is made");

@@ -18,10 +18,15 @@ namespace Zorvik.Orbyte
     {
     }
 
-    /// <summary>On a non-public property: state no public member sets back as it was, which the document carries.</summary>
+    /// <summary>
+    /// On a non-public property: state no public member sets back as it was, which the document
+    /// carries. A late one is set after every other member of every object, when it orders what
+    /// those made.
+    /// </summary>
     [AttributeUsage(AttributeTargets.Property)]
     internal sealed class InDocumentAttribute : Attribute
     {
+        public bool Late { get; set; }
     }
 
     internal enum DocumentMemberKind
@@ -68,6 +73,9 @@ namespace Zorvik.Orbyte
         public string Name => Info.Name;
 
         public object Get(object owner) => Invoke(Info.GetGetMethod(true), owner, null);
+
+        /// <summary>Set after every other member of every object (see InDocumentAttribute).</summary>
+        public bool Late => Info.GetCustomAttribute<InDocumentAttribute>(true)?.Late ?? false;
 
         /// <summary>False for a value only a constructor takes.</summary>
         public bool Settable => Info.GetSetMethod(true) != null;

@@ -808,6 +808,31 @@ namespace Zorvik.Orbyte
             }
         }
 
+        /// <summary>
+        /// The nodes it hangs under, in the order they took it, as the scene document carries them;
+        /// setting puts the nodes it hangs under in that order (those not named keep theirs, after).
+        /// </summary>
+        [InDocument(Late = true)]
+        internal Node[] ParentOrder
+        {
+            get => ParentNodes.ToArray();
+            set
+            {
+                List<Node> parents = ParentNodes;
+                var ordered = new List<Node>(parents.Count);
+                foreach (Node node in value ?? Array.Empty<Node>())
+                {
+                    if (node != null && parents.Contains(node) && !ordered.Contains(node)) ordered.Add(node);
+                }
+                foreach (Node node in parents)
+                {
+                    if (!ordered.Contains(node)) ordered.Add(node);
+                }
+                _firstParent = ordered.Count > 0 ? ordered[0] : null;
+                _moreParents = ordered.Count > 1 ? ordered.GetRange(1, ordered.Count - 1) : null;
+            }
+        }
+
         internal void Attach(Node node)
         {
             if (_firstParent == null) _firstParent = node;
