@@ -874,6 +874,80 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
         del scene, expected_state
 
 
+class SceneDocumentRefusals(support.HandleAccounting):
+    """A damaged document of the third form is refused whole, naming its line, and the scene
+    it was opened into is left as it was; saving what the document cannot carry is refused,
+    naming it, and writes nothing."""
+
+    def test_damaged_documents(self):
+        document = F.detect(io.BytesIO(b"orbyte-standin-scene 3\n"), None)
+        text = saved(demo_scene(), document).decode()
+
+        def changed(old, new):
+            self.assertIn(old, text)
+            return text.replace(old, new, 1), text[:text.index(old)].count("\n") + 1
+
+        def cut(after):
+            end = text.index(after) + len(after)
+            return text[:end], text[:end].count("\n") + 1
+
+        head = "orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Scene\n"
+        cases = [
+            ("cut within a list", cut("ControlPoints list 4 0 0"), "a count of 4 items that the document does not hold"),
+            ("cut within a value", cut("Translation 10 0"), "the document ends where a value was expected"),
+            ("an unknown member", changed(" Visible true", " Visable true"), "a Node has no member 'Visable'"),
+            ("a reference of another kind", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 5"),
+             "a Mesh where a Node belongs"),
+            ("a reference to nothing", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 9"),
+             "no object 9 is in the document"),
+            ("a malformed number", changed("Translation 10 0 0", "Translation 1x 0 0"), "a malformed double: '1x'"),
+            ("an unknown type", changed("Zorvik.Orbyte.Entities.Mesh", "Zorvik.Orbyte.Entities.Mush"),
+             "no object type is called 'Zorvik.Orbyte.Entities.Mush'"),
+            ("a string without its end", changed('Name "box"', 'Name "box'), "a string without its closing quote"),
+            ("a zero rotation", changed("HeldRotation 1 0 0 0", "HeldRotation 0 0 0 0"),
+             "the HeldRotation of a Transform cannot be set: a rotation quaternion cannot be zero"),
+            ("a member given twice", changed(" Visible true", " Visible true Visible false"),
+             "the member Visible is given twice"),
+            ("no scene first", ("orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Node\n", 2),
+             "the document has no scene as its object 1"),
+            ("a second object of a number", (head + "object 1 Zorvik.Orbyte.Node\n", 3), "a second object 1"),
+            ("an object the document cannot hold", (head + "object 2 Zorvik.Orbyte.Entities.TriMesh\n", 3),
+             "the document cannot hold an object of the type Zorvik.Orbyte.Entities.TriMesh"),
+            ("an object made from itself", (head + "object 2 Zorvik.Orbyte.Profiles.MirroredProfile\n BaseProfile ref 2\n", 3),
+             "the object 2 is made from itself"),
+            ("values nested too deep", (head + " Name " + "array object 1 " * 70 + "null\n", 3), "values nest too deep"),
+        ]
+        scene = demo_scene()
+        for label, (damaged, line), why in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    scene.open(io.BytesIO(damaged.encode()))
+                self.assertEqual(str(caught.exception),
+                                 "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: %s" % (line, why))
+                self.assertEqual([n.name for n in scene.root_node.child_nodes], ["box", "empty"])
+        with self.subTest("not UTF-8"):
+            with self.assertRaises(RuntimeError) as caught:
+                scene.open(io.BytesIO(text.encode().replace(b'"box"', b'"b\xffx"', 1)))
+            self.assertEqual(str(caught.exception),
+                             "Proxy error(Zorvik.Orbyte.ImportException): scene document: the text is not UTF-8")
+        del scene
+
+    def test_what_the_document_cannot_carry_is_refused(self):
+        scene = demo_scene()
+        triangles = orbyte.entities.TriMesh.from_mesh(mesh_of("tri", TRIANGLE, [[0, 1, 2]]), False)
+        scene.root_node.create_child_node("packed", triangles)
+        with tempfile.TemporaryDirectory() as folder:
+            for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
+                with self.subTest(name):
+                    path = os.path.join(folder, name)
+                    with self.assertRaises(RuntimeError) as caught:
+                        scene.save(path, how)
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the scene document "
+                                     "cannot carry TriMesh 'tri' (Entities of Node 'packed')")
+                    self.assertFalse(os.path.exists(path))
+        del scene, triangles
+
+
 class StructuralMetadataAtWork(support.HandleAccounting):
     def test_schema_tables_and_attachments(self):
         o = orbyte
