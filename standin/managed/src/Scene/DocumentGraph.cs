@@ -24,8 +24,11 @@ using Zorvik.Orbyte.Utilities;
 // A value is null, true, false, a string, or a tagged one: "double 1.5" (every number type by
 // its C# keyword), "enum Type 3", "date ticks kind", "type Name", "bytes base64", "struct Type
 // field...", "array ItemType count item...", "ref number". Where the member, field or item type
-// is a number or enumeration type, the value is written bare. A member that is a list the object
-// owns is "list count item...", one that is an object the owner keeps "{ member value... }".
+// is a number or enumeration type, the value is written bare, and a value type of the library as
+// its fields alone. A member that is a list the object owns is "list count item...", one that is
+// an object the owner keeps "{ member value... }". A member written as a fresh object of the type
+// (made with its parameterless constructor) has it is left out, so a node with the identity
+// transform and no properties costs a few lines.
 namespace Zorvik.Orbyte
 {
     internal static class DocumentTypes
@@ -107,7 +110,10 @@ namespace Zorvik.Orbyte
 
         /// <summary>The fields a value type is written by, in the order it declares them.</summary>
         public static FieldInfo[] FieldsOf(Type type) =>
-            type.GetFields(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance);
+            fields.GetOrAdd(type, t => t.GetFields(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance));
+
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, FieldInfo[]> fields =
+            new System.Collections.Concurrent.ConcurrentDictionary<Type, FieldInfo[]>();
     }
 
     /// <summary>Writes a scene as the third form of the document.</summary>
@@ -124,21 +130,37 @@ namespace Zorvik.Orbyte
         {
             var writer = new DocumentWriter();
             writer._text.Append(header).Append('\n');
-            writer.NumberOf(scene, "the scene");
+            writer.NumberOf(scene, new Where(null, "the scene"));
             for (int i = 0; i < writer._objects.Count; i++)
             {
                 object item = writer._objects[i];
                 writer._text.Append("object ").Append(i + 1).Append(' ').Append(item.GetType().FullName).Append('\n');
-                writer.Members(item, 1);
+                writer.Members(item, 1, item.GetType(), "");
             }
             return writer._text.ToString();
+        }
+
+        /// <summary>Which member a value is written for, said only when it is refused.</summary>
+        private readonly struct Where
+        {
+            private readonly object _owner;
+            private readonly string _member;
+
+            public Where(object owner, string member)
+            {
+                _owner = owner;
+                _member = member;
+            }
+
+            public override string ToString() => _owner == null ? _member : _member + " of " + Describe(_owner);
         }
 
         private static string Describe(object item) =>
             item is INamedObject named && !string.IsNullOrEmpty(named.Name) ? item.GetType().Name + " '" + named.Name + "'" : "a " + item.GetType().Name;
 
-        private int NumberOf(object item, string where)
+        private int NumberOf(object item, Where where)
         {
+            if (_fresh) throw new NoFreshText();
             if (_numbers.TryGetValue(item, out int number)) return number;
             Type type = item.GetType();
             if (!DocumentMember.IsModelClass(type) || type.IsDefined(typeof(NotInDocumentAttribute), true))
@@ -151,56 +173,121 @@ namespace Zorvik.Orbyte
 
         private void Indent(int depth) => _text.Append(' ', depth);
 
-        private void Members(object owner, int depth)
+        /// <summary>
+        /// The members of an object, each on its line; a member written as a fresh object has it
+        /// is left out, since the reader leaves it as a fresh object has it. The object is one of
+        /// the type made (the root) or what a path of members that the root keeps leads to.
+        /// </summary>
+        private void Members(object owner, int depth, Type root, string path)
         {
+            Dictionary<string, string> fresh = FreshTexts(root, path, depth);
             foreach (DocumentMember member in DocumentMember.Of(owner.GetType()))
             {
-                object value = member.Get(owner);
-                string where = member.Name + " of " + Describe(owner);
-                Indent(depth);
-                _text.Append(member.Name).Append(' ');
-                switch (member.Kind)
-                {
-                    case DocumentMemberKind.Value:
-                        Typed(value, member.Info.PropertyType, where, 0);
-                        break;
-                    case DocumentMemberKind.List:
-                        if (value == null)
-                        {
-                            _text.Append("null");
-                            break;
-                        }
-                        if (!(value is IList list) || list.IsReadOnly || list.IsFixedSize)
-                            throw new ExportException("the scene document cannot carry the " + where + ": it is no list the object owns");
-                        Type item = member.ItemType;
-                        _text.Append("list ").Append(list.Count);
-                        foreach (object entry in list)
-                        {
-                            _text.Append(' ');
-                            Typed(entry, item, where, 0);
-                        }
-                        break;
-                    default:
-                        if (value == null)
-                        {
-                            _text.Append("null");
-                            break;
-                        }
-                        _text.Append("{\n");
-                        Members(value, depth + 1);
-                        Indent(depth);
-                        _text.Append('}');
-                        break;
-                }
-                _text.Append('\n');
+                int start = _text.Length;
+                Member(owner, member, depth, root, path);
+                if (fresh.TryGetValue(member.Name, out string text) && Wrote(start, text)) _text.Length = start;
             }
+        }
+
+        private bool Wrote(int start, string text)
+        {
+            if (_text.Length - start != text.Length) return false;
+            for (int i = 0; i < text.Length; i++)
+            {
+                if (_text[start + i] != text[i]) return false;
+            }
+            return true;
+        }
+
+        // the member texts of a fresh object of a type (or of what the path leads to from it), at a
+        // depth: none for a type made only by constructors, nor for a member whose fresh value is
+        // an object (written by reference)
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, string>> freshTexts =
+            new System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, string>>();
+
+        // set in a writer of fresh objects, whose references have no text
+        private bool _fresh;
+
+        private sealed class NoFreshText : Exception
+        {
+        }
+
+        private static Dictionary<string, string> FreshTexts(Type root, string path, int depth) =>
+            freshTexts.GetOrAdd((root, path, depth), key =>
+            {
+                var texts = new Dictionary<string, string>(StringComparer.Ordinal);
+                ConstructorInfo constructor = root.GetConstructor(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance,
+                                                                  null, Type.EmptyTypes, null);
+                if (constructor == null) return texts;
+                object made = constructor.Invoke(null);
+                foreach (string step in path.Split('/', StringSplitOptions.RemoveEmptyEntries))
+                {
+                    made = made == null ? null : DocumentMember.Find(made.GetType(), step)?.Get(made);
+                }
+                if (made == null) return texts;
+                var writer = new DocumentWriter { _fresh = true };
+                foreach (DocumentMember member in DocumentMember.Of(made.GetType()))
+                {
+                    int start = writer._text.Length;
+                    try
+                    {
+                        writer.Member(made, member, depth, root, path);
+                        texts[member.Name] = writer._text.ToString(start, writer._text.Length - start);
+                    }
+                    catch (NoFreshText)
+                    {
+                    }
+                }
+                return texts;
+            });
+
+        private void Member(object owner, DocumentMember member, int depth, Type root, string path)
+        {
+            object value = member.Get(owner);
+            var where = new Where(owner, member.Name);
+            Indent(depth);
+            _text.Append(member.Name).Append(' ');
+            switch (member.Kind)
+            {
+                case DocumentMemberKind.Value:
+                    Typed(value, member.Info.PropertyType, where, 0);
+                    break;
+                case DocumentMemberKind.List:
+                    if (value == null)
+                    {
+                        _text.Append("null");
+                        break;
+                    }
+                    if (!(value is IList list) || list.IsReadOnly || list.IsFixedSize)
+                        throw new ExportException("the scene document cannot carry the " + where + ": it is no list the object owns");
+                    Type item = member.ItemType;
+                    _text.Append("list ").Append(list.Count);
+                    foreach (object entry in list)
+                    {
+                        _text.Append(' ');
+                        Typed(entry, item, where, 0);
+                    }
+                    break;
+                default:
+                    if (value == null)
+                    {
+                        _text.Append("null");
+                        break;
+                    }
+                    _text.Append("{\n");
+                    Members(value, depth + 1, root, path + "/" + member.Name);
+                    Indent(depth);
+                    _text.Append('}');
+                    break;
+            }
+            _text.Append('\n');
         }
 
         /// <summary>
         /// A value where its type is known: bare when the type is a number or enumeration type, as
         /// its fields alone when it is a value type of the library.
         /// </summary>
-        private void Typed(object value, Type known, string where, int nesting)
+        private void Typed(object value, Type known, Where where, int nesting)
         {
             if (value != null && DocumentTypes.IsBare(known) && value.GetType() == known)
                 _text.Append(DocumentTypes.Number(known.IsEnum ? Convert.ChangeType(value, Enum.GetUnderlyingType(known)) : value));
@@ -208,7 +295,7 @@ namespace Zorvik.Orbyte
             else Value(value, where, nesting);
         }
 
-        private void Fields(object value, string where, int nesting)
+        private void Fields(object value, Where where, int nesting)
         {
             bool first = true;
             foreach (FieldInfo field in DocumentTypes.FieldsOf(value.GetType()))
@@ -219,7 +306,7 @@ namespace Zorvik.Orbyte
             }
         }
 
-        private void Value(object value, string where, int nesting)
+        private void Value(object value, Where where, int nesting)
         {
             if (nesting > MaxNesting) throw new ExportException("the scene document cannot carry the " + where + ": its values nest too deep");
             switch (value)

@@ -64,6 +64,7 @@ namespace Zorvik.Orbyte
         {
             Info = info;
             Kind = kind;
+            Late = info.GetCustomAttribute<InDocumentAttribute>(true)?.Late ?? false;
         }
 
         public PropertyInfo Info { get; }
@@ -72,21 +73,25 @@ namespace Zorvik.Orbyte
 
         public string Name => Info.Name;
 
-        public object Get(object owner) => Invoke(Info.GetGetMethod(true), owner, null);
+        private MethodInvoker _getter, _setter;
+
+        public object Get(object owner) =>
+            Invoke(() => (_getter ??= MethodInvoker.Create(Info.GetGetMethod(true))).Invoke(owner));
 
         /// <summary>Set after every other member of every object (see InDocumentAttribute).</summary>
-        public bool Late => Info.GetCustomAttribute<InDocumentAttribute>(true)?.Late ?? false;
+        public bool Late { get; }
 
         /// <summary>False for a value only a constructor takes.</summary>
         public bool Settable => Info.GetSetMethod(true) != null;
 
-        public void Set(object owner, object value) => Invoke(Info.GetSetMethod(true), owner, new[] { value });
+        public void Set(object owner, object value) =>
+            Invoke(() => (_setter ??= MethodInvoker.Create(Info.GetSetMethod(true))).Invoke(owner, value));
 
-        private static object Invoke(MethodInfo method, object owner, object[] arguments)
+        private static object Invoke(Func<object> call)
         {
             try
             {
-                return method.Invoke(owner, arguments);
+                return call();
             }
             catch (TargetInvocationException e) when (e.InnerException != null)
             {
