@@ -12,7 +12,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   and the collector's first generation, so their time per node is lower);
 - chain_save: saving that scene as the scene document through a file path (one scene a
   size, saved once before the timed saves);
-- chain_open: opening that document through a file path.
+- chain_open: opening that document through a file path;
+- keyframes_add: n key frames added to a new sequence in time order with add(time, value)
+  from Python, n = 10,000.
 Linear growth gives a ratio of about 4; the goal is at most 5.
 """
 import os
@@ -25,6 +27,7 @@ import zorvik.orbyte as orbyte
 
 TEXT = 4000
 CHAIN = 80000
+KEYS = 10000
 REPEATS = 5
 SENTENCE = "The quick brown fox jumps over the lazy dog, 0123456789 times! "
 
@@ -51,6 +54,15 @@ def text_extrude(count):
     return (time.perf_counter() - start) * 1e3
 
 
+def keyframes_add(count):
+    sequence = orbyte.animation.KeyframeSequence("k")
+    add = sequence.add
+    start = time.perf_counter()
+    for i in range(count):
+        add(i * 0.04, 1.0)
+    return (time.perf_counter() - start) * 1e3
+
+
 def chain(depth):
     scene = orbyte.Scene()
     node = scene.root_node
@@ -63,6 +75,8 @@ def main():
     hooks.join_runtime()
     text_extrude(100)  # the managed side compiles the members once, before any is timed
     report("text_extrude", TEXT, *best_ms_of_both(text_extrude, TEXT))
+    keyframes_add(100)
+    report("keyframes_add", KEYS, *best_ms_of_both(keyframes_add, KEYS))
 
     def build(depth):
         start = time.perf_counter()
