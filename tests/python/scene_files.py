@@ -2,6 +2,8 @@
 normal elements of any mapping and reference mode, and what a scene, a node or an element
 holds read back as plain Python values. zorvik.orbyte is imported inside each function, so
 that importing this module starts nothing."""
+import datetime
+import inspect
 import io
 import math
 from fractions import Fraction
@@ -320,3 +322,328 @@ def chained_scene(chain, entity):
                 setter(*(float(x) for x in setting[key]))
     node.add_entity(entity)
     return scene, node
+
+
+# ---- a scene holding every kind the stand-in's own document carries, and its comparison
+
+def rich_scene(o):
+    """A scene holding every kind the document carries, each with settings off their defaults."""
+    e, s, u, a, d, p = o.entities, o.shading, o.utilities, o.animation, o.deformers, o.profiles
+
+    def V2(*c):
+        return u.Vector2(*[float(x) for x in c])
+
+    def V3(*c):
+        return u.Vector3(*[float(x) for x in c])
+
+    def V4(*c):
+        return u.Vector4(*[float(x) for x in c])
+    scene = o.Scene()
+    scene.name = "rich"
+    scene.set_property("revision", 7)
+    info = o.AssetInfo("asset")
+    info.creation_time = datetime.datetime(2024, 5, 6, 7, 8, 9, 123456)
+    info.ambient = V4(0.1, 0.2, 0.3, 1.0)
+    info.title, info.author, info.unit_name, info.unit_scale_factor = "Title \u00e9\t\"q\"", "Ann", "m", 100.0
+    info.coordinate_system = o.CoordinateSystem.LEFT_HANDED
+    info.up_vector = o.Axis.Z_AXIS
+    info.axis_system = o.AxisSystem(o.CoordinateSystem.RIGHT_HANDED, o.Axis.Z_AXIS, o.Axis.NEGATIVE_Y_AXIS)
+    scene.asset_info = info
+    root = scene.root_node
+
+    def node(name, entity=None, material=None):
+        return root.create_child_node(name, entity, material)
+
+    box = e.Box("box", 2.0, 3.0, 4.0, 2, 3, 4)
+    box.cast_shadows = False
+    cylinder = e.Cylinder("cyl", 1.0, 2.0, 3.0, 12, 2, True, 0.5, 4.0)
+    cylinder.offset_top, cylinder.shear_bottom, cylinder.generate_fan_cylinder = V3(0.1, 0.2, 0.3), V2(0.25, -0.5), True
+    pyramid = e.Pyramid("pyr", 4.0, 3.0, 1.0, 0.5, 2.0)
+    pyramid.bottom_offset = V3(1.0, 0.0, -1.0)
+    torus = e.RectangularTorus("rt")
+    torus.inner_radius, torus.outer_radius, torus.arc = 1.5, 2.5, 3.0
+    plane = e.Plane("plane", 5.0, 6.0, 3, 2)
+    plane.up = V3(0.0, 0.0, 1.0)
+    primitives = [box, cylinder, e.Dish("dish", 2.0, 1.0, 10, 5), plane, pyramid, torus,
+                  e.Sphere("sph", 1.5, 10, 8, 0.1, 5.0, 0.2, 2.0), e.Torus("tor", 2.0, 0.5, 10, 12, 4.0)]
+
+    circle = e.Circle(2.5)
+    circle.color = V3(1.0, 0.0, 0.5)
+    ellipse = e.Ellipse(3.0, 1.0)
+    line = e.Line.from_points([V3(0, 0, 0), V3(1, 2, 3), V3(4, 5, 6)])
+    line.segments.append([0, 1])
+    line.segments.append([1, 2])
+    nurbs = e.NurbsCurve("nc")
+    nurbs.degree, nurbs.rational, nurbs.curve_type = 3, True, e.NurbsType.PERIODIC
+    nurbs.dimension = e.CurveDimension.TWO_DIMENSIONAL
+    moved = e.TransformedCurve(ellipse, u.Matrix4.translate(1.0, 2.0, 3.0))
+    trimmed = e.TrimmedCurve()
+    trimmed.basis_curve, trimmed.first, trimmed.second = circle, e.EndPoint(0.25), e.EndPoint(V3(0.0, 2.5, 0.0))
+    composite = e.CompositeCurve()
+    composite.add_segment(line, True)
+    composite.add_segment(trimmed, False)
+    curves = [circle, ellipse, line, nurbs, moved, trimmed, composite]
+
+    hollow = p.HollowRectangleShape()
+    hollow.x_dim, hollow.y_dim, hollow.wall_thickness, hollow.inner_fillet_radius = 4.0, 3.0, 0.5, 0.1
+    h = p.HShape()
+    h.overall_depth, h.top_flange_width, h.bottom_flange_width, h.web_thickness = 10.0, 6.0, 5.0, 0.5
+    h.top_flange_thickness, h.bottom_flange_thickness = 0.75, 0.8
+    arbitrary = p.ArbitraryProfile(circle)
+    arbitrary.holes.append(ellipse)
+    text = p.Text()
+    text.content, text.font_size = "Hi", 2.5
+    profiles = [p.CircleShape(1.25), hollow, h, arbitrary, p.CenterLineProfile(line, 0.2),
+                p.MirroredProfile(hollow), text]
+
+    extrusion = e.LinearExtrusion(hollow, 5.0)
+    extrusion.direction, extrusion.slices, extrusion.twist, extrusion.center = V3(0.0, 0.5, 1.0), 4, 0.5, True
+    revolved = e.RevolvedAreaSolid()
+    revolved.shape, revolved.angle_end, revolved.axis, revolved.origin = p.CircleShape(0.5), 2.0, V3(0, 1, 0), V3(3, 0, 0)
+    swept = e.SweptAreaSolid()
+    swept.shape, swept.directrix, swept.start_point, swept.end_point = p.CircleShape(0.2), nurbs, e.EndPoint(0.1), e.EndPoint(0.9)
+    boolean = e.BooleanOperator(e.BooleanOperation.SUB, box, cylinder)
+    boolean.second = e.BooleanOperand.of(cylinder, u.Matrix4.scale(2.0, 2.0, 2.0))
+    solids = [extrusion, revolved, swept, boolean, e.HalfSpace(V3(0, 0, 1), V3(1, 1, 1))]
+
+    mesh = e.Mesh("mesh")
+    for point in [V4(0, 0, 0, 1), V4(1, 0, 0, 1), V4(1, 1, 0, 1), V4(0, 1, 0, 1), V4(0, 0, 1, 1)]:
+        mesh.control_points.append(point)
+    mesh.create_polygon([0, 1, 2, 3])
+    mesh.create_polygon([0, 1, 4])
+    mesh.edges.append(0)
+    mesh.edges.append(1)
+    M, R, T = e.MappingMode, e.ReferenceMode, e.VertexElementType
+    normals = e.VertexElementNormal._cast_to(mesh.create_element(T.NORMAL, M.POLYGON_VERTEX, R.INDEX_TO_DIRECT)).value
+    normals.set_data([V4(0, 0, 1, 0), V4(0, -1, 0, 0)])
+    normals.set_indices([0, 0, 0, 0, 1, 1, 1])
+    normals.name = "n"
+    uv = mesh.create_element_uv(e.TextureMapping.SPECULAR, M.CONTROL_POINT, R.DIRECT)
+    uv.add_data([V2(0, 0), V2(1, 0), V2(1, 1), V2(0, 1), V2(0.5, 0.5)])
+    colours = e.VertexElementVertexColor._cast_to(mesh.create_element(T.VERTEX_COLOR, M.POLYGON, R.DIRECT)).value
+    colours.set_data([V4(1, 0, 0, 1), V4(0, 1, 0, 0.5)])
+    smoothing = e.VertexElementSmoothingGroup._cast_to(mesh.create_element(T.SMOOTHING_GROUP, M.POLYGON, R.DIRECT)).value
+    smoothing.set_data([1, 2])
+    visibility = e.VertexElementVisibility._cast_to(mesh.create_element(T.VISIBILITY, M.EDGE, R.DIRECT)).value
+    visibility.set_data([True, False])
+    crease = e.VertexElementEdgeCrease._cast_to(mesh.create_element(T.EDGE_CREASE, M.EDGE, R.INDEX)).value
+    crease.set_data([0.25, 0.75])
+    crease.set_indices([1, 0])
+    user = e.VertexElementUserData._cast_to(mesh.create_element(T.USER_DATA, M.ALL_SAME, R.DIRECT)).value
+    user.data = "anything"
+    mesh.create_element(T.MATERIAL, M.ALL_SAME, R.INDEX)
+    skin = d.SkinDeformer("skin")
+    bone = d.Bone("bone")
+    bone.link_mode, bone.transform = d.BoneLinkMode.ADDITIVE, u.Matrix4.translate(0.0, 1.0, 0.0)
+    bone.set_weight(2, 0.5)
+    bone.set_weight(4, 0.25)
+    skin.bones.append(bone)
+    mesh.deformers.append(skin)
+    morph = d.MorphTargetDeformer("morph")
+    channel = d.MorphTargetChannel("smile")
+    target = e.Shape.from_control_points([V3(0, 0, 0), V3(1, 1, 1)])
+    channel.set_weight(target, 40.0)
+    channel.channel_weight = 50.0
+    morph.channels.append(channel)
+    mesh.deformers.append(morph)
+
+    cloud = e.PointCloud("cloud")
+    for point in [V4(0.5, 0.25, 0.125, 1), V4(-1, -2, -3, 1)]:
+        cloud.control_points.append(point)
+    cloud.dimension = V2(2.0, 1.0)
+    surface = e.NurbsSurface("ns")
+    surface.u.degree, surface.u.count, surface.u.divisions, surface.v.type = 2, 3, 5, e.NurbsType.CLOSED
+    patch = e.Patch("patch")
+    patch.u.type, patch.u.control_points, patch.v.closed = e.PatchDirectionType.BASIS_SPLINE, 4, True
+    shape = e.Shape.from_control_points([V3(0, 0, 0), V3(1, 0, 0), V3(1, 1, 0)])
+    shape.indices.append(2)
+    geometry = [mesh, cloud, surface, patch, shape, target]
+
+    camera = e.Camera("cam", e.ProjectionType.ORTHOGRAPHIC)
+    camera.field_of_view_x, camera.magnification, camera.near_plane = 60.0, V2(2.0, 3.0), 0.5
+    camera.aperture_mode = e.ApertureMode.FOCAL_LENGTH
+    light = e.Light("lamp", e.LightType.SPOT)
+    light.color, light.intensity, light.hot_spot, light.falloff, light.cast_shadows = V3(1, 0.5, 0.25), 3.0, 0.4, 0.8, True
+    light.rotation_mode = e.RotationMode.FIXED_DIRECTION
+    light.direction = V3(0.0, -1.0, 0.0)
+    skeleton = e.Skeleton("skel", e.SkeletonType.BONE)
+    skeleton.size = 2.0
+    viewers = [camera, light, skeleton]
+
+    texture = s.Texture("tex")
+    texture.file_name, texture.content, texture.wrap_mode_u = "tex.png", b"\x00\x01\xff", s.WrapMode.CLAMP
+    texture.set_scale(2.0, 3.0)
+    texture.set_rotation(0.5, 0.25)
+    lambert = s.LambertMaterial("lambert")
+    lambert.diffuse_color, lambert.transparency = V3(0.5, 0.25, 1.0), 0.5
+    lambert.set_texture(s.Material.MAP_DIFFUSE, texture)
+    phong = s.PhongMaterial("phong")
+    phong.specular_color, phong.shininess, phong.reflection_factor = V3(0.1, 0.2, 0.3), 40.0, 0.25
+    phong.set_texture(s.Material.MAP_SPECULAR, texture)
+    phong.set_texture("Custom slot", s.Texture("other"))
+    pbr = s.PbrMaterial(V3(0.9, 0.8, 0.7))
+    pbr.metallic_factor, pbr.roughness_factor, pbr.normal_texture = 0.25, 0.5, texture
+    pbr.name = "pbr"
+    specular = s.PbrSpecularMaterial()
+    specular.glossiness_factor, specular.specular = 0.3, V3(0.2, 0.2, 0.2)
+    shader = s.ShaderMaterial("shader")
+    technique = s.ShaderTechnique()
+    technique.description, technique.shader_content, technique.shader_language = "main", b"void main(){}", "GLSL"
+    technique.add_binding("DiffuseColor", "u_colour")
+    shader.techniques.append(technique)
+    materials = [lambert, phong, pbr, specular, shader]
+
+    kinds = primitives + curves + profiles + solids + geometry + viewers
+    nodes = []
+    for i, entity in enumerate(kinds):
+        nodes.append(node("n%d" % i, entity, materials[i % len(materials)]))
+    # one entity under two nodes, one material on two
+    nodes[0].add_entity(circle)
+    nodes[1].materials.append(phong)
+    camera.target = nodes[2]
+    camera.look_at = V3(1.0, 2.0, 3.0)
+
+    full = node("full")
+    t = full.transform
+    t.translation, t.scaling, t.scaling_offset, t.scaling_pivot = V3(1, 2, 3), V3(2, 2, 0.5), V3(1.0, 2.0, 3.0), V3(0.5, 0, 0)
+    t.rotation_offset, t.rotation_pivot, t.pre_rotation, t.post_rotation = V3(0, 1, 0), V3(0, 0, 1), V3(0.1, 0, 0), V3(0, 0.2, 0)
+    t.geometric_translation, t.geometric_scaling, t.geometric_rotation = V3(3, 2, 1), V3(1, 2, 1), V3(0, 0, 0.3)
+    t.euler_angles = V3(4.0, 0.0, 0.0)  # beyond pi: the angles come back as set, not as the quaternion's
+    full.visible, full.excluded = False, True
+    full.set_property("weight", 2.5)
+    full.set_property("label", "heavy")
+    full.set_property("count", 3)
+    full.set_property("flag", True)
+    full.set_property("where", V3(1.0, 2.0, 3.0))
+    full.find_property("weight").set_extra("unit", "kg")
+    meta = o.CustomObject("meta")
+    meta.set_property("k", "v")
+    full.meta_datas.append(meta)
+    full.asset_info = o.AssetInfo("node asset")
+    child = full.create_child_node("child", box)
+    child.transform.rotation = u.Quaternion(0.5, 0.5, 0.5, 0.5)
+    bone.node = child
+
+    clip = scene.create_animation_clip("walk")
+    clip.description, clip.start, clip.stop = "a walk", 0.5, 2.5
+    anim = clip.create_animation_node("anim")
+    sequence = anim.get_keyframe_sequence(full, "weight", "x", True)
+    sequence.add(0.0, 1.0, a.Interpolation.BEZIER)
+    sequence.add(1.5, 2.5)
+    frame = a.KeyFrame(sequence, 1.0)
+    frame.value, frame.out_tangent, frame.tension, frame.flat = 3.5, V2(0.5, 1.0), 0.25, True
+    sequence.post_behavior.type, sequence.post_behavior.repeat_count = a.ExtrapolationType.CYCLE, 3
+    own = anim.get_keyframe_sequence(child, "spin", True)
+    own.add(0.25, 0.75)
+    scene.current_animation_clip = clip
+    pose = o.Pose("bind")
+    pose.pose_type = o.PoseType.SNAPSHOT
+    pose.add_bone_pose(child, u.Matrix4.translate(1.0, 0.0, 0.0), True)
+    scene.poses.append(pose)
+    scene.library.append(o.CustomObject("loose"))
+    return scene
+
+
+def wrapper_classes(o):
+    classes = []
+    for module in (o, o.entities, o.shading, o.animation, o.deformers, o.profiles, o.utilities):
+        for value in vars(module).values():
+            if inspect.isclass(value) and hasattr(value, "_cast_as"):
+                classes.append(value)
+    return classes
+
+
+class Comparison(object):
+    """Walks two object graphs from Python, property by property, from a pair of objects: each
+    object as its concrete type, every property its type exposes, the items of lists and of
+    iterable objects. Each object of the first graph is met with one object of the second, so
+    shared objects and back references must correspond too. `kinds` are the class names of the
+    objects met; `differences` (kind of the object holding it, path, first, second); `compared`
+    the values compared. A property both sides refuse to read alike is passed over."""
+
+    def __init__(self, o):
+        self.classes = wrapper_classes(o)
+        self.values = [c for c in self.classes if hasattr(c, "_zrvsc2p_gettpextrabind")]
+        self.pairs = {}
+        self.differences = []
+        self.compared = 0
+        self.kinds = set()
+        self.owner = "Scene"
+
+    def clear(self):
+        self.pairs.clear()
+
+    def differ(self, path, a, b):
+        self.differences.append((self.owner, path, a, b))
+
+    def unboxed(self, value):
+        """A boxed managed value (a vector held by a custom property) as its value type."""
+        for cls in self.values:
+            status, unboxed = cls._cast_as(value)
+            if status:
+                return unboxed
+        return value
+
+    def concrete(self, value):
+        best = type(value)
+        for cls in self.classes:
+            if issubclass(cls, best) and cls is not best and cls._cast_as(value).status:
+                best = cls
+        return best._cast_to(value).value if best is not type(value) else value
+
+    def properties(self, cls):
+        return sorted(n for n in dir(cls) if not n.startswith("_") and inspect.isdatadescriptor(getattr(cls, n)))
+
+    def read(self, value, name):
+        try:
+            return getattr(value, name), None
+        except Exception as error:  # a member the model has not built fails alike on both
+            return None, str(error)
+
+    def same(self, a, b, path):
+        if a is None or b is None:
+            if (a is None) != (b is None):
+                self.differ(path, a, b)
+            return
+        if hasattr(a, "__len__") and hasattr(a, "__iter__") and not isinstance(a, (str, bytes)):
+            items_a, items_b = list(a), list(b)
+            if len(items_a) != len(items_b):
+                self.differ(path + ".len", len(items_a), len(items_b))
+                return
+            for i, (x, y) in enumerate(zip(items_a, items_b)):
+                self.same(x, y, "%s[%d]" % (path, i))
+            return
+        # a wrapper of a managed object (a value type's wrapper compares by value, as a leaf)
+        if hasattr(type(a), "_cast_as") and not hasattr(type(a), "_zrvsc2p_gettpextrabind"):
+            self.same_object(a, b, path)
+            return
+        if type(a).__module__ == "zorvik.vestrel":
+            if type(a).__name__ == "Type":
+                return  # a property's value type: what its value, compared beside it, has
+            a, b = self.unboxed(a), self.unboxed(b)
+        self.compared += 1
+        if type(a) is not type(b) or (a != b and not (isinstance(a, float) and math.isnan(a) and math.isnan(b))):
+            self.differ(path, a, b)
+
+    def same_object(self, a, b, path):
+        if a in self.pairs:
+            if not self.pairs[a] == b:
+                self.differ(path, "another object", b)
+            return
+        a, b = self.concrete(a), self.concrete(b)
+        if type(a) is not type(b):
+            self.differ(path, type(a), type(b))
+            return
+        self.pairs[a] = b
+        owner, self.owner = self.owner, type(a).__name__
+        self.kinds.add(self.owner)
+        for name in self.properties(type(a)):
+            (x, fault_x), (y, fault_y) = self.read(a, name), self.read(b, name)
+            if fault_x or fault_y:
+                if fault_x != fault_y:
+                    self.differ(path + "." + name, fault_x, fault_y)
+                continue
+            self.same(x, y, path + "." + name)
+        if hasattr(type(a), "__iter__") and not hasattr(type(a), "__len__"):
+            self.same(list(a), list(b), path + "[...]")
+        self.owner = owner

@@ -12,8 +12,8 @@ import tempfile
 import unittest
 
 import support
-from scene_files import (QUAD, STL_FACETS, STL_POINTS, attributed, attributed_box, binary_stl, children, demo_scene,
-                         geometry_of, joined, mesh_of, saved, vec3)
+from scene_files import (QUAD, STL_FACETS, STL_POINTS, Comparison, attributed, attributed_box, binary_stl, children,
+                         demo_scene, geometry_of, joined, mesh_of, rich_scene, saved, vec3)
 
 orbyte = None
 
@@ -422,8 +422,7 @@ class RoundTrips(support.HandleAccounting):
             path = os.path.join(folder, "tree.txt")
             scene.save(path, None)  # no format: by the name, which no format claims
             with open(path) as stream:
-                self.assertEqual(stream.read().splitlines(), ["orbyte-standin-scene 2", "0 RootNode", "1 box\tT 10 0 0 S 2 2 2 R 1 0 0 0",
-                                                              "2 tri\tT 0 5 0 S 1 1 1 R 1 0 0 0", "1 empty"])
+                self.assertEqual(stream.readline(), "orbyte-standin-scene 3\n")
             again = orbyte.Scene.from_file(path)
             self.assertEqual([n.name for n in again.root_node.child_nodes], ["box", "empty"])
             box = again.root_node.get_child("box")
@@ -712,9 +711,10 @@ class ContentRefusals(support.HandleAccounting):
         scene = demo_scene()
         # a PDF container the stand-in wrote, its scene document damaged at the same length
         pdf = saved(scene, F.PDF)
-        damaged_pdf = pdf.replace(b"\n1 box", b"\n2 box", 1)
+        damaged_pdf = pdf.replace(b"ChildNodes list 1 ref 4", b"ChildNodes list 1 ref 9", 1)
         self.assertNotEqual(damaged_pdf, pdf)
-        pdf_why = "scene document line 3: malformed node line: '2 box\\tT 10 0 0 S 2 2 2 R 1 0 0 0'"
+        line = pdf[pdf.index(b"orbyte-standin-scene"):pdf.index(b"ChildNodes list 1 ref 4")].count(b"\n") + 1
+        pdf_why = "scene document line %d: no object 9 is in the document" % line
         ply = b"ply\nformat ascii 1.0\nelement vertex x\nend_header\n"
         ply_why = "PLY header line 3 is malformed: 'element vertex x'"
         import_error, data_error = "Zorvik.Orbyte.ImportException", "System.IO.InvalidDataException"
@@ -823,6 +823,193 @@ class SceneDocuments(support.HandleAccounting):
                 found = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(text.encode())))
                 self.assertEqual(found, "Proxy error(Zorvik.Orbyte.ImportException): " + message)
         del scene, a, named, again
+
+
+class SceneDocumentsCarryTheScene(support.HandleAccounting):
+    """A scene holding every kind the stand-in's own document carries, saved through the
+    document and the PDF container, to a file and to bytes, opens as it was saved: compared
+    property by property from Python (scene_files.Comparison), kind by kind."""
+
+    # the kinds the rich scene holds, each met in the comparison with no property differing
+    KINDS = [
+        # nodes and their transforms, custom properties, metadata, asset information
+        "Scene", "Node", "Transform", "Property", "CustomObject", "AssetInfo", "AxisSystem",
+        # primitives
+        "Box", "Cylinder", "Dish", "Plane", "Pyramid", "RectangularTorus", "Sphere", "Torus",
+        # curves and NURBS
+        "Circle", "Ellipse", "Line", "NurbsCurve", "TransformedCurve", "TrimmedCurve", "CompositeCurve",
+        "CompositeCurve+Segment", "NurbsSurface", "NurbsDirection", "Patch", "PatchDirection",
+        # profiles
+        "CircleShape", "HollowRectangleShape", "HShape", "ArbitraryProfile", "CenterLineProfile", "MirroredProfile", "Text",
+        # extrusions and other solids
+        "LinearExtrusion", "RevolvedAreaSolid", "SweptAreaSolid", "BooleanOperator", "BooleanOperand", "HalfSpace",
+        # meshes, their vertex elements in several mapping and reference modes, deformers, point clouds
+        "Mesh", "VertexElementNormal", "VertexElementUV", "VertexElementVertexColor", "VertexElementSmoothingGroup",
+        "VertexElementVisibility", "VertexElementEdgeCrease", "VertexElementUserData", "VertexElementMaterial",
+        "SkinDeformer", "Bone", "MorphTargetDeformer", "MorphTargetChannel", "Shape", "PointCloud",
+        # cameras, lights, skeletons
+        "Camera", "Light", "Skeleton",
+        # materials and their texture slots
+        "LambertMaterial", "PhongMaterial", "PbrMaterial", "PbrSpecularMaterial", "ShaderMaterial", "ShaderTechnique",
+        "TextureSlot", "Texture",
+        # animation
+        "AnimationClip", "AnimationNode", "BindPoint", "AnimationChannel", "KeyframeSequence", "KeyFrame", "Extrapolation",
+        "Pose", "BonePose",
+    ]
+
+    def routes(self, folder):
+        o = orbyte
+        document = F.detect(io.BytesIO(b"orbyte-standin-scene 3\n"), None)
+
+        def by_path(name, how):
+            def reopen(scene):
+                path = os.path.join(folder, name)
+                scene.save(path, how)
+                return o.Scene.from_file(path)
+            return reopen
+
+        def by_bytes(how):
+            def reopen(scene):
+                again = o.Scene()
+                again.open(io.BytesIO(saved(scene, how)))
+                return again
+            return reopen
+
+        def extracted(scene):
+            scenes = F.PDF.extract_scene(io.BytesIO(saved(scene, F.PDF)), None)
+            self.assertEqual(len(scenes), 1)
+            return scenes[0]
+
+        return [("document, a .scene file", by_path("rich.scene", None)), ("document, bytes", by_bytes(document)),
+                ("PDF, a file", by_path("rich.pdf", F.PDF)), ("PDF, bytes", by_bytes(F.PDF)),
+                ("PDF, its scene extracted", extracted)]
+
+    def method_roots(self, scene):
+        full = scene.root_node.get_child("full")
+        animation = scene.animation_clips[0].animations[0]
+        weight = animation.find_bind_point(full, "weight")
+        spin = animation.find_bind_point(full.get_child("child"), "spin")
+        return [("weight channel x", weight.get_channel("x")), ("weight sequence x", weight.get_keyframe_sequence("x")),
+                ("spin channel", spin.get_channel("spin"))]
+
+    def method_state(self, scene):
+        """What the rich scene holds that Python reads through methods rather than properties."""
+        e = orbyte.entities
+        full = scene.root_node.get_child("full")
+        weight = full.find_property("weight")
+        mesh = e.Mesh._cast_to([n.entity for n in scene.root_node.child_nodes if n.entity is not None
+                                 and n.entity.name == "mesh"][0]).value
+        bone = orbyte.deformers.SkinDeformer._cast_to(mesh.deformers[0]).value.bones[0]
+        bind_point = scene.animation_clips[0].animations[0].find_bind_point(full, "weight")
+        channel = bind_point.get_channel("x")
+        phong = orbyte.shading.PhongMaterial._cast_to(scene.root_node.get_child("n1").materials[1]).value
+        return {
+            "property extra": weight.get_extra("unit"),
+            "custom vector": orbyte.utilities.Vector3._cast_to(full.get_property("where")).value,
+            "bone weights": [bone.get_weight(i) for i in range(bone.weight_count)],
+            "UV texture mapping": mesh.get_vertex_element_of_uv(e.TextureMapping.SPECULAR) is not None,
+            "channel": (channel.name, channel.default_value, [(k.time, k.value) for k in channel]),
+            "slots": [(slot.slot_name, slot.texture.name) for slot in phong],
+            "euler angles": full.transform.euler_angles,
+        }
+
+    def test_a_rich_scene_opens_as_it_was_saved(self):
+        scene = rich_scene(orbyte)
+        expected_state = self.method_state(scene)
+        with tempfile.TemporaryDirectory() as folder:
+            for route, reopen in self.routes(folder):
+                again = reopen(scene)
+                comparison = Comparison(orbyte)
+                comparison.same(scene, again, "scene")
+                # the animation's channels and sequences, which Python reaches through methods
+                for (path, first), (_, second) in zip(self.method_roots(scene), self.method_roots(again)):
+                    comparison.same(first, second, path)
+                for kind in self.KINDS:
+                    with self.subTest(route=route, kind=kind):
+                        self.assertIn(kind, comparison.kinds)
+                        self.assertEqual([d for d in comparison.differences if d[0] == kind], [])
+                with self.subTest(route=route, kind="every other"):
+                    self.assertEqual(comparison.differences, [])
+                    self.assertGreater(comparison.compared, 1000)
+                with self.subTest(route=route, kind="read through methods"):
+                    self.assertEqual(self.method_state(again), expected_state)
+                comparison.clear()
+                del again, comparison
+        del scene, expected_state
+
+
+class SceneDocumentRefusals(support.HandleAccounting):
+    """A damaged document of the third form is refused whole, naming its line, and the scene
+    it was opened into is left as it was; saving what the document cannot carry is refused,
+    naming it, and writes nothing."""
+
+    def test_damaged_documents(self):
+        document = F.detect(io.BytesIO(b"orbyte-standin-scene 3\n"), None)
+        text = saved(demo_scene(), document).decode()
+
+        def changed(old, new):
+            self.assertIn(old, text)
+            return text.replace(old, new, 1), text[:text.index(old)].count("\n") + 1
+
+        def cut(after):
+            end = text.index(after) + len(after)
+            return text[:end], text[:end].count("\n") + 1
+
+        head = "orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Scene\n"
+        cases = [
+            ("cut within a list", cut("ControlPoints list 4 0 0"), "a count of 4 items that the document does not hold"),
+            ("cut within a value", cut("Translation 10 0"), "the document ends where a value was expected"),
+            ("an unknown member", changed(' Name "empty"', ' Nmae "empty"'), "a Node has no member 'Nmae'"),
+            ("a reference of another kind", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 5"),
+             "a Mesh where a Node belongs"),
+            ("a reference to nothing", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 9"),
+             "no object 9 is in the document"),
+            ("a malformed number", changed("Translation 10 0 0", "Translation 1x 0 0"), "a malformed double: '1x'"),
+            ("an unknown type", changed("Zorvik.Orbyte.Entities.Mesh", "Zorvik.Orbyte.Entities.Mush"),
+             "no object type is called 'Zorvik.Orbyte.Entities.Mush'"),
+            ("a string without its end", changed('Name "box"', 'Name "box'), "a string without its closing quote"),
+            ("a zero rotation", changed("Scaling 2 2 2", "Scaling 2 2 2 HeldRotation 0 0 0 0"),
+             "the HeldRotation of a Transform cannot be set: a rotation quaternion cannot be zero"),
+            ("a member given twice", changed(' Name "empty"', ' Name "empty" Name "again"'),
+             "the member Name is given twice"),
+            ("no scene first", ("orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Node\n", 2),
+             "the document has no scene as its object 1"),
+            ("a second object of a number", (head + "object 1 Zorvik.Orbyte.Node\n", 3), "a second object 1"),
+            ("an object the document cannot hold", (head + "object 2 Zorvik.Orbyte.Entities.TriMesh\n", 3),
+             "the document cannot hold an object of the type Zorvik.Orbyte.Entities.TriMesh"),
+            ("an object made from itself", (head + "object 2 Zorvik.Orbyte.Profiles.MirroredProfile\n BaseProfile ref 2\n", 3),
+             "the object 2 is made from itself"),
+            ("values nested too deep", (head + " Name " + "array object 1 " * 70 + "null\n", 3), "values nest too deep"),
+        ]
+        scene = demo_scene()
+        for label, (damaged, line), why in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    scene.open(io.BytesIO(damaged.encode()))
+                self.assertEqual(str(caught.exception),
+                                 "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: %s" % (line, why))
+                self.assertEqual([n.name for n in scene.root_node.child_nodes], ["box", "empty"])
+        with self.subTest("not UTF-8"):
+            with self.assertRaises(RuntimeError) as caught:
+                scene.open(io.BytesIO(text.encode().replace(b'"box"', b'"b\xffx"', 1)))
+            self.assertEqual(str(caught.exception),
+                             "Proxy error(Zorvik.Orbyte.ImportException): scene document: the text is not UTF-8")
+        del scene
+
+    def test_what_the_document_cannot_carry_is_refused(self):
+        scene = demo_scene()
+        triangles = orbyte.entities.TriMesh.from_mesh(mesh_of("tri", TRIANGLE, [[0, 1, 2]]), False)
+        scene.root_node.create_child_node("packed", triangles)
+        with tempfile.TemporaryDirectory() as folder:
+            for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
+                with self.subTest(name):
+                    path = os.path.join(folder, name)
+                    with self.assertRaises(RuntimeError) as caught:
+                        scene.save(path, how)
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the scene document "
+                                     "cannot carry TriMesh 'tri' (Entities of Node 'packed')")
+                    self.assertFalse(os.path.exists(path))
+        del scene, triangles
 
 
 class StructuralMetadataAtWork(support.HandleAccounting):
@@ -949,7 +1136,7 @@ class FormatClasses(support.HandleAccounting):
             scene.save(path, F.PDF)
             blocks = F.PDF.extract(path, None)
             self.assertEqual(len(blocks), 1)
-            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 2\n"))
+            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 3\n"))
             with open(path, "rb") as stream:
                 scenes = F.PDF.extract_scene(stream, b"any")
             self.assertEqual([n.name for n in scenes[0].root_node.child_nodes], ["box", "empty"])

@@ -366,7 +366,8 @@ class SceneTree(support.ShimTrace):
             leaf.add_child_node(leaf)
         stream = io.BytesIO()
         scene.save(stream, orbyte.FileFormat.detect(io.BytesIO(b"orbyte-standin-scene 2\n"), None))
-        self.assertLess(len(stream.getvalue()), 2 * depth * 12)
+        # a plain node is its number, type, parent's list of children and name: under 80 bytes
+        self.assertLess(len(stream.getvalue()), 2 * depth * 80)
         stream.seek(0)
         again = orbyte.Scene()
         again.open(stream)

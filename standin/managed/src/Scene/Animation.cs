@@ -56,9 +56,24 @@ namespace Zorvik.Orbyte.Animation
         {
         }
 
+        [InDocument]
         public BindPoint BindPoint { get; internal set; }
 
+        [NotInDocument]
         public IList<KeyFrame> KeyFrames => _frames;
+
+        /// <summary>The frames as the scene document carries them; setting them replaces every frame, kept in time order.</summary>
+        [InDocument]
+        internal KeyFrame[] Frames
+        {
+            get => _frames.ToArray();
+            set
+            {
+                Reset();
+                foreach (KeyFrame frame in value ?? Array.Empty<KeyFrame>())
+                    Place(frame ?? throw new ArgumentNullException(nameof(value), "a key frame cannot be null"));
+            }
+        }
 
         public Extrapolation PreBehavior { get; } = new Extrapolation();
 
@@ -304,11 +319,20 @@ namespace Zorvik.Orbyte.Animation
             Property = prop;
         }
 
+        // what the scene document makes a bind point with
+        internal BindPoint(Property property)
+            : this(null, property)
+        {
+        }
+
         internal Scene Scene { get; }
 
         public Property Property { get; }
 
         public int ChannelsCount => _channels.Count;
+
+        [InDocument]
+        internal IList<AnimationChannel> Channels => _channels;
 
         /// <summary>Adds a channel of the value's type; false when a channel of that name exists.</summary>
         public bool AddChannel(string name, object value) => AddChannel(name, value?.GetType() ?? typeof(object), value);

@@ -23,6 +23,7 @@ namespace Zorvik.Orbyte.Deformers
         }
 
         /// <summary>The geometry the deformer deforms; none until a geometry takes it.</summary>
+        [NotInDocument]
         public Zorvik.Orbyte.Entities.Geometry Owner { get; internal set; }
     }
 
@@ -132,6 +133,9 @@ namespace Zorvik.Orbyte.Deformers
         public Matrix4 BoneTransform { get; set; } = Matrix4.Identity;
 
         public int WeightCount => _weights.Count;
+
+        [InDocument]
+        internal IList<double> Weights => _weights;
 
         public double GetWeight(int index)
         {

@@ -1,3 +1,6 @@
+using System;
+using System.Linq;
+
 namespace Zorvik.Orbyte
 {
     /// <summary>Anything with a name; Python classes may implement it too.</summary>
@@ -25,6 +28,7 @@ namespace Zorvik.Orbyte
 
         public string Name { get; set; }
 
+        [NotInDocument]
         public PropertyCollection Properties =>
             _properties ?? System.Threading.LazyInitializer.EnsureInitialized(ref _properties, () => new PropertyCollection());
 
@@ -41,6 +45,18 @@ namespace Zorvik.Orbyte
         public void SetProperty(string property, object value) => Properties.Set(property, value);
 
         public Property FindProperty(string propertyName) => Properties.FindProperty(propertyName);
+
+        /// <summary>The properties as the scene document carries them; setting them replaces every one.</summary>
+        [InDocument]
+        internal Property[] OwnProperties
+        {
+            get => _properties?.ToArray() ?? Array.Empty<Property>();
+            set
+            {
+                _properties = null;
+                foreach (Property property in value ?? Array.Empty<Property>()) Properties.Add(property);
+            }
+        }
     }
 
     /// <summary>An object that belongs to a scene.</summary>
@@ -56,6 +72,7 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>The scene the object was attached to; null while it is attached to none.</summary>
+        [NotInDocument]
         public Scene Scene { get; internal set; }
     }
 

@@ -31,7 +31,35 @@ namespace Zorvik.Orbyte
 
         public object Value { get; set; }
 
+        /// <summary>The extra values as the scene document carries them: each name, then its value.</summary>
+        [InDocument]
+        internal object[] Extras
+        {
+            get
+            {
+                var pairs = new List<object>();
+                if (_extras != null)
+                {
+                    foreach (KeyValuePair<string, object> extra in _extras)
+                    {
+                        pairs.Add(extra.Key);
+                        pairs.Add(extra.Value);
+                    }
+                }
+                return pairs.ToArray();
+            }
+            set
+            {
+                _extras = null;
+                if (value == null) return;
+                if (value.Length % 2 != 0) throw new ArgumentException("the extra values come as pairs of a name and a value");
+                for (int i = 0; i < value.Length; i += 2)
+                    SetExtra(value[i] as string ?? throw new ArgumentException("an extra value's name must be a string"), value[i + 1]);
+            }
+        }
+
         /// <summary>The run-time type of the value; System.Object while the value is null.</summary>
+        [NotInDocument]
         public Type ValueType => Value?.GetType() ?? typeof(object);
 
         /// <summary>The extra value of that name; null when none was set.</summary>
@@ -105,6 +133,14 @@ namespace Zorvik.Orbyte
         {
             Property found = FindProperty(property);
             return found != null && _properties.Remove(found);
+        }
+
+        /// <summary>Appends a property read back from a document; a second of the same name is refused.</summary>
+        internal void Add(Property property)
+        {
+            if (property?.Name == null) throw new ArgumentNullException(nameof(property), "a property needs a name");
+            if (FindProperty(property.Name) != null) throw new ArgumentException("a second property named " + property.Name);
+            _properties.Add(property);
         }
 
         internal Property Set(string name, object value)

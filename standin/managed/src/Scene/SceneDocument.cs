@@ -1,7 +1,9 @@
 using System;
+using System.Collections;
 using System.Collections.Generic;
 using System.IO;
 using System.Text;
+using Zorvik.Orbyte.Animation;
 using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
 using ImageFiles = Zorvik.Orbyte.Render.ImageFiles;
@@ -12,40 +14,48 @@ namespace Zorvik.Orbyte
 {
     public partial class Scene
     {
-        /// <summary>
-        /// The stand-in's own document: a header line, then one node per line in tree order,
-        /// each its depth, a space and its line (see Node.Describe). The depth is a number rather
-        /// than an indentation so that a deep tree costs a few bytes a node, not its depth.
-        /// </summary>
-        internal byte[] Document()
-        {
-            var text = new StringBuilder(FileHeader).Append('\n');
-            var pending = new Stack<(Node, int)>();
-            pending.Push((RootNode, 0));
-            while (pending.Count > 0)
-            {
-                (Node node, int depth) = pending.Pop();
-                text.Append(depth).Append(' ');
-                node.Describe(text);
-                IList<Node> children = node.ChildNodes;
-                for (int i = children.Count - 1; i >= 0; i--) pending.Push((children[i], depth + 1));
-            }
-            return new UTF8Encoding(false).GetBytes(text.ToString());
-        }
+        /// <summary>The stand-in's own document, in its third form (see DocumentGraph.cs).</summary>
+        internal byte[] Document() => new UTF8Encoding(false).GetBytes(DocumentWriter.Write(this, FileHeader));
 
-        internal static bool IsDocumentHeader(string line) => line == FileHeader || line == IndentedFileHeader;
+        internal static bool IsDocumentHeader(string line) =>
+            line == FileHeader || line == TreeFileHeader || line == IndentedFileHeader;
 
         /// <summary>
-        /// Reads the stand-in's own document into a new tree, in either form: a depth number before
-        /// each node, or the first form's indentation by two spaces a level; the scene is unchanged
-        /// when it is malformed, and the error names the line.
+        /// Reads the stand-in's own document into new objects, in any of its forms; the scene is
+        /// unchanged when it is malformed, and the error names the line.
         /// </summary>
         internal void ReadDocument(byte[] data)
         {
-            var reader = new StreamReader(new MemoryStream(data, false), Encoding.UTF8, false);
-            string header = reader.ReadLine();
+            int mark = FormatDetection.MarkLength(data);
+            // the earlier forms were read with each malformed byte as U+FFFD, and still are
+            string text = Encoding.UTF8.GetString(data, mark, data.Length - mark);
+            int end = text.IndexOf('\n');
+            string header = (end < 0 ? text : text.Substring(0, end)).TrimEnd('\r');
             if (!IsDocumentHeader(header)) throw new ImportException("not a stand-in scene document");
-            bool indented = header == IndentedFileHeader;
+            if (header == FileHeader)
+            {
+                try
+                {
+                    text = new UTF8Encoding(false, true).GetString(data, mark, data.Length - mark);
+                }
+                catch (ArgumentException)
+                {
+                    throw new ImportException("scene document: the text is not UTF-8");
+                }
+                DocumentReader.Read(this, end < 0 ? "" : text.Substring(end + 1));
+                return;
+            }
+            ReadTree(text, header == IndentedFileHeader);
+        }
+
+        /// <summary>
+        /// The earlier forms, which hold the node tree alone: a depth number before each node, or
+        /// the first form's indentation by two spaces a level.
+        /// </summary>
+        private void ReadTree(string text, bool indented)
+        {
+            var reader = new StringReader(text);
+            reader.ReadLine();
             var root = new Node("RootNode");
             var open = new List<Node> { root };
             int number = 1;
@@ -110,44 +120,33 @@ namespace Zorvik.Orbyte
             _root = root;
             root.AttachTo(this);
         }
+
+        /// <summary>
+        /// Empties the document and takes everything a scene read from a document holds: its tree,
+        /// and every other member the document carries, each set as it was read.
+        /// </summary>
+        internal void TakeFrom(Scene read)
+        {
+            Replace(read._root);
+            read.Reset();
+            foreach (DocumentMember member in DocumentMember.Of(typeof(Scene)))
+            {
+                if (member.Kind == DocumentMemberKind.Value)
+                {
+                    member.Set(this, member.Get(read));
+                }
+                else if (member.Kind == DocumentMemberKind.List && member.Get(read) is IList from && member.Get(this) is IList to)
+                {
+                    foreach (object item in from) to.Add(item);
+                }
+            }
+            foreach (AnimationClip clip in AnimationClips) clip.Scene = this;
+        }
     }
 
     public partial class Node
     {
-        /// <summary>
-        /// The node's line of the scene document (after its depth): its name, a backslash, tab,
-        /// carriage return or line feed in it written as \\, \t, \r or \n, then, when its transform
-        /// is not the identity, a tab and "T x y z S x y z R w x y z" (translation, scaling,
-        /// rotation quaternion), written to read back exactly.
-        /// </summary>
-        internal void Describe(StringBuilder text)
-        {
-            Transform t = _transform;
-            foreach (char c in Name ?? "")
-            {
-                switch (c)
-                {
-                    case '\\': text.Append("\\\\"); break;
-                    case '\t': text.Append("\\t"); break;
-                    case '\r': text.Append("\\r"); break;
-                    case '\n': text.Append("\\n"); break;
-                    default: text.Append(c); break;
-                }
-            }
-            Quaternion r = t?.Rotation ?? Quaternion.Identity;
-            if (t != null && (!t.Translation.Equals(new Vector3(0, 0, 0)) || !t.Scaling.Equals(new Vector3(1, 1, 1))
-                              || !r.Equals(Quaternion.Identity)))
-            {
-                string Of(double v) => v.ToString("R", System.Globalization.CultureInfo.InvariantCulture);
-                text.Append("\tT ").Append(Of(t.Translation.X)).Append(' ').Append(Of(t.Translation.Y)).Append(' ')
-                    .Append(Of(t.Translation.Z)).Append(" S ").Append(Of(t.Scaling.X)).Append(' ').Append(Of(t.Scaling.Y))
-                    .Append(' ').Append(Of(t.Scaling.Z)).Append(" R ").Append(Of(r.W)).Append(' ').Append(Of(r.X))
-                    .Append(' ').Append(Of(r.Y)).Append(' ').Append(Of(r.Z));
-            }
-            text.Append('\n');
-        }
-
-        /// <summary>A name as Describe wrote it; the line is for the error when the name is malformed.</summary>
+        /// <summary>A name as the earlier forms wrote it (a backslash, tab, carriage return or line feed escaped); the line is for the error when the name is malformed.</summary>
         internal static string Unescape(string written, string line)
         {
             if (written.IndexOf('\\') < 0) return written;
@@ -172,7 +171,7 @@ namespace Zorvik.Orbyte
             return name.ToString();
         }
 
-        /// <summary>Sets the transform a document line describes (see Describe).</summary>
+        /// <summary>Sets the transform a line of the earlier forms describes: "T x y z S x y z R w x y z".</summary>
         internal void ReadTransform(string description)
         {
             string[] f = description.Split(' ');

@@ -14,14 +14,15 @@ namespace Zorvik.Orbyte
 {
     /// <summary>
     /// The scene document: a root node, sub-scenes, a library of loose objects, animation
-    /// clips and poses. Saving writes the node tree as text (one node per line after its
-    /// depth); opening reads that text back into a new tree.
+    /// clips and poses. Saving writes every object the scene holds as text (see
+    /// DocumentGraph.cs); opening reads that text back into new objects.
     /// </summary>
     public partial class Scene : SceneMembers
     {
-        internal const string FileHeader = "orbyte-standin-scene 2";
+        internal const string FileHeader = "orbyte-standin-scene 3";
 
-        // the first form of the document, indented by depth: still read
+        // the earlier forms of the document, which kept only the node tree: still read
+        internal const string TreeFileHeader = "orbyte-standin-scene 2";
         internal const string IndentedFileHeader = "orbyte-standin-scene 1";
 
         public Scene()
@@ -275,6 +276,7 @@ namespace Zorvik.Orbyte
                 () => new List<Zorvik.Orbyte.Shading.Material>());
 
         /// <summary>The first material; setting it replaces the first (None removes it).</summary>
+        [NotInDocument]
         public Zorvik.Orbyte.Shading.Material Material
         {
             get
@@ -295,9 +297,11 @@ namespace Zorvik.Orbyte
             _transform ?? System.Threading.LazyInitializer.EnsureInitialized(ref _transform, () => new Transform(this));
 
         /// <summary>A live view: it reports the node's global transform at the time it is read.</summary>
+        [NotInDocument]
         public GlobalTransform GlobalTransform => new GlobalTransform(this);
 
         /// <summary>The first attached entity; setting it replaces every attached entity.</summary>
+        [NotInDocument]
         public Entity Entity
         {
             get => _entities != null && _entities.Count > 0 ? _entities[0] : null;
@@ -308,6 +312,7 @@ namespace Zorvik.Orbyte
             }
         }
 
+        [NotInDocument]
         public Node ParentNode
         {
             get => _parent;
@@ -795,6 +800,7 @@ namespace Zorvik.Orbyte
             return kind == null ? null : new Render.EntityRendererKey(kind);
         }
 
+        [NotInDocument]
         public List<Node> ParentNodes
         {
             get
@@ -807,6 +813,7 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>The first node it hangs under; setting it detaches it from every node first.</summary>
+        [NotInDocument]
         public Node ParentNode
         {
             get => _firstParent;
@@ -816,6 +823,31 @@ namespace Zorvik.Orbyte
                 _firstParent = null;
                 _moreParents = null;
                 value?.AddEntity(this);
+            }
+        }
+
+        /// <summary>
+        /// The nodes it hangs under, in the order they took it, as the scene document carries them;
+        /// setting puts the nodes it hangs under in that order (those not named keep theirs, after).
+        /// </summary>
+        [InDocument(Late = true)]
+        internal Node[] ParentOrder
+        {
+            get => ParentNodes.ToArray();
+            set
+            {
+                List<Node> parents = ParentNodes;
+                var ordered = new List<Node>(parents.Count);
+                foreach (Node node in value ?? Array.Empty<Node>())
+                {
+                    if (node != null && parents.Contains(node) && !ordered.Contains(node)) ordered.Add(node);
+                }
+                foreach (Node node in parents)
+                {
+                    if (!ordered.Contains(node)) ordered.Add(node);
+                }
+                _firstParent = ordered.Count > 0 ? ordered[0] : null;
+                _moreParents = ordered.Count > 1 ? ordered.GetRange(1, ordered.Count - 1) : null;
             }
         }
 
@@ -846,6 +878,7 @@ namespace Zorvik.Orbyte
         {
         }
 
+        [NotInDocument]
         public Group Parent { get; private set; }
 
         public IList<Group> Groups { get; } = new List<Group>();

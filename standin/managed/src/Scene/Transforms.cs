@@ -61,6 +61,9 @@ namespace Zorvik.Orbyte
         public Vector3 GeometricScaling { get; set; } = new Vector3(1, 1, 1);
         public Vector3 GeometricRotation { get; set; }
 
+        // the rotation is carried as held: the quaternion, and the angles last set, which the
+        // quaternion alone does not give back
+        [NotInDocument]
         public Vector3 EulerAngles
         {
             get => _euler;
@@ -71,6 +74,21 @@ namespace Zorvik.Orbyte
             }
         }
 
+        [InDocument]
+        internal Quaternion HeldRotation
+        {
+            get => _rotation;
+            set => _rotation = value.Length == 0 ? throw new ArgumentException("a rotation quaternion cannot be zero") : value;
+        }
+
+        [InDocument]
+        internal Vector3 HeldEulerAngles
+        {
+            get => _euler;
+            set => _euler = value;
+        }
+
+        [NotInDocument]
         public Quaternion Rotation
         {
             get => _rotation;
@@ -83,6 +101,7 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>The local matrix (see the composition above); setting it decomposes it.</summary>
+        [NotInDocument]
         public Matrix4 TransformMatrix
         {
             get => Compose();

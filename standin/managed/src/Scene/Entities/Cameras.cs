@@ -44,6 +44,8 @@ namespace Zorvik.Orbyte.Entities
         public double OrthoHeight { get; set; } = 100.0;
         public Vector3 Up { get; set; } = Vector3.UnitY;
 
+        // the aim is carried as held: what LookAt and Direction read depends on the node's place
+        [NotInDocument]
         public Vector3 LookAt
         {
             get
@@ -62,6 +64,7 @@ namespace Zorvik.Orbyte.Entities
             }
         }
 
+        [NotInDocument]
         public Vector3 Direction
         {
             get
@@ -79,6 +82,27 @@ namespace Zorvik.Orbyte.Entities
         }
 
         public Node Target { get; set; }
+
+        [InDocument]
+        internal Vector3 HeldLookAt
+        {
+            get => _lookAt;
+            set => _lookAt = value;
+        }
+
+        [InDocument]
+        internal Vector3 HeldDirection
+        {
+            get => _direction;
+            set => _direction = value;
+        }
+
+        [InDocument]
+        internal bool AimedAtPoint
+        {
+            get => _aimedAtPoint;
+            set => _aimedAtPoint = value;
+        }
 
         // the global matrix of the node it hangs under (the first, when several); the identity without one
         private Matrix4 NodeMatrix => ParentNode?.EvaluateGlobalTransform(false) ?? Matrix4.Identity;

@@ -467,6 +467,7 @@ namespace Zorvik.Orbyte.Entities
 
         public Z3DObject Operand { get; }
 
+        [InDocument]
         internal Matrix4? Transform { get; }
     }
 }

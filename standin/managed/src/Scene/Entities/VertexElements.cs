@@ -312,6 +312,7 @@ namespace Zorvik.Orbyte.Entities
         }
 
         /// <summary>The texture the coordinates belong to, as given.</summary>
+        [InDocument]
         internal TextureMapping TextureMapping { get; private set; }
 
         internal override void CopyExtras(VertexElement source) => TextureMapping = ((VertexElementUV)source).TextureMapping;

@@ -543,6 +543,7 @@ namespace Zorvik.Orbyte.Profiles
     /// Blank lines and lines starting with # are skipped. A character the font lacks is drawn
     /// as the glyph of '?' when it has one, else as nothing with an advance of half the units.
     /// </summary>
+    [NotInDocument]
     public class FontFile : FontFileMembers
     {
         private readonly Dictionary<char, Glyph> _glyphs = new Dictionary<char, Glyph>();

@@ -30,6 +30,9 @@ namespace Zorvik.Orbyte.Shading
 
         private readonly List<TextureSlot> _slots = new List<TextureSlot>();
 
+        [InDocument]
+        internal IList<TextureSlot> Slots => _slots;
+
         public override TextureBase GetTexture(string slot_name)
         {
             if (slot_name == null) throw new ArgumentNullException(nameof(slot_name));
@@ -274,7 +277,31 @@ namespace Zorvik.Orbyte.Shading
         }
 
         /// <summary>The bindings, property to shader parameter, in the order they were added.</summary>
+        [NotInDocument]
         public IReadOnlyList<KeyValuePair<string, string>> Bindings => _bindings;
+
+        /// <summary>The bindings as the scene document carries them: each property, then its shader parameter.</summary>
+        [InDocument]
+        internal string[] BindingPairs
+        {
+            get
+            {
+                var pairs = new List<string>();
+                foreach (KeyValuePair<string, string> binding in _bindings)
+                {
+                    pairs.Add(binding.Key);
+                    pairs.Add(binding.Value);
+                }
+                return pairs.ToArray();
+            }
+            set
+            {
+                if (value == null || value.Length % 2 != 0)
+                    throw new ArgumentException("the bindings come as pairs of a property and a shader parameter");
+                _bindings.Clear();
+                for (int i = 0; i < value.Length; i += 2) AddBinding(value[i], value[i + 1]);
+            }
+        }
 
         public override string Description { get; set; }
         public override string ShaderLanguage { get; set; }
