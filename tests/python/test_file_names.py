@@ -336,7 +336,8 @@ print(json.dumps(outcome))
 class Fifos(Folders):
     def test_a_fifo_without_its_other_end_is_refused_at_once(self):
         outcome = support.run_child_json(self, FIFO_CHILD, env={"ORBYTE_TEST_HERE": HERE,
-                                                                 "ORBYTE_TEST_FOLDER": self.folder.name})
+                                                                 "ORBYTE_TEST_FOLDER": self.folder.name},
+                                         timeout=support.PEER_WAIT_TIMEOUT)
         self.assertEqual([row[0] for row in outcome["writers"]], [label for label, _, _ in writers()])
         for label, fifo, error, still_fifo, listing in outcome["writers"]:
             with self.subTest(label):
@@ -357,6 +358,7 @@ class Fifos(Folders):
         self.assertEqual(outcome["endless"], "Proxy error(System.IO.IOException): '/dev/zero' cannot be read: it is a "
                                              "character device, whose input has no end, not a file")
 
+    @support.in_child
     def test_a_fifo_with_a_writer_is_read_as_a_file_is(self):
         o = orbyte
         scene = painted_scene("piped")
