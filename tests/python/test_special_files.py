@@ -12,6 +12,7 @@ import fcntl
 import io
 import json
 import os
+import pty
 import stat
 import subprocess
 import sys
@@ -164,7 +165,7 @@ class OwnDescriptors(Layer):
         os.makedirs(work, exist_ok=True)
         env = dict(os.environ, ORBYTE_TEST_HERE=HERE)
         return subprocess.run([sys.executable, "-c", OWN_DESCRIPTOR_CHILD], stdout=stdout, stderr=stderr, env=env,
-                              cwd=work, timeout=300)
+                              cwd=work, timeout=support.PEER_WAIT_TIMEOUT)
 
     def test_a_save_to_standard_output_reaches_its_pipe_between_what_was_printed(self):
         expected = self.expected_outputs()
@@ -250,11 +251,13 @@ class OwnDescriptors(Layer):
             with self.subTest(label):
                 if label == "a pipe":
                     result = subprocess.run([sys.executable, "-c", code], input=b"junk\n" + data, stdout=subprocess.PIPE,
-                                            stderr=subprocess.PIPE, env=env, timeout=300)
+                                            stderr=subprocess.PIPE, env=env,
+                                                timeout=support.PEER_WAIT_TIMEOUT)
                 else:
                     with open(source, "rb") as stdin:
                         result = subprocess.run([sys.executable, "-c", code], stdin=stdin, stdout=subprocess.PIPE,
-                                                stderr=subprocess.PIPE, env=env, timeout=300)
+                                                stderr=subprocess.PIPE, env=env,
+                                                timeout=support.PEER_WAIT_TIMEOUT)
                 self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
                 self.assertEqual(result.stdout, b"b'junk\\n' ['piped']\n")
 
@@ -319,7 +322,8 @@ print(json.dumps({"zero": zero, "readers": outcome}))
 class Sources(Layer):
     def test_a_character_device_is_refused_as_a_source_at_once(self):
         outcome = support.run_child_json(self, DEVICE_CHILD, env={"ORBYTE_TEST_HERE": HERE,
-                                                                   "ORBYTE_TEST_FOLDER": self.folder.name})
+                                                                   "ORBYTE_TEST_FOLDER": self.folder.name},
+                                         timeout=support.PEER_WAIT_TIMEOUT)
         self.assertEqual(len(outcome["readers"]), len(test_file_names.readers()) + 1)
         names = ["/dev/zero", "/dev/urandom", "/dev/fd/%d" % outcome["zero"]]
         for label, refused, null, plain in outcome["readers"]:
@@ -328,6 +332,7 @@ class Sources(Layer):
                                            "device, whose input has no end, not a file" % name for name in names])
                 self.assertEqual(null, plain)
 
+    @support.in_child
     def test_a_source_without_a_length_is_read_up_to_the_cap(self):
         o = orbyte
         ply = self.saved(painted_scene("piped"), o.FileFormat.PLY)
@@ -369,6 +374,7 @@ class Sources(Layer):
                     os.close(held)
                     writer.wait(timeout=120)
 
+    @support.in_child
     def test_detection_decides_from_a_bounded_head(self):
         F = orbyte.FileFormat
         fifo = self.path("pipe")
@@ -402,7 +408,11 @@ except BrokenPipeError:
 '''
 
 
+F_SETPIPE_SZ, F_GETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031), getattr(fcntl, "F_GETPIPE_SZ", 1032)
+
+
 class PeerWaits(Layer):
+    @support.in_child
     def test_a_peer_that_moves_nothing_is_refused_after_the_deadline(self):
         o = orbyte
         scene = big_scene()
@@ -413,10 +423,13 @@ class PeerWaits(Layer):
         read = "Proxy error(System.TimeoutException): '%s' cannot be read: its writer gave nothing for 0.2 s" % fifo
         # (label, the call, the bytes its peer gives first, the refusal)
         cases = [
-            ("a save whose reader never reads", lambda: scene.save(fifo, o.FileFormat.PLY), None, written),
+            ("a save whose reader never reads", lambda: scene.save(fifo, o.FileFormat.PLY), None,
+             written + ", after %d bytes had been written to it"),  # what the FIFO holds
             ("a read whose writer never writes", lambda: o.Scene.from_file(fifo), b"", read),
-            ("a read whose writer stops half-way", lambda: o.Scene.from_file(fifo), b"ply\nformat ascii 1.0\n", read),
-            ("a decoder whose writer stops half-way", lambda: o.FileFormat.PLY.decode(fifo), b"ply\n", read),
+            ("a read whose writer stops half-way", lambda: o.Scene.from_file(fifo), b"ply\nformat ascii 1.0\n",
+             read + ", after it had given 21 bytes"),
+            ("a decoder whose writer stops half-way", lambda: o.FileFormat.PLY.decode(fifo), b"ply\n",
+             read + ", after it had given 4 bytes"),
         ]
         for label, call, given, expected in cases:
             with self.subTest(label):
@@ -424,6 +437,7 @@ class PeerWaits(Layer):
                 end = os.open(fifo, os.O_WRONLY)
                 try:
                     if given is None:
+                        expected %= fcntl.fcntl(end, F_GETPIPE_SZ)
                         os.close(end)  # the save is the writer; the end held here reads nothing
                         end = None
                     else:
@@ -436,6 +450,7 @@ class PeerWaits(Layer):
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
         self.assertEqual(os.listdir(self.folder.name), ["pipe.ply"])
 
+    @support.in_child
     def test_a_slow_peer_that_keeps_moving_data_is_served_to_the_end(self):
         o = orbyte
         scene = big_scene()
@@ -448,7 +463,7 @@ class PeerWaits(Layer):
         fifo, copy = self.path("pipe.ply"), self.path("copy.ply")
         os.mkfifo(fifo)
         reader, held = self.fifo_read_by(fifo, copy, ["dd", "bs=4096", "status=none"])
-        self.assertEqual(fcntl.fcntl(held, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096), 4096)
+        self.assertEqual(fcntl.fcntl(held, F_SETPIPE_SZ, 4096), 4096)
         try:
             scene.save(fifo, o.FileFormat.PLY)
         finally:
@@ -463,34 +478,88 @@ class PeerWaits(Layer):
             os.close(held)
             self.assertEqual(writer.wait(timeout=120), 0)
 
-    def test_a_pipe_on_standard_output_that_nobody_reads(self):
-        read_end, write_end = os.pipe()
-        self.addCleanup(os.close, read_end)
-        code = ("import os, sys; sys.path.insert(0, os.environ['ORBYTE_TEST_HERE']); import test_special_files as t; "
-                "t.setUpModule(); import support; t.FileLayerProbe(support.Probe()).peer_wait(200); "
-                "scene = t.big_scene(); "
-                "print(t.refusal(lambda: scene.save('/dev/stdout', t.orbyte.FileFormat.PLY)), file=sys.stderr)")
+    @support.in_child
+    def test_a_reader_that_takes_less_than_a_page_in_the_deadline_is_served_to_the_end(self):
+        # A pipe polls writable only when a whole page is free: this reader takes a quarter of
+        # one in the deadline (4000 bytes a second, 0.25 s), so only a wait that counts each
+        # byte it takes serves it
+        o = orbyte
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("grid", test_file_writes.grid_mesh(24))
+        data = self.saved(scene, o.FileFormat.PLY)
+        self.assertGreater(len(data), 3 * 4096)
+        self.files.peer_wait(250)
+        fifo, copy = self.path("pipe.ply"), self.path("copy.ply")
+        os.mkfifo(fifo)
+        reader, held = self.fifo_read_by(fifo, copy, [sys.executable, "-c", SLOW_READER, "40", "0.01"])
+        self.assertEqual(fcntl.fcntl(held, F_SETPIPE_SZ, 4096), 4096)
         try:
-            child = subprocess.Popen([sys.executable, "-c", code], stdout=write_end, stderr=subprocess.PIPE,
-                                     env=dict(os.environ, ORBYTE_TEST_HERE=HERE))
+            scene.save(fifo, o.FileFormat.PLY)
         finally:
-            os.close(write_end)
-        error = child.communicate(timeout=300)[1].decode("utf-8", "replace")
-        self.assertEqual(child.returncode, 0, error)
-        self.assertEqual(error, "Proxy error(System.TimeoutException): '/dev/stdout' cannot be written: its reader took "
-                                "nothing for 0.2 s\n")
+            os.close(held)
+            self.assertEqual(reader.wait(timeout=support.PEER_WAIT_TIMEOUT), 0)
+        self.assertEqual(content(copy), data)
+
+    def test_standard_output_that_nobody_reads_is_refused_at_the_deadline(self):
+        # (label, the standard output given to the child: its end the child writes, the end held here)
+        cases = [("a pipe", os.pipe), ("a terminal", pty.openpty)]
+        for label, make in cases:
+            with self.subTest(label):
+                held, end = make()
+                try:
+                    child = subprocess.Popen([sys.executable, "-c", UNREAD_OUTPUT_CHILD], stdout=end,
+                                             stderr=subprocess.PIPE, env=dict(os.environ, ORBYTE_TEST_HERE=HERE))
+                finally:
+                    os.close(end)
+                try:
+                    error = child.communicate(timeout=support.PEER_WAIT_TIMEOUT)[1].decode("utf-8", "replace")
+                finally:
+                    child.kill()
+                    child.wait()
+                    os.close(held)
+                self.assertEqual(child.returncode, 0, error)
+                refused, blocking = error.splitlines()
+                self.assertRegex(refused, r"^Proxy error\(System.TimeoutException\): '/dev/stdout' cannot be written: its "
+                                          r"reader took nothing for 0.2 s, after [1-9][0-9]* bytes had been written to it$")
+                self.assertEqual(blocking, "True")  # the process's own descriptor is left as it was
 
     def test_a_signal_ends_the_wait_and_python_handles_it_when_the_call_returns(self):
         fifo = self.path("pipe.ply")
         os.mkfifo(fifo)
         held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)  # a reader that never reads
         self.addCleanup(os.close, held)
-        outcome = support.run_child_json(self, SIGNAL_CHILD, env={"ORBYTE_TEST_HERE": HERE, "ORBYTE_TEST_FIFO": fifo})
+        outcome = support.run_child_json(self, SIGNAL_CHILD, env={"ORBYTE_TEST_HERE": HERE, "ORBYTE_TEST_FIFO": fifo},
+                                         timeout=support.PEER_WAIT_TIMEOUT)
         # the wait was ended by a signal, not by the deadline (10 s, not shortened here)
         self.assertEqual(outcome["error"], "Proxy error(System.OperationCanceledException): '%s' cannot be written: a "
                                            "signal interrupted the wait for its reader" % fifo)
         self.assertGreater(outcome["handled"], 0)
 
+
+# Saves a scene many times what a pipe or terminal holds to standard output, which nobody
+# reads, and tells on standard error how it was refused and whether descriptor 1 still blocks.
+UNREAD_OUTPUT_CHILD = r'''
+import os, sys
+sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
+import support, test_special_files as t
+t.setUpModule()
+t.FileLayerProbe(support.Probe()).peer_wait(200)
+scene = t.big_scene()
+print(t.refusal(lambda: scene.save("/dev/stdout", t.orbyte.FileFormat.PLY)), file=sys.stderr)
+print(os.get_blocking(1), file=sys.stderr)
+'''
+
+# Copies its standard input to its standard output a few bytes at a time, a pause after each.
+SLOW_READER = r'''
+import os, sys, time
+step, pause = int(sys.argv[1]), float(sys.argv[2])
+while True:
+    data = os.read(0, step)
+    if not data:
+        break
+    os.write(1, data)
+    time.sleep(pause)
+'''
 
 # The signal stands for Ctrl-C: a timer sends it again and again until the call returns, so
 # one arrives while the save waits for a reader that never reads; Python's handler runs
