@@ -53,6 +53,7 @@ class FileLayerProbe(object):
         self._cap = probe.function("SetSourceCap", ctypes.c_longlong, ctypes.c_longlong)
         self._rename = probe.function("SetRefusedRename", None, ctypes.c_char_p, ctypes.c_int)
         self._links = probe.function("SetHardLinksRefused", None, ctypes.c_int)
+        self._put_back = probe.function("SetPutBackRefused", None, ctypes.c_int)
         self._plant = probe.function("PlantRenameBeforeDirectOpen", None, ctypes.c_char_p, ctypes.c_int,
                                      ctypes.c_char_p, ctypes.c_int)
         self.reset = probe.function("ResetFileLayer", None)
@@ -70,6 +71,9 @@ class FileLayerProbe(object):
 
     def refuse_hard_links(self, on):
         self._links(1 if on else 0)
+
+    def refuse_put_back(self, on):
+        self._put_back(1 if on else 0)
 
     def plant_rename_before_open(self, source, target):
         one, other = source.encode("utf-16-le"), target.encode("utf-16-le")
@@ -610,6 +614,35 @@ class ObjAndLibraryRenames(Layer):
                 self.assertEqual(sorted(os.listdir(folder)), sorted(old))  # no temporary or kept file left
                 for name in old:
                     self.assertEqual(content(os.path.join(folder, name)), b"old " + name.encode())
+
+    def test_old_files_that_cannot_be_put_back_are_each_named(self):
+        o = orbyte
+        # the old OBJ is renamed aside (no hard links), then its new file's rename fails: the
+        # library renamed before it and the OBJ both have their old files aside, and neither
+        # can be put back
+        folder = self.path("kept")
+        os.mkdir(folder)
+        for name in ("scene.obj", "scene.mtl"):
+            put(os.path.join(folder, name), b"old " + name.encode())
+        self.files.refuse_rename_onto("scene.obj")
+        self.files.refuse_hard_links(True)
+        self.files.refuse_put_back(True)
+        try:
+            error = refusal(lambda: painted_scene().save(os.path.join(folder, "scene.obj"), o.FileFormat.WAVEFRONT_OBJ))
+        finally:
+            self.files.reset()
+        kept = {}
+        for name in os.listdir(folder):
+            if name.endswith(".old"):
+                kept[name.split(".")[1] + "." + name.split(".")[2]] = os.path.join(folder, name)
+        self.assertEqual(sorted(kept), ["scene.mtl", "scene.obj"])
+        self.assertEqual(error, "Proxy error(System.IO.IOException): '{0}/scene.obj' cannot be written: Device or resource "
+                                "busy; the old '{0}/scene.mtl' is kept as '{1}'; the old '{0}/scene.obj' is kept as "
+                                "'{2}'".format(folder, kept["scene.mtl"], kept["scene.obj"]))
+        for name, path in kept.items():
+            self.assertEqual(content(path), b"old " + name.encode())
+        # the new library stands at its name; the OBJ's name is empty until the old one is put back
+        self.assertEqual(sorted(os.listdir(folder)), sorted(["scene.mtl"] + [os.path.basename(p) for p in kept.values()]))
 
     def test_a_save_that_succeeds_keeps_nothing_aside(self):
         o = orbyte

@@ -59,6 +59,9 @@ namespace Zorvik.Orbyte.IO
         /// <summary>Test seam: no second hard link can be made, so an old file is kept aside by a rename.</summary>
         internal static bool HardLinksRefused;
 
+        /// <summary>Test seam: an old file kept aside cannot be renamed back to its name (EBUSY).</summary>
+        internal static bool PutBackRefused;
+
         /// <summary>Test seam: run once just before a target that is not a regular file is opened.</summary>
         internal static Action BeforeDirectOpen;
 
@@ -108,9 +111,13 @@ namespace Zorvik.Orbyte.IO
                 }
                 catch (Exception failure)
                 {
-                    string lost = null;
-                    for (int i = renamed.Count - 1; i >= 0; i--) lost = renamed[i].PutBack() ?? lost;
-                    if (lost != null) throw new IOException(failure.Message + "; " + lost, failure);
+                    var lost = new List<string>();
+                    for (int i = renamed.Count - 1; i >= 0; i--)
+                    {
+                        string note = renamed[i].PutBack();
+                        if (note != null) lost.Insert(0, note);
+                    }
+                    if (lost.Count > 0) throw new IOException(failure.Message + "; " + string.Join("; ", lost), failure);
                     throw;
                 }
             }
@@ -348,7 +355,7 @@ namespace Zorvik.Orbyte.IO
             {
                 if (kept != null && (committed || keptByRename))
                 {
-                    if (place.RenameAt(kept, place.Name) == 0)
+                    if (!PutBackRefused && place.RenameAt(kept, place.Name) == 0)
                     {
                         kept = null;
                         return null;
