@@ -564,9 +564,9 @@ class Failures(support.HandleAccounting):
         closed.close()
         cases = [
             ("a format the stand-in does not write", lambda: scene.save(io.BytesIO(), F.FBX7400ASCII),
-             "Proxy error(System.NotSupportedException): the stand-in does not write the FBX7400ASCII format"),
+             "Proxy error(System.NotSupportedException): this library does not write the FBX7400ASCII format"),
             ("options of such a format", lambda: scene.save(io.BytesIO(), f.GltfSaveOptions(orbyte.FileContentType.ASCII)),
-             "Proxy error(System.NotSupportedException): the stand-in does not write the GLTF2 format"),
+             "Proxy error(System.NotSupportedException): this library does not write the GLTF2 format"),
             ("a closed stream, saving", lambda: scene.save(closed, F.PLY), "Proxy error("),
             ("a closed stream, opening", lambda: orbyte.Scene().open(closed), "Proxy error("),
             ("a null stream", lambda: scene.save(None, F.PLY), "Proxy error(System.ArgumentNullException)"),
@@ -594,7 +594,7 @@ class Failures(support.HandleAccounting):
             with self.assertRaises(RuntimeError) as caught:
                 orbyte.Scene.from_file(path)
             self.assertEqual(str(caught.exception),
-                             "Proxy error(System.NotSupportedException): the stand-in does not read the FBX6100ASCII format")
+                             "Proxy error(System.NotSupportedException): this library does not read the FBX6100ASCII format")
         with tempfile.TemporaryFile("w+") as text_file:
             with self.assertRaises(TypeError) as caught:
                 scene.save(text_file, F.PLY)
@@ -670,7 +670,7 @@ class ContentRefusals(support.HandleAccounting):
             ("Draco decoder", b"DRACO\x02\x02\x00\x00\x01", F.DRACO.decode, lambda b: F.DRACO.decode(b),
              import_error, "the Draco container ends early"),
             ("PDF extraction", b"%PDF-1.4 from elsewhere", lambda n: F.PDF.extract(n, None),
-             lambda b: F.PDF.extract(io.BytesIO(b), None), import_error, "not a PDF file the stand-in wrote"),
+             lambda b: F.PDF.extract(io.BytesIO(b), None), import_error, "not a PDF file this library wrote"),
             ("PDF scene extraction", damaged_pdf, F.PDF.extract_scene, lambda b: F.PDF.extract_scene(io.BytesIO(b), None),
              import_error, pdf_why),
             ("RVM attributes", b"NEW box\nEND\norphan := 1\n", lambda n: F.RVM_TEXT.load_attributes(scene, n, None),
@@ -890,7 +890,7 @@ class FormatClasses(support.HandleAccounting):
             self.assertEqual([n.name for n in scenes[0].root_node.child_nodes], ["box", "empty"])
             with self.assertRaises(RuntimeError) as caught:
                 F.PDF.extract(io.BytesIO(b"%PDF-1.4 from elsewhere"), None)
-            self.assertIn("not a PDF file the stand-in wrote", str(caught.exception))
+            self.assertIn("not a PDF file this library wrote", str(caught.exception))
             attributes = os.path.join(folder, "attributes.txt")
             with open(attributes, "w") as stream:
                 stream.write("NEW box\n  material := steel\n  weight := 12\nEND\nNEW nobody\n  x := 1\nEND\n")

@@ -47,14 +47,14 @@ namespace Zorvik.Orbyte.Formats
         {
             if (format == null) throw new ArgumentNullException(nameof(format));
             if (!format.Writes)
-                throw new NotSupportedException("the stand-in does not write the " + format + " format");
+                throw new NotSupportedException("this library does not write the " + format + " format");
             return format;
         }
 
         public static FileFormat Readable(FileFormat format)
         {
             if (!format.Reads)
-                throw new NotSupportedException("the stand-in does not read the " + format + " format");
+                throw new NotSupportedException("this library does not read the " + format + " format");
             return format;
         }
 
@@ -70,7 +70,7 @@ namespace Zorvik.Orbyte.Formats
                 return ObjFiles.Write(parts, options as ObjSaveOptions ?? new ObjSaveOptions(), target, companions);
             if (format == FileFormat.PLY) return PlyFiles.Write(Merge(parts), options as PlySaveOptions);
             if (format == FileFormat.STLASCII) return StlFiles.Write(parts, options as StlSaveOptions);
-            throw new NotSupportedException("the stand-in does not write the " + format + " format");
+            throw new NotSupportedException("this library does not write the " + format + " format");
         }
 
         /// <summary>
@@ -117,7 +117,8 @@ namespace Zorvik.Orbyte.Formats
         {
             FileFormat format;
             using (var head = new MemoryStream(data, false)) format = FileFormat.Detect(head, fileName);
-            if (format == null || format == FileFormat.SceneDocument)
+            if (format == null) throw FormatDetection.Unrecognised();
+            if (format == FileFormat.SceneDocument)
             {
                 scene.ReadDocument(data);
                 return;
@@ -132,10 +133,10 @@ namespace Zorvik.Orbyte.Formats
             {
                 List<byte[]> blocks = PdfContainer.Blocks(data);
                 if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
-                scene.ReadDocument(blocks[0]);
+                PdfContainer.ReadScene(scene, blocks[0]);
                 return;
             }
-            else throw new NotSupportedException("the stand-in does not read the " + format + " format");
+            else throw new NotSupportedException("this library does not read the " + format + " format");
             var root = new Node("RootNode");
             foreach (ScenePart part in parts) root.AddChildNode(NodeOf(part, options));
             scene.Replace(root);
