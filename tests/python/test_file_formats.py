@@ -688,6 +688,18 @@ class SceneDocuments(support.HandleAccounting):
         del scene, a, named, again
 
 
+    def test_a_document_is_read_whatever_its_lines_end_with(self):
+        for ending in ("\n", "\r\n", "\r"):
+            with self.subTest(ending=ending):
+                text = ending.join(["orbyte-standin-scene 2", "0 RootNode", "1 a", "2 b", ""]).encode()
+                self.assertEqual(str(F.detect(io.BytesIO(text), None)), "OrbyteSceneDocument")
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(text))
+                self.assertEqual([n.name for n in scene.root_node.child_nodes], ["a"])
+                self.assertEqual([n.name for n in scene.root_node.child_nodes[0].child_nodes], ["b"])
+                del scene
+
+
 class StructuralMetadataAtWork(support.HandleAccounting):
     def test_schema_tables_and_attachments(self):
         o = orbyte

@@ -629,6 +629,14 @@ class ContentRefusals(support.HandleAccounting):
         damaged_pdf = pdf.replace(b"\n1 box", b"\n2 box", 1)
         self.assertNotEqual(damaged_pdf, pdf)
         pdf_why = "scene document line 3: malformed node line: '2 box\\tT 10 0 0 S 2 2 2 R 1 0 0 0'"
+        # the same PDF, its block no scene document at all
+        foreign_pdf = pdf.replace(b"orbyte-standin-scene", b"something-else-scene", 1)
+        self.assertNotEqual(foreign_pdf, pdf)
+        foreign_why = "PDF: a 3D block that holds no scene document"
+        unknown_why = ("the content is in no format this library reads; it was tried as OrbyteSceneDocument, PLY, PDF, "
+                       "STLBinary, STLASCII and WavefrontOBJ")
+        too_large = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 8193, 8192, 1, 0, 0, 0, 0))
+                     + png_chunk(b"IDAT", zlib.compress(bytes(64))) + png_chunk(b"IEND", b""))
         ply = b"ply\nformat ascii 1.0\nelement vertex x\nend_header\n"
         ply_why = "PLY header line 3 is malformed: 'element vertex x'"
         import_error, data_error = "Zorvik.Orbyte.ImportException", "System.IO.InvalidDataException"
@@ -639,6 +647,12 @@ class ContentRefusals(support.HandleAccounting):
              lambda b: o.Scene().open(io.BytesIO(b)), import_error, "scene document line 3: malformed node line: '2 a'"),
             ("Scene.from_file, PDF", damaged_pdf, o.Scene.from_file, lambda b: o.Scene().open(io.BytesIO(b)),
              import_error, pdf_why),
+            ("Scene.from_file, PDF of no scene document", foreign_pdf, o.Scene.from_file,
+             lambda b: o.Scene().open(io.BytesIO(b)), import_error, foreign_why),
+            ("Scene.from_file, plain text", b"hello world\n", o.Scene.from_file, lambda b: o.Scene().open(io.BytesIO(b)),
+             import_error, unknown_why),
+            ("Scene.open, nothing", b"", lambda n: o.Scene().open(n), lambda b: o.Scene().open(io.BytesIO(b)),
+             import_error, unknown_why),
             ("Scene.open with options, OBJ", b"v 1 2 3\nf 1 2 3\n", lambda n: o.Scene().open(n, f.ObjLoadOptions()),
              lambda b: o.Scene().open(io.BytesIO(b)), import_error, "OBJ line 2: no vertex 2"),
             ("Scene.open, STL", b"solid a\nfacet normal 0 0 1\n", lambda n: o.Scene().open(n),
@@ -652,11 +666,16 @@ class ContentRefusals(support.HandleAccounting):
              lambda b: F.PDF.extract(io.BytesIO(b), None), import_error, "not a PDF file this library wrote"),
             ("PDF scene extraction", damaged_pdf, F.PDF.extract_scene, lambda b: F.PDF.extract_scene(io.BytesIO(b), None),
              import_error, pdf_why),
+            ("PDF scene extraction of no scene document", foreign_pdf, F.PDF.extract_scene,
+             lambda b: F.PDF.extract_scene(io.BytesIO(b), None), import_error, foreign_why),
             ("RVM attributes", b"NEW box\nEND\norphan := 1\n", lambda n: F.RVM_TEXT.load_attributes(scene, n, None),
              lambda b: F.RVM_TEXT.load_attributes(scene, io.BytesIO(b), None), import_error,
              "RVM attribute line 3 is malformed: orphan := 1"),
             ("TextureData.from_file", b"\x89PNG\r\n\x1a\n\x00\x00", r.TextureData.from_file,
              lambda b: r.TextureData.from_stream(io.BytesIO(b)), data_error, "the PNG data is truncated"),
+            ("TextureData.from_file, too large", too_large, r.TextureData.from_file,
+             lambda b: r.TextureData.from_stream(io.BytesIO(b)), "System.NotSupportedException",
+             "the PNG image is 8193 x 8192 pixels, more than the 67108864 (2^26) an image may have"),
             ("font", b"outline-font 1\nglyph A x\n", p.FontFile.from_file, p.FontFile.parse, data_error,
              "font line 2: 'x' is not a number"),
         ]
