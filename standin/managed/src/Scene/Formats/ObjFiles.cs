@@ -136,7 +136,7 @@ namespace Zorvik.Orbyte.Formats
         {
             try
             {
-                using (CompanionFolder folder = CompanionFolder.Of(target)) return folder.Clash(library);
+                using (CompanionFolder folder = CompanionFolder.Of(target, reading: false)) return folder.Clash(library);
             }
             catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
             {
@@ -504,7 +504,7 @@ namespace Zorvik.Orbyte.Formats
             CompanionFolder folder;
             try
             {
-                folder = CompanionFolder.Of(fileName);
+                folder = CompanionFolder.Of(fileName, reading: true);
             }
             catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
             {

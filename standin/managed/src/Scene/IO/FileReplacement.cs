@@ -78,7 +78,7 @@ namespace Zorvik.Orbyte.IO
         /// A name that cannot be resolved answers true: the save itself says why it cannot be made.
         /// </summary>
         public static bool WritesRegularFile(string fileName) =>
-            Place.Asked(fileName, place => place.OwnDescriptor < 0 && (!place.Exists || place.Status.IsRegular), true);
+            Place.Asked(fileName, reading: false, place => place.OwnDescriptor < 0 && (!place.Exists || place.Status.IsRegular), true);
 
         /// <summary>
         /// Writes the files as one save: each temporary file whole and on the device (anything
@@ -129,7 +129,7 @@ namespace Zorvik.Orbyte.IO
 
         private static Prepared Prepare(NamedFile file)
         {
-            Place place = Place.Find(file.FileName);
+            Place place = Place.Find(file.FileName, reading: false);
             if (file.Companion != null)
             {
                 try
@@ -277,21 +277,22 @@ namespace Zorvik.Orbyte.IO
             return name;
         }
 
-        /// <summary>A refusal of the system's, told with the name the caller gave.</summary>
-        internal static Exception Refusal(int error, string fileName)
+        /// <summary>A refusal of the system's, told with the name the caller gave, which was to be written (or read).</summary>
+        internal static Exception Refusal(int error, string fileName, bool reading = false)
         {
             string shown = SystemFiles.Shown(fileName);
+            string refused = shown + (reading ? " cannot be read: " : " cannot be written: ");
             switch (error)
             {
                 case SystemFiles.EACCES:
                 case SystemFiles.EPERM:
                     return new UnauthorizedAccessException("Access to the path " + shown + " is denied.");
                 case SystemFiles.EISDIR:
-                    return new IOException(shown + " cannot be written: it is a folder");
+                    return new IOException(refused + "it is a folder");
                 case SystemFiles.ENAMETOOLONG:
-                    return new PathTooLongException(shown + " cannot be written: " + SystemFiles.Reason(error));
+                    return new PathTooLongException(refused + SystemFiles.Reason(error));
                 default:
-                    return new IOException(shown + " cannot be written: " + SystemFiles.Reason(error));
+                    return new IOException(refused + SystemFiles.Reason(error));
             }
         }
 

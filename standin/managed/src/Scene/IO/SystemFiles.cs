@@ -214,7 +214,7 @@ namespace Zorvik.Orbyte.IO
         {
             byte[] path = Encode(fileName, parameter);
             missing = 0;
-            int own = Place.DescriptorNamed(fileName);
+            int own = Place.DescriptorNamed(fileName, reading: true);
             if (own >= 0) return OpenOwn(own, fileName, writing: false);
             // a device is refused before it is opened: opening some acts on them
             if (StatAt(CurrentFolder, path, 0, out Status named) == 0 && named.IsRefusedSource) throw RefusedSource(fileName);
@@ -411,7 +411,7 @@ namespace Zorvik.Orbyte.IO
         public static Stream OpenWrite(string fileName, string parameter = "file_name")
         {
             byte[] path = Encode(fileName, parameter);
-            int own = Place.DescriptorNamed(fileName);
+            int own = Place.DescriptorNamed(fileName, reading: false);
             if (own >= 0) return OpenOwn(own, fileName, writing: true);
             int fd;
             fixed (byte* name = path)
