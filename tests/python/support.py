@@ -142,6 +142,72 @@ class HandleAccounting(unittest.TestCase):
         self.assertEqual(self._probe.double_releases(), self.double_at_start, "a managed handle was released twice")
 
 
+class CollectionShims(object):
+    """The probe's switches over the collection shims, which the fixed and the generic
+    collection suites share: declining bulk sources, failing a member, recording the calls;
+    and the handle counts."""
+
+    def __init__(self, base):
+        self.live = base.live_handles
+        self.double_releases = base.double_releases
+        self._decline = base.function("CollectionShimsDecline", None, ctypes.c_ubyte)
+        self._fail = base.function("CollectionShimsFail", None, ctypes.c_char_p, ctypes.c_int)
+        self._record = base.function("CollectionCallsRecord", None, ctypes.c_ubyte)
+        self._calls = base.function("CollectionCalls", ctypes.c_void_p)
+
+    def decline(self, on):
+        self._decline(1 if on else 0)
+
+    def fail(self, member):
+        """The shim member of that name throws from now on; None ends it."""
+        units = (member or "").encode("utf-16-le")
+        self._fail(units, len(units) // 2)
+
+    def record(self, on):
+        self._record(1 if on else 0)
+
+    def recorded(self):
+        """The shim calls recorded, as the probe names them ("Type.member")."""
+        text = take(self._calls())
+        return text.split(";") if text else []
+
+    def calls(self):
+        return self.recorded()
+
+    def reset(self):
+        """Every switch back to normal."""
+        self.decline(False)
+        self.fail(None)
+        self.record(False)
+
+
+class CollectionShimsCase(HandleAccounting):
+    """Handle accounting with the collection shims switched back to normal after every test,
+    and the shim calls an action makes; `shims()` is the suite's CollectionShims."""
+
+    def shims(self):
+        raise NotImplementedError
+
+    def reset_probe(self):
+        self.shims().reset()
+
+    def calls_of(self, action, raising=None):
+        """The shim calls `action` makes; `raising` is the exception type it must raise (else
+        its exception, if any, propagates)."""
+        shims = self.shims()
+        shims.record(True)
+        try:
+            if raising is None:
+                action()
+            else:
+                with self.assertRaises(raising):
+                    action()
+        finally:
+            calls = shims.calls()
+            shims.record(False)
+        return calls
+
+
 class RefcountCase(unittest.TestCase):
     def assertRefcountStable(self, objects, action, rounds=200):
         """The objects' reference counts are where they were after `rounds` runs of `action`,
