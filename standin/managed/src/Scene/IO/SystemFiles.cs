@@ -15,9 +15,10 @@ namespace Zorvik.Orbyte.IO
     /// Nothing here waits for another process without bound: a FIFO is opened without
     /// blocking, and one that no process has open for writing (when reading) or for reading
     /// (when writing) is refused at once. A FIFO that has its peer is read or written at the
-    /// pace of that peer, each wait bounded (PeerWait). A name of one of the process's own
-    /// descriptors ("/dev/stdin", "/dev/fd/N", "/proc/self/fd/N") is read through that
-    /// descriptor from its current position. A source without a length (anything but a
+    /// pace of that peer, each wait bounded (PeerWait), and no read or write of anything but a
+    /// regular file can block. A name of one of the process's own descriptors ("/dev/stdin",
+    /// "/dev/fd/N", "/proc/self/fd/N") is read through that descriptor from its current
+    /// position (OpenOwn). A source without a length (anything but a
     /// regular file) is read up to SourceCap, and a character device other than the null
     /// device is refused as a source at once. Errors name the file as the caller named it.
     ///
