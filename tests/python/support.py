@@ -615,7 +615,9 @@ def run_test_in_child(testcase, what, env=None, cwd=None, user="", timeout=300):
         result = subprocess.run(command, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 timeout=timeout)
     except subprocess.TimeoutExpired as expired:
-        output = (expired.stdout or b"") + (expired.stderr or b"")
+        result = expired
+    if isinstance(result, subprocess.TimeoutExpired):
+        output = (result.stdout or b"") + (result.stderr or b"")
         testcase.fail("%s %s did not end within %d s, and was killed:\n%s"
                       % (what, test_name_of(testcase), timeout, output.decode("utf-8", "replace")))
     output = result.stdout.decode("utf-8", "replace") + result.stderr.decode("utf-8", "replace")
