@@ -45,6 +45,7 @@ HostEnvironment& HostEnvironment::instance(bool debug, const char* suffix, const
     if (joining && (host.failed_start_probe_ == nullptr || host.failed_start_probe_() == 0)) {
         throw std::runtime_error(host.lasting_failure_);
     }
+    pal::keep_standard_descriptors();
     trace::initialize();
     try {
         if (joining) {

@@ -43,6 +43,11 @@ void* load_library(const char* path);
 void* get_symbol(void* handle, const char* name);
 void free_library(void* handle);
 
+// Opens the null device on each of descriptors 0, 1 and 2 that is closed, as shells and
+// daemons do, so that no file opened later (the runtime's own pipes among them) takes a
+// standard descriptor's number and receives what is meant for standard output.
+void keep_standard_descriptors();
+
 // Writes the formatted text, then "\r\n", to standard output.
 void out_vprintf(const char* format, va_list args);
 

@@ -1,6 +1,9 @@
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +35,15 @@ std::string get_entry_point_exe() {
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length < 0) return std::string();
     return std::string(buffer, static_cast<size_t>(length));
+}
+
+void keep_standard_descriptors() {
+    for (int number = 0; number <= 2; number++) {
+        if (fcntl(number, F_GETFD) >= 0 || errno != EBADF) continue;
+        // the lowest free number is taken: the closed one, as the lower ones are open by now
+        int fd = open("/dev/null", number == 0 ? O_RDONLY : O_WRONLY);
+        if (fd >= 0 && fd != number) close(fd);
+    }
 }
 
 std::string path_get_directory(const std::string& path) {

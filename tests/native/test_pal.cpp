@@ -1,6 +1,9 @@
 // Path, environment and file helpers of the platform layer.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -132,6 +135,41 @@ TEST(PalNumbers, ToIntReadsTheLeadingDecimalNumber) {
     };
     const Case cases[] = {{"0", 0}, {"42", 42}, {"-7", -7}, {" 3", 3}, {"12abc", 12}, {"abc", 0}, {"0x10", 0}, {"010", 10}};
     for (const Case& c : cases) EXPECT_EQ(pal::to_int(c.text), c.expected) << "'" << c.text << "'";
+}
+
+bool holds_null_device(int fd) {
+    struct stat status = {}, null = {};
+    return fstat(fd, &status) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(status.st_mode) &&
+           status.st_rdev == null.st_rdev;
+}
+
+// In a child: descriptors 0 and 2 closed, 1 on a pipe. Exit code 0 when only the closed ones
+// get the null device, and a file opened afterwards takes none of the three numbers.
+int closed_standard_descriptors_child() {
+    int ends[2];
+    if (pipe(ends) != 0 || dup2(ends[1], 1) != 1) return 10;
+    close(0);
+    close(2);
+    pal::keep_standard_descriptors();
+    if (!holds_null_device(0) || !holds_null_device(2)) return 11;
+    struct stat out = {}, pipe_end = {};
+    if (fstat(1, &out) != 0 || fstat(ends[1], &pipe_end) != 0 || out.st_ino != pipe_end.st_ino) return 12;
+    if ((fcntl(0, F_GETFL) & O_ACCMODE) != O_RDONLY || (fcntl(2, F_GETFL) & O_ACCMODE) != O_WRONLY) return 13;
+    int later = open("/dev/null", O_RDONLY);
+    if (later <= 2) return 14;
+    pal::keep_standard_descriptors();  // nothing closed: nothing opened
+    int next = open("/dev/null", O_RDONLY);
+    return next == later + 1 ? 0 : 15;
+}
+
+TEST(PalStandardDescriptors, OnlyClosedOnesGetTheNullDevice) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(closed_standard_descriptors_child());
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

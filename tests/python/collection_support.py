@@ -50,20 +50,15 @@ def set_up():
     return orbyte, hooks, probe, TYPES
 
 
-class CollectionProbe(object):
+class CollectionProbe(support.CollectionShims):
     """The probe members these tests use."""
 
     def __init__(self):
         base = support.Probe()
-        self.live = base.live_handles
-        self.double_releases = base.double_releases
+        super(CollectionProbe, self).__init__(base)
         self._new = base.function("NewCollection", ctypes.c_void_p, ctypes.c_int, ctypes.py_object)
         self._describe = base.function("DescribeCollection", ctypes.c_void_p, ctypes.c_void_p)
         self._capacity = base.function("ArrayListCapacity", ctypes.c_int, ctypes.c_void_p)
-        self._decline = base.function("CollectionShimsDecline", None, ctypes.c_ubyte)
-        self._fail = base.function("CollectionShimsFail", None, ctypes.c_char_p, ctypes.c_int)
-        self._record = base.function("CollectionCallsRecord", None, ctypes.c_ubyte)
-        self._calls = base.function("CollectionCalls", ctypes.c_void_p)
         self._new_object = base.function("NewObject", ctypes.c_void_p)
         self._new_item = base.function("NewItem", ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int)
         self._refuse_reinterpret = base.function("SetReinterpretResultRefused", None, ctypes.c_int)
@@ -78,24 +73,13 @@ class CollectionProbe(object):
     def capacity(self, handle):
         return self._capacity(handle)
 
-    def decline(self, on):
-        self._decline(1 if on else 0)
-
-    def fail(self, member):
-        """The shim member of that name throws from now on; None ends it."""
-        units = (member or "").encode("utf-16-le")
-        self._fail(units, len(units) // 2)
-
-    def record(self, on):
-        self._record(1 if on else 0)
-
     def refuse_reinterpret(self, on):
         """btp_ReInterpretObj fails after it delivered its result's handle, from now on (or no more)."""
         self._refuse_reinterpret(1 if on else 0)
 
-    def calls(self):
-        text = take(self._calls())
-        return text.split(";") if text else []
+    def reset(self):
+        super(CollectionProbe, self).reset()
+        self.refuse_reinterpret(False)
 
     def new_object(self):
         return self._new_object()
@@ -123,29 +107,12 @@ def sysobj(handle):
     return hooks.col_sysobj(handle)
 
 
-class CollectionCase(support.HandleAccounting):
-    """Handle accounting with the collection shims switched back to normal after every test,
-    and the shim calls an action makes."""
+class CollectionCase(support.CollectionShimsCase):
+    """Handle accounting with the collection shims (and the reinterpret refusal) switched
+    back to normal after every test, and the shim calls an action makes."""
 
-    def reset_probe(self):
-        probe.decline(False)
-        probe.fail(None)
-        probe.record(False)
-        probe.refuse_reinterpret(False)
-
-    def calls_of(self, action, raising=None):
-        """The shim calls `action` makes; `raising` is the exception type it must raise."""
-        probe.record(True)
-        try:
-            if raising is None:
-                action()
-            else:
-                with self.assertRaises(raising):
-                    action()
-        finally:
-            calls = probe.calls()
-            probe.record(False)
-        return calls
+    def shims(self):
+        return probe
 
 
 def ok(value):

@@ -8,7 +8,6 @@ List<T> of the given items), poses from `Probe.NewPoses`."""
 import ctypes
 
 import support
-from support import take
 
 orbyte = None
 hooks = None
@@ -46,17 +45,12 @@ def full_name(type_):
     return "zorvik.orbyte._tesmar._generic." + type_.__name__
 
 
-class ListProbe(object):
+class ListProbe(support.CollectionShims):
     def __init__(self):
         base = support.Probe()
-        self.live = base.live_handles
-        self.double_releases = base.double_releases
+        super(ListProbe, self).__init__(base)
         self._sources = {}
         self._poses = base.function("NewPoses", ctypes.c_void_p, ctypes.c_int, ctypes.c_int)
-        self._decline = base.function("CollectionShimsDecline", None, ctypes.c_ubyte)
-        self._fail = base.function("CollectionShimsFail", None, ctypes.c_char_p, ctypes.c_int)
-        self._record = base.function("CollectionCallsRecord", None, ctypes.c_ubyte)
-        self._calls = base.function("CollectionCalls", ctypes.c_void_p)
         self._base = base
 
     def wrapper(self, tag, items):
@@ -71,39 +65,17 @@ class ListProbe(object):
         """A new _IColWrapper_DBF101DE over `count` managed poses p0, p1, ... (Count off by `skew`)."""
         return hooks.seal_wrap(self._poses(count, skew), GENERIC._IColWrapper_DBF101DE)
 
-    def decline(self, on):
-        self._decline(1 if on else 0)
-
-    def fail(self, member):
-        units = (member or "").encode("utf-16-le")
-        self._fail(units, len(units) // 2)
-
-    def record(self, on):
-        self._record(1 if on else 0)
-
     def calls(self):
-        text = take(self._calls())
-        return [c.split(".", 1)[1] for c in text.split(";")] if text else []
+        """The shim calls recorded, by member name alone."""
+        return [c.split(".", 1)[1] for c in self.recorded()]
 
 
-class ListCase(support.HandleAccounting):
+class ListCase(support.CollectionShimsCase):
     """Handle accounting with the collection shims switched back to normal after every
     test, and the shim calls an action makes."""
 
-    def reset_probe(self):
-        probe.decline(False)
-        probe.fail(None)
-        probe.record(False)
-
-    def calls_of(self, action):
-        """The shim calls `action` makes (its exception, if any, propagates)."""
-        probe.record(True)
-        try:
-            action()
-        finally:
-            calls = probe.calls()
-            probe.record(False)
-        return calls
+    def shims(self):
+        return probe
 
 
 # ------------------------------------------------------------- the operation table

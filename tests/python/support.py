@@ -1,6 +1,7 @@
 """Shared helpers of the Python suite: the staged folders, child interpreters and the managed probe."""
 import ctypes
 import errno
+import functools
 import gc
 import glob
 import io
@@ -39,23 +40,24 @@ def joined():
     return zorvik.orbyte
 
 
-def run_child(code, env=None, unset=()):
-    """Runs `code` in a fresh interpreter with the staged environment, changed by `env`/`unset`."""
+def run_child(code, env=None, unset=(), timeout=300):
+    """Runs `code` in a fresh interpreter with the staged environment, changed by `env`/`unset`;
+    subprocess.TimeoutExpired when it has not ended within `timeout` seconds."""
     child_env = dict(os.environ)
     for name in unset:
         child_env.pop(name, None)
     child_env.update(env or {})
     result = subprocess.run([sys.executable, "-c", code], env=child_env, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=300)
+                            stderr=subprocess.PIPE, timeout=timeout)
     # decoded by hand: line ends are part of what the tests check
     result.stdout = result.stdout.decode("utf-8", "replace")
     result.stderr = result.stderr.decode("utf-8", "replace")
     return result
 
 
-def run_child_json(testcase, code, env=None, unset=()):
+def run_child_json(testcase, code, env=None, unset=(), timeout=300):
     """Runs `code`, which prints one JSON document as its last line, and returns it decoded."""
-    result = run_child(code, env, unset)
+    result = run_child(code, env, unset, timeout)
     testcase.assertEqual(result.returncode, 0, "child failed:\n" + result.stdout + result.stderr)
     return json.loads(result.stdout.strip().splitlines()[-1])
 
@@ -138,6 +140,72 @@ class HandleAccounting(unittest.TestCase):
         gc.collect()
         self.assertEqual(self._probe.live_handles(), self.live_at_start, "a managed handle leaked or was released early")
         self.assertEqual(self._probe.double_releases(), self.double_at_start, "a managed handle was released twice")
+
+
+class CollectionShims(object):
+    """The probe's switches over the collection shims, which the fixed and the generic
+    collection suites share: declining bulk sources, failing a member, recording the calls;
+    and the handle counts."""
+
+    def __init__(self, base):
+        self.live = base.live_handles
+        self.double_releases = base.double_releases
+        self._decline = base.function("CollectionShimsDecline", None, ctypes.c_ubyte)
+        self._fail = base.function("CollectionShimsFail", None, ctypes.c_char_p, ctypes.c_int)
+        self._record = base.function("CollectionCallsRecord", None, ctypes.c_ubyte)
+        self._calls = base.function("CollectionCalls", ctypes.c_void_p)
+
+    def decline(self, on):
+        self._decline(1 if on else 0)
+
+    def fail(self, member):
+        """The shim member of that name throws from now on; None ends it."""
+        units = (member or "").encode("utf-16-le")
+        self._fail(units, len(units) // 2)
+
+    def record(self, on):
+        self._record(1 if on else 0)
+
+    def recorded(self):
+        """The shim calls recorded, as the probe names them ("Type.member")."""
+        text = take(self._calls())
+        return text.split(";") if text else []
+
+    def calls(self):
+        return self.recorded()
+
+    def reset(self):
+        """Every switch back to normal."""
+        self.decline(False)
+        self.fail(None)
+        self.record(False)
+
+
+class CollectionShimsCase(HandleAccounting):
+    """Handle accounting with the collection shims switched back to normal after every test,
+    and the shim calls an action makes; `shims()` is the suite's CollectionShims."""
+
+    def shims(self):
+        raise NotImplementedError
+
+    def reset_probe(self):
+        self.shims().reset()
+
+    def calls_of(self, action, raising=None):
+        """The shim calls `action` makes; `raising` is the exception type it must raise (else
+        its exception, if any, propagates)."""
+        shims = self.shims()
+        shims.record(True)
+        try:
+            if raising is None:
+                action()
+            else:
+                with self.assertRaises(raising):
+                    action()
+        finally:
+            calls = shims.calls()
+            shims.record(False)
+        return calls
 
 
 class RefcountCase(unittest.TestCase):
@@ -494,33 +562,79 @@ def refusal_outcomes(testcase, shim, member, code, reaches):
 # The unprivileged user of run_unprivileged: nobody.
 UNPRIVILEGED_ID = 65534
 
-# Run by run_unprivileged, started as root: sets the test's module up and loads what its
-# before_dropping_privileges() loads, gives up root for the unprivileged user for good, then
-# runs the one test. Everything is loaded first because the interpreter, the stage or the
-# .NET runtime may lie in folders that user cannot read (root's home, for one).
-UNPRIVILEGED_CHILD = r'''
+# Runs one test of a module in a fresh interpreter (run_test_in_child): sets the module up,
+# then, when a user is given (started as root), loads what the module's
+# before_dropping_privileges() loads and gives up root for that user for good, then runs the
+# test. Everything is loaded first because the interpreter, the stage or the .NET runtime may
+# lie in folders that user cannot read (root's home, for one).
+ONE_TEST_CHILD = r'''
 import ctypes, os, sys, unittest
-here, module_name, test_name, user = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+here, module_name, test_name, user = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 sys.path.insert(0, here)
 import support
 module = __import__(module_name)
 getattr(module, "setUpModule", lambda: None)()
 support.HandleAccounting._probe = probe = support.Probe()
 probe.live_handles(), probe.double_releases()
-getattr(module, "before_dropping_privileges", lambda: None)()
 suite = unittest.defaultTestLoader.loadTestsFromName(test_name, module)
 runner = unittest.TextTestRunner(stream=sys.stdout, verbosity=2)
-os.setgroups([])
-os.setgid(user)
-os.setuid(user)
-# a process that changed its user finds its /proc/self owned by root unless it asks to keep it
-if ctypes.CDLL(None, use_errno=True).prctl(4, 1, 0, 0, 0) != 0:  # PR_SET_DUMPABLE
-    raise OSError(ctypes.get_errno(), "prctl(PR_SET_DUMPABLE) failed")
-if os.getuid() != user or os.geteuid() != user or os.getgroups():
-    raise SystemExit("the child is still privileged")
+if user:
+    user = int(user)
+    getattr(module, "before_dropping_privileges", lambda: None)()
+    os.setgroups([])
+    os.setgid(user)
+    os.setuid(user)
+    # a process that changed its user finds its /proc/self owned by root unless it asks to keep it
+    if ctypes.CDLL(None, use_errno=True).prctl(4, 1, 0, 0, 0) != 0:  # PR_SET_DUMPABLE
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_DUMPABLE) failed")
+    if os.getuid() != user or os.geteuid() != user or os.getgroups():
+        raise SystemExit("the child is still privileged")
 result = runner.run(suite)
 sys.exit(0 if result.wasSuccessful() and result.testsRun == 1 and not result.skipped else 1)
 '''
+
+# How long a test that waits on another process may run in its child (in_child): a wait
+# that the deadline no longer bounds fails the test, named, instead of holding the suite.
+PEER_WAIT_TIMEOUT = 30
+
+# The test a child of in_child runs itself, rather than in a child again.
+IN_CHILD_VARIABLE = "ORBYTE_TEST_IN_CHILD"
+
+
+def test_name_of(testcase):
+    return "%s.%s" % (type(testcase).__name__, testcase._testMethodName)
+
+
+def run_test_in_child(testcase, what, env=None, cwd=None, user="", timeout=300):
+    """Runs the calling test once more in a fresh interpreter (ONE_TEST_CHILD), `what` the
+    child as a failure names it; fails the test when the child fails or has not ended
+    within `timeout` seconds (it is then killed)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    command = [sys.executable, "-c", ONE_TEST_CHILD, here, type(testcase).__module__, test_name_of(testcase), user]
+    try:
+        result = subprocess.run(command, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=timeout)
+    except subprocess.TimeoutExpired as expired:
+        result = expired
+    if isinstance(result, subprocess.TimeoutExpired):
+        output = (result.stdout or b"") + (result.stderr or b"")
+        testcase.fail("%s %s did not end within %d s, and was killed:\n%s"
+                      % (what, test_name_of(testcase), timeout, output.decode("utf-8", "replace")))
+    output = result.stdout.decode("utf-8", "replace") + result.stderr.decode("utf-8", "replace")
+    testcase.assertEqual(result.returncode, 0, "%s failed:\n%s" % (what, output))
+
+
+def in_child(test):
+    """Runs the test in a fresh interpreter that is killed after PEER_WAIT_TIMEOUT seconds:
+    for a test whose calls wait on another process, so that a wait without end fails the
+    test, naming it."""
+    @functools.wraps(test)
+    def run(self):
+        if os.environ.get(IN_CHILD_VARIABLE) == test_name_of(self):
+            return test(self)
+        run_test_in_child(self, "the child running", env=dict(os.environ, **{IN_CHILD_VARIABLE: test_name_of(self)}),
+                          timeout=PEER_WAIT_TIMEOUT)
+    return run
 
 
 def run_unprivileged(testcase):
@@ -550,15 +664,9 @@ def run_unprivileged(testcase):
     if report_folders:
         os.mkdir(own_reports)
         os.chown(own_reports, UNPRIVILEGED_ID, UNPRIVILEGED_ID)
-    test_name = "%s.%s" % (type(testcase).__name__, testcase._testMethodName)
-    here = os.path.dirname(os.path.abspath(__file__))
     try:
-        result = subprocess.run([sys.executable, "-c", UNPRIVILEGED_CHILD, here, type(testcase).__module__, test_name,
-                                 str(UNPRIVILEGED_ID)], env=env, cwd=folder, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=300)
+        run_test_in_child(testcase, "the unprivileged child running", env=env, cwd=folder, user=str(UNPRIVILEGED_ID))
     finally:
         for name in (os.listdir(own_reports) if report_folders else ()):
             target = report_folders.get(name.rsplit(".", 1)[0]) or next(iter(report_folders.values()))
             shutil.copy(os.path.join(own_reports, name), os.path.join(target, name))
-    output = result.stdout.decode("utf-8", "replace") + result.stderr.decode("utf-8", "replace")
-    testcase.assertEqual(result.returncode, 0, "the unprivileged child failed:\n" + output)

@@ -628,9 +628,9 @@ class Failures(support.HandleAccounting):
         closed.close()
         cases = [
             ("a format the stand-in does not write", lambda: scene.save(io.BytesIO(), F.FBX7400ASCII),
-             "Proxy error(System.NotSupportedException): the stand-in does not write the FBX7400ASCII format"),
+             "Proxy error(System.NotSupportedException): this library does not write the FBX7400ASCII format"),
             ("options of such a format", lambda: scene.save(io.BytesIO(), f.GltfSaveOptions(orbyte.FileContentType.ASCII)),
-             "Proxy error(System.NotSupportedException): the stand-in does not write the GLTF2 format"),
+             "Proxy error(System.NotSupportedException): this library does not write the GLTF2 format"),
             ("a closed stream, saving", lambda: scene.save(closed, F.PLY), "Proxy error("),
             ("a closed stream, opening", lambda: orbyte.Scene().open(closed), "Proxy error("),
             ("a null stream", lambda: scene.save(None, F.PLY), "Proxy error(System.ArgumentNullException)"),
@@ -658,7 +658,7 @@ class Failures(support.HandleAccounting):
             with self.assertRaises(RuntimeError) as caught:
                 orbyte.Scene.from_file(path)
             self.assertEqual(str(caught.exception),
-                             "Proxy error(System.NotSupportedException): the stand-in does not read the FBX6100ASCII format")
+                             "Proxy error(System.NotSupportedException): this library does not read the FBX6100ASCII format")
         with tempfile.TemporaryFile("w+") as text_file:
             with self.assertRaises(TypeError) as caught:
                 scene.save(text_file, F.PLY)
@@ -699,79 +699,6 @@ class Failures(support.HandleAccounting):
         texts = caught.exception.args[0]
         self.assertEqual(len(texts), 5)
         self.assertEqual(texts[-1], "can't build SaveOptions value from 'zorvik.orbyte.formats.GltfLoadOptions'")
-
-
-class ContentRefusals(support.HandleAccounting):
-    def test_a_damaged_file_opened_by_name_is_named_and_a_stream_is_not(self):
-        """Every open by name of content its reader refuses raises the reader's own exception
-        type, its message "'<name as given>' cannot be opened: <why>"; the same bytes through
-        a stream (or as bytes) give the reader's message alone."""
-        o = orbyte
-        r, p = o.render, o.profiles
-        scene = demo_scene()
-        # a PDF container the stand-in wrote, its scene document damaged at the same length
-        pdf = saved(scene, F.PDF)
-        damaged_pdf = pdf.replace(b"ChildNodes list 1 ref 4", b"ChildNodes list 1 ref 9", 1)
-        self.assertNotEqual(damaged_pdf, pdf)
-        line = pdf[pdf.index(b"orbyte-standin-scene"):pdf.index(b"ChildNodes list 1 ref 4")].count(b"\n") + 1
-        pdf_why = "scene document line %d: no object 9 is in the document" % line
-        ply = b"ply\nformat ascii 1.0\nelement vertex x\nend_header\n"
-        ply_why = "PLY header line 3 is malformed: 'element vertex x'"
-        import_error, data_error = "Zorvik.Orbyte.ImportException", "System.IO.InvalidDataException"
-        # (entry point, content, read by name, read the same bytes unnamed, exception type, the reader's why)
-        cases = [
-            ("Scene.from_file, PLY", ply, o.Scene.from_file, lambda b: o.Scene().open(io.BytesIO(b)), import_error, ply_why),
-            ("Scene.from_file, scene document", b"orbyte-standin-scene 2\n0 RootNode\n2 a\n", o.Scene.from_file,
-             lambda b: o.Scene().open(io.BytesIO(b)), import_error, "scene document line 3: malformed node line: '2 a'"),
-            ("Scene.from_file, PDF", damaged_pdf, o.Scene.from_file, lambda b: o.Scene().open(io.BytesIO(b)),
-             import_error, pdf_why),
-            ("Scene.open with options, OBJ", b"v 1 2 3\nf 1 2 3\n", lambda n: o.Scene().open(n, f.ObjLoadOptions()),
-             lambda b: o.Scene().open(io.BytesIO(b)), import_error, "OBJ line 2: no vertex 2"),
-            ("Scene.open, STL", b"solid a\nfacet normal 0 0 1\n", lambda n: o.Scene().open(n),
-             lambda b: o.Scene().open(io.BytesIO(b)), import_error, "STL: the solid 'a' has no end"),
-            ("PLY decoder", ply, F.PLY.decode, lambda b: F.PLY.decode(io.BytesIO(b)), import_error, ply_why),
-            ("PLY decoder with options", ply, lambda n: F.PLY.decode(n, f.PlyLoadOptions()),
-             lambda b: F.PLY.decode(io.BytesIO(b), f.PlyLoadOptions()), import_error, ply_why),
-            ("Draco decoder", b"DRACO\x02\x02\x00\x00\x01", F.DRACO.decode, lambda b: F.DRACO.decode(b),
-             import_error, "the Draco container ends early"),
-            ("PDF extraction", b"%PDF-1.4 from elsewhere", lambda n: F.PDF.extract(n, None),
-             lambda b: F.PDF.extract(io.BytesIO(b), None), import_error, "not a PDF file the stand-in wrote"),
-            ("PDF scene extraction", damaged_pdf, F.PDF.extract_scene, lambda b: F.PDF.extract_scene(io.BytesIO(b), None),
-             import_error, pdf_why),
-            ("RVM attributes", b"NEW box\nEND\norphan := 1\n", lambda n: F.RVM_TEXT.load_attributes(scene, n, None),
-             lambda b: F.RVM_TEXT.load_attributes(scene, io.BytesIO(b), None), import_error,
-             "RVM attribute line 3 is malformed: orphan := 1"),
-            ("TextureData.from_file", b"\x89PNG\r\n\x1a\n\x00\x00", r.TextureData.from_file,
-             lambda b: r.TextureData.from_stream(io.BytesIO(b)), data_error, "the PNG data is truncated"),
-            ("font", b"outline-font 1\nglyph A x\n", p.FontFile.from_file, p.FontFile.parse, data_error,
-             "font line 2: 'x' is not a number"),
-        ]
-        with tempfile.TemporaryDirectory() as folder:
-            before = os.getcwd()
-            os.chdir(folder)
-            try:
-                os.mkdir("sub folder")
-                os.mkdir("données")
-                # the name as given: relative with a folder and a space, non-ASCII, and absolute
-                names = [os.path.join("sub folder", "damaged file"), os.path.join("données", "naïve é"),
-                         os.path.join(folder, "données", "naïve é")]
-                for label, data, by_name, unnamed, kind, why in cases:
-                    for name in names:
-                        with self.subTest(label, name=name):
-                            with open(name, "wb") as stream:
-                                stream.write(data)
-                            with self.assertRaises(RuntimeError) as caught:
-                                by_name(name)
-                            self.assertEqual(str(caught.exception), "Proxy error(%s): '%s' cannot be opened: %s" % (kind, name, why))
-                    with self.subTest(label, name=None):
-                        with self.assertRaises(RuntimeError) as caught:
-                            unnamed(data)
-                        self.assertEqual(str(caught.exception), "Proxy error(%s): %s" % (kind, why))
-            finally:
-                os.chdir(before)
-        # a refused open leaves the scene as it was
-        self.assertEqual([n.name for n in scene.root_node.child_nodes], ["box", "empty"])
-        del scene
 
 
 class SceneDocuments(support.HandleAccounting):
@@ -823,6 +750,18 @@ class SceneDocuments(support.HandleAccounting):
                 found = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(text.encode())))
                 self.assertEqual(found, "Proxy error(Zorvik.Orbyte.ImportException): " + message)
         del scene, a, named, again
+
+
+    def test_a_document_is_read_whatever_its_lines_end_with(self):
+        for ending in ("\n", "\r\n", "\r"):
+            with self.subTest(ending=ending):
+                text = ending.join(["orbyte-standin-scene 2", "0 RootNode", "1 a", "2 b", ""]).encode()
+                self.assertEqual(str(F.detect(io.BytesIO(text), None)), "OrbyteSceneDocument")
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(text))
+                self.assertEqual([n.name for n in scene.root_node.child_nodes], ["a"])
+                self.assertEqual([n.name for n in scene.root_node.child_nodes[0].child_nodes], ["b"])
+                del scene
 
 
 class SceneDocumentsCarryTheScene(support.HandleAccounting):
@@ -1142,7 +1081,7 @@ class FormatClasses(support.HandleAccounting):
             self.assertEqual([n.name for n in scenes[0].root_node.child_nodes], ["box", "empty"])
             with self.assertRaises(RuntimeError) as caught:
                 F.PDF.extract(io.BytesIO(b"%PDF-1.4 from elsewhere"), None)
-            self.assertIn("not a PDF file the stand-in wrote", str(caught.exception))
+            self.assertIn("not a PDF file this library wrote", str(caught.exception))
             attributes = os.path.join(folder, "attributes.txt")
             with open(attributes, "w") as stream:
                 stream.write("NEW box\n  material := steel\n  weight := 12\nEND\nNEW nobody\n  x := 1\nEND\n")

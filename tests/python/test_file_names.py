@@ -17,17 +17,19 @@ import zlib
 
 import support
 import test_file_writes
+from scene_files import demo_scene, saved
 
-orbyte = None
+orbyte = F = f = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def setUpModule():
-    global orbyte
+    global orbyte, F, f
     import zorvik.orbyte as orbyte_module
     import _orbyte_testing
     _orbyte_testing.join_runtime()
     orbyte = orbyte_module
+    F, f = orbyte.FileFormat, orbyte.formats
     test_file_writes.setUpModule()
 
 
@@ -336,7 +338,8 @@ print(json.dumps(outcome))
 class Fifos(Folders):
     def test_a_fifo_without_its_other_end_is_refused_at_once(self):
         outcome = support.run_child_json(self, FIFO_CHILD, env={"ORBYTE_TEST_HERE": HERE,
-                                                                 "ORBYTE_TEST_FOLDER": self.folder.name})
+                                                                 "ORBYTE_TEST_FOLDER": self.folder.name},
+                                         timeout=support.PEER_WAIT_TIMEOUT)
         self.assertEqual([row[0] for row in outcome["writers"]], [label for label, _, _ in writers()])
         for label, fifo, error, still_fifo, listing in outcome["writers"]:
             with self.subTest(label):
@@ -357,6 +360,7 @@ class Fifos(Folders):
         self.assertEqual(outcome["endless"], "Proxy error(System.IO.IOException): '/dev/zero' cannot be read: it is a "
                                              "character device, whose input has no end, not a file")
 
+    @support.in_child
     def test_a_fifo_with_a_writer_is_read_as_a_file_is(self):
         o = orbyte
         scene = painted_scene("piped")
@@ -609,6 +613,99 @@ class LibrariesBesideTheFileANameLeadsTo(Folders):
         self.assertEqual(sorted(os.listdir(store)), ["X.MTL", "x.mtl"])
         self.assertIn(b"\nmtllib x.mtl\n", content(self.path("store", "X.MTL")))
         self.assertEqual(self.colour_of(self.path("links", "x.obj")), self.RED)
+
+
+
+class ContentRefusals(support.HandleAccounting):
+    def test_a_damaged_file_opened_by_name_is_named_and_a_stream_is_not(self):
+        """Every open by name of content its reader refuses raises the reader's own exception
+        type, its message "'<name as given>' cannot be opened: <why>"; the same bytes through
+        a stream (or as bytes) give the reader's message alone."""
+        o = orbyte
+        r, p = o.render, o.profiles
+        scene = demo_scene()
+        # a PDF container the stand-in wrote, its scene document damaged at the same length
+        pdf = saved(scene, F.PDF)
+        damaged_pdf = pdf.replace(b"ChildNodes list 1 ref 4", b"ChildNodes list 1 ref 9", 1)
+        self.assertNotEqual(damaged_pdf, pdf)
+        line = pdf[pdf.index(b"orbyte-standin-scene"):pdf.index(b"ChildNodes list 1 ref 4")].count(b"\n") + 1
+        pdf_why = "scene document line %d: no object 9 is in the document" % line
+        # the same PDF, its block no scene document at all
+        foreign_pdf = pdf.replace(b"orbyte-standin-scene", b"something-else-scene", 1)
+        self.assertNotEqual(foreign_pdf, pdf)
+        foreign_why = "PDF: a 3D block that holds no scene document"
+        unknown_why = ("the content is in no format this library reads; it was tried as OrbyteSceneDocument, PLY, PDF, "
+                       "STLBinary, STLASCII and WavefrontOBJ")
+        too_large = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 8193, 8192, 1, 0, 0, 0, 0))
+                     + png_chunk(b"IDAT", zlib.compress(bytes(64))) + png_chunk(b"IEND", b""))
+        ply = b"ply\nformat ascii 1.0\nelement vertex x\nend_header\n"
+        ply_why = "PLY header line 3 is malformed: 'element vertex x'"
+        import_error, data_error = "Zorvik.Orbyte.ImportException", "System.IO.InvalidDataException"
+        # (entry point, content, read by name, read the same bytes unnamed, exception type, the reader's why)
+        cases = [
+            ("Scene.from_file, PLY", ply, o.Scene.from_file, lambda b: o.Scene().open(io.BytesIO(b)), import_error, ply_why),
+            ("Scene.from_file, scene document", b"orbyte-standin-scene 2\n0 RootNode\n2 a\n", o.Scene.from_file,
+             lambda b: o.Scene().open(io.BytesIO(b)), import_error, "scene document line 3: malformed node line: '2 a'"),
+            ("Scene.from_file, PDF", damaged_pdf, o.Scene.from_file, lambda b: o.Scene().open(io.BytesIO(b)),
+             import_error, pdf_why),
+            ("Scene.from_file, PDF of no scene document", foreign_pdf, o.Scene.from_file,
+             lambda b: o.Scene().open(io.BytesIO(b)), import_error, foreign_why),
+            ("Scene.from_file, plain text", b"hello world\n", o.Scene.from_file, lambda b: o.Scene().open(io.BytesIO(b)),
+             import_error, unknown_why),
+            ("Scene.open, nothing", b"", lambda n: o.Scene().open(n), lambda b: o.Scene().open(io.BytesIO(b)),
+             import_error, unknown_why),
+            ("Scene.open with options, OBJ", b"v 1 2 3\nf 1 2 3\n", lambda n: o.Scene().open(n, f.ObjLoadOptions()),
+             lambda b: o.Scene().open(io.BytesIO(b)), import_error, "OBJ line 2: no vertex 2"),
+            ("Scene.open, STL", b"solid a\nfacet normal 0 0 1\n", lambda n: o.Scene().open(n),
+             lambda b: o.Scene().open(io.BytesIO(b)), import_error, "STL: the solid 'a' has no end"),
+            ("PLY decoder", ply, F.PLY.decode, lambda b: F.PLY.decode(io.BytesIO(b)), import_error, ply_why),
+            ("PLY decoder with options", ply, lambda n: F.PLY.decode(n, f.PlyLoadOptions()),
+             lambda b: F.PLY.decode(io.BytesIO(b), f.PlyLoadOptions()), import_error, ply_why),
+            ("Draco decoder", b"DRACO\x02\x02\x00\x00\x01", F.DRACO.decode, lambda b: F.DRACO.decode(b),
+             import_error, "the Draco container ends early"),
+            ("PDF extraction", b"%PDF-1.4 from elsewhere", lambda n: F.PDF.extract(n, None),
+             lambda b: F.PDF.extract(io.BytesIO(b), None), import_error, "not a PDF file this library wrote"),
+            ("PDF scene extraction", damaged_pdf, F.PDF.extract_scene, lambda b: F.PDF.extract_scene(io.BytesIO(b), None),
+             import_error, pdf_why),
+            ("PDF scene extraction of no scene document", foreign_pdf, F.PDF.extract_scene,
+             lambda b: F.PDF.extract_scene(io.BytesIO(b), None), import_error, foreign_why),
+            ("RVM attributes", b"NEW box\nEND\norphan := 1\n", lambda n: F.RVM_TEXT.load_attributes(scene, n, None),
+             lambda b: F.RVM_TEXT.load_attributes(scene, io.BytesIO(b), None), import_error,
+             "RVM attribute line 3 is malformed: orphan := 1"),
+            ("TextureData.from_file", b"\x89PNG\r\n\x1a\n\x00\x00", r.TextureData.from_file,
+             lambda b: r.TextureData.from_stream(io.BytesIO(b)), data_error, "the PNG data is truncated"),
+            ("TextureData.from_file, too large", too_large, r.TextureData.from_file,
+             lambda b: r.TextureData.from_stream(io.BytesIO(b)), "System.NotSupportedException",
+             "the PNG image is 8193 x 8192 pixels, more than the 67108864 (2^26) an image may have"),
+            ("font", b"outline-font 1\nglyph A x\n", p.FontFile.from_file, p.FontFile.parse, data_error,
+             "font line 2: 'x' is not a number"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            before = os.getcwd()
+            os.chdir(folder)
+            try:
+                os.mkdir("sub folder")
+                os.mkdir("données")
+                # the name as given: relative with a folder and a space, non-ASCII, and absolute
+                names = [os.path.join("sub folder", "damaged file"), os.path.join("données", "naïve é"),
+                         os.path.join(folder, "données", "naïve é")]
+                for label, data, by_name, unnamed, kind, why in cases:
+                    for name in names:
+                        with self.subTest(label, name=name):
+                            with open(name, "wb") as stream:
+                                stream.write(data)
+                            with self.assertRaises(RuntimeError) as caught:
+                                by_name(name)
+                            self.assertEqual(str(caught.exception), "Proxy error(%s): '%s' cannot be opened: %s" % (kind, name, why))
+                    with self.subTest(label, name=None):
+                        with self.assertRaises(RuntimeError) as caught:
+                            unnamed(data)
+                        self.assertEqual(str(caught.exception), "Proxy error(%s): %s" % (kind, why))
+            finally:
+                os.chdir(before)
+        # a refused open leaves the scene as it was
+        self.assertEqual([n.name for n in scene.root_node.child_nodes], ["box", "empty"])
+        del scene
 
 
 if __name__ == "__main__":

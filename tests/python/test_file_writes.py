@@ -201,6 +201,7 @@ class NamedFiles(Folders):
         self.assertTrue(os.path.islink(self.path("painted", "scene.mtl")))
         self.assertEqual(content(self.path("store", "materials")), content(self.path("plain", "scene.mtl")))
 
+    @support.in_child
     def test_a_fifo_is_written_into_and_stays_a_fifo(self):
         for label, name, write in writers():
             with self.subTest(label):

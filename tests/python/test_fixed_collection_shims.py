@@ -203,7 +203,7 @@ class Faults(CollectionCase):
                 with self.assertRaises(RuntimeError) as caught:
                     target.append(2 ** 63)
                 self.assertEqual(str(caught.exception), PROXY % (
-                    "System.OverflowException", "the stand-in collections hold integers of at most 64 bits, signed"))
+                    "System.OverflowException", "the collections hold integers of at most 64 bits, signed"))
                 self.assertEqual(contents(target), repr([1] + wide))
 
     def test_is_assignable_reports_a_managed_failure(self):

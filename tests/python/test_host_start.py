@@ -3,6 +3,8 @@ import json
 import os
 import re
 import shutil
+import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -72,6 +74,49 @@ class RuntimeInProcess(unittest.TestCase):
         probe = support.Probe()
         self.assertEqual(probe.function("CallbacksRegistered", support.ctypes.c_int)(), 1)
         self.assertGreaterEqual(probe.function("InitServicesCount", support.ctypes.c_int)(), 1)
+
+
+# Started with standard input and output closed; imports the module, then tells on standard
+# error what descriptors 0 and 1 hold, how a save to standard output and a read of standard
+# input end, and how a read of an empty file ends.
+CLOSED_DESCRIPTORS_CHILD = r'''
+import json, os, stat, sys, tempfile
+sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
+import test_file_names as t
+t.setUpModule()
+null = os.stat("/dev/null")
+def holds_null(fd):
+    try:
+        status = os.fstat(fd)
+    except OSError:
+        return False
+    return stat.S_ISCHR(status.st_mode) and status.st_rdev == null.st_rdev
+outcome = {"null": [holds_null(0), holds_null(1), holds_null(2)]}
+outcome["save"] = t.refusal(lambda: t.painted_scene().save("/dev/stdout", t.orbyte.FileFormat.PLY))
+outcome["read"] = t.refusal(lambda: t.orbyte.Scene.from_file("/dev/stdin"))
+with tempfile.NamedTemporaryFile() as empty:
+    outcome["empty"] = t.refusal(lambda: t.orbyte.Scene.from_file(empty.name)).replace(empty.name, "/dev/stdin")
+print(json.dumps(outcome), file=sys.stderr)
+'''
+
+
+class ClosedStandardDescriptors(unittest.TestCase):
+    def test_standard_descriptors_closed_at_start_hold_the_null_device(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        env = dict(os.environ, ORBYTE_TEST_HERE=here)
+        # closed as a shell closes them, before the interpreter starts
+        command = ["sh", "-c", 'exec "$0" -c "$1" <&- >&-', sys.executable, CLOSED_DESCRIPTORS_CHILD]
+        result = subprocess.run(command, env=env, stderr=subprocess.PIPE, timeout=support.PEER_WAIT_TIMEOUT)
+        error = result.stderr.decode("utf-8", "replace")
+        self.assertEqual(result.returncode, 0, error)
+        outcome = json.loads(error.strip().splitlines()[-1])
+        # standard error was open: it is left as it was
+        self.assertEqual(outcome["null"], [True, True, False])
+        # the save goes where the program's own print goes: nowhere, and succeeds
+        self.assertIsNone(outcome["save"])
+        # standard input reads empty at once, as an empty file does, instead of waiting on a pipe
+        self.assertIsNotNone(outcome["read"])
+        self.assertEqual(outcome["read"], outcome["empty"])
 
 
 class StartFailures(unittest.TestCase):

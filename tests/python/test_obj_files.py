@@ -1025,7 +1025,8 @@ print(json.dumps(outcome))
 class LibrariesThatAreNoFiles(support.HandleAccounting):
     def test_a_library_that_is_no_regular_file_is_absent_and_never_waited_on(self):
         outcome = support.run_child_json(self, ODD_LIBRARY_CHILD,
-                                         env={"ORBYTE_TEST_HERE": os.path.dirname(os.path.abspath(__file__))})
+                                         env={"ORBYTE_TEST_HERE": os.path.dirname(os.path.abspath(__file__))},
+                                         timeout=support.PEER_WAIT_TIMEOUT)
         self.assertEqual(outcome.pop("left in the FIFO"), "newmtl red\nKd 1 0 0\n")
         self.assertEqual(outcome, {label: [list(WHITE)] for label in ("a FIFO without a writer", "a FIFO with a writer",
                                                                       "a link to a device", "a folder")})

@@ -315,6 +315,27 @@ class SanitizerReportCheck(unittest.TestCase):
         self.assertEqual(self.run_check(folder, "check").returncode, 0)
 
 
+BUILD = os.environ.get("ORBYTE_BUILD_DIR") or os.path.join(ROOT, "build")
+
+
+@unittest.skipUnless(shutil.which("ctest") and os.path.exists(os.path.join(BUILD, "CTestTestfile.cmake")),
+                     "needs CTest and a configured build")
+class TestTimeLimits(unittest.TestCase):
+    def test_every_registered_test_has_a_time_limit(self):
+        """A test that hangs fails at its limit instead of holding CI until the job's own."""
+        import json
+        result = subprocess.run(["ctest", "--show-only=json-v1"], cwd=BUILD, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+        tests = json.loads(result.stdout.decode("utf-8"))["tests"]
+        self.assertTrue(tests)
+        limits = {}
+        for test in tests:
+            properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+            limits[test["name"]] = properties.get("TIMEOUT")
+        self.assertEqual([name for name, limit in limits.items() if not limit or limit <= 0], [])
+
+
 # A project of its own that resolves the reference folder as the build does and writes it out.
 REFERENCE_PROJECT = """cmake_minimum_required(VERSION 3.20)
 project(reference_dir NONE)

@@ -12,6 +12,7 @@ import fcntl
 import io
 import json
 import os
+import pty
 import stat
 import subprocess
 import sys
@@ -52,6 +53,7 @@ class FileLayerProbe(object):
         self._cap = probe.function("SetSourceCap", ctypes.c_longlong, ctypes.c_longlong)
         self._rename = probe.function("SetRefusedRename", None, ctypes.c_char_p, ctypes.c_int)
         self._links = probe.function("SetHardLinksRefused", None, ctypes.c_int)
+        self._put_back = probe.function("SetPutBackRefused", None, ctypes.c_int)
         self._plant = probe.function("PlantRenameBeforeDirectOpen", None, ctypes.c_char_p, ctypes.c_int,
                                      ctypes.c_char_p, ctypes.c_int)
         self.reset = probe.function("ResetFileLayer", None)
@@ -69,6 +71,9 @@ class FileLayerProbe(object):
 
     def refuse_hard_links(self, on):
         self._links(1 if on else 0)
+
+    def refuse_put_back(self, on):
+        self._put_back(1 if on else 0)
 
     def plant_rename_before_open(self, source, target):
         one, other = source.encode("utf-16-le"), target.encode("utf-16-le")
@@ -164,7 +169,7 @@ class OwnDescriptors(Layer):
         os.makedirs(work, exist_ok=True)
         env = dict(os.environ, ORBYTE_TEST_HERE=HERE)
         return subprocess.run([sys.executable, "-c", OWN_DESCRIPTOR_CHILD], stdout=stdout, stderr=stderr, env=env,
-                              cwd=work, timeout=300)
+                              cwd=work, timeout=support.PEER_WAIT_TIMEOUT)
 
     def test_a_save_to_standard_output_reaches_its_pipe_between_what_was_printed(self):
         expected = self.expected_outputs()
@@ -250,11 +255,13 @@ class OwnDescriptors(Layer):
             with self.subTest(label):
                 if label == "a pipe":
                     result = subprocess.run([sys.executable, "-c", code], input=b"junk\n" + data, stdout=subprocess.PIPE,
-                                            stderr=subprocess.PIPE, env=env, timeout=300)
+                                            stderr=subprocess.PIPE, env=env,
+                                                timeout=support.PEER_WAIT_TIMEOUT)
                 else:
                     with open(source, "rb") as stdin:
                         result = subprocess.run([sys.executable, "-c", code], stdin=stdin, stdout=subprocess.PIPE,
-                                                stderr=subprocess.PIPE, env=env, timeout=300)
+                                                stderr=subprocess.PIPE, env=env,
+                                                timeout=support.PEER_WAIT_TIMEOUT)
                 self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
                 self.assertEqual(result.stdout, b"b'junk\\n' ['piped']\n")
 
@@ -319,7 +326,8 @@ print(json.dumps({"zero": zero, "readers": outcome}))
 class Sources(Layer):
     def test_a_character_device_is_refused_as_a_source_at_once(self):
         outcome = support.run_child_json(self, DEVICE_CHILD, env={"ORBYTE_TEST_HERE": HERE,
-                                                                   "ORBYTE_TEST_FOLDER": self.folder.name})
+                                                                   "ORBYTE_TEST_FOLDER": self.folder.name},
+                                         timeout=support.PEER_WAIT_TIMEOUT)
         self.assertEqual(len(outcome["readers"]), len(test_file_names.readers()) + 1)
         names = ["/dev/zero", "/dev/urandom", "/dev/fd/%d" % outcome["zero"]]
         for label, refused, null, plain in outcome["readers"]:
@@ -328,6 +336,7 @@ class Sources(Layer):
                                            "device, whose input has no end, not a file" % name for name in names])
                 self.assertEqual(null, plain)
 
+    @support.in_child
     def test_a_source_without_a_length_is_read_up_to_the_cap(self):
         o = orbyte
         ply = self.saved(painted_scene("piped"), o.FileFormat.PLY)
@@ -369,6 +378,7 @@ class Sources(Layer):
                     os.close(held)
                     writer.wait(timeout=120)
 
+    @support.in_child
     def test_detection_decides_from_a_bounded_head(self):
         F = orbyte.FileFormat
         fifo = self.path("pipe")
@@ -402,7 +412,11 @@ except BrokenPipeError:
 '''
 
 
+F_SETPIPE_SZ, F_GETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031), getattr(fcntl, "F_GETPIPE_SZ", 1032)
+
+
 class PeerWaits(Layer):
+    @support.in_child
     def test_a_peer_that_moves_nothing_is_refused_after_the_deadline(self):
         o = orbyte
         scene = big_scene()
@@ -413,10 +427,13 @@ class PeerWaits(Layer):
         read = "Proxy error(System.TimeoutException): '%s' cannot be read: its writer gave nothing for 0.2 s" % fifo
         # (label, the call, the bytes its peer gives first, the refusal)
         cases = [
-            ("a save whose reader never reads", lambda: scene.save(fifo, o.FileFormat.PLY), None, written),
+            ("a save whose reader never reads", lambda: scene.save(fifo, o.FileFormat.PLY), None,
+             written + ", after %d bytes had been written to it"),  # what the FIFO holds
             ("a read whose writer never writes", lambda: o.Scene.from_file(fifo), b"", read),
-            ("a read whose writer stops half-way", lambda: o.Scene.from_file(fifo), b"ply\nformat ascii 1.0\n", read),
-            ("a decoder whose writer stops half-way", lambda: o.FileFormat.PLY.decode(fifo), b"ply\n", read),
+            ("a read whose writer stops half-way", lambda: o.Scene.from_file(fifo), b"ply\nformat ascii 1.0\n",
+             read + ", after it had given 21 bytes"),
+            ("a decoder whose writer stops half-way", lambda: o.FileFormat.PLY.decode(fifo), b"ply\n",
+             read + ", after it had given 4 bytes"),
         ]
         for label, call, given, expected in cases:
             with self.subTest(label):
@@ -424,6 +441,7 @@ class PeerWaits(Layer):
                 end = os.open(fifo, os.O_WRONLY)
                 try:
                     if given is None:
+                        expected %= fcntl.fcntl(end, F_GETPIPE_SZ)
                         os.close(end)  # the save is the writer; the end held here reads nothing
                         end = None
                     else:
@@ -436,6 +454,7 @@ class PeerWaits(Layer):
                 self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
         self.assertEqual(os.listdir(self.folder.name), ["pipe.ply"])
 
+    @support.in_child
     def test_a_slow_peer_that_keeps_moving_data_is_served_to_the_end(self):
         o = orbyte
         scene = big_scene()
@@ -448,7 +467,7 @@ class PeerWaits(Layer):
         fifo, copy = self.path("pipe.ply"), self.path("copy.ply")
         os.mkfifo(fifo)
         reader, held = self.fifo_read_by(fifo, copy, ["dd", "bs=4096", "status=none"])
-        self.assertEqual(fcntl.fcntl(held, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096), 4096)
+        self.assertEqual(fcntl.fcntl(held, F_SETPIPE_SZ, 4096), 4096)
         try:
             scene.save(fifo, o.FileFormat.PLY)
         finally:
@@ -463,34 +482,88 @@ class PeerWaits(Layer):
             os.close(held)
             self.assertEqual(writer.wait(timeout=120), 0)
 
-    def test_a_pipe_on_standard_output_that_nobody_reads(self):
-        read_end, write_end = os.pipe()
-        self.addCleanup(os.close, read_end)
-        code = ("import os, sys; sys.path.insert(0, os.environ['ORBYTE_TEST_HERE']); import test_special_files as t; "
-                "t.setUpModule(); import support; t.FileLayerProbe(support.Probe()).peer_wait(200); "
-                "scene = t.big_scene(); "
-                "print(t.refusal(lambda: scene.save('/dev/stdout', t.orbyte.FileFormat.PLY)), file=sys.stderr)")
+    @support.in_child
+    def test_a_reader_that_takes_less_than_a_page_in_the_deadline_is_served_to_the_end(self):
+        # A pipe polls writable only when a whole page is free: this reader takes a quarter of
+        # one in the deadline (4000 bytes a second, 0.25 s), so only a wait that counts each
+        # byte it takes serves it
+        o = orbyte
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("grid", test_file_writes.grid_mesh(24))
+        data = self.saved(scene, o.FileFormat.PLY)
+        self.assertGreater(len(data), 3 * 4096)
+        self.files.peer_wait(250)
+        fifo, copy = self.path("pipe.ply"), self.path("copy.ply")
+        os.mkfifo(fifo)
+        reader, held = self.fifo_read_by(fifo, copy, [sys.executable, "-c", SLOW_READER, "40", "0.01"])
+        self.assertEqual(fcntl.fcntl(held, F_SETPIPE_SZ, 4096), 4096)
         try:
-            child = subprocess.Popen([sys.executable, "-c", code], stdout=write_end, stderr=subprocess.PIPE,
-                                     env=dict(os.environ, ORBYTE_TEST_HERE=HERE))
+            scene.save(fifo, o.FileFormat.PLY)
         finally:
-            os.close(write_end)
-        error = child.communicate(timeout=300)[1].decode("utf-8", "replace")
-        self.assertEqual(child.returncode, 0, error)
-        self.assertEqual(error, "Proxy error(System.TimeoutException): '/dev/stdout' cannot be written: its reader took "
-                                "nothing for 0.2 s\n")
+            os.close(held)
+            self.assertEqual(reader.wait(timeout=support.PEER_WAIT_TIMEOUT), 0)
+        self.assertEqual(content(copy), data)
+
+    def test_standard_output_that_nobody_reads_is_refused_at_the_deadline(self):
+        # (label, the standard output given to the child: its end the child writes, the end held here)
+        cases = [("a pipe", os.pipe), ("a terminal", pty.openpty)]
+        for label, make in cases:
+            with self.subTest(label):
+                held, end = make()
+                try:
+                    child = subprocess.Popen([sys.executable, "-c", UNREAD_OUTPUT_CHILD], stdout=end,
+                                             stderr=subprocess.PIPE, env=dict(os.environ, ORBYTE_TEST_HERE=HERE))
+                finally:
+                    os.close(end)
+                try:
+                    error = child.communicate(timeout=support.PEER_WAIT_TIMEOUT)[1].decode("utf-8", "replace")
+                finally:
+                    child.kill()
+                    child.wait()
+                    os.close(held)
+                self.assertEqual(child.returncode, 0, error)
+                refused, blocking = error.splitlines()
+                self.assertRegex(refused, r"^Proxy error\(System.TimeoutException\): '/dev/stdout' cannot be written: its "
+                                          r"reader took nothing for 0.2 s, after [1-9][0-9]* bytes had been written to it$")
+                self.assertEqual(blocking, "True")  # the process's own descriptor is left as it was
 
     def test_a_signal_ends_the_wait_and_python_handles_it_when_the_call_returns(self):
         fifo = self.path("pipe.ply")
         os.mkfifo(fifo)
         held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)  # a reader that never reads
         self.addCleanup(os.close, held)
-        outcome = support.run_child_json(self, SIGNAL_CHILD, env={"ORBYTE_TEST_HERE": HERE, "ORBYTE_TEST_FIFO": fifo})
+        outcome = support.run_child_json(self, SIGNAL_CHILD, env={"ORBYTE_TEST_HERE": HERE, "ORBYTE_TEST_FIFO": fifo},
+                                         timeout=support.PEER_WAIT_TIMEOUT)
         # the wait was ended by a signal, not by the deadline (10 s, not shortened here)
         self.assertEqual(outcome["error"], "Proxy error(System.OperationCanceledException): '%s' cannot be written: a "
                                            "signal interrupted the wait for its reader" % fifo)
         self.assertGreater(outcome["handled"], 0)
 
+
+# Saves a scene many times what a pipe or terminal holds to standard output, which nobody
+# reads, and tells on standard error how it was refused and whether descriptor 1 still blocks.
+UNREAD_OUTPUT_CHILD = r'''
+import os, sys
+sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
+import support, test_special_files as t
+t.setUpModule()
+t.FileLayerProbe(support.Probe()).peer_wait(200)
+scene = t.big_scene()
+print(t.refusal(lambda: scene.save("/dev/stdout", t.orbyte.FileFormat.PLY)), file=sys.stderr)
+print(os.get_blocking(1), file=sys.stderr)
+'''
+
+# Copies its standard input to its standard output a few bytes at a time, a pause after each.
+SLOW_READER = r'''
+import os, sys, time
+step, pause = int(sys.argv[1]), float(sys.argv[2])
+while True:
+    data = os.read(0, step)
+    if not data:
+        break
+    os.write(1, data)
+    time.sleep(pause)
+'''
 
 # The signal stands for Ctrl-C: a timer sends it again and again until the call returns, so
 # one arrives while the save waits for a reader that never reads; Python's handler runs
@@ -541,6 +614,35 @@ class ObjAndLibraryRenames(Layer):
                 self.assertEqual(sorted(os.listdir(folder)), sorted(old))  # no temporary or kept file left
                 for name in old:
                     self.assertEqual(content(os.path.join(folder, name)), b"old " + name.encode())
+
+    def test_old_files_that_cannot_be_put_back_are_each_named(self):
+        o = orbyte
+        # the old OBJ is renamed aside (no hard links), then its new file's rename fails: the
+        # library renamed before it and the OBJ both have their old files aside, and neither
+        # can be put back
+        folder = self.path("kept")
+        os.mkdir(folder)
+        for name in ("scene.obj", "scene.mtl"):
+            put(os.path.join(folder, name), b"old " + name.encode())
+        self.files.refuse_rename_onto("scene.obj")
+        self.files.refuse_hard_links(True)
+        self.files.refuse_put_back(True)
+        try:
+            error = refusal(lambda: painted_scene().save(os.path.join(folder, "scene.obj"), o.FileFormat.WAVEFRONT_OBJ))
+        finally:
+            self.files.reset()
+        kept = {}
+        for name in os.listdir(folder):
+            if name.endswith(".old"):
+                kept[name.split(".")[1] + "." + name.split(".")[2]] = os.path.join(folder, name)
+        self.assertEqual(sorted(kept), ["scene.mtl", "scene.obj"])
+        self.assertEqual(error, "Proxy error(System.IO.IOException): '{0}/scene.obj' cannot be written: Device or resource "
+                                "busy; the old '{0}/scene.mtl' is kept as '{1}'; the old '{0}/scene.obj' is kept as "
+                                "'{2}'".format(folder, kept["scene.mtl"], kept["scene.obj"]))
+        for name, path in kept.items():
+            self.assertEqual(content(path), b"old " + name.encode())
+        # the new library stands at its name; the OBJ's name is empty until the old one is put back
+        self.assertEqual(sorted(os.listdir(folder)), sorted(["scene.mtl"] + [os.path.basename(p) for p in kept.values()]))
 
     def test_a_save_that_succeeds_keeps_nothing_aside(self):
         o = orbyte

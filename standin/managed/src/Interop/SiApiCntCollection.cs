@@ -97,14 +97,14 @@ namespace Zorvik.Tesmar.Interop
                             if (wide >= int.MinValue && wide <= int.MaxValue) return (int)wide;
                             return wide;
                         case 3:
-                            throw new OverflowException("the stand-in collections hold integers of at most 64 bits, signed");
+                            throw new OverflowException("the collections hold integers of at most 64 bits, signed");
                         default:
                             throw new PythonErrorPending();
                     }
                 case 6:
                     return Marshalling.ReadDouble(value->Value, out double real) ? real : throw new PythonErrorPending();
                 default:
-                    throw new NotSupportedException("the stand-in collections hold no values of kind " + value->Kind);
+                    throw new NotSupportedException("the collections hold no values of kind " + value->Kind);
             }
         }
 

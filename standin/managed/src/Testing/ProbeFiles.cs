@@ -42,6 +42,10 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly]
         public static void SetHardLinksRefused(int on) => FileReplacement.HardLinksRefused = on != 0;
 
+        /// <summary>While set, an old file kept aside cannot be renamed back to its name (EBUSY).</summary>
+        [UnmanagedCallersOnly]
+        public static void SetPutBackRefused(int on) => FileReplacement.PutBackRefused = on != 0;
+
         /// <summary>
         /// The next save that opens a target which is not a regular file renames the file `from`
         /// onto `to` first (two paths), as another process may between the look and the open.
@@ -61,6 +65,7 @@ namespace Zorvik.Tesmar.Testing
             SystemFiles.SourceCap = SystemFiles.DefaultSourceCap;
             FileReplacement.RefusedRenameOnto = null;
             FileReplacement.HardLinksRefused = false;
+            FileReplacement.PutBackRefused = false;
             FileReplacement.BeforeDirectOpen = null;
         }
     }

@@ -33,7 +33,7 @@ namespace Zorvik.Orbyte.Formats
             foreach (byte[] block in blocks)
             {
                 var scene = new Scene();
-                scene.ReadDocument(block);
+                PdfContainer.ReadScene(scene, block);
                 scenes.Add(scene);
             }
             return scenes;

@@ -6,7 +6,7 @@ using System.Text;
 
 namespace Zorvik.Orbyte.Formats
 {
-    /// <summary>Recognises what the stand-in writes and reads from the first bytes of a file.</summary>
+    /// <summary>Recognises what this library writes and reads from the first bytes of a file.</summary>
     internal static class FormatDetection
     {
         public const int HeadSize = 4096;
@@ -67,7 +67,7 @@ namespace Zorvik.Orbyte.Formats
             // read it; the binary forms by their bytes as they stand
             int mark = MarkLength(head);
             string text = Encoding.ASCII.GetString(head, mark, head.Length - mark);
-            if (Scene.IsDocumentHeader(text.Split('\n')[0])) return FileFormat.SceneDocument;
+            if (IsDocument(text)) return FileFormat.SceneDocument;
             if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r\n", StringComparison.Ordinal))
                 return FileFormat.PLY;
             if (head.AsSpan().StartsWith("%PDF-"u8)) return FileFormat.PDF;
@@ -84,6 +84,27 @@ namespace Zorvik.Orbyte.Formats
             }
             return null;
         }
+
+        /// <summary>
+        /// Whether text (after any byte order mark) begins as a scene document does: its first
+        /// line, ended as the document's reader ends a line (a line feed, a carriage return or
+        /// both), is a document header.
+        /// </summary>
+        public static bool IsDocument(string text) => Scene.IsDocumentHeader(text.Split('\n', '\r')[0]);
+
+        /// <summary>Whether the bytes begin as a scene document does (IsDocument).</summary>
+        public static bool IsDocument(byte[] data)
+        {
+            int mark = MarkLength(data);
+            return IsDocument(Encoding.ASCII.GetString(data, mark, Math.Min(data.Length - mark, HeadSize)));
+        }
+
+        /// <summary>The refusal of content that no reader of this library recognises, naming the formats tried.</summary>
+        public static ImportException Unrecognised() =>
+            new ImportException("the content is in no format this library reads; it was tried as "
+                                + string.Join(", ", new[] { FileFormat.SceneDocument, FileFormat.PLY, FileFormat.PDF,
+                                                            FileFormat.STLBinary, FileFormat.STLASCII })
+                                + " and " + FileFormat.WavefrontOBJ);
 
         /// <summary>
         /// The bytes of a UTF-8 byte order mark at the start of an input (3), or 0 without one.

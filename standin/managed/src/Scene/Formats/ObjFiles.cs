@@ -142,7 +142,7 @@ namespace Zorvik.Orbyte.Formats
         {
             try
             {
-                using (CompanionFolder folder = CompanionFolder.Of(target)) return folder.Clash(library);
+                using (CompanionFolder folder = CompanionFolder.Of(target, reading: false)) return folder.Clash(library);
             }
             catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
             {

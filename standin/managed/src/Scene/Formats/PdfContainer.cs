@@ -32,11 +32,18 @@ namespace Zorvik.Orbyte.Formats
             return output.ToArray();
         }
 
+        /// <summary>Reads a 3D block into the scene: a scene document, or the block is refused as holding none.</summary>
+        public static void ReadScene(Scene scene, byte[] block)
+        {
+            if (!FormatDetection.IsDocument(block)) throw new ImportException("PDF: a 3D block that holds no scene document");
+            scene.ReadDocument(block);
+        }
+
         public static List<byte[]> Blocks(byte[] data)
         {
             string text = Encoding.ASCII.GetString(data);
             if (!text.StartsWith(Header, StringComparison.Ordinal))
-                throw new ImportException("not a PDF file the stand-in wrote");
+                throw new ImportException("not a PDF file this library wrote");
             var blocks = new List<byte[]>();
             int at = Header.Length;
             while (true)

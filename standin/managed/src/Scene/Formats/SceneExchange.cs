@@ -55,14 +55,14 @@ namespace Zorvik.Orbyte.Formats
         {
             if (format == null) throw new ArgumentNullException(nameof(format));
             if (!format.Writes)
-                throw new NotSupportedException("the stand-in does not write the " + format + " format");
+                throw new NotSupportedException("this library does not write the " + format + " format");
             return format;
         }
 
         public static FileFormat Readable(FileFormat format)
         {
             if (!format.Reads)
-                throw new NotSupportedException("the stand-in does not read the " + format + " format");
+                throw new NotSupportedException("this library does not read the " + format + " format");
             return format;
         }
 
@@ -78,7 +78,7 @@ namespace Zorvik.Orbyte.Formats
                 return ObjFiles.Write(parts, options as ObjSaveOptions ?? new ObjSaveOptions(), target, companions);
             if (format == FileFormat.PLY) return PlyFiles.Write(Merge(parts), options as PlySaveOptions);
             if (format == FileFormat.STLASCII) return StlFiles.Write(parts, options as StlSaveOptions);
-            throw new NotSupportedException("the stand-in does not write the " + format + " format");
+            throw new NotSupportedException("this library does not write the " + format + " format");
         }
 
         /// <summary>
@@ -125,7 +125,8 @@ namespace Zorvik.Orbyte.Formats
         {
             FileFormat format;
             using (var head = new MemoryStream(data, false)) format = FileFormat.Detect(head, fileName);
-            if (format == null || format == FileFormat.SceneDocument)
+            if (format == null) throw FormatDetection.Unrecognised();
+            if (format == FileFormat.SceneDocument)
             {
                 scene.ReadDocument(data);
                 return;
@@ -146,10 +147,10 @@ namespace Zorvik.Orbyte.Formats
             {
                 List<byte[]> blocks = PdfContainer.Blocks(data);
                 if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
-                scene.ReadDocument(blocks[0]);
+                PdfContainer.ReadScene(scene, blocks[0]);
                 return;
             }
-            else throw new NotSupportedException("the stand-in does not read the " + format + " format");
+            else throw new NotSupportedException("this library does not read the " + format + " format");
             foreach (ScenePart part in parts) root.AddChildNode(NodeOf(part, options));
             scene.Replace(root);
         }

@@ -64,8 +64,10 @@ namespace Zorvik.Orbyte.IO
         /// Runs a reader over the whole named file. Where the reader refuses the content (an
         /// ImportException or an InvalidDataException), the same type is raised again as
         /// "'name' cannot be opened: why", the name as the caller gave it (see SystemFiles.Shown)
-        /// and the refusal as its inner exception. The file layer's own errors already name the
-        /// file and pass as they are, as do bad arguments and formats the stand-in does not read.
+        /// and the refusal as its inner exception; so is a NotSupportedException the reader marked
+        /// as a refusal of the content (TooLarge: an image larger than the limits). The file
+        /// layer's own errors already name the file and pass as they are, as do bad arguments
+        /// and formats this library does not read.
         /// </summary>
         public static T ReadFile<T>(string fileName, Func<byte[], T> reader, string parameter = "file_name")
         {
@@ -82,6 +84,20 @@ namespace Zorvik.Orbyte.IO
             {
                 throw new InvalidDataException(Refused(fileName, e), e);
             }
+            catch (NotSupportedException e) when (e.Data.Contains(ContentTooLarge))
+            {
+                throw new NotSupportedException(Refused(fileName, e), e);
+            }
+        }
+
+        private const string ContentTooLarge = "content too large";
+
+        /// <summary>The refusal of content that asks for more than a limit allows, which an open by name names the file in.</summary>
+        public static NotSupportedException TooLarge(string message)
+        {
+            var refusal = new NotSupportedException(message);
+            refusal.Data[ContentTooLarge] = true;
+            return refusal;
         }
 
         private static string Refused(string fileName, Exception e) => SystemFiles.Shown(fileName) + " cannot be opened: " + e.Message;

@@ -16,8 +16,8 @@ namespace Zorvik.Orbyte.IO
 
         private CompanionFolder(Place place) => this.place = place;
 
-        /// <summary>The folder of the file the name leads to; refused as a save of that name would be.</summary>
-        public static CompanionFolder Of(string fileName) => new CompanionFolder(Place.Find(fileName));
+        /// <summary>The folder of the file the name leads to, to read (or write) its companions; refused as a read (or save) of that name would be.</summary>
+        public static CompanionFolder Of(string fileName, bool reading = true) => new CompanionFolder(Place.Find(fileName, reading));
 
         /// <summary>
         /// A companion of the name (one name in the folder) opened for reading when it is a

@@ -59,6 +59,9 @@ namespace Zorvik.Orbyte.IO
         /// <summary>Test seam: no second hard link can be made, so an old file is kept aside by a rename.</summary>
         internal static bool HardLinksRefused;
 
+        /// <summary>Test seam: an old file kept aside cannot be renamed back to its name (EBUSY).</summary>
+        internal static bool PutBackRefused;
+
         /// <summary>Test seam: run once just before a target that is not a regular file is opened.</summary>
         internal static Action BeforeDirectOpen;
 
@@ -75,7 +78,7 @@ namespace Zorvik.Orbyte.IO
         /// A name that cannot be resolved answers true: the save itself says why it cannot be made.
         /// </summary>
         public static bool WritesRegularFile(string fileName) =>
-            Place.Asked(fileName, place => place.OwnDescriptor < 0 && (!place.Exists || place.Status.IsRegular), true);
+            Place.Asked(fileName, reading: false, place => place.OwnDescriptor < 0 && (!place.Exists || place.Status.IsRegular), true);
 
         /// <summary>
         /// Writes the files as one save: each temporary file whole and on the device (anything
@@ -108,9 +111,13 @@ namespace Zorvik.Orbyte.IO
                 }
                 catch (Exception failure)
                 {
-                    string lost = null;
-                    for (int i = renamed.Count - 1; i >= 0; i--) lost = renamed[i].PutBack() ?? lost;
-                    if (lost != null) throw new IOException(failure.Message + "; " + lost, failure);
+                    var lost = new List<string>();
+                    for (int i = renamed.Count - 1; i >= 0; i--)
+                    {
+                        string note = renamed[i].PutBack();
+                        if (note != null) lost.Insert(0, note);
+                    }
+                    if (lost.Count > 0) throw new IOException(failure.Message + "; " + string.Join("; ", lost), failure);
                     throw;
                 }
             }
@@ -122,7 +129,7 @@ namespace Zorvik.Orbyte.IO
 
         private static Prepared Prepare(NamedFile file)
         {
-            Place place = Place.Find(file.FileName);
+            Place place = Place.Find(file.FileName, reading: false);
             if (file.Companion != null)
             {
                 try
@@ -270,21 +277,22 @@ namespace Zorvik.Orbyte.IO
             return name;
         }
 
-        /// <summary>A refusal of the system's, told with the name the caller gave.</summary>
-        internal static Exception Refusal(int error, string fileName)
+        /// <summary>A refusal of the system's, told with the name the caller gave, which was to be written (or read).</summary>
+        internal static Exception Refusal(int error, string fileName, bool reading = false)
         {
             string shown = SystemFiles.Shown(fileName);
+            string refused = shown + (reading ? " cannot be read: " : " cannot be written: ");
             switch (error)
             {
                 case SystemFiles.EACCES:
                 case SystemFiles.EPERM:
                     return new UnauthorizedAccessException("Access to the path " + shown + " is denied.");
                 case SystemFiles.EISDIR:
-                    return new IOException(shown + " cannot be written: it is a folder");
+                    return new IOException(refused + "it is a folder");
                 case SystemFiles.ENAMETOOLONG:
-                    return new PathTooLongException(shown + " cannot be written: " + SystemFiles.Reason(error));
+                    return new PathTooLongException(refused + SystemFiles.Reason(error));
                 default:
-                    return new IOException(shown + " cannot be written: " + SystemFiles.Reason(error));
+                    return new IOException(refused + SystemFiles.Reason(error));
             }
         }
 
@@ -348,7 +356,7 @@ namespace Zorvik.Orbyte.IO
             {
                 if (kept != null && (committed || keptByRename))
                 {
-                    if (place.RenameAt(kept, place.Name) == 0)
+                    if (!PutBackRefused && place.RenameAt(kept, place.Name) == 0)
                     {
                         kept = null;
                         return null;

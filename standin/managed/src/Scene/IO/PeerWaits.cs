@@ -6,13 +6,17 @@ namespace Zorvik.Orbyte.IO
 {
     /// <summary>
     /// How long a read or write of anything that is not a regular file (a pipe, a FIFO, a
-    /// socket, a device) waits for the process at its other end. Each wait is a poll with a
-    /// timeout, resumed after every step that moves data: a call that moves no data for the
-    /// deadline (10 s) is refused, naming the file and saying that its reader took nothing (or
-    /// its writer gave nothing) for that long. A slow peer that keeps moving data is served to
-    /// the end. A signal that interrupts the wait (Ctrl-C) ends it the same way, so that
-    /// Python's handler runs as soon as the call returns. The call holds the interpreter lock
-    /// throughout: while it waits, the interpreter waits with it.
+    /// socket, a terminal, a device) waits for the process at its other end. Each wait is a
+    /// poll with a timeout, resumed whenever the peer takes or gives a byte: a step that moves
+    /// data, and, while a write waits, a fall in the count of bytes still queued for the peer,
+    /// which the system reports for pipes, sockets and terminals (a pipe polls writable only
+    /// when a whole page is free, however steadily its reader reads). A call whose peer moves
+    /// nothing for the deadline (10 s) is refused, naming the file, saying that its reader took
+    /// nothing (or its writer gave nothing) for that long and how many bytes had moved before.
+    /// A slow peer that keeps moving data is served to the end. A signal that interrupts the
+    /// wait (Ctrl-C) ends it the same way, so that Python's handler runs as soon as the call
+    /// returns. The call holds the interpreter lock throughout: while it waits, the interpreter
+    /// waits with it.
     /// </summary>
     internal static unsafe class PeerWait
     {
@@ -48,6 +52,22 @@ namespace Zorvik.Orbyte.IO
         public static string Shown(int milliseconds) =>
             (milliseconds / 1000.0).ToString("0.###", CultureInfo.InvariantCulture) + " s";
 
+        private const uint OutputQueued = 0x5411, InputQueued = 0x541B;  // TIOCOUTQ (SIOCOUTQ), FIONREAD
+
+        [System.Runtime.InteropServices.DllImport("libc", SetLastError = true)]
+        private static extern int ioctl(int fd, nuint request, int* value);
+
+        /// <summary>
+        /// The bytes written to the descriptor that its peer has not taken yet, or -1 when the
+        /// system does not tell: a terminal's or socket's output queue, else a pipe's content.
+        /// </summary>
+        private static int Queued(int fd)
+        {
+            int count;
+            if (ioctl(fd, OutputQueued, &count) == 0 || ioctl(fd, InputQueued, &count) == 0) return count;
+            return -1;
+        }
+
         /// <summary>The wait of one read or write call: its clock starts when the call does.</summary>
         internal struct Clock
         {
@@ -70,24 +90,40 @@ namespace Zorvik.Orbyte.IO
             }
 
             /// <summary>
-            /// Waits until the descriptor can be read (or written), or has its end closed. Refuses
-            /// the call when the deadline passes without that, or a signal interrupts the wait.
+            /// Waits until the descriptor can be read (or written), or has its end closed. A
+            /// write's wait looks at what is still queued for the reader now and then (a
+            /// twentieth of the deadline, at most half a second): any byte taken starts it
+            /// again. Refuses the call when the deadline passes without either, or a signal
+            /// interrupts the wait; `moved` is what the stream had moved before.
             /// </summary>
-            public void Wait(int fd, bool reading, string name)
+            public void Wait(int fd, bool reading, string name, long moved)
             {
                 var entry = new PollFd { Fd = fd, Events = reading ? PollIn : PollOut };
-                long left = deadline - (Now - since);
-                int ready = left <= 0 ? 0 : poll(&entry, 1, (int)Math.Min(left, int.MaxValue));
-                if (ready > 0) return;
-                if (ready < 0 && SystemFiles.LastError != SystemFiles.EINTR)
-                    throw new IOException(SystemFiles.Shown(name) + (reading ? " cannot be read: " : " cannot be written: ")
-                                          + SystemFiles.Reason(SystemFiles.LastError));
+                int queued = reading ? -1 : Queued(fd);
+                int look = Math.Clamp(deadline / 20, 10, 500);
                 string what = SystemFiles.Shown(name) + (reading ? " cannot be read: " : " cannot be written: ");
-                if (ready < 0)
-                    throw new OperationCanceledException(what + "a signal interrupted the wait for its "
-                                                         + (reading ? "writer" : "reader"));
+                while (true)
+                {
+                    long left = deadline - (Now - since);
+                    if (left <= 0) break;
+                    int ready = poll(&entry, 1, (int)Math.Min(left, queued < 0 ? int.MaxValue : look));
+                    if (ready > 0) return;
+                    if (ready < 0)
+                    {
+                        if (SystemFiles.LastError != SystemFiles.EINTR) throw new IOException(what + SystemFiles.Reason(SystemFiles.LastError));
+                        throw new OperationCanceledException(what + "a signal interrupted the wait for its "
+                                                             + (reading ? "writer" : "reader"));
+                    }
+                    if (queued < 0) continue;
+                    int now = Queued(fd);
+                    if (now >= 0 && now < queued) Moved();
+                    queued = now;
+                }
+                string before = moved == 0 ? ""
+                    : reading ? ", after it had given " + moved + " bytes"
+                    : ", after " + moved + " bytes had been written to it";
                 throw new TimeoutException(what + (reading ? "its writer gave nothing for " : "its reader took nothing for ")
-                                           + Shown(deadline));
+                                           + Shown(deadline) + before);
             }
         }
     }

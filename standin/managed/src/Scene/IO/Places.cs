@@ -7,7 +7,8 @@ namespace Zorvik.Orbyte.IO
     /// <summary>
     /// Where a name leads: a folder, held open, and a name in it that is no symbolic link
     /// (it may not exist yet). Shown is the name as the caller gave it, or for a companion
-    /// the path the system resolves to it.
+    /// the path the system resolves to it. A name that cannot be resolved is refused as one
+    /// that cannot be read or written, as the caller is about to do.
     ///
     /// The links of the process file system are the system's to follow: a link in a folder of
     /// the process's own descriptors ("/dev/stdout" leads to "/proc/self/fd/1") names that
@@ -21,6 +22,7 @@ namespace Zorvik.Orbyte.IO
         public byte[] Name;           // NUL-ended
         public string Shown;
         private string folderShown;   // the folder as a path a message shows ("" for the current one)
+        private readonly bool reading;  // whether the name is resolved to be read, not written
         public bool Exists;
         public SystemFiles.Status Status;
 
@@ -30,30 +32,31 @@ namespace Zorvik.Orbyte.IO
         /// <summary>The name is a link of the process file system that only the system can follow.</summary>
         public bool FollowedBySystem;
 
-        private Place(Descriptor folder, byte[] name, string shown, string folderShown)
+        private Place(Descriptor folder, byte[] name, string shown, string folderShown, bool reading)
         {
+            this.reading = reading;
             this.folder = folder;
             Name = name;
             Shown = shown;
             this.folderShown = folderShown;
         }
 
-        /// <summary>The end of the chain of symbolic links the caller's name starts.</summary>
-        public static Place Find(string fileName)
+        /// <summary>The end of the chain of symbolic links the caller's name starts, to be read or written.</summary>
+        public static Place Find(string fileName, bool reading)
         {
             byte[] path = SystemFiles.Encode(fileName, "file_name");
-            return Followed(Split(null, path, path.Length - 1, fileName, ""));
+            return Followed(Split(null, path, path.Length - 1, fileName, "", reading));
         }
 
         /// <summary>
         /// What the place a name leads to answers, or `unresolved` when the name cannot be
         /// resolved (the call that opens it then says why).
         /// </summary>
-        public static T Asked<T>(string fileName, Func<Place, T> answer, T unresolved)
+        public static T Asked<T>(string fileName, bool reading, Func<Place, T> answer, T unresolved)
         {
             try
             {
-                using (Place place = Find(fileName)) return answer(place);
+                using (Place place = Find(fileName, reading)) return answer(place);
             }
             catch (Exception e) when (e is IOException || e is UnauthorizedAccessException || e is ArgumentException)
             {
@@ -62,13 +65,13 @@ namespace Zorvik.Orbyte.IO
         }
 
         /// <summary>The process's own descriptor a name leads to ("/dev/stdin" to 0), or -1 when it leads elsewhere.</summary>
-        public static int DescriptorNamed(string fileName) => Asked(fileName, place => place.OwnDescriptor, -1);
+        public static int DescriptorNamed(string fileName, bool reading) => Asked(fileName, reading, place => place.OwnDescriptor, -1);
 
         /// <summary>The name in this place's folder, its own links followed.</summary>
         public Place Beside(string name)
         {
             byte[] path = SystemFiles.Encode(name, "name");
-            return Followed(Split(this, path, path.Length - 1, ShownBeside(name), folderShown));
+            return Followed(Split(this, path, path.Length - 1, ShownBeside(name), folderShown, reading));
         }
 
         // the place with its own links followed; a failure releases its folder handles
@@ -90,8 +93,9 @@ namespace Zorvik.Orbyte.IO
         /// The folder and last name of a path (its first `length` bytes), the folder opened
         /// from `from`'s folder (the current one when null) as the system resolves it.
         /// </summary>
-        private static Place Split(Place from, byte[] path, int length, string shown, string fromShown)
+        private static Place Split(Place from, byte[] path, int length, string shown, string fromShown, bool reading)
         {
+            string refused = SystemFiles.Shown(shown) + (reading ? " cannot be read: " : " cannot be written: ");
             int slash = Array.LastIndexOf(path, (byte)'/', Math.Max(0, length - 1), length);
             byte[] name = new byte[length - slash];
             Array.Copy(path, slash + 1, name, 0, length - slash - 1);
@@ -115,28 +119,26 @@ namespace Zorvik.Orbyte.IO
             {
                 int error = SystemFiles.LastError;
                 if (error == SystemFiles.ENOENT)
-                    throw new DirectoryNotFoundException(SystemFiles.Shown(shown) + " cannot be written: the folder "
+                    throw new DirectoryNotFoundException(refused + "the folder "
                                                          + SystemFiles.Shown(folderShownNext) + " does not exist");
                 if (error == SystemFiles.ENOTDIR)
-                    throw new DirectoryNotFoundException(SystemFiles.Shown(shown) + " cannot be written: a part of "
+                    throw new DirectoryNotFoundException(refused + "a part of "
                                                          + SystemFiles.Shown(folderShownNext) + " is not a folder");
-                throw FileReplacement.Refusal(error, shown);
+                throw FileReplacement.Refusal(error, shown, reading);
             }
             var folder = new Descriptor(fd);
-            var place = new Place(folder, name, shown, folderShownNext);
+            var place = new Place(folder, name, shown, folderShownNext, reading);
             try
             {
                 SystemFiles.Status status = SystemFiles.StatOf(folder);
                 if (!status.IsFolder)
-                    throw new DirectoryNotFoundException(SystemFiles.Shown(shown) + " cannot be written: "
-                                                         + SystemFiles.Shown(folderShownNext) + " is not a folder");
+                    throw new DirectoryNotFoundException(refused + SystemFiles.Shown(folderShownNext) + " is not a folder");
                 // a name that ends as a folder's does ("x/", "x/.", "x/..") names no file to write
                 if (last.Length == 0 || last == "." || last == "..")
                 {
                     bool isFolder = SystemFiles.StatAt(folder.Number, last.Length == 0 ? new byte[] { (byte)'.', 0 } : name, 0,
                                                        out SystemFiles.Status named) == 0 && named.IsFolder;
-                    throw new IOException(SystemFiles.Shown(shown) + " cannot be written: "
-                                          + (isFolder ? "it is a folder" : "the name ends as a folder's does"));
+                    throw new IOException(refused + (isFolder ? "it is a folder" : "the name ends as a folder's does"));
                 }
                 return place;
             }
@@ -164,20 +166,20 @@ namespace Zorvik.Orbyte.IO
                     Exists = false;
                     return;
                 }
-                if (error != 0) throw FileReplacement.Refusal(error, Shown);
+                if (error != 0) throw FileReplacement.Refusal(error, Shown, reading);
                 Exists = true;
                 if (!Status.IsLink) return;
-                if (links == SystemFiles.MaxLinks) throw FileReplacement.Refusal(SystemFiles.ELOOP, Shown);
+                if (links == SystemFiles.MaxLinks) throw FileReplacement.Refusal(SystemFiles.ELOOP, Shown, reading);
                 byte[] target = ReadLink();
                 if (process && !PathLeadsThere(target))
                 {
                     // "pipe:[N]", "socket:[N]", a file since removed: no path leads there but the link itself
                     FollowedBySystem = true;
                     error = SystemFiles.StatAt(folder.Number, Name, 0, out Status);
-                    if (error != 0) throw FileReplacement.Refusal(error, Shown);
+                    if (error != 0) throw FileReplacement.Refusal(error, Shown, reading);
                     return;
                 }
-                Place next = Split(this, target, target.Length - 1, Shown, folderShown);
+                Place next = Split(this, target, target.Length - 1, Shown, folderShown, reading);
                 folder.Dispose();
                 folder = next.folder;
                 Name = next.Name;
@@ -243,14 +245,14 @@ namespace Zorvik.Orbyte.IO
                 fixed (byte* name = Name)
                 fixed (byte* into = buffer)
                     read = SystemFiles.Libc.readlinkat(folder.Number, name, into, size);
-                if (read < 0) throw FileReplacement.Refusal(SystemFiles.LastError, Shown);
+                if (read < 0) throw FileReplacement.Refusal(SystemFiles.LastError, Shown, reading);
                 if (read < size)
                 {
                     byte[] target = new byte[read + 1];
                     Array.Copy(buffer, target, read);
                     return target;
                 }
-                if (size >= 1 << 16) throw FileReplacement.Refusal(SystemFiles.ENAMETOOLONG, Shown);
+                if (size >= 1 << 16) throw FileReplacement.Refusal(SystemFiles.ENAMETOOLONG, Shown, reading);
             }
         }
 

@@ -15,9 +15,10 @@ namespace Zorvik.Orbyte.IO
     /// Nothing here waits for another process without bound: a FIFO is opened without
     /// blocking, and one that no process has open for writing (when reading) or for reading
     /// (when writing) is refused at once. A FIFO that has its peer is read or written at the
-    /// pace of that peer, each wait bounded (PeerWait). A name of one of the process's own
-    /// descriptors ("/dev/stdin", "/dev/fd/N", "/proc/self/fd/N") is read through that
-    /// descriptor from its current position. A source without a length (anything but a
+    /// pace of that peer, each wait bounded (PeerWait), and no read or write of anything but a
+    /// regular file can block. A name of one of the process's own descriptors ("/dev/stdin",
+    /// "/dev/fd/N", "/proc/self/fd/N") is read through that descriptor from its current
+    /// position (OpenOwn). A source without a length (anything but a
     /// regular file) is read up to SourceCap, and a character device other than the null
     /// device is refused as a source at once. Errors name the file as the caller named it.
     ///
@@ -214,7 +215,7 @@ namespace Zorvik.Orbyte.IO
         {
             byte[] path = Encode(fileName, parameter);
             missing = 0;
-            int own = Place.DescriptorNamed(fileName);
+            int own = Place.DescriptorNamed(fileName, reading: true);
             if (own >= 0) return OpenOwn(own, fileName, writing: false);
             // a device is refused before it is opened: opening some acts on them
             if (StatAt(CurrentFolder, path, 0, out Status named) == 0 && named.IsRefusedSource) throw RefusedSource(fileName);
@@ -282,9 +283,13 @@ namespace Zorvik.Orbyte.IO
 
         /// <summary>
         /// One of the process's own descriptors, named by a caller ("/dev/stdout"), for reading or
-        /// writing through it: a copy of it, which shares its position, so a regular file is
-        /// read or written from where the descriptor stands, as a shell does with such a name.
-        /// Its flags are the process's, not changed here: a wait for its peer is a poll.
+        /// writing through it. A regular file is used through a copy of the descriptor, which
+        /// shares its position, so it is read or written from where the descriptor stands, as a
+        /// shell does with such a name. Anything else is used through a descriptor that cannot
+        /// block: a copy where the process's own does not block either, else a new description
+        /// of the same file (opened through the process file system), so that no read or write
+        /// waits in the system, where no deadline runs; a socket, which cannot be opened again,
+        /// is sent to and received from without waiting. The process's own flags are not changed.
         /// </summary>
         public static Stream OpenOwn(int number, string fileName, bool writing)
         {
@@ -303,19 +308,43 @@ namespace Zorvik.Orbyte.IO
                 Status status = StatOf(file);
                 if (status.IsFolder) throw new IOException(refused + "it names descriptor " + number + ", which is open on a folder");
                 if (!writing && status.IsRefusedSource) throw RefusedSource(fileName);
-                int mode = Libc.fcntl(fd, GetFlags, 0) & AccessModes;
-                if (mode == (writing ? ReadOnly : WriteOnly))
+                int flags = Libc.fcntl(fd, GetFlags, 0);
+                if ((flags & AccessModes) == (writing ? ReadOnly : WriteOnly))
                     throw new IOException(refused + "it names descriptor " + number + ", which is open for "
                                           + (writing ? "reading" : "writing") + " only");
-                return new DescriptorStream(file, fileName, status.IsRegular ? DescriptorStream.Kinds.Regular
-                                            : status.IsSocket ? DescriptorStream.Kinds.SharedSocket : DescriptorStream.Kinds.Shared,
-                                            writing, null);
+                if (status.IsRegular) return new DescriptorStream(file, fileName, DescriptorStream.Kinds.Regular, writing, null);
+                if (status.IsSocket) return new DescriptorStream(file, fileName, DescriptorStream.Kinds.Socket, writing, null);
+                if ((flags & NonBlocking) == 0)
+                {
+                    Descriptor reopened = Reopened(number, writing, refused);
+                    file.Dispose();
+                    file = reopened;
+                }
+                return new DescriptorStream(file, fileName, DescriptorStream.Kinds.Waited, writing, null);
             }
             catch
             {
                 file.Dispose();
                 throw;
             }
+        }
+
+        /// <summary>A new description of the file behind one of the process's descriptors, which does not block.</summary>
+        private static Descriptor Reopened(int number, bool writing, string refused)
+        {
+            byte[] path = Encoding.ASCII.GetBytes("/proc/self/fd/" + number.ToString(System.Globalization.CultureInfo.InvariantCulture) + "\0");
+            int fd;
+            fixed (byte* name = path)
+            {
+                do fd = Libc.open(name, (writing ? WriteOnly : ReadOnly) | NonBlocking | CloseOnExec | NoControllingTerminal, 0);
+                while (fd < 0 && LastError == EINTR);
+            }
+            if (fd >= 0) return new Descriptor(fd);
+            int error = LastError;
+            if (error == ENXIO && writing)
+                throw new IOException(refused + "it names descriptor " + number + ", a FIFO that no process has open for reading");
+            throw new IOException(refused + "it names descriptor " + number + ", which blocks and cannot be opened again "
+                                  + "without blocking: " + Reason(error));
         }
 
         /// <summary>
@@ -383,7 +412,7 @@ namespace Zorvik.Orbyte.IO
         public static Stream OpenWrite(string fileName, string parameter = "file_name")
         {
             byte[] path = Encode(fileName, parameter);
-            int own = Place.DescriptorNamed(fileName);
+            int own = Place.DescriptorNamed(fileName, reading: false);
             if (own >= 0) return OpenOwn(own, fileName, writing: true);
             int fd;
             fixed (byte* name = path)
@@ -435,21 +464,15 @@ namespace Zorvik.Orbyte.IO
     /// file-size limit is told as such. A regular file opened for reading seeks; the bytes a
     /// FIFO gave before the stream was made are read first.
     ///
-    /// Anything but a regular file is read and written with each wait for its peer bounded
-    /// (PeerWait), and read up to SystemFiles.SourceCap. A descriptor opened here (Waited) does
-    /// not block, so a step that would wait polls first. A copy of one of the process's own
-    /// descriptors (Shared) keeps the flags the process gave it: each step polls first and
-    /// moves at most what the poll promises without blocking (a pipe's atomic 4 KiB), and a
-    /// socket is sent to and received from without waiting (SharedSocket).
+    /// Anything but a regular file is read and written through a descriptor that does not
+    /// block (Waited), or a socket sent to and received from without waiting (Socket), each
+    /// wait for its peer bounded (PeerWait), and read up to SystemFiles.SourceCap.
     /// </summary>
     internal sealed unsafe class DescriptorStream : Stream
     {
-        internal enum Kinds { Regular, Waited, Shared, SharedSocket }
+        internal enum Kinds { Regular, Waited, Socket }
 
         private const int DontWait = 0x40, NoSignal = 0x4000;
-
-        /// <summary>What one step over a shared descriptor moves: a pipe that polls writable takes this much at once.</summary>
-        private const int SharedStep = 4096;
 
         private readonly Descriptor file;
         private readonly string name;
@@ -457,6 +480,7 @@ namespace Zorvik.Orbyte.IO
         private readonly Kinds kind;
         private byte[] first;
         private long left;  // what a source without a length may still give
+        private long moved; // what the peer gave or was given through this stream
 
         public DescriptorStream(Descriptor file, string name, Kinds kind, bool writing, byte[] first)
         {
@@ -465,6 +489,7 @@ namespace Zorvik.Orbyte.IO
             this.kind = kind;
             this.writing = writing;
             this.first = first;
+            moved = first?.Length ?? 0;
             left = SystemFiles.SourceCap;
         }
 
@@ -501,16 +526,15 @@ namespace Zorvik.Orbyte.IO
                 return 1;
             }
             PeerWait.Clock clock = PeerWait.Clock.Start();
-            if (kind != Kinds.Waited)
-            {
-                clock.Wait(file.Number, reading: true, name);
-                if (buffer.Length > SharedStep) buffer = buffer.Slice(0, SharedStep);
-            }
             while (true)
             {
-                int got = ReadStep(buffer, kind == Kinds.SharedSocket ? DontWait : -1);
-                if (got >= 0) return got;
-                clock.Wait(file.Number, reading: true, name);
+                int got = ReadStep(buffer, kind == Kinds.Socket ? DontWait : -1);
+                if (got >= 0)
+                {
+                    moved += got;
+                    return got;
+                }
+                clock.Wait(file.Number, reading: true, name, moved);
             }
         }
 
@@ -539,12 +563,7 @@ namespace Zorvik.Orbyte.IO
                 for (int done = 0; done < buffer.Length;)
                 {
                     int step = buffer.Length - done;
-                    if (kind == Kinds.Shared || kind == Kinds.SharedSocket)
-                    {
-                        clock.Wait(file.Number, reading: false, name);
-                        if (kind == Kinds.Shared) step = Math.Min(step, SharedStep);
-                    }
-                    nint written = kind == Kinds.SharedSocket
+                    nint written = kind == Kinds.Socket
                         ? SystemFiles.Libc.send(file.Number, start + done, step, DontWait | NoSignal)
                         : SystemFiles.Libc.write(file.Number, start + done, step);
                     if (written < 0)
@@ -553,12 +572,13 @@ namespace Zorvik.Orbyte.IO
                         if (error == SystemFiles.EINTR) continue;
                         if (error == SystemFiles.EAGAIN && kind != Kinds.Regular)
                         {
-                            if (kind == Kinds.Waited) clock.Wait(file.Number, reading: false, name);
+                            clock.Wait(file.Number, reading: false, name, moved);
                             continue;
                         }
                         throw WriteFailure(error);
                     }
                     done += (int)written;
+                    moved += written;
                     if (written > 0) clock.Moved();
                 }
             }

@@ -220,7 +220,7 @@ namespace Zorvik.Orbyte.Render
             if (channels == 0 || !depthOk) throw new InvalidDataException("the PNG colour type " + colourType + " with " + depth + " bits is not valid");
             if (colourType == 3 && palette == null) throw new InvalidDataException("the PNG palette image has no palette");
             if ((long)width * height > ImageLimits.MaxPixels)
-                throw new NotSupportedException("the PNG image is " + width + " x " + height + " pixels, more than the "
+                throw Blocks.TooLarge("the PNG image is " + width + " x " + height + " pixels, more than the "
                                                 + ImageLimits.MaxPixels + " (2^26) an image may have");
             if (colourType == 0 && transparency != null && transparency.Length != 2
                 || colourType == 2 && transparency != null && transparency.Length != 6)
@@ -233,7 +233,7 @@ namespace Zorvik.Orbyte.Render
             int bpp = PixelLayout.Of(decoded).BytesPerPixel;
             long decodedBytes = (long)width * height * bpp;
             if (decodedBytes > ImageLimits.MaxBytes)
-                throw new NotSupportedException("the PNG image is " + width + " x " + height + " pixels of " + decoded + ", "
+                throw Blocks.TooLarge("the PNG image is " + width + " x " + height + " pixels of " + decoded + ", "
                                                 + decodedBytes + " bytes decoded, more than the " + ImageLimits.MaxBytes
                                                 + " (2^28, 256 MiB) an image may take");
             PngPass[] passes = Passes(width, height, interlace, channels * depth, out long expected);

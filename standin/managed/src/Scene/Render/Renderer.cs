@@ -124,7 +124,7 @@ namespace Zorvik.Orbyte.Render
             if (render_target == null) throw new ArgumentNullException(nameof(render_target));
             if (_stage != RenderStage.Idle) throw new InvalidOperationException("the renderer is already rendering");
             var target = render_target as RenderTarget
-                         ?? throw new NotSupportedException("the stand-in renders into its own render targets only");
+                         ?? throw new NotSupportedException("the renderer renders into its own render targets only");
             _target = render_target;
             _stage = RenderStage.Scene;
             try
