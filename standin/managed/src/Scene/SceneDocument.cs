@@ -29,8 +29,10 @@ namespace Zorvik.Orbyte
             int mark = FormatDetection.MarkLength(data);
             // the earlier forms were read with each malformed byte as U+FFFD, and still are
             string text = Encoding.UTF8.GetString(data, mark, data.Length - mark);
-            int end = text.IndexOf('\n');
-            string header = (end < 0 ? text : text.Substring(0, end)).TrimEnd('\r');
+            // the header line may end as any text line does: LF, CRLF or a lone CR
+            int end = text.IndexOfAny(new[] { '\n', '\r' });
+            string header = end < 0 ? text : text.Substring(0, end);
+            int body = end < 0 ? text.Length : end + (text[end] == '\r' && end + 1 < text.Length && text[end + 1] == '\n' ? 2 : 1);
             if (!IsDocumentHeader(header)) throw new ImportException("not a stand-in scene document");
             if (header == FileHeader)
             {
@@ -42,7 +44,7 @@ namespace Zorvik.Orbyte
                 {
                     throw new ImportException("scene document: the text is not UTF-8");
                 }
-                DocumentReader.Read(this, end < 0 ? "" : text.Substring(end + 1));
+                DocumentReader.Read(this, text.Substring(Math.Min(body, text.Length)));
                 return;
             }
             ReadTree(text, header == IndentedFileHeader);
