@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 import support
+from scene_files import concave_shapes, cut_mismatch, placed_polygons
 
 orbyte = None
 probe = None
@@ -443,6 +444,27 @@ class RendererFrames(support.HandleAccounting):
         self.assertEqual([seen[0] for seen in broken.seen], ["bind_pipeline"])  # nothing ran after the failure
         self.assertEqual((sys.getrefcount(broken), sys.getrefcount(full)), before)
         del renderer, broken, full, caught
+
+    def test_a_mesh_index_buffer_holds_triangles_that_cover_its_polygons_once(self):
+        import _orbyte_testing as hooks
+        indices_of = probe.function("IndexBufferIndices", ctypes.py_object, ctypes.c_void_p)
+        Recorder = command_list_type()
+        renderer = orbyte.render.EntityRenderer("mesh")
+        renderer.initialize(self.renderer)
+        for label, shape in concave_shapes():
+            mesh = shape.to_mesh()
+            commands = Recorder()
+            renderer.render_entity(self.renderer, commands, None, mesh, 0)
+            buffer = next(seen[1] for seen in commands.seen if seen[0] == "bind_index_buffer")
+            hooks.register_sealed(type(buffer))
+            indices = [int(i) for i in indices_of(hooks.fixed_handle(buffer)).split(",")]
+            points = [(p.x, p.y, p.z) for p in mesh.control_points]
+            with self.subTest(label):
+                self.assertEqual(len(indices) % 3, 0)
+                triangles = [[points[i] for i in indices[t:t + 3]] for t in range(0, len(indices), 3)]
+                self.assertIsNone(cut_mismatch(placed_polygons(mesh), triangles))
+            del shape, mesh, commands, buffer
+        del renderer
 
     def test_draw_and_push_constants_arity_variants_and_missing_objects(self):
         r = orbyte.render
