@@ -111,7 +111,7 @@ namespace Zorvik.Orbyte.Entities
             public readonly double[] X, Y, Z, U, V;
             private readonly int[] _next, _prev, _zNext, _zPrev, _blocker, _order;
             private readonly uint[] _z;
-            private double _u0, _v0, _scale;
+            private double _u0, _v0, _scale, _reach;
 
             private Ring(int size)
             {
@@ -197,6 +197,10 @@ namespace Zorvik.Orbyte.Entities
                     return;
                 }
                 Order(n);
+                // ears that reach far (one of a fan round a distant corner) hold many corners in
+                // their boxes, which makes looking for one in their way cost much: they wait
+                // until a round finds no near one
+                bool far = false;
                 int left = n, ear = 0, fails = 0;
                 while (left > 3)
                 {
@@ -211,17 +215,25 @@ namespace Zorvik.Orbyte.Entities
                         fails = 0;
                         continue;
                     }
-                    if (turn > 0 && Blocked(a, ear, c, false) == 0)
+                    bool near = Near(a, ear, c);
+                    if (turn > 0 && (near || far) && Blocked(a, ear, c, false) == 0)
                     {
                         Add(flat, a, ear, c);
                         Remove(ear);
                         left--;
                         ear = a;
                         fails = 0;
+                        far &= !near;
                         continue;
                     }
                     ear = c;
                     if (++fails < left) continue;
+                    fails = 0;
+                    if (!far)
+                    {
+                        far = true;
+                        continue;
+                    }
                     int cut = Nearest(ear, left);
                     a = _prev[cut];
                     c = _next[cut];
@@ -229,11 +241,15 @@ namespace Zorvik.Orbyte.Entities
                     Remove(cut);
                     left--;
                     ear = c;
-                    fails = 0;
                 }
                 int second = _next[ear], third = _next[second];
                 if (Turn(ear, second, third) != 0) Add(flat, ear, second, third);
             }
+
+            // whether the triangle's box spans no more than a few edges of mean length
+            private bool Near(int a, int b, int c) =>
+                Math.Max(U[a], Math.Max(U[b], U[c])) - Math.Min(U[a], Math.Min(U[b], U[c])) +
+                Math.Max(V[a], Math.Max(V[b], V[c])) - Math.Min(V[a], Math.Min(V[b], V[c])) <= _reach;
 
             private static void Add(List<int> flat, int a, int b, int c)
             {
@@ -333,7 +349,9 @@ namespace Zorvik.Orbyte.Entities
                     v0 = Math.Min(v0, V[c]);
                     v1 = Math.Max(v1, V[c]);
                 }
-                double size = Math.Max(u1 - u0, v1 - v0);
+                double size = Math.Max(u1 - u0, v1 - v0), outline = 0;
+                for (int c = 0; c < n; c++) outline += Math.Abs(U[_next[c]] - U[c]) + Math.Abs(V[_next[c]] - V[c]);
+                _reach = 8 * outline / n;
                 _u0 = u0;
                 _v0 = v0;
                 _scale = size > 0 && double.IsFinite(size) ? 65535 / size : 0;
