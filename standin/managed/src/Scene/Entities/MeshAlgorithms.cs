@@ -61,15 +61,22 @@ namespace Zorvik.Orbyte.Entities
         private static void Cut(int[] polygon, Func<int, Vector3> corner, List<int> flat)
         {
             if (polygon.Length < 3) return;
-            Ring ring = Ring.For(polygon.Length);
-            for (int c = 0; c < polygon.Length; c++)
+            Ring ring = Ring.Take(polygon.Length);
+            try
             {
-                Vector3 p = corner(c);
-                ring.X[c] = p.X;
-                ring.Y[c] = p.Y;
-                ring.Z[c] = p.Z;
+                for (int c = 0; c < polygon.Length; c++)
+                {
+                    Vector3 p = corner(c);
+                    ring.X[c] = p.X;
+                    ring.Y[c] = p.Y;
+                    ring.Z[c] = p.Z;
+                }
+                ring.Cut(polygon.Length, flat);
             }
-            ring.Cut(polygon.Length, flat);
+            finally
+            {
+                Ring.Give(ring);
+            }
         }
 
         /// <summary>
@@ -104,7 +111,8 @@ namespace Zorvik.Orbyte.Entities
         /// </summary>
         private sealed class Ring
         {
-            // a thread keeps its ring for the next polygon, unless the polygon was a large one
+            // a thread keeps a ring for its next polygon, unless the polygon was a large one; a
+            // ring in use is not kept, so that reading a corner may cut another polygon
             private const int Kept = 1 << 16;
             [ThreadStatic] private static Ring kept;
 
@@ -129,11 +137,17 @@ namespace Zorvik.Orbyte.Entities
                 _z = new uint[size];
             }
 
-            public static Ring For(int n)
+            public static Ring Take(int n)
             {
-                if (n > Kept) return new Ring(n);
-                if (kept == null || kept.X.Length < n) kept = new Ring(Math.Max(n, 16));
-                return kept;
+                Ring ring = kept;
+                if (ring == null || ring.X.Length < n) return new Ring(Math.Max(n, 16));
+                kept = null;
+                return ring;
+            }
+
+            public static void Give(Ring ring)
+            {
+                if (ring.X.Length <= Kept && (kept == null || kept.X.Length < ring.X.Length)) kept = ring;
             }
 
             private double Turn(int i, int j, int k) => (U[j] - U[i]) * (V[k] - V[i]) - (V[j] - V[i]) * (U[k] - U[i]);
