@@ -15,7 +15,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   and the collector's first generation, so their time per node is lower);
 - chain_save: saving that scene as the scene document through a file path (one scene a
   size, saved once before the timed saves);
-- chain_open: opening that document through a file path.
+- chain_open: opening that document through a file path;
+- keyframes_add: n key frames added to a new sequence in time order with add(time, value)
+  from Python, n = 10,000.
 Linear growth gives a ratio of about 4; the goal is at most 5.
 """
 import os
@@ -29,6 +31,7 @@ import zorvik.orbyte as orbyte
 TEXT = 4000
 OUTLINE = 20000
 CHAIN = 80000
+KEYS = 10000
 REPEATS = 5
 SENTENCE = "The quick brown fox jumps over the lazy dog, 0123456789 times! "
 
@@ -88,6 +91,15 @@ def triangulate(outline):
     return measure
 
 
+def keyframes_add(count):
+    sequence = orbyte.animation.KeyframeSequence("k")
+    add = sequence.add
+    start = time.perf_counter()
+    for i in range(count):
+        add(i * 0.04, 1.0)
+    return (time.perf_counter() - start) * 1e3
+
+
 def chain(depth):
     scene = orbyte.Scene()
     node = scene.root_node
@@ -104,6 +116,8 @@ def main():
         measure = triangulate(outline)
         measure(100)
         report(name, OUTLINE, *best_ms_of_both(measure, OUTLINE))
+    keyframes_add(100)
+    report("keyframes_add", KEYS, *best_ms_of_both(keyframes_add, KEYS))
 
     def build(depth):
         start = time.perf_counter()

@@ -4,6 +4,7 @@ holds read back as plain Python values. zorvik.orbyte is imported inside each fu
 that importing this module starts nothing."""
 import io
 import math
+from fractions import Fraction
 
 from support import joined  # noqa: F401  the scene-file suites join through it
 
@@ -62,6 +63,16 @@ def geometry_of(node):
         return None
     mesh = _orbyte().entities.Mesh._cast_to(entity).value
     return [(p.x, p.y, p.z) for p in mesh.control_points], [list(p) for p in mesh.polygons]
+
+
+def cloud_of(node):
+    """The points of the node's point cloud as plain tuples; None for a node without one."""
+    e = _orbyte().entities
+    for entity in node.entities:
+        cloud = e.PointCloud._cast_as(entity).value
+        if cloud is not None:
+            return [(p.x, p.y, p.z) for p in cloud.control_points]
+    return None
 
 
 def children(scene):
@@ -197,6 +208,24 @@ def area_vector(points):
     return total
 
 
+def framed(points):
+    """The points with every coordinate divided by the largest coordinate's size, so that the
+    windings and the volume of a box scaled far below or above 1 stay in the range of a double."""
+    points = [tuple(p) for p in points]
+    reach = max(abs(x) for p in points for x in p) or 1.0
+    return [tuple(x / reach for x in p) for p in points]
+
+
+def volume_error(polygons, det):
+    """How far the signed volume of a closed mesh (each polygon a list of corner positions) is
+    from the box's times |det|, relative to it: reckoned with the corners divided by the largest
+    coordinate's size, and the determinant (a float or a Fraction) taken exactly."""
+    reach = max(abs(x) for polygon in polygons for p in polygon for x in p)
+    scaled = [[tuple(x / reach for x in p) for p in polygon] for polygon in polygons]
+    want = float(Fraction(BOX_VOLUME) * abs(Fraction(det)) / Fraction(reach) ** 3)
+    return abs(signed_volume(scaled) - want) / want
+
+
 def signed_volume(polygons):
     """The signed volume of a closed mesh (each polygon a list of corner positions), positive
     when it is wound outward: the sum over the fan triangles of a . (b x c) / 6."""
@@ -241,16 +270,28 @@ def carried(p, matrix):
 def turned_normal(n, rows):
     """A normal through the cofactor matrix of the rows (r1 x r2, r2 x r0, r0 x r1), on the side
     of a face that a mirror rewinds (negated for a negative determinant), normalised; one the
-    matrix flattens to nothing is kept as given."""
+    matrix flattens to nothing is kept as given. The rows are first divided by their largest
+    element, which turns no direction, so that a tiny or a huge scale stays in range."""
+    largest = max(abs(x) for row in rows for x in row)
+    if largest > 0 and math.isfinite(largest):
+        rows = [[x / largest for x in row] for row in rows]
     cofactor = [cross(rows[1], rows[2]), cross(rows[2], rows[0]), cross(rows[0], rows[1])]
     sign = -1.0 if dot(rows[0], cofactor[0]) < 0 else 1.0
     turned = tuple(sign * sum(n[r] * cofactor[r][c] for r in range(3)) for c in range(3))
     return unit(turned) if dot(turned, turned) > 0 else tuple(n)
 
 
+def turned_direction(t, rows):
+    """A direction along a surface (a tangent, a binormal) through the rows themselves, as an
+    edge is carried, normalised; one the matrix flattens to nothing is kept as given."""
+    turned = tuple(sum(t[r] * rows[r][c] for r in range(3)) for c in range(3))
+    return unit(turned) if dot(turned, turned) > 0 else tuple(t)
+
+
 # Chains of node transforms over a closed box, from the root's child down to the box's node, each
 # with the determinant of the box's global matrix: one that does not mirror, then mirrors
-# about each axis, all three, with a turn, and through a parent.
+# about each axis, all three, with a turn, through a parent, and by scales whose products
+# leave the range of a double (the determinant then exact, as a Fraction).
 MIRRORING_CHAINS = [
     ("turned and scaled, no mirror", [dict(scale=(2, 0.5, 1.5), turn=(30, 45, -60), move=(1, -2, 3))], 1.5),
     ("x mirrored", [dict(scale=(-2, 1, 1), move=(5, 0, 0))], -2.0),
@@ -260,6 +301,8 @@ MIRRORING_CHAINS = [
     ("mirrored and turned", [dict(scale=(1, -1, 1), turn=(30, 45, -60), move=(-1, 2, 0.5))], -1.0),
     ("mirrored in the parent", [dict(scale=(3, 1, -0.5), move=(0, 4, 0)), dict(turn=(0, 0, 40), move=(1, 0, 0))],
      -1.5),
+    ("tiny mirror", [dict(scale=(-1e-170, -1e-170, -1e-170))], Fraction(-1e-170) ** 3),
+    ("huge mirror", [dict(scale=(-1e160, -1e160, -1e160))], Fraction(-1e160) ** 3),
 ]
 
 

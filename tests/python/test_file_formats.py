@@ -4,13 +4,16 @@ PLY in text and binary, STL text, the stand-in's own document, its PDF container
 through paths and Python binary streams, the format classes' own operations, the
 glTF structural metadata and UTF-8 byte order marks."""
 import io
+import math
 import os
+import random
 import stat
 import tempfile
 import unittest
 
 import support
-from scene_files import QUAD, STL_FACETS, STL_POINTS, binary_stl, children, demo_scene, geometry_of, joined, mesh_of, saved, vec3
+from scene_files import (QUAD, STL_FACETS, STL_POINTS, attributed, attributed_box, binary_stl, children, demo_scene,
+                         geometry_of, joined, mesh_of, saved, vec3)
 
 orbyte = None
 
@@ -522,7 +525,8 @@ class RoundTrips(support.HandleAccounting):
             options.flip_coordinate_system = True
             scene.save(path, options)
             with open(os.path.join(folder, "painted.mtl")) as stream:
-                self.assertEqual(stream.read(), "# orbyte stand-in materials\nnewmtl red\nKd 1 0.5 0\n")
+                self.assertEqual(stream.read(), "# orbyte stand-in materials\nnewmtl red\nKa 0 0 0\nKd 1 0.5 0\nKe 0 0 0\n"
+                                                "d 1\nillum 1\n")
             load = f.ObjLoadOptions()
             again = o.Scene()
             again.open(path, load)
@@ -555,6 +559,67 @@ class RoundTrips(support.HandleAccounting):
         again.open(stream)
         self.assertEqual([n.name for n in again.root_node.child_nodes], ["node%03d" % i for i in range(300)])
         del again
+
+
+def random_unit(rng):
+    while True:
+        v = [rng.uniform(-1.0, 1.0) for _ in range(3)]
+        length = math.sqrt(sum(x * x for x in v))
+        if 0.1 < length <= 1.0:
+            return [x / length for x in v]
+
+
+def scene_with_normals_and_uvs():
+    """A scene with every kind of thing a save carries beside plain geometry: a box under a turned,
+    scaled and moved node, with a normal and a UV per corner and a textured Phong material; a
+    mesh of 201 points each with a random unit normal and UV; a point cloud beside them."""
+    e, s = orbyte.entities, orbyte.shading
+    rng = random.Random(44)
+    scene = orbyte.Scene()
+    shiny = s.PhongMaterial("shiny")
+    shiny.diffuse_color, shiny.specular_color = vec3(0.85, 0.15, 0.1), vec3(0.3, 0.3, 0.3)
+    shiny.shininess, shiny.transparency = 20.0, 0.1
+    texture = s.Texture("wood")
+    texture.file_name = "wood.png"
+    shiny.set_texture(s.Material.MAP_DIFFUSE, texture)
+    box = scene.root_node.create_child_node("box", attributed_box(), shiny)
+    box.transform.set_scale(2.0, 0.5, 1.5)
+    box.transform.set_euler_angles(30.0, 45.0, -60.0)
+    box.transform.set_translation(1.0, -2.0, 3.0)
+    points = [tuple(rng.uniform(-5.0, 5.0) for _ in range(3)) for _ in range(201)]
+    mesh = attributed(mesh_of("random", points, [(i, i + 1, i + 2) for i in range(0, 201, 3)]),
+                      e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT,
+                      normals=[random_unit(rng) for _ in points], uvs=[(rng.random(), rng.random()) for _ in points])
+    scene.root_node.create_child_node("random", mesh)
+    cloud = e.PointCloud("cloud")
+    cloud.control_points.extend([u.Vector4(rng.uniform(-1, 1), rng.uniform(-1, 1), rng.uniform(-1, 1), 1.0)
+                                 for _ in range(5)])
+    scene.root_node.create_child_node("points", cloud)
+    return scene
+
+
+class SecondSaves(support.HandleAccounting):
+    """A file the stand-in wrote, opened and saved again, is written byte for byte the same, in
+    every format it writes: the points in the file's order, the normals as they were read."""
+
+    def test_a_second_save_changes_nothing(self):
+        binary = f.PlySaveOptions(orbyte.FileContentType.BINARY)
+        rows = [("OBJ", "x.obj", F.WAVEFRONT_OBJ), ("PLY text", "x.ply", F.PLY), ("PLY binary", "x.ply", binary),
+                ("STL", "x.stl", F.STLASCII), ("scene document", "x.scene", None),
+                ("PDF", "x.pdf", F.PDF)]
+        scene = scene_with_normals_and_uvs()
+        for label, name, how in rows:
+            with self.subTest(label), tempfile.TemporaryDirectory() as first, tempfile.TemporaryDirectory() as second:
+                # the scene document by its extension, which no format claims
+                given = [how] if how is not None else []
+                scene.save(os.path.join(first, name), *given)
+                orbyte.Scene.from_file(os.path.join(first, name)).save(os.path.join(second, name), *given)
+                files = sorted(os.listdir(first))
+                self.assertEqual(sorted(os.listdir(second)), files)
+                for written in files:
+                    with open(os.path.join(first, written), "rb") as a, open(os.path.join(second, written), "rb") as b:
+                        self.assertTrue(a.read() == b.read(), written + " differs")
+        del scene, binary
 
 
 class Failures(support.HandleAccounting):

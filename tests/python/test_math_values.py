@@ -1,6 +1,8 @@
 """The stand-in's mathematics through the value types, checked against Python's own arithmetic
 on seeded random inputs: 1e-12 relative for the double-precision types, single-precision rounding
 (through struct) for the F-types."""
+import decimal
+import fractions
 import gc
 import math
 import random
@@ -153,6 +155,85 @@ class Matrices(Accounted):
             self.assertTrue(close(det * u.Matrix4(*inverse).determinant, 1.0, 1e-11))
         with self.assertRaises(RuntimeError):
             u.Matrix4(*([0.0] * 16)).inverse()  # a singular matrix: the managed exception
+
+    def exact_inverse(self, m):
+        """The inverse of the 16 doubles, exact in fractions (None when singular), rounded at the end."""
+        a = [[fractions.Fraction(m[4 * i + j]) for j in range(4)] + [fractions.Fraction(int(i == j)) for j in range(4)]
+             for i in range(4)]
+        for column in range(4):
+            pivot = next((i for i in range(column, 4) if a[i][column] != 0), None)
+            if pivot is None:
+                return None
+            a[column], a[pivot] = a[pivot], a[column]
+            p = a[column][column]
+            a[column] = [x / p for x in a[column]]
+            for i in range(4):
+                if i != column and a[i][column] != 0:
+                    f = a[i][column]
+                    a[i] = [x - f * y for x, y in zip(a[i], a[column])]
+        return tuple(float(a[i][4 + j]) for i in range(4) for j in range(4))
+
+    def test_singular_matrices_are_refused(self):
+        cases = [(-2, 2, 1, 0, 1, -1, 0, -1, 0, 2, -1, 2, -5, 5, 2, 1), (0,) * 16,
+                 (1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0),
+                 (0.1, 0.2, 0.3, 0.0, 0.4, 0.5, 0.6, 0.0, 0.7, 0.8, 0.9, 0.0, 1.0, 2.0, 3.0, 1.0)]
+        for _ in range(CASES):
+            # the last row a combination of the others, in integers: singular without rounding
+            rows = [[self.rng.randint(-9, 9) for _ in range(4)] for _ in range(3)]
+            k = [self.rng.randint(-3, 3) for _ in range(3)]
+            rows.append([sum(k[r] * rows[r][c] for r in range(3)) for c in range(4)])
+            self.rng.shuffle(rows)
+            cases.append(tuple(c for row in rows for c in row))
+        for case in cases:
+            with self.subTest(case=case):
+                floats = [float(c) for c in case]
+                with self.assertRaises(RuntimeError) as caught:
+                    u.Matrix4(*floats).inverse()
+                self.assertIn("the matrix is singular", str(caught.exception))
+                with self.assertRaises(RuntimeError):
+                    u.FMatrix4(*floats).inverse()
+
+    def test_near_singular_and_unevenly_scaled_matrices_are_inverted(self):
+        cases = [tuple(u.Matrix4.scale(1e-20, 1e-20, 1e-20).concatenate(u.Matrix4.translate(1.0, 2.0, 3.0)).to_array()),
+                 (1e-30, 0, 0, 0, 0, 1e30, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1)]
+        for condition in (1e4, 1e8, 1e12):
+            # two rotations about a diagonal of the condition's spread
+            q1 = u.Matrix4.rotate_from_euler(*self.vec(scale=3.0))
+            q2 = u.Matrix4.rotate_from_euler(*self.vec(scale=3.0))
+            spread = u.Matrix4.scale(1.0, condition ** -0.5, 1.0 / condition)
+            cases.append(tuple(q1.concatenate(spread).concatenate(q2).to_array()))
+        for case in cases:
+            with self.subTest(case=case):
+                want = self.exact_inverse(case)
+                got = elements(u.Matrix4(*[float(c) for c in case]).inverse())
+                largest = max(abs(w) for w in want)
+                for g, w in zip(got, want):
+                    self.assertLessEqual(abs(g - w), 1e-3 * largest)
+
+    def test_decompose_is_true_only_when_the_parts_rebuild_the_matrix(self):
+        turn = u.Matrix4.rotate_from_euler(0.4, -0.9, 1.3)
+        move = u.Matrix4.translate(1.0, -2.0, 3.0)
+        shear = u.Matrix4(*[float(c) for c in (1, 0, 0, 0, 0.5, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)])
+        cases = [(u.Matrix4.scale(1e-8, 1.0, 1e8).concatenate(turn).concatenate(move), True),
+                 (u.Matrix4.scale(-2.0, 3.0, 0.5).concatenate(turn).concatenate(move), True),
+                 (shear.concatenate(move), False),
+                 (turn.concatenate(u.Matrix4.scale(1.0, 3.0, 0.5)).concatenate(move), False),  # uneven scale after turning
+                 (u.Matrix4.scale(1.0, 1.0, 1.0 + 1e-9).concatenate(turn).concatenate(u.Matrix4.scale(1.0, 1.0, 1.0 - 1e-9)),
+                  False)]
+        for matrix, rebuilds in cases:
+            with self.subTest(matrix=str(matrix)):
+                translation, scaling, rotation = [], [], []
+                self.assertIs(matrix.decompose(translation, scaling, rotation), rebuilds)
+                m = elements(matrix)
+                self.assertEqual(xyz(translation[0]), m[12:15])
+                self.assertClose([abs(s) for s in xyz(scaling[0])], [math.sqrt(dot(m[4 * i:4 * i + 3], m[4 * i:4 * i + 3]))
+                                                                     for i in range(3)], 1e-15)
+                self.assertTrue(close(rotation[0].length, 1.0, 1e-15))
+                rebuilt = elements(u.Matrix4.scale(scaling[0]).concatenate(rotation[0].to_matrix()).concatenate(
+                    u.Matrix4.translate(translation[0])))
+                worst = max(abs(rebuilt[4 * i + j] - m[4 * i + j]) / abs(xyz(scaling[0])[i])
+                            for i in range(3) for j in range(3))
+                self.assertEqual(worst < 1e-13, rebuilds, worst)
 
     def test_transforms_follow_the_row_vector_convention(self):
         for _ in range(CASES):
@@ -316,6 +397,118 @@ class Boxes(Accounted):
         wider = u.BoundingBox2D(u.Vector2(-100.0, -100.0), u.Vector2(100.0, 100.0))
         wider.merge(flat)
         self.assertEqual((wider.minimum.x, wider.maximum.y), (-100.0, 100.0))
+
+
+def exact_length(values):
+    """The length of the vector, correctly rounded: the squares summed exactly in decimal."""
+    with decimal.localcontext() as context:
+        context.prec = 60
+        return float(sum(decimal.Decimal(v) ** 2 for v in values).sqrt())
+
+
+def exact_scaled(values, power):
+    """Each component over the vector's length to the power, correctly rounded (1: the unit
+    vector; 2: the components of a quaternion's inverse, conjugated)."""
+    with decimal.localcontext() as context:
+        context.prec = 60
+        square = sum(decimal.Decimal(v) ** 2 for v in values)
+        divisor = square.sqrt() if power == 1 else square
+        return tuple(float(decimal.Decimal(v) / divisor) for v in values)
+
+
+def exact_angle(a, b):
+    """atan2(|a x b|, a . b), the cross and dot products exact in decimal."""
+    with decimal.localcontext() as context:
+        context.prec = 60
+        a, b = [decimal.Decimal(v) for v in a], [decimal.Decimal(v) for v in b]
+        c = (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+        sine = sum(x * x for x in c).sqrt()
+        cosine = sum(x * y for x, y in zip(a, b))
+        size = max(sine, abs(cosine))
+        return math.atan2(float(sine / size), float(cosine / size))
+
+
+ULPS = 4e-16   # a few units in the last place
+
+
+class Magnitudes(Accounted):
+    """Tiny, huge, near-parallel and close cases, against Python's arithmetic: results within a
+    few units in the last place of the correctly rounded answer."""
+
+    VECTORS = [(3e200, 4e200, 0.0), (3e-200, 4e-200, 0.0), (1e308, -1e308, 1e308), (5e-324, 0.0, 0.0),
+               (1e-170, -1e-170, 1e-170), (1e154, 1e-154, 2.0), (1.0, 2.0, 3.0)]
+
+    def assertNear(self, got, want, what):
+        self.assertTrue(abs(got - want) <= max(ULPS * abs(want), 5e-324) or got == want,
+                        "%s: %r, not %r" % (what, got, want))
+
+    def test_lengths_and_unit_directions(self):
+        for v in self.VECTORS:
+            with self.subTest(v=v):
+                length = exact_length(v)
+                self.assertNear(u.Vector3(*v).length, length, "Vector3 length")
+                self.assertNear(u.Vector2(*v[:2]).length, exact_length(v[:2]), "Vector2 length")
+                unit = xyz(u.Vector3(*v).normalize())
+                self.assertNear(exact_length(unit), 1.0, "Vector3 normalize")
+                for got, want in zip(unit, exact_scaled(v, 1)):
+                    self.assertTrue(abs(got - want) <= 2 * ULPS, "Vector3 normalize: %r" % (unit,))
+                flat = u.Vector2(*v[:2]).normalize()
+                if v[:2] != (0.0, 0.0):
+                    self.assertNear(exact_length((flat.x, flat.y)), 1.0, "Vector2 normalize")
+                four = v + v[:1]
+                q = u.Quaternion(*four)
+                self.assertNear(q.length, exact_length(four), "Quaternion length")
+                self.assertNear(q.normalize().length, 1.0, "Quaternion normalize")
+                inverse = q.inverse()
+                for got, want in zip((inverse.w, -inverse.x, -inverse.y, -inverse.z), exact_scaled(four, 2)):
+                    self.assertNear(got, want, "Quaternion inverse")
+        self.assertEqual(u.Vector3(0.0, 0.0, 0.0).normalize(), u.Vector3(0.0, 0.0, 0.0))
+
+    def test_tiny_inverse_and_rotations_from_scaled_vectors(self):
+        inverse = u.Quaternion(1e-200, 0.0, 0.0, 0.0).inverse()
+        self.assertNear(inverse.w, 1e200, "tiny quaternion's inverse")
+        axis = normalize((1.0, -2.0, 2.0))
+        unit = u.Quaternion.from_angle_axis(0.7, u.Vector3(*axis))
+        turn = elements(u.Matrix4.rotate(0.7, u.Vector3(*axis)))
+        for scale in (1e-200, 1e200, 1e-320):
+            with self.subTest(scale=scale):
+                scaled = u.Vector3(*[c * scale for c in (1.0, -2.0, 2.0)])
+                q = u.Quaternion.from_angle_axis(0.7, scaled)
+                self.assertClose((q.w, q.x, q.y, q.z), (unit.w, unit.x, unit.y, unit.z), 1e-15)
+                self.assertClose(elements(u.Matrix4.rotate(0.7, scaled)), turn, 1e-15)
+                r = u.Quaternion.from_rotation(u.Vector3(scale, 0.0, 0.0), u.Vector3(0.0, 3.0 * scale, 0.0))
+                self.assertClose((r.w, r.x, r.y, r.z), (math.sqrt(0.5), 0.0, 0.0, math.sqrt(0.5)), 1e-15)
+
+    def test_angles_between_tiny_huge_and_near_parallel_vectors(self):
+        cases = [((1.0, 0.0, 0.0), (1.0, 1e-10, 0.0)), ((1.0, 0.0, 0.0), (-1.0, 1e-10, 0.0)),
+                 ((1.0, 2.0, 3.0), (1.0, 2.0, 3.0 + 1e-13)), ((3.0, 1.0, -2.0), (-3.0, -1.0, 2.0 + 1e-12)),
+                 ((1e-200, 0.0, 0.0), (0.0, 1e-200, 0.0)), ((1e200, 0.0, 0.0), (1e200, 1e200, 0.0)),
+                 ((1e-300, 0.0, 0.0), (1e300, 1e300, 1e300)), ((0.3, -0.4, 0.5), (2.0, 0.1, -0.7))]
+        for a, b in cases:
+            with self.subTest(a=a, b=b):
+                want = exact_angle(a, b)
+                self.assertNear(u.Vector3(*a).angle_between(u.Vector3(*b)), want, "angle")
+                # signed by the side of up: below the plane of a and b it turns the other way
+                up = cross(*[[c / max(abs(x) for x in v) for c in v] for v in (a, b)])
+                self.assertNear(u.Vector3(*a).angle_between(u.Vector3(*b), u.Vector3(*[-c for c in up])), -want,
+                                "signed angle")
+
+    def test_slerp_between_close_rotations_is_the_rotation_between(self):
+        axis = u.Vector3(*normalize((1.0, 2.0, -2.0)))
+        for apart in (0.1, 0.05, 1e-4, 1e-9):
+            for t in (0.25, 0.5, 0.9):
+                with self.subTest(apart=apart, t=t):
+                    start = u.Quaternion.from_angle_axis(0.3, axis)
+                    got = u.Quaternion.slerp(t, start, u.Quaternion.from_angle_axis(0.3 + apart, axis))
+                    want = u.Quaternion.from_angle_axis(0.3 + t * apart, axis)
+                    self.assertNear(exact_length((got.w, got.x, got.y, got.z)), 1.0, "slerp's length")
+                    self.assertClose((got.w, got.x, got.y, got.z), (want.w, want.x, want.y, want.z), 1e-15)
+
+    def test_center_of_a_box_near_the_largest_double(self):
+        for low, high in (((1e308, -1.7e308, 0.0), (1.7e308, 1e308, 1.7e308)), ((-1.0, 2.0, 3.0), (5.0, 7.0, 3.5))):
+            with self.subTest(low=low, high=high):
+                box = u.BoundingBox(u.Vector3(*low), u.Vector3(*high))
+                self.assertEqual(xyz(box.center), tuple(a / 2 + b / 2 for a, b in zip(low, high)))
 
 
 class Utilities(Accounted):

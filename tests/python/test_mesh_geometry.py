@@ -7,9 +7,10 @@ import math
 import unittest
 
 import support
-from scene_files import (BOX_FACES, BOX_VOLUME, MIRRORING_CHAINS, area_vector, attributed_box, box_corner_normal,
-                         box_corner_uv, box_point, carried, chained_scene, concave_shapes, corner_items, cut_mismatch, dot,
-                         linear_rows, mesh_of, placed_polygons, point, signed_volume, turned_normal)
+from scene_files import (BOX_FACES, MIRRORING_CHAINS, area_vector, attributed, attributed_box,
+                         box_corner_normal, box_corner_uv, box_point, carried, chained_scene, concave_shapes, corner_items,
+                         cut_mismatch, dot, framed, linear_rows, mesh_of, placed_polygons, point, signed_volume,
+                         turned_direction, turned_normal, volume_error)
 
 orbyte = None
 probe = None
@@ -251,9 +252,12 @@ class MatricesThatMirror(support.HandleAccounting):
     def check_box(self, box, matrix, mirrored):
         rows = linear_rows(matrix)
         points = [xyz(p) for p in box.control_points]
+        wanted = [carried(box_point(i), matrix) for i in range(len(points))]
+        reach = max(abs(x) for w in wanted for x in w)
         for i, p in enumerate(points):
-            for g, w in zip(p, carried(box_point(i), matrix)):
-                self.assertLessEqual(abs(g - w), 1e-12 * max(1.0, abs(w)), (i, p))
+            for g, w in zip(p, wanted[i]):
+                self.assertLessEqual(abs(g - w), 1e-12 * reach, (i, p))
+        in_frame = framed(points)
         uvs, normals = corner_items(box, e.VertexElementType.UV), corner_items(box, e.VertexElementType.NORMAL)
         self.assertEqual(len(box.polygons), len(BOX_FACES))
         for f, polygon in enumerate(box.polygons):
@@ -262,7 +266,7 @@ class MatricesThatMirror(support.HandleAccounting):
                 order = order[:1] + order[:0:-1]
             self.assertEqual(list(polygon), order)
             self.assertEqual(uvs[f], [box_corner_uv(f, i) for i in order])
-            winding = area_vector([points[i] for i in order])
+            winding = area_vector([in_frame[i] for i in order])
             for normal, i in zip(normals[f], order):
                 want = turned_normal(box_corner_normal(f, i), rows)
                 for g, w in zip(normal, want):
@@ -278,9 +282,58 @@ class MatricesThatMirror(support.HandleAccounting):
                 found, matrix = self.carried_boxes(chain, reference)
                 for way, box in found:
                     with self.subTest(label, way=way, reference=str(reference)):
-                        volume = signed_volume(self.check_box(box, matrix, det < 0))
-                        self.assertLessEqual(abs(volume - BOX_VOLUME * abs(det)), 1e-9 * BOX_VOLUME * abs(det), volume)
+                        self.assertLessEqual(volume_error(self.check_box(box, matrix, det < 0), det), 1e-9)
                 del found, matrix
+
+    def test_tangents_and_binormals_move_with_the_matrix_itself(self):
+        # they lie in the surface: a tangent (1, 1, 0) scaled by (2, 1, 1) runs along the edge
+        # it followed, (2, 1, 0), not along the cofactor's (1, 2, 0); a mirror does not negate it
+        given = [(1.0, 1.0, 0.0, 0.5), (0.0, 1.0, 0.0, 0.0), (1.0, 0.0, 1.0, 0.0), (0.3, -0.2, 0.9, 1.0)]
+        T = e.VertexElementType
+        cases = [("scale (2, 1, 1)", [dict(scale=(2, 1, 1))]), ("mirror (-1, 2, 1)", [dict(scale=(-1, 2, 1))]),
+                 ("mirrored and turned", [dict(scale=(1, -0.5, 3), turn=(30, 45, -60), move=(-1, 2, 0.5))])]
+        for label, chain in cases:
+            mesh = mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
+            for kind, element in ((T.TANGENT, e.VertexElementTangent), (T.BINORMAL, e.VertexElementBinormal)):
+                element._cast_to(mesh.create_element(kind)).value.set_data([u.Vector4(*t) for t in given])
+            scene, node = chained_scene(chain, mesh)
+            rows = linear_rows(node.evaluate_global_transform(True))
+            merged = e.PolygonModifier.merge_mesh(scene)
+            for kind, element in ((T.TANGENT, e.VertexElementTangent), (T.BINORMAL, e.VertexElementBinormal)):
+                with self.subTest(label, kind=kind.name):
+                    got = [(d.x, d.y, d.z, d.w) for d in element._cast_to(merged.get_element(kind)).value.data]
+                    want = [turned_direction(t[:3], rows) + t[3:] for t in given]
+                    for g, w in zip(got, want):
+                        self.assertTrue(all(abs(a - b) <= 1e-12 for a, b in zip(g, w)), (g, w))
+            if chain[0].keys() == {"scale"}:
+                with self.subTest(label, way="scale"):
+                    e.PolygonModifier.scale(orbyte.Node("bare", mesh), u.Vector3(*(float(x) for x in chain[0]["scale"])))
+                    got = [(d.x, d.y, d.z) for d in e.VertexElementTangent._cast_to(mesh.get_element(T.TANGENT)).value.data]
+                    self.assertTrue(all(abs(a - b) <= 1e-12 for g, t in zip(got, given)
+                                        for a, b in zip(g, turned_direction(t[:3], rows))), got)
+            del mesh, scene, node, merged
+        self.assertEqual(turned_direction((1.0, 1.0, 0.0), [[2, 0, 0], [0, 1, 0], [0, 0, 1]]),
+                         (2 / math.sqrt(5), 1 / math.sqrt(5), 0.0))
+
+    def test_a_polygon_past_the_end_of_a_short_element_keeps_its_items(self):
+        # 8 UV items for a quad and a pentagon: the quad's are reversed with its corners, the
+        # pentagon, one item short, keeps all four of its items where they were
+        uvs = [(k / 8.0, 1 - k / 8.0) for k in range(8)]
+        R = e.ReferenceMode
+        for reference, indices in ((R.DIRECT, None), (R.INDEX_TO_DIRECT, range(7, -1, -1))):
+            with self.subTest(reference=reference.name):
+                mesh = mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1), (2, 0), (3, 0), (3, 1), (2.5, 2), (2, 1)],
+                               [(0, 1, 2, 3), (4, 5, 6, 7, 8)])
+                given = uvs if indices is None else uvs[::-1]
+                attributed(mesh, e.MappingMode.POLYGON_VERTEX, reference, uvs=given, indices=indices)
+                e.PolygonModifier.scale(orbyte.Node("bare", mesh), u.Vector3(-1.0, 1.0, 1.0))
+                self.assertEqual([list(p) for p in mesh.polygons], [[0, 3, 2, 1], [4, 8, 7, 6, 5]])
+                uv = mesh.get_element(e.VertexElementType.UV)
+                values = e.VertexElementUV._cast_to(uv).value
+                data = [(v.x, v.y) for v in values.data]
+                per_corner = data if indices is None else [data[i] for i in values.indices]
+                self.assertEqual(per_corner, [uvs[i] for i in (0, 3, 2, 1, 4, 5, 6, 7)])
+                del mesh, uv, values
 
     def test_a_flattening_scale_turns_normals_without_an_inverse(self):
         # a zero scale has no inverse: the box comes out flat, wound as it was, with the normals

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import attributed, corner_items, diffuse_of, geometry_of, joined, mesh_of, saved, vec3
+from scene_files import attributed, cloud_of, corner_items, diffuse_of, geometry_of, joined, mesh_of, saved, vec3
 
 orbyte = None
 
@@ -283,11 +283,12 @@ class MaterialsOfFaces(support.HandleAccounting):
             scene = orbyte.Scene.from_file(path)
         rows = []
         for node in scene.root_node.child_nodes:
-            geometry = geometry_of(node)
+            cloud = cloud_of(node)
+            geometry = geometry_of(node) if cloud is None else None
             material = node.material
             rows.append((node.name, material.name if material is not None else None,
                          colour(diffuse_of(node)) if material is not None else None,
-                         geometry[1] if geometry else None))
+                         geometry[1] if geometry else cloud))
         del scene, node, material
         return rows
 
@@ -318,14 +319,14 @@ class MaterialsOfFaces(support.HandleAccounting):
              [("", "Red", WHITE, [[0, 1, 2]]), ("", "blue", blue, [[0, 1, 2]])]),
             ("points under materials",
              "mtllib m.mtl\no a\n" + OBJ_SQUARE + "usemtl red\np 1 2\nusemtl blue\np 3\n",
-             [("a", "red", red, []), ("a", "blue", blue, [])]),
+             [("a", "red", red, [(0, 0, 0), (1, 0, 0)]), ("a", "blue", blue, [(1, 1, 0)])]),
         ]
         for label, text, expected in cases:
             with self.subTest(label):
                 self.assertEqual(self.read(text, {"m.mtl": library}), expected)
                 # a reader of other programs gives each face the same colour (white: none)
                 ours = [(name, None if rgb == WHITE else rgb) for name, _, rgb, polygons in expected
-                        for _ in polygons or []]
+                        for polygon in polygons or [] if isinstance(polygon, list)]
                 peers = [(name, rgb) for name, _, rgb, faces in peer_read(text, [library]) for _ in faces]
                 self.assertEqual(sorted(peers, key=repr), sorted(ours, key=repr))
 
@@ -560,7 +561,8 @@ class MeshAttributes(support.HandleAccounting):
                 self.assertEqual([n.name for n in nodes], ["marked" if first == "o marked" else ""])
                 expected = ([(0, 0, 0), (1, 0, 0), (0, 1, 0)], [[0, 1, 2]])
                 if first.startswith("v"):
-                    expected = (expected[0] + [(5, 5, 5)], [[0, 1, 2], [3, 0, 1]])
+                    # the points in the file's order
+                    expected = ([(5, 5, 5)] + expected[0], [[1, 2, 3], [0, 1, 2]])
                 self.assertEqual(geometry_of(nodes[0]), expected)
                 del scene, nodes
 
@@ -736,6 +738,255 @@ class MeshAttributes(support.HandleAccounting):
         del scene, mesh
 
 
+def material_values(material):
+    """A material as plain values: its kind, colours, numbers and texture file names by slot."""
+    s = orbyte.shading
+    phong = s.PhongMaterial._cast_as(material).value
+    lambert = phong if phong is not None else s.LambertMaterial._cast_to(material).value
+    values = {"kind": type(lambert).__name__, "ambient": colour(lambert.ambient_color),
+              "diffuse": colour(lambert.diffuse_color), "emissive": colour(lambert.emissive_color),
+              "transparency": lambert.transparency}
+    if phong is not None:
+        values.update(specular=colour(phong.specular_color), shininess=phong.shininess)
+    values["textures"] = {slot.slot_name: s.Texture._cast_to(slot.texture).value.file_name for slot in material}
+    return values
+
+
+# the statement of each texture slot, in the order the library writes them
+TEXTURE_STATEMENTS = [("Ambient", "map_Ka"), ("Diffuse", "map_Kd"), ("Specular", "map_Ks"), ("Emissive", "map_Ke"),
+                      ("Shininess", "map_Ns"), ("Opacity", "map_d"), ("Bump", "map_Bump"), ("Normal", "norm")]
+
+
+class MaterialStatements(support.HandleAccounting):
+    """The library carries what a .mtl holds: colours, shininess, transparency and every texture
+    statement, written from a Lambert or Phong material and read into the kind it describes;
+    every number read by one rule."""
+
+    def painted(self, materials):
+        scene = orbyte.Scene()
+        for number, material in enumerate(materials):
+            node = scene.root_node.create_child_node("n%d" % number, mesh_of("m", TRIANGLE, [(0, 1, 2)]), material)
+            node.transform.translation = vec3(number * 2, 0, 0)
+        return scene
+
+    def textured(self, material, slots):
+        for slot in slots:
+            texture = orbyte.shading.Texture(slot)
+            texture.file_name = slot.lower() + " map.png"
+            material.set_texture(slot, texture)
+        return material
+
+    def test_lambert_and_phong_materials_come_back_whole(self):
+        s = orbyte.shading
+        shiny = self.textured(s.PhongMaterial("shiny"), [slot for slot, _ in TEXTURE_STATEMENTS])
+        shiny.ambient_color, shiny.diffuse_color = vec3(0.1, 0.2, 0.3), vec3(0.85, 0.15, 0.1)
+        shiny.specular_color, shiny.emissive_color = vec3(0.5, 0.25, 0.125), vec3(0, 0.3, 0.7)
+        shiny.shininess, shiny.transparency = 37.5, 0.5
+        # a Phong material of the default values still writes what makes it Phong
+        plain_phong = s.PhongMaterial("plain phong")
+        matte = self.textured(s.LambertMaterial("matte"), ["Specular", "Normal"])
+        matte.ambient_color, matte.transparency = vec3(0.25, 0.25, 0.25), 0.3
+        materials = [shiny, plain_phong, matte]
+        # a transparency is written as its opacity, and opens as it was set
+        for number, transparency in enumerate([0.1, 0.3, 0.7, 1.0, 0.0, 1e-05, 2.5, -0.25, 1e-300, 0.123456789]):
+            see_through = s.LambertMaterial("t%d" % number)
+            see_through.transparency = transparency
+            materials.append(see_through)
+        expected = [material_values(m) for m in materials]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "painted.obj")
+            self.painted(materials).save(path, F.WAVEFRONT_OBJ)
+            with open(os.path.join(folder, "painted.mtl")) as stream:
+                definitions = stream.read().split("newmtl ")[1:]
+            self.assertEqual(definitions[0].splitlines(), [
+                "shiny", "Ka 0.1 0.2 0.3", "Kd 0.85 0.15 0.1", "Ks 0.5 0.25 0.125", "Ke 0 0.3 0.7", "Ns 37.5", "d 0.5",
+                "illum 2"] + ["%s %s map.png" % (statement, slot.lower()) for slot, statement in TEXTURE_STATEMENTS])
+            self.assertEqual(definitions[1].splitlines(),
+                             ["plain phong", "Ka 0 0 0", "Kd 1 1 1", "Ks 1 1 1", "Ke 0 0 0", "Ns 0", "d 1", "illum 2"])
+            self.assertEqual(definitions[2].splitlines(), ["matte", "Ka 0.25 0.25 0.25", "Kd 1 1 1", "Ke 0 0 0", "d 0.7",
+                                                           "illum 1", "map_Ks specular map.png", "norm normal map.png"])
+            self.assertEqual([d.splitlines()[4] for d in definitions[3:6]], ["d 0.9", "d 0.7", "d 0.3"])
+            nodes = orbyte.Scene.from_file(path).root_node.child_nodes
+            for material, node, values in zip(materials, nodes, expected):
+                with self.subTest(material.name):
+                    found = material_values(node.material)
+                    if material.name == "t8":
+                        # what an opacity cannot hold beside 1 opens opaque
+                        values["transparency"] = 0.0
+                    self.assertEqual(found, values)
+            del nodes, node
+        del materials, material, shiny, plain_phong, matte, see_through
+
+    def library_cases(self, cases):
+        """Each case (library lines of material "a", the values it opens with, as material_values
+        gives them, where they differ from a new Lambert material's)."""
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "t.obj")
+            with open(path, "w") as stream:
+                stream.write("mtllib t.mtl\n" + OBJ_SQUARE + "usemtl a\nf 1 2 3\n")
+            blank = orbyte.shading.LambertMaterial("a")
+            lambert = material_values(blank)
+            phong = material_values(orbyte.shading.PhongMaterial("a"))
+            for lines, changes in cases:
+                with self.subTest(lines):
+                    with open(os.path.join(folder, "t.mtl"), "w", encoding="utf-8") as stream:
+                        stream.write("newmtl a\n" + lines + "\n")
+                    node = orbyte.Scene.from_file(path).root_node.child_nodes[0]
+                    expected = dict(phong if changes.get("kind") == "PhongMaterial" else lambert, **changes)
+                    self.assertEqual(material_values(node.material), expected)
+                    del node
+            del blank
+
+    def test_statements_open_into_the_kind_they_describe(self):
+        P = "PhongMaterial"
+        self.library_cases([
+            ("Ka 0.2 0.3 0.4\nKd 0.5\nKe 1 0 0\nillum 2", dict(ambient=(0.2, 0.3, 0.4), diffuse=(0.5, 0.5, 0.5),
+                                                              emissive=(1, 0, 0))),
+            ("Ks 0.5 0.5 0.5", dict(kind=P, specular=(0.5, 0.5, 0.5))),
+            ("Ns 250", dict(kind=P, shininess=250.0)),
+            ("Ns 10\nKs 0.25", dict(kind=P, specular=(0.25, 0.25, 0.25), shininess=10.0)),
+            ("d 0.25", dict(transparency=0.75)),
+            ("Tr 0.25", dict(transparency=0.25)),
+            ("d 0.9", dict(transparency=0.1)),
+            # the later statement holds
+            ("d 0.25\nTr 0.5", dict(transparency=0.5)),
+            ("Tr 0.5\nd 0.25", dict(transparency=0.75)),
+            ("d -halo 0.5", dict()),
+            ("KS 1 0 0\nNS 5\nMAP_KS -s 2 2 s.png", dict(kind=P, specular=(1, 0, 0), shininess=5.0,
+                                                        textures={"Specular": "s.png"})),
+            ("bump -bm 0.5 b.png", dict(textures={"Bump": "b.png"})),
+            ("map_bump b.png\nnorm -clamp on n.png", dict(textures={"Bump": "b.png", "Normal": "n.png"})),
+            ("map_Ka a.png\nmap_Ke e.png\nmap_Ns ns.png\nmap_d d.png",
+             dict(textures={"Ambient": "a.png", "Emissive": "e.png", "Shininess": "ns.png", "Opacity": "d.png"})),
+            # a texture statement passed over keeps what an earlier one gave
+            ("map_Ks kept.png\nmap_Ks -clamp on.png", dict(textures={"Specular": "kept.png"})),
+        ])
+
+    def test_a_non_finite_number_passes_its_statement_over(self):
+        P = "PhongMaterial"
+        self.library_cases([
+            # each statement is passed over as a damaged line is, and the sound ones around it hold
+            ("Kd nan nan nan", dict()),
+            ("Kd 0.5\nKd inf", dict(diffuse=(0.5, 0.5, 0.5))),
+            ("Kd 1 0 Infinity", dict()),
+            ("Ka -infinity 0 0\nKe 1e999 0 0", dict()),
+            ("Kd NaN", dict()),
+            ("Ks 1 1 1e400\nNs 5", dict(kind=P, shininess=5.0)),
+            ("Ns nan", dict()),
+            ("Ns inf\nKs 0 0 0", dict(kind=P, specular=(0, 0, 0))),
+            ("d nan", dict()),
+            ("d 0.5\nd -inf", dict(transparency=0.5)),
+            ("Tr infinity", dict()),
+            ("Tr 1e999", dict()),
+            ("map_Kd -bm nan a.png\nmap_Ks -o 1e999 a.png", dict()),
+            # a number in another form than a library's is no number either
+            ("Kd 0x1 0 0", dict()),
+            ("Ns 1,5", dict()),
+        ])
+
+
+def kind_of(entity):
+    e = orbyte.entities
+    return next((kind.__name__ for kind in (e.Mesh, e.PointCloud) if kind._cast_as(entity).value is not None), None)
+
+
+class PointStatements(support.HandleAccounting):
+    """A point cloud goes through OBJ as its vertices named by a "p" statement, and a "p"
+    statement opens as a point cloud."""
+
+    def test_a_point_cloud_comes_back(self):
+        e = orbyte.entities
+        scene = orbyte.Scene()
+        cloud = e.PointCloud("cloud")
+        cloud.control_points.extend([u.Vector4(1.0, 2.0, 3.0, 1.0), u.Vector4(4.0, 5.5, 6.0, 1.0),
+                                     u.Vector4(-1.0, 0.0, 0.25, 1.0)])
+        scene.root_node.create_child_node("before", mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        scene.root_node.create_child_node("points", cloud).transform.translation = vec3(10, 0, 0)
+        both = scene.root_node.create_child_node("both", mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        both.add_entity(e.PointCloud.from_geometry(mesh_of("m", [(7, 7, 7), (8, 8, 8)], [])))
+        text = saved(scene, F.WAVEFRONT_OBJ).decode()
+        self.assertEqual([line for line in text.splitlines() if line.startswith(("o ", "f ", "p "))],
+                         ["o before", "f 1 2 3", "o points", "p 4 5 6", "o both", "p 10 11", "f 7 8 9"])
+        again = orbyte.Scene()
+        again.open(io.BytesIO(text.encode()))
+        nodes = again.root_node.child_nodes
+        self.assertEqual([n.name for n in nodes], ["before", "points", "both"])
+        self.assertEqual([[kind_of(entity) for entity in n.entities] for n in nodes],
+                         [["Mesh"], ["PointCloud"], ["Mesh", "PointCloud"]])
+        self.assertEqual(cloud_of(nodes[1]), [(11, 2, 3), (14, 5.5, 6), (9, 0, 0.25)])
+        self.assertEqual(cloud_of(nodes[2]), [(7, 7, 7), (8, 8, 8)])
+        self.assertEqual(geometry_of(nodes[2]), (TRIANGLE, [[0, 1, 2]]))
+        self.assertEqual(saved(again, F.WAVEFRONT_OBJ).decode(), text)
+        del scene, cloud, both, again, nodes
+
+    def test_point_statements_of_other_programs(self):
+        rows = [
+            # every point statement of an object is one point cloud, its points in their order
+            ("o a\n" + OBJ_SQUARE + "p 3\np 1 -1\n", [("a", None, [(1, 1, 0), (0, 0, 0), (0, 1, 0)])]),
+            # a point a face uses is the mesh's, and the cloud's where a statement names it too
+            ("o a\n" + OBJ_SQUARE + "f 1 2 3\np 3 4\n",
+             [("a", ([(0, 0, 0), (1, 0, 0), (1, 1, 0)], [[0, 1, 2]]), [(1, 1, 0), (0, 1, 0)])]),
+            ("o a\n" + OBJ_SQUARE + "p 2\no b\np 4\n", [("a", None, [(1, 0, 0)]), ("b", None, [(0, 1, 0)])]),
+            # a point statement that names no point names nothing
+            ("o a\n" + OBJ_SQUARE + "p\nf 1 2 3\n", [("a", ([(0, 0, 0), (1, 0, 0), (1, 1, 0)], [[0, 1, 2]]), None)]),
+        ]
+        for text, expected in rows:
+            with self.subTest(text):
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(text.encode()))
+                found = []
+                for node in scene.root_node.child_nodes:
+                    cloud = cloud_of(node)
+                    mesh = orbyte.entities.Mesh._cast_as(node.entity).value
+                    found.append((node.name, geometry_of(node) if mesh is not None else None, cloud))
+                self.assertEqual(found, expected)
+                del scene, node
+
+
+class ShortFaces(support.HandleAccounting):
+    """A face of fewer than three corners is passed over as it is read, with the texture
+    coordinates and normals of its corners, so that a file that holds one opens and saves."""
+
+    def test_short_faces_are_passed_over(self):
+        e = orbyte.entities
+        head = OBJ_SQUARE + "vt 0 0\nvt 1 0\nvt 1 1\nvt 0.5 0.5\nvn 0 0 1\nvn 1 0 0\n"
+        sound = ([(0, 0, 0), (1, 0, 0), (1, 1, 0)], [[0, 1, 2]])
+        cases = [
+            ("f 1 2 3\nf 1 4", sound, None, None),
+            ("f 4 1\nf 1 2 3\nf 2", sound, None, None),
+            ("f\nf 1 2 3", sound, None, None),
+            # the items only a short face names are not taken in
+            ("f 4/4/2 1/4/2\nf 1/1/1 2/2/1 3/3/1", sound, [[(0, 0), (1, 0), (1, 1)]], [[(0, 0, 1)] * 3]),
+            ("f 1//2 2//2\nf 1//1 2//1 3//1", sound, None, [[(0, 0, 1)] * 3]),
+            ("f 1/4 3/4\nf 1/1 2/2 3/3", sound, [[(0, 0), (1, 0), (1, 1)]], None),
+        ]
+        for body, geometry, uvs, normals in cases:
+            with self.subTest(body):
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(("o a\n" + head + body + "\n").encode()))
+                node = scene.root_node.child_nodes[0]
+                self.assertEqual(geometry_of(node), geometry)
+                mesh = e.Mesh._cast_to(node.entity).value
+                for kind, cast, expected in ((e.VertexElementType.UV, e.VertexElementUV, uvs),
+                                             (e.VertexElementType.NORMAL, e.VertexElementNormal, normals)):
+                    self.assertEqual(corner_items(mesh, kind), expected)
+                    element = mesh.get_element(kind)
+                    if element is not None:
+                        # the element holds the items of the sound face, none of the short ones'
+                        data = [tuple(getattr(v, a) for a in "xyz"[:len(expected[0][0])])
+                                for v in cast._cast_to(element).value.data]
+                        self.assertEqual(sorted(data), sorted(set(expected[0])))
+                # and the scene saves in every format
+                for kind in (F.WAVEFRONT_OBJ, F.PLY, F.STLASCII):
+                    self.assertTrue(saved(scene, kind))
+                del scene, node, mesh, element
+        # an object of short faces alone opens as a node without geometry
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(("o a\n" + OBJ_SQUARE + "f 1 2\nf 3\n").encode()))
+        self.assertEqual([(n.name, n.entity) for n in scene.root_node.child_nodes], [("a", None)])
+        del scene
+
+
 # Opens an OBJ whose library is no regular file, in a child: a fault that opened a FIFO to read
 # it would wait there for a writer that never comes.
 ODD_LIBRARY_CHILD = r'''
@@ -909,7 +1160,8 @@ class MaterialsAndNames(support.HandleAccounting):
                     self.assertEqual([line[7:] for line in library.splitlines() if line.startswith("newmtl ")], defined)
                     if "default" in used and "default" not in [m for _, m in names]:
                         # in the colour the renderer gives a node without a material
-                        self.assertTrue(library.endswith("newmtl default\nKd 0.8 0.8 0.8\n"), library)
+                        self.assertTrue(library.endswith("newmtl default\nKa 0 0 0\nKd 0.8 0.8 0.8\nKe 0 0 0\nd 1\n"
+                                                         "illum 1\n"), library)
         del self.materials
 
     def test_a_stream_names_no_library_it_does_not_write(self):

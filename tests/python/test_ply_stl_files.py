@@ -208,24 +208,13 @@ class NamesStayOnTheirLine(support.HandleAccounting):
                 self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): PLY: the %s name %s "
                                  "is not one word of printable ASCII characters" % (what, shown))
                 self.assertEqual(target.getvalue(), b"")
-        # a name of one word is written as given, for readers that take it; the points are read
-        # from the element named vertex alone, so such a file opens here only under that name
+        # a name of one word is written as given, for readers that take it, and opens here again
         options = f.PlySaveOptions()
         options.vertex_element, options.face_element, options.face_property = "point", "facet", "corners"
         data = saved(scene, options)
         peer = peer_ply(data)
         self.assertEqual((len(peer["point"]), peer["facet"]), (3, [[[0, 1, 2]]]))
-        with self.assertRaises(RuntimeError) as caught:
-            opened(data)
-        self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY: no element is named "
-                         "'vertex', the element of the points (the header declares 'point', 'facet')")
-        # the faces too are the element named face, their polygon its first integer list whatever
-        # its name; faces under another name are passed over, and the points stand alone
-        points = [tuple(map(float, p)) for p in TRIANGLE]
-        options.vertex_element = "vertex"
-        self.assertEqual(opened(saved(scene, options)), [("t", (points, []))])
-        options.face_element = "face"
-        self.assertEqual(opened(saved(scene, options)), [("t", (points, [[0, 1, 2]]))])
+        self.assertEqual(opened(data), [("t", ([tuple(map(float, p)) for p in TRIANGLE], [[0, 1, 2]]))])
 
 
 def ring(count):
@@ -375,6 +364,25 @@ class PlyEncodings(support.HandleAccounting):
         edges = head % ("char", "ushort", "uint") + "-128 0 0\n127 0 0\n0 1 0\n3 0 1 2\n"
         self.assertEqual(opened(edges.encode())[0][1][0], [(-128.0, 0.0, 0.0), (127.0, 0.0, 0.0), (0.0, 1.0, 0.0)])
 
+    def test_text_values_in_every_form(self):
+        head = ("ply\nformat ascii 1.0\nelement vertex 4\nproperty double x\nproperty double y\nproperty float z\n"
+                "element face 1\nproperty list uchar uint vertex_indices\nend_header\n")
+        # every blank parts values, in any run; whole numbers past nine digits, signs, exponents,
+        # the negative zero
+        body = ("-0\t+7\v1e2\f\r\n.5 5. 007\r\n-2147483648   999999999 -999999999\n"
+                "1000000000 12345678901234567890 -0.0\n\n3\t0\f1\v\v2  ")
+        points = opened((head + body).encode())[0][1][0]
+        self.assertEqual([repr(v) for p in points for v in p],
+                         [repr(float(v)) for v in ("-0", "7", "1e2", ".5", "5.", "7", "-2147483648", "999999999",
+                                                   "-999999999", "1000000000", "12345678901234567890", "-0.0")])
+        self.assertEqual(opened((head + body).encode())[0][1][1], [[0, 1, 2]])
+        for token in (b"0x10", b"1,5", b"1\xc3\xa92", b"\xd9\xa1", b"--1", b"1e", b"+"):
+            with self.subTest(token=token):
+                with self.assertRaises(RuntimeError) as caught:
+                    opened(head.encode() + token + b" 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n")
+                self.assertEqual(str(caught.exception),
+                                 "Proxy error(Zorvik.Orbyte.ImportException): PLY: the data ends early or is malformed")
+
     def test_types_a_header_cannot_declare(self):
         cases = [
             ("an unknown type", "property quad x", 4),
@@ -414,11 +422,18 @@ def face_with(properties, lists):
     return ("face", properties, rows)
 
 
+def renamed(element, name):
+    return (name,) + tuple(element[1:])
+
+
 class PlyReadByName(support.HandleAccounting):
     """The points are the element named vertex and the faces the element named face, wherever
-    they stand; a face's polygon is its list named vertex_indices or vertex_index, else its first
-    list of an integer type. Everything else is passed over by its declared layout, in text and
-    in either byte order, and a header's words are parted by any run of blanks."""
+    they stand; failing the name, the points are the one element with properties x, y and z,
+    and the faces the one other element with a list of integers. A face's polygon is its list
+    named vertex_indices or vertex_index, else its first list of an integer type. Everything
+    else is passed over by its declared layout, in text and in either byte order, and a
+    header's words are parted by any run of blanks. Every file this library writes opens as
+    it was saved."""
 
     FORMATS = ("ascii", "binary_little_endian", "binary_big_endian")
 
@@ -449,6 +464,26 @@ class PlyReadByName(support.HandleAccounting):
         ("tab-separated header words", [VERTEX, FACE], "\t"),
         ("runs of blanks", [EVERY_TYPE, FACE, VERTEX], " \t  \t"),
         ("no faces: an empty face element without a list", [VERTEX, ("face", [("uchar", "flags")], [])], " "),
+        ("no faces: no element named face, none with a list of integers",
+         [VERTEX, ("edge", [("int", "vertex1"), ("int", "vertex2")], [[0, 3]]),
+          ("texcoords", [("list", "uchar", "float", "uv")], [[[0.5, 0.5]]])], " "),
+        ("the points under another name", [renamed(VERTEX, "point"), FACE], " "),
+        ("the faces under another name", [VERTEX, renamed(FACE, "facet")], " "),
+        ("both under other names, the faces first, an element of every type between",
+         [renamed(FACE, "facet"), EVERY_TYPE[:1] + (EVERY_TYPE[1][:8],) + ([row[:8] for row in EVERY_TYPE[2]],),
+          renamed(VERTEX, "point")], " "),
+        ("another name, vertex_index after another integer list",
+         [VERTEX, renamed(face_with([("list", "uchar", "int", "edges"), ("list", "uchar", "uint", "vertex_index")],
+                                    [[3, 2, 1, 0], None]), "facet")], " "),
+        ("another name, else its first integer list",
+         [VERTEX, renamed(face_with([("list", "uchar", "double", "weights"), ("list", "ushort", "uint16", "corners"),
+                                     ("list", "uchar", "int", "more")], [[0.5, 2.5], None, [3, 3, 3]]), "facet")], " "),
+        ("the points' own integer list makes them no faces, nor do lists of floats",
+         [("point", XYZ + [("list", "uchar", "int", "ids")], [list(p) + [[k, k]] for k, p in enumerate(BY_NAME_POINTS)]),
+          ("texcoords", [("list", "uchar", "float", "uv")], [[[0.5, 0.5]]]), renamed(FACE, "facet")], " "),
+        ("coordinates in lists make no points",
+         [("normals", [("list", "uchar", "float", "x"), ("float", "y"), ("float", "z")], [[[1.0], 0.0, 0.0]]),
+          renamed(VERTEX, "point"), FACE], " "),
     ]
 
     def test_legal_files_open_with_their_geometry(self):
@@ -465,9 +500,18 @@ class PlyReadByName(support.HandleAccounting):
     def test_files_without_a_mesh_under_its_names(self):
         float_faces = [("list", "uchar", "float", "vertex_indices"), ("list", "uchar", "double", "texcoord")]
         cases = [
-            ("the points under another name", [("point", XYZ, [[0.0, 0.0, 0.0]]), ("facet", [], [])],
-             "PLY: no element is named 'vertex', the element of the points (the header declares 'point', 'facet')"),
-            ("no element", [], "PLY: no element is named 'vertex', the element of the points (the header declares no element)"),
+            ("no element with x, y and z", [("point", XYZ[:2], [[0.0, 0.0]]), ("facet", [], [])],
+             "PLY: no element is named 'vertex' or has the properties x, y and z, the element of the points "
+             "(the header declares 'point', 'facet')"),
+            ("no element", [], "PLY: no element is named 'vertex' or has the properties x, y and z, the element of the "
+             "points (the header declares no element)"),
+            ("two elements could be the points", [renamed(VERTEX, "point"), FACE, ("sample", XYZ, [[1.0, 2.0, 3.0]])],
+             "PLY: no element is named 'vertex', and more than one has the properties x, y and z: 'point', 'sample' "
+             "could each be the points"),
+            ("two elements could be the faces",
+             [VERTEX, ("strip", [("list", "int", "int", "vertex_indices")], [[[3, 2, 1, 0]]]), renamed(FACE, "facet")],
+             "PLY: no element is named 'face', and more than one has a list of integers: 'strip', 'facet' could each "
+             "be the faces"),
             ("a face with float lists only", [VERTEX, face_with(float_faces, [None, [0.5]])],
              "PLY: the element 'face' has 2 rows and no list of an integer type to read their corners from"),
             ("a scalar vertex_indices and a float list",
@@ -493,11 +537,14 @@ class PlyReadByName(support.HandleAccounting):
         scene = orbyte.Scene()
         scene.root_node.create_child_node("t", mesh_of("m", TRIANGLE, [(0, 1, 2)]))
         named_vertex = "PLY: the face element is named 'vertex', the name readers take the points from; the faces need a name of their own"
+        named_face = "PLY: the vertex element is named 'face', the name readers take the faces from; the points need a name of their own"
         cases = [
             # (vertex element, face element, point cloud, message)
             ("vertex", "vertex", False, named_vertex),
             ("point", "vertex", False, named_vertex),
             ("vertex", "vertex", True, named_vertex),
+            ("face", "facet", False, named_face),
+            ("face", "facet", True, named_face),
             ("mesh", "mesh", False, "PLY: the vertex and face elements are both named 'mesh'; a reader cannot tell the "
              "faces from the points under one name"),
         ]
@@ -521,6 +568,72 @@ class PlyReadByName(support.HandleAccounting):
                             self.assertEqual(stream.read(), b"old")
                         self.assertEqual(os.listdir(folder), ["kept.ply"])
                         del options
+
+    def test_every_save_of_the_options_opens_as_saved(self):
+        o = orbyte
+        # normals and UVs on every corner; a polygon past 255 corners, counted by int
+        meshes = [("a cube with seams", hard_cube()), ("a wide ring", mesh_of("r", ring(300), [list(range(300)), [0, 1, 2]]))]
+        for label, mesh in meshes:
+            expected = in_single(corners_of(mesh))
+            points = [(p.x, p.y, p.z) for p in mesh.control_points]
+            for vertex in ("vertex", "points"):
+                for face in ("face", "facet"):
+                    for prop in ("vertex_indices", "corners"):
+                        for point_cloud in (False, True):
+                            for flip in (False, True):
+                                for content in (o.FileContentType.ASCII, o.FileContentType.BINARY):
+                                    with self.subTest(label, vertex=vertex, face=face, property=prop, point_cloud=point_cloud,
+                                                      flip=flip, content=str(content)):
+                                        options = f.PlySaveOptions(content)
+                                        options.vertex_element, options.face_element, options.face_property = vertex, face, prop
+                                        options.point_cloud, options.flip_coordinate = point_cloud, flip
+                                        load = f.PlyLoadOptions()
+                                        load.flip_coordinate_system = flip
+                                        again = o.entities.Mesh._cast_to(
+                                            F.PLY.decode(io.BytesIO(ply_encoded(mesh, options)), load)).value
+                                        if point_cloud:
+                                            self.assertEqual(([(p.x, p.y, p.z) for p in again.control_points], again.polygon_count),
+                                                             (points, 0))
+                                        else:
+                                            self.assertEqual(in_single(corners_of(again)), expected)
+                                        del options, load, again
+
+
+class PlyShortFaces(support.HandleAccounting):
+    """A face of fewer than three corners (a list of 2, 1 or 0 items) is passed over in every
+    encoding, its corners read past, so that what opens saves in every format."""
+
+    FACES = [[0, 1], [0, 1, 2], [3], [], [0, 2, 3, 1], [2, 9]]  # the last names a point the file lacks
+    KEPT = [[0, 1, 2], [0, 2, 3, 1]]
+
+    def test_short_faces_are_passed_over(self):
+        for count_type, index_type in (("uchar", "int"), ("int", "uint16")):
+            for fmt in PlyReadByName.FORMATS:
+                with self.subTest(counts=(count_type, index_type), format=fmt):
+                    # a uchar after each face's list: a short face read at a wrong length shifts it
+                    data = ply_file(fmt, ("float", "float", "float"), count_type, index_type, BY_NAME_POINTS, self.FACES)
+                    self.assertEqual([row[0] for row in peer_ply(data)["face"]], self.FACES)  # the fixture is sound
+                    self.assertEqual(opened(data), [("", (BY_NAME_POINTS, self.KEPT))])
+                    scene = orbyte.Scene()
+                    scene.open(io.BytesIO(data))
+                    for how in (F.PLY, f.PlySaveOptions(orbyte.FileContentType.BINARY), F.WAVEFRONT_OBJ, F.STLASCII):
+                        self.assertTrue(saved(scene, how))
+                    del scene
+
+    def test_the_kept_faces_keep_their_corners_attributes(self):
+        normals = [(0.0, 0.0, 1.0), (0.0, 0.6, 0.8), (0.8, 0.0, 0.6), (1.0, 0.0, 0.0)]
+        uvs = [(0.0, 0.0), (0.25, 0.0), (0.25, 0.75), (0.0, 0.75)]
+        vertex = ("vertex", XYZ + [("float", "nx"), ("float", "ny"), ("float", "nz"), ("float", "s"), ("float", "t")],
+                  [list(p) + list(n) + list(t) for p, n, t in zip(BY_NAME_POINTS, normals, uvs)])
+        face = ("face", [("list", "uchar", "int", "vertex_indices")], [[polygon] for polygon in self.FACES])
+        expected = [(BY_NAME_POINTS[v], uvs[v], tuple(map(f32, normals[v]))) for polygon in self.KEPT for v in polygon]
+        for fmt in PlyReadByName.FORMATS:
+            with self.subTest(format=fmt):
+                data = ply_of(fmt, [vertex, face])
+                peer_ply(data)  # the fixture is sound
+                mesh = orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data))).value
+                self.assertEqual(in_single(corners_of(mesh)), expected)
+                del mesh
 
 
 def f32(value):
@@ -791,6 +904,34 @@ class PlyCornerAttributes(support.HandleAccounting):
                          [((0.0, 0.0, 0.0), (0.5, 0.25), (0.0, 1.0, 0.0)), ((1.0, 0.0, 0.0), (1.0, 0.0), (0.0, 1.0, 0.0)),
                           ((0.0, 0.0, 1.0), (0.0, 1.0), (0.0, 1.0, 0.0))]
                          + [(p, (0.0, 0.0), (0.0, 0.0, 0.0)) for p in [(5.0, 5.0, 5.0), (6.0, 5.0, 5.0), (5.0, 6.0, 5.0)]])
+
+
+class StlPointClouds(support.HandleAccounting):
+    """A point cloud bounds no surface: STL writes no solid for a node that holds only point
+    clouds, and a node's solid holds its mesh's facets alone."""
+
+    def test_a_point_cloud_writes_no_solid(self):
+        e = orbyte.entities
+
+        def cloud():
+            made = e.PointCloud("c")
+            made.control_points.extend([u.Vector4(5.0, 5.0, 5.0, 1.0), u.Vector4(6.0, 5.0, 5.0, 1.0)])
+            return made
+
+        triangle = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("points", cloud())
+        both = scene.root_node.create_child_node("both", mesh_of("m", triangle, [(0, 1, 2)]))
+        both.add_entity(cloud())
+        scene.root_node.create_child_node("more points", cloud())
+        text = saved(scene, F.STLASCII).decode()
+        self.assertEqual([line for line in text.splitlines() if "solid" in line], ["solid both", "endsolid both"])
+        self.assertEqual(text.count("facet normal"), 1)
+        self.assertEqual(opened(text.encode()), [("both", (triangle, [[0, 1, 2]]))])
+        clouds = orbyte.Scene()
+        clouds.root_node.create_child_node("points", cloud())
+        self.assertEqual(saved(clouds, F.STLASCII), b"solid\nendsolid\n")
+        del scene, both, clouds
 
 
 class Readers(support.HandleAccounting):

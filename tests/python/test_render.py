@@ -314,7 +314,8 @@ class RendererFrames(support.HandleAccounting):
     def test_render_runs_a_frame_through_the_entity_renderers_and_the_rasteriser(self):
         r = orbyte.render
         target = self.factory.create_render_texture(r.RenderParameters(True, 32, 24, 8), 64, 48)
-        target.create_viewport(orbyte.entities.Camera("c"), orbyte.utilities.Vector3(0.1, 0.2, 0.3),
+        # no camera: the frame draws through the variables as set
+        target.create_viewport(None, orbyte.utilities.Vector3(0.1, 0.2, 0.3),
                                orbyte.utilities.RelativeRectangle.from_scale(0.0, 0.0, 1.0, 1.0))
         curves = r.EntityRenderer("Curve", r.EntityRendererFeatures.FRAME_BEGIN)
         fallback = r.EntityRenderer("any")

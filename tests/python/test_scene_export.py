@@ -8,10 +8,10 @@ import tempfile
 import unittest
 
 import support
-from scene_files import (BOX_FACES, BOX_VOLUME, MIRROR_X, MIRRORING_CHAINS, QUAD, area_vector, attributed_box,
-                         box_corner_normal, box_corner_uv, box_point, carried, chained_scene, concave_shapes, cut_mismatch,
-                         dot, joined, linear_rows, mesh_of, placed_polygons, ply_encoded, saved, signed_volume,
-                         turned_normal, vec3)
+from scene_files import (BOX_FACES, MIRROR_X, MIRRORING_CHAINS, QUAD, area_vector, attributed_box, box_corner_normal,
+                         box_corner_uv, box_point, carried, chained_scene, concave_shapes, cut_mismatch, dot, framed,
+                         joined, linear_rows, mesh_of, placed_polygons, ply_encoded, saved, signed_volume,
+                         turned_normal, vec3, volume_error)
 
 orbyte = None
 
@@ -466,15 +466,15 @@ class MirroredNodesAreWoundOutward(support.HandleAccounting):
         found = []
         points, _, normals, faces = parse_obj(saved(scene, F.WAVEFRONT_OBJ))
         found.append(("OBJ", [[points[c[0]] for c in face] for face in faces],
-                      [(normals[c[2]], area_vector([points[d[0]] for d in face])) for face in faces for c in face]))
+                      [(normals[c[2]], area_vector(framed(points[d[0]] for d in face))) for face in faces for c in face]))
         for label, content in (("PLY text", orbyte.FileContentType.ASCII), ("PLY binary", orbyte.FileContentType.BINARY)):
             vertices, faces = parse_ply(saved(scene, f.PlySaveOptions(content)))
             at = [(v["x"], v["y"], v["z"]) for v in vertices]
             found.append((label, [[at[i] for i in face] for face in faces],
-                          [((vertices[i]["nx"], vertices[i]["ny"], vertices[i]["nz"]), area_vector([at[j] for j in face]))
+                          [((vertices[i]["nx"], vertices[i]["ny"], vertices[i]["nz"]), area_vector(framed(at[j] for j in face)))
                            for face in faces for i in face]))
         facets = parse_stl(saved(scene, F.STLASCII))
-        found.append(("STL", [corners for _, corners in facets], [(n, area_vector(c)) for n, c in facets]))
+        found.append(("STL", [corners for _, corners in facets], [(n, area_vector(framed(c))) for n, c in facets]))
         return found
 
     def test_a_closed_box_keeps_its_volume_and_its_normals_their_side(self):
@@ -483,8 +483,7 @@ class MirroredNodesAreWoundOutward(support.HandleAccounting):
             for kind, polygons, normals in self.files(scene):
                 with self.subTest(label, format=kind):
                     self.assertEqual(len(polygons), 12 if kind == "STL" else 6)
-                    volume = signed_volume(polygons)
-                    self.assertLessEqual(abs(volume - BOX_VOLUME * abs(det)), 1e-9 * BOX_VOLUME * abs(det), volume)
+                    self.assertLessEqual(volume_error(polygons, det), 1e-9)
                     for normal, winding in normals:
                         self.assertGreater(dot(normal, winding), 0, (normal, winding))
             del scene, node
@@ -496,6 +495,7 @@ class MirroredNodesAreWoundOutward(support.HandleAccounting):
             scene, node = self.scene_of(chain)
             matrix = node.evaluate_global_transform(True)
             rows = linear_rows(matrix)
+            reach = max(abs(x) for i in range(8) for x in carried(box_point(i), matrix))
             points, uvs, normals, faces = parse_obj(saved(scene, F.WAVEFRONT_OBJ))
             obj = [[(points[v], uvs[t], normals[n]) for v, t, n in face] for face in faces]
             ply = []
@@ -512,10 +512,10 @@ class MirroredNodesAreWoundOutward(support.HandleAccounting):
                             order = order[:1] + order[:0:-1]
                         self.assertEqual([uv for _, uv, _ in corners], [box_corner_uv(f_number, i) for i in order])
                         for (position, _, normal), i in zip(corners, order):
-                            for got, want in ((position, carried(box_point(i), matrix)),
-                                              (normal, turned_normal(box_corner_normal(f_number, i), rows))):
+                            for got, want, size in ((position, carried(box_point(i), matrix), reach),
+                                                    (normal, turned_normal(box_corner_normal(f_number, i), rows), 1.0)):
                                 for g, w in zip(got, want):
-                                    self.assertLessEqual(abs(g - w), tolerance * max(1.0, abs(w)), (got, want))
+                                    self.assertLessEqual(abs(g - w), tolerance * max(size, abs(w)), (got, want))
             del scene, node, matrix
 
     def test_a_flattening_scale_saves(self):

@@ -3,7 +3,9 @@ node trees, entities, asset information, axis systems, transforms, poses, animat
 key frames, deformers and bones."""
 import ctypes
 import gc
+import math
 import os
+import random
 import struct
 import tempfile
 import unittest
@@ -448,6 +450,28 @@ class Animation(support.ShimTrace):
         self.assertEqual(list(seq), [])
         with self.assertRaises(TypeError):
             len(seq)
+
+    def test_keys_in_any_order_find_their_place(self):
+        # times from a small set, so that many keys land on a time already held, in random
+        # order, with the ends of the line and both zeros among them; a key made on the
+        # sequence replaces the frame at its time; checked against a dict kept in order by Python
+        rng = random.Random(7)
+        times = [k * 0.5 for k in range(-40, 40)] + [float("inf"), float("-inf"), -0.0]
+        seq = animation.KeyframeSequence("k")
+        model = {}
+        for step in range(600):
+            time = rng.choice(times)
+            if step % 10 == 9 and time != 0.0:
+                animation.KeyFrame(seq, time)
+                model.pop(time, None)
+                model[time] = 0.0
+            else:
+                seq.add(time, float(step))
+                model[time] = float(step)
+        want = sorted(model.items())
+        self.assertEqual([(f.time, f.value) for f in seq], want)
+        self.assertEqual([math.copysign(1.0, f.time) for f in seq], [math.copysign(1.0, t) for t, _ in want])
+        del seq
 
     def test_single_precision_rounding_on_write(self):
         frame = animation.KeyFrame(None, 0.0)

@@ -231,6 +231,33 @@ class RenderedPixels(support.HandleAccounting):
         self.assertEqual(image_of(made.bitmap()).at(32, 24), grey)
         del made, image
 
+    def test_a_floor_crossing_a_tiny_near_plane_is_drawn(self):
+        # a floor running under the camera and behind it: only the near plane cuts it
+        made = BoxScene()
+        made.scene.root_node.create_child_node("floor", orbyte.entities.Plane(200.0, 200.0), lambert((0.2, 0.9, 0.4)))
+        made.scene.root_node.child_nodes[0].transform.set_translation(0.0, 1.0, 0.0)
+        made.camera.direction = vector(0.0, -0.3, -1.0)
+
+        def picture(near):
+            made.camera.near_plane = near
+            return bytes(made.bitmap().data)
+
+        drawn = picture(0.1)
+        background = bytes(rendering.colour(BACKGROUND))
+        floor = sum(1 for i in range(0, len(drawn), 4) if drawn[i:i + 4] != background)
+        self.assertGreater(floor, WIDTH * HEIGHT // 4)
+        for near in (1e-6, 1e-9, 1e-12):
+            with self.subTest(near=near):
+                self.assertEqual(picture(near), drawn)
+        # so small beside the far plane that every depth would round to the far plane's
+        made.camera.far_plane = 1000.0
+        for near in (1e-15, 1e-300):
+            with self.subTest(near=near):
+                with self.assertRaises(RuntimeError) as caught:
+                    picture(near)
+                self.assertIn("a near plane below 2^-50 of the far plane", str(caught.exception))
+        del made, caught
+
     def test_the_bitmap_keeps_its_pixel_format(self):
         r = orbyte.render
         made = BoxScene()
@@ -302,7 +329,7 @@ class RendererReadsTheScene(support.HandleAccounting):
         r = orbyte.render
         with r.Renderer.create_renderer() as renderer:
             target = renderer.render_factory.create_render_texture(r.RenderParameters(True, 32, 24, 8), WIDTH, HEIGHT)
-            target.create_viewport(orbyte.entities.Camera("c"), vector(*BACKGROUND),
+            target.create_viewport(None, vector(*BACKGROUND),
                                    orbyte.utilities.RelativeRectangle.from_scale(0.0, 0.0, 1.0, 1.0))
             root = orbyte.Node("root")
             diffuse = (0.9, 0.5, 0.2)
@@ -317,6 +344,148 @@ class RendererReadsTheScene(support.HandleAccounting):
             self.assertEqual(image.at(32, 24), shade(diffuse, lambert_factor((0, 0, 1), LIGHT)))
             self.assertEqual(image.at(2, 2), rendering.colour(BACKGROUND))
         del renderer, target, root, light, image
+
+
+def look_at(eye, target, up=(0.0, 1.0, 0.0)):
+    """The row-vector view matrix of an eye looking at the target (the view looks down -Z), row by row."""
+    def unit(v):
+        length = math.sqrt(sum(c * c for c in v))
+        return [c / length for c in v]
+
+    def cross(a, b):
+        return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+
+    z = unit([e - t for e, t in zip(eye, target)])
+    x = unit(cross(up, z))
+    y = cross(z, x)
+    return [x[0], y[0], z[0], 0.0, x[1], y[1], z[1], 0.0, x[2], y[2], z[2], 0.0,
+            -sum(a * b for a, b in zip(x, eye)), -sum(a * b for a, b in zip(y, eye)),
+            -sum(a * b for a, b in zip(z, eye)), 1.0]
+
+
+def perspective(fov, aspect, near, far):
+    f = 1 / math.tan(math.radians(fov) / 2)
+    return [f / aspect, 0.0, 0.0, 0.0, 0.0, f, 0.0, 0.0, 0.0, 0.0, (far + near) / (near - far), -1.0,
+            0.0, 0.0, 2 * far * near / (near - far), 0.0]
+
+
+def product(a, b):
+    return [sum(a[4 * i + k] * b[4 * k + j] for k in range(4)) for i in range(4) for j in range(4)]
+
+
+class PipelineCameras(support.HandleAccounting):
+    """A frame of the render pipeline draws each enabled viewport through its camera, as
+    Scene.render draws through it, and leaves the variables holding the matrices it drew with."""
+
+    EYE, AIM = (3.0, 2.0, 6.0), (0.0, 0.0, 0.0)
+
+    def setUp(self):
+        super(PipelineCameras, self).setUp()
+        self.made = BoxScene()
+        self.made.box(1.0, 0.0, lambert((0.9, 0.5, 0.2)))
+        self.made.box(0.5, -2.0, lambert((0.2, 0.3, 0.9)), name="behind").transform.set_translation(1.5, 0.5, -2.0)
+        self.made.light(orbyte.entities.LightType.DIRECTIONAL, direction=LIGHT)
+        self.made.scene.root_node.child_nodes[0].transform.set_translation(*self.EYE)
+        self.made.camera.look_at = vector(*self.AIM)
+        self.renderer = orbyte.render.Renderer.create_renderer()
+        self.renderer.node = self.made.scene.root_node
+
+    def tearDown(self):
+        with self.renderer:
+            pass
+        del self.made, self.renderer
+
+    def target(self, width=WIDTH, height=HEIGHT):
+        return self.renderer.render_factory.create_render_texture(orbyte.render.RenderParameters(True, 32, 24, 8),
+                                                                  width, height)
+
+    def frame(self, target):
+        self.renderer.render(target)
+        return rendering.bitmap_image(rendering.texture_2d(target.targets[0]).to_bitmap())
+
+    def picture(self, camera, width=WIDTH, height=HEIGHT, options=None):
+        bitmap = orbyte.render.TextureData(width, height, orbyte.render.PixelFormat.R8G8B8A8)
+        self.made.scene.render(camera, bitmap, options)
+        return image_of(bitmap)
+
+    def rows(self, image, left=0, width=None):
+        width = image.width if width is None else width
+        return [image.data[y * image.stride + 4 * left:y * image.stride + 4 * (left + width)] for y in range(image.height)]
+
+    def assertVariables(self, eye, target, aspect, what):
+        camera = self.made.camera
+        view = look_at(eye, target)
+        projection = perspective(camera.field_of_view, aspect, camera.near_plane, camera.far_plane)
+        variables = self.renderer.variables
+        position = variables.camera_position
+        for name, got, want in (("view", variables.matrix_view, view), ("projection", variables.matrix_projection, projection),
+                                ("view_projection", variables.matrix_view_projection, product(view, projection)),
+                                ("camera_position", [position.x, position.y, position.z], eye)):
+            if not isinstance(got, list):
+                got = list(got.to_array()) if hasattr(got, "to_array") else [
+                    getattr(got, "m%d%d" % (i, j)) for i in range(4) for j in range(4)]
+            for g, w in zip(got, want):
+                # the variables are single precision
+                self.assertLessEqual(abs(g - w), 1e-6 * max(1.0, abs(w)), "%s %s: %r, not %r" % (what, name, got, want))
+
+    def test_a_frame_through_a_camera_matches_scene_render_and_sets_the_variables(self):
+        options = self.made.options
+        whole = orbyte.utilities.RelativeRectangle.from_scale(0.0, 0.0, 1.0, 1.0)
+        wanted = self.rows(self.picture(self.made.camera, options=options))
+        # the viewport's camera; then the renderer's frustum for a viewport without one
+        for through in ("viewport", "renderer"):
+            with self.subTest(through=through):
+                target = self.target()
+                if through == "viewport":
+                    target.create_viewport(self.made.camera, options.background_color, whole)
+                else:
+                    self.renderer.frustum = self.made.camera
+                    target.create_viewport(None, options.background_color, whole)
+                self.assertEqual(self.rows(self.frame(target)), wanted)
+                self.assertVariables(self.EYE, self.AIM, WIDTH / HEIGHT, through)
+        # no viewport at all: the renderer's frustum over the whole target, black around
+        self.assertEqual(self.rows(self.frame(self.target())), self.rows(self.picture(self.made.camera)))
+
+    def test_each_viewport_draws_its_area_through_its_own_camera(self):
+        other = orbyte.entities.Camera("other")
+        other.field_of_view = 60.0
+        self.made.scene.root_node.create_child_node("other", other, None).transform.set_translation(-4.0, 1.0, 3.0)
+        other.look_at = vector(0.5, 0.0, 0.0)
+        r = orbyte.utilities.RelativeRectangle
+        target = self.target()
+        right = target.create_viewport(other, vector(0.0, 0.5, 0.0), r.from_scale(0.5, 0.0, 0.5, 1.0))
+        target.create_viewport(self.made.camera, vector(0.5, 0.0, 0.0), r.from_scale(0.0, 0.0, 0.5, 1.0))
+        right.z_order = 5                                        # drawn last, whatever the order made
+        half = WIDTH // 2
+        image = self.frame(target)
+        options = orbyte.ImageRenderOptions()
+        options.background_color = vector(0.5, 0.0, 0.0)
+        self.assertEqual(self.rows(image, 0, half), self.rows(self.picture(self.made.camera, half, HEIGHT, options)))
+        options.background_color = vector(0.0, 0.5, 0.0)
+        self.assertEqual(self.rows(image, half, half), self.rows(self.picture(other, half, HEIGHT, options)))
+        self.assertVariables((-4.0, 1.0, 3.0), (0.5, 0.0, 0.0), 1.0 * half / HEIGHT, "last viewport")
+        self.assertEqual((self.renderer.variables.viewport_size.x, self.renderer.variables.viewport_size.y),
+                         (float(half), float(HEIGHT)))
+        # a disabled viewport draws nothing: its half keeps the black of the frame
+        right.enabled = False
+        self.assertEqual(set(self.frame(target).data[4 * half::4 * WIDTH]), {0})
+
+    def test_without_a_camera_the_variables_as_set_and_a_light_refused(self):
+        view, projection = rendering.perspective_and_view()
+        variables = self.renderer.variables
+        variables.matrix_view, variables.matrix_projection = view, projection
+        target = self.target()
+        target.create_viewport(None)
+        self.frame(target)
+        self.assertEqual(variables.matrix_view, view)
+        self.assertEqual(variables.matrix_projection, projection)
+        self.assertEqual((variables.camera_position.x, variables.camera_position.y, variables.camera_position.z),
+                         (0.0, 0.0, 0.0))
+        self.renderer.frustum = self.made.lights[0]
+        with self.assertRaises(RuntimeError) as caught:
+            self.frame(target)
+        self.assertIn("is a Light", str(caught.exception))
+        del view, projection, variables, target, caught
 
 
 def inside(x, y, loops):

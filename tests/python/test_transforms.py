@@ -262,8 +262,16 @@ class Composition(support.HandleAccounting):
                 self.assertAlmostEqual(got, w, delta=TOLERANCE, msg=name)
         for got, want in zip(components(t.euler_angles), (0.2, -0.4, 0.6)):
             self.assertAlmostEqual(got, want, delta=TOLERANCE)
+        # typed to six digits: the rotation it stands for, not a refusal
+        typed = [[float("%.6g" % c) for c in row] for row in wanted]
+        t.transform_matrix = utilities.Matrix4(*[c for row in typed for c in row])
+        for got, want in zip(rows_of(t.transform_matrix), typed):
+            for g, w in zip(got, want):
+                self.assertAlmostEqual(g, w, delta=1e-5 * 3.0)
         before = rows_of(t.transform_matrix)
-        for singular in (scale(0.0, 1.0, 1.0), [[1, 0, 0, 1], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]):
+        shear = [[1, 0, 0, 0], [0.5, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]
+        for singular in (scale(0.0, 1.0, 1.0), [[1, 0, 0, 1], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]], shear,
+                         mul(euler(0.2, -0.4, 0.6), scale(1.0, 3.0, 0.5))):
             with self.assertRaises(RuntimeError):
                 t.transform_matrix = utilities.Matrix4(*[float(c) for row in singular for c in row])
         self.assertEqual(rows_of(t.transform_matrix), before)              # a refused matrix changes nothing
@@ -294,6 +302,56 @@ class Composition(support.HandleAccounting):
                 self.assertAlmostEqual(g, w, delta=TOLERANCE)
         entity = nodes["d"].entity
         self.assertEqual(components(entity.get_bounding_box().maximum), (1.0, 1.0, 1.0))   # its own coordinates
+
+
+class GimbalLock(support.HandleAccounting):
+    """Euler angles read back at y = +-pi/2 and just off it, through the quaternion, the local
+    transform (after a quaternion or a matrix is set) and the global transform: Rx Ry Rz rebuilt
+    from the answer in Python's arithmetic is the rotation asked for, entry by entry."""
+
+    ANGLES = (0.3, 0.5)
+    OFFSETS = (0.0, 1e-12, -1e-12, 1e-9, -1e-9, 1e-6, -1e-6)
+    ROUNDING = 1e-14
+
+    def cases(self):
+        for lock in (math.pi / 2, -math.pi / 2):
+            for offset in self.OFFSETS:
+                yield self.ANGLES[0], lock + offset, self.ANGLES[1]
+
+    def assertRebuilds(self, angles, wanted, what):
+        got = (angles.x, angles.y, angles.z)
+        self.assertLessEqual(abs(got[1]), math.pi / 2, what)
+        rebuilt = euler(*got)
+        worst = max(abs(rebuilt[i][j] - wanted[i][j]) for i in range(3) for j in range(3))
+        self.assertLess(worst, self.ROUNDING, "%s: %r rebuilds with an error of %g" % (what, got, worst))
+
+    def test_every_entry_point_rebuilds_the_rotation(self):
+        parent = orbyte.Node("parent")
+        parent.transform.set_euler_angles(0.0, 0.0, 0.7)
+        child = parent.create_child_node("child")
+        for x, y, z in self.cases():
+            with self.subTest(y=y):
+                wanted = euler(x, y, z)
+                q = utilities.Quaternion.from_euler_angle(x, y, z)
+                self.assertRebuilds(q.euler_angles(), wanted, "quaternion")
+                t = orbyte.Node("n").transform
+                t.rotation = q
+                self.assertRebuilds(t.euler_angles, wanted, "transform after a quaternion")
+                moved = mul(wanted, translate(1.0, 2.0, 3.0))
+                t.transform_matrix = utilities.Matrix4(*[float(c) for row in moved for c in row])
+                self.assertRebuilds(t.euler_angles, wanted, "transform after a matrix")
+                # the parent's turn about Z is taken back off the child's last angle
+                child.transform.set_euler_angles(x, y, z - 0.7)
+                self.assertRebuilds(child.global_transform.euler_angles, wanted, "global transform")
+
+    def test_at_the_lock_one_angle_carries_the_whole_turn(self):
+        # at +pi/2 only z - x is fixed, at -pi/2 only z + x
+        for lock, turn in ((math.pi / 2, self.ANGLES[1] - self.ANGLES[0]),
+                           (-math.pi / 2, self.ANGLES[1] + self.ANGLES[0])):
+            angles = utilities.Quaternion.from_euler_angle(self.ANGLES[0], lock, self.ANGLES[1]).euler_angles()
+            self.assertEqual(angles.x, 0.0)
+            self.assertAlmostEqual(angles.y, lock, delta=1e-15)
+            self.assertAlmostEqual(angles.z, turn, delta=1e-15)
 
 
 class AxisSystems(support.HandleAccounting):

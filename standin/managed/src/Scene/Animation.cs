@@ -80,12 +80,29 @@ namespace Zorvik.Orbyte.Animation
             _frames.Clear();
         }
 
+        /// <summary>
+        /// Where a key of that time belongs: the position of the first key at or after it. A key
+        /// after the last, as keys added in time order are, goes to the end at once; any other
+        /// place is found by halving, so n keys cost n log n and not n squared.
+        /// </summary>
+        private int PositionOf(double time)
+        {
+            if (double.IsNaN(time)) throw new ArgumentException("a key frame's time cannot be NaN");
+            int low = 0, high = _frames.Count;
+            if (high == 0 || _frames[high - 1].Time < time) return high;
+            while (low < high)
+            {
+                int middle = low + (high - low) / 2;
+                if (_frames[middle].Time < time) low = middle + 1;
+                else high = middle;
+            }
+            return low;
+        }
+
         /// <summary>The frame at exactly that time, made and placed in order when there is none.</summary>
         internal KeyFrame At(double time)
         {
-            if (double.IsNaN(time)) throw new ArgumentException("a key frame's time cannot be NaN");
-            int index = 0;
-            while (index < _frames.Count && _frames[index].Time < time) index++;
+            int index = PositionOf(time);
             if (index < _frames.Count && _frames[index].Time == time) return _frames[index];
             var frame = new KeyFrame(time) { Sequence = this };
             _frames.Insert(index, frame);
@@ -94,9 +111,7 @@ namespace Zorvik.Orbyte.Animation
 
         internal void Place(KeyFrame frame)
         {
-            if (double.IsNaN(frame.Time)) throw new ArgumentException("a key frame's time cannot be NaN");
-            int index = 0;
-            while (index < _frames.Count && _frames[index].Time < frame.Time) index++;
+            int index = PositionOf(frame.Time);
             if (index < _frames.Count && _frames[index].Time == frame.Time)
             {
                 _frames[index].Sequence = null;

@@ -556,8 +556,10 @@ namespace Zorvik.Orbyte
         /// <summary>
         /// The box, in scene coordinates, around the entities of this node and of all its
         /// descendants, each carried through its node's global matrix with the geometric
-        /// transform: a geometry's control points, another entity's own box by its eight
-        /// corners. The null box when no entity has extent; the infinite box when one is infinite.
+        /// transform by the points that span it (Entity.ExtentPoints), so that a turned
+        /// entity's box is as tight as its points; an entity known only by its box, by that
+        /// box's eight corners. The null box when no entity has extent; the infinite box when
+        /// one is infinite. An entity whose geometry cannot be made raises what making it raises.
         /// </summary>
         public BoundingBox GetBoundingBox()
         {
@@ -565,40 +567,32 @@ namespace Zorvik.Orbyte
             var globals = new GlobalMatrices();
             Walk(node =>
             {
-                if (node._entities == null) return;
+                if (node._entities == null || node._entities.Count == 0) return;
                 Matrix4 m = globals.WithGeometric(node);
                 foreach (Entity entity in node._entities)
                 {
-                    BoundingBox own = entity.GetBoundingBox();
-                    if (own.Extent == BoundingBoxExtent.Infinite)
+                    IEnumerable<Vector3> points = entity.ExtentPoints();
+                    if (points == null)
                     {
-                        box = BoundingBox.Infinite;
+                        BoundingBox own = entity.GetBoundingBox();
+                        if (own.Extent == BoundingBoxExtent.Infinite) box = BoundingBox.Infinite;
+                        points = Corners(own);
                     }
-                    else if (own.Extent == BoundingBoxExtent.Finite && box.Extent != BoundingBoxExtent.Infinite &&
-                             entity is Entities.Geometry geometry && geometry.ControlPoints.Count > 0)
-                    {
-                        // the points themselves: a rotated box of the points would be looser
-                        foreach (Vector4 p in geometry.ControlPoints) box.Merge(m.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
-                    }
-                    else if (own.Extent == BoundingBoxExtent.Finite && box.Extent != BoundingBoxExtent.Infinite &&
-                             entity is Entities.TriMesh triangles)
-                    {
-                        // by its points, as the mesh it holds
-                        foreach (Vector4 p in triangles.ToMesh().ControlPoints) box.Merge(m.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
-                    }
-                    else if (own.Extent == BoundingBoxExtent.Finite && box.Extent != BoundingBoxExtent.Infinite)
-                    {
-                        Vector3 lo = own.Minimum, hi = own.Maximum;
-                        for (int corner = 0; corner < 8; corner++)
-                        {
-                            box.Merge(m.TransformPoint(new Vector3((corner & 1) != 0 ? hi.X : lo.X,
-                                                                   (corner & 2) != 0 ? hi.Y : lo.Y,
-                                                                   (corner & 4) != 0 ? hi.Z : lo.Z)));
-                        }
-                    }
+                    foreach (Vector3 p in points) box.Merge(m.TransformPoint(p));
                 }
             });
             return box;
+        }
+
+        private static IEnumerable<Vector3> Corners(BoundingBox box)
+        {
+            if (box.Extent != BoundingBoxExtent.Finite) yield break;
+            Vector3 lo = box.Minimum, hi = box.Maximum;
+            for (int corner = 0; corner < 8; corner++)
+            {
+                yield return new Vector3((corner & 1) != 0 ? hi.X : lo.X, (corner & 2) != 0 ? hi.Y : lo.Y,
+                                         (corner & 4) != 0 ? hi.Z : lo.Z);
+            }
         }
 
         public object SelectSingleObject(string path)
@@ -746,8 +740,32 @@ namespace Zorvik.Orbyte
 
         public bool Excluded { get; set; }
 
-        /// <summary>The box of the entity in its own coordinates; the null box for an entity without geometry.</summary>
-        public virtual BoundingBox GetBoundingBox() => BoundingBox.Null;
+        /// <summary>
+        /// The box of the entity in its own coordinates, around the points that span it
+        /// (ExtentPoints); the null box for an entity without extent (a camera, a light, a
+        /// skeleton). An entity whose geometry cannot be made (sizes that make no shape, a
+        /// boolean without its operands) raises what making it raises, as drawing and saving it do.
+        /// </summary>
+        public virtual BoundingBox GetBoundingBox()
+        {
+            var box = BoundingBox.Null;
+            IEnumerable<Vector3> points = ExtentPoints();
+            if (points != null)
+            {
+                foreach (Vector3 p in points) box.Merge(p);
+            }
+            return box;
+        }
+
+        /// <summary>
+        /// The points that span the entity, in its own coordinates: those of the mesh it draws
+        /// as, which the renderer and the writers take of it (BooleanOperator.TryMeshOf); null
+        /// for an entity that is known by its box alone or has no extent. Geometries without
+        /// faces, curves and profiles give their own points.
+        /// </summary>
+        internal virtual IEnumerable<Vector3> ExtentPoints() => PointsOf(Entities.BooleanOperator.TryMeshOf(this)?.ControlPoints);
+
+        internal static IEnumerable<Vector3> PointsOf(IList<Vector4> points) => points?.Select(p => new Vector3(p.X, p.Y, p.Z));
 
         /// <summary>
         /// The key of the entity renderer that draws the entity, named after its kind: the

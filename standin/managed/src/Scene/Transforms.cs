@@ -34,7 +34,8 @@ namespace Zorvik.Orbyte
     /// they are the quaternion's angles). The geometric transform (scaling, then Euler rotation,
     /// then translation) moves only the node's own entities: it is not inherited by the children.
     /// Setting the matrix decomposes it into scaling, rotation and translation, and sets the
-    /// pivots, offsets, pre- and post-rotation back to zero.
+    /// pivots, offsets, pre- and post-rotation back to zero; a matrix those parts do not rebuild
+    /// within 1e-5 of each axis's length (a shear among them) is refused.
     /// </summary>
     public class Transform : Z3DObject
     {
@@ -87,14 +88,19 @@ namespace Zorvik.Orbyte
             get => Compose();
             set
             {
-                if (!value.Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation))
-                    throw new ArgumentException("the matrix is not an affine transform with non-zero scaling: " + value);
+                // a matrix typed to six digits or kept in single precision is taken as the S * R * T it stands for
+                if (!value.Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation, SettableShare))
+                    throw new ArgumentException("the matrix is not a scaling, rotation and translation (an affine transform with"
+                                                + " non-zero scaling along axes at right angles): " + value);
                 Translation = translation;
                 Scaling = scaling;
                 Rotation = rotation;
                 ScalingOffset = ScalingPivot = PreRotation = RotationOffset = RotationPivot = PostRotation = default;
             }
         }
+
+        /// <summary>How far, as a share of each axis's length, a matrix set may miss the parts it is split into.</summary>
+        internal const double SettableShare = 1e-5;
 
         internal Matrix4 Compose()
         {

@@ -48,6 +48,9 @@ namespace Zorvik.Orbyte.Entities
             if (IsClosed) points.RemoveAt(points.Count - 1);
             return points;
         }
+
+        /// <summary>A curve spans the points of its polyline, which profiles and sweeps take of it.</summary>
+        internal override IEnumerable<Vector3> ExtentPoints() => Polyline();
     }
 
     /// <summary>A circle in the XY plane round the origin, parameter t in radians at (r cos t, r sin t, 0).</summary>

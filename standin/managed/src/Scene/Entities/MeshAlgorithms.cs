@@ -406,9 +406,10 @@ namespace Zorvik.Orbyte.Entities
         }
 
         /// <summary>
-        /// Moves the geometry's control points by the matrix and turns its normals, tangents and
-        /// binormals as FaceTurn turns normals (their w kept). A mesh under a mirroring matrix
-        /// is rewound (Rewind), so that a closed mesh wound outward stays wound outward.
+        /// Moves the geometry's control points by the matrix, turns its normals as FaceTurn
+        /// turns normals and its tangents and binormals, which lie in the surface, as FaceTurn
+        /// turns directions (their w kept). A mesh under a mirroring matrix is rewound (Rewind),
+        /// so that a closed mesh wound outward stays wound outward.
         /// </summary>
         internal static void Apply(Geometry geometry, Matrix4 m)
         {
@@ -416,12 +417,14 @@ namespace Zorvik.Orbyte.Entities
             var turn = new FaceTurn(m);
             foreach (VertexElement element in geometry.VertexElements)
             {
-                if (!(element is VertexElementNormal || element is VertexElementTangent || element is VertexElementBinormal)) continue;
+                bool normal = element is VertexElementNormal;
+                if (!(normal || element is VertexElementTangent || element is VertexElementBinormal)) continue;
                 IList<Vector4> data = ((VertexElementVector4)element).Data;
                 for (int i = 0; i < data.Count; i++)
                 {
                     Vector4 n = data[i];
-                    Vector3 turned = turn.Normal(new Vector3(n.X, n.Y, n.Z));
+                    var given = new Vector3(n.X, n.Y, n.Z);
+                    Vector3 turned = normal ? turn.Normal(given) : turn.Direction(given);
                     data[i] = new Vector4(turned.X, turned.Y, turned.Z, n.W);
                 }
             }
@@ -432,8 +435,9 @@ namespace Zorvik.Orbyte.Entities
         /// Reverses each polygon's corners in place, the first staying first, and with them the
         /// items of every element mapped by polygon vertex: the payload of a direct element, the
         /// index list of an indexed one. Elements mapped by control point, polygon, edge or all
-        /// alike, and the edges (pairs of control points), need no change. Corners an element
-        /// has no item for are left alone.
+        /// alike, and the edges (pairs of control points), need no change. A polygon an element
+        /// has no item for at some of its corners keeps that element's items as they are: a
+        /// part of it reversed would give its corners items of other corners.
         /// </summary>
         private static void Rewind(Mesh mesh, FaceTurn turn)
         {
@@ -445,9 +449,9 @@ namespace Zorvik.Orbyte.Entities
                 int first = 0;
                 foreach (int[] polygon in mesh.Polygons)
                 {
+                    if (first + polygon.Length > count) break;
                     for (int a = first + 1, b = first + polygon.Length - 1; a < b; a++, b--)
                     {
-                        if (b >= count) continue;
                         if (direct) element.SwapPayload(a, b);
                         else (element.Indices[a], element.Indices[b]) = (element.Indices[b], element.Indices[a]);
                     }
@@ -549,15 +553,17 @@ namespace Zorvik.Orbyte.Entities
     ///   the reversal: each stays on the side its face's winding gives (for a matrix with an
     ///   inverse, the direction of the inverse transpose). A singular matrix (a zero scale)
     ///   keeps the winding.
-    /// - Normals are normalised; one that the matrix flattens to nothing (the normal of a face
-    ///   squeezed into a line) or to no finite length is kept as given.
+    /// - Directions that lie in a surface (tangents, binormals) move with the matrix itself, as
+    ///   edges do: t0 r0 + t1 r1 + t2 r2, with no sign for a mirror.
+    /// - Normals and directions are normalised; one that the matrix flattens to nothing (the
+    ///   normal of a face squeezed into a line) or to no finite length is kept as given.
     /// The rows are first divided by their largest element, which changes neither the turned
     /// directions nor the determinant's sign, so that a tiny or a huge scale does not leave the
     /// range of a double on the way.
     /// </summary>
     internal readonly struct FaceTurn
     {
-        private readonly Vector3 _c0, _c1, _c2;
+        private readonly Vector3 _r0, _r1, _r2, _c0, _c1, _c2;
 
         /// <summary>Whether the matrix mirrors (a negative determinant).</summary>
         public readonly bool Mirrors;
@@ -573,6 +579,7 @@ namespace Zorvik.Orbyte.Entities
             var r0 = new Vector3(world[0, 0] * scale, world[0, 1] * scale, world[0, 2] * scale);
             var r1 = new Vector3(world[1, 0] * scale, world[1, 1] * scale, world[1, 2] * scale);
             var r2 = new Vector3(world[2, 0] * scale, world[2, 1] * scale, world[2, 2] * scale);
+            (_r0, _r1, _r2) = (r0, r1, r2);
             _c0 = r1.Cross(r2);
             _c1 = r2.Cross(r0);
             _c2 = r0.Cross(r1);
@@ -583,11 +590,16 @@ namespace Zorvik.Orbyte.Entities
         public Vector3 Normal(Vector3 n)
         {
             double sign = Mirrors ? -1.0 : 1.0;
-            var turned = new Vector3(sign * (n.X * _c0.X + n.Y * _c1.X + n.Z * _c2.X),
-                                     sign * (n.X * _c0.Y + n.Y * _c1.Y + n.Z * _c2.Y),
-                                     sign * (n.X * _c0.Z + n.Y * _c1.Z + n.Z * _c2.Z));
+            return Unit((_c0 * n.X + _c1 * n.Y + _c2 * n.Z) * sign, n);
+        }
+
+        /// <summary>A direction along the surface (a tangent, a binormal) turned as the surface is.</summary>
+        public Vector3 Direction(Vector3 t) => Unit(_r0 * t.X + _r1 * t.Y + _r2 * t.Z, t);
+
+        private static Vector3 Unit(Vector3 turned, Vector3 given)
+        {
             double length = turned.Length;
-            return length > 0 && double.IsFinite(length) ? turned * (1.0 / length) : n;
+            return length > 0 && double.IsFinite(length) ? turned * (1.0 / length) : given;
         }
 
         /// <summary>Reverses the corners in place, the first staying first, when the matrix mirrors.</summary>

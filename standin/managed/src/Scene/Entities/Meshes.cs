@@ -26,13 +26,11 @@ namespace Zorvik.Orbyte.Entities
             Name = name;
         }
 
-        /// <summary>The box around the control points, in the geometry's own coordinates.</summary>
-        public override BoundingBox GetBoundingBox()
-        {
-            var box = BoundingBox.Null;
-            foreach (Vector4 point in ControlPoints) box.Merge(point);
-            return box;
-        }
+        /// <summary>
+        /// The points of the mesh the geometry draws as (a NURBS surface's samples, a mesh's own
+        /// points), else its control points (a point cloud's, a morph target's).
+        /// </summary>
+        internal override IEnumerable<Vector3> ExtentPoints() => PointsOf(BooleanOperator.TryMeshOf(this)?.ControlPoints ?? ControlPoints);
 
         public override bool Visible { get; set; } = true;
         public override bool CastShadows { get; set; }

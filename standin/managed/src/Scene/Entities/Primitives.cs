@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Globalization;
 using BigInteger = System.Numerics.BigInteger;
 using Zorvik.Orbyte.Utilities;
 
@@ -30,9 +31,21 @@ namespace Zorvik.Orbyte.Entities
 
         public int Point(Vector3 p) => Point(p.X, p.Y, p.Z);
 
-        public void Polygon(params int[] indices) => Mesh.CreatePolygon(indices);
+        /// <summary>
+        /// Writes every polygon with its corners the other way round: a tessellation whose
+        /// parameters run the other way (a negative sweep) would otherwise wind inward.
+        /// </summary>
+        public bool TurnFaces { get; set; }
 
-        public void Quad(int a, int b, int c, int d) => Mesh.CreatePolygon(a, b, c, d);
+        public void Polygon(params int[] indices)
+        {
+            if (TurnFaces)
+            {
+                indices = (int[])indices.Clone();
+                Array.Reverse(indices);
+            }
+            Mesh.CreatePolygon(indices);
+        }
 
         /// <summary>Sizes the point list once for what is to come (a large list lives where growing it costs collections).</summary>
         public void Reserve(long points)
@@ -62,13 +75,71 @@ namespace Zorvik.Orbyte.Entities
                                             " a mesh may hold", what);
             }
         }
+    }
+
+    /// <summary>
+    /// The checks of the sizes an entity is made from, asked when its mesh is made (never when a
+    /// size is set, so that sizes may be set in any order): each refuses with an
+    /// ArgumentException naming the parameter and its value.
+    /// </summary>
+    internal static class Sizes
+    {
+        public static double Finite(double value, string name)
+        {
+            if (!double.IsFinite(value)) throw Refused(name, "must be finite", Shown(value));
+            return value;
+        }
+
+        public static Vector2 Finite(Vector2 value, string name)
+        {
+            if (!double.IsFinite(value.X) || !double.IsFinite(value.Y)) throw Refused(name, "must be finite", value.ToString());
+            return value;
+        }
+
+        public static Vector3 Finite(Vector3 value, string name)
+        {
+            if (!double.IsFinite(value.X) || !double.IsFinite(value.Y) || !double.IsFinite(value.Z))
+                throw Refused(name, "must be finite", value.ToString());
+            return value;
+        }
+
+        /// <summary>A length or radius: finite, and zero or more.</summary>
+        public static double Length(double value, string name)
+        {
+            if (Finite(value, name) < 0) throw Refused(name, "must not be negative", Shown(value));
+            return value;
+        }
+
+        /// <summary>A pair of lengths (the sides of a rectangle): each finite, and zero or more.</summary>
+        public static Vector2 Length(Vector2 value, string name)
+        {
+            if (Finite(value, name).X < 0 || value.Y < 0) throw Refused(name, "must not be negative", value.ToString());
+            return value;
+        }
 
         /// <summary>A length that must be above zero for the shape to exist.</summary>
         public static double Positive(double value, string name)
         {
-            if (!(value > 0)) throw new ArgumentException(name + " must be positive, not " + value, name);
+            if (!(Finite(value, name) > 0)) throw Refused(name, "must be positive", Shown(value));
             return value;
         }
+
+        /// <summary>A length that must stay below a bound the other sizes set (a wall within its section).</summary>
+        public static void Below(double value, string name, double bound, string what)
+        {
+            if (!(value < bound)) throw Refused(name, "must be less than " + what + " (" + Shown(bound) + ")", Shown(value));
+        }
+
+        /// <summary>A length that may reach, but not pass, a bound the other sizes set (an inner radius within the outer).</summary>
+        public static void NotAbove(double value, string name, double bound, string what)
+        {
+            if (value > bound) throw Refused(name, "must not exceed " + what + " (" + Shown(bound) + ")", Shown(value));
+        }
+
+        private static ArgumentException Refused(string name, string rule, string value) =>
+            new ArgumentException(name + " " + rule + ", not " + value, name);
+
+        private static string Shown(double value) => value.ToString("R", CultureInfo.InvariantCulture);
     }
 
     public class Primitive : PrimitiveMembers
@@ -131,7 +202,10 @@ namespace Zorvik.Orbyte.Entities
                 MeshWriter.Count(WidthSegments, nameof(WidthSegments)),
             };
             MeshWriter.Budget((BigInteger)(n[0] + 1L) * (n[1] + 1L) * (n[2] + 1L), "segments");
-            double[] size = { Length, Height, Width };
+            double[] size =
+            {
+                Sizes.Length(Length, nameof(Length)), Sizes.Length(Height, nameof(Height)), Sizes.Length(Width, nameof(Width)),
+            };
             var writer = new MeshWriter(Name);
             var made = new Dictionary<(int, int, int), int>();
             int At(int[] c)
@@ -246,12 +320,20 @@ namespace Zorvik.Orbyte.Entities
             int radial = MeshWriter.Count(RadialSegments, nameof(RadialSegments));
             int rows = MeshWriter.Count(HeightSegments, nameof(HeightSegments));
             MeshWriter.Budget((radial + 1L) * (rows + 1L) + 2, "segments");
-            var writer = new MeshWriter(Name);
+            double radiusTop = Sizes.Length(RadiusTop, nameof(RadiusTop)), radiusBottom = Sizes.Length(RadiusBottom, nameof(RadiusBottom));
+            Sizes.Length(Height, nameof(Height));
+            Sizes.Finite(ThetaStart, nameof(ThetaStart));
+            Sizes.Finite(ThetaLength, nameof(ThetaLength));
+            Sizes.Finite(OffsetTop, nameof(OffsetTop));
+            Sizes.Finite(OffsetBottom, nameof(OffsetBottom));
+            Sizes.Finite(ShearTop, nameof(ShearTop));
+            Sizes.Finite(ShearBottom, nameof(ShearBottom));
+            var writer = new MeshWriter(Name) { TurnFaces = ThetaLength < 0 };
             var grid = new int[rows + 1, radial + 1];
             for (int y = 0; y <= rows; y++)
             {
                 double v = (double)y / rows;
-                double radius = RadiusTop + v * (RadiusBottom - RadiusTop);
+                double radius = radiusTop + v * (radiusBottom - radiusTop);
                 Vector3 centre = RingCentre(v);
                 double sx = ShearTop.X * (1 - v) + ShearBottom.X * v, sz = ShearTop.Y * (1 - v) + ShearBottom.Y * v;
                 for (int x = 0; x <= radial; x++)
@@ -261,9 +343,18 @@ namespace Zorvik.Orbyte.Entities
                     grid[y, x] = writer.Point(centre.X + px, centre.Y + sx * px + sz * pz, centre.Z + pz);
                 }
             }
+            // an end ring of radius 0 is a cone's tip: the side cells meeting it are triangles
+            // (the ring's points all lie there) and it has no cap
+            bool tipTop = radiusTop == 0, tipBottom = radiusBottom == 0;
             for (int y = 0; y < rows; y++)
             {
-                for (int x = 0; x < radial; x++) writer.Polygon(grid[y, x], grid[y + 1, x], grid[y + 1, x + 1], grid[y, x + 1]);
+                for (int x = 0; x < radial; x++)
+                {
+                    var corners = new List<int> { grid[y, x], grid[y + 1, x], grid[y + 1, x + 1], grid[y, x + 1] };
+                    if (y == 0 && tipTop) corners.RemoveAt(3);
+                    if (y + 1 == rows && tipBottom) corners.RemoveAt(2);
+                    if (corners.Count >= 3) writer.Polygon(corners.ToArray());
+                }
             }
             if (!OpenEnded)
             {
@@ -271,6 +362,7 @@ namespace Zorvik.Orbyte.Entities
                 foreach (bool top in new[] { true, false })
                 {
                     int row = top ? 0 : rows;
+                    if (top ? tipTop : tipBottom) continue;
                     if (GenerateFanCylinder)
                     {
                         int centre = writer.Point(RingCentre(top ? 0 : 1));
@@ -333,7 +425,7 @@ namespace Zorvik.Orbyte.Entities
             int around = MeshWriter.Count(WidthSegments, nameof(WidthSegments));
             int rings = MeshWriter.Count(HeightSegments, nameof(HeightSegments));
             MeshWriter.Budget(1L + (long)around * rings, "segments");
-            double r = MeshWriter.Positive(Radius, nameof(Radius)), h = MeshWriter.Positive(Height, nameof(Height));
+            double r = Sizes.Positive(Radius, nameof(Radius)), h = Sizes.Positive(Height, nameof(Height));
             double sphere = (r * r + h * h) / (2 * h);
             double widest = Math.Acos((sphere - h) / sphere);
             var writer = new MeshWriter(Name);
@@ -401,7 +493,9 @@ namespace Zorvik.Orbyte.Entities
         {
             int nl = MeshWriter.Count(LengthSegments, nameof(LengthSegments)), nw = MeshWriter.Count(WidthSegments, nameof(WidthSegments));
             MeshWriter.Budget((nl + 1L) * (nw + 1L), "segments");
-            if (Up.Length == 0) throw new ArgumentException("the up vector of a plane must not be zero", nameof(Up));
+            Sizes.Length(Length, nameof(Length));
+            Sizes.Length(Width, nameof(Width));
+            if (Sizes.Finite(Up, nameof(Up)).Length == 0) throw new ArgumentException("the up vector of a plane must not be zero", nameof(Up));
             Vector3 up = Up.Normalize();
             Vector3 along = up.Cross(Vector3.UnitZ);
             if (along.Length < 1e-9) along = up.Cross(Vector3.UnitX);
@@ -463,6 +557,10 @@ namespace Zorvik.Orbyte.Entities
 
         internal override Mesh Tessellate()
         {
+            Sizes.Length(BottomArea, nameof(BottomArea));
+            Sizes.Length(TopArea, nameof(TopArea));
+            Sizes.Length(Height, nameof(Height));
+            Sizes.Finite(BottomOffset, nameof(BottomOffset));
             var writer = new MeshWriter(Name);
             int[] signs = { -1, 1, 1, -1 }, depths = { -1, -1, 1, 1 };
             var bottom = new int[4];
@@ -522,21 +620,32 @@ namespace Zorvik.Orbyte.Entities
         {
             int n = MeshWriter.Count(RadialSegments, nameof(RadialSegments));
             MeshWriter.Budget(4 * (n + 1L), "segments");
-            double[] radii = { InnerRadius, OuterRadius, OuterRadius, InnerRadius };
+            double inner = Sizes.Length(InnerRadius, nameof(InnerRadius)), outer = Sizes.Length(OuterRadius, nameof(OuterRadius));
+            Sizes.Length(Height, nameof(Height));
+            Sizes.Finite(Arc, nameof(Arc));
+            Sizes.Finite(AngleStart, nameof(AngleStart));
+            Sizes.NotAbove(inner, nameof(InnerRadius), outer, nameof(OuterRadius));
+            double[] radii = { inner, outer, outer, inner };
             double[] heights = { -Height / 2, -Height / 2, Height / 2, Height / 2 };
-            var writer = new MeshWriter(Name);
+            var writer = new MeshWriter(Name) { TurnFaces = Arc < 0 };
             var section = new int[n + 1, 4];
             for (int k = 0; k <= n; k++)
             {
                 double a = AngleStart + Arc * k / n;
                 for (int c = 0; c < 4; c++) section[k, c] = writer.Point(radii[c] * Math.Cos(a), heights[c], radii[c] * Math.Sin(a));
             }
+            // an inner radius of 0 puts the inner wall on the axis: it has no area and is left
+            // out, and the top and bottom faces meet the axis in a point (triangles)
+            bool solid = inner == 0;
             for (int k = 0; k < n; k++)
             {
                 for (int c = 0; c < 4; c++)
                 {
                     int d = (c + 1) % 4;
-                    writer.Polygon(section[k, c], section[k, d], section[k + 1, d], section[k + 1, c]);
+                    if (solid && c == 3) continue;
+                    var corners = new List<int> { section[k, c], section[k, d], section[k + 1, d], section[k + 1, c] };
+                    if (solid && c != 1) corners.Remove(section[k + 1, c == 0 ? 0 : 3]);
+                    writer.Polygon(corners.ToArray());
                 }
             }
             if (Math.Abs(Arc) < 2 * Math.PI - 1e-12)
@@ -600,7 +709,12 @@ namespace Zorvik.Orbyte.Entities
         {
             int w = MeshWriter.Count(WidthSegments, nameof(WidthSegments)), h = MeshWriter.Count(HeightSegments, nameof(HeightSegments));
             MeshWriter.Budget((w + 1L) * (h + 1L), "segments");
-            var writer = new MeshWriter(Name);
+            Sizes.Length(Radius, nameof(Radius));
+            Sizes.Finite(PhiStart, nameof(PhiStart));
+            Sizes.Finite(PhiLength, nameof(PhiLength));
+            Sizes.Finite(ThetaStart, nameof(ThetaStart));
+            Sizes.Finite(ThetaLength, nameof(ThetaLength));
+            var writer = new MeshWriter(Name) { TurnFaces = (PhiLength < 0) != (ThetaLength < 0) };
             var grid = new int[h + 1, w + 1];
             for (int j = 0; j <= h; j++)
             {
@@ -612,7 +726,8 @@ namespace Zorvik.Orbyte.Entities
                                               Radius * Math.Sin(phi) * Math.Sin(theta));
                 }
             }
-            bool northPole = ThetaStart == 0, southPole = Math.Abs(ThetaStart + ThetaLength - Math.PI) < 1e-12;
+            // the first and last rows lie at a pole (either one) where sin(theta) is 0
+            bool northPole = Math.Abs(Math.Sin(ThetaStart)) < 1e-12, southPole = Math.Abs(Math.Sin(ThetaStart + ThetaLength)) < 1e-12;
             for (int j = 0; j < h; j++)
             {
                 for (int i = 0; i < w; i++)
@@ -675,7 +790,10 @@ namespace Zorvik.Orbyte.Entities
             int radial = MeshWriter.Count(RadialSegments, nameof(RadialSegments));
             int tubular = MeshWriter.Count(TubularSegments, nameof(TubularSegments));
             MeshWriter.Budget((radial + 1L) * (tubular + 1L), "segments");
-            var writer = new MeshWriter(Name);
+            Sizes.Length(Radius, nameof(Radius));
+            Sizes.Length(Tube, nameof(Tube));
+            Sizes.Finite(Arc, nameof(Arc));
+            var writer = new MeshWriter(Name) { TurnFaces = Arc < 0 };
             var grid = new int[radial + 1, tubular + 1];
             for (int j = 0; j <= radial; j++)
             {

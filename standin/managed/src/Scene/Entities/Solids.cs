@@ -5,7 +5,9 @@ using Zorvik.Orbyte.Utilities;
 
 // The solids move copies of their profile's outline through space (stations) and join
 // neighbouring copies with quads, one per outline edge; an open sweep closes its two ends
-// with a cap polygon per filled outline, its holes joined in through a bridge edge.
+// with a cap polygon per filled outline, its holes joined in through a bridge edge. The faces
+// wind outward whichever way the copies move: an outline faces +Z, and a sweep that carries
+// it towards -Z (an extrusion downward, a revolution one way round) has every face turned over.
 namespace Zorvik.Orbyte.Entities
 {
     internal static class Sweeps
@@ -25,6 +27,7 @@ namespace Zorvik.Orbyte.Entities
             }
             MeshWriter.Budget(outline * count, "sweep");
             writer.Reserve(outline * count);
+            writer.TurnFaces = Advance(regions, stations) < 0;
             foreach (Region region in regions)
             {
                 var loops = new List<List<Vector2>> { region.Outer };
@@ -45,7 +48,7 @@ namespace Zorvik.Orbyte.Entities
                         for (int i = 0; i < loop.Count; i++)
                         {
                             int j = (i + 1) % loop.Count;
-                            writer.Quad(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
+                            writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
                         }
                     }
                 }
@@ -58,6 +61,19 @@ namespace Zorvik.Orbyte.Entities
                 }
             }
             return writer.Mesh;
+        }
+
+        /// <summary>
+        /// How far the centre of the outline's area moves from the first station to the second
+        /// along the way the first copy faces (its image of +Z): negative when the sweep runs
+        /// against it; zero when it does not move off its plane, or fills no area.
+        /// </summary>
+        private static double Advance(List<Region> regions, IList<Func<Vector2, Vector3>> stations)
+        {
+            if (stations.Count < 2 || !(Outlines.Centroid(regions) is Vector2 centre)) return 0;
+            Vector3 at = stations[0](centre);
+            Vector3 facing = (stations[0](centre + new Vector2(1, 0)) - at).Cross(stations[0](centre + new Vector2(0, 1)) - at);
+            return facing.Dot(stations[1](centre) - at);
         }
 
         /// <summary>
@@ -112,7 +128,7 @@ namespace Zorvik.Orbyte.Entities
 
         public static Vector3 Unit(Vector3 v, string name)
         {
-            if (!(v.Length > 0)) throw new ArgumentException(name + " must not be a zero vector", name);
+            if (!(Sizes.Finite(v, name).Length > 0)) throw new ArgumentException(name + " must not be a zero vector", name);
             return v.Normalize();
         }
     }
@@ -153,6 +169,9 @@ namespace Zorvik.Orbyte.Entities
             int slices = MeshWriter.Count(Slices, nameof(Slices));
             MeshWriter.Budget(slices + 1L, nameof(Slices));
             Vector3 direction = Sweeps.Unit(Direction, nameof(Direction));
+            Sizes.Finite(Height, nameof(Height));
+            Sizes.Finite(Twist, nameof(Twist));
+            Sizes.Finite(TwistOffset, nameof(TwistOffset));
             var stations = new List<Func<Vector2, Vector3>>();
             for (int s = 0; s <= slices; s++)
             {
@@ -188,6 +207,9 @@ namespace Zorvik.Orbyte.Entities
         public override Mesh ToMesh()
         {
             Vector3 axis = Sweeps.Unit(Axis, nameof(Axis));
+            Sizes.Finite(AngleStart, nameof(AngleStart));
+            Sizes.Finite(AngleEnd, nameof(AngleEnd));
+            Sizes.Finite(Origin, nameof(Origin));
             double sweep = AngleEnd - AngleStart;
             if (sweep == 0) throw new InvalidOperationException("the start and end angles of the revolution are equal");
             bool full = Math.Abs(sweep) >= 2 * Math.PI - 1e-9;
@@ -285,6 +307,9 @@ namespace Zorvik.Orbyte.Entities
 
         public Vector3 Normal { get; set; }
         public Vector3 Position { get; set; }
+
+        /// <summary>A half-space reaches without end: its box is the infinite one.</summary>
+        public override BoundingBox GetBoundingBox() => BoundingBox.Infinite;
     }
 
     /// <summary>

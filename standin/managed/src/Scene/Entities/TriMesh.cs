@@ -384,17 +384,6 @@ namespace Zorvik.Orbyte.Entities
             return mesh;
         }
 
-        /// <summary>The box around the vertices' positions, in the mesh's own coordinates.</summary>
-        public override BoundingBox GetBoundingBox()
-        {
-            var box = BoundingBox.Null;
-            VertexField position = PositionField();
-            if (position == null) return box;
-            int count = VerticesCount;
-            for (int v = 0; v < count; v++) box.Merge(PositionOf(v, position));
-            return box;
-        }
-
         public IEnumerator<Vertex> GetEnumerator()
         {
             int count = VerticesCount;

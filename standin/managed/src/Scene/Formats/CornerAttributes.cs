@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Linq;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Shading;
 using Zorvik.Orbyte.Utilities;
@@ -38,12 +39,34 @@ namespace Zorvik.Orbyte.Formats
                 foreach (Vector4 n in normals.Data)
                 {
                     var normal = new Vector3(n.X, n.Y, n.Z);
-                    part.Normals.Add(turn.HasValue ? turn.Value.Normal(normal) : normal);
+                    part.Normals.Add(turn.HasValue ? Turned(normal, turn.Value) : normal);
                 }
                 foreach (int[] corners in normalCorners) part.NormalPolygons.Add(Wound(Shift(corners, offset), turn));
             }
             else if (part.NormalPolygons != null) Pad(part.NormalPolygons, part.Polygons.Count);
         }
+
+        /// <summary>
+        /// A normal through a node's matrix, as FaceTurn turns it, but kept as it is when it is
+        /// unit to single precision, the coarsest a format stores a normal in, and the matrix
+        /// leaves its direction as it was (a node that moves or scales evenly, or not at all):
+        /// normalised again, a normal read from a file would move by a step of its last digit,
+        /// and a second save would differ from the first.
+        /// </summary>
+        private static Vector3 Turned(Vector3 normal, FaceTurn turn)
+        {
+            Vector3 turned = turn.Normal(normal);
+            double length = normal.Length;
+            if (Math.Abs(length - 1.0) > SingleStep) return turned;
+            Vector3 unit = normal * (1.0 / length);
+            bool kept = Math.Abs(turned.X - unit.X) <= DoubleSteps && Math.Abs(turned.Y - unit.Y) <= DoubleSteps
+                        && Math.Abs(turned.Z - unit.Z) <= DoubleSteps;
+            return kept ? normal : turned;
+        }
+
+        // the step of single precision at 1, and a few steps of double precision there: a
+        // direction the matrix keeps comes out of its cofactors within rounding
+        private const double SingleStep = 1.0 / (1 << 23), DoubleSteps = 8.0 / (1L << 52);
 
         /// <summary>Appends the attributes of `part` to `merged`, before its polygons are appended.</summary>
         public static void Append(ScenePart merged, ScenePart part)
@@ -65,15 +88,6 @@ namespace Zorvik.Orbyte.Formats
             else if (merged.NormalPolygons != null) Pad(merged.NormalPolygons, first + part.Polygons.Count);
         }
 
-        /// <summary>The file name of a material's diffuse texture (a PBR material's albedo), or null.</summary>
-        public static string DiffuseTextureOf(Material material)
-        {
-            TextureBase texture = material.GetTexture(Material.MapDiffuse)
-                                  ?? (material is PbrMaterial pbr ? pbr.AlbedoTexture : null);
-            string name = (texture as Texture)?.FileName;
-            return string.IsNullOrEmpty(name) ? null : name;
-        }
-
         /// <summary>
         /// Gives a mesh read from a file the part's texture coordinates and normals, as elements
         /// whose corners index their items; polygons without them index nothing they hold, and
@@ -83,19 +97,27 @@ namespace Zorvik.Orbyte.Formats
         public static void ToElements(ScenePart part, Mesh mesh)
         {
             if (part.UVPolygons != null)
-            {
-                var element = (VertexElementUV)mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.PolygonVertex,
-                                                                    ReferenceMode.IndexToDirect);
-                foreach (Vector2 uv in part.UVs) element.Data.Add(new Vector4(uv.X, uv.Y, 0.0, 1.0));
-                element.SetIndices(Flatten(part.UVPolygons, part.Polygons));
-            }
+                AddUVs(mesh, part.UVs.Select(uv => new Vector4(uv.X, uv.Y, 0.0, 1.0)), Flatten(part.UVPolygons, part.Polygons));
             if (part.NormalPolygons != null)
-            {
-                var element = (VertexElementVector4)mesh.CreateElement(VertexElementType.Normal, MappingMode.PolygonVertex,
-                                                                       ReferenceMode.IndexToDirect);
-                foreach (Vector3 n in part.Normals) element.Data.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
-                element.SetIndices(Flatten(part.NormalPolygons, part.Polygons));
-            }
+                AddNormals(mesh, part.Normals.Select(n => new Vector4(n.X, n.Y, n.Z, 0.0)), Flatten(part.NormalPolygons, part.Polygons));
+        }
+
+        /// <summary>
+        /// Gives a mesh read from a file its texture coordinates (u, v, 0, 1) as an element mapped
+        /// per polygon corner, corner i indexing the items at corners[i].
+        /// </summary>
+        public static void AddUVs(Mesh mesh, IEnumerable<Vector4> items, int[] corners) =>
+            Fill(mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.PolygonVertex, ReferenceMode.IndexToDirect), items, corners);
+
+        /// <summary>Gives a mesh read from a file its normals (x, y, z, 0) as AddUVs its texture coordinates.</summary>
+        public static void AddNormals(Mesh mesh, IEnumerable<Vector4> items, int[] corners) =>
+            Fill(mesh.CreateElement(VertexElementType.Normal, MappingMode.PolygonVertex, ReferenceMode.IndexToDirect), items, corners);
+
+        private static void Fill(VertexElement created, IEnumerable<Vector4> items, int[] corners)
+        {
+            var element = (VertexElementVector4)created;
+            foreach (Vector4 item in items) element.Data.Add(item);
+            element.SetIndices(corners);
         }
 
         /// <summary>

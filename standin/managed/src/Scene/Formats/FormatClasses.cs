@@ -56,12 +56,12 @@ namespace Zorvik.Orbyte.Formats
         public override Geometry Decode(string file_name) => Decode(file_name, null);
 
         public override Geometry Decode(string file_name, PlyLoadOptions opt) =>
-            Blocks.ReadFile(file_name, data => SceneExchange.MeshOf(PlyFiles.Read(data, opt)));
+            Blocks.ReadFile(file_name, data => PlyFiles.Read(data, opt));
 
         public override Geometry Decode(Stream stream) => Decode(stream, null);
 
         public override Geometry Decode(Stream stream, PlyLoadOptions opt) =>
-            SceneExchange.MeshOf(PlyFiles.Read(Blocks.ReadAll(stream), opt));
+            PlyFiles.Read(Blocks.ReadAll(stream), opt);
     }
 
     /// <summary>

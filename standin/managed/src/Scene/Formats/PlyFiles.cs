@@ -5,6 +5,7 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
+using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
@@ -31,6 +32,9 @@ namespace Zorvik.Orbyte.Formats
             if (face == vertex)
                 throw new ExportException("PLY: the vertex and face elements are both named " + Echo.Line(vertex)
                                           + "; a reader cannot tell the faces from the points under one name");
+            if (vertex == "face")
+                throw new ExportException("PLY: the vertex element is named 'face', the name readers take the faces from; "
+                                          + "the points need a name of their own");
             var vertices = new Vertices(part, pointCloud);
             // the corner count's type holds the largest polygon; uchar while every polygon fits it,
             // as most files declare
@@ -325,7 +329,11 @@ namespace Zorvik.Orbyte.Formats
             public readonly List<Property> Properties = new List<Property>();
         }
 
-        public static ScenePart Read(byte[] data, PlyLoadOptions options)
+        /// <summary>
+        /// The mesh of a PLY file, built as its rows are read: a large file costs the mesh it
+        /// holds beside its own bytes, and nothing of the rows it passes over.
+        /// </summary>
+        public static Mesh Read(byte[] data, PlyLoadOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             // the header's lines end in a line feed, or a carriage return and a line feed; a byte
@@ -348,7 +356,7 @@ namespace Zorvik.Orbyte.Formats
             }
             if (body < 0) throw new ImportException("PLY: no end of header");
             if (lines.Count == 0 || lines[0].TrimEnd(Blanks) != "ply") throw new ImportException("PLY: not a PLY file");
-            var part = new ScenePart { Name = "" };
+            string name = "";
             var elements = new List<Element>();
             Element vertices = null, faces = null;
             string format = null;
@@ -368,7 +376,7 @@ namespace Zorvik.Orbyte.Formats
                             if (f.Length > 1 && f[1] == "name")
                             {
                                 int after = line.IndexOf("name", StringComparison.Ordinal) + 5;
-                                part.Name = after < line.Length ? line.Substring(after) : "";
+                                name = after < line.Length ? line.Substring(after) : "";
                             }
                             break;
                         case "element":
@@ -402,15 +410,33 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("PLY header line " + number + " is malformed: " + Echo.Line(line));
                 }
             }
+            // read by name first; failing a name, the points are the one element with the
+            // coordinates, and the faces the one other element with a list of integers, as a
+            // file saved under names of the options' choosing holds them
+            List<Element> pointElements = null, faceElements = null;
+            if (vertices == null)
+            {
+                pointElements = elements.Where(e => e != faces && HasCoordinates(e)).ToList();
+                if (pointElements.Count == 1) vertices = pointElements[0];
+            }
+            if (faces == null)
+            {
+                faceElements = elements.Where(e => e != vertices && PolygonOf(e) >= 0).ToList();
+                if (faceElements.Count == 1) faces = faceElements[0];
+            }
             IValueSource values;
             switch (format)
             {
-                case "ascii": values = new TextValues(Encoding.ASCII.GetString(data, body, data.Length - body)); break;
+                case "ascii": values = new TextValues(data, body); break;
                 case "binary_little_endian": values = new BinaryValues(data, body, false); break;
                 case "binary_big_endian": values = new BinaryValues(data, body, true); break;
                 default: throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
             }
             int polygonAt = faces == null ? -1 : PolygonOf(faces);
+            var mesh = new Mesh(name);
+            var points = (List<Vector4>)mesh.ControlPoints;
+            var polygons = (List<int[]>)mesh.Polygons;
+            List<Vector4> normals = null, uvs = null;
             try
             {
                 // the elements are read in the order declared; each property of another element, and
@@ -428,9 +454,18 @@ namespace Zorvik.Orbyte.Formats
                         throw new ImportException("PLY: the element " + Echo.Line(element.Name) + " declares " + element.Count
                                                   + " rows, and " + (data.Length - body) + " bytes follow the header");
                     Role[] roles = element.Properties.Select(p => isVertex ? RoleOf(p) : Role.None).ToArray();
-                    bool normals = roles.Any(r => r == Role.NX || r == Role.NY || r == Role.NZ);
-                    bool uvs = roles.Any(r => r == Role.U || r == Role.V);
                     var row = new double[(int)Role.None];
+                    // sized once, to what the rows can hold: the lists of a large mesh live on
+                    // the large-object heap, where each copy of a growing one would stay until
+                    // a full collection
+                    int rows = RowsAtMost(element, format == "ascii", data.Length - body);
+                    if (isVertex)
+                    {
+                        points.Capacity = rows;
+                        if (roles.Any(r => r == Role.NX || r == Role.NY || r == Role.NZ)) normals = new List<Vector4>(rows);
+                        if (roles.Any(r => r == Role.U || r == Role.V)) uvs = new List<Vector4>(rows);
+                    }
+                    if (isFace) polygons.Capacity = rows;
                     for (int number = 0; number < element.Count; number++)
                     {
                         Array.Clear(row, 0, row.Length);
@@ -441,12 +476,14 @@ namespace Zorvik.Orbyte.Formats
                             {
                                 int count = checked((int)Next(values, property.CountType, element, number, property, true));
                                 if (count < 0 || count > data.Length) throw new FormatException("PLY: a list of impossible length");
-                                if (isFace && at == polygonAt)
+                                // a face of fewer than three corners bounds no surface: it is
+                                // passed over, as peers pass it over, and the mesh stays savable
+                                if (isFace && at == polygonAt && count >= 3)
                                 {
                                     var polygon = new int[count];
                                     for (int i = 0; i < count; i++)
                                         polygon[i] = checked((int)Next(values, property.Type, element, number, property, false));
-                                    part.Polygons.Add(polygon);
+                                    polygons.Add(polygon);
                                 }
                                 else
                                 {
@@ -459,14 +496,15 @@ namespace Zorvik.Orbyte.Formats
                         }
                         if (!isVertex) continue;
                         var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
-                        part.Points.Add(flip ? SceneExchange.FlipForLoad(p) : p);
-                        if (normals || part.Normals != null)
+                        if (flip) p = SceneExchange.FlipForLoad(p);
+                        points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+                        if (normals != null)
                         {
                             var n = new Vector3(row[(int)Role.NX], row[(int)Role.NY], row[(int)Role.NZ]);
-                            Padded(ref part.Normals, part.Points.Count - 1).Add(flip ? SceneExchange.FlipForLoad(n) : n);
+                            if (flip) n = SceneExchange.FlipForLoad(n);
+                            normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
                         }
-                        if (uvs || part.UVs != null)
-                            Padded(ref part.UVs, part.Points.Count - 1).Add(new Vector2(row[(int)Role.U], row[(int)Role.V]));
+                        if (uvs != null) uvs.Add(new Vector4(row[(int)Role.U], row[(int)Role.V], 0.0, 1.0));
                     }
                 }
             }
@@ -476,20 +514,28 @@ namespace Zorvik.Orbyte.Formats
                 throw new ImportException("PLY: the data ends early or is malformed");
             }
             // a file sound in its layout holds a mesh only under the names every reader takes
+            if (vertices == null && pointElements.Count == 0)
+                throw new ImportException("PLY: no element is named 'vertex' or has the properties x, y and z, the element of the "
+                                          + "points (" + (elements.Count == 0 ? "the header declares no element"
+                                              : "the header declares " + Names(elements)) + ")");
             if (vertices == null)
-                throw new ImportException("PLY: no element is named 'vertex', the element of the points ("
-                                          + (elements.Count == 0 ? "the header declares no element"
-                                              : "the header declares " + string.Join(", ", elements.Select(e => Echo.Line(e.Name))))
-                                          + ")");
+                throw new ImportException("PLY: no element is named 'vertex', and more than one has the properties x, y and z: "
+                                          + Names(pointElements) + " could each be the points");
+            if (faces == null && faceElements.Count > 1)
+                throw new ImportException("PLY: no element is named 'face', and more than one has a list of integers: "
+                                          + Names(faceElements) + " could each be the faces");
             if (faces != null && faces.Count > 0 && polygonAt < 0)
                 throw new ImportException("PLY: the element 'face' has " + faces.Count + " rows and no list of an integer "
                                           + "type to read their corners from");
-            SceneExchange.Check(part, "PLY");
-            // the attributes are the vertices': each corner indexes them as it indexes the points
-            // (the polygons' arrays are shared: the part is read once, into a mesh, and dropped)
-            if (part.Normals != null) part.NormalPolygons = new List<int[]>(part.Polygons);
-            if (part.UVs != null) part.UVPolygons = new List<int[]>(part.Polygons);
-            return part;
+            SceneExchange.Check(polygons, points.Count, "PLY");
+            if (normals != null || uvs != null)
+            {
+                // the attributes are the vertices': each corner indexes them as it indexes the points
+                int[] corners = polygons.SelectMany(polygon => polygon).ToArray();
+                if (uvs != null) CornerAttributes.AddUVs(mesh, uvs, corners);
+                if (normals != null) CornerAttributes.AddNormals(mesh, normals, corners);
+            }
+            return mesh;
         }
 
         /// <summary>The blanks that part a header line's words, in any run: spaces, tabs and the other ASCII spacing but the line feed.</summary>
@@ -508,6 +554,12 @@ namespace Zorvik.Orbyte.Formats
             int named = properties.FindIndex(p => p.IsList && IsInteger(p.Type) && (p.Name == "vertex_indices" || p.Name == "vertex_index"));
             return named >= 0 ? named : properties.FindIndex(p => p.IsList && IsInteger(p.Type));
         }
+
+        private static string Names(IEnumerable<Element> elements) => string.Join(", ", elements.Select(e => Echo.Line(e.Name)));
+
+        /// <summary>Whether the element has the coordinates of points: properties x, y and z that are no lists.</summary>
+        private static bool HasCoordinates(Element element) =>
+            new[] { "x", "y", "z" }.All(axis => element.Properties.Any(p => !p.IsList && p.Name == axis));
 
         /// <summary>What a vertex property gives: a coordinate, a normal's component or a texture coordinate.</summary>
         private enum Role { X, Y, Z, NX, NY, NZ, U, V, None }
@@ -530,12 +582,25 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
-        /// <summary>The list, made when missing, with zero items up to `count` (the points read before an element that has them).</summary>
-        private static List<T> Padded<T>(ref List<T> items, int count)
+        /// <summary>
+        /// The most rows of the element that `left` bytes can hold, and no more than it declares:
+        /// each value takes a byte and a blank at least in text, its size in binary, a list its count.
+        /// </summary>
+        private static int RowsAtMost(Element element, bool text, long left)
         {
-            items = items ?? new List<T>();
-            while (items.Count < count) items.Add(default);
-            return items;
+            long least = element.Properties.Sum(p => text ? 2L : SizeOf(p.IsList ? p.CountType : p.Type));
+            return least == 0 ? element.Count : (int)Math.Min(element.Count, (left + 1) / least);
+        }
+
+        private static int SizeOf(Scalar type)
+        {
+            switch (type)
+            {
+                case Scalar.Int8: case Scalar.UInt8: return 1;
+                case Scalar.Int16: case Scalar.UInt16: return 2;
+                case Scalar.Float64: return 8;
+                default: return 4;
+            }
         }
 
         /// <summary>
@@ -559,20 +624,34 @@ namespace Zorvik.Orbyte.Formats
             double Next(Scalar type);
         }
 
+        /// <summary>
+        /// The values of a text body, each read from its bytes where it stands, as the binary
+        /// reader reads its own: nothing of a value is kept once it is read, so passing over
+        /// an element costs no memory.
+        /// </summary>
         private sealed class TextValues : IValueSource
         {
-            private readonly string[] _tokens;
-            private int _next;
+            private readonly byte[] _data;
+            private int _at;
 
-            public TextValues(string text)
+            public TextValues(byte[] data, int start)
             {
-                _tokens = text.Split(new[] { ' ', '\n', '\r', '\t', '\v', '\f' }, StringSplitOptions.RemoveEmptyEntries);
+                _data = data;
+                _at = start;
             }
+
+            private static bool IsBlank(byte b) => b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == '\v' || b == '\f';
 
             public double Next(Scalar type)
             {
-                if (_next >= _tokens.Length) throw new EndOfStreamException();
-                return Numbers.Parse(_tokens[_next++]);
+                byte[] data = _data;
+                int at = _at;
+                while (at < data.Length && IsBlank(data[at])) at++;
+                if (at == data.Length) throw new EndOfStreamException();
+                int start = at;
+                while (at < data.Length && !IsBlank(data[at])) at++;
+                _at = at;
+                return Numbers.Parse(new ReadOnlySpan<byte>(data, start, at - start));
             }
         }
 

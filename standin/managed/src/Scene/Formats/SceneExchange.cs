@@ -29,15 +29,23 @@ namespace Zorvik.Orbyte.Formats
         public readonly List<Vector3> Points = new List<Vector3>();
         public readonly List<int[]> Polygons = new List<int[]>();
         public string Material;
-        public Vector3? Diffuse;
+        /// <summary>What a material library defines of the material; null where nothing does.</summary>
+        public MtlMaterial Definition;
         public List<Vector2> UVs;
         public List<int[]> UVPolygons;
         public List<Vector3> Normals;
         public List<int[]> NormalPolygons;
-        /// <summary>The file name of the material's diffuse texture, as given; null when it has none.</summary>
-        public string DiffuseTexture;
+        /// <summary>
+        /// The points of each point cloud (a geometry without faces) as numbers in Points: they
+        /// bound no surface, and OBJ names them in a point statement; null when there is none.
+        /// </summary>
+        public List<int[]> Clouds;
 
         public bool HasGeometry => Points.Count > 0;
+
+        /// <summary>Whether every point of the part is a point cloud's, and it has no polygon.</summary>
+        public bool OnlyClouds =>
+            Polygons.Count == 0 && Clouds != null && Clouds.Sum(c => c.Length) == Points.Count;
     }
 
     /// <summary>Opening and saving a scene in the formats the stand-in writes and reads.</summary>
@@ -123,9 +131,15 @@ namespace Zorvik.Orbyte.Formats
                 return;
             }
             Readable(format);
+            var root = new Node("RootNode");
             IEnumerable<ScenePart> parts;
             if (format == FileFormat.WavefrontOBJ) parts = ObjFiles.Read(data, options as ObjLoadOptions, fileName);
-            else if (format == FileFormat.PLY) parts = new List<ScenePart> { PlyFiles.Read(data, options as PlyLoadOptions) };
+            else if (format == FileFormat.PLY)
+            {
+                // PLY is read straight into its mesh, which a large file needs the room of once only
+                root.AddChildNode(NodeOf(PlyFiles.Read(data, options as PlyLoadOptions)));
+                parts = Enumerable.Empty<ScenePart>();
+            }
             else if (format == FileFormat.STLASCII) parts = StlFiles.Read(data, options as StlLoadOptions);
             else if (format == FileFormat.STLBinary) parts = StlFiles.ReadBinary(data, options as StlLoadOptions);
             else if (format == FileFormat.PDF)
@@ -136,26 +150,72 @@ namespace Zorvik.Orbyte.Formats
                 return;
             }
             else throw new NotSupportedException("the stand-in does not read the " + format + " format");
-            var root = new Node("RootNode");
             foreach (ScenePart part in parts) root.AddChildNode(NodeOf(part, options));
             scene.Replace(root);
+        }
+
+        /// <summary>A node of the mesh's name, holding the mesh when it has any point.</summary>
+        private static Node NodeOf(Mesh mesh)
+        {
+            var node = new Node(mesh.Name);
+            if (mesh.ControlPoints.Count > 0) node.AddEntity(mesh);
+            return node;
         }
 
         private static Node NodeOf(ScenePart part, LoadOptions options)
         {
             var node = new Node(part.Name);
-            if (part.HasGeometry) node.AddEntity(MeshOf(part));
+            AddGeometry(node, part);
             bool materials = !(options is ObjLoadOptions obj) || obj.EnableMaterials;
             if (part.Material != null && materials)
-            {
-                var material = new Zorvik.Orbyte.Shading.LambertMaterial(part.Material);
-                if (part.Diffuse.HasValue) material.DiffuseColor = part.Diffuse.Value;
-                if (part.DiffuseTexture != null)
-                    material.SetTexture(Zorvik.Orbyte.Shading.Material.MapDiffuse,
-                                        new Zorvik.Orbyte.Shading.Texture { FileName = part.DiffuseTexture });
-                node.Material = material;
-            }
+                node.Material = part.Definition?.ToMaterial(part.Material) ?? new Zorvik.Orbyte.Shading.LambertMaterial(part.Material);
             return node;
+        }
+
+        /// <summary>
+        /// The entities of a part read from a file: a mesh of its polygons and of the points no
+        /// point cloud holds alone, and a point cloud of each of its clouds.
+        /// </summary>
+        private static void AddGeometry(Node node, ScenePart part)
+        {
+            if (part.Clouds == null)
+            {
+                if (part.HasGeometry) node.AddEntity(MeshOf(part));
+                return;
+            }
+            var alone = new bool[part.Points.Count];
+            foreach (int[] cloud in part.Clouds)
+            {
+                foreach (int i in cloud) alone[i] = true;
+            }
+            foreach (int[] polygon in part.Polygons)
+            {
+                foreach (int i in polygon) alone[i] = false;
+            }
+            if (alone.Contains(false))
+            {
+                // the mesh's points keep their order, and its polygons are renumbered onto them
+                var meshPart = new ScenePart
+                {
+                    Name = part.Name, UVs = part.UVs, UVPolygons = part.UVPolygons, Normals = part.Normals,
+                    NormalPolygons = part.NormalPolygons,
+                };
+                var number = new int[alone.Length];
+                for (int i = 0; i < alone.Length; i++)
+                {
+                    if (alone[i]) continue;
+                    number[i] = meshPart.Points.Count;
+                    meshPart.Points.Add(part.Points[i]);
+                }
+                foreach (int[] polygon in part.Polygons) meshPart.Polygons.Add(polygon.Select(i => number[i]).ToArray());
+                node.AddEntity(MeshOf(meshPart));
+            }
+            foreach (int[] cloud in part.Clouds)
+            {
+                var points = new PointCloud(part.Name);
+                foreach (int i in cloud) points.ControlPoints.Add(new Vector4(part.Points[i].X, part.Points[i].Y, part.Points[i].Z, 1.0));
+                node.AddEntity(points);
+            }
         }
 
         public static Mesh MeshOf(ScenePart part)
@@ -274,12 +334,16 @@ namespace Zorvik.Orbyte.Formats
                     }
                     CornerAttributes.Add(part, mesh, turn);
                 }
+                else if (points.Count > 0)
+                {
+                    part.Clouds ??= new List<int[]>();
+                    part.Clouds.Add(Enumerable.Range(offset, points.Count).ToArray());
+                }
             }
             if (node.Material != null)
             {
                 part.Material = node.Material.Name;
-                part.Diffuse = Render.SceneRasterizer.DiffuseOf(node.Material);
-                part.DiffuseTexture = CornerAttributes.DiffuseTextureOf(node.Material);
+                part.Definition = MtlMaterial.Of(node.Material);
             }
             if (!root || part.HasGeometry) parts.Add(part);
         }
@@ -303,13 +367,16 @@ namespace Zorvik.Orbyte.Formats
 
         public static Vector3 FlipForLoad(Vector3 p) => new Vector3(p.X, p.Z, -p.Y);
 
-        public static void Check(ScenePart part, string format)
+        public static void Check(ScenePart part, string format) => Check(part.Polygons, part.Points.Count, format);
+
+        /// <summary>Refuses polygons read from a file that name a point it does not have.</summary>
+        public static void Check(IList<int[]> polygons, int points, string format)
         {
-            foreach (int[] polygon in part.Polygons)
+            foreach (int[] polygon in polygons)
             {
                 foreach (int index in polygon)
                 {
-                    if (index < 0 || index >= part.Points.Count)
+                    if (index < 0 || index >= points)
                         throw new ImportException(format + ": a polygon refers to the missing point " + index);
                 }
             }

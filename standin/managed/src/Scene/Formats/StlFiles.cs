@@ -8,14 +8,17 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
 {
-    /// <summary>STL text: one solid per node with geometry, its polygons cut into triangles.</summary>
+    /// <summary>
+    /// STL text: one solid per node with geometry, its polygons cut into triangles; a node that
+    /// holds only point clouds has no surface, and no solid.
+    /// </summary>
     internal static class StlFiles
     {
         public static byte[] Write(List<ScenePart> parts, StlSaveOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             var text = new StringBuilder();
-            foreach (ScenePart part in parts.Where(p => p.HasGeometry))
+            foreach (ScenePart part in parts.Where(p => p.HasGeometry && !p.OnlyClouds))
             {
                 // the name stays on the solid's line; readers take the line's rest after "solid",
                 // its end trimmed, so trailing spaces of a name do not come back
@@ -49,6 +52,15 @@ namespace Zorvik.Orbyte.Formats
         {
             double ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z;
             double vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
+            // the edges of a tiny or a huge facet are brought near 1 first: their cross product
+            // would leave the range of a double and give no direction (zero, or NaN)
+            double largest = Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
+                                      Math.Max(Math.Abs(vy), Math.Abs(vz)));
+            if (largest > 0 && double.IsFinite(largest))
+            {
+                (ux, uy, uz) = (ux / largest, uy / largest, uz / largest);
+                (vx, vy, vz) = (vx / largest, vy / largest, vz / largest);
+            }
             double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
             double length = Math.Sqrt(nx * nx + ny * ny + nz * nz);
             return length == 0 ? new Vector3(0, 0, 0) : new Vector3(nx / length, ny / length, nz / length);

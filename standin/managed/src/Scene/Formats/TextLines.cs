@@ -1,3 +1,4 @@
+using System;
 using System.Globalization;
 using System.Text;
 
@@ -11,6 +12,29 @@ namespace Zorvik.Orbyte.Formats
             double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
 
         public static int ParseInt(string text) => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
+
+        /// <summary>
+        /// A number written in ASCII, read by the rule of Parse(string) without a string made of
+        /// it; a byte beyond ASCII is no part of any number. Whole numbers of up to nine digits,
+        /// most of what a mesh's text holds, are read digit by digit, to the same value.
+        /// </summary>
+        public static double Parse(ReadOnlySpan<byte> ascii)
+        {
+            int at = ascii.Length > 0 && (ascii[0] == '-' || ascii[0] == '+') ? 1 : 0;
+            if (ascii.Length > at && ascii.Length - at <= 9)
+            {
+                int whole = 0;
+                int i = at;
+                for (; i < ascii.Length && (uint)(ascii[i] - '0') <= 9; i++) whole = whole * 10 + (ascii[i] - '0');
+                // -0 is the negative zero, as the text's own rule reads it
+                if (i == ascii.Length) return ascii[0] == '-' ? -(double)whole : whole;
+            }
+            const int Held = 128;
+            Span<char> text = ascii.Length <= Held ? stackalloc char[Held] : new char[ascii.Length];
+            text = text.Slice(0, ascii.Length);
+            for (int i = 0; i < ascii.Length; i++) text[i] = ascii[i] < 0x80 ? (char)ascii[i] : '?';
+            return double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
+        }
     }
 
     /// <summary>How a name is written into a line of a text format or a text header.</summary>

@@ -10,11 +10,39 @@ namespace Zorvik.Orbyte.IO
         public static byte[] ReadAll(Stream stream)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
-            var all = new MemoryStream();
+            return Gather(stream, new MemoryStream());
+        }
+
+        /// <summary>What is left of the stream, appended to what `all` holds.</summary>
+        private static byte[] Gather(Stream stream, MemoryStream all)
+        {
             var block = new byte[Size];
             for (int read = stream.Read(block, 0, Size); read > 0; read = stream.Read(block, 0, Size))
                 all.Write(block, 0, read);
             return all.ToArray();
+        }
+
+        /// <summary>
+        /// A file read from where it stands into one array of the length it has left, so that
+        /// a large file costs its size once, not the copies of a growing buffer; a file that
+        /// is still growing is read to its end all the same.
+        /// </summary>
+        private static byte[] ReadSized(Stream file)
+        {
+            long left = file.Length - file.Position;
+            if (left <= 0 || left > Array.MaxLength) return ReadAll(file);
+            var data = new byte[left];
+            int filled = 0;
+            for (int read = 1; filled < data.Length && read > 0; filled += read)
+                read = file.Read(data, filled, Math.Min(Size, data.Length - filled));
+            if (filled < data.Length) return data.AsSpan(0, filled).ToArray();
+            var more = new byte[Size];
+            int extra = file.Read(more, 0, Size);
+            if (extra == 0) return data;
+            var all = new MemoryStream();
+            all.Write(data, 0, data.Length);
+            all.Write(more, 0, extra);
+            return Gather(file, all);
         }
 
         public static void WriteAll(Stream stream, byte[] data)
@@ -29,7 +57,7 @@ namespace Zorvik.Orbyte.IO
         /// <summary>A whole named file, its name resolved as the system resolves it (see SystemFiles).</summary>
         public static byte[] ReadFile(string fileName, string parameter = "file_name")
         {
-            using (Stream file = SystemFiles.OpenRead(fileName, parameter)) return ReadAll(file);
+            using (Stream file = SystemFiles.OpenRead(fileName, parameter)) return file.CanSeek ? ReadSized(file) : ReadAll(file);
         }
 
         /// <summary>

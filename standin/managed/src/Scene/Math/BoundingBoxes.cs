@@ -39,7 +39,8 @@ namespace Zorvik.Orbyte.Utilities
         public Vector3 Minimum => minimum;
         public Vector3 Maximum => maximum;
         public Vector3 Size => Extent == BoundingBoxExtent.Finite ? maximum - minimum : Vector3.Zero;
-        public Vector3 Center => Extent == BoundingBoxExtent.Finite ? (minimum + maximum) * 0.5 : Vector3.Zero;
+        // halves first: the sum of two corners near the largest double overflows
+        public Vector3 Center => Extent == BoundingBoxExtent.Finite ? minimum * 0.5 + maximum * 0.5 : Vector3.Zero;
 
         public void Merge(Vector4 pt) => Merge(new Vector3(pt.X, pt.Y, pt.Z));
         public void Merge(double x, double y, double z) => Merge(new Vector3(x, y, z));

@@ -8,7 +8,8 @@ namespace Zorvik.Orbyte.Utilities
     //   positive end of the axis towards the origin (about X, y turns towards z). Angles are in
     //   radians unless a member's name says degrees.
     // - Euler angles (x, y, z), also named (pitch, yaw, roll), rotate about X first, then about Y,
-    //   then about Z: M = Rx * Ry * Rz. Extraction gives y in [-pi/2, pi/2].
+    //   then about Z: M = Rx * Ry * Rz. Extraction gives y in [-pi/2, pi/2]; at the lock x is 0 and
+    //   z carries the whole turn (z - x at +pi/2, z + x at -pi/2).
     // - Quaternions are (w, x, y, z) with Hamilton products; q rotates v as q v q^-1.
     //   a.Concat(b) rotates by a first, then by b, so that
     //   a.Concat(b).ToMatrix() == a.ToMatrix().Concatenate(b.ToMatrix()).

@@ -141,9 +141,8 @@ namespace Zorvik.Orbyte.Utilities
             Matrix4 r = this;
             for (int i = 0; i < 3; i++)
             {
-                double length = Math.Sqrt(r[i, 0] * r[i, 0] + r[i, 1] * r[i, 1] + r[i, 2] * r[i, 2]);
-                if (length == 0) continue;
-                for (int j = 0; j < 3; j++) r[i, j] /= length;
+                Vector3 axis = new Vector3(r[i, 0], r[i, 1], r[i, 2]).Normalize();
+                for (int j = 0; j < 3; j++) r[i, j] = axis[j];
             }
             return r;
         }
@@ -180,10 +179,24 @@ namespace Zorvik.Orbyte.Utilities
         }
 
         /// <summary>
-        /// Splits an affine transform into scale, rotation and translation (M = S * R * T); false, with
-        /// the rotation left at identity, when an axis has no length or the matrix is not affine.
+        /// Splits an affine transform into scale, rotation and translation (M = S * R * T): true when
+        /// the parts rebuild the matrix to rounding. False for a matrix that is not affine, has an
+        /// axis without length, or whose axes are not at right angles (a shear, or an uneven scale
+        /// after a rotation); the parts are then its best ones: the translation row, the axis
+        /// lengths and the rotation of the axes made unit length (the identity while an axis has
+        /// no length).
         /// </summary>
-        public bool Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation)
+        public bool Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation) =>
+            Decompose(out translation, out scaling, out rotation, Rounding);
+
+        /// <summary>What Decompose takes as rounding, a share of each axis's length.</summary>
+        internal const double Rounding = 64.0 / (1L << 52);
+
+        /// <summary>
+        /// Decompose, true when each axis row is rebuilt within the share of its own length: a
+        /// real shear misses by far more, and a tiny axis beside a huge one is judged by its own size.
+        /// </summary>
+        internal bool Decompose(out Vector3 translation, out Vector3 scaling, out Quaternion rotation, double share)
         {
             translation = new Vector3(m30, m31, m32);
             var rows = new[] { new Vector3(m00, m01, m02), new Vector3(m10, m11, m12), new Vector3(m20, m21, m22) };
@@ -191,11 +204,21 @@ namespace Zorvik.Orbyte.Utilities
             if (rows[0].Cross(rows[1]).Dot(rows[2]) < 0) sx = -sx;
             scaling = new Vector3(sx, sy, sz);
             rotation = Quaternion.Identity;
-            if (sx == 0 || sy == 0 || sz == 0 || m03 != 0 || m13 != 0 || m23 != 0 || m33 != 1) return false;
+            if (sx == 0 || sy == 0 || sz == 0) return false;
             var r = new Matrix4(rows[0].X / sx, rows[0].Y / sx, rows[0].Z / sx, 0,
                                 rows[1].X / sy, rows[1].Y / sy, rows[1].Z / sy, 0,
                                 rows[2].X / sz, rows[2].Y / sz, rows[2].Z / sz, 0, 0, 0, 0, 1);
             rotation = Quaternion.FromMatrix(r);
+            if (m03 != 0 || m13 != 0 || m23 != 0 || m33 != 1) return false;
+            Matrix4 rebuilt = Scale(scaling).Concatenate(rotation.ToMatrix());
+            for (int i = 0; i < 3; i++)
+            {
+                double tolerance = share * Math.Abs(scaling[i]);
+                for (int j = 0; j < 3; j++)
+                {
+                    if (!(Math.Abs(this[i, j] - rebuilt[i, j]) <= tolerance)) return false;
+                }
+            }
             return true;
         }
 
@@ -365,7 +388,11 @@ namespace Zorvik.Orbyte.Utilities
 
     /// <summary>
     /// Gauss-Jordan elimination with partial pivoting, in the precision of T (the single-precision
-    /// matrices compute in single precision).
+    /// matrices compute in single precision). Each row is first scaled by a power of two to bring
+    /// its largest entry into [1, 2) (exact, and undone on the inverse's columns), so that a pivot
+    /// is judged against the size of the rows, not of the units they are in: a pivot no larger
+    /// than n times the precision times the largest entry so far is rounding left of a zero, and
+    /// the matrix is singular.
     /// </summary>
     internal static class GaussJordan
     {
@@ -373,20 +400,31 @@ namespace Zorvik.Orbyte.Utilities
         {
             int n = m.GetLength(0);
             var a = new T[n, 2 * n];
+            var exponents = new int[n];
             for (int i = 0; i < n; i++)
             {
-                for (int j = 0; j < n; j++) a[i, j] = m[i, j];
+                T rowLargest = T.Zero;
+                for (int j = 0; j < n; j++) rowLargest = T.Max(rowLargest, T.Abs(m[i, j]));
+                exponents[i] = T.IsFinite(rowLargest) && rowLargest > T.Zero ? T.ILogB(rowLargest) : 0;
+                for (int j = 0; j < n; j++) a[i, j] = T.ScaleB(m[i, j], -exponents[i]);
                 for (int j = n; j < 2 * n; j++) a[i, j] = T.Zero;
                 a[i, n + i] = T.One;
             }
+            T precision = T.CreateChecked(n) * (T.BitIncrement(T.One) - T.One);
+            T largest = T.One;
             for (int column = 0; column < n; column++)
             {
+                // rounding grows with the largest entry the elimination has made so far
+                for (int i = 0; i < n; i++)
+                {
+                    for (int j = 0; j < n; j++) largest = T.Max(largest, T.Abs(a[i, j]));
+                }
                 int pivot = column;
                 for (int i = column + 1; i < n; i++)
                 {
                     if (T.Abs(a[i, column]) > T.Abs(a[pivot, column])) pivot = i;
                 }
-                if (a[pivot, column] == T.Zero) throw new InvalidOperationException("the matrix is singular");
+                if (T.Abs(a[pivot, column]) <= precision * largest) throw new InvalidOperationException("the matrix is singular");
                 if (pivot != column)
                 {
                     for (int j = 0; j < 2 * n; j++) (a[pivot, j], a[column, j]) = (a[column, j], a[pivot, j]);
@@ -400,10 +438,11 @@ namespace Zorvik.Orbyte.Utilities
                     for (int j = 0; j < 2 * n; j++) a[i, j] -= f * a[column, j];
                 }
             }
+            // the inverse of D * M is M^-1 * D^-1: column j of it carries row j's scale
             var r = new T[n, n];
             for (int i = 0; i < n; i++)
             {
-                for (int j = 0; j < n; j++) r[i, j] = a[i, n + j];
+                for (int j = 0; j < n; j++) r[i, j] = T.ScaleB(a[i, n + j], -exponents[j]);
             }
             return r;
         }

@@ -17,7 +17,7 @@ namespace Zorvik.Orbyte.Utilities
 
         public static Quaternion Identity => new Quaternion();
 
-        public double Length => Math.Sqrt(W * W + X * X + Y * Y + Z * Z);
+        public double Length => Magnitude.Of(W, X, Y, Z);
 
         /// <summary>About X by pitch, then Y by yaw, then Z by roll (radians).</summary>
         public static Quaternion FromEulerAngle(double pitch, double yaw, double roll)
@@ -31,14 +31,28 @@ namespace Zorvik.Orbyte.Utilities
 
         public static Quaternion FromEulerAngle(Vector3 eulerAngle) => FromEulerAngle(eulerAngle.X, eulerAngle.Y, eulerAngle.Z);
 
-        /// <summary>(pitch, yaw, roll) of this rotation, inverse of FromEulerAngle.</summary>
-        public Vector3 EulerAngles()
+        /// <summary>
+        /// (pitch, yaw, roll) of this rotation, inverse of FromEulerAngle, with yaw in [-pi/2, pi/2]:
+        /// the angles rebuild the rotation to rounding, at and near the lock too.
+        /// </summary>
+        public Vector3 EulerAngles() => EulerAnglesOf(Normalize().ToMatrix());
+
+        // M = Rx * Ry * Rz has m02 = -sin y, (m12, m22) = cos y (sin x, cos x), and, whatever x is,
+        // sin z = sin x m20 - cos x m10 and cos z = cos x m11 - sin x m21. So z is taken from the x
+        // found, not on its own: near the lock x is ill-determined, and only this keeps z - x (or
+        // z + x) right. At the lock x is 0 and z carries the whole turn.
+        private static Vector3 EulerAnglesOf(Matrix4 m)
         {
-            double pitch = Math.Atan2(2 * (W * X + Y * Z), 1 - 2 * (X * X + Y * Y));
-            double yaw = Math.Asin(Math.Clamp(2 * (W * Y - Z * X), -1.0, 1.0));
-            double roll = Math.Atan2(2 * (W * Z + X * Y), 1 - 2 * (Y * Y + Z * Z));
-            return new Vector3(pitch, yaw, roll);
+            double cosY = Magnitude.Of(m.m12, m.m22);
+            double x = cosY > LockCosine ? Math.Atan2(m.m12, m.m22) : 0;
+            double sx = Math.Sin(x), cx = Math.Cos(x);
+            double y = Math.Atan2(-m.m02, cosY);
+            double z = Math.Atan2(sx * m.m20 - cx * m.m10, cx * m.m11 - sx * m.m21);
+            return new Vector3(x, y, z);
         }
+
+        // below this cos y is rounding of a unit matrix's entries: y is at the lock
+        private const double LockCosine = 8.0 / (1L << 52);
 
         /// <summary>The rotation as a row-vector matrix.</summary>
         public Matrix4 ToMatrix()
@@ -93,18 +107,27 @@ namespace Zorvik.Orbyte.Utilities
 
         public Quaternion Inverse()
         {
-            double n = W * W + X * X + Y * Y + Z * Z;
+            // the conjugate over the squared length, taken of the quaternion scaled and scaled back:
+            // neither square overflows nor vanishes
+            int k = Magnitude.Exponent(W, X, Y, Z);
+            Quaternion s = Scaled(-k);
+            double n = s.Dot(s);
             if (n == 0) throw new InvalidOperationException("a zero quaternion has no inverse");
-            return new Quaternion(W / n, -X / n, -Y / n, -Z / n);
+            return new Quaternion(s.W / n, -s.X / n, -s.Y / n, -s.Z / n).Scaled(-k);
         }
 
         public double Dot(Quaternion q) => W * q.W + X * q.X + Y * q.Y + Z * q.Z;
 
         public Quaternion Normalize()
         {
-            double length = Length;
-            return length == 0 ? this : new Quaternion(W / length, X / length, Y / length, Z / length);
+            Quaternion scaled = Scaled(-Magnitude.Exponent(W, X, Y, Z));
+            double length = scaled.Length;
+            return length == 0 ? this : new Quaternion(scaled.W / length, scaled.X / length, scaled.Y / length, scaled.Z / length);
         }
+
+        // times 2^power, exact (see Magnitude)
+        private Quaternion Scaled(int power) =>
+            new Quaternion(Math.ScaleB(W, power), Math.ScaleB(X, power), Math.ScaleB(Y, power), Math.ScaleB(Z, power));
 
         /// <summary>The angle (radians, in [0, 2 pi]) and unit axis; the X axis for no rotation.</summary>
         public void ToAngleAxis(out double angle, out Vector3 axis)
@@ -165,25 +188,14 @@ namespace Zorvik.Orbyte.Utilities
         /// <summary>Spherical interpolation along the shorter arc: v1 at 0, v2 (or -v2) at 1.</summary>
         public static Quaternion Slerp(double t, Quaternion v1, Quaternion v2)
         {
-            double d = v1.Dot(v2);
-            if (d < 0)
-            {
-                v2 = new Quaternion(-v2.W, -v2.X, -v2.Y, -v2.Z);
-                d = -d;
-            }
-            double a, b;
-            if (d > 0.9995)
-            {
-                a = 1 - t;
-                b = t;
-            }
-            else
-            {
-                double theta = Math.Acos(d);
-                double s = Math.Sin(theta);
-                a = Math.Sin((1 - t) * theta) / s;
-                b = Math.Sin(t * theta) / s;
-            }
+            if (v1.Dot(v2) < 0) v2 = new Quaternion(-v2.W, -v2.X, -v2.Y, -v2.Z);
+            // the angle between them from the chord and its complement, exact down to the
+            // closest rotations, where acos of the dot product is not
+            double chord = Magnitude.Of(v1.W - v2.W, v1.X - v2.X, v1.Y - v2.Y, v1.Z - v2.Z);
+            double theta = 2 * Math.Atan2(chord, Magnitude.Of(v1.W + v2.W, v1.X + v2.X, v1.Y + v2.Y, v1.Z + v2.Z));
+            double s = Math.Sin(theta);
+            double a = s == 0 ? 1 - t : Math.Sin((1 - t) * theta) / s;
+            double b = s == 0 ? t : Math.Sin(t * theta) / s;
             return new Quaternion(a * v1.W + b * v2.W, a * v1.X + b * v2.X, a * v1.Y + b * v2.Y, a * v1.Z + b * v2.Z);
         }
 

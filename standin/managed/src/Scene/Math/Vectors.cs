@@ -13,6 +13,36 @@ namespace Zorvik.Orbyte.Utilities
         }
     }
 
+    /// <summary>
+    /// Lengths scaled by the largest component first, as math.hypot does: squares past about
+    /// 1e154 would overflow and those below about 1e-154 vanish. The scale is a power of two, so
+    /// scaling itself rounds nothing.
+    /// </summary>
+    internal static class Magnitude
+    {
+        public static double Of(double a, double b, double c = 0, double d = 0)
+        {
+            double m = Largest(a, b, c, d);
+            if (!(m > 0) || double.IsInfinity(m)) return m;
+            int k = Math.ILogB(m);
+            a = Math.ScaleB(a, -k); b = Math.ScaleB(b, -k); c = Math.ScaleB(c, -k); d = Math.ScaleB(d, -k);
+            return Math.ScaleB(Math.Sqrt(a * a + b * b + c * c + d * d), k);
+        }
+
+        /// <summary>
+        /// The power of two that brings the largest component into [1, 2): what a vector is
+        /// divided by before its length is taken; 0 for a zero or non-finite vector, which keep their scale.
+        /// </summary>
+        public static int Exponent(double a, double b, double c = 0, double d = 0)
+        {
+            double m = Largest(a, b, c, d);
+            return m > 0 && !double.IsInfinity(m) ? Math.ILogB(m) : 0;
+        }
+
+        private static double Largest(double a, double b, double c, double d) =>
+            Math.Max(Math.Max(Math.Abs(a), Math.Abs(b)), Math.Max(Math.Abs(c), Math.Abs(d)));
+    }
+
     public struct Vector2 : IComparable<Vector2>, IEquatable<Vector2>
     {
         public double X;
@@ -27,7 +57,7 @@ namespace Zorvik.Orbyte.Utilities
         // texture-coordinate names of the same components
         public double U { get => X; set => X = value; }
         public double V { get => Y; set => Y = value; }
-        public double Length => Math.Sqrt(X * X + Y * Y);
+        public double Length => Magnitude.Of(X, Y);
 
         public double Dot(Vector2 rhs) => X * rhs.X + Y * rhs.Y;
         public bool Equals(Vector2 rhs) => X == rhs.X && Y == rhs.Y;
@@ -35,8 +65,10 @@ namespace Zorvik.Orbyte.Utilities
 
         public Vector2 Normalize()
         {
-            double length = Length;
-            return length == 0 ? this : new Vector2(X / length, Y / length);
+            int k = Magnitude.Exponent(X, Y);
+            var scaled = new Vector2(Math.ScaleB(X, -k), Math.ScaleB(Y, -k));
+            double length = scaled.Length;
+            return length == 0 ? this : new Vector2(scaled.X / length, scaled.Y / length);
         }
 
         public int CompareTo(Vector2 other)
@@ -73,7 +105,7 @@ namespace Zorvik.Orbyte.Utilities
         public static Vector3 UnitZ => new Vector3(0, 0, 1);
 
         public double Length2 => X * X + Y * Y + Z * Z;
-        public double Length => Math.Sqrt(Length2);
+        public double Length => Magnitude.Of(X, Y, Z);
 
         public double this[int index]
         {
@@ -98,22 +130,31 @@ namespace Zorvik.Orbyte.Utilities
         public double AngleBetween(Vector3 dir, Vector3 up)
         {
             double angle = AngleBetween(dir);
-            return Cross(dir).Dot(up) < 0 ? -angle : angle;
+            return Scaled().Cross(dir.Scaled()).Dot(up.Scaled()) < 0 ? -angle : angle;
         }
 
+        // atan2 keeps its precision near 0 and pi, where acos of the cosine loses half the digits
         public double AngleBetween(Vector3 dir)
         {
-            double lengths = Length * dir.Length;
-            if (lengths == 0) return 0;
-            return Math.Acos(Math.Clamp(Dot(dir) / lengths, -1.0, 1.0));
+            Vector3 a = Scaled(), b = dir.Scaled();
+            if (a.Length == 0 || b.Length == 0) return 0;
+            return Math.Atan2(a.Cross(b).Length, a.Dot(b));
+        }
+
+        // the same direction with its largest component in [1, 2) (see Magnitude)
+        private Vector3 Scaled()
+        {
+            int k = Magnitude.Exponent(X, Y, Z);
+            return new Vector3(Math.ScaleB(X, -k), Math.ScaleB(Y, -k), Math.ScaleB(Z, -k));
         }
 
         public double Dot(Vector3 rhs) => X * rhs.X + Y * rhs.Y + Z * rhs.Z;
 
         public Vector3 Normalize()
         {
-            double length = Length;
-            return length == 0 ? this : new Vector3(X / length, Y / length, Z / length);
+            Vector3 scaled = Scaled();
+            double length = scaled.Length;
+            return length == 0 ? this : new Vector3(scaled.X / length, scaled.Y / length, scaled.Z / length);
         }
 
         public Vector3 Sin() => new Vector3(Math.Sin(X), Math.Sin(Y), Math.Sin(Z));

@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
+using System.Linq;
 using System.Text;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
@@ -38,6 +39,28 @@ namespace Zorvik.Orbyte.Profiles
                 sum += a.X * b.Y - b.X * a.Y;
             }
             return sum / 2;
+        }
+
+        /// <summary>The centre of the area the regions fill, their holes left out; null when they fill none.</summary>
+        public static Vector2? Centroid(IEnumerable<Region> regions)
+        {
+            double twice = 0, mx = 0, my = 0;
+            foreach (Region region in regions)
+            {
+                foreach (List<Vector2> loop in region.Holes.Prepend(region.Outer))
+                {
+                    for (int i = 0; i < loop.Count; i++)
+                    {
+                        Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
+                        double cross = a.X * b.Y - b.X * a.Y;
+                        twice += cross;
+                        mx += (a.X + b.X) * cross;
+                        my += (a.Y + b.Y) * cross;
+                    }
+                }
+            }
+            if (twice == 0) return null;
+            return new Vector2(mx / (3 * twice), my / (3 * twice));
         }
 
         public static List<Vector2> Oriented(List<Vector2> loop, bool counterClockwise)
@@ -248,6 +271,17 @@ namespace Zorvik.Orbyte.Profiles
         /// <summary>The filled outlines of the profile with their holes.</summary>
         internal virtual List<Region> Regions() =>
             throw new NotSupportedException("a " + GetType().Name + " has no outline");
+
+        /// <summary>A profile spans its filled outlines in the XY plane; its holes lie inside them.</summary>
+        internal override IEnumerable<Vector3> ExtentPoints()
+        {
+            var points = new List<Vector3>();
+            foreach (Region region in Regions())
+            {
+                foreach (Vector2 p in region.Outer) points.Add(new Vector3(p.X, p.Y, 0));
+            }
+            return points;
+        }
     }
 
     /// <summary>A profile given by dimensions; its outline is centred on the middle of its extent.</summary>
@@ -260,7 +294,19 @@ namespace Zorvik.Orbyte.Profiles
         /// <summary>The loops of the outline: filled ones counter-clockwise, holes clockwise.</summary>
         internal virtual List<List<Vector2>> Loops() => new List<List<Vector2>>();
 
-        internal override List<Region> Regions() => Outlines.Regions(Loops());
+        /// <summary>
+        /// Refuses sizes that make no outline of the shape; asked when the outline is swept, so
+        /// that the sizes may be set in any order.
+        /// </summary>
+        internal virtual void Check()
+        {
+        }
+
+        internal override List<Region> Regions()
+        {
+            Check();
+            return Outlines.Regions(Loops());
+        }
 
         /// <summary>The width (X) and height (Y) of the box round the outline.</summary>
         internal Vector2 Extent()
@@ -310,9 +356,20 @@ namespace Zorvik.Orbyte.Profiles
         }
     }
 
-    /// <summary>A band of the thickness centred on an open curve.</summary>
+    /// <summary>
+    /// A band of the thickness centred on the curve. Its corners are mitred, so that it keeps its
+    /// thickness round them, but for a corner whose mitre would reach more than two thicknesses
+    /// from the centre line (one that turns by more than 2 acos(1/4), about 151 degrees): its
+    /// outer side is bevelled straight across from one offset edge's end to the other's, and its
+    /// inner side meets two thicknesses from the corner along the bisector. An open curve gives a
+    /// band with square ends; a closed one (or one that ends where it starts) a ring, whose inner
+    /// side is a hole.
+    /// </summary>
     public class CenterLineProfile : Profile
     {
+        /// <summary>How far from a corner, in half thicknesses, its mitre may reach before it is bevelled.</summary>
+        private const double MitreLimit = 4;
+
         public CenterLineProfile(Curve curve, double thickness)
         {
             Curve = curve;
@@ -325,25 +382,84 @@ namespace Zorvik.Orbyte.Profiles
         internal override List<Region> Regions()
         {
             if (Curve == null) throw new InvalidOperationException("the profile has no curve");
-            List<Vector2> line = Outlines.Flat(Curve.Polyline());
+            double half = Sizes.Length(Thickness, nameof(Thickness)) / 2;
+            // a point that repeats the one before it turns no corner
+            var line = new List<Vector2>();
+            foreach (Vector2 p in Outlines.Flat(Curve.Polyline()))
+            {
+                if (line.Count == 0 || !p.Equals(line[line.Count - 1])) line.Add(p);
+            }
+            bool closed = Curve.IsClosed;
+            if (line.Count > 2 && line[0].Equals(line[line.Count - 1]))
+            {
+                line.RemoveAt(line.Count - 1);
+                closed = true;
+            }
             if (line.Count < 2) throw new InvalidOperationException("the centre line needs at least two points");
+            closed &= line.Count > 2;
+            // a band of no thickness fills nothing, round a closed curve as along an open one
+            if (half == 0) return new List<Region>();
+            int n = line.Count;
             var left = new List<Vector2>();
             var right = new List<Vector2>();
-            double half = Thickness / 2;
-            for (int i = 0; i < line.Count; i++)
+            for (int i = 0; i < n; i++)
             {
-                // the normal at a point averages the normals of the segments that meet there
-                Vector2 before = i > 0 ? (line[i] - line[i - 1]).Normalize() : new Vector2(0, 0);
-                Vector2 after = i + 1 < line.Count ? (line[i + 1] - line[i]).Normalize() : new Vector2(0, 0);
-                Vector2 tangent = (before + after).Normalize();
-                var normal = new Vector2(-tangent.Y, tangent.X);
-                left.Add(line[i] + normal * half);
-                right.Add(line[i] - normal * half);
+                Vector2 p = line[i];
+                Vector2 before = (p - line[(i + n - 1) % n]).Normalize(), after = (line[(i + 1) % n] - p).Normalize();
+                if (!closed && (i == 0 || i == n - 1))
+                {
+                    Vector2 normal = Left(i == 0 ? after : before) * half;
+                    left.Add(p + normal);
+                    right.Add(p - normal);
+                }
+                else
+                {
+                    Corner(p, before, after, half, left, right);
+                }
+            }
+            if (closed)
+            {
+                bool leftOuter = Math.Abs(Outlines.Area(left)) > Math.Abs(Outlines.Area(right));
+                return Outlines.Regions(new[]
+                {
+                    Outlines.Oriented(leftOuter ? left : right, true), Outlines.Oriented(leftOuter ? right : left, false),
+                });
             }
             right.Reverse();
             var loop = new List<Vector2>(right);
             loop.AddRange(left);
             return Outlines.Regions(new[] { Outlines.Oriented(loop, true) });
+        }
+
+        private static Vector2 Left(Vector2 direction) => new Vector2(-direction.Y, direction.X);
+
+        /// <summary>The points of both sides of the band at a corner between two unit directions, in the order of the line.</summary>
+        private static void Corner(Vector2 p, Vector2 before, Vector2 after, double half, List<Vector2> left, List<Vector2> right)
+        {
+            Vector2 n0 = Left(before), n1 = Left(after), sum = n0 + n1;
+            // the mitre lies half / cos(turn / 2) from the corner, and 1 + cos(turn) = 2 cos^2(turn / 2)
+            double cosTurn = before.Dot(after);
+            if (1 + cosTurn >= 2 / (MitreLimit * MitreLimit))
+            {
+                Vector2 mitre = sum * (half / (1 + cosTurn));
+                left.Add(p + mitre);
+                right.Add(p - mitre);
+                return;
+            }
+            // the bisector points into the turn; a line that turns right back runs back along itself
+            Vector2 inner = (sum.Length > 0 ? sum.Normalize() : before * -1) * (MitreLimit * half);
+            if (before.Cross(after) >= 0)
+            {
+                left.Add(p + inner);
+                right.Add(p - n0 * half);
+                right.Add(p - n1 * half);
+            }
+            else
+            {
+                left.Add(p + n0 * half);
+                left.Add(p + n1 * half);
+                right.Add(p - inner);
+            }
         }
     }
 
@@ -397,7 +513,7 @@ namespace Zorvik.Orbyte.Profiles
         internal override List<Region> Regions()
         {
             FontFile font = Font ?? FontFile.BuiltIn;
-            double scale = FontSize / font.UnitsPerEm;
+            double scale = Sizes.Length(FontSize, nameof(FontSize)) / font.UnitsPerEm;
             var loops = new List<List<Vector2>>();
             double x = 0, y = 0;
             foreach (char c in Content ?? string.Empty)

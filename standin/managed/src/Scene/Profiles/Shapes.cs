@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
 // The outlines of the shapes, in the XY plane, centred on the middle of their extent. The
@@ -7,6 +8,20 @@ using Zorvik.Orbyte.Utilities;
 // Round outlines have Outlines.RoundSteps points per turn.
 namespace Zorvik.Orbyte.Profiles
 {
+    /// <summary>The checks the sections with a web between flanges of one width share.</summary>
+    internal static class Flanged
+    {
+        /// <summary>A web as wide as the flanges, or flanges as thick as their share of the depth, leave no section.</summary>
+        public static void Check(double depth, double flangeWidth, double web, double flange, int flanges)
+        {
+            Sizes.Length(depth, "Depth");
+            Sizes.Length(flangeWidth, "FlangeWidth");
+            if (Sizes.Length(web, "WebThickness") > 0) Sizes.Below(web, "WebThickness", flangeWidth, "FlangeWidth");
+            if (Sizes.Length(flange, "FlangeThickness") > 0)
+                Sizes.Below(flange, "FlangeThickness", depth / flanges, flanges == 1 ? "Depth" : "half the Depth");
+        }
+    }
+
     public class CircleShape : CircleShapeMembers
     {
         public CircleShape()
@@ -21,6 +36,8 @@ namespace Zorvik.Orbyte.Profiles
         public override double Radius { get; set; }
 
         public override Vector2 GetExtent() => Extent();
+
+        internal override void Check() => Sizes.Length(Radius, nameof(Radius));
 
         internal override List<List<Vector2>> Loops() =>
             new List<List<Vector2>> { Outlines.Ellipse(0, 0, Radius, Radius) };
@@ -37,6 +54,12 @@ namespace Zorvik.Orbyte.Profiles
         public override double SemiAxis2 { get; set; }
 
         public override Vector2 GetExtent() => Extent();
+
+        internal override void Check()
+        {
+            Sizes.Length(SemiAxis1, nameof(SemiAxis1));
+            Sizes.Length(SemiAxis2, nameof(SemiAxis2));
+        }
 
         /// <summary>The first semi-axis along X, the second along Y.</summary>
         internal override List<List<Vector2>> Loops() =>
@@ -62,6 +85,13 @@ namespace Zorvik.Orbyte.Profiles
 
         public override Vector2 GetExtent() => Extent();
 
+        internal override void Check()
+        {
+            Sizes.Length(XDim, nameof(XDim));
+            Sizes.Length(YDim, nameof(YDim));
+            Sizes.Length(RoundingRadius, nameof(RoundingRadius));
+        }
+
         /// <summary>X by Y, its corners rounded by the rounding radius.</summary>
         internal override List<List<Vector2>> Loops() =>
             new List<List<Vector2>> { Outlines.Rectangle(XDim, YDim, RoundingRadius) };
@@ -75,6 +105,13 @@ namespace Zorvik.Orbyte.Profiles
         }
 
         public override double WallThickness { get; set; }
+
+        /// <summary>A wall of 0 leaves the circle whole; a wall of the radius or more would leave no hole.</summary>
+        internal override void Check()
+        {
+            base.Check();
+            if (Sizes.Length(WallThickness, nameof(WallThickness)) > 0) Sizes.Below(WallThickness, nameof(WallThickness), Radius, nameof(Radius));
+        }
 
         /// <summary>The circle with a hole of the radius less the wall thickness.</summary>
         internal override List<List<Vector2>> Loops()
@@ -95,6 +132,15 @@ namespace Zorvik.Orbyte.Profiles
 
         public override double WallThickness { get; set; }
         public override double InnerFilletRadius { get; set; }
+
+        /// <summary>A wall of 0 leaves the rectangle whole; a wall of half the smaller side or more would leave no hole.</summary>
+        internal override void Check()
+        {
+            base.Check();
+            Sizes.Length(InnerFilletRadius, nameof(InnerFilletRadius));
+            if (Sizes.Length(WallThickness, nameof(WallThickness)) > 0)
+                Sizes.Below(WallThickness, nameof(WallThickness), Math.Min(XDim, YDim) / 2, "half the smaller side");
+        }
 
         /// <summary>The rectangle with a hole inset by the wall thickness, its corners rounded by the inner fillet radius.</summary>
         internal override List<List<Vector2>> Loops()
@@ -120,6 +166,18 @@ namespace Zorvik.Orbyte.Profiles
         public override double InternalFilletRadius { get; set; }
 
         public override Vector2 GetExtent() => Extent();
+
+        internal override void Check()
+        {
+            Sizes.Length(Depth, nameof(Depth));
+            Sizes.Length(Width, nameof(Width));
+            if (Sizes.Length(Girth, nameof(Girth)) > 0) Sizes.Below(Girth, nameof(Girth), Depth / 2, "half the Depth");
+            if (Sizes.Length(WallThickness, nameof(WallThickness)) > 0)
+            {
+                Sizes.Below(WallThickness, nameof(WallThickness), Width / 2, "half the Width");
+                Sizes.Below(WallThickness, nameof(WallThickness), Girth, nameof(Girth));
+            }
+        }
 
         /// <summary>A lipped channel opening to +X: depth along Y, width along X, lips of the girth.</summary>
         internal override List<List<Vector2>> Loops()
@@ -153,6 +211,21 @@ namespace Zorvik.Orbyte.Profiles
 
         public override Vector2 GetExtent() => Extent();
 
+        internal override void Check()
+        {
+            Sizes.Length(OverallDepth, nameof(OverallDepth));
+            Sizes.Length(BottomFlangeWidth, nameof(BottomFlangeWidth));
+            Sizes.Length(TopFlangeWidth, nameof(TopFlangeWidth));
+            double bottom = Sizes.Length(BottomFlangeThickness, nameof(BottomFlangeThickness));
+            if (Sizes.Length(TopFlangeThickness, nameof(TopFlangeThickness)) + bottom > 0)
+                Sizes.Below(TopFlangeThickness, nameof(TopFlangeThickness), OverallDepth - bottom, "OverallDepth less BottomFlangeThickness");
+            if (Sizes.Length(WebThickness, nameof(WebThickness)) > 0)
+            {
+                Sizes.Below(WebThickness, nameof(WebThickness), BottomFlangeWidth, nameof(BottomFlangeWidth));
+                Sizes.Below(WebThickness, nameof(WebThickness), TopFlangeWidth, nameof(TopFlangeWidth));
+            }
+        }
+
         /// <summary>An I section: the overall depth along Y, the flanges along X, the web centred.</summary>
         internal override List<List<Vector2>> Loops()
         {
@@ -181,6 +254,17 @@ namespace Zorvik.Orbyte.Profiles
 
         public override Vector2 GetExtent() => Extent();
 
+        internal override void Check()
+        {
+            Sizes.Length(Depth, nameof(Depth));
+            Sizes.Length(Width, nameof(Width));
+            if (Sizes.Length(Thickness, nameof(Thickness)) > 0)
+            {
+                Sizes.Below(Thickness, nameof(Thickness), Width, nameof(Width));
+                Sizes.Below(Thickness, nameof(Thickness), Depth, nameof(Depth));
+            }
+        }
+
         /// <summary>An angle: a leg of the depth up Y and a leg of the width along X, both of the thickness, meeting at the bottom left.</summary>
         internal override List<List<Vector2>> Loops()
         {
@@ -205,6 +289,9 @@ namespace Zorvik.Orbyte.Profiles
         public override double WebEdgeRadius { get; set; }
 
         public override Vector2 GetExtent() => Extent();
+
+        /// <summary>One flange: it takes up to the whole depth.</summary>
+        internal override void Check() => Flanged.Check(Depth, FlangeWidth, WebThickness, FlangeThickness, 1);
 
         /// <summary>A tee: the flange on top, the web centred below it, the depth along Y.</summary>
         internal override List<List<Vector2>> Loops()
@@ -231,6 +318,14 @@ namespace Zorvik.Orbyte.Profiles
 
         public override Vector2 GetExtent() => Extent();
 
+        internal override void Check()
+        {
+            Sizes.Length(BottomXDim, nameof(BottomXDim));
+            Sizes.Length(TopXDim, nameof(TopXDim));
+            Sizes.Length(YDim, nameof(YDim));
+            Sizes.Finite(TopXOffset, nameof(TopXOffset));
+        }
+
         /// <summary>The bottom edge from x = 0, the top edge from the top offset, the height along Y.</summary>
         internal override List<List<Vector2>> Loops()
         {
@@ -255,6 +350,9 @@ namespace Zorvik.Orbyte.Profiles
         public override double EdgeRadius { get; set; }
 
         public override Vector2 GetExtent() => Extent();
+
+        /// <summary>Two flanges: each takes up to half the depth.</summary>
+        internal override void Check() => Flanged.Check(Depth, FlangeWidth, WebThickness, FlangeThickness, 2);
 
         /// <summary>A channel opening to +X: the web on the left, flanges of the flange width at top and bottom.</summary>
         internal override List<List<Vector2>> Loops()
@@ -282,6 +380,9 @@ namespace Zorvik.Orbyte.Profiles
         public override double EdgeRadius { get; set; }
 
         public override Vector2 GetExtent() => Extent();
+
+        /// <summary>Two flanges: each takes up to half the depth.</summary>
+        internal override void Check() => Flanged.Check(Depth, FlangeWidth, WebThickness, FlangeThickness, 2);
 
         /// <summary>A zed: the web centred, the bottom flange to the left, the top flange to the right, each the flange width including the web.</summary>
         internal override List<List<Vector2>> Loops()

@@ -263,22 +263,11 @@ namespace Zorvik.Orbyte.Render
             var source = new PngSource(raw, depth, colourType, palette, transparency, bpp);
             int filterBpp = Math.Max(1, channels * depth / 8);
             int stride = width * bpp;
-            if (interlace == 0)
-            {
-                Unfilter(passes[0], raw, filterBpp);
-                return new TextureData(width, height, stride, bpp, decoded, Decode(passes[0], source));
-            }
             var pixels = new byte[decodedBytes];
             foreach (PngPass pass in passes)
             {
                 Unfilter(pass, raw, filterBpp);
-                byte[] part = Decode(pass, source);
-                for (int y = 0; y < pass.Height; y++)
-                {
-                    int target = (pass.Top + y * pass.StepDown) * stride + pass.Left * bpp, step = pass.StepAcross * bpp;
-                    for (int x = 0; x < pass.Width; x++)
-                        part.AsSpan((y * pass.Width + x) * bpp, bpp).CopyTo(pixels.AsSpan(target + x * step));
-                }
+                Decode(pass, source, pixels, stride);
             }
             return new TextureData(width, height, stride, bpp, decoded, pixels);
         }
@@ -378,56 +367,67 @@ namespace Zorvik.Orbyte.Render
             }
         }
 
-        /// <summary>The pixels of one run of unfiltered rows, in the decoded format, rows of Width pixels without padding.</summary>
-        private static byte[] Decode(PngPass pass, PngSource source)
+        /// <summary>
+        /// Decodes one run of unfiltered rows straight into the image's pixels (rows of `stride`
+        /// bytes), in the decoded format: pixel x of the run's row y is the image's pixel in
+        /// column Left + x StepAcross of row Top + y StepDown.
+        /// </summary>
+        private static void Decode(PngPass pass, PngSource source, byte[] pixels, int stride)
         {
             int colourType = source.ColourType, depth = source.Depth, bpp = source.Bpp, width = pass.Width, rowBytes = pass.RowBytes;
             byte[] raw = source.Raw, palette = source.Palette, transparency = source.Transparency;
-            if (transparency != null && (colourType == 0 || colourType == 2)) return Keyed(pass, source);
-            int stride = checked(width * bpp);
-            var pixels = new byte[checked((long)stride * pass.Height)];
+            if (transparency != null && (colourType == 0 || colourType == 2))
+            {
+                Keyed(pass, source, pixels, stride);
+                return;
+            }
+            int step = pass.StepAcross * bpp;
             for (int y = 0; y < pass.Height; y++)
             {
                 int start = pass.Start + y * (rowBytes + 1) + 1;
-                Span<byte> target = pixels.AsSpan(y * stride, stride);
+                int first = (pass.Top + y * pass.StepDown) * stride + pass.Left * bpp;
                 if (depth < 8)
                 {
                     int perByte = 8 / depth, mask = (1 << depth) - 1;
                     for (int x = 0; x < width; x++)
                     {
                         int value = (raw[start + x / perByte] >> (8 - depth * (x % perByte + 1))) & mask;
-                        if (colourType == 3) PaletteEntry(palette, transparency, value, target.Slice(x * bpp, bpp));
-                        else target[x] = (byte)(value * 255 / mask);
+                        if (colourType == 3) PaletteEntry(palette, transparency, value, pixels.AsSpan(first + x * step, bpp));
+                        else pixels[first + x * step] = (byte)(value * 255 / mask);
                     }
                 }
                 else if (colourType == 3)
                 {
-                    for (int x = 0; x < width; x++) PaletteEntry(palette, transparency, raw[start + x], target.Slice(x * bpp, bpp));
+                    for (int x = 0; x < width; x++) PaletteEntry(palette, transparency, raw[start + x], pixels.AsSpan(first + x * step, bpp));
                 }
                 else if (depth == 16)
                 {
                     ReadOnlySpan<byte> line = raw.AsSpan(start, rowBytes);
-                    if (colourType == 4)
+                    for (int x = 0; x < width; x++)
                     {
-                        // grey with alpha, 16 bits: held as SHORT_RGBA
-                        for (int x = 0; x < width; x++)
+                        Span<byte> target = pixels.AsSpan(first + x * step, bpp);
+                        if (colourType == 4)
                         {
-                            for (int k = 0; k < 3; k++) { target[x * 8 + 2 * k] = line[x * 4 + 1]; target[x * 8 + 2 * k + 1] = line[x * 4]; }
-                            target[x * 8 + 6] = line[x * 4 + 3];
-                            target[x * 8 + 7] = line[x * 4 + 2];
+                            // grey with alpha, 16 bits: held as SHORT_RGBA
+                            for (int k = 0; k < 3; k++) { target[2 * k] = line[x * 4 + 1]; target[2 * k + 1] = line[x * 4]; }
+                            target[6] = line[x * 4 + 3];
+                            target[7] = line[x * 4 + 2];
+                        }
+                        else
+                        {
+                            for (int i = 0; i + 1 < bpp; i += 2) { target[i] = line[x * bpp + i + 1]; target[i + 1] = line[x * bpp + i]; }
                         }
                     }
-                    else
-                    {
-                        for (int i = 0; i + 1 < rowBytes; i += 2) { target[i] = line[i + 1]; target[i + 1] = line[i]; }
-                    }
+                }
+                else if (step == bpp)
+                {
+                    raw.AsSpan(start, rowBytes).CopyTo(pixels.AsSpan(first));
                 }
                 else
                 {
-                    raw.AsSpan(start, rowBytes).CopyTo(target);
+                    for (int x = 0; x < width; x++) raw.AsSpan(start + x * bpp, bpp).CopyTo(pixels.AsSpan(first + x * step));
                 }
             }
-            return pixels;
         }
 
         /// <summary>
@@ -452,12 +452,11 @@ namespace Zorvik.Orbyte.Render
         /// bits R8G8B8A8, with the samples as they are read without a key; 16 bits becomes
         /// SHORT_RGBA.
         /// </summary>
-        private static byte[] Keyed(PngPass pass, PngSource source)
+        private static void Keyed(PngPass pass, PngSource source, byte[] pixels, int stride)
         {
             int depth = source.Depth, bpp = source.Bpp, width = pass.Width, channels = source.ColourType == 0 ? 1 : 3;
             byte[] raw = source.Raw, key = source.Transparency;
-            int stride = checked(width * bpp);
-            var pixels = new byte[checked((long)stride * pass.Height)];
+            int step = pass.StepAcross * bpp;
             Span<int> sample = stackalloc int[3];
             Span<int> keyed = stackalloc int[3];
             for (int k = 0; k < channels; k++) keyed[k] = BinaryPrimitives.ReadUInt16BigEndian(key.AsSpan(2 * k));
@@ -465,7 +464,7 @@ namespace Zorvik.Orbyte.Render
             for (int y = 0; y < pass.Height; y++)
             {
                 int start = pass.Start + y * (pass.RowBytes + 1) + 1;
-                Span<byte> target = pixels.AsSpan(y * stride, stride);
+                int first = (pass.Top + y * pass.StepDown) * stride + pass.Left * bpp;
                 for (int x = 0; x < width; x++)
                 {
                     bool transparent = true;
@@ -480,7 +479,7 @@ namespace Zorvik.Orbyte.Render
                         else sample[k] = BinaryPrimitives.ReadUInt16BigEndian(raw.AsSpan(start + 2 * (x * channels + k)));
                         transparent &= sample[k] == keyed[k];
                     }
-                    Span<byte> pixel = target.Slice(x * bpp, bpp);
+                    Span<byte> pixel = pixels.AsSpan(first + x * step, bpp);
                     if (depth == 16)
                     {
                         for (int k = 0; k < 3; k++) BinaryPrimitives.WriteUInt16LittleEndian(pixel.Slice(2 * k), (ushort)sample[channels == 1 ? 0 : k]);
@@ -493,7 +492,6 @@ namespace Zorvik.Orbyte.Render
                     }
                 }
             }
-            return pixels;
         }
 
         private static void PaletteEntry(byte[] palette, byte[] transparency, int index, Span<byte> target)

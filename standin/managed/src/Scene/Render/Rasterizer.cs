@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Globalization;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Render
@@ -38,7 +39,16 @@ namespace Zorvik.Orbyte.Render
     /// </summary>
     public sealed class SoftwareRasterizer
     {
-        private const double NearW = 1e-9;
+        /// <summary>
+        /// What is kept in front of the eye beyond the near plane, as a share of the largest w of
+        /// a triangle's corners: a near plane closer than rounding of the other corners' w would
+        /// leave its clipped corners at a w of either sign. What lies nearer than this projects
+        /// a million million times its distance off the view axis, outside any image.
+        /// </summary>
+        private const double EyeMargin = 1e-12;
+
+        /// <summary>The smallest near plane of a perspective, as a share of its far plane (see Perspective).</summary>
+        public const double NearestShare = 1.0 / (1L << 50);
 
         /// <summary>The most pixels an image may have, rendered or read from a file (ImageLimits).</summary>
         internal const int MaxPixels = ImageLimits.MaxPixels;
@@ -102,6 +112,12 @@ namespace Zorvik.Orbyte.Render
             if (!(fieldOfViewY > 0 && fieldOfViewY < 180)) throw new ArgumentOutOfRangeException(nameof(fieldOfViewY));
             if (!(aspect > 0)) throw new ArgumentOutOfRangeException(nameof(aspect));
             if (!(near > 0 && far > near)) throw new ArgumentOutOfRangeException(nameof(near), "0 < near < far");
+            // the depth of a point d away is about 1 - near / d: with a smaller share every depth
+            // rounds to the far plane's, and nothing is drawn
+            if (near < far * NearestShare)
+                throw new ArgumentOutOfRangeException(nameof(near), "a near plane below 2^-50 of the far plane leaves no depth between them ("
+                                                      + near.ToString("R", CultureInfo.InvariantCulture) + " and "
+                                                      + far.ToString("R", CultureInfo.InvariantCulture) + ")");
             double f = 1 / Math.Tan(fieldOfViewY * Math.PI / 360);
             return new Matrix4(f / aspect, 0, 0, 0,
                                0, f, 0, 0,
@@ -144,8 +160,9 @@ namespace Zorvik.Orbyte.Render
             {
                 ToClip(a, viewProjection), ToClip(b, viewProjection), ToClip(c, viewProjection),
             };
-            polygon = ClipNear(polygon);
-            if (polygon.Count < 3 || polygon.Exists(p => !(p.w > NearW))) return;
+            double margin = EyeMargin * Math.Max(Math.Abs(polygon[0].w), Math.Max(Math.Abs(polygon[1].w), Math.Abs(polygon[2].w)));
+            polygon = Clip(Clip(polygon, p => p.z + p.w), p => p.w - margin);
+            if (polygon.Count < 3 || polygon.Exists(p => !(p.w > 0))) return;
             byte[] color = Shade(a, b, c, diffuse);
             var screen = new (double x, double y, double z)[polygon.Count];
             for (int i = 0; i < polygon.Count; i++)
@@ -172,17 +189,18 @@ namespace Zorvik.Orbyte.Render
              p.X * m.m02 + p.Y * m.m12 + p.Z * m.m22 + m.m32,
              p.X * m.m03 + p.Y * m.m13 + p.Z * m.m23 + m.m33);
 
-        // What lies in front of the near plane (z >= -w, which puts it in front of the eye
-        // too); the other planes are left to the pixel loop, which draws only inside the
-        // image and the depth range.
-        private static List<(double x, double y, double z, double w)> ClipNear(List<(double x, double y, double z, double w)> polygon)
+        // What lies on the kept side of a plane (distance >= 0): in front of the near plane
+        // (z >= -w), and then in front of the eye by the margin; the other planes are left to
+        // the pixel loop, which draws only inside the image and the depth range.
+        private static List<(double x, double y, double z, double w)> Clip(List<(double x, double y, double z, double w)> polygon,
+                                                                           Func<(double x, double y, double z, double w), double> distance)
         {
             var result = new List<(double x, double y, double z, double w)>(polygon.Count + 1);
             for (int i = 0; i < polygon.Count; i++)
             {
                 var p = polygon[i];
                 var q = polygon[(i + 1) % polygon.Count];
-                double dp = p.z + p.w, dq = q.z + q.w;
+                double dp = distance(p), dq = distance(q);
                 if (dp >= 0) result.Add(p);
                 if ((dp >= 0) != (dq >= 0))
                 {

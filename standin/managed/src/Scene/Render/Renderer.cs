@@ -13,10 +13,9 @@ namespace Zorvik.Orbyte.Render
     /// node that it renders (by the entity's key; the fallback renderer takes the others),
     /// renders each queued entry into the renderer's command list, and ends the frame;
     /// then the software rasteriser draws the meshes under the node in their materials'
-    /// diffuse colours and lit by the lights under the node (see SceneRasterizer), seen
-    /// through the view and projection matrices of the renderer's variables, over the
-    /// background colour of the target's first enabled viewport, into the first colour
-    /// target of a render texture.
+    /// diffuse colours and lit by the lights under the node (see SceneRasterizer), each
+    /// enabled viewport into its area over its background colour, seen through its camera
+    /// (see Rasterize), into the first colour target of a render texture.
     /// </summary>
     public class Renderer : RendererMembers, IDisposable
     {
@@ -174,24 +173,76 @@ namespace Zorvik.Orbyte.Render
             return FallbackEntityRenderer;
         }
 
+        // Each enabled viewport, in z order, draws into its area of the frame through its camera
+        // (its frustum, else the renderer's) as Scene.Render would, and the variables are left
+        // holding what it was drawn with; a viewport without a camera draws through the view and
+        // projection the variables held when the frame began. Without an enabled viewport the
+        // whole frame is drawn once, through the renderer's frustum or those variables.
         private SoftwareRasterizer Rasterize(RenderTarget target)
         {
             Variables.ViewportSizeValue = new FVector2(target.Width, target.Height);
             if (target.Width == 0 || target.Height == 0) return null;
-            var image = new SoftwareRasterizer(target.Width, target.Height)
-            {
-                View = new Matrix4(Variables.MatrixView),
-                Projection = new Matrix4(Variables.MatrixProjection),
-                Ambient = new Vector3(Variables.WorldAmbient),
-            };
+            var frame = new SoftwareRasterizer(target.Width, target.Height);
+            var given = (view: new Matrix4(Variables.MatrixView), projection: new Matrix4(Variables.MatrixProjection));
+            var viewports = new List<Viewport>();
             foreach (Viewport viewport in target.Viewports)
+                if (viewport != null && viewport.Enabled) viewports.Add(viewport);
+            if (viewports.Count == 0)
             {
-                if (viewport == null || !viewport.Enabled) continue;
+                Draw(frame, Frustum, given);
+                return frame;
+            }
+            var zOrdered = new List<Viewport>(viewports);
+            zOrdered.Sort((a, b) => a.ZOrder != b.ZOrder ? a.ZOrder.CompareTo(b.ZOrder) : viewports.IndexOf(a).CompareTo(viewports.IndexOf(b)));
+            foreach (Viewport viewport in zOrdered)
+            {
+                Rect area = AreaOf(viewport, target);
+                if (area.Width <= 0 || area.Height <= 0) continue;
+                bool whole = area.Width == target.Width && area.Height == target.Height;
+                SoftwareRasterizer image = whole ? frame : new SoftwareRasterizer(area.Width, area.Height);
                 image.Background = viewport.BackgroundColor;
-                break;
+                Draw(image, viewport.Frustum ?? Frustum, given);
+                if (!whole) Place(image, frame, area);
+                Variables.ViewportSizeValue = new FVector2(area.Width, area.Height);
+            }
+            return frame;
+        }
+
+        private void Draw(SoftwareRasterizer image, Frustum frustum, (Matrix4 view, Matrix4 projection) given)
+        {
+            image.Ambient = new Vector3(Variables.WorldAmbient);
+            if (frustum == null)
+            {
+                image.View = given.view;
+                image.Projection = given.projection;
+            }
+            else
+            {
+                Camera camera = frustum as Camera ?? throw new InvalidOperationException(
+                    "a viewport is drawn through a camera, and its frustum '" + frustum.Name + "' is a " + frustum.GetType().Name);
+                SceneRasterizer.Aim(image, camera);
+                Variables.MatrixView = new FMatrix4(image.View);
+                Variables.MatrixProjection = new FMatrix4(image.Projection);
+                Variables.CameraPosition = new FVector3(camera.Aim().eye);
             }
             SceneRasterizer.Draw(image, Node);
-            return image;
+        }
+
+        // the viewport's area in pixels, within the target
+        private static Rect AreaOf(Viewport viewport, RenderTarget target)
+        {
+            Rect area = viewport.Area.ToAbsolute(0, 0, target.Width, target.Height);
+            int left = Math.Max(0, area.Left), top = Math.Max(0, area.Top);
+            int right = (int)Math.Min(target.Width, (long)area.Left + Math.Max(0, area.Width));
+            int bottom = (int)Math.Min(target.Height, (long)area.Top + Math.Max(0, area.Height));
+            return new Rect(left, top, Math.Max(0, right - left), Math.Max(0, bottom - top));
+        }
+
+        private static void Place(SoftwareRasterizer image, SoftwareRasterizer frame, Rect area)
+        {
+            int row = area.Width * 4;
+            for (int y = 0; y < area.Height; y++)
+                System.Buffer.BlockCopy(image.Pixels, y * row, frame.Pixels, ((area.Top + y) * frame.Width + area.Left) * 4, row);
         }
 
         /// <summary>The colour the rasteriser gives a mesh without a material of a known kind.</summary>

@@ -1,0 +1,508 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Text;
+using Zorvik.Orbyte.IO;
+using Zorvik.Orbyte.Shading;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>The material library beside an OBJ: written with it, and read from its folder.</summary>
+    internal static partial class ObjFiles
+    {
+        private static byte[] MaterialLibrary(List<ScenePart> parts, Dictionary<string, string> names, string fallback)
+        {
+            var text = new StringBuilder("# orbyte stand-in materials\n");
+            var seen = new HashSet<string>(StringComparer.Ordinal);
+            foreach (ScenePart part in parts)
+            {
+                if (part.Material != null && seen.Add(part.Material)) Define(text, names[part.Material], part.Definition);
+            }
+            // the fallback opens as a Lambert material: defined as one, it is saved again the same
+            if (fallback != null)
+                Define(text, fallback, MtlMaterial.Of(new LambertMaterial { DiffuseColor = Render.SceneRasterizer.DefaultDiffuse }));
+            return Encoding.UTF8.GetBytes(text.ToString());
+        }
+
+        // the texture statements in the order they are written, each with the slot it fills
+        private static readonly (string Statement, string Slot)[] TextureStatements =
+        {
+            ("map_Ka", Material.MapAmbient), ("map_Kd", Material.MapDiffuse), ("map_Ks", Material.MapSpecular),
+            ("map_Ke", Material.MapEmissive), ("map_Ns", MtlMaterial.ShininessSlot), ("map_d", MtlMaterial.OpacitySlot),
+            ("map_Bump", MtlMaterial.BumpSlot), ("norm", Material.MapNormal),
+        };
+
+        // the slot of each texture statement as it is read (in small letters): the written ones and "bump"
+        private static readonly Dictionary<string, string> TextureSlots =
+            TextureStatements.Select(t => (Word: AsciiLower(t.Statement), t.Slot)).Append((Word: "bump", Slot: MtlMaterial.BumpSlot))
+                .ToDictionary(t => t.Word, t => t.Slot, StringComparer.Ordinal);
+
+        /// <summary>
+        /// One material's definition: each statement the material has a value for, its colours
+        /// and numbers first, then "illum", then its textures.
+        /// </summary>
+        private static void Define(StringBuilder text, string name, MtlMaterial material)
+        {
+            text.Append("newmtl ").Append(name).Append('\n');
+            void Colour(string statement, Vector3? colour)
+            {
+                if (!colour.HasValue) return;
+                Vector3 c = colour.Value;
+                text.Append(statement).Append(' ').Append(Numbers.Of(c.X)).Append(' ').Append(Numbers.Of(c.Y)).Append(' ')
+                    .Append(Numbers.Of(c.Z)).Append('\n');
+            }
+            Colour("Ka", material.Ambient);
+            Colour("Kd", material.Diffuse);
+            Colour("Ks", material.Specular);
+            Colour("Ke", material.Emissive);
+            if (material.Shininess.HasValue) text.Append("Ns ").Append(Numbers.Of(material.Shininess.Value)).Append('\n');
+            if (material.Transparency.HasValue) text.Append("d ").Append(MtlMaterial.Opacity(material.Transparency.Value)).Append('\n');
+            if (material.Illumination.HasValue) text.Append("illum ").Append(material.Illumination.Value).Append('\n');
+            foreach ((string statement, string slot) in TextureStatements)
+            {
+                string file = material.Textures.TryGetValue(slot, out string set) ? TextureLine(set) : null;
+                if (file != null) text.Append(statement).Append(' ').Append(file).Append('\n');
+            }
+        }
+
+        /// <summary>
+        /// The materials of the libraries found beside the OBJ: in the folder of the file its name
+        /// leads to, where a save through that name writes them (see CompanionFolder). A library
+        /// is named by the rest of its "mtllib" line, or else by each word of it. A later
+        /// definition of a material overrides what an earlier one gave. Where that folder cannot
+        /// be found, no library is.
+        /// </summary>
+        private static Dictionary<string, MtlMaterial> Materials(string fileName, List<string> libraries)
+        {
+            var materials = new Dictionary<string, MtlMaterial>(StringComparer.Ordinal);
+            var read = new HashSet<string>(StringComparer.Ordinal);
+            CompanionFolder folder;
+            try
+            {
+                folder = CompanionFolder.Of(fileName);
+            }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+            {
+                return materials;
+            }
+            using (folder)
+            {
+                foreach (string named in libraries)
+                {
+                    if (!read.Add(named)) continue;
+                    if (ReadLibrary(folder, named, materials)) continue;
+                    foreach (string word in named.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries))
+                    {
+                        if (word != named && read.Add(word)) ReadLibrary(folder, word, materials);
+                    }
+                }
+            }
+            return materials;
+        }
+
+        /// <summary>
+        /// Reads one library into the materials; false when it is taken as absent. Only a plain
+        /// file name is looked for, in the OBJ's folder: a name with a path separator, "." or
+        /// ".." is passed over, so that no name written in an OBJ reaches outside its folder.
+        /// A symbolic link in the folder is followed wherever it points: the folder and its
+        /// links are the user's. A library that is not there, is not a regular file (a FIFO or
+        /// a device is not even opened, so nothing waits), is empty or larger than LibraryCap,
+        /// or cannot be read, is absent, and that is no error: its materials are defined by
+        /// nothing of it (Lambert materials with the default colours). It
+        /// is read a line at a time, and a damaged line is passed over (the geometry is the
+        /// user's data, the library an optional companion).
+        /// </summary>
+        private static bool ReadLibrary(CompanionFolder folder, string name, Dictionary<string, MtlMaterial> materials)
+        {
+            if (name.Length == 0 || name == "." || name == ".." || name.IndexOfAny(new[] { '/', '\\', '\0' }) >= 0) return false;
+            var defined = new Dictionary<string, MtlMaterial>(StringComparer.Ordinal);
+            try
+            {
+                using (Stream file = folder.TryOpenRegular(name))
+                {
+                    if (file == null) return false;
+                    long size = file.Length;
+                    if (size == 0 || size > LibraryCap) return false;
+                    using (var capped = new CappedStream(file, LibraryCap))
+                    using (var reader = new StreamReader(capped, new UTF8Encoding(false), true))
+                    {
+                        MtlMaterial current = null;
+                        for (string line; (line = reader.ReadLine()) != null;) current = Statement(line, current, defined);
+                        // a file that grew past the cap while it was read is absent as well
+                        if (capped.Overflowed) return false;
+                    }
+                }
+            }
+            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException || e is ArgumentException)
+            {
+                // an ArgumentException: a name the system cannot be given (a character UTF-8 cannot hold)
+                return false;
+            }
+            foreach (KeyValuePair<string, MtlMaterial> pair in defined)
+            {
+                if (!materials.TryGetValue(pair.Key, out MtlMaterial earlier)) materials[pair.Key] = pair.Value;
+                else
+                {
+                    earlier.Override(pair.Value);
+                }
+            }
+            return true;
+        }
+
+        /// <summary>
+        /// One line of a library read into the materials; the material the lines after it define.
+        /// A statement word is taken in any case of its ASCII letters ("kd", "MAP_KD", "NewMtl"), as
+        /// common readers take it.
+        /// </summary>
+        private static MtlMaterial Statement(string raw, MtlMaterial current, Dictionary<string, MtlMaterial> materials)
+        {
+            string line = raw.Trim();
+            if (line.Length == 0 || line[0] == '#') return current;
+            string[] fields = line.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
+            string statement = AsciiLower(fields[0]);
+            if (statement == "newmtl")
+            {
+                string name = line.Substring(statement.Length).Trim();
+                if (!materials.TryGetValue(name, out MtlMaterial material))
+                {
+                    material = new MtlMaterial();
+                    materials[name] = material;
+                }
+                return material;
+            }
+            if (current == null) return null;
+            switch (statement)
+            {
+                case "ka":
+                    current.Ambient = Colour(fields) ?? current.Ambient;
+                    break;
+                case "kd":
+                    current.Diffuse = Colour(fields) ?? current.Diffuse;
+                    break;
+                case "ks":
+                    current.Specular = Colour(fields) ?? current.Specular;
+                    break;
+                case "ke":
+                    current.Emissive = Colour(fields) ?? current.Emissive;
+                    break;
+                case "ns":
+                    if (fields.Length == 2 && TryNumber(fields[1], out double shininess)) current.Shininess = shininess;
+                    break;
+                case "d":
+                    // the opacity: a "-halo" dissolve is not read
+                    if (fields.Length == 2 && TryNumber(fields[1], out _)) current.Transparency = MtlMaterial.FromOpacity(fields[1]);
+                    break;
+                case "tr":
+                    if (fields.Length == 2 && TryNumber(fields[1], out double transparency)) current.Transparency = transparency;
+                    break;
+                default:
+                    if (TextureSlots.TryGetValue(statement, out string slot) && TextureFile(line) is string file)
+                        current.Textures[slot] = file;
+                    break;
+            }
+            return current;
+        }
+
+        /// <summary>
+        /// The colour of a "Ka", "Kd", "Ks" or "Ke" statement: one value stands for all three; null
+        /// for a damaged colour, and for a spectral or CIE XYZ one, which is not read.
+        /// </summary>
+        private static Vector3? Colour(string[] fields)
+        {
+            if (fields.Length == 2 && TryNumber(fields[1], out double grey)) return new Vector3(grey, grey, grey);
+            if (fields.Length == 4 && TryNumber(fields[1], out double r) && TryNumber(fields[2], out double g)
+                && TryNumber(fields[3], out double b))
+                return new Vector3(r, g, b);
+            return null;
+        }
+
+        /// <summary>The word with its ASCII capitals made small, every other character as it is.</summary>
+        private static string AsciiLower(string word)
+        {
+            int first = 0;
+            while (first < word.Length && (word[first] < 'A' || word[first] > 'Z')) first++;
+            if (first == word.Length) return word;
+            var text = new StringBuilder(word);
+            for (int i = first; i < text.Length; i++)
+            {
+                if (text[i] >= 'A' && text[i] <= 'Z') text[i] = (char)(text[i] + ('a' - 'A'));
+            }
+            return text.ToString();
+        }
+
+        /// <summary>An option word of a texture statement: how many words it takes, and what each must be.</summary>
+        private sealed class TextureOption
+        {
+            public readonly int Least, Most;
+            public readonly Func<string, bool> Fits;
+
+            public TextureOption(int least, int most, Func<string, bool> fits)
+            {
+                Least = least;
+                Most = most;
+                Fits = fits;
+            }
+        }
+
+        private static readonly Func<string, bool> OnOff = w => AsciiLower(w) == "on" || AsciiLower(w) == "off";
+
+        private static readonly Func<string, bool> Channel = w => AsciiLower(w) is "r" or "g" or "b" or "m" or "l" or "z";
+
+        private static readonly Func<string, bool> Projection = w => AsciiLower(w) is "sphere" or "cube_top" or "cube_bottom"
+            or "cube_front" or "cube_back" or "cube_left" or "cube_right";
+
+        private static readonly Func<string, bool> Number = w => TryNumber(w, out _);
+
+        // the option words of a texture statement (in small letters; a word is matched in any case
+        // of its letters) and their arguments: -o, -s and -t take one to three numbers, -mm two,
+        // every other option one
+        private static readonly Dictionary<string, TextureOption> TextureOptions = new Dictionary<string, TextureOption>(StringComparer.Ordinal)
+        {
+            ["-blendu"] = new TextureOption(1, 1, OnOff),
+            ["-blendv"] = new TextureOption(1, 1, OnOff),
+            ["-cc"] = new TextureOption(1, 1, OnOff),
+            ["-clamp"] = new TextureOption(1, 1, OnOff),
+            ["-imfchan"] = new TextureOption(1, 1, Channel),
+            ["-type"] = new TextureOption(1, 1, Projection),
+            ["-bm"] = new TextureOption(1, 1, Number),
+            ["-boost"] = new TextureOption(1, 1, Number),
+            ["-texres"] = new TextureOption(1, 1, Number),
+            ["-mm"] = new TextureOption(2, 2, Number),
+            ["-o"] = new TextureOption(1, 3, Number),
+            ["-s"] = new TextureOption(1, 3, Number),
+            ["-t"] = new TextureOption(1, 3, Number),
+        };
+
+        /// <summary>
+        /// The file name of a texture statement ("map_Kd -s 1 1 1 wood.png"): the rest of the line
+        /// after the statement's options, spaces inside it kept, without the "./" that the writer
+        /// puts before a name a reader would otherwise take for an option or trim (TextureLine);
+        /// null when nothing is left, or an option lacks its arguments or has one of the wrong
+        /// kind. Only the option words of TextureOptions are options, each taking its own
+        /// arguments; a word that begins with "-" and is no option begins the name.
+        /// </summary>
+        private static string TextureFile(string line)
+        {
+            var words = new List<(int Start, string Word)>();
+            for (int i = 0; i < line.Length;)
+            {
+                while (i < line.Length && (line[i] == ' ' || line[i] == '\t')) i++;
+                int start = i;
+                while (i < line.Length && line[i] != ' ' && line[i] != '\t') i++;
+                if (i > start) words.Add((start, line.Substring(start, i - start)));
+            }
+            int at = 1;
+            while (at < words.Count && TextureOptions.TryGetValue(AsciiLower(words[at].Word), out TextureOption option))
+            {
+                at++;
+                int taken = 0;
+                while (taken < option.Most && at < words.Count && option.Fits(words[at].Word))
+                {
+                    taken++;
+                    at++;
+                }
+                if (taken < option.Least) return null;
+            }
+            if (at == words.Count) return null;
+            string name = line.Substring(words[at].Start).Trim();
+            return name.StartsWith("./", StringComparison.Ordinal) && NeedsGuard(name, 2) ? name.Substring(2) : name;
+        }
+
+        /// <summary>
+        /// A texture's file name as its map statement writes it; null when nothing is left of it.
+        /// Its control characters are spaces and the blanks at its end are dropped, as every reader
+        /// drops them. A name a reader would take for an option ("-clamp on.png") or trim
+        /// (" lead.png") is written after "./" ("./-clamp on.png"), the same file beside the
+        /// library; so is a name that holds such a name after "./" ("./-x.png" as "././-x.png"),
+        /// so that TextureFile, taking off one "./" where it guards such a name, gives back every
+        /// name as it was set.
+        /// </summary>
+        private static string TextureLine(string texture)
+        {
+            string file = LineNames.Of(texture)?.TrimEnd();
+            if (string.IsNullOrEmpty(file)) return null;
+            return NeedsGuard(file, 0) ? "./" + file : file;
+        }
+
+        /// <summary>
+        /// Whether the name from a position on, past any "./" before it, begins with a "-" or a
+        /// blank: a name that needs "./" before it on a map statement's line.
+        /// </summary>
+        private static bool NeedsGuard(string name, int at)
+        {
+            while (at + 1 < name.Length && name[at] == '.' && name[at + 1] == '/') at += 2;
+            return at < name.Length && (name[at] == '-' || char.IsWhiteSpace(name[at]));
+        }
+
+        /// <summary>
+        /// Whether a word is a decimal number as a library writes one: a sign, digits with a
+        /// point among or around them, an exponent; never a word such as "nan" or "infinity".
+        /// </summary>
+        private static bool IsDecimal(string word)
+        {
+            int i = 0;
+            if (i < word.Length && (word[i] == '+' || word[i] == '-')) i++;
+            int digits = 0;
+            while (i < word.Length && char.IsAsciiDigit(word[i])) { i++; digits++; }
+            if (i < word.Length && word[i] == '.')
+            {
+                i++;
+                while (i < word.Length && char.IsAsciiDigit(word[i])) { i++; digits++; }
+            }
+            if (digits == 0) return false;
+            if (i < word.Length && (word[i] == 'e' || word[i] == 'E'))
+            {
+                i++;
+                if (i < word.Length && (word[i] == '+' || word[i] == '-')) i++;
+                int exponent = 0;
+                while (i < word.Length && char.IsAsciiDigit(word[i])) { i++; exponent++; }
+                if (exponent == 0) return false;
+            }
+            return i == word.Length;
+        }
+
+        /// <summary>
+        /// A number of a library, by the one rule for all of them: a decimal number (IsDecimal)
+        /// whose value is finite, so that "nan", "infinity" and "1e999" are no numbers, and a
+        /// statement that holds one is passed over as a damaged line is.
+        /// </summary>
+        private static bool TryNumber(string text, out double value)
+        {
+            value = 0;
+            return IsDecimal(text) && double.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value)
+                   && double.IsFinite(value);
+        }
+    }
+
+    /// <summary>
+    /// What a definition in a material library holds of a material: its colours, numbers and
+    /// the file names of its textures by slot, each null (or missing) where the definition gives
+    /// none. The textures of "map_Ns", "map_d" and "bump" have no standard slot and fill the
+    /// slots named here, after the texture mappings they serve.
+    /// </summary>
+    internal sealed class MtlMaterial
+    {
+        public const string ShininessSlot = "Shininess", OpacitySlot = "Opacity", BumpSlot = "Bump";
+
+        public Vector3? Ambient, Diffuse, Specular, Emissive;
+        public double? Shininess, Transparency;
+        /// <summary>The illumination model written: 1 for a Lambert material, 2 for a Phong one; never read.</summary>
+        public int? Illumination;
+        public readonly Dictionary<string, string> Textures = new Dictionary<string, string>(StringComparer.Ordinal);
+
+        /// <summary>
+        /// What a material's definition holds: every value of a Lambert or Phong material that a
+        /// library has a statement for; of a metallic-roughness or specular-glossiness material its
+        /// albedo or diffuse colour, emissive colour and transparency; of any other the colour the
+        /// renderer draws it in. Its textures are those of the slots a statement fills, and a
+        /// metallic-roughness material's albedo texture stands for a diffuse one it lacks.
+        /// </summary>
+        public static MtlMaterial Of(Material material)
+        {
+            var made = new MtlMaterial();
+            switch (material)
+            {
+                case LambertMaterial lambert:
+                    made.Ambient = lambert.AmbientColor;
+                    made.Diffuse = lambert.DiffuseColor;
+                    made.Emissive = lambert.EmissiveColor;
+                    made.Transparency = lambert.Transparency;
+                    made.Illumination = 1;
+                    if (lambert is PhongMaterial phong)
+                    {
+                        made.Specular = phong.SpecularColor;
+                        made.Shininess = phong.Shininess;
+                        made.Illumination = 2;
+                    }
+                    break;
+                case PbrMaterial pbr:
+                    made.Diffuse = pbr.Albedo;
+                    made.Emissive = pbr.EmissiveColor;
+                    made.Transparency = pbr.Transparency;
+                    break;
+                case PbrSpecularMaterial specular:
+                    made.Diffuse = specular.Diffuse;
+                    made.Emissive = specular.EmissiveColor;
+                    made.Transparency = specular.Transparency;
+                    break;
+                default:
+                    made.Diffuse = Render.SceneRasterizer.DiffuseOf(material);
+                    break;
+            }
+            foreach (TextureSlot slot in material)
+            {
+                if (FileOf(slot.Texture) is string file) made.Textures[slot.SlotName] = file;
+            }
+            if (material is PbrMaterial albedo && !made.Textures.ContainsKey(Material.MapDiffuse)
+                && FileOf(albedo.AlbedoTexture) is string albedoFile)
+                made.Textures[Material.MapDiffuse] = albedoFile;
+            return made;
+        }
+
+        private static string FileOf(TextureBase texture) =>
+            (texture as Texture)?.FileName is string name && name.Length > 0 ? name : null;
+
+        /// <summary>
+        /// A new material with the definition's values: Phong when it gives a specular colour or
+        /// a shininess, Lambert otherwise; a texture of each slot it names, by its file name.
+        /// </summary>
+        public LambertMaterial ToMaterial(string name)
+        {
+            LambertMaterial made = Specular.HasValue || Shininess.HasValue ? new PhongMaterial(name) : new LambertMaterial(name);
+            if (Ambient.HasValue) made.AmbientColor = Ambient.Value;
+            if (Diffuse.HasValue) made.DiffuseColor = Diffuse.Value;
+            if (Emissive.HasValue) made.EmissiveColor = Emissive.Value;
+            if (Transparency.HasValue) made.Transparency = Transparency.Value;
+            if (made is PhongMaterial phong)
+            {
+                if (Specular.HasValue) phong.SpecularColor = Specular.Value;
+                if (Shininess.HasValue) phong.Shininess = Shininess.Value;
+            }
+            foreach (KeyValuePair<string, string> texture in Textures)
+                made.SetTexture(texture.Key, new Texture { FileName = texture.Value });
+            return made;
+        }
+
+        /// <summary>Takes what a later definition of the material gives over what this one gave.</summary>
+        public void Override(MtlMaterial later)
+        {
+            Ambient = later.Ambient ?? Ambient;
+            Diffuse = later.Diffuse ?? Diffuse;
+            Specular = later.Specular ?? Specular;
+            Emissive = later.Emissive ?? Emissive;
+            Shininess = later.Shininess ?? Shininess;
+            Transparency = later.Transparency ?? Transparency;
+            foreach (KeyValuePair<string, string> texture in later.Textures) Textures[texture.Key] = texture.Value;
+        }
+
+        // A library holds the opacity, 1 - transparency ("d"). Worked out in binary, a
+        // transparency of 0.1 would be written "d 0.9" and open as 0.09999999999999998: the
+        // complement is taken in decimal, on the shortest text of each number, so that what is
+        // written opens as it was set. A value decimal arithmetic cannot hold exactly is
+        // complemented in binary.
+
+        /// <summary>The text of the opacity ("d") that opens as the transparency.</summary>
+        public static string Opacity(double transparency)
+        {
+            string written = Complement(Numbers.Of(transparency));
+            if (written != null && Complement(written) is string back && Numbers.Parse(back) == transparency) return written;
+            return Numbers.Of(1.0 - transparency);
+        }
+
+        /// <summary>The transparency of an opacity ("d") read as text, a decimal number.</summary>
+        public static double FromOpacity(string opacity) =>
+            Complement(opacity) is string transparency ? Numbers.Parse(transparency) : 1.0 - Numbers.Parse(opacity);
+
+        private static string Complement(string number) =>
+            decimal.TryParse(number, NumberStyles.Float, CultureInfo.InvariantCulture, out decimal exact)
+            && Math.Abs(exact) < Bound
+                ? (1m - exact).ToString(CultureInfo.InvariantCulture)
+                : null;
+
+        // well inside decimal's range, so that 1 - value cannot overflow it
+        private const decimal Bound = 1e27m;
+    }
+}
