@@ -465,7 +465,15 @@ class RendererFrames(support.HandleAccounting):
                 triangles = [[points[i] for i in indices[t:t + 3]] for t in range(0, len(indices), 3)]
                 self.assertIsNone(cut_mismatch(placed_polygons(mesh), triangles))
             del shape, mesh, commands, buffer
-        del renderer
+        # a polygon that names a point the mesh lacks cannot be cut: refused, not loaded
+        broken = orbyte.entities.Mesh("broken")
+        broken.control_points.extend([orbyte.utilities.Vector4(float(k), float(k * k), 0.0, 1.0) for k in range(3)])
+        broken.create_polygon([0, 1, 5])
+        with self.assertRaises(RuntimeError) as caught:
+            renderer.render_entity(self.renderer, Recorder(), None, broken, 0)
+        self.assertEqual(str(caught.exception), PROXY % ("InvalidOperationException",
+                                                         "the mesh 'broken' names a control point it does not have"))
+        del renderer, broken, caught
 
     def test_draw_and_push_constants_arity_variants_and_missing_objects(self):
         r = orbyte.render

@@ -544,8 +544,8 @@ namespace Zorvik.Orbyte.Entities
     ///   a singular matrix as well; for one that has an inverse it is the transpose of the
     ///   inverse times the determinant.
     /// - A matrix whose determinant r0 . (r1 x r2) is negative mirrors: each polygon's corners
-    ///   are reversed, the first staying first (so a polygon cut into a fan from its first corner
-    ///   gives the mirror images of the same triangles), the corners' texture coordinates and
+    ///   are reversed, the first staying first (so a convex polygon cut into a fan from its first
+    ///   corner gives the mirror images of the same triangles), the corners' texture coordinates and
     ///   normals with them (or every element mapped by polygon vertex, as Merging rewinds a
     ///   mesh). A face seen counterclockwise from the side it faces stays so, and a closed mesh
     ///   wound outward stays wound outward, saved or carried. The cofactor matrix follows the
