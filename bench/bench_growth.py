@@ -7,6 +7,9 @@ escapes and a large tree's never does.
 Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - text_extrude: LinearExtrusion(text, 1.0).to_mesh() of a line of n characters of the
   built-in font (each a box round a hole), n = 4,000;
+- triangulate_comb: Mesh.triangulate() of one polygon of n corners, a comb (a straight
+  base under a zigzag edge), n = 20,000;
+- triangulate_zigzag: the same of a zigzag band (both edges zigzag, one above the other);
 - chain_build: a chain of n nodes under the root, each the only child of the one before,
   made with create_child_node from Python, n = 80,000 (smaller chains fit the caches
   and the collector's first generation, so their time per node is lower);
@@ -26,6 +29,7 @@ import _orbyte_testing as hooks
 import zorvik.orbyte as orbyte
 
 TEXT = 4000
+OUTLINE = 20000
 CHAIN = 80000
 KEYS = 10000
 REPEATS = 5
@@ -54,6 +58,39 @@ def text_extrude(count):
     return (time.perf_counter() - start) * 1e3
 
 
+def comb(corners):
+    """A straight base under a zigzag edge of teeth one unit wide, counterclockwise."""
+    teeth = corners // 2 - 1
+    points = [(0.0, 0.0), (float(teeth), 0.0)]
+    for i in range(teeth, 0, -1):
+        points += [(float(i), 1.0), (i - 0.5, 2.0)]
+    return points
+
+
+def zigzag(corners):
+    """A band whose lower and upper edges zigzag alike, one unit apart, counterclockwise."""
+    lower = [(float(i), 3.0 * (i % 2)) for i in range(corners // 2)]
+    return lower + [(x, y + 1.0) for x, y in reversed(lower)]
+
+
+def triangulate(outline):
+    cache = {}
+
+    def measure(corners):
+        if corners not in cache:
+            cache.clear()
+            mesh = orbyte.entities.Mesh("outline")
+            for x, y in outline(corners):
+                mesh.control_points.append(orbyte.utilities.Vector4(x, y, 0.0, 1.0))
+            mesh.create_polygon(list(range(len(mesh.control_points))))
+            cache[corners] = mesh
+        start = time.perf_counter()
+        cache[corners].triangulate()
+        return (time.perf_counter() - start) * 1e3
+
+    return measure
+
+
 def keyframes_add(count):
     sequence = orbyte.animation.KeyframeSequence("k")
     add = sequence.add
@@ -75,6 +112,10 @@ def main():
     hooks.join_runtime()
     text_extrude(100)  # the managed side compiles the members once, before any is timed
     report("text_extrude", TEXT, *best_ms_of_both(text_extrude, TEXT))
+    for name, outline in (("triangulate_comb", comb), ("triangulate_zigzag", zigzag)):
+        measure = triangulate(outline)
+        measure(100)
+        report(name, OUTLINE, *best_ms_of_both(measure, OUTLINE))
     keyframes_add(100)
     report("keyframes_add", KEYS, *best_ms_of_both(keyframes_add, KEYS))
 

@@ -647,3 +647,124 @@ class Comparison(object):
         if hasattr(type(a), "__iter__") and not hasattr(type(a), "__len__"):
             self.same(list(a), list(b), path + "[...]")
         self.owner = owner
+
+
+# ---- concave polygons: a fan from the first corner leaves each of them
+
+def bridged(outer, hole, outer_corner, hole_corner):
+    """(points, corner order) of one polygon: the outer loop with the hole joined in by a bridge
+    from its corner `outer_corner` to the hole's `hole_corner`, walked both ways, so that both
+    ends of the bridge are repeated."""
+    hole_order = [len(outer) + (hole_corner + k) % len(hole) for k in range(len(hole) + 1)]
+    order = list(range(outer_corner + 1)) + hole_order + list(range(outer_corner, len(outer)))
+    return outer + hole, order
+
+
+def star(tips, outer, inner):
+    """A star's corners counterclockwise, the first a tip straight up."""
+    return [((outer, inner)[k % 2] * math.cos(math.pi / 2 + k * math.pi / tips),
+             (outer, inner)[k % 2] * math.sin(math.pi / 2 + k * math.pi / tips)) for k in range(2 * tips)]
+
+
+# counterclockwise outlines; holes clockwise
+L_OUTLINE = [(-0.9, -1.5), (0.9, -1.5), (0.9, -1.0), (-0.4, -1.0), (-0.4, 1.5), (-0.9, 1.5)]
+T_OUTLINE = [(-1.5, 0.5), (-0.25, 0.5), (-0.25, -1.5), (0.25, -1.5), (0.25, 0.5), (1.5, 0.5), (1.5, 1.0), (-1.5, 1.0)]
+U_OUTLINE = [(-1, -1), (1, -1), (1, 1), (0.5, 1), (0.5, -0.5), (-0.5, -0.5), (-0.5, 1), (-1, 1)]
+STRAIGHT_CORNERED_L = [(0, 0), (1, 0), (2, 0), (2, 0.5), (2, 1), (1, 1), (1, 2), (0, 2), (0, 1)]
+SQUARE, SQUARE_HOLE = [(0, 0), (4, 0), (4, 4), (0, 4)], [(3, 1), (1, 1), (1, 3), (3, 3)]
+A_OUTLINE = [(0, 0), (160, 0), (215, 180), (485, 180), (540, 0), (700, 0), (430, 760), (270, 760)]
+A_HOLE = [(450, 300), (250, 300), (350, 600)]
+T_GLYPH = [(0, 600), (250, 600), (250, 0), (400, 0), (400, 600), (650, 600), (650, 750), (0, 750)]
+
+# (label, points (x, y), the polygon's corners in order), each in the plane z = 0 facing +z
+CONCAVE_POLYGONS = [
+    ("L from the corner after its notch", L_OUTLINE, [4, 5, 0, 1, 2, 3]),
+    ("L from the corner before its notch", L_OUTLINE, [2, 3, 4, 5, 0, 1]),
+    ("T", T_OUTLINE, list(range(8))),
+    ("U", U_OUTLINE, [2, 3, 4, 5, 6, 7, 0, 1]),
+    ("five-point star", star(5, 1.0, 0.4), list(range(10))),
+    ("corners on straight edges", STRAIGHT_CORNERED_L, [3, 4, 5, 6, 7, 8, 0, 1, 2]),
+    ("square with a bridged square hole",) + bridged(SQUARE, SQUARE_HOLE, 2, 3),
+    ("A with a bridged triangular hole",) + bridged(A_OUTLINE, A_HOLE, 3, 0),
+]
+
+
+def contour(points):
+    return "contour " + " ".join("%r,%r" % p for p in points)
+
+
+# an outline font of an A with its hole and a T, 1000 units to the font size
+OUTLINE_FONT = "\n".join(["outline-font 1", "units 1000", "glyph A 760", contour(A_OUTLINE), contour(A_HOLE),
+                          "glyph T 700", contour(T_GLYPH), ""])
+
+
+def concave_shapes():
+    """(label, entity) for each polygon of CONCAVE_POLYGONS as a mesh, then solids whose caps
+    are concave: an L profile, and text in the built-in font (boxes round a box-shaped hole)
+    and in OUTLINE_FONT, extruded along +z."""
+    o = _orbyte()
+    e, p = o.entities, o.profiles
+    shapes = [(label, mesh_of(label, points, [order])) for label, points, order in CONCAVE_POLYGONS]
+    angle = p.LShape()
+    angle.depth, angle.width, angle.thickness = 3.0, 1.8, 0.5
+    shapes.append(("L profile extruded", e.LinearExtrusion(angle, 1.2)))
+    for label, content, font in (("built-in", "AB", None), ("outline", "AT", OUTLINE_FONT)):
+        text = p.Text()
+        text.content = content
+        if font is not None:
+            text.font = p.FontFile.parse(font.encode("utf-8"))
+        shapes.append(("text in the %s font extruded" % label, e.LinearExtrusion(text, 0.5)))
+    return shapes
+
+
+# a node that mirrors x
+MIRROR_X = [dict(scale=(-1, 1, 1))]
+
+
+def placed_polygons(mesh, matrix=None):
+    """The mesh's polygons as lists of corner positions, carried through the matrix when one is
+    given and, when it mirrors, with their corners reversed (the first staying first), as a
+    save writes them."""
+    points = [(p.x, p.y, p.z) for p in mesh.control_points]
+    polygons = [[points[i] for i in polygon] for polygon in mesh.polygons]
+    if matrix is None:
+        return polygons
+    rows = linear_rows(matrix)
+    mirrors = dot(rows[0], cross(rows[1], rows[2])) < 0
+    placed = [[carried(p, matrix) for p in polygon] for polygon in polygons]
+    return [polygon[:1] + polygon[:0:-1] for polygon in placed] if mirrors else placed
+
+
+def cut_mismatch(polygons, triangles):
+    """Why the triangles (each three corner positions) are not a cut of the polygons (each a
+    list of corner positions, holes joined in by bridges), or None: every triangle lies in the
+    plane of a polygon and faces its way, and the triangles' unsigned areas on each plane and
+    side add up to the area of the polygons there."""
+    size = max(max(abs(x) for polygon in polygons for p in polygon for x in p), 1.0)
+    sides = []  # [unit normal, offset, the polygons' area, the triangles' area]
+    for polygon in polygons:
+        vector = area_vector(polygon)
+        if dot(vector, vector) == 0:
+            continue
+        normal = unit(vector)
+        area = math.sqrt(dot(vector, vector)) / 2
+        side = next((s for s in sides if all(abs(a - b) <= 1e-9 for a, b in zip(s[0], normal))
+                     and abs(s[1] - dot(normal, polygon[0])) <= 1e-9 * size), None)
+        if side is None:
+            sides.append([normal, dot(normal, polygon[0]), area, 0.0])
+        else:
+            side[2] += area
+    for triangle in triangles:
+        vector = cross(sub(triangle[1], triangle[0]), sub(triangle[2], triangle[0]))
+        if dot(vector, vector) == 0:
+            return "the triangle %r has no area" % (triangle,)
+        normal = unit(vector)
+        side = next((s for s in sides if all(abs(a - b) <= 1e-9 for a, b in zip(s[0], normal))
+                     and all(abs(dot(s[0], p) - s[1]) <= 1e-9 * size for p in triangle)), None)
+        if side is None:
+            return "the triangle %r faces no polygon's way in its plane" % (triangle,)
+        side[3] += math.sqrt(dot(vector, vector)) / 2
+    for normal, _, want, got in sides:
+        if abs(got - want) > 1e-9 * size * size:
+            return "the triangles facing %r cover %r, the polygons %r" % (normal, got, want)
+    return None

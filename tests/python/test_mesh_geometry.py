@@ -8,9 +8,9 @@ import unittest
 
 import support
 from scene_files import (BOX_FACES, MIRRORING_CHAINS, area_vector, attributed, attributed_box,
-                         box_corner_normal, box_corner_uv, box_point, carried, chained_scene, corner_items, dot,
-                         framed, linear_rows, mesh_of, point, signed_volume, turned_direction, turned_normal,
-                         volume_error)
+                         box_corner_normal, box_corner_uv, box_point, carried, chained_scene, concave_shapes, corner_items,
+                         cut_mismatch, dot, framed, linear_rows, mesh_of, placed_polygons, point, signed_volume,
+                         turned_direction, turned_normal, volume_error)
 
 orbyte = None
 probe = None
@@ -110,6 +110,22 @@ class Triangulation(support.HandleAccounting):
         carried = e.VertexElementUV._cast_to(triangulated.get_element(e.VertexElementType.UV)).value
         self.assertEqual([v.x for v in carried.data], [float(i) for t in triangles for i in t])
         self.assertEqual(list(triangulated.get_element(e.VertexElementType.MATERIAL).indices), [7, 7])
+
+    def test_concave_polygons_are_cut_into_triangles_that_cover_each_once_and_face_its_way(self):
+        # each shape's mesh, and the same mirrored in x with its corners reversed (the first
+        # staying first), as a save under a mirroring node writes it
+        for label, shape in concave_shapes():
+            mesh = shape.to_mesh()
+            points = [(p.x, p.y, p.z) for p in mesh.control_points]
+            polygons = [list(polygon) for polygon in mesh.polygons]
+            for mirrored in (False, True):
+                if mirrored:
+                    points = [(-x, y, z) for x, y, z in points]
+                    polygons = [polygon[:1] + polygon[:0:-1] for polygon in polygons]
+                source = mesh_of(None, points, polygons)
+                with self.subTest(label, mirrored=mirrored):
+                    self.assertIsNone(cut_mismatch(placed_polygons(source), placed_polygons(source.triangulate())))
+            del shape, mesh, source
 
     def test_a_polygon_naming_a_missing_point_fails(self):
         mesh = mesh_of(None, [(0, 0), (1, 0)], [(0, 1, 2, 3)])

@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 import support
+from scene_files import concave_shapes, cut_mismatch, placed_polygons
 
 orbyte = None
 probe = None
@@ -444,6 +445,35 @@ class RendererFrames(support.HandleAccounting):
         self.assertEqual([seen[0] for seen in broken.seen], ["bind_pipeline"])  # nothing ran after the failure
         self.assertEqual((sys.getrefcount(broken), sys.getrefcount(full)), before)
         del renderer, broken, full, caught
+
+    def test_a_mesh_index_buffer_holds_triangles_that_cover_its_polygons_once(self):
+        import _orbyte_testing as hooks
+        indices_of = probe.function("IndexBufferIndices", ctypes.py_object, ctypes.c_void_p)
+        Recorder = command_list_type()
+        renderer = orbyte.render.EntityRenderer("mesh")
+        renderer.initialize(self.renderer)
+        for label, shape in concave_shapes():
+            mesh = shape.to_mesh()
+            commands = Recorder()
+            renderer.render_entity(self.renderer, commands, None, mesh, 0)
+            buffer = next(seen[1] for seen in commands.seen if seen[0] == "bind_index_buffer")
+            hooks.register_sealed(type(buffer))
+            indices = [int(i) for i in indices_of(hooks.fixed_handle(buffer)).split(",")]
+            points = [(p.x, p.y, p.z) for p in mesh.control_points]
+            with self.subTest(label):
+                self.assertEqual(len(indices) % 3, 0)
+                triangles = [[points[i] for i in indices[t:t + 3]] for t in range(0, len(indices), 3)]
+                self.assertIsNone(cut_mismatch(placed_polygons(mesh), triangles))
+            del shape, mesh, commands, buffer
+        # a polygon that names a point the mesh lacks cannot be cut: refused, not loaded
+        broken = orbyte.entities.Mesh("broken")
+        broken.control_points.extend([orbyte.utilities.Vector4(float(k), float(k * k), 0.0, 1.0) for k in range(3)])
+        broken.create_polygon([0, 1, 5])
+        with self.assertRaises(RuntimeError) as caught:
+            renderer.render_entity(self.renderer, Recorder(), None, broken, 0)
+        self.assertEqual(str(caught.exception), PROXY % ("InvalidOperationException",
+                                                         "the mesh 'broken' names a control point it does not have"))
+        del renderer, broken, caught
 
     def test_draw_and_push_constants_arity_variants_and_missing_objects(self):
         r = orbyte.render

@@ -8,9 +8,10 @@ import tempfile
 import unittest
 
 import support
-from scene_files import (BOX_FACES, MIRRORING_CHAINS, QUAD, area_vector, attributed_box, box_corner_normal,
-                         box_corner_uv, box_point, carried, chained_scene, dot, framed, joined, linear_rows, mesh_of,
-                         ply_encoded, saved, signed_volume, turned_normal, vec3, volume_error)
+from scene_files import (BOX_FACES, MIRROR_X, MIRRORING_CHAINS, QUAD, area_vector, attributed_box, box_corner_normal,
+                         box_corner_uv, box_point, carried, chained_scene, concave_shapes, cut_mismatch, dot, framed,
+                         joined, linear_rows, mesh_of, placed_polygons, ply_encoded, saved, signed_volume,
+                         turned_normal, vec3, volume_error)
 
 orbyte = None
 
@@ -531,6 +532,26 @@ class MirroredNodesAreWoundOutward(support.HandleAccounting):
                     self.assertTrue(all(math.isfinite(x) for x in normal))
                     self.assertGreater(dot(normal, winding), 0, (normal, winding))
         del scene, node
+
+
+class ConcavePolygonsSaveAsTheirArea(support.HandleAccounting):
+    """An STL holds each polygon cut into triangles that cover it once: concave outlines, holes
+    joined in by bridges, the caps of extruded profiles and text, under a plain node and a
+    mirroring one (whose polygons are saved with their corners reversed). Every facet lies in
+    its polygon's plane and faces its way, its normal line too, and the facets' unsigned areas
+    add up to the polygons' areas."""
+
+    def test_every_facet_lies_in_its_polygon_and_faces_its_way(self):
+        for chain in ([{}], MIRROR_X):
+            for label, shape in concave_shapes():
+                scene, node = chained_scene(chain, shape)
+                polygons = placed_polygons(shape.to_mesh(), node.evaluate_global_transform(True))
+                facets = parse_stl(saved(scene, F.STLASCII))
+                with self.subTest(label, mirrored=chain == MIRROR_X):
+                    self.assertIsNone(cut_mismatch(polygons, [corners for _, corners in facets]))
+                    for normal, corners in facets:
+                        self.assertGreater(dot(normal, area_vector(corners)), 0, (normal, corners))
+                del scene, node, shape
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import tempfile
 
 import support
 import test_render as rendering
+from scene_files import MIRROR_X, chained_scene, concave_shapes, placed_polygons
 
 orbyte = None
 WIDTH, HEIGHT = 64, 48
@@ -485,3 +486,74 @@ class PipelineCameras(support.HandleAccounting):
             self.frame(target)
         self.assertIn("is a Light", str(caught.exception))
         del view, projection, variables, target, caught
+
+
+def inside(x, y, loops):
+    """Whether (x, y) lies inside the loops by the even-odd rule: a hole's loop takes its area
+    away, and a bridge walked both ways takes nothing."""
+    crossings = 0
+    for loop in loops:
+        for (ax, ay), (bx, by) in zip(loop, loop[1:] + loop[:1]):
+            if (ay > y) != (by > y) and x < ax + (bx - ax) * (y - ay) / (by - ay):
+                crossings += 1
+    return crossings % 2 == 1
+
+
+def distance_to_outline(x, y, loops):
+    nearest = float("inf")
+    for loop in loops:
+        for (ax, ay), (bx, by) in zip(loop, loop[1:] + loop[:1]):
+            dx, dy = bx - ax, by - ay
+            t = 0.0 if dx == dy == 0 else max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+            nearest = min(nearest, math.hypot(x - ax - t * dx, y - ay - t * dy))
+    return nearest
+
+
+class ConcavePolygonsDrawn(support.HandleAccounting):
+    """Concave outlines, holes joined in by bridges, and the caps of extruded profiles and text,
+    under a plain node and a mirroring one, drawn head-on by an orthographic camera: no pixel
+    whose centre lies outside the outline by more than half a pixel is drawn, and every pixel
+    whose centre lies inside it by more than half a pixel is."""
+
+    WIDTH, HEIGHT = 96, 72
+
+    def picture(self, scene, outline):
+        """The scene drawn by a camera looking down -z at the outline's middle, which it frames
+        with some room, and the size of a pixel in the scene's units; the camera stands off
+        the middle by a fraction of a pixel, so that no edge runs through pixel centres."""
+        e = orbyte.entities
+        xs, ys = [x for loop in outline for x, _ in loop], [y for loop in outline for _, y in loop]
+        height = 1.2 * max(max(ys) - min(ys), (max(xs) - min(xs)) * self.HEIGHT / self.WIDTH)
+        pixel = height / self.HEIGHT
+        centre = ((min(xs) + max(xs)) / 2 + 0.3183 * pixel, (min(ys) + max(ys)) / 2 + 0.2718 * pixel)
+        camera = e.Camera("camera")
+        camera.projection_type = e.ProjectionType.ORTHOGRAPHIC
+        camera.ortho_height = height
+        scene.root_node.create_child_node("camera", camera).transform.set_translation(centre[0], centre[1], 10.0)
+        camera.direction = vector(0, 0, -1)
+        options = orbyte.ImageRenderOptions()
+        options.background_color = vector(*BACKGROUND)
+        bitmap = orbyte.render.TextureData(self.WIDTH, self.HEIGHT, orbyte.render.PixelFormat.R8G8B8A8)
+        scene.render(camera, bitmap, options)
+        return image_of(bitmap), centre, pixel
+
+    def test_no_pixel_leaves_the_outline_and_none_inside_it_is_missed(self):
+        background = rendering.colour(BACKGROUND)
+        for chain in ([{}], MIRROR_X):
+            for label, shape in concave_shapes():
+                scene, node = chained_scene(chain, shape)
+                polygons = placed_polygons(shape.to_mesh(), node.evaluate_global_transform(True))
+                top = max(p[2] for polygon in polygons for p in polygon)
+                outline = [[p[:2] for p in polygon] for polygon in polygons if all(p[2] == top for p in polygon)]
+                image, (cx, cy), pixel = self.picture(scene, outline)
+                wrong = []
+                for row in range(self.HEIGHT):
+                    for column in range(self.WIDTH):
+                        x = cx + (column + 0.5 - self.WIDTH / 2.0) * pixel
+                        y = cy - (row + 0.5 - self.HEIGHT / 2.0) * pixel
+                        drawn = image.at(column, row) != background
+                        if drawn != inside(x, y, outline) and distance_to_outline(x, y, outline) > 0.5 * pixel:
+                            wrong.append((column, row, drawn))
+                with self.subTest(label, mirrored=chain == MIRROR_X):
+                    self.assertEqual(wrong, [])
+                del scene, node, shape

@@ -54,6 +54,18 @@ namespace Zorvik.Tesmar.Testing
             catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
         }
 
+        /// <summary>The indices a stand-in index buffer (by handle) holds, joined by commas.</summary>
+        [UnmanagedCallersOnly]
+        public static IntPtr IndexBufferIndices(IntPtr handle)
+        {
+            try
+            {
+                var buffer = (IndexBuffer)Handles.Get(handle);
+                return Marshalling.ToPython(string.Join(",", buffer.Indices));
+            }
+            catch (Exception e) { Native.Report(e); return IntPtr.Zero; }
+        }
+
         /// <summary>
         /// Adds to a Python IRenderQueue (borrowed) a new stand-in pipeline in the opaque
         /// group, the resource "terrain" and sub-entity 3. Returns True.

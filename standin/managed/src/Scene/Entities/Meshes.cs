@@ -6,7 +6,7 @@ using Zorvik.Orbyte.Render;
 using Zorvik.Orbyte.Utilities;
 
 // Meshes compute real geometry, kept simple and deterministic:
-// - triangulation: a fan for convex polygons, ear clipping for simple concave ones;
+// - triangulation: a fan for convex polygons, ear clipping for concave ones, holes joined in by bridge edges included;
 // - union: the merge of both meshes; difference: the first mesh's polygons whose centroid
 //   lies outside the second mesh's bounding box; intersect: those inside it (border included);
 // - optimize: control points closer than the tolerance (at most it apart) become the first

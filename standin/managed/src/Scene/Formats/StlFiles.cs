@@ -25,11 +25,14 @@ namespace Zorvik.Orbyte.Formats
                 string name = LineNames.Of(part.Name ?? "");
                 text.Append("solid ").Append(name).Append('\n');
                 var points = part.Points.Select(p => flip ? SceneExchange.FlipForSave(p) : p).ToList();
+                var triangles = new List<int>();
                 foreach (int[] polygon in part.Polygons)
                 {
-                    for (int i = 1; i + 1 < polygon.Length; i++)
+                    triangles.Clear();
+                    Entities.Triangulation.Corners(points, polygon, triangles);
+                    for (int t = 0; t < triangles.Count; t += 3)
                     {
-                        Vector3 a = points[polygon[0]], b = points[polygon[i]], c = points[polygon[i + 1]];
+                        Vector3 a = points[polygon[triangles[t]]], b = points[polygon[triangles[t + 1]]], c = points[polygon[triangles[t + 2]]];
                         Vector3 n = Normal(a, b, c);
                         text.Append("  facet normal ").Append(Numbers.Of(n.X)).Append(' ').Append(Numbers.Of(n.Y))
                             .Append(' ').Append(Numbers.Of(n.Z)).Append("\n    outer loop\n");

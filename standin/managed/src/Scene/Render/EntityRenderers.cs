@@ -143,7 +143,7 @@ namespace Zorvik.Orbyte.Render
 
         private Pipeline Pipeline() => _pipeline ??= new Pipeline(null, new RenderState(), null, DrawOperation.Triangles);
 
-        // a mesh resource gives its corners and triangles (polygons fanned), cached per resource
+        // a mesh resource gives its corners and triangles (its polygons cut as everywhere else), cached per resource
         private (VertexBuffer, IndexBuffer) Buffers(object resource)
         {
             if (resource != null && _cache.TryGetValue(resource, out var cached)) return cached;
@@ -159,7 +159,7 @@ namespace Zorvik.Orbyte.Render
                     corners.Add((float)p.Z);
                 }
                 vertices.LoadData(corners.ToArray());
-                indices.LoadData(Triangulation.Fan(mesh.Polygons).ToArray());
+                indices.LoadData(Triangulation.PointTriangles(mesh).ToArray());
             }
             else if (resource is TriMesh triangles)
             {
@@ -191,25 +191,5 @@ namespace Zorvik.Orbyte.Render
         public string Name { get; }
 
         public override string ToString() => Name ?? "";
-    }
-
-    internal static class Triangulation
-    {
-        /// <summary>Each polygon of three or more corners as a fan of triangles around its first corner.</summary>
-        public static List<int> Fan(IEnumerable<int[]> polygons)
-        {
-            var triangles = new List<int>();
-            foreach (int[] polygon in polygons)
-            {
-                if (polygon == null) continue;
-                for (int i = 1; i + 1 < polygon.Length; i++)
-                {
-                    triangles.Add(polygon[0]);
-                    triangles.Add(polygon[i]);
-                    triangles.Add(polygon[i + 1]);
-                }
-            }
-            return triangles;
-        }
     }
 }

@@ -128,14 +128,9 @@ namespace Zorvik.Orbyte.Render
                     Vector4 p = mesh.ControlPoints[i];
                     corners[i] = world.TransformPoint(new Vector3(p.X, p.Y, p.Z));
                 }
-                List<int> triangles = Triangulation.Fan(mesh.Polygons);
+                List<int> triangles = Triangulation.PointTriangles(mesh);
                 for (int i = 0; i + 2 < triangles.Count; i += 3)
-                {
-                    int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
-                    if ((uint)a >= (uint)corners.Length || (uint)b >= (uint)corners.Length || (uint)c >= (uint)corners.Length)
-                        throw new InvalidOperationException("the mesh '" + mesh.Name + "' names a control point it does not have");
-                    image.DrawTriangle(corners[a], corners[b], corners[c], diffuse);
-                }
+                    image.DrawTriangle(corners[triangles[i]], corners[triangles[i + 1]], corners[triangles[i + 2]], diffuse);
             }
         }
 
