@@ -847,6 +847,8 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
         "Mesh", "VertexElementNormal", "VertexElementUV", "VertexElementVertexColor", "VertexElementSmoothingGroup",
         "VertexElementVisibility", "VertexElementEdgeCrease", "VertexElementUserData", "VertexElementMaterial",
         "SkinDeformer", "Bone", "MorphTargetDeformer", "MorphTargetChannel", "Shape", "PointCloud",
+        # triangle meshes: their vertex declarations and the vertices read back through them
+        "TriMesh", "VertexDeclaration", "VertexField", "Vertex",
         # cameras, lights, skeletons
         "Camera", "Light", "Skeleton",
         # materials and their texture slots
@@ -975,8 +977,8 @@ class SceneDocumentRefusals(support.HandleAccounting):
             ("no scene first", ("orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Node\n", 2),
              "the document has no scene as its object 1"),
             ("a second object of a number", (head + "object 1 Zorvik.Orbyte.Node\n", 3), "a second object 1"),
-            ("an object the document cannot hold", (head + "object 2 Zorvik.Orbyte.Entities.TriMesh\n", 3),
-             "the document cannot hold an object of the type Zorvik.Orbyte.Entities.TriMesh"),
+            ("an object the document cannot hold", (head + "object 2 Zorvik.Orbyte.Profiles.FontFile\n", 3),
+             "the document cannot hold an object of the type Zorvik.Orbyte.Profiles.FontFile"),
             ("an object made from itself", (head + "object 2 Zorvik.Orbyte.Profiles.MirroredProfile\n BaseProfile ref 2\n", 3),
              "the object 2 is made from itself"),
             ("values nested too deep", (head + " Name " + "array object 1 " * 70 + "null\n", 3), "values nest too deep"),
@@ -998,8 +1000,11 @@ class SceneDocumentRefusals(support.HandleAccounting):
 
     def test_what_the_document_cannot_carry_is_refused(self):
         scene = demo_scene()
-        triangles = orbyte.entities.TriMesh.from_mesh(mesh_of("tri", TRIANGLE, [[0, 1, 2]]), False)
-        scene.root_node.create_child_node("packed", triangles)
+        text = orbyte.profiles.Text()
+        text.content = "A"
+        text.font = orbyte.profiles.FontFile.parse(b"outline-font 1\n")
+        text.font.name = "drawn"
+        scene.root_node.create_child_node("lettered", orbyte.entities.LinearExtrusion(text, 1.0))
         with tempfile.TemporaryDirectory() as folder:
             for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
                 with self.subTest(name):
@@ -1007,9 +1012,9 @@ class SceneDocumentRefusals(support.HandleAccounting):
                     with self.assertRaises(RuntimeError) as caught:
                         scene.save(path, how)
                     self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the scene document "
-                                     "cannot carry TriMesh 'tri' (Entities of Node 'packed')")
+                                     "cannot carry FontFile 'drawn' (Font of a Text)")
                     self.assertFalse(os.path.exists(path))
-        del scene, triangles
+        del scene, text
 
 
 class StructuralMetadataAtWork(support.HandleAccounting):

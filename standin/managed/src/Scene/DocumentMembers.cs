@@ -23,8 +23,10 @@ namespace Zorvik.Orbyte
     /// On a non-public property: state no public member sets back as it was, which the document
     /// carries. A late one is set after every other member of every object, when it orders what
     /// those made.
+    /// On a class of the library outside the scene model's namespaces: objects the document
+    /// carries by reference, as it does those of the model.
     /// </summary>
-    [AttributeUsage(AttributeTargets.Property)]
+    [AttributeUsage(AttributeTargets.Property | AttributeTargets.Class)]
     internal sealed class InDocumentAttribute : Attribute
     {
         public bool Late { get; set; }
@@ -126,7 +128,8 @@ namespace Zorvik.Orbyte
             facts.TryGetValue(type, out Facts known) ? known : facts.GetOrAdd(type, t =>
             {
                 bool model = t.Assembly == typeof(Scene).Assembly;
-                bool modelClass = t.IsClass && model && Array.IndexOf(modelNamespaces, t.Namespace) >= 0
+                bool modelClass = t.IsClass && model && (Array.IndexOf(modelNamespaces, t.Namespace) >= 0
+                                                         || t.IsDefined(typeof(InDocumentAttribute), false))
                                   && !t.Name.EndsWith("Members", StringComparison.Ordinal);
                 return new Facts
                 {
