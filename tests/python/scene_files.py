@@ -394,6 +394,8 @@ def rich_scene(o):
     arbitrary.holes.append(ellipse)
     text = p.Text()
     text.content, text.font_size = "Hi", 2.5
+    text.font = p.FontFile.parse(b"outline-font 1\nunits 2\nglyph H 1.5\ncontour 0,0 1,0 1,1.75\n")
+    text.font.name = "drawn"
     profiles = [p.CircleShape(1.25), hollow, h, arbitrary, p.CenterLineProfile(line, 0.2),
                 p.MirroredProfile(hollow), text]
 
