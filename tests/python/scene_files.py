@@ -6,6 +6,7 @@ import datetime
 import inspect
 import io
 import math
+import struct
 from fractions import Fraction
 
 from support import joined  # noqa: F401  the scene-file suites join through it
@@ -393,6 +394,8 @@ def rich_scene(o):
     arbitrary.holes.append(ellipse)
     text = p.Text()
     text.content, text.font_size = "Hi", 2.5
+    text.font = p.FontFile.parse(b"outline-font 1\nunits 2\nglyph H 1.5\ncontour 0,0 1,0 1,1.75\n")
+    text.font.name = "drawn"
     profiles = [p.CircleShape(1.25), hollow, h, arbitrary, p.CenterLineProfile(line, 0.2),
                 p.MirroredProfile(hollow), text]
 
@@ -457,7 +460,13 @@ def rich_scene(o):
     patch.u.type, patch.u.control_points, patch.v.closed = e.PatchDirectionType.BASIS_SPLINE, 4, True
     shape = e.Shape.from_control_points([V3(0, 0, 0), V3(1, 0, 0), V3(1, 1, 0)])
     shape.indices.append(2)
-    geometry = [mesh, cloud, surface, patch, shape, target]
+    declaration = u.VertexDeclaration()
+    declaration.add_field(u.VertexFieldDataType.F_VECTOR3, u.VertexFieldSemantic.POSITION, 0, None)
+    declaration.add_field(u.VertexFieldDataType.VECTOR2, u.VertexFieldSemantic.UV, 1, "uv")
+    vertices = b"".join(struct.pack("<3f2d", i, i * 0.5, -i, i / 3.0, 1 - i / 7.0) for i in range(4))
+    packed = e.TriMesh.from_raw_data(declaration, vertices, [0, 1, 2, 2, 3, 0], False)
+    packed.name = "packed"
+    geometry = [mesh, cloud, surface, patch, shape, target, packed]
 
     camera = e.Camera("cam", e.ProjectionType.ORTHOGRAPHIC)
     camera.field_of_view_x, camera.magnification, camera.near_plane = 60.0, V2(2.0, 3.0), 0.5

@@ -780,12 +780,15 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
         "CompositeCurve+Segment", "NurbsSurface", "NurbsDirection", "Patch", "PatchDirection",
         # profiles
         "CircleShape", "HollowRectangleShape", "HShape", "ArbitraryProfile", "CenterLineProfile", "MirroredProfile", "Text",
+        "FontFile",
         # extrusions and other solids
         "LinearExtrusion", "RevolvedAreaSolid", "SweptAreaSolid", "BooleanOperator", "BooleanOperand", "HalfSpace",
         # meshes, their vertex elements in several mapping and reference modes, deformers, point clouds
         "Mesh", "VertexElementNormal", "VertexElementUV", "VertexElementVertexColor", "VertexElementSmoothingGroup",
         "VertexElementVisibility", "VertexElementEdgeCrease", "VertexElementUserData", "VertexElementMaterial",
         "SkinDeformer", "Bone", "MorphTargetDeformer", "MorphTargetChannel", "Shape", "PointCloud",
+        # triangle meshes: their vertex declarations and the vertices read back through them
+        "TriMesh", "VertexDeclaration", "VertexField", "Vertex",
         # cameras, lights, skeletons
         "Camera", "Light", "Skeleton",
         # materials and their texture slots
@@ -842,7 +845,12 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
         bind_point = scene.animation_clips[0].animations[0].find_bind_point(full, "weight")
         channel = bind_point.get_channel("x")
         phong = orbyte.shading.PhongMaterial._cast_to(scene.root_node.get_child("n1").materials[1]).value
+        text = orbyte.profiles.Text._cast_to([n.entity for n in scene.root_node.child_nodes if n.entity is not None
+                                              and orbyte.profiles.Text._cast_as(n.entity).status][0]).value
+        # the glyphs drawn with the text's own font
+        lettered = orbyte.entities.LinearExtrusion(text, 1.0).to_mesh()
         return {
+            "text outline": [(p.x, p.y, p.z) for p in lettered.control_points],
             "property extra": weight.get_extra("unit"),
             "custom vector": orbyte.utilities.Vector3._cast_to(full.get_property("where")).value,
             "bone weights": [bone.get_weight(i) for i in range(bone.weight_count)],
@@ -914,8 +922,8 @@ class SceneDocumentRefusals(support.HandleAccounting):
             ("no scene first", ("orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Node\n", 2),
              "the document has no scene as its object 1"),
             ("a second object of a number", (head + "object 1 Zorvik.Orbyte.Node\n", 3), "a second object 1"),
-            ("an object the document cannot hold", (head + "object 2 Zorvik.Orbyte.Entities.TriMesh\n", 3),
-             "the document cannot hold an object of the type Zorvik.Orbyte.Entities.TriMesh"),
+            ("an object the document cannot hold", (head + "object 2 Zorvik.Orbyte.Utilities.Vector3\n", 3),
+             "the document cannot hold an object of the type Zorvik.Orbyte.Utilities.Vector3"),
             ("an object made from itself", (head + "object 2 Zorvik.Orbyte.Profiles.MirroredProfile\n BaseProfile ref 2\n", 3),
              "the object 2 is made from itself"),
             ("values nested too deep", (head + " Name " + "array object 1 " * 70 + "null\n", 3), "values nest too deep"),
@@ -937,8 +945,9 @@ class SceneDocumentRefusals(support.HandleAccounting):
 
     def test_what_the_document_cannot_carry_is_refused(self):
         scene = demo_scene()
-        triangles = orbyte.entities.TriMesh.from_mesh(mesh_of("tri", TRIANGLE, [[0, 1, 2]]), False)
-        scene.root_node.create_child_node("packed", triangles)
+        # a custom property holding an object outside the scene model
+        options = orbyte.formats.PdfSaveOptions()
+        scene.root_node.create_child_node("optioned").set_property("p", options)
         with tempfile.TemporaryDirectory() as folder:
             for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
                 with self.subTest(name):
@@ -946,9 +955,9 @@ class SceneDocumentRefusals(support.HandleAccounting):
                     with self.assertRaises(RuntimeError) as caught:
                         scene.save(path, how)
                     self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the scene document "
-                                     "cannot carry TriMesh 'tri' (Entities of Node 'packed')")
+                                     "cannot carry a PdfSaveOptions (Value of Property 'p')")
                     self.assertFalse(os.path.exists(path))
-        del scene, triangles
+        del scene, options
 
 
 class StructuralMetadataAtWork(support.HandleAccounting):

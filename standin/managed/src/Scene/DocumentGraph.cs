@@ -2,6 +2,7 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
+using System.Linq.Expressions;
 using System.Reflection;
 using System.Text;
 using Zorvik.Orbyte.Utilities;
@@ -51,12 +52,39 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>A number type written bare where its type is known.</summary>
-        public static bool IsNumber(Type type) => type.IsPrimitive && type != typeof(bool) && type != typeof(IntPtr) && type != typeof(UIntPtr) || type == typeof(decimal);
+        public static bool IsNumber(Type type) => FactsOf(type).Number;
 
-        public static bool IsBare(Type type) => IsNumber(type) || type.IsEnum;
+        public static bool IsBare(Type type) => FactsOf(type).Bare;
 
         /// <summary>The name a type is written by; null for a type the document does not carry.</summary>
-        public static string NameOf(Type type)
+        public static string NameOf(Type type) => FactsOf(type).Name;
+
+        /// <summary>Whether the type's values are written by their text alone and compare as they are written (numbers other than decimal, enumerations).</summary>
+        public static bool IsPlain(Type type) => FactsOf(type).Plain;
+
+        private sealed class Facts
+        {
+            public bool Number, Bare, Plain;
+            public string Name;
+        }
+
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Facts> facts =
+            new System.Collections.Concurrent.ConcurrentDictionary<Type, Facts>();
+
+        private static Facts FactsOf(Type type) =>
+            facts.TryGetValue(type, out Facts known) ? known : facts.GetOrAdd(type, t =>
+            {
+                bool number = t.IsPrimitive && t != typeof(bool) && t != typeof(IntPtr) && t != typeof(UIntPtr) || t == typeof(decimal);
+                return new Facts
+                {
+                    Number = number,
+                    Bare = number || t.IsEnum,
+                    Plain = (t.IsPrimitive && t != typeof(IntPtr) && t != typeof(UIntPtr)) || t.IsEnum,
+                    Name = FindName(t),
+                };
+            });
+
+        private static string FindName(Type type)
         {
             if (keywordOf.TryGetValue(type, out string keyword)) return keyword;
             if (type.IsArray && type.GetArrayRank() == 1 && NameOf(type.GetElementType()) != null) return NameOf(type.GetElementType()) + "[]";
@@ -114,6 +142,19 @@ namespace Zorvik.Orbyte
 
         private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, FieldInfo[]> fields =
             new System.Collections.Concurrent.ConcurrentDictionary<Type, FieldInfo[]>();
+
+        /// <summary>Readers of the fields FieldsOf gives, compiled once a type.</summary>
+        public static Func<object, object>[] FieldReadersOf(Type type) =>
+            readers.GetOrAdd(type, t => Array.ConvertAll(FieldsOf(t), field =>
+            {
+                var boxed = System.Linq.Expressions.Expression.Parameter(typeof(object), "value");
+                var read = System.Linq.Expressions.Expression.Field(System.Linq.Expressions.Expression.Unbox(boxed, t), field);
+                return System.Linq.Expressions.Expression.Lambda<Func<object, object>>(
+                    System.Linq.Expressions.Expression.Convert(read, typeof(object)), boxed).Compile();
+            }));
+
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object, object>[]> readers =
+            new System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object, object>[]>();
     }
 
     /// <summary>Writes a scene as the third form of the document.</summary>
@@ -126,18 +167,29 @@ namespace Zorvik.Orbyte
         private readonly Dictionary<object, int> _numbers = new Dictionary<object, int>(ReferenceEqualityComparer.Instance);
         private readonly List<object> _objects = new List<object>();
 
-        public static string Write(Scene scene, string header)
+        /// <summary>
+        /// The document as UTF-8. Each object is written into the writer's text, then passed on
+        /// to one buffered encoder, so that the text held at a time is one object's.
+        /// </summary>
+        public static byte[] Write(Scene scene, string header)
         {
             var writer = new DocumentWriter();
-            writer._text.Append(header).Append('\n');
-            writer.NumberOf(scene, new Where(null, "the scene"));
-            for (int i = 0; i < writer._objects.Count; i++)
+            var bytes = new System.IO.MemoryStream();
+            using (var output = new System.IO.StreamWriter(bytes, new UTF8Encoding(false), 1 << 16))
             {
-                object item = writer._objects[i];
-                writer._text.Append("object ").Append(i + 1).Append(' ').Append(item.GetType().FullName).Append('\n');
-                writer.Members(item, 1, item.GetType(), "");
+                output.Write(header);
+                output.Write('\n');
+                writer.NumberOf(scene, new Where(null, "the scene"));
+                for (int i = 0; i < writer._objects.Count; i++)
+                {
+                    object item = writer._objects[i];
+                    writer._text.Clear();
+                    writer._text.Append("object ").Append(i + 1).Append(' ').Append(item.GetType().FullName).Append('\n');
+                    writer.Members(item, 1, item.GetType(), "");
+                    output.Write(writer._text);
+                }
             }
-            return writer._text.ToString();
+            return bytes.ToArray();
         }
 
         /// <summary>Which member a value is written for, said only when it is refused.</summary>
@@ -163,7 +215,7 @@ namespace Zorvik.Orbyte
             if (_fresh) throw new NoFreshText();
             if (_numbers.TryGetValue(item, out int number)) return number;
             Type type = item.GetType();
-            if (!DocumentMember.IsModelClass(type) || type.IsDefined(typeof(NotInDocumentAttribute), true))
+            if (!DocumentMember.IsCarried(type))
                 throw new ExportException("the scene document cannot carry " + Describe(item) + " (" + where + ")");
             _objects.Add(item);
             number = _objects.Count;
@@ -180,13 +232,111 @@ namespace Zorvik.Orbyte
         /// </summary>
         private void Members(object owner, int depth, Type root, string path)
         {
-            Dictionary<string, string> fresh = FreshTexts(root, path, depth);
-            foreach (DocumentMember member in DocumentMember.Of(owner.GetType()))
+            Type type = owner.GetType();
+            List<DocumentMember> members = DocumentMember.Of(type);
+            Fresh[] fresh = FreshOf(root, path, depth, type);
+            for (int i = 0; i < members.Count; i++)
             {
+                DocumentMember member = members[i];
+                Fresh held = fresh[i];
+                if (held?.Unchanged != null && held.Unchanged(owner)) continue;
+                object value = member.Get(owner);
+                if (held != null && Same(value, held.Value, member.Kind)) continue;
                 int start = _text.Length;
-                Member(owner, member, depth, root, path);
-                if (fresh.TryGetValue(member.Name, out string text) && Wrote(start, text)) _text.Length = start;
+                Member(owner, member, value, depth, root, path);
+                if (held != null && Wrote(start, held.Text)) _text.Length = start;
             }
+        }
+
+        /// <summary>What a member of a fresh object holds, and the text it is written as.</summary>
+        private sealed class Fresh
+        {
+            public readonly object Value;
+            public readonly string Text;
+
+            /// <summary>
+            /// Whether an owner's member still holds the fresh value, read as its own type with no
+            /// boxing; null for a member whose type is not made of numbers alone.
+            /// </summary>
+            public readonly Func<object, bool> Unchanged;
+
+            public Fresh(object value, string text, DocumentMember member)
+            {
+                Value = value;
+                Text = text;
+                if (member.Kind == DocumentMemberKind.Value && value != null && value.GetType() == member.Info.PropertyType)
+                {
+                    ParameterExpression owner = Expression.Parameter(typeof(object), "owner");
+                    Expression read = Expression.Property(Expression.Convert(owner, member.Info.DeclaringType), member.Info);
+                    ParameterExpression held = Expression.Variable(read.Type, "held");
+                    Expression test = BitsEqual(held, value, 0);
+                    if (test != null)
+                        Unchanged = Expression.Lambda<Func<object, bool>>(
+                            Expression.Block(new[] { held }, Expression.Assign(held, read), test), owner).Compile();
+                }
+            }
+
+            // a test that a value is the fresh one bit for bit, field by field; null for a type
+            // with a field that is no number
+            private static Expression BitsEqual(Expression read, object fresh, int nesting)
+            {
+                Type type = read.Type;
+                if (type == typeof(double))
+                    return Expression.Equal(Expression.Call(typeof(BitConverter), nameof(BitConverter.DoubleToInt64Bits), null, read),
+                                            Expression.Constant(BitConverter.DoubleToInt64Bits((double)fresh)));
+                if (type == typeof(float))
+                    return Expression.Equal(Expression.Call(typeof(BitConverter), nameof(BitConverter.SingleToInt32Bits), null, read),
+                                            Expression.Constant(BitConverter.SingleToInt32Bits((float)fresh)));
+                if (type.IsPrimitive && type != typeof(IntPtr) && type != typeof(UIntPtr))
+                    return Expression.Equal(read, Expression.Constant(fresh, type));
+                if (nesting > MaxNesting || !DocumentMember.IsModelValue(type)) return null;
+                Expression all = null;
+                foreach (FieldInfo field in DocumentTypes.FieldsOf(type))
+                {
+                    Expression one = BitsEqual(Expression.Field(read, field), field.GetValue(fresh), nesting + 1);
+                    if (one == null) return null;
+                    all = all == null ? one : Expression.AndAlso(all, one);
+                }
+                return all ?? Expression.Constant(true);
+            }
+        }
+
+        /// <summary>
+        /// Whether a value is one a fresh object holds in a way that is sure to be written as the
+        /// same text: numbers bit for bit, strings char for char, a list the object owns empty in
+        /// both. Any other value is written and its text compared.
+        /// </summary>
+        private static bool Same(object value, object fresh, DocumentMemberKind kind)
+        {
+            if (ReferenceEquals(value, fresh)) return kind != DocumentMemberKind.InPlace;
+            if (value == null || fresh == null || value.GetType() != fresh.GetType()) return false;
+            switch (kind)
+            {
+                case DocumentMemberKind.List:
+                    return value is IList list && list.Count == 0 && ((IList)fresh).Count == 0;
+                case DocumentMemberKind.InPlace:
+                    return false;
+            }
+            return SameValue(value, fresh, 0);
+        }
+
+        private static bool SameValue(object value, object fresh, int nesting)
+        {
+            switch (value)
+            {
+                case string s: return string.Equals(s, (string)fresh, StringComparison.Ordinal);
+                case double d: return BitConverter.DoubleToInt64Bits(d) == BitConverter.DoubleToInt64Bits((double)fresh);
+                case float f: return BitConverter.SingleToInt32Bits(f) == BitConverter.SingleToInt32Bits((float)fresh);
+            }
+            Type type = value.GetType();
+            if (DocumentTypes.IsPlain(type)) return value.Equals(fresh);
+            if (nesting > MaxNesting || !DocumentMember.IsModelValue(type)) return false;
+            foreach (Func<object, object> field in DocumentTypes.FieldReadersOf(type))
+            {
+                object a = field(value), b = field(fresh);
+                if (a == null || b == null ? a != b : a.GetType() != b.GetType() || !SameValue(a, b, nesting + 1)) return false;
+            }
+            return true;
         }
 
         private bool Wrote(int start, string text)
@@ -199,11 +349,11 @@ namespace Zorvik.Orbyte
             return true;
         }
 
-        // the member texts of a fresh object of a type (or of what the path leads to from it), at a
+        // the members of a fresh object of a type (or of what the path leads to from it), at a
         // depth: none for a type made only by constructors, nor for a member whose fresh value is
         // an object (written by reference)
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, string>> freshTexts =
-            new System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, string>>();
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, Fresh>> freshMembers =
+            new System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, Fresh>>();
 
         // set in a writer of fresh objects, whose references have no text
         private bool _fresh;
@@ -212,38 +362,49 @@ namespace Zorvik.Orbyte
         {
         }
 
-        private static Dictionary<string, string> FreshTexts(Type root, string path, int depth) =>
-            freshTexts.GetOrAdd((root, path, depth), key =>
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int, Type), Fresh[]> freshByMember =
+            new System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int, Type), Fresh[]>();
+
+        /// <summary>The fresh members, by the index of each member of the owner's type; null where a fresh object has none.</summary>
+        private static Fresh[] FreshOf(Type root, string path, int depth, Type owner) =>
+            freshByMember.GetOrAdd((root, path, depth, owner), key =>
             {
-                var texts = new Dictionary<string, string>(StringComparer.Ordinal);
+                Dictionary<string, Fresh> byName = FreshOf(root, path, depth);
+                return DocumentMember.Of(owner).ConvertAll(member => byName.TryGetValue(member.Name, out Fresh held) ? held : null).ToArray();
+            });
+
+        private static Dictionary<string, Fresh> FreshOf(Type root, string path, int depth) =>
+            freshMembers.GetOrAdd((root, path, depth), key =>
+            {
+                var members = new Dictionary<string, Fresh>(StringComparer.Ordinal);
                 ConstructorInfo constructor = root.GetConstructor(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance,
                                                                   null, Type.EmptyTypes, null);
-                if (constructor == null) return texts;
+                if (constructor == null) return members;
                 object made = constructor.Invoke(null);
                 foreach (string step in path.Split('/', StringSplitOptions.RemoveEmptyEntries))
                 {
                     made = made == null ? null : DocumentMember.Find(made.GetType(), step)?.Get(made);
                 }
-                if (made == null) return texts;
+                if (made == null) return members;
                 var writer = new DocumentWriter { _fresh = true };
                 foreach (DocumentMember member in DocumentMember.Of(made.GetType()))
                 {
                     int start = writer._text.Length;
                     try
                     {
-                        writer.Member(made, member, depth, root, path);
-                        texts[member.Name] = writer._text.ToString(start, writer._text.Length - start);
+                        object value = member.Get(made);
+                        writer.Member(made, member, value, depth, root, path);
+                        members[member.Name] = new Fresh(value, writer._text.ToString(start, writer._text.Length - start), member);
                     }
                     catch (NoFreshText)
                     {
                     }
                 }
-                return texts;
+                return members;
             });
 
-        private void Member(object owner, DocumentMember member, int depth, Type root, string path)
+        private void Member(object owner, DocumentMember member, object value, int depth, Type root, string path)
         {
-            object value = member.Get(owner);
             var where = new Where(owner, member.Name);
             Indent(depth);
             _text.Append(member.Name).Append(' ');
@@ -298,11 +459,14 @@ namespace Zorvik.Orbyte
         private void Fields(object value, Where where, int nesting)
         {
             bool first = true;
-            foreach (FieldInfo field in DocumentTypes.FieldsOf(value.GetType()))
+            Type type = value.GetType();
+            FieldInfo[] fields = DocumentTypes.FieldsOf(type);
+            Func<object, object>[] readers = DocumentTypes.FieldReadersOf(type);
+            for (int i = 0; i < fields.Length; i++)
             {
                 if (!first) _text.Append(' ');
                 first = false;
-                Typed(field.GetValue(value), field.FieldType, where, nesting + 1);
+                Typed(readers[i](value), fields[i].FieldType, where, nesting + 1);
             }
         }
 
@@ -444,7 +608,7 @@ namespace Zorvik.Orbyte
             public Body Body;
             public object Made;
             public bool Making;
-            public readonly HashSet<DocumentMember> Given = new HashSet<DocumentMember>();
+            public HashSet<DocumentMember> Given;
         }
 
         private static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
@@ -584,7 +748,7 @@ namespace Zorvik.Orbyte
                 Expect("object");
                 int number = (int)Number(typeof(int));
                 Type type = TypeNamed("object type");
-                if (!DocumentMember.IsModelClass(type) || type.IsAbstract || type.IsDefined(typeof(NotInDocumentAttribute), true))
+                if (!DocumentMember.IsCarried(type) || type.IsAbstract)
                     throw Fault(line, "the document cannot hold an object of the type " + type.FullName);
                 if (number <= 0 || _records.ContainsKey(number)) throw Fault(line, "a second object " + number);
                 var record = new Record { Number = number, Type = type };
@@ -761,9 +925,22 @@ namespace Zorvik.Orbyte
             if (record.Making) throw Fault(record.Body.Line, "the object " + record.Number + " is made from itself");
             if (depth > 256) throw Fault(record.Body.Line, "the objects are made from each other too deep");
             record.Making = true;
-            ConstructorInfo chosen = record.Type.GetConstructor(AnyConstructor, null, Type.EmptyTypes, null);
+            Func<object> plain = PlainConstructor(record.Type);
+            if (plain != null)
+            {
+                try
+                {
+                    record.Made = plain();
+                }
+                catch (Exception e)
+                {
+                    throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made: " + e.Message);
+                }
+                record.Making = false;
+                return record.Made;
+            }
+            ConstructorInfo chosen = null;
             var arguments = new List<object>();
-            if (chosen == null)
             {
                 var constructors = new List<ConstructorInfo>(record.Type.GetConstructors(AnyConstructor));
                 constructors.Sort((a, b) => b.GetParameters().Length.CompareTo(a.GetParameters().Length));
@@ -782,7 +959,7 @@ namespace Zorvik.Orbyte
                     foreach ((DocumentMember member, Parsed value, Type type) in given)
                     {
                         arguments.Add(Resolve(value, type, depth));
-                        record.Given.Add(member);
+                        (record.Given ??= new HashSet<DocumentMember>()).Add(member);
                     }
                     chosen = constructor;
                     break;
@@ -800,6 +977,18 @@ namespace Zorvik.Orbyte
             record.Making = false;
             return record.Made;
         }
+
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object>> plainConstructors =
+            new System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object>>();
+
+        /// <summary>The type's parameterless constructor, compiled once a type; null when it has none.</summary>
+        private static Func<object> PlainConstructor(Type type) =>
+            plainConstructors.GetOrAdd(type, t =>
+            {
+                ConstructorInfo constructor = t.GetConstructor(AnyConstructor, null, Type.EmptyTypes, null);
+                if (constructor == null) return null;
+                return System.Linq.Expressions.Expression.Lambda<Func<object>>(System.Linq.Expressions.Expression.New(constructor)).Compile();
+            });
 
         private void Apply(object target, Body body, HashSet<DocumentMember> given, bool late)
         {

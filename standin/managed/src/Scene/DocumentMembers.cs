@@ -3,6 +3,7 @@ using System.Collections;
 using System.Collections.Concurrent;
 using System.Collections.Generic;
 using System.Linq;
+using System.Linq.Expressions;
 using System.Reflection;
 
 namespace Zorvik.Orbyte
@@ -22,8 +23,10 @@ namespace Zorvik.Orbyte
     /// On a non-public property: state no public member sets back as it was, which the document
     /// carries. A late one is set after every other member of every object, when it orders what
     /// those made.
+    /// On a class of the library outside the scene model's namespaces: objects the document
+    /// carries by reference, as it does those of the model.
     /// </summary>
-    [AttributeUsage(AttributeTargets.Property)]
+    [AttributeUsage(AttributeTargets.Property | AttributeTargets.Class)]
     internal sealed class InDocumentAttribute : Attribute
     {
         public bool Late { get; set; }
@@ -65,6 +68,7 @@ namespace Zorvik.Orbyte
             Info = info;
             Kind = kind;
             Late = info.GetCustomAttribute<InDocumentAttribute>(true)?.Late ?? false;
+            ItemType = kind == DocumentMemberKind.List ? ItemTypeOf(info.PropertyType) : typeof(object);
         }
 
         public PropertyInfo Info { get; }
@@ -73,10 +77,11 @@ namespace Zorvik.Orbyte
 
         public string Name => Info.Name;
 
-        private MethodInvoker _getter, _setter;
+        // compiled on first use, once a member: a document reads and sets each member of every object
+        private Func<object, object> _getter;
+        private Action<object, object> _setter;
 
-        public object Get(object owner) =>
-            Invoke(() => (_getter ??= MethodInvoker.Create(Info.GetGetMethod(true))).Invoke(owner));
+        public object Get(object owner) => (_getter ??= CompileGetter(Info))(owner);
 
         /// <summary>Set after every other member of every object (see InDocumentAttribute).</summary>
         public bool Late { get; }
@@ -84,58 +89,78 @@ namespace Zorvik.Orbyte
         /// <summary>False for a value only a constructor takes.</summary>
         public bool Settable => Info.GetSetMethod(true) != null;
 
-        public void Set(object owner, object value) =>
-            Invoke(() => (_setter ??= MethodInvoker.Create(Info.GetSetMethod(true))).Invoke(owner, value));
+        public void Set(object owner, object value) => (_setter ??= CompileSetter(Info))(owner, value);
 
-        private static object Invoke(Func<object> call)
+        private static Func<object, object> CompileGetter(PropertyInfo info)
         {
-            try
-            {
-                return call();
-            }
-            catch (TargetInvocationException e) when (e.InnerException != null)
-            {
-                System.Runtime.ExceptionServices.ExceptionDispatchInfo.Capture(e.InnerException).Throw();
-                throw;
-            }
+            ParameterExpression owner = Expression.Parameter(typeof(object), "owner");
+            Expression read = Expression.Property(Expression.Convert(owner, info.DeclaringType), info);
+            return Expression.Lambda<Func<object, object>>(Expression.Convert(read, typeof(object)), owner).Compile();
+        }
+
+        private static Action<object, object> CompileSetter(PropertyInfo info)
+        {
+            ParameterExpression owner = Expression.Parameter(typeof(object), "owner");
+            ParameterExpression value = Expression.Parameter(typeof(object), "value");
+            Expression write = Expression.Call(Expression.Convert(owner, info.DeclaringType), info.GetSetMethod(true),
+                                               Expression.Convert(value, info.PropertyType));
+            return Expression.Lambda<Action<object, object>>(write, owner, value).Compile();
         }
 
         /// <summary>Whether the type is a class of the scene model, whose objects the document writes by reference.</summary>
-        public static bool IsModelClass(Type type) =>
-            type.IsClass && type.Assembly == typeof(Scene).Assembly && Array.IndexOf(modelNamespaces, type.Namespace) >= 0
-            && !type.Name.EndsWith("Members", StringComparison.Ordinal);
+        public static bool IsModelClass(Type type) => FactsOf(type).ModelClass;
 
         /// <summary>Whether the type is a value type of the library (vectors, matrices, end points), written field by field.</summary>
-        public static bool IsModelValue(Type type) =>
-            type.IsValueType && !type.IsEnum && type.Assembly == typeof(Scene).Assembly && type.Namespace != null
-            && (Array.IndexOf(modelNamespaces, type.Namespace) >= 0 || type.Namespace == "Zorvik.Orbyte.Utilities");
+        public static bool IsModelValue(Type type) => FactsOf(type).ModelValue;
+
+        /// <summary>Whether objects of the type may be written: a class of the model not marked as one the document cannot carry.</summary>
+        public static bool IsCarried(Type type) => FactsOf(type).Carried;
+
+        /// <summary>What the document asks of a type, found once a type: it asks it of every value written.</summary>
+        private sealed class Facts
+        {
+            public bool ModelClass, ModelValue, Carried;
+        }
+
+        private static readonly ConcurrentDictionary<Type, Facts> facts = new ConcurrentDictionary<Type, Facts>();
+
+        private static Facts FactsOf(Type type) =>
+            facts.TryGetValue(type, out Facts known) ? known : facts.GetOrAdd(type, t =>
+            {
+                bool model = t.Assembly == typeof(Scene).Assembly;
+                bool modelClass = t.IsClass && model && (Array.IndexOf(modelNamespaces, t.Namespace) >= 0
+                                                         || t.IsDefined(typeof(InDocumentAttribute), false))
+                                  && !t.Name.EndsWith("Members", StringComparison.Ordinal);
+                return new Facts
+                {
+                    ModelClass = modelClass,
+                    ModelValue = t.IsValueType && !t.IsEnum && model && t.Namespace != null
+                                 && (Array.IndexOf(modelNamespaces, t.Namespace) >= 0 || t.Namespace == "Zorvik.Orbyte.Utilities"),
+                    Carried = modelClass && !t.IsDefined(typeof(NotInDocumentAttribute), true),
+                };
+            });
 
         /// <summary>The type of the items of a list member; object when its type does not say.</summary>
-        public Type ItemType
+        public Type ItemType { get; }
+
+        private static Type ItemTypeOf(Type list)
         {
-            get
+            foreach (Type face in list.IsInterface ? new[] { list }.Concat(list.GetInterfaces()) : list.GetInterfaces())
             {
-                foreach (Type face in Info.PropertyType.IsInterface
-                             ? new[] { Info.PropertyType }.Concat(Info.PropertyType.GetInterfaces())
-                             : Info.PropertyType.GetInterfaces())
-                {
-                    if (face.IsGenericType && face.GetGenericTypeDefinition() == typeof(IEnumerable<>)) return face.GetGenericArguments()[0];
-                }
-                return typeof(object);
+                if (face.IsGenericType && face.GetGenericTypeDefinition() == typeof(IEnumerable<>)) return face.GetGenericArguments()[0];
             }
+            return typeof(object);
         }
 
         /// <summary>The members of the type, in a fixed order: those a derived class declares first.</summary>
         public static List<DocumentMember> Of(Type type) => made.GetOrAdd(type, Find);
 
-        public static DocumentMember Find(Type type, string name)
-        {
-            foreach (DocumentMember member in Of(type))
-            {
-                if (member.Name == name) return member;
-            }
-            return null;
-        }
+        private static readonly ConcurrentDictionary<Type, Dictionary<string, DocumentMember>> byName =
+            new ConcurrentDictionary<Type, Dictionary<string, DocumentMember>>();
+
+        public static DocumentMember Find(Type type, string name) =>
+            byName.GetOrAdd(type, t => Of(t).ToDictionary(member => member.Name, StringComparer.Ordinal))
+                .TryGetValue(name, out DocumentMember member) ? member : null;
 
         private static List<DocumentMember> Find(Type type)
         {

@@ -15,7 +15,7 @@ namespace Zorvik.Orbyte
     public partial class Scene
     {
         /// <summary>The stand-in's own document, in its third form (see DocumentGraph.cs).</summary>
-        internal byte[] Document() => new UTF8Encoding(false).GetBytes(DocumentWriter.Write(this, FileHeader));
+        internal byte[] Document() => DocumentWriter.Write(this, FileHeader);
 
         internal static bool IsDocumentHeader(string line) =>
             line == FileHeader || line == TreeFileHeader || line == IndentedFileHeader;

@@ -10,13 +10,58 @@ namespace Zorvik.Orbyte.Entities
     /// Triangles over a vertex buffer laid out by its declaration: each vertex is Size bytes,
     /// its fields little-endian at their offsets.
     /// </summary>
-    [NotInDocument]
     public class TriMesh : TriMeshMembers, IEnumerable<Vertex>
     {
         public TriMesh(string name, VertexDeclaration declaration)
         {
             Name = name;
             VertexDeclaration = declaration;
+        }
+
+        // the scene document makes a mesh with this one, by the name of the member it gives
+        internal TriMesh(VertexDeclaration vertexDeclaration)
+            : this(null, vertexDeclaration)
+        {
+        }
+
+        /// <summary>The finished vertices as the scene document carries them; set after the declaration has its fields.</summary>
+        [InDocument(Late = true)]
+        internal byte[] HeldVertices
+        {
+            get
+            {
+                var held = new byte[used];
+                Array.Copy(vertices, held, used);
+                return held;
+            }
+            set
+            {
+                int size = VertexDeclaration?.Size ?? 0;
+                int length = value?.Length ?? 0;
+                if (length > 0 && (size == 0 || length % size != 0))
+                    throw new ArgumentException("the vertex data is not a whole number of vertices of the declaration");
+                if (open >= 0) throw new InvalidOperationException("a vertex is begun");
+                vertices = length > 0 ? (byte[])value.Clone() : new byte[0];
+                used = length;
+            }
+        }
+
+        [InDocument]
+        internal int[] HeldIndices
+        {
+            get => indices.ToArray();
+            set
+            {
+                indices.Clear();
+                if (value != null) indices.AddRange(value);
+            }
+        }
+
+        [InDocument]
+        internal int HeldUnmerged
+        {
+            get => unmerged;
+            set => unmerged = value < -1 ? throw new ArgumentOutOfRangeException(nameof(value)) : value;
         }
 
         public override VertexDeclaration VertexDeclaration { get; }

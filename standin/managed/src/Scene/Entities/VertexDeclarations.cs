@@ -41,6 +41,7 @@ namespace Zorvik.Orbyte.Utilities
         MorphNormal = 13,
     }
 
+    [InDocument]
     public class VertexField : IComparable<VertexField>
     {
         internal VertexField(VertexFieldDataType dataType, VertexFieldSemantic semantic, int index, string alias, int offset)
@@ -83,6 +84,7 @@ namespace Zorvik.Orbyte.Utilities
     }
 
     /// <summary>The ordered fields of one vertex; sealed once a mesh uses it.</summary>
+    [InDocument]
     public class VertexDeclaration : IEnumerable<VertexField>, IComparable<VertexDeclaration>
     {
         private readonly List<VertexField> fields = new List<VertexField>();
@@ -91,9 +93,32 @@ namespace Zorvik.Orbyte.Utilities
         {
         }
 
+        // set after the fields, which a sealed declaration refuses
+        [InDocument(Late = true)]
         public bool Sealed { get; internal set; }
         public int Count => fields.Count;
         public int Size { get; private set; }
+
+        /// <summary>The fields as the scene document carries them; each must lie where the fields before it end.</summary>
+        [InDocument]
+        internal VertexField[] HeldFields
+        {
+            get => fields.ToArray();
+            set
+            {
+                ThrowIfSealed();
+                int size = 0;
+                foreach (VertexField held in value ?? Array.Empty<VertexField>())
+                {
+                    if (held == null || !Enum.IsDefined(typeof(VertexFieldDataType), held.DataType) || held.Offset != size)
+                        throw new ArgumentException("the vertex fields do not follow each other");
+                    size += held.Size;
+                }
+                fields.Clear();
+                fields.AddRange(value ?? Array.Empty<VertexField>());
+                Size = size;
+            }
+        }
 
         public VertexField this[int index] =>
             index >= 0 && index < fields.Count ? fields[index] : throw new ArgumentOutOfRangeException(nameof(index));

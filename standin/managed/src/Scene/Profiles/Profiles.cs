@@ -543,10 +543,26 @@ namespace Zorvik.Orbyte.Profiles
     /// Blank lines and lines starting with # are skipped. A character the font lacks is drawn
     /// as the glyph of '?' when it has one, else as nothing with an advance of half the units.
     /// </summary>
-    [NotInDocument]
     public class FontFile : FontFileMembers
     {
         private readonly Dictionary<char, Glyph> _glyphs = new Dictionary<char, Glyph>();
+
+        // the text the font was parsed from, which the scene document carries and parses again
+        private byte[] _source;
+
+        [InDocument]
+        internal byte[] Source
+        {
+            get => (byte[])_source?.Clone();
+            set
+            {
+                FontFile read = value == null ? new FontFile() : Parse(value);
+                _glyphs.Clear();
+                foreach (KeyValuePair<char, Glyph> glyph in read._glyphs) _glyphs.Add(glyph.Key, glyph.Value);
+                UnitsPerEm = read.UnitsPerEm;
+                _source = read._source;
+            }
+        }
 
         public FontFile()
         {
@@ -653,6 +669,7 @@ namespace Zorvik.Orbyte.Profiles
                 }
             }
             if (!headed) throw new InvalidDataException("the font is empty");
+            font._source = (byte[])bytes.Clone();
             return font;
         }
 
