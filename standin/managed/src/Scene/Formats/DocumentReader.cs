@@ -1,0 +1,490 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Linq.Expressions;
+using System.Reflection;
+using System.Text;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte
+{
+    /// <summary>
+    /// Reads the third form of the document into new objects: every object is made, then every
+    /// member set, and only then does the scene take what was read, so that a document refused
+    /// on any line leaves the scene as it was. The error names the line.
+    /// </summary>
+    internal sealed class DocumentReader
+    {
+        private const int MaxNesting = 64;
+        private const BindingFlags AnyConstructor = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance;
+
+        private readonly List<string> _tokens = new List<string>();
+        private readonly List<bool> _quoted = new List<bool>();
+        private readonly List<int> _lines = new List<int>();
+        private int _at;
+        private readonly Dictionary<int, Record> _records = new Dictionary<int, Record>();
+
+        private abstract class Parsed
+        {
+            public int Line;
+        }
+
+        private sealed class Literal : Parsed
+        {
+            public object Value;
+        }
+
+        private sealed class Reference : Parsed
+        {
+            public int Number;
+        }
+
+        private sealed class ArrayOf : Parsed
+        {
+            public Type Item;
+            public List<Parsed> Items;
+        }
+
+        private sealed class ListOf : Parsed
+        {
+            public List<Parsed> Items;
+        }
+
+        private sealed class Body : Parsed
+        {
+            public readonly List<(DocumentMember member, Parsed value)> Entries = new List<(DocumentMember, Parsed)>();
+        }
+
+        private sealed class Record
+        {
+            public int Number;
+            public Type Type;
+            public Body Body;
+            public object Made;
+            public bool Making;
+            public HashSet<DocumentMember> Given;
+        }
+
+        private static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
+
+        /// <summary>Reads the document's text after its header line (the document's line 1) into the scene.</summary>
+        public static void Read(Scene into, string text)
+        {
+            var reader = new DocumentReader();
+            reader.Tokenize(text);
+            reader.ParseRecords();
+            if (!reader._records.TryGetValue(1, out Record scene) || scene.Type != typeof(Scene))
+                throw Fault(reader.LastLine, "the document has no scene as its object 1");
+            foreach (Record record in reader._records.Values) reader.Make(record, 0);
+            foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, false);
+            foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, true);
+            into.TakeFrom((Scene)scene.Made);
+        }
+
+        private int LastLine => _lines.Count > 0 ? _lines[_lines.Count - 1] : 1;
+
+        private void Tokenize(string text)
+        {
+            int line = 2;
+            int i = 0;
+            var token = new StringBuilder();
+            while (i < text.Length)
+            {
+                char c = text[i];
+                if (c == '\n')
+                {
+                    line++;
+                    i++;
+                    continue;
+                }
+                if (c == ' ' || c == '\t' || c == '\r')
+                {
+                    i++;
+                    continue;
+                }
+                token.Clear();
+                int start = line;
+                bool quoted = c == '"';
+                if (quoted)
+                {
+                    for (i++; ; i++)
+                    {
+                        if (i >= text.Length || text[i] == '\n') throw Fault(start, "a string without its closing quote");
+                        c = text[i];
+                        if (c == '"') break;
+                        if (c != '\\')
+                        {
+                            token.Append(c);
+                            continue;
+                        }
+                        char next = ++i < text.Length ? text[i] : '\0';
+                        switch (next)
+                        {
+                            case '\\': token.Append('\\'); break;
+                            case '"': token.Append('"'); break;
+                            case 'n': token.Append('\n'); break;
+                            case 'r': token.Append('\r'); break;
+                            case 't': token.Append('\t'); break;
+                            case 'u':
+                                if (i + 4 >= text.Length || !ushort.TryParse(text.AsSpan(i + 1, 4), NumberStyles.AllowHexSpecifier,
+                                        CultureInfo.InvariantCulture, out ushort code))
+                                    throw Fault(start, "a malformed \\u escape in a string");
+                                token.Append((char)code);
+                                i += 4;
+                                break;
+                            default: throw Fault(start, "an unknown escape in a string");
+                        }
+                    }
+                    i++;
+                }
+                else
+                {
+                    while (i < text.Length && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') token.Append(text[i++]);
+                }
+                _tokens.Add(token.ToString());
+                _quoted.Add(quoted);
+                _lines.Add(start);
+            }
+        }
+
+        private bool AtEnd => _at >= _tokens.Count;
+
+        private int Line => AtEnd ? LastLine : _lines[_at];
+
+        private bool Peek(string word) => !AtEnd && !_quoted[_at] && _tokens[_at] == word;
+
+        /// <summary>The next word (not a string); the error says what was expected.</summary>
+        private string Word(string expected)
+        {
+            if (AtEnd) throw Fault(LastLine, "the document ends where " + expected + " was expected");
+            if (_quoted[_at]) throw Fault(_lines[_at], expected + " was expected, not a string");
+            return _tokens[_at++];
+        }
+
+        private void Expect(string word)
+        {
+            int line = Line;
+            string found = Word("'" + word + "'");
+            if (found != word) throw Fault(line, "'" + word + "' was expected, not " + Formats.Echo.Line(found));
+        }
+
+        private object Number(Type type)
+        {
+            int line = Line;
+            string text = Word("a number");
+            Type held = type.IsEnum ? Enum.GetUnderlyingType(type) : type;
+            if (!DocumentTypes.TryNumber(text, held, out object value))
+                throw Fault(line, "a malformed " + DocumentTypes.NameOf(held) + ": " + Formats.Echo.Line(text));
+            return type.IsEnum ? Enum.ToObject(type, value) : value;
+        }
+
+        /// <summary>A count of items to come, no more than the tokens left could hold.</summary>
+        private int Count()
+        {
+            int line = Line;
+            int count = (int)Number(typeof(int));
+            if (count < 0 || count > _tokens.Count - _at) throw Fault(line, "a count of " + count + " items that the document does not hold");
+            return count;
+        }
+
+        private Type TypeNamed(string what)
+        {
+            int line = Line;
+            string name = Word("a type name");
+            return DocumentTypes.Named(name) ?? throw Fault(line, "no " + what + " is called " + Formats.Echo.Line(name));
+        }
+
+        private void ParseRecords()
+        {
+            while (!AtEnd)
+            {
+                int line = Line;
+                Expect("object");
+                int number = (int)Number(typeof(int));
+                Type type = TypeNamed("object type");
+                if (!DocumentMember.IsCarried(type) || type.IsAbstract)
+                    throw Fault(line, "the document cannot hold an object of the type " + type.FullName);
+                if (number <= 0 || _records.ContainsKey(number)) throw Fault(line, "a second object " + number);
+                var record = new Record { Number = number, Type = type };
+                record.Body = Members(type, false, line);
+                _records.Add(number, record);
+            }
+        }
+
+        private Body Members(Type type, bool braced, int line)
+        {
+            var body = new Body { Line = line };
+            var seen = new HashSet<DocumentMember>();
+            while (true)
+            {
+                if (braced && Peek("}"))
+                {
+                    _at++;
+                    return body;
+                }
+                if (!braced && (AtEnd || Peek("object"))) return body;
+                int at = Line;
+                string name = Word(braced ? "a member or '}'" : "a member");
+                DocumentMember member = DocumentMember.Find(type, name);
+                if (member == null) throw Fault(at, "a " + type.Name + " has no member " + Formats.Echo.Line(name));
+                if (!seen.Add(member)) throw Fault(at, "the member " + name + " is given twice");
+                Parsed value;
+                if (Peek("null"))
+                {
+                    _at++;
+                    value = new Literal { Line = at };
+                }
+                else if (member.Kind == DocumentMemberKind.List)
+                {
+                    Expect("list");
+                    int count = Count();
+                    var items = new List<Parsed>(count);
+                    for (int i = 0; i < count; i++) items.Add(Typed(member.ItemType, 0));
+                    value = new ListOf { Line = at, Items = items };
+                }
+                else if (member.Kind == DocumentMemberKind.InPlace)
+                {
+                    Expect("{");
+                    value = Members(member.Info.PropertyType, true, at);
+                }
+                else
+                {
+                    value = Typed(member.Info.PropertyType, 0);
+                }
+                body.Entries.Add((member, value));
+            }
+        }
+
+        private Parsed Typed(Type known, int nesting)
+        {
+            int line = Line;
+            if (DocumentMember.IsModelValue(known)) return new Literal { Line = line, Value = Fields(known, line, nesting) };
+            if (!DocumentTypes.IsBare(known) || AtEnd) return Value(nesting);
+            return new Literal { Line = line, Value = Number(known) };
+        }
+
+        private object Fields(Type type, int line, int nesting)
+        {
+            if (nesting > MaxNesting) throw Fault(line, "values nest too deep");
+            object made = Activator.CreateInstance(type);
+            foreach (FieldInfo field in DocumentTypes.FieldsOf(type))
+            {
+                if (!(Typed(field.FieldType, nesting + 1) is Literal literal) || !Fits(literal.Value, field.FieldType))
+                    throw Fault(line, "a " + type.Name + " whose " + field.Name + " is of another type");
+                field.SetValue(made, literal.Value);
+            }
+            return made;
+        }
+
+        private Parsed Value(int nesting)
+        {
+            int line = Line;
+            if (nesting > MaxNesting) throw Fault(line, "values nest too deep");
+            if (AtEnd) throw Fault(line, "the document ends where a value was expected");
+            if (_quoted[_at]) return new Literal { Line = line, Value = _tokens[_at++] };
+            string word = _tokens[_at++];
+            switch (word)
+            {
+                case "null": return new Literal { Line = line };
+                case "true": return new Literal { Line = line, Value = true };
+                case "false": return new Literal { Line = line, Value = false };
+                case "ref": return new Reference { Line = line, Number = (int)Number(typeof(int)) };
+                case "enum":
+                {
+                    Type type = TypeNamed("enumeration");
+                    if (!type.IsEnum) throw Fault(line, type.FullName + " is no enumeration");
+                    return new Literal { Line = line, Value = Number(type) };
+                }
+                case "date":
+                {
+                    long ticks = (long)Number(typeof(long));
+                    int kind = (int)Number(typeof(int));
+                    if (ticks < DateTime.MinValue.Ticks || ticks > DateTime.MaxValue.Ticks || kind < 0 || kind > 2)
+                        throw Fault(line, "a date out of range");
+                    return new Literal { Line = line, Value = new DateTime(ticks, (DateTimeKind)kind) };
+                }
+                case "type": return new Literal { Line = line, Value = TypeNamed("type") };
+                case "bytes":
+                {
+                    string text = Word("the bytes");
+                    if (text == "=") return new Literal { Line = line, Value = Array.Empty<byte>() };
+                    try
+                    {
+                        return new Literal { Line = line, Value = Convert.FromBase64String(text) };
+                    }
+                    catch (FormatException)
+                    {
+                        throw Fault(line, "malformed bytes");
+                    }
+                }
+                case "struct":
+                {
+                    Type type = TypeNamed("value type");
+                    if (!DocumentMember.IsModelValue(type)) throw Fault(line, "the document cannot hold a value of the type " + type.FullName);
+                    return new Literal { Line = line, Value = Fields(type, line, nesting + 1) };
+                }
+                case "array":
+                {
+                    Type item = TypeNamed("item type");
+                    int count = Count();
+                    var items = new List<Parsed>(count);
+                    for (int i = 0; i < count; i++) items.Add(Typed(item, nesting + 1));
+                    return new ArrayOf { Line = line, Item = item, Items = items };
+                }
+            }
+            Type number = DocumentTypes.Named(word);
+            if (number != null && DocumentTypes.IsNumber(number)) return new Literal { Line = line, Value = Number(number) };
+            throw Fault(line, "a value was expected, not " + Formats.Echo.Line(word));
+        }
+
+        private static bool Fits(object value, Type type)
+        {
+            if (value == null) return !type.IsValueType || Nullable.GetUnderlyingType(type) != null;
+            return type.IsInstanceOfType(value) || (Nullable.GetUnderlyingType(type)?.IsInstanceOfType(value) ?? false);
+        }
+
+        private object Resolve(Parsed parsed, Type type, int depth)
+        {
+            object value;
+            switch (parsed)
+            {
+                case Literal literal:
+                    value = literal.Value;
+                    break;
+                case Reference reference:
+                    if (!_records.TryGetValue(reference.Number, out Record record))
+                        throw Fault(parsed.Line, "no object " + reference.Number + " is in the document");
+                    value = Make(record, depth + 1);
+                    break;
+                case ArrayOf array:
+                    var made = Array.CreateInstance(array.Item, array.Items.Count);
+                    for (int i = 0; i < array.Items.Count; i++) made.SetValue(Resolve(array.Items[i], array.Item, depth), i);
+                    value = made;
+                    break;
+                default:
+                    throw Fault(parsed.Line, "a value was expected");
+            }
+            if (!Fits(value, type))
+                throw Fault(parsed.Line, (value == null ? "null" : "a " + value.GetType().Name) + " where a " + type.Name + " belongs");
+            return value;
+        }
+
+        /// <summary>
+        /// The object of a record: made with its parameterless constructor, else with the one whose
+        /// parameters are all members the record gives, by name (those members are then given).
+        /// </summary>
+        private object Make(Record record, int depth)
+        {
+            if (record.Made != null) return record.Made;
+            if (record.Making) throw Fault(record.Body.Line, "the object " + record.Number + " is made from itself");
+            if (depth > 256) throw Fault(record.Body.Line, "the objects are made from each other too deep");
+            record.Making = true;
+            Func<object> plain = PlainConstructor(record.Type);
+            if (plain != null)
+            {
+                try
+                {
+                    record.Made = plain();
+                }
+                catch (Exception e)
+                {
+                    throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made: " + e.Message);
+                }
+                record.Making = false;
+                return record.Made;
+            }
+            ConstructorInfo chosen = null;
+            var arguments = new List<object>();
+            {
+                var constructors = new List<ConstructorInfo>(record.Type.GetConstructors(AnyConstructor));
+                constructors.Sort((a, b) => b.GetParameters().Length.CompareTo(a.GetParameters().Length));
+                foreach (ConstructorInfo constructor in constructors)
+                {
+                    var given = new List<(DocumentMember, Parsed, Type)>();
+                    foreach (ParameterInfo parameter in constructor.GetParameters())
+                    {
+                        foreach ((DocumentMember member, Parsed value) in record.Body.Entries)
+                        {
+                            if (string.Equals(member.Name, parameter.Name, StringComparison.OrdinalIgnoreCase))
+                                given.Add((member, value, parameter.ParameterType));
+                        }
+                    }
+                    if (given.Count != constructor.GetParameters().Length) continue;
+                    foreach ((DocumentMember member, Parsed value, Type type) in given)
+                    {
+                        arguments.Add(Resolve(value, type, depth));
+                        (record.Given ??= new HashSet<DocumentMember>()).Add(member);
+                    }
+                    chosen = constructor;
+                    break;
+                }
+                if (chosen == null) throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made from the members given");
+            }
+            try
+            {
+                record.Made = chosen.Invoke(arguments.ToArray());
+            }
+            catch (TargetInvocationException e) when (e.InnerException != null)
+            {
+                throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made: " + e.InnerException.Message);
+            }
+            record.Making = false;
+            return record.Made;
+        }
+
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object>> plainConstructors =
+            new System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object>>();
+
+        /// <summary>The type's parameterless constructor, compiled once a type; null when it has none.</summary>
+        private static Func<object> PlainConstructor(Type type) =>
+            plainConstructors.GetOrAdd(type, t =>
+            {
+                ConstructorInfo constructor = t.GetConstructor(AnyConstructor, null, Type.EmptyTypes, null);
+                if (constructor == null) return null;
+                return System.Linq.Expressions.Expression.Lambda<Func<object>>(System.Linq.Expressions.Expression.New(constructor)).Compile();
+            });
+
+        private void Apply(object target, Body body, HashSet<DocumentMember> given, bool late)
+        {
+            foreach ((DocumentMember member, Parsed value) in body.Entries)
+            {
+                if ((given != null && given.Contains(member)) || (member.Late != late && member.Kind != DocumentMemberKind.InPlace)) continue;
+                try
+                {
+                    Set(target, member, value, late);
+                }
+                catch (Exception e) when (!(e is ImportException))
+                {
+                    throw Fault(value.Line, "the " + member.Name + " of a " + target.GetType().Name + " cannot be set: " + e.Message);
+                }
+            }
+        }
+
+        private void Set(object target, DocumentMember member, Parsed value, bool late)
+        {
+            bool none = value is Literal literal && literal.Value == null;
+            switch (member.Kind)
+            {
+                case DocumentMemberKind.List:
+                    if (none) return;
+                    if (!(member.Get(target) is IList list) || list.IsReadOnly || list.IsFixedSize)
+                        throw Fault(value.Line, "a " + target.GetType().Name + " has no list " + member.Name + " to fill");
+                    var items = ((ListOf)value).Items;
+                    Type item = member.ItemType;
+                    list.Clear();
+                    foreach (Parsed entry in items) list.Add(Resolve(entry, item, 0));
+                    return;
+                case DocumentMemberKind.InPlace:
+                    if (none) return;
+                    object inner = member.Get(target) ?? throw Fault(value.Line, "a " + target.GetType().Name + " has no " + member.Name);
+                    Apply(inner, (Body)value, null, late);
+                    return;
+                default:
+                    if (!member.Settable) throw Fault(value.Line, "the " + member.Name + " of a " + target.GetType().Name + " is given only when it is made");
+                    member.Set(target, Resolve(value, member.Info.PropertyType, 0));
+                    return;
+            }
+        }
+    }
+}

@@ -1,0 +1,429 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Linq.Expressions;
+using System.Reflection;
+using System.Text;
+using Zorvik.Orbyte.Utilities;
+
+
+// The third form of the scene document: every object the scene reaches, each once under a
+// number, with its members (DocumentMember) as typed values. Objects refer to each other by
+// number, so an entity under two nodes, a material shared by nodes and the property an
+// animation binds stay one object each.
+//
+//   orbyte-standin-scene 3
+//   object 1 Zorvik.Orbyte.Scene
+//    Name "my scene"
+//    RootNode {
+//     ChildNodes list 1 ref 2
+//    }
+//   object 2 Zorvik.Orbyte.Node
+//    ...
+//
+// Tokens are separated by blanks; a string is quoted, with \\, \", \n, \r, \t and \uXXXX escapes.
+// A value is null, true, false, a string, or a tagged one: "double 1.5" (every number type by
+// its C# keyword), "enum Type 3", "date ticks kind", "type Name", "bytes base64", "struct Type
+// field...", "array ItemType count item...", "ref number". Where the member, field or item type
+// is a number or enumeration type, the value is written bare, and a value type of the library as
+// its fields alone. A member that is a list the object owns is "list count item...", one that is
+// an object the owner keeps "{ member value... }". A member written as a fresh object of the type
+// (made with its parameterless constructor) has it is left out, so a node with the identity
+// transform and no properties costs a few lines.
+namespace Zorvik.Orbyte
+{
+    /// <summary>Writes a scene as the third form of the document.</summary>
+    internal sealed class DocumentWriter
+    {
+        // values nest only as deep as arrays of arrays a property holds
+        private const int MaxNesting = 64;
+
+        private readonly StringBuilder _text = new StringBuilder();
+        private readonly Dictionary<object, int> _numbers = new Dictionary<object, int>(ReferenceEqualityComparer.Instance);
+        private readonly List<object> _objects = new List<object>();
+
+        /// <summary>
+        /// The document as UTF-8. Each object is written into the writer's text, then passed on
+        /// to one buffered encoder, so that the text held at a time is one object's.
+        /// </summary>
+        public static byte[] Write(Scene scene, string header)
+        {
+            var writer = new DocumentWriter();
+            var bytes = new System.IO.MemoryStream();
+            using (var output = new System.IO.StreamWriter(bytes, new UTF8Encoding(false), 1 << 16))
+            {
+                output.Write(header);
+                output.Write('\n');
+                writer.NumberOf(scene, new Where(null, "the scene"));
+                for (int i = 0; i < writer._objects.Count; i++)
+                {
+                    object item = writer._objects[i];
+                    writer._text.Clear();
+                    writer._text.Append("object ").Append(i + 1).Append(' ').Append(item.GetType().FullName).Append('\n');
+                    writer.Members(item, 1, item.GetType(), "");
+                    output.Write(writer._text);
+                }
+            }
+            return bytes.ToArray();
+        }
+
+        /// <summary>Which member a value is written for, said only when it is refused.</summary>
+        private readonly struct Where
+        {
+            private readonly object _owner;
+            private readonly string _member;
+
+            public Where(object owner, string member)
+            {
+                _owner = owner;
+                _member = member;
+            }
+
+            public override string ToString() => _owner == null ? _member : _member + " of " + Describe(_owner);
+        }
+
+        private static string Describe(object item) =>
+            item is INamedObject named && !string.IsNullOrEmpty(named.Name) ? item.GetType().Name + " '" + named.Name + "'" : "a " + item.GetType().Name;
+
+        private int NumberOf(object item, Where where)
+        {
+            if (_fresh) throw new NoFreshText();
+            if (_numbers.TryGetValue(item, out int number)) return number;
+            Type type = item.GetType();
+            if (!DocumentMember.IsCarried(type))
+                throw new ExportException("the scene document cannot carry " + Describe(item) + " (" + where + ")");
+            _objects.Add(item);
+            number = _objects.Count;
+            _numbers.Add(item, number);
+            return number;
+        }
+
+        private void Indent(int depth) => _text.Append(' ', depth);
+
+        /// <summary>
+        /// The members of an object, each on its line; a member written as a fresh object has it
+        /// is left out, since the reader leaves it as a fresh object has it. The object is one of
+        /// the type made (the root) or what a path of members that the root keeps leads to.
+        /// </summary>
+        private void Members(object owner, int depth, Type root, string path)
+        {
+            Type type = owner.GetType();
+            List<DocumentMember> members = DocumentMember.Of(type);
+            Fresh[] fresh = FreshOf(root, path, depth, type);
+            for (int i = 0; i < members.Count; i++)
+            {
+                DocumentMember member = members[i];
+                Fresh held = fresh[i];
+                if (held?.Unchanged != null && held.Unchanged(owner)) continue;
+                object value = member.Get(owner);
+                if (held != null && Same(value, held.Value, member.Kind)) continue;
+                int start = _text.Length;
+                Member(owner, member, value, depth, root, path);
+                if (held != null && Wrote(start, held.Text)) _text.Length = start;
+            }
+        }
+
+        /// <summary>What a member of a fresh object holds, and the text it is written as.</summary>
+        private sealed class Fresh
+        {
+            public readonly object Value;
+            public readonly string Text;
+
+            /// <summary>
+            /// Whether an owner's member still holds the fresh value, read as its own type with no
+            /// boxing; null for a member whose type is not made of numbers alone.
+            /// </summary>
+            public readonly Func<object, bool> Unchanged;
+
+            public Fresh(object value, string text, DocumentMember member)
+            {
+                Value = value;
+                Text = text;
+                if (member.Kind == DocumentMemberKind.Value && value != null && value.GetType() == member.Info.PropertyType)
+                {
+                    ParameterExpression owner = Expression.Parameter(typeof(object), "owner");
+                    Expression read = Expression.Property(Expression.Convert(owner, member.Info.DeclaringType), member.Info);
+                    ParameterExpression held = Expression.Variable(read.Type, "held");
+                    Expression test = BitsEqual(held, value, 0);
+                    if (test != null)
+                        Unchanged = Expression.Lambda<Func<object, bool>>(
+                            Expression.Block(new[] { held }, Expression.Assign(held, read), test), owner).Compile();
+                }
+            }
+
+            // a test that a value is the fresh one bit for bit, field by field; null for a type
+            // with a field that is no number
+            private static Expression BitsEqual(Expression read, object fresh, int nesting)
+            {
+                Type type = read.Type;
+                if (type == typeof(double))
+                    return Expression.Equal(Expression.Call(typeof(BitConverter), nameof(BitConverter.DoubleToInt64Bits), null, read),
+                                            Expression.Constant(BitConverter.DoubleToInt64Bits((double)fresh)));
+                if (type == typeof(float))
+                    return Expression.Equal(Expression.Call(typeof(BitConverter), nameof(BitConverter.SingleToInt32Bits), null, read),
+                                            Expression.Constant(BitConverter.SingleToInt32Bits((float)fresh)));
+                if (type.IsPrimitive && type != typeof(IntPtr) && type != typeof(UIntPtr))
+                    return Expression.Equal(read, Expression.Constant(fresh, type));
+                if (nesting > MaxNesting || !DocumentMember.IsModelValue(type)) return null;
+                Expression all = null;
+                foreach (FieldInfo field in DocumentTypes.FieldsOf(type))
+                {
+                    Expression one = BitsEqual(Expression.Field(read, field), field.GetValue(fresh), nesting + 1);
+                    if (one == null) return null;
+                    all = all == null ? one : Expression.AndAlso(all, one);
+                }
+                return all ?? Expression.Constant(true);
+            }
+        }
+
+        /// <summary>
+        /// Whether a value is one a fresh object holds in a way that is sure to be written as the
+        /// same text: numbers bit for bit, strings char for char, a list the object owns empty in
+        /// both. Any other value is written and its text compared.
+        /// </summary>
+        private static bool Same(object value, object fresh, DocumentMemberKind kind)
+        {
+            if (ReferenceEquals(value, fresh)) return kind != DocumentMemberKind.InPlace;
+            if (value == null || fresh == null || value.GetType() != fresh.GetType()) return false;
+            switch (kind)
+            {
+                case DocumentMemberKind.List:
+                    return value is IList list && list.Count == 0 && ((IList)fresh).Count == 0;
+                case DocumentMemberKind.InPlace:
+                    return false;
+            }
+            return SameValue(value, fresh, 0);
+        }
+
+        private static bool SameValue(object value, object fresh, int nesting)
+        {
+            switch (value)
+            {
+                case string s: return string.Equals(s, (string)fresh, StringComparison.Ordinal);
+                case double d: return BitConverter.DoubleToInt64Bits(d) == BitConverter.DoubleToInt64Bits((double)fresh);
+                case float f: return BitConverter.SingleToInt32Bits(f) == BitConverter.SingleToInt32Bits((float)fresh);
+            }
+            Type type = value.GetType();
+            if (DocumentTypes.IsPlain(type)) return value.Equals(fresh);
+            if (nesting > MaxNesting || !DocumentMember.IsModelValue(type)) return false;
+            foreach (Func<object, object> field in DocumentTypes.FieldReadersOf(type))
+            {
+                object a = field(value), b = field(fresh);
+                if (a == null || b == null ? a != b : a.GetType() != b.GetType() || !SameValue(a, b, nesting + 1)) return false;
+            }
+            return true;
+        }
+
+        private bool Wrote(int start, string text)
+        {
+            if (_text.Length - start != text.Length) return false;
+            for (int i = 0; i < text.Length; i++)
+            {
+                if (_text[start + i] != text[i]) return false;
+            }
+            return true;
+        }
+
+        // the members of a fresh object of a type (or of what the path leads to from it), at a
+        // depth: none for a type made only by constructors, nor for a member whose fresh value is
+        // an object (written by reference)
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, Fresh>> freshMembers =
+            new System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, Fresh>>();
+
+        // set in a writer of fresh objects, whose references have no text
+        private bool _fresh;
+
+        private sealed class NoFreshText : Exception
+        {
+        }
+
+        private static readonly System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int, Type), Fresh[]> freshByMember =
+            new System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int, Type), Fresh[]>();
+
+        /// <summary>The fresh members, by the index of each member of the owner's type; null where a fresh object has none.</summary>
+        private static Fresh[] FreshOf(Type root, string path, int depth, Type owner) =>
+            freshByMember.GetOrAdd((root, path, depth, owner), key =>
+            {
+                Dictionary<string, Fresh> byName = FreshOf(root, path, depth);
+                return DocumentMember.Of(owner).ConvertAll(member => byName.TryGetValue(member.Name, out Fresh held) ? held : null).ToArray();
+            });
+
+        private static Dictionary<string, Fresh> FreshOf(Type root, string path, int depth) =>
+            freshMembers.GetOrAdd((root, path, depth), key =>
+            {
+                var members = new Dictionary<string, Fresh>(StringComparer.Ordinal);
+                ConstructorInfo constructor = root.GetConstructor(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance,
+                                                                  null, Type.EmptyTypes, null);
+                if (constructor == null) return members;
+                object made = constructor.Invoke(null);
+                foreach (string step in path.Split('/', StringSplitOptions.RemoveEmptyEntries))
+                {
+                    made = made == null ? null : DocumentMember.Find(made.GetType(), step)?.Get(made);
+                }
+                if (made == null) return members;
+                var writer = new DocumentWriter { _fresh = true };
+                foreach (DocumentMember member in DocumentMember.Of(made.GetType()))
+                {
+                    int start = writer._text.Length;
+                    try
+                    {
+                        object value = member.Get(made);
+                        writer.Member(made, member, value, depth, root, path);
+                        members[member.Name] = new Fresh(value, writer._text.ToString(start, writer._text.Length - start), member);
+                    }
+                    catch (NoFreshText)
+                    {
+                    }
+                }
+                return members;
+            });
+
+        private void Member(object owner, DocumentMember member, object value, int depth, Type root, string path)
+        {
+            var where = new Where(owner, member.Name);
+            Indent(depth);
+            _text.Append(member.Name).Append(' ');
+            switch (member.Kind)
+            {
+                case DocumentMemberKind.Value:
+                    Typed(value, member.Info.PropertyType, where, 0);
+                    break;
+                case DocumentMemberKind.List:
+                    if (value == null)
+                    {
+                        _text.Append("null");
+                        break;
+                    }
+                    if (!(value is IList list) || list.IsReadOnly || list.IsFixedSize)
+                        throw new ExportException("the scene document cannot carry the " + where + ": it is no list the object owns");
+                    Type item = member.ItemType;
+                    _text.Append("list ").Append(list.Count);
+                    foreach (object entry in list)
+                    {
+                        _text.Append(' ');
+                        Typed(entry, item, where, 0);
+                    }
+                    break;
+                default:
+                    if (value == null)
+                    {
+                        _text.Append("null");
+                        break;
+                    }
+                    _text.Append("{\n");
+                    Members(value, depth + 1, root, path + "/" + member.Name);
+                    Indent(depth);
+                    _text.Append('}');
+                    break;
+            }
+            _text.Append('\n');
+        }
+
+        /// <summary>
+        /// A value where its type is known: bare when the type is a number or enumeration type, as
+        /// its fields alone when it is a value type of the library.
+        /// </summary>
+        private void Typed(object value, Type known, Where where, int nesting)
+        {
+            if (value != null && DocumentTypes.IsBare(known) && value.GetType() == known)
+                _text.Append(DocumentTypes.Number(known.IsEnum ? Convert.ChangeType(value, Enum.GetUnderlyingType(known)) : value));
+            else if (value != null && DocumentMember.IsModelValue(known) && value.GetType() == known) Fields(value, where, nesting);
+            else Value(value, where, nesting);
+        }
+
+        private void Fields(object value, Where where, int nesting)
+        {
+            bool first = true;
+            Type type = value.GetType();
+            FieldInfo[] fields = DocumentTypes.FieldsOf(type);
+            Func<object, object>[] readers = DocumentTypes.FieldReadersOf(type);
+            for (int i = 0; i < fields.Length; i++)
+            {
+                if (!first) _text.Append(' ');
+                first = false;
+                Typed(readers[i](value), fields[i].FieldType, where, nesting + 1);
+            }
+        }
+
+        private void Value(object value, Where where, int nesting)
+        {
+            if (nesting > MaxNesting) throw new ExportException("the scene document cannot carry the " + where + ": its values nest too deep");
+            switch (value)
+            {
+                case null:
+                    _text.Append("null");
+                    return;
+                case bool b:
+                    _text.Append(b ? "true" : "false");
+                    return;
+                case string s:
+                    Quote(s);
+                    return;
+                case DateTime date:
+                    _text.Append("date ").Append(date.Ticks.ToString(CultureInfo.InvariantCulture)).Append(' ').Append((int)date.Kind);
+                    return;
+                case byte[] bytes:
+                    _text.Append("bytes ").Append(bytes.Length == 0 ? "=" : Convert.ToBase64String(bytes));
+                    return;
+                case Type type:
+                    string named = DocumentTypes.NameOf(type);
+                    if (named == null) throw new ExportException("the scene document cannot carry the type " + type + " (" + where + ")");
+                    _text.Append("type ").Append(named);
+                    return;
+            }
+            Type kind = value.GetType();
+            if (DocumentTypes.IsNumber(kind))
+            {
+                _text.Append(DocumentTypes.NameOf(kind)).Append(' ').Append(DocumentTypes.Number(value));
+            }
+            else if (kind.IsEnum && DocumentTypes.NameOf(kind) != null)
+            {
+                _text.Append("enum ").Append(kind.FullName).Append(' ')
+                    .Append(DocumentTypes.Number(Convert.ChangeType(value, Enum.GetUnderlyingType(kind))));
+            }
+            else if (DocumentMember.IsModelValue(kind))
+            {
+                _text.Append("struct ").Append(kind.FullName).Append(' ');
+                Fields(value, where, nesting);
+            }
+            else if (kind.IsArray && DocumentTypes.NameOf(kind) != null)
+            {
+                var array = (Array)value;
+                Type item = kind.GetElementType();
+                _text.Append("array ").Append(DocumentTypes.NameOf(item)).Append(' ').Append(array.Length);
+                foreach (object entry in array)
+                {
+                    _text.Append(' ');
+                    Typed(entry, item, where, nesting + 1);
+                }
+            }
+            else
+            {
+                _text.Append("ref ").Append(NumberOf(value, where));
+            }
+        }
+
+        private void Quote(string s)
+        {
+            _text.Append('"');
+            foreach (char c in s)
+            {
+                switch (c)
+                {
+                    case '\\': _text.Append("\\\\"); break;
+                    case '"': _text.Append("\\\""); break;
+                    case '\n': _text.Append("\\n"); break;
+                    case '\r': _text.Append("\\r"); break;
+                    case '\t': _text.Append("\\t"); break;
+                    default:
+                        // control characters, and surrogates (a lone one has no UTF-8 form), by their code
+                        if (c < ' ' || char.IsSurrogate(c)) _text.Append("\\u").Append(((int)c).ToString("x4", CultureInfo.InvariantCulture));
+                        else _text.Append(c);
+                        break;
+                }
+            }
+            _text.Append('"');
+        }
+    }
+}
