@@ -1,0 +1,73 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using BigInteger = System.Numerics.BigInteger;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Entities
+{
+    /// <summary>
+    /// The checks of the sizes an entity is made from, asked when its mesh is made (never when a
+    /// size is set, so that sizes may be set in any order): each refuses with an
+    /// ArgumentException naming the parameter and its value.
+    /// </summary>
+    internal static class Sizes
+    {
+        public static double Finite(double value, string name)
+        {
+            if (!double.IsFinite(value)) throw Refused(name, "must be finite", Shown(value));
+            return value;
+        }
+
+        public static Vector2 Finite(Vector2 value, string name)
+        {
+            if (!double.IsFinite(value.X) || !double.IsFinite(value.Y)) throw Refused(name, "must be finite", value.ToString());
+            return value;
+        }
+
+        public static Vector3 Finite(Vector3 value, string name)
+        {
+            if (!double.IsFinite(value.X) || !double.IsFinite(value.Y) || !double.IsFinite(value.Z))
+                throw Refused(name, "must be finite", value.ToString());
+            return value;
+        }
+
+        /// <summary>A length or radius: finite, and zero or more.</summary>
+        public static double Length(double value, string name)
+        {
+            if (Finite(value, name) < 0) throw Refused(name, "must not be negative", Shown(value));
+            return value;
+        }
+
+        /// <summary>A pair of lengths (the sides of a rectangle): each finite, and zero or more.</summary>
+        public static Vector2 Length(Vector2 value, string name)
+        {
+            if (Finite(value, name).X < 0 || value.Y < 0) throw Refused(name, "must not be negative", value.ToString());
+            return value;
+        }
+
+        /// <summary>A length that must be above zero for the shape to exist.</summary>
+        public static double Positive(double value, string name)
+        {
+            if (!(Finite(value, name) > 0)) throw Refused(name, "must be positive", Shown(value));
+            return value;
+        }
+
+        /// <summary>A length that must stay below a bound the other sizes set (a wall within its section).</summary>
+        public static void Below(double value, string name, double bound, string what)
+        {
+            if (!(value < bound)) throw Refused(name, "must be less than " + what + " (" + Shown(bound) + ")", Shown(value));
+        }
+
+        /// <summary>A length that may reach, but not pass, a bound the other sizes set (an inner radius within the outer).</summary>
+        public static void NotAbove(double value, string name, double bound, string what)
+        {
+            if (value > bound) throw Refused(name, "must not exceed " + what + " (" + Shown(bound) + ")", Shown(value));
+        }
+
+        private static ArgumentException Refused(string name, string rule, string value) =>
+            new ArgumentException(name + " " + rule + ", not " + value, name);
+
+        private static string Shown(double value) => value.ToString("R", CultureInfo.InvariantCulture);
+    }
+}

@@ -1,0 +1,398 @@
+using System;
+using System.Collections.Generic;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Entities
+{
+    /// <summary>
+    /// Triangles of one polygon, as positions among its corners: the one cut of the library, for
+    /// triangulating meshes, saving STL, the rasteriser and the entity renderers' index buffers.
+    /// </summary>
+    internal static class Triangulation
+    {
+        internal static Vector3 Point(IList<Vector4> points, int index)
+        {
+            if (index < 0 || index >= points.Count)
+                throw new ArgumentOutOfRangeException(nameof(index), "the polygon refers to control point " + index +
+                                                      " of " + points.Count);
+            Vector4 p = points[index];
+            return new Vector3(p.X, p.Y, p.Z);
+        }
+
+        internal static Vector3 Centroid(IList<Vector4> points, int[] polygon)
+        {
+            var sum = new Vector3(0, 0, 0);
+            foreach (int index in polygon) sum = sum + Point(points, index);
+            return polygon.Length == 0 ? sum : sum * (1.0 / polygon.Length);
+        }
+
+        /// <summary>The polygon's normal by Newell's method, scaled by twice its area.</summary>
+        internal static Vector3 AreaNormal(IList<Vector4> points, int[] polygon)
+        {
+            double x = 0, y = 0, z = 0;
+            for (int c = 0; c < polygon.Length; c++)
+            {
+                Vector3 a = Point(points, polygon[c]), b = Point(points, polygon[(c + 1) % polygon.Length]);
+                x += (a.Y - b.Y) * (a.Z + b.Z);
+                y += (a.Z - b.Z) * (a.X + b.X);
+                z += (a.X - b.X) * (a.Y + b.Y);
+            }
+            return new Vector3(x, y, z);
+        }
+
+        /// <summary>The triangles of the polygon as corner positions, three per triangle.</summary>
+        internal static List<int[]> Corners(IList<Vector4> points, int[] polygon)
+        {
+            var flat = new List<int>();
+            Corners(points, polygon, flat);
+            var triangles = new List<int[]>(flat.Count / 3);
+            for (int t = 0; t < flat.Count; t += 3) triangles.Add(new[] { flat[t], flat[t + 1], flat[t + 2] });
+            return triangles;
+        }
+
+        /// <summary>Appends the polygon's triangles to `flat` as corner positions (Ring.Cut).</summary>
+        internal static void Corners(IList<Vector4> points, int[] polygon, List<int> flat) =>
+            Cut(polygon, c => Point(points, polygon[c]), flat);
+
+        /// <summary>Appends the polygon's triangles to `flat` as corner positions (Ring.Cut).</summary>
+        internal static void Corners(IList<Vector3> points, int[] polygon, List<int> flat) =>
+            Cut(polygon, c => points[polygon[c]], flat);
+
+        private static void Cut(int[] polygon, Func<int, Vector3> corner, List<int> flat)
+        {
+            if (polygon.Length < 3) return;
+            Ring ring = Ring.Take(polygon.Length);
+            try
+            {
+                for (int c = 0; c < polygon.Length; c++)
+                {
+                    Vector3 p = corner(c);
+                    ring.X[c] = p.X;
+                    ring.Y[c] = p.Y;
+                    ring.Z[c] = p.Z;
+                }
+                ring.Cut(polygon.Length, flat);
+            }
+            finally
+            {
+                Ring.Give(ring);
+            }
+        }
+
+        /// <summary>
+        /// The mesh's triangles as control-point indices, three a triangle, polygon by polygon
+        /// (a missing polygon gives none): what is drawn of the mesh.
+        /// </summary>
+        internal static List<int> PointTriangles(Mesh mesh)
+        {
+            var triangles = new List<int>();
+            var flat = new List<int>();
+            int count = mesh.ControlPoints.Count;
+            foreach (int[] polygon in mesh.Polygons)
+            {
+                if (polygon == null) continue;
+                foreach (int index in polygon)
+                {
+                    if ((uint)index >= (uint)count)
+                        throw new InvalidOperationException("the mesh '" + mesh.Name + "' names a control point it does not have");
+                }
+                flat.Clear();
+                Corners(mesh.ControlPoints, polygon, flat);
+                foreach (int corner in flat) triangles.Add(polygon[corner]);
+            }
+            return triangles;
+        }
+
+        /// <summary>
+        /// A polygon's corners being cut into triangles: their positions, then their projection,
+        /// the ring of corners not yet cut off, and the same corners in the order of their
+        /// places along a Z-order curve over the projection's box, so that the corners near an
+        /// ear are found without looking at the others.
+        /// </summary>
+        private sealed class Ring
+        {
+            // a thread keeps a ring for its next polygon, unless the polygon was a large one; a
+            // ring in use is not kept, so that reading a corner may cut another polygon
+            private const int Kept = 1 << 16;
+            [ThreadStatic] private static Ring kept;
+
+            public readonly double[] X, Y, Z, U, V;
+            private readonly int[] _next, _prev, _zNext, _zPrev, _blocker, _order;
+            private readonly uint[] _z;
+            private double _u0, _v0, _scale, _reach;
+
+            private Ring(int size)
+            {
+                X = new double[size];
+                Y = new double[size];
+                Z = new double[size];
+                U = new double[size];
+                V = new double[size];
+                _next = new int[size];
+                _prev = new int[size];
+                _zNext = new int[size];
+                _zPrev = new int[size];
+                _blocker = new int[size];
+                _order = new int[size];
+                _z = new uint[size];
+            }
+
+            public static Ring Take(int n)
+            {
+                Ring ring = kept;
+                if (ring == null || ring.X.Length < n) return new Ring(Math.Max(n, 16));
+                kept = null;
+                return ring;
+            }
+
+            public static void Give(Ring ring)
+            {
+                if (ring.X.Length <= Kept && (kept == null || kept.X.Length < ring.X.Length)) kept = ring;
+            }
+
+            private double Turn(int i, int j, int k) => (U[j] - U[i]) * (V[k] - V[i]) - (V[j] - V[i]) * (U[k] - U[i]);
+
+            private bool Same(int i, int j) => U[i] == U[j] && V[i] == V[j];
+
+            /// <summary>
+            /// Appends the triangles of the n corners as corner positions, each wound as the
+            /// polygon is. A polygon without a plane (no area, or none finite) is a fan from its
+            /// first corner, one that turns one way all round a fan from its first corner that
+            /// turns; any other is cut by ear clipping in the plane of its largest projection. A
+            /// corner where the outline runs straight on or turns back gives no triangle. Holes
+            /// joined in by a bridge walked both ways repeat the bridge's end corners: corners at
+            /// one place are told apart by their own neighbours, and a corner lying where one of
+            /// an ear's corners lies never stands in its way. After an ear the next is looked
+            /// for at the corner before it, never again from the first corner. A polygon that
+            /// crosses itself, where a full round finds no ear, loses the corner that does least
+            /// harm and the cut goes on.
+            /// </summary>
+            public void Cut(int n, List<int> flat)
+            {
+                double nx = 0, ny = 0, nz = 0;
+                for (int a = n - 1, b = 0; b < n; a = b++)
+                {
+                    nx += (Y[a] - Y[b]) * (Z[a] + Z[b]);
+                    ny += (Z[a] - Z[b]) * (X[a] + X[b]);
+                    nz += (X[a] - X[b]) * (Y[a] + Y[b]);
+                }
+                double ax = Math.Abs(nx), ay = Math.Abs(ny), az = Math.Abs(nz);
+                if (n == 3 || !(ax + ay + az > 0) || double.IsInfinity(ax + ay + az))
+                {
+                    for (int c = 1; c + 1 < n; c++) Add(flat, 0, c, c + 1);
+                    return;
+                }
+                // project onto the plane of the two axes the normal is least along, keeping the winding
+                int drop = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
+                double sign = (drop == 0 ? nx : drop == 1 ? ny : nz) < 0 ? -1 : 1;
+                for (int c = 0; c < n; c++)
+                {
+                    switch (drop)
+                    {
+                        case 0: U[c] = Y[c]; V[c] = Z[c] * sign; break;
+                        case 1: U[c] = Z[c]; V[c] = X[c] * sign; break;
+                        default: U[c] = X[c]; V[c] = Y[c] * sign; break;
+                    }
+                    _next[c] = c + 1 < n ? c + 1 : 0;
+                    _prev[c] = c > 0 ? c - 1 : n - 1;
+                }
+                bool convex = true;
+                for (int c = 0; c < n && convex; c++) convex = Turn(_prev[c], c, _next[c]) >= 0;
+                if (convex)
+                {
+                    int first = -1, previous = -1;
+                    for (int c = 0; c < n; c++)
+                    {
+                        if (!(Turn(_prev[c], c, _next[c]) > 0)) continue;
+                        if (previous > first) Add(flat, first, previous, c);
+                        if (first < 0) first = c;
+                        previous = c;
+                    }
+                    return;
+                }
+                Order(n);
+                // ears that reach far (one of a fan round a distant corner) hold many corners in
+                // their boxes, which makes looking for one in their way cost much: they wait
+                // until a round finds no near one
+                bool far = false;
+                int left = n, ear = 0, fails = 0;
+                while (left > 3)
+                {
+                    int a = _prev[ear], c = _next[ear];
+                    double turn = Turn(a, ear, c);
+                    if (!(turn > 0) && !(turn < 0))
+                    {
+                        // straight on or back: the corner covers nothing
+                        Remove(ear);
+                        left--;
+                        ear = a;
+                        fails = 0;
+                        continue;
+                    }
+                    bool near = Near(a, ear, c);
+                    if (turn > 0 && (near || far) && Blocked(a, ear, c, false) == 0)
+                    {
+                        Add(flat, a, ear, c);
+                        Remove(ear);
+                        left--;
+                        ear = a;
+                        fails = 0;
+                        far &= !near;
+                        continue;
+                    }
+                    ear = c;
+                    if (++fails < left) continue;
+                    fails = 0;
+                    if (!far)
+                    {
+                        far = true;
+                        continue;
+                    }
+                    int cut = Nearest(ear, left);
+                    a = _prev[cut];
+                    c = _next[cut];
+                    Add(flat, a, cut, c);
+                    Remove(cut);
+                    left--;
+                    ear = c;
+                }
+                int second = _next[ear], third = _next[second];
+                if (Turn(ear, second, third) != 0) Add(flat, ear, second, third);
+            }
+
+            // whether the triangle's box spans no more than a few edges of mean length
+            private bool Near(int a, int b, int c) =>
+                Math.Max(U[a], Math.Max(U[b], U[c])) - Math.Min(U[a], Math.Min(U[b], U[c])) +
+                Math.Max(V[a], Math.Max(V[b], V[c])) - Math.Min(V[a], Math.Min(V[b], V[c])) <= _reach;
+
+            private static void Add(List<int> flat, int a, int b, int c)
+            {
+                flat.Add(a);
+                flat.Add(b);
+                flat.Add(c);
+            }
+
+            /// <summary>
+            /// The corner nearest to an ear, for a round of the ring from `start` that found
+            /// none: the first whose triangle has corners in its way on its edges only, else the
+            /// first left turn, else the start.
+            /// </summary>
+            private int Nearest(int start, int left)
+            {
+                int turning = -1, c = start;
+                for (int k = 0; k < left; k++, c = _next[c])
+                {
+                    if (!(Turn(_prev[c], c, _next[c]) > 0)) continue;
+                    if (Blocked(_prev[c], c, _next[c], true) == 1) return c;
+                    if (turning < 0) turning = c;
+                }
+                return turning >= 0 ? turning : start;
+            }
+
+            /// <summary>
+            /// How the corners in the triangle a b c (a left turn at b) stand in its way: 0 none,
+            /// 1 only on its edges, 2 inside it; unless `exact`, the first corner found in its
+            /// way answers. Only corners that do not turn left can stand in an ear's way.
+            /// </summary>
+            private int Blocked(int a, int b, int c, bool exact)
+            {
+                // what stood in the way of b's last triangle mostly stands in the way of its next one
+                int last = _blocker[b];
+                if (last >= 0 && _next[last] >= 0 && last != a && last != c && !(Turn(_prev[last], last, _next[last]) > 0))
+                {
+                    int stands = Stands(a, b, c, last);
+                    if (stands == 2 || (stands == 1 && !exact)) return stands;
+                }
+                double u0 = Math.Min(U[a], Math.Min(U[b], U[c])), u1 = Math.Max(U[a], Math.Max(U[b], U[c]));
+                double v0 = Math.Min(V[a], Math.Min(V[b], V[c])), v1 = Math.Max(V[a], Math.Max(V[b], V[c]));
+                // a Z-order place grows with each coordinate, so the corners in the box lie between those of its corners
+                uint z0 = Place(u0, v0), z1 = Place(u1, v1);
+                int result = 0;
+                for (int step = 0; step < 2; step++)
+                {
+                    for (int p = step == 0 ? _zPrev[b] : _zNext[b]; p >= 0; p = step == 0 ? _zPrev[p] : _zNext[p])
+                    {
+                        if (step == 0 ? _z[p] < z0 : _z[p] > z1) break;
+                        if (p == a || p == c || U[p] < u0 || U[p] > u1 || V[p] < v0 || V[p] > v1) continue;
+                        if (Turn(_prev[p], p, _next[p]) > 0) continue;
+                        int stands = Stands(a, b, c, p);
+                        if (stands == 0) continue;
+                        _blocker[b] = p;
+                        if (stands == 2 || !exact) return stands;
+                        result = 1;
+                    }
+                }
+                return result;
+            }
+
+            // 2 when p lies inside the triangle a b c, 1 on one of its edges, else (or where one of its corners lies) 0
+            private int Stands(int a, int b, int c, int p)
+            {
+                if (Same(p, a) || Same(p, b) || Same(p, c)) return 0;
+                double s0 = Turn(a, b, p), s1 = Turn(b, c, p), s2 = Turn(c, a, p);
+                if (s0 < 0 || s1 < 0 || s2 < 0) return 0;
+                return s0 > 0 && s1 > 0 && s2 > 0 ? 2 : 1;
+            }
+
+            // the place along the curve: 16 bits of each coordinate over the box, interleaved
+            private uint Place(double u, double v) => Spread(Step(u, _u0)) | Spread(Step(v, _v0)) << 1;
+
+            private uint Step(double at, double origin)
+            {
+                double k = (at - origin) * _scale;
+                if (!(k >= 0)) return 0;
+                return k >= 65535 ? 65535u : (uint)k;
+            }
+
+            private static uint Spread(uint x)
+            {
+                x = (x | x << 8) & 0x00FF00FF;
+                x = (x | x << 4) & 0x0F0F0F0F;
+                x = (x | x << 2) & 0x33333333;
+                return (x | x << 1) & 0x55555555;
+            }
+
+            private void Order(int n)
+            {
+                double u0 = double.PositiveInfinity, u1 = double.NegativeInfinity;
+                double v0 = double.PositiveInfinity, v1 = double.NegativeInfinity;
+                for (int c = 0; c < n; c++)
+                {
+                    u0 = Math.Min(u0, U[c]);
+                    u1 = Math.Max(u1, U[c]);
+                    v0 = Math.Min(v0, V[c]);
+                    v1 = Math.Max(v1, V[c]);
+                }
+                double size = Math.Max(u1 - u0, v1 - v0), outline = 0;
+                for (int c = 0; c < n; c++) outline += Math.Abs(U[_next[c]] - U[c]) + Math.Abs(V[_next[c]] - V[c]);
+                _reach = 8 * outline / n;
+                _u0 = u0;
+                _v0 = v0;
+                _scale = size > 0 && double.IsFinite(size) ? 65535 / size : 0;
+                for (int c = 0; c < n; c++)
+                {
+                    _z[c] = Place(U[c], V[c]);
+                    _order[c] = c;
+                    _blocker[c] = -1;
+                }
+                Array.Sort(_z, _order, 0, n);
+                for (int k = 0; k < n; k++)
+                {
+                    int c = _order[k];
+                    _zPrev[c] = k > 0 ? _order[k - 1] : -1;
+                    _zNext[c] = k + 1 < n ? _order[k + 1] : -1;
+                }
+                for (int c = 0; c < n; c++) _z[c] = Place(U[c], V[c]);
+            }
+
+            private void Remove(int c)
+            {
+                _next[_prev[c]] = _next[c];
+                _prev[_next[c]] = _prev[c];
+                if (_zPrev[c] >= 0) _zNext[_zPrev[c]] = _zNext[c];
+                if (_zNext[c] >= 0) _zPrev[_zNext[c]] = _zPrev[c];
+                _next[c] = -1;
+            }
+        }
+    }
+}
