@@ -231,7 +231,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 int[] polygon = polygons[p];
                 flat.Clear();
-                Triangulation.Corners(ControlPoints, polygon, flat);
+                Triangulation.AppendCornerTriangles(ControlPoints, polygon, flat);
                 for (int t = 0; t < flat.Count; t += 3)
                 {
                     result.polygons.Add(new[] { polygon[flat[t]], polygon[flat[t + 1]], polygon[flat[t + 2]] });

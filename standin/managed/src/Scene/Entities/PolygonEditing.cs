@@ -104,7 +104,7 @@ namespace Zorvik.Orbyte.Entities
         private static List<int[]> TrianglesOf(IList<Vector4> points, int[] polygon)
         {
             if (polygon == null) throw new ArgumentNullException(nameof(polygon));
-            var triangles = Triangulation.Corners(points, polygon);
+            var triangles = Triangulation.CornerTriangles(points, polygon);
             foreach (int[] t in triangles)
             {
                 for (int c = 0; c < 3; c++) t[c] = polygon[t[c]];
@@ -295,7 +295,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 int[] polygon = mesh.Polygons[p];
                 Vector3 t = new Vector3(0, 0, 0), b = new Vector3(0, 0, 0);
-                foreach (int[] tri in Triangulation.Corners(mesh.ControlPoints, polygon))
+                foreach (int[] tri in Triangulation.CornerTriangles(mesh.ControlPoints, polygon))
                 {
                     Vector3 p0 = Triangulation.Point(mesh.ControlPoints, polygon[tri[0]]);
                     Vector3 e1 = Triangulation.Point(mesh.ControlPoints, polygon[tri[1]]) - p0;

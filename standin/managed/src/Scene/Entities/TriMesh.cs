@@ -323,7 +323,7 @@ namespace Zorvik.Orbyte.Entities
             for (int p = 0; p < mesh.Polygons.Count; p++)
             {
                 int[] polygon = mesh.Polygons[p];
-                foreach (int[] triangle in Triangulation.Corners(mesh.ControlPoints, polygon))
+                foreach (int[] triangle in Triangulation.CornerTriangles(mesh.ControlPoints, polygon))
                 {
                     foreach (int corner in triangle)
                     {

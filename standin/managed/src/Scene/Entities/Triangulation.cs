@@ -41,21 +41,21 @@ namespace Zorvik.Orbyte.Entities
         }
 
         /// <summary>The triangles of the polygon as corner positions, three per triangle.</summary>
-        internal static List<int[]> Corners(IList<Vector4> points, int[] polygon)
+        internal static List<int[]> CornerTriangles(IList<Vector4> points, int[] polygon)
         {
             var flat = new List<int>();
-            Corners(points, polygon, flat);
+            AppendCornerTriangles(points, polygon, flat);
             var triangles = new List<int[]>(flat.Count / 3);
             for (int t = 0; t < flat.Count; t += 3) triangles.Add(new[] { flat[t], flat[t + 1], flat[t + 2] });
             return triangles;
         }
 
         /// <summary>Appends the polygon's triangles to `flat` as corner positions (Ring.Cut).</summary>
-        internal static void Corners(IList<Vector4> points, int[] polygon, List<int> flat) =>
+        internal static void AppendCornerTriangles(IList<Vector4> points, int[] polygon, List<int> flat) =>
             Cut(polygon, c => Point(points, polygon[c]), flat);
 
         /// <summary>Appends the polygon's triangles to `flat` as corner positions (Ring.Cut).</summary>
-        internal static void Corners(IList<Vector3> points, int[] polygon, List<int> flat) =>
+        internal static void AppendCornerTriangles(IList<Vector3> points, int[] polygon, List<int> flat) =>
             Cut(polygon, c => points[polygon[c]], flat);
 
         private static void Cut(int[] polygon, Func<int, Vector3> corner, List<int> flat)
@@ -97,7 +97,7 @@ namespace Zorvik.Orbyte.Entities
                         throw new InvalidOperationException("the mesh '" + mesh.Name + "' names a control point it does not have");
                 }
                 flat.Clear();
-                Corners(mesh.ControlPoints, polygon, flat);
+                AppendCornerTriangles(mesh.ControlPoints, polygon, flat);
                 foreach (int corner in flat) triangles.Add(polygon[corner]);
             }
             return triangles;

@@ -29,7 +29,7 @@ namespace Zorvik.Orbyte.Formats
                 foreach (int[] polygon in part.Polygons)
                 {
                     triangles.Clear();
-                    Entities.Triangulation.Corners(points, polygon, triangles);
+                    Entities.Triangulation.AppendCornerTriangles(points, polygon, triangles);
                     for (int t = 0; t < triangles.Count; t += 3)
                     {
                         Vector3 a = points[polygon[triangles[t]]], b = points[polygon[triangles[t + 1]]], c = points[polygon[triangles[t + 2]]];
