@@ -435,8 +435,11 @@ class Magnitudes(Accounted):
     """Tiny, huge, near-parallel and close cases, against Python's arithmetic: results within a
     few units in the last place of the correctly rounded answer."""
 
+    # the last two: a length past the largest double, and subnormal components, whose direction
+    # is lost unless the vector is scaled before it is divided by its length
     VECTORS = [(3e200, 4e200, 0.0), (3e-200, 4e-200, 0.0), (1e308, -1e308, 1e308), (5e-324, 0.0, 0.0),
-               (1e-170, -1e-170, 1e-170), (1e154, 1e-154, 2.0), (1.0, 2.0, 3.0)]
+               (1e-170, -1e-170, 1e-170), (1e154, 1e-154, 2.0), (1.0, 2.0, 3.0),
+               (1.5e308, -1.5e308, 1.5e308), (5e-324, 1e-323, 0.0)]
 
     def assertNear(self, got, want, what):
         self.assertTrue(abs(got - want) <= max(ULPS * abs(want), 5e-324) or got == want,
@@ -455,10 +458,15 @@ class Magnitudes(Accounted):
                 flat = u.Vector2(*v[:2]).normalize()
                 if v[:2] != (0.0, 0.0):
                     self.assertNear(exact_length((flat.x, flat.y)), 1.0, "Vector2 normalize")
+                    for got, want in zip((flat.x, flat.y), exact_scaled(v[:2], 1)):
+                        self.assertTrue(abs(got - want) <= 2 * ULPS, "Vector2 normalize: %r" % ((flat.x, flat.y),))
                 four = v + v[:1]
                 q = u.Quaternion(*four)
                 self.assertNear(q.length, exact_length(four), "Quaternion length")
                 self.assertNear(q.normalize().length, 1.0, "Quaternion normalize")
+                unit = q.normalize()
+                for got, want in zip((unit.w, unit.x, unit.y, unit.z), exact_scaled(four, 1)):
+                    self.assertTrue(abs(got - want) <= 2 * ULPS, "Quaternion normalize: %r" % (unit,))
                 inverse = q.inverse()
                 for got, want in zip((inverse.w, -inverse.x, -inverse.y, -inverse.z), exact_scaled(four, 2)):
                     self.assertNear(got, want, "Quaternion inverse")

@@ -109,25 +109,20 @@ namespace Zorvik.Orbyte.Utilities
         {
             // the conjugate over the squared length, taken of the quaternion scaled and scaled back:
             // neither square overflows nor vanishes
-            int k = Magnitude.Exponent(W, X, Y, Z);
-            Quaternion s = Scaled(-k);
-            double n = s.Dot(s);
+            double w = W, x = X, y = Y, z = Z;
+            int k = Magnitude.Scale(ref w, ref x, ref y, ref z);
+            double n = w * w + x * x + y * y + z * z;
             if (n == 0) throw new InvalidOperationException("a zero quaternion has no inverse");
-            return new Quaternion(s.W / n, -s.X / n, -s.Y / n, -s.Z / n).Scaled(-k);
+            return new Quaternion(Math.ScaleB(w / n, -k), Math.ScaleB(-x / n, -k), Math.ScaleB(-y / n, -k), Math.ScaleB(-z / n, -k));
         }
 
         public double Dot(Quaternion q) => W * q.W + X * q.X + Y * q.Y + Z * q.Z;
 
         public Quaternion Normalize()
         {
-            Quaternion scaled = Scaled(-Magnitude.Exponent(W, X, Y, Z));
-            double length = scaled.Length;
-            return length == 0 ? this : new Quaternion(scaled.W / length, scaled.X / length, scaled.Y / length, scaled.Z / length);
+            double w = W, x = X, y = Y, z = Z;
+            return Magnitude.Normalize(ref w, ref x, ref y, ref z) ? new Quaternion(w, x, y, z) : this;
         }
-
-        // times 2^power, exact (see Magnitude)
-        private Quaternion Scaled(int power) =>
-            new Quaternion(Math.ScaleB(W, power), Math.ScaleB(X, power), Math.ScaleB(Y, power), Math.ScaleB(Z, power));
 
         /// <summary>The angle (radians, in [0, 2 pi]) and unit axis; the X axis for no rotation.</summary>
         public void ToAngleAxis(out double angle, out Vector3 axis)

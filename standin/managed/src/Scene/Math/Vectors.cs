@@ -39,6 +39,28 @@ namespace Zorvik.Orbyte.Utilities
             return m > 0 && !double.IsInfinity(m) ? Math.ILogB(m) : 0;
         }
 
+        /// <summary>Brings the vector's largest component into [1, 2) (see Exponent); returns the power of two it was divided by.</summary>
+        public static int Scale(ref double a, ref double b, ref double c, ref double d)
+        {
+            int k = Exponent(a, b, c, d);
+            a = Math.ScaleB(a, -k); b = Math.ScaleB(b, -k); c = Math.ScaleB(c, -k); d = Math.ScaleB(d, -k);
+            return k;
+        }
+
+        /// <summary>
+        /// The vector divided by its length, taken of the vector scaled first, so that a tiny or
+        /// a huge one has a direction too; false, the components left as they are, for a zero vector.
+        /// </summary>
+        public static bool Normalize(ref double a, ref double b, ref double c, ref double d)
+        {
+            double sa = a, sb = b, sc = c, sd = d;
+            Scale(ref sa, ref sb, ref sc, ref sd);
+            double length = Of(sa, sb, sc, sd);
+            if (length == 0) return false;
+            a = sa / length; b = sb / length; c = sc / length; d = sd / length;
+            return true;
+        }
+
         private static double Largest(double a, double b, double c, double d) =>
             Math.Max(Math.Max(Math.Abs(a), Math.Abs(b)), Math.Max(Math.Abs(c), Math.Abs(d)));
     }
@@ -65,10 +87,8 @@ namespace Zorvik.Orbyte.Utilities
 
         public Vector2 Normalize()
         {
-            int k = Magnitude.Exponent(X, Y);
-            var scaled = new Vector2(Math.ScaleB(X, -k), Math.ScaleB(Y, -k));
-            double length = scaled.Length;
-            return length == 0 ? this : new Vector2(scaled.X / length, scaled.Y / length);
+            double x = X, y = Y, z = 0, w = 0;
+            return Magnitude.Normalize(ref x, ref y, ref z, ref w) ? new Vector2(x, y) : this;
         }
 
         public int CompareTo(Vector2 other)
@@ -144,17 +164,17 @@ namespace Zorvik.Orbyte.Utilities
         // the same direction with its largest component in [1, 2) (see Magnitude)
         private Vector3 Scaled()
         {
-            int k = Magnitude.Exponent(X, Y, Z);
-            return new Vector3(Math.ScaleB(X, -k), Math.ScaleB(Y, -k), Math.ScaleB(Z, -k));
+            double x = X, y = Y, z = Z, w = 0;
+            Magnitude.Scale(ref x, ref y, ref z, ref w);
+            return new Vector3(x, y, z);
         }
 
         public double Dot(Vector3 rhs) => X * rhs.X + Y * rhs.Y + Z * rhs.Z;
 
         public Vector3 Normalize()
         {
-            Vector3 scaled = Scaled();
-            double length = scaled.Length;
-            return length == 0 ? this : new Vector3(scaled.X / length, scaled.Y / length, scaled.Z / length);
+            double x = X, y = Y, z = Z, w = 0;
+            return Magnitude.Normalize(ref x, ref y, ref z, ref w) ? new Vector3(x, y, z) : this;
         }
 
         public Vector3 Sin() => new Vector3(Math.Sin(X), Math.Sin(Y), Math.Sin(Z));
