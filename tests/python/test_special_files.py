@@ -16,6 +16,7 @@ import pty
 import stat
 import subprocess
 import sys
+import termios
 import unittest
 
 import support
@@ -50,6 +51,8 @@ class FileLayerProbe(object):
 
     def __init__(self, probe):
         self._wait = probe.function("SetPeerWait", ctypes.c_int, ctypes.c_int, ctypes.c_int)
+        self._requests = probe.function("PeerWaitQueueRequests", ctypes.c_int, ctypes.c_char_p, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_uint64), ctypes.POINTER(ctypes.c_uint16), ctypes.c_int)
         self._cap = probe.function("SetSourceCap", ctypes.c_longlong, ctypes.c_longlong)
         self._rename = probe.function("SetRefusedRename", None, ctypes.c_char_p, ctypes.c_int)
         self._links = probe.function("SetHardLinksRefused", None, ctypes.c_int)
@@ -61,6 +64,18 @@ class FileLayerProbe(object):
     def peer_wait(self, deadline_ms, step_charge_ms=0):
         """Sets the deadline and what each step that moves data counts; the deadline it replaced."""
         return self._wait(deadline_ms, step_charge_ms)
+
+    def queue_requests(self, architecture=""):
+        """The ioctl numbers (TIOCOUTQ, FIONREAD) a write's wait asks a descriptor's queues with
+        on Linux on the architecture (a .NET name; "": this process's), or the refusal's message."""
+        units = architecture.encode("utf-16-le")
+        requests, message = (ctypes.c_uint64 * 2)(), (ctypes.c_uint16 * 1000)()
+        length = self._requests(units, len(units) // 2, requests, message, len(message))
+        if length == -1:
+            return tuple(requests)
+        if length < 0:
+            raise ValueError("no architecture: " + architecture)
+        return bytes(message)[:2 * length].decode("utf-16-le")
 
     def source_cap(self, cap):
         return self._cap(cap)
@@ -416,6 +431,15 @@ F_SETPIPE_SZ, F_GETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031), getattr(fcntl
 
 
 class PeerWaits(Layer):
+    def test_the_queues_are_asked_for_by_the_systems_numbers_and_refused_where_they_are_not_known(self):
+        # Python has this machine's numbers from the system's headers
+        self.assertEqual(self.files.queue_requests(), (termios.TIOCOUTQ, termios.FIONREAD))
+        # Linux on powerpc numbers them its own way
+        self.assertEqual(self.files.queue_requests("Ppc64le"),
+                         "the bytes queued for the peer of a pipe, socket or terminal cannot be asked for on "
+                         "Linux on Ppc64le: its numbers of the requests (TIOCOUTQ, FIONREAD) are not the generic "
+                         "ones, the only ones this library knows")
+
     @support.in_child
     def test_a_peer_that_moves_nothing_is_refused_after_the_deadline(self):
         o = orbyte

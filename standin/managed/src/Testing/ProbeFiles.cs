@@ -25,6 +25,32 @@ namespace Zorvik.Tesmar.Testing
             return before;
         }
 
+        /// <summary>
+        /// The ioctl requests a write's wait asks a descriptor's queues with on Linux on the
+        /// architecture named (a RuntimeInformation.ProcessArchitecture name; none: this
+        /// process's): -1, the two in `requests`; else the length of the refusal's message, at
+        /// most `capacity` units of it copied (-2 for a name that is no architecture).
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static int PeerWaitQueueRequests(ushort* name, int length, ulong* requests, ushort* message, int capacity)
+        {
+            string named = Utf16(name, length);
+            Architecture architecture = RuntimeInformation.ProcessArchitecture;
+            if (named != null && !Enum.TryParse(named, out architecture)) return -2;
+            try
+            {
+                var (output, input) = PeerWait.QueueRequests(architecture);
+                requests[0] = output;
+                requests[1] = input;
+                return -1;
+            }
+            catch (PlatformNotSupportedException e)
+            {
+                for (int i = 0; i < e.Message.Length && i < capacity; i++) message[i] = e.Message[i];
+                return e.Message.Length;
+            }
+        }
+
         /// <summary>Sets how much of a source without a length is read; returns the cap it replaces.</summary>
         [UnmanagedCallersOnly]
         public static long SetSourceCap(long cap)

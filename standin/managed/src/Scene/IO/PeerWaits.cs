@@ -1,6 +1,7 @@
 using System;
 using System.Globalization;
 using System.IO;
+using System.Runtime.InteropServices;
 
 namespace Zorvik.Orbyte.IO
 {
@@ -10,9 +11,11 @@ namespace Zorvik.Orbyte.IO
     /// poll with a timeout, resumed whenever the peer takes or gives a byte: a step that moves
     /// data, and, while a write waits, a fall in the count of bytes still queued for the peer,
     /// which the system reports for pipes, sockets and terminals (a pipe polls writable only
-    /// when a whole page is free, however steadily its reader reads). A call whose peer moves
-    /// nothing for the deadline (10 s) is refused, naming the file, saying that its reader took
-    /// nothing (or its writer gave nothing) for that long and how many bytes had moved before.
+    /// when a whole page is free, however steadily its reader reads); the system is asked by
+    /// Linux's generic ioctl numbers, and on an architecture that numbers them otherwise a write
+    /// that has to wait is refused (QueueRequests). A call whose peer moves nothing for the
+    /// deadline (10 s) is refused, naming the file, saying that its reader took nothing (or its
+    /// writer gave nothing) for that long and how many bytes had moved before.
     /// A slow peer that keeps moving data is served to the end. A signal that interrupts the
     /// wait (Ctrl-C) ends it the same way, so that Python's handler runs as soon as the call
     /// returns. The call holds the interpreter lock throughout: while it waits, the interpreter
@@ -52,10 +55,35 @@ namespace Zorvik.Orbyte.IO
         public static string Shown(int milliseconds) =>
             (milliseconds / 1000.0).ToString("0.###", CultureInfo.InvariantCulture) + " s";
 
-        private const uint OutputQueued = 0x5411, InputQueued = 0x541B;  // TIOCOUTQ (SIOCOUTQ), FIONREAD
-
         [System.Runtime.InteropServices.DllImport("libc", SetLastError = true)]
         private static extern int ioctl(int fd, nuint request, int* value);
+
+        /// <summary>
+        /// The ioctl requests that ask for a descriptor's queues on Linux on the architecture:
+        /// TIOCOUTQ (SIOCOUTQ for a socket) and FIONREAD. Linux numbers them alike on the
+        /// architectures that take the generic table (asm-generic/ioctls.h); others (powerpc,
+        /// mips, sparc, alpha among them) number them their own way, and are refused: a wrong
+        /// number would ask the descriptor something else.
+        /// </summary>
+        internal static (nuint OutputQueued, nuint InputQueued) QueueRequests(Architecture architecture)
+        {
+            switch (architecture)
+            {
+                case Architecture.X86:
+                case Architecture.X64:
+                case Architecture.Arm:
+                case Architecture.Armv6:
+                case Architecture.Arm64:
+                case Architecture.RiscV64:
+                case Architecture.LoongArch64:
+                case Architecture.S390x:
+                    return (0x5411, 0x541B);
+                default:
+                    throw new PlatformNotSupportedException(
+                        "the bytes queued for the peer of a pipe, socket or terminal cannot be asked for on Linux on " + architecture
+                        + ": its numbers of the requests (TIOCOUTQ, FIONREAD) are not the generic ones, the only ones this library knows");
+            }
+        }
 
         /// <summary>
         /// The bytes written to the descriptor that its peer has not taken yet, or -1 when the
@@ -63,8 +91,9 @@ namespace Zorvik.Orbyte.IO
         /// </summary>
         private static int Queued(int fd)
         {
+            var (outputQueued, inputQueued) = QueueRequests(RuntimeInformation.ProcessArchitecture);
             int count;
-            if (ioctl(fd, OutputQueued, &count) == 0 || ioctl(fd, InputQueued, &count) == 0) return count;
+            if (ioctl(fd, outputQueued, &count) == 0 || ioctl(fd, inputQueued, &count) == 0) return count;
             return -1;
         }
 
