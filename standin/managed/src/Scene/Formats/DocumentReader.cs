@@ -2,10 +2,9 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
-using System.Linq.Expressions;
 using System.Reflection;
 using System.Text;
-using Zorvik.Orbyte.Utilities;
+using Zorvik.Orbyte.Formats;
 
 namespace Zorvik.Orbyte
 {
@@ -17,7 +16,6 @@ namespace Zorvik.Orbyte
     internal sealed class DocumentReader
     {
         private const int MaxNesting = 64;
-        private const BindingFlags AnyConstructor = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance;
 
         private readonly List<string> _tokens = new List<string>();
         private readonly List<bool> _quoted = new List<bool>();
@@ -118,23 +116,8 @@ namespace Zorvik.Orbyte
                             token.Append(c);
                             continue;
                         }
-                        char next = ++i < text.Length ? text[i] : '\0';
-                        switch (next)
-                        {
-                            case '\\': token.Append('\\'); break;
-                            case '"': token.Append('"'); break;
-                            case 'n': token.Append('\n'); break;
-                            case 'r': token.Append('\r'); break;
-                            case 't': token.Append('\t'); break;
-                            case 'u':
-                                if (i + 4 >= text.Length || !ushort.TryParse(text.AsSpan(i + 1, 4), NumberStyles.AllowHexSpecifier,
-                                        CultureInfo.InvariantCulture, out ushort code))
-                                    throw Fault(start, "a malformed \\u escape in a string");
-                                token.Append((char)code);
-                                i += 4;
-                                break;
-                            default: throw Fault(start, "an unknown escape in a string");
-                        }
+                        if (!DocumentText.TryUnescape(text, ref i, true, token))
+                            throw Fault(start, i + 1 < text.Length && text[i + 1] == 'u' ? "a malformed \\u escape in a string" : "an unknown escape in a string");
                     }
                     i++;
                 }
@@ -166,7 +149,7 @@ namespace Zorvik.Orbyte
         {
             int line = Line;
             string found = Word("'" + word + "'");
-            if (found != word) throw Fault(line, "'" + word + "' was expected, not " + Formats.Echo.Line(found));
+            if (found != word) throw Fault(line, "'" + word + "' was expected, not " + Echo.Line(found));
         }
 
         private object Number(Type type)
@@ -174,8 +157,8 @@ namespace Zorvik.Orbyte
             int line = Line;
             string text = Word("a number");
             Type held = type.IsEnum ? Enum.GetUnderlyingType(type) : type;
-            if (!DocumentTypes.TryNumber(text, held, out object value))
-                throw Fault(line, "a malformed " + DocumentTypes.NameOf(held) + ": " + Formats.Echo.Line(text));
+            if (!DocumentText.TryNumber(text, held, out object value))
+                throw Fault(line, "a malformed " + DocumentType.Of(held).Name + ": " + Echo.Line(text));
             return type.IsEnum ? Enum.ToObject(type, value) : value;
         }
 
@@ -192,7 +175,7 @@ namespace Zorvik.Orbyte
         {
             int line = Line;
             string name = Word("a type name");
-            return DocumentTypes.Named(name) ?? throw Fault(line, "no " + what + " is called " + Formats.Echo.Line(name));
+            return DocumentType.Named(name) ?? throw Fault(line, "no " + what + " is called " + Echo.Line(name));
         }
 
         private void ParseRecords()
@@ -203,7 +186,7 @@ namespace Zorvik.Orbyte
                 Expect("object");
                 int number = (int)Number(typeof(int));
                 Type type = TypeNamed("object type");
-                if (!DocumentMember.IsCarried(type) || type.IsAbstract)
+                if (!DocumentType.Of(type).IsCarried || type.IsAbstract)
                     throw Fault(line, "the document cannot hold an object of the type " + type.FullName);
                 if (number <= 0 || _records.ContainsKey(number)) throw Fault(line, "a second object " + number);
                 var record = new Record { Number = number, Type = type };
@@ -226,8 +209,8 @@ namespace Zorvik.Orbyte
                 if (!braced && (AtEnd || Peek("object"))) return body;
                 int at = Line;
                 string name = Word(braced ? "a member or '}'" : "a member");
-                DocumentMember member = DocumentMember.Find(type, name);
-                if (member == null) throw Fault(at, "a " + type.Name + " has no member " + Formats.Echo.Line(name));
+                DocumentMember member = DocumentType.Of(type).Member(name);
+                if (member == null) throw Fault(at, "a " + type.Name + " has no member " + Echo.Line(name));
                 if (!seen.Add(member)) throw Fault(at, "the member " + name + " is given twice");
                 Parsed value;
                 if (Peek("null"))
@@ -259,8 +242,9 @@ namespace Zorvik.Orbyte
         private Parsed Typed(Type known, int nesting)
         {
             int line = Line;
-            if (DocumentMember.IsModelValue(known)) return new Literal { Line = line, Value = Fields(known, line, nesting) };
-            if (!DocumentTypes.IsBare(known) || AtEnd) return Value(nesting);
+            DocumentType facts = DocumentType.Of(known);
+            if (facts.IsModelValue) return new Literal { Line = line, Value = Fields(known, line, nesting) };
+            if (!facts.IsBare || AtEnd) return Value(nesting);
             return new Literal { Line = line, Value = Number(known) };
         }
 
@@ -268,7 +252,7 @@ namespace Zorvik.Orbyte
         {
             if (nesting > MaxNesting) throw Fault(line, "values nest too deep");
             object made = Activator.CreateInstance(type);
-            foreach (FieldInfo field in DocumentTypes.FieldsOf(type))
+            foreach (FieldInfo field in DocumentType.Of(type).Fields)
             {
                 if (!(Typed(field.FieldType, nesting + 1) is Literal literal) || !Fits(literal.Value, field.FieldType))
                     throw Fault(line, "a " + type.Name + " whose " + field.Name + " is of another type");
@@ -321,7 +305,7 @@ namespace Zorvik.Orbyte
                 case "struct":
                 {
                     Type type = TypeNamed("value type");
-                    if (!DocumentMember.IsModelValue(type)) throw Fault(line, "the document cannot hold a value of the type " + type.FullName);
+                    if (!DocumentType.Of(type).IsModelValue) throw Fault(line, "the document cannot hold a value of the type " + type.FullName);
                     return new Literal { Line = line, Value = Fields(type, line, nesting + 1) };
                 }
                 case "array":
@@ -333,9 +317,9 @@ namespace Zorvik.Orbyte
                     return new ArrayOf { Line = line, Item = item, Items = items };
                 }
             }
-            Type number = DocumentTypes.Named(word);
-            if (number != null && DocumentTypes.IsNumber(number)) return new Literal { Line = line, Value = Number(number) };
-            throw Fault(line, "a value was expected, not " + Formats.Echo.Line(word));
+            Type number = DocumentType.Named(word);
+            if (number != null && DocumentType.Of(number).IsNumber) return new Literal { Line = line, Value = Number(number) };
+            throw Fault(line, "a value was expected, not " + Echo.Line(word));
         }
 
         private static bool Fits(object value, Type type)
@@ -380,12 +364,12 @@ namespace Zorvik.Orbyte
             if (record.Making) throw Fault(record.Body.Line, "the object " + record.Number + " is made from itself");
             if (depth > 256) throw Fault(record.Body.Line, "the objects are made from each other too deep");
             record.Making = true;
-            Func<object> plain = PlainConstructor(record.Type);
-            if (plain != null)
+            DocumentType type = DocumentType.Of(record.Type);
+            if (type.Parameterless != null)
             {
                 try
                 {
-                    record.Made = plain();
+                    record.Made = type.MakeFresh();
                 }
                 catch (Exception e)
                 {
@@ -397,9 +381,7 @@ namespace Zorvik.Orbyte
             ConstructorInfo chosen = null;
             var arguments = new List<object>();
             {
-                var constructors = new List<ConstructorInfo>(record.Type.GetConstructors(AnyConstructor));
-                constructors.Sort((a, b) => b.GetParameters().Length.CompareTo(a.GetParameters().Length));
-                foreach (ConstructorInfo constructor in constructors)
+                foreach (ConstructorInfo constructor in type.Constructors)
                 {
                     var given = new List<(DocumentMember, Parsed, Type)>();
                     foreach (ParameterInfo parameter in constructor.GetParameters())
@@ -411,9 +393,9 @@ namespace Zorvik.Orbyte
                         }
                     }
                     if (given.Count != constructor.GetParameters().Length) continue;
-                    foreach ((DocumentMember member, Parsed value, Type type) in given)
+                    foreach ((DocumentMember member, Parsed value, Type parameter) in given)
                     {
-                        arguments.Add(Resolve(value, type, depth));
+                        arguments.Add(Resolve(value, parameter, depth));
                         (record.Given ??= new HashSet<DocumentMember>()).Add(member);
                     }
                     chosen = constructor;
@@ -432,18 +414,6 @@ namespace Zorvik.Orbyte
             record.Making = false;
             return record.Made;
         }
-
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object>> plainConstructors =
-            new System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object>>();
-
-        /// <summary>The type's parameterless constructor, compiled once a type; null when it has none.</summary>
-        private static Func<object> PlainConstructor(Type type) =>
-            plainConstructors.GetOrAdd(type, t =>
-            {
-                ConstructorInfo constructor = t.GetConstructor(AnyConstructor, null, Type.EmptyTypes, null);
-                if (constructor == null) return null;
-                return System.Linq.Expressions.Expression.Lambda<Func<object>>(System.Linq.Expressions.Expression.New(constructor)).Compile();
-            });
 
         private void Apply(object target, Body body, HashSet<DocumentMember> given, bool late)
         {

@@ -1,16 +1,127 @@
 using System;
-using System.Collections;
+using System.Collections.Concurrent;
 using System.Collections.Generic;
 using System.Globalization;
 using System.Linq.Expressions;
 using System.Reflection;
 using System.Text;
-using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte
 {
-    internal static class DocumentTypes
+    /// <summary>
+    /// What the scene document knows of a type, found once a type: the document asks it of
+    /// every value it writes or reads, so this is the one cache of facts about types the
+    /// document code keeps.
+    /// </summary>
+    internal sealed class DocumentType
     {
+        private static readonly ConcurrentDictionary<Type, DocumentType> known = new ConcurrentDictionary<Type, DocumentType>();
+
+        public static DocumentType Of(Type type) =>
+            known.TryGetValue(type, out DocumentType facts) ? facts : known.GetOrAdd(type, t => new DocumentType(t));
+
+        private const BindingFlags AnyConstructor = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance;
+
+        private DocumentType(Type type)
+        {
+            Type = type;
+            IsNumber = type.IsPrimitive && type != typeof(bool) && type != typeof(IntPtr) && type != typeof(UIntPtr) || type == typeof(decimal);
+            IsBare = IsNumber || type.IsEnum;
+            IsPlain = (type.IsPrimitive && type != typeof(IntPtr) && type != typeof(UIntPtr)) || type.IsEnum;
+            bool model = type.Assembly == typeof(Scene).Assembly;
+            IsModelClass = type.IsClass && model && (Array.IndexOf(modelNamespaces, type.Namespace) >= 0
+                                                     || type.IsDefined(typeof(InDocumentAttribute), false))
+                           && !type.Name.EndsWith("Members", StringComparison.Ordinal);
+            IsModelValue = type.IsValueType && !type.IsEnum && model && type.Namespace != null
+                           && (Array.IndexOf(modelNamespaces, type.Namespace) >= 0 || type.Namespace == "Zorvik.Orbyte.Utilities");
+            IsCarried = IsModelClass && !type.IsDefined(typeof(NotInDocumentAttribute), true);
+            Name = NameOf(type);
+            Parameterless = type.IsValueType ? null : type.GetConstructor(AnyConstructor, null, Type.EmptyTypes, null);
+        }
+
+        private static readonly string[] modelNamespaces =
+        {
+            "Zorvik.Orbyte", "Zorvik.Orbyte.Entities", "Zorvik.Orbyte.Shading", "Zorvik.Orbyte.Animation",
+            "Zorvik.Orbyte.Deformers", "Zorvik.Orbyte.Profiles",
+        };
+
+        public Type Type { get; }
+
+        /// <summary>A number type, written bare where its type is known.</summary>
+        public bool IsNumber { get; }
+
+        /// <summary>Written bare where its type is known: a number or an enumeration.</summary>
+        public bool IsBare { get; }
+
+        /// <summary>Whether the type's values are written by their text alone and compare as they are written (numbers other than decimal, enumerations).</summary>
+        public bool IsPlain { get; }
+
+        /// <summary>A class of the scene model, whose objects the document writes by reference.</summary>
+        public bool IsModelClass { get; }
+
+        /// <summary>A value type of the library (vectors, matrices, end points), written field by field.</summary>
+        public bool IsModelValue { get; }
+
+        /// <summary>Whether objects of the type may be written: a class of the model not marked as one the document cannot carry.</summary>
+        public bool IsCarried { get; }
+
+        /// <summary>The name the type is written by; null for a type the document does not carry.</summary>
+        public string Name { get; }
+
+        /// <summary>The constructor with no parameters, of any access; null when the class has none (and for a value type).</summary>
+        public ConstructorInfo Parameterless { get; }
+
+        private Func<object> _makeFresh;
+
+        /// <summary>A fresh object made with the parameterless constructor, compiled on first use.</summary>
+        public object MakeFresh() =>
+            (_makeFresh ??= Expression.Lambda<Func<object>>(Expression.New(Parameterless)).Compile())();
+
+        private ConstructorInfo[] _constructors;
+
+        /// <summary>Every constructor, of any access, those with the most parameters first.</summary>
+        public ConstructorInfo[] Constructors =>
+            _constructors ??= SortedConstructors(Type);
+
+        private static ConstructorInfo[] SortedConstructors(Type type)
+        {
+            var constructors = new List<ConstructorInfo>(type.GetConstructors(AnyConstructor));
+            constructors.Sort((a, b) => b.GetParameters().Length.CompareTo(a.GetParameters().Length));
+            return constructors.ToArray();
+        }
+
+        private List<DocumentMember> _members;
+        private Dictionary<string, DocumentMember> _membersByName;
+
+        /// <summary>The members the document carries of the type's objects, in a fixed order: those a derived class declares first.</summary>
+        public List<DocumentMember> Members => _members ??= DocumentMember.Find(Type);
+
+        /// <summary>The member of the name; null when the type has none.</summary>
+        public DocumentMember Member(string name) =>
+            (_membersByName ??= ByName(Members)).TryGetValue(name, out DocumentMember member) ? member : null;
+
+        private static Dictionary<string, DocumentMember> ByName(List<DocumentMember> members)
+        {
+            var byName = new Dictionary<string, DocumentMember>(StringComparer.Ordinal);
+            foreach (DocumentMember member in members) byName.Add(member.Name, member);
+            return byName;
+        }
+
+        private FieldInfo[] _fields;
+        private Func<object, object>[] _fieldReaders;
+
+        /// <summary>The fields a value type is written by, in the order it declares them.</summary>
+        public FieldInfo[] Fields => _fields ??= Type.GetFields(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance);
+
+        /// <summary>Readers of the fields, compiled once a type.</summary>
+        public Func<object, object>[] FieldReaders =>
+            _fieldReaders ??= Array.ConvertAll(Fields, info =>
+            {
+                ParameterExpression boxed = Expression.Parameter(typeof(object), "value");
+                Expression read = Expression.Field(Expression.Unbox(boxed, Type), info);
+                return Expression.Lambda<Func<object, object>>(Expression.Convert(read, typeof(object)), boxed).Compile();
+            });
+
         private static readonly Dictionary<string, Type> byKeyword = new Dictionary<string, Type>(StringComparer.Ordinal)
         {
             ["bool"] = typeof(bool), ["byte"] = typeof(byte), ["sbyte"] = typeof(sbyte), ["short"] = typeof(short),
@@ -28,48 +139,19 @@ namespace Zorvik.Orbyte
             return keywords;
         }
 
-        /// <summary>A number type written bare where its type is known.</summary>
-        public static bool IsNumber(Type type) => FactsOf(type).Number;
-
-        public static bool IsBare(Type type) => FactsOf(type).Bare;
-
-        /// <summary>The name a type is written by; null for a type the document does not carry.</summary>
-        public static string NameOf(Type type) => FactsOf(type).Name;
-
-        /// <summary>Whether the type's values are written by their text alone and compare as they are written (numbers other than decimal, enumerations).</summary>
-        public static bool IsPlain(Type type) => FactsOf(type).Plain;
-
-        private sealed class Facts
-        {
-            public bool Number, Bare, Plain;
-            public string Name;
-        }
-
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Facts> facts =
-            new System.Collections.Concurrent.ConcurrentDictionary<Type, Facts>();
-
-        private static Facts FactsOf(Type type) =>
-            facts.TryGetValue(type, out Facts known) ? known : facts.GetOrAdd(type, t =>
-            {
-                bool number = t.IsPrimitive && t != typeof(bool) && t != typeof(IntPtr) && t != typeof(UIntPtr) || t == typeof(decimal);
-                return new Facts
-                {
-                    Number = number,
-                    Bare = number || t.IsEnum,
-                    Plain = (t.IsPrimitive && t != typeof(IntPtr) && t != typeof(UIntPtr)) || t.IsEnum,
-                    Name = FindName(t),
-                };
-            });
-
-        private static string FindName(Type type)
+        private string NameOf(Type type)
         {
             if (keywordOf.TryGetValue(type, out string keyword)) return keyword;
-            if (type.IsArray && type.GetArrayRank() == 1 && NameOf(type.GetElementType()) != null) return NameOf(type.GetElementType()) + "[]";
+            if (type.IsArray && type.GetArrayRank() == 1)
+            {
+                string item = Of(type.GetElementType()).Name;
+                return item != null ? item + "[]" : null;
+            }
             if (type.IsEnum && type.Assembly == typeof(Scene).Assembly) return type.FullName;
-            return DocumentMember.IsModelClass(type) || DocumentMember.IsModelValue(type) ? type.FullName : null;
+            return IsModelClass || IsModelValue ? type.FullName : null;
         }
 
-        /// <summary>The type a name written by NameOf stands for; null for any other name.</summary>
+        /// <summary>The type a name the document writes stands for; null for any other name.</summary>
         public static Type Named(string name)
         {
             if (byKeyword.TryGetValue(name, out Type type)) return type;
@@ -79,9 +161,13 @@ namespace Zorvik.Orbyte
                 return item?.MakeArrayType();
             }
             type = typeof(Scene).Assembly.GetType(name, false);
-            return type != null && NameOf(type) == name ? type : null;
+            return type != null && Of(type).Name == name ? type : null;
         }
+    }
 
+    /// <summary>The text of the document's values: numbers, and strings with their escapes.</summary>
+    internal static class DocumentText
+    {
         public static string Number(object value) =>
             value switch
             {
@@ -113,24 +199,56 @@ namespace Zorvik.Orbyte
             return ok;
         }
 
-        /// <summary>The fields a value type is written by, in the order it declares them.</summary>
-        public static FieldInfo[] FieldsOf(Type type) =>
-            fields.GetOrAdd(type, t => t.GetFields(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance));
-
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, FieldInfo[]> fields =
-            new System.Collections.Concurrent.ConcurrentDictionary<Type, FieldInfo[]>();
-
-        /// <summary>Readers of the fields FieldsOf gives, compiled once a type.</summary>
-        public static Func<object, object>[] FieldReadersOf(Type type) =>
-            readers.GetOrAdd(type, t => Array.ConvertAll(FieldsOf(t), field =>
+        /// <summary>A string quoted, with \\, \", \n, \r, \t and \uXXXX escapes.</summary>
+        public static void Quote(StringBuilder text, string s)
+        {
+            text.Append('"');
+            foreach (char c in s)
             {
-                var boxed = System.Linq.Expressions.Expression.Parameter(typeof(object), "value");
-                var read = System.Linq.Expressions.Expression.Field(System.Linq.Expressions.Expression.Unbox(boxed, t), field);
-                return System.Linq.Expressions.Expression.Lambda<Func<object, object>>(
-                    System.Linq.Expressions.Expression.Convert(read, typeof(object)), boxed).Compile();
-            }));
+                switch (c)
+                {
+                    case '\\': text.Append("\\\\"); break;
+                    case '"': text.Append("\\\""); break;
+                    case '\n': text.Append("\\n"); break;
+                    case '\r': text.Append("\\r"); break;
+                    case '\t': text.Append("\\t"); break;
+                    default:
+                        // control characters, and surrogates (a lone one has no UTF-8 form), by their code
+                        if (c < ' ' || char.IsSurrogate(c)) text.Append("\\u").Append(((int)c).ToString("x4", CultureInfo.InvariantCulture));
+                        else text.Append(c);
+                        break;
+                }
+            }
+            text.Append('"');
+        }
 
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object, object>[]> readers =
-            new System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object, object>[]>();
+        /// <summary>
+        /// Reads the escape whose backslash is at text[at] into the string being read, and gives
+        /// the index of its last character; false when it is malformed. Every form knows \\, \t,
+        /// \r and \n; the third form's quoted strings \" and \uXXXX too.
+        /// </summary>
+        public static bool TryUnescape(string text, ref int at, bool quoted, StringBuilder into)
+        {
+            char next = at + 1 < text.Length ? text[at + 1] : '\0';
+            switch (next)
+            {
+                case '\\': into.Append('\\'); break;
+                case 't': into.Append('\t'); break;
+                case 'r': into.Append('\r'); break;
+                case 'n': into.Append('\n'); break;
+                case '"' when quoted: into.Append('"'); break;
+                case 'u' when quoted:
+                    if (at + 5 >= text.Length || !ushort.TryParse(text.AsSpan(at + 2, 4), NumberStyles.AllowHexSpecifier,
+                            CultureInfo.InvariantCulture, out ushort code))
+                        return false;
+                    into.Append((char)code);
+                    at += 4;
+                    break;
+                default:
+                    return false;
+            }
+            at++;
+            return true;
+        }
     }
 }

@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Globalization;
 using System.IO;
 using System.Text;
 using Zorvik.Orbyte.Animation;
@@ -79,8 +80,8 @@ namespace Zorvik.Orbyte
                     else
                     {
                         int space = line.IndexOf(' ');
-                        if (space <= 0 || !int.TryParse(line.AsSpan(0, space), System.Globalization.NumberStyles.None,
-                                System.Globalization.CultureInfo.InvariantCulture, out depth))
+                        if (space <= 0 || !int.TryParse(line.AsSpan(0, space), NumberStyles.None,
+                                CultureInfo.InvariantCulture, out depth))
                             throw new ImportException("malformed node line: " + Echo.Line(line));
                         rest = line.Substring(space + 1);
                     }
@@ -131,7 +132,7 @@ namespace Zorvik.Orbyte
         {
             Replace(read._root);
             read.Reset();
-            foreach (DocumentMember member in DocumentMember.Of(typeof(Scene)))
+            foreach (DocumentMember member in DocumentType.Of(typeof(Scene)).Members)
             {
                 if (member.Kind == DocumentMemberKind.Value)
                 {
@@ -155,20 +156,9 @@ namespace Zorvik.Orbyte
             var name = new StringBuilder(written.Length);
             for (int i = 0; i < written.Length; i++)
             {
-                if (written[i] != '\\')
-                {
-                    name.Append(written[i]);
-                    continue;
-                }
-                char next = ++i < written.Length ? written[i] : '\0';
-                switch (next)
-                {
-                    case '\\': name.Append('\\'); break;
-                    case 't': name.Append('\t'); break;
-                    case 'r': name.Append('\r'); break;
-                    case 'n': name.Append('\n'); break;
-                    default: throw new ImportException("malformed node name: " + Echo.Line(line));
-                }
+                if (written[i] != '\\') name.Append(written[i]);
+                else if (!DocumentText.TryUnescape(written, ref i, false, name))
+                    throw new ImportException("malformed node name: " + Echo.Line(line));
             }
             return name.ToString();
         }
@@ -179,8 +169,8 @@ namespace Zorvik.Orbyte
             string[] f = description.Split(' ');
             if (f.Length != 13 || f[0] != "T" || f[4] != "S" || f[8] != "R")
                 throw new ImportException("malformed transform: " + Echo.Line(description));
-            double At(int i) => double.TryParse(f[i], System.Globalization.NumberStyles.Float,
-                System.Globalization.CultureInfo.InvariantCulture, out double v)
+            double At(int i) => double.TryParse(f[i], NumberStyles.Float,
+                CultureInfo.InvariantCulture, out double v)
                 ? v : throw new ImportException("malformed transform: " + Echo.Line(description));
             var rotation = new Quaternion(At(9), At(10), At(11), At(12));
             if (rotation.Length == 0)
