@@ -17,6 +17,7 @@ namespace Zorvik.Orbyte
     /// clips and poses. Saving writes every object the scene holds as text (see
     /// DocumentGraph.cs); opening reads that text back into new objects.
     /// </summary>
+    [InDocument]
     public partial class Scene : SceneMembers
     {
         internal const string FileHeader = "orbyte-standin-scene 3";
@@ -214,6 +215,7 @@ namespace Zorvik.Orbyte
     /// SelectObjects gives the matching nodes in tree order, without repeats;
     /// SelectSingleObject the first of them, or null.
     /// </summary>
+    [InDocument]
     public partial class Node : SceneObject
     {
         private Node _parent;
@@ -727,6 +729,7 @@ namespace Zorvik.Orbyte
     }
 
     /// <summary>What is attached to nodes; one entity may hang under several nodes.</summary>
+    [InDocument]
     public class Entity : SceneObject
     {
         // Most entities hang under one node: it is kept apart, and a list is made only for
@@ -871,6 +874,7 @@ namespace Zorvik.Orbyte
         }
     }
 
+    [InDocument]
     public class Group : Z3DObject
     {
         public Group(string name)

@@ -10,22 +10,26 @@ namespace Zorvik.Orbyte
     /// <summary>
     /// On a public property: a view of state the document carries through other members (an
     /// alias, a back reference, a value computed from others), so it is not written.
-    /// On a class: an object the scene document cannot carry; saving a scene that holds one
-    /// is refused, naming it, rather than writing it without what makes it.
     /// </summary>
-    [AttributeUsage(AttributeTargets.Property | AttributeTargets.Class, Inherited = true)]
+    [AttributeUsage(AttributeTargets.Property, Inherited = true)]
     internal sealed class NotInDocumentAttribute : Attribute
     {
     }
 
     /// <summary>
+    /// The document's allow-list, written on the model itself. On a class or a struct (read
+    /// on the type itself, never inherited): a type whose objects or values the document
+    /// writes and reads back, so a document may name it; a document naming any other type is
+    /// refused, since reading one makes an object of the type it names and that must not run
+    /// code the model did not offer. A class derived from a marked one is not carried unless
+    /// it is marked too, and only the properties a marked class declares are carried.
     /// On a non-public property: state no public member sets back as it was, which the document
     /// carries. A late one is set after every other member of every object, when it orders what
     /// those made.
-    /// On a class of the library outside the scene model's namespaces: objects the document
-    /// carries by reference, as it does those of the model.
+    /// On a non-public field of a marked struct (for an auto-property, [field: InDocument]):
+    /// state the document carries with the struct's public fields.
     /// </summary>
-    [AttributeUsage(AttributeTargets.Property | AttributeTargets.Class)]
+    [AttributeUsage(AttributeTargets.Property | AttributeTargets.Class | AttributeTargets.Struct | AttributeTargets.Field)]
     internal sealed class InDocumentAttribute : Attribute
     {
         public bool Late { get; set; }
@@ -151,8 +155,9 @@ namespace Zorvik.Orbyte
             if (getter == null) return null;
             bool carried = info.IsDefined(typeof(InDocumentAttribute), true);
             if (!carried && (!getter.IsPublic || info.IsDefined(typeof(NotInDocumentAttribute), true))) return null;
-            Type declaring = info.DeclaringType;
-            if (declaring.IsAbstract && declaring.Name.EndsWith("Members", StringComparison.Ordinal)) return null;
+            // a property the model's classes do not declare (one of the generated bases of members
+            // not built yet) has nothing to carry
+            if (!DocumentType.Of(info.DeclaringType).IsModelClass) return null;
             MethodInfo setter = info.GetSetMethod(carried);
             if (setter != null || MadeWith(owner, info)) return new DocumentMember(info, DocumentMemberKind.Value);
             Type type = info.PropertyType;

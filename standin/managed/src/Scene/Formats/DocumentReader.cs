@@ -186,7 +186,7 @@ namespace Zorvik.Orbyte
                 Expect("object");
                 int number = (int)Number(typeof(int));
                 Type type = TypeNamed("object type");
-                if (!DocumentType.Of(type).IsCarried || type.IsAbstract)
+                if (!DocumentType.Of(type).IsModelClass || type.IsAbstract)
                     throw Fault(line, "the document cannot hold an object of the type " + type.FullName);
                 if (number <= 0 || _records.ContainsKey(number)) throw Fault(line, "a second object " + number);
                 var record = new Record { Number = number, Type = type };

@@ -28,22 +28,12 @@ namespace Zorvik.Orbyte
             IsNumber = type.IsPrimitive && type != typeof(bool) && type != typeof(IntPtr) && type != typeof(UIntPtr) || type == typeof(decimal);
             IsBare = IsNumber || type.IsEnum;
             IsPlain = (type.IsPrimitive && type != typeof(IntPtr) && type != typeof(UIntPtr)) || type.IsEnum;
-            bool model = type.Assembly == typeof(Scene).Assembly;
-            IsModelClass = type.IsClass && model && (Array.IndexOf(modelNamespaces, type.Namespace) >= 0
-                                                     || type.IsDefined(typeof(InDocumentAttribute), false))
-                           && !type.Name.EndsWith("Members", StringComparison.Ordinal);
-            IsModelValue = type.IsValueType && !type.IsEnum && model && type.Namespace != null
-                           && (Array.IndexOf(modelNamespaces, type.Namespace) >= 0 || type.Namespace == "Zorvik.Orbyte.Utilities");
-            IsCarried = IsModelClass && !type.IsDefined(typeof(NotInDocumentAttribute), true);
+            bool allowed = type.IsDefined(typeof(InDocumentAttribute), false);
+            IsModelClass = type.IsClass && allowed;
+            IsModelValue = type.IsValueType && !type.IsEnum && allowed;
             Name = NameOf(type);
             Parameterless = type.IsValueType ? null : type.GetConstructor(AnyConstructor, null, Type.EmptyTypes, null);
         }
-
-        private static readonly string[] modelNamespaces =
-        {
-            "Zorvik.Orbyte", "Zorvik.Orbyte.Entities", "Zorvik.Orbyte.Shading", "Zorvik.Orbyte.Animation",
-            "Zorvik.Orbyte.Deformers", "Zorvik.Orbyte.Profiles",
-        };
 
         public Type Type { get; }
 
@@ -56,14 +46,11 @@ namespace Zorvik.Orbyte
         /// <summary>Whether the type's values are written by their text alone and compare as they are written (numbers other than decimal, enumerations).</summary>
         public bool IsPlain { get; }
 
-        /// <summary>A class of the scene model, whose objects the document writes by reference.</summary>
+        /// <summary>A class of the scene model (marked [InDocument]), whose objects the document writes by reference and may make.</summary>
         public bool IsModelClass { get; }
 
-        /// <summary>A value type of the library (vectors, matrices, end points), written field by field.</summary>
+        /// <summary>A value type of the library marked [InDocument] (vectors, matrices, end points), written field by field.</summary>
         public bool IsModelValue { get; }
-
-        /// <summary>Whether objects of the type may be written: a class of the model not marked as one the document cannot carry.</summary>
-        public bool IsCarried { get; }
 
         /// <summary>The name the type is written by; null for a type the document does not carry.</summary>
         public string Name { get; }

@@ -93,7 +93,7 @@ namespace Zorvik.Orbyte
             if (_fresh) throw new NoFreshText();
             if (_numbers.TryGetValue(item, out int number)) return number;
             Type type = item.GetType();
-            if (!DocumentType.Of(type).IsCarried)
+            if (!DocumentType.Of(type).IsModelClass)
                 throw new ExportException("the scene document cannot carry " + Describe(item) + " (" + where + ")");
             _objects.Add(item);
             number = _objects.Count;

@@ -11,6 +11,7 @@ namespace Zorvik.Orbyte.Utilities
     }
 
     /// <summary>An axis-aligned box: empty (Null), finite between two corners, or infinite.</summary>
+    [InDocument]
     public struct BoundingBox : IEquatable<BoundingBox>
     {
         private Vector3 minimum;
@@ -112,6 +113,7 @@ namespace Zorvik.Orbyte.Utilities
             Extent == BoundingBoxExtent.Finite ? "[" + minimum + ", " + maximum + "]" : "[" + Extent + "]";
     }
 
+    [InDocument]
     public struct BoundingBox2D : IEquatable<BoundingBox2D>
     {
         private Vector2 minimum;

@@ -43,6 +43,7 @@ namespace Zorvik.Orbyte.Utilities
             Math.Max(Math.Max(Math.Abs(a), Math.Abs(b)), Math.Max(Math.Abs(c), Math.Abs(d)));
     }
 
+    [InDocument]
     public struct Vector2 : IComparable<Vector2>, IEquatable<Vector2>
     {
         public double X;
@@ -86,6 +87,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y);
     }
 
+    [InDocument]
     public struct Vector3 : IComparable<Vector3>, IEquatable<Vector3>
     {
         public double X;
@@ -184,6 +186,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y, Z);
     }
 
+    [InDocument]
     public struct Vector4 : IComparable<Vector4>, IEquatable<Vector4>
     {
         public double X;
@@ -215,6 +218,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y, Z, W);
     }
 
+    [InDocument]
     public struct FVector2 : IEquatable<FVector2>
     {
         public float X;
@@ -230,6 +234,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y);
     }
 
+    [InDocument]
     public struct FVector3 : IEquatable<FVector3>
     {
         public float X;
@@ -259,6 +264,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y, Z);
     }
 
+    [InDocument]
     public struct FVector4 : IEquatable<FVector4>
     {
         public float X;
@@ -279,6 +285,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y, Z, W);
     }
 
+    [InDocument]
     public struct Rect : IEquatable<Rect>
     {
         public int X;
@@ -303,6 +310,7 @@ namespace Zorvik.Orbyte.Utilities
     }
 
     /// <summary>An area given relative to an absolute frame: a scale of the frame plus an offset.</summary>
+    [InDocument]
     public struct RelativeRectangle : IEquatable<RelativeRectangle>
     {
         public float ScaleX;
