@@ -422,7 +422,7 @@ class RoundTrips(support.HandleAccounting):
             path = os.path.join(folder, "tree.txt")
             scene.save(path, None)  # no format: by the name, which no format claims
             with open(path) as stream:
-                self.assertEqual(stream.readline(), "orbyte-standin-scene 3\n")
+                self.assertEqual(stream.readline(), "orbyte-standin-scene 4\n")
             again = orbyte.Scene.from_file(path)
             self.assertEqual([n.name for n in again.root_node.child_nodes], ["box", "empty"])
             box = again.root_node.get_child("box")
@@ -904,18 +904,18 @@ class SceneDocumentRefusals(support.HandleAccounting):
 
         head = "orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Scene\n"
         cases = [
-            ("cut within a list", cut("ControlPoints list 4 0 0"), "a count of 4 items that the document does not hold"),
-            ("cut within a value", cut("Translation 10 0"), "the document ends where a value was expected"),
+            ("cut within a list", cut("ControlPoints list 4 { X 0"), "a count of 4 items that the document does not hold"),
+            ("cut within a value", cut("Translation { X 10 Y"), "the document ends where a value was expected"),
             ("an unknown member", changed(' Name "empty"', ' Nmae "empty"'), "a Node has no member 'Nmae'"),
             ("a reference of another kind", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 5"),
              "a Mesh where a Node belongs"),
             ("a reference to nothing", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 9"),
              "no object 9 is in the document"),
-            ("a malformed number", changed("Translation 10 0 0", "Translation 1x 0 0"), "a malformed double: '1x'"),
+            ("a malformed number", changed("Translation { X 10", "Translation { X 1x"), "a malformed double: '1x'"),
             ("an unknown type", changed("Zorvik.Orbyte.Entities.Mesh", "Zorvik.Orbyte.Entities.Mush"),
              "no object type is called 'Zorvik.Orbyte.Entities.Mush'"),
             ("a string without its end", changed('Name "box"', 'Name "box'), "a string without its closing quote"),
-            ("a zero rotation", changed("Scaling 2 2 2", "Scaling 2 2 2 HeldRotation 0 0 0 0"),
+            ("a zero rotation", changed("Scaling { X 2 Y 2 Z 2 }", "Scaling { X 2 Y 2 Z 2 } HeldRotation { W 0 X 0 Y 0 Z 0 }"),
              "the HeldRotation of a Transform cannot be set: a rotation quaternion cannot be zero"),
             ("a member given twice", changed(' Name "empty"', ' Name "empty" Name "again"'),
              "the member Name is given twice"),
@@ -1084,7 +1084,7 @@ class FormatClasses(support.HandleAccounting):
             scene.save(path, F.PDF)
             blocks = F.PDF.extract(path, None)
             self.assertEqual(len(blocks), 1)
-            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 3\n"))
+            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 4\n"))
             with open(path, "rb") as stream:
                 scenes = F.PDF.extract_scene(stream, b"any")
             self.assertEqual([n.name for n in scenes[0].root_node.child_nodes], ["box", "empty"])

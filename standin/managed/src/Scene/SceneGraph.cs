@@ -15,16 +15,16 @@ namespace Zorvik.Orbyte
     /// <summary>
     /// The scene document: a root node, sub-scenes, a library of loose objects, animation
     /// clips and poses. Saving writes every object the scene holds as text (see
-    /// DocumentGraph.cs); opening reads that text back into new objects.
+    /// DocumentWriter.cs); opening reads that text back into new objects.
     /// </summary>
     [InDocument]
     public partial class Scene : SceneMembers
     {
-        internal const string FileHeader = "orbyte-standin-scene 3";
+        /// <summary>The form of the document a save writes; every earlier form still opens.</summary>
+        internal const int DocumentForm = 4;
 
-        // the earlier forms of the document, which kept only the node tree: still read
-        internal const string TreeFileHeader = "orbyte-standin-scene 2";
-        internal const string IndentedFileHeader = "orbyte-standin-scene 1";
+        internal const string DocumentHeaderStart = "orbyte-standin-scene ";
+        internal static readonly string FileHeader = DocumentHeaderStart + DocumentForm;
 
         public Scene()
         {

@@ -509,7 +509,9 @@ namespace Zorvik.Orbyte.Entities
     [InDocument]
     public struct EndPoint : IEquatable<EndPoint>
     {
+        [InDocument]
         private readonly Vector3 _point;
+        [InDocument]
         private readonly double _value;
 
         public EndPoint(Vector3 point)
@@ -530,6 +532,7 @@ namespace Zorvik.Orbyte.Entities
 
         public static EndPoint FromRadian(double degree) => new EndPoint(degree);
 
+        [field: InDocument]
         public bool IsCartesianPoint { get; }
         public Vector3 AsPoint => _point;
         public double AsValue => _value;

@@ -9,7 +9,7 @@ using Zorvik.Orbyte.Formats;
 namespace Zorvik.Orbyte
 {
     /// <summary>
-    /// Reads the third form of the document into new objects: every object is made, then every
+    /// Reads the third and later forms of the document into new objects: every object is made, then every
     /// member set, and only then does the scene take what was read, so that a document refused
     /// on any line leaves the scene as it was. The error names the line.
     /// </summary>
@@ -17,6 +17,8 @@ namespace Zorvik.Orbyte
     {
         private const int MaxNesting = 64;
 
+        // the form the document declares: from the fourth on, a value type's fields are named
+        private readonly int _form;
         private readonly List<string> _tokens = new List<string>();
         private readonly List<bool> _quoted = new List<bool>();
         private readonly List<int> _lines = new List<int>();
@@ -66,10 +68,15 @@ namespace Zorvik.Orbyte
 
         private static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
 
-        /// <summary>Reads the document's text after its header line (the document's line 1) into the scene.</summary>
-        public static void Read(Scene into, string text)
+        private DocumentReader(int form)
         {
-            var reader = new DocumentReader();
+            _form = form;
+        }
+
+        /// <summary>Reads the document's text after its header line (the document's line 1), of the form the header gives, into the scene.</summary>
+        public static void Read(Scene into, string text, int form)
+        {
+            var reader = new DocumentReader(form);
             reader.Tokenize(text);
             reader.ParseRecords();
             if (!reader._records.TryGetValue(1, out Record scene) || scene.Type != typeof(Scene))
@@ -252,13 +259,44 @@ namespace Zorvik.Orbyte
         {
             if (nesting > MaxNesting) throw Fault(line, "values nest too deep");
             object made = Activator.CreateInstance(type);
-            foreach (FieldInfo field in DocumentType.Of(type).Fields)
+            DocumentType facts = DocumentType.Of(type);
+            if (_form >= 4)
             {
-                if (!(Typed(field.FieldType, nesting + 1) is Literal literal) || !Fits(literal.Value, field.FieldType))
-                    throw Fault(line, "a " + type.Name + " whose " + field.Name + " is of another type");
-                field.SetValue(made, literal.Value);
+                NamedFields(facts, made, line, nesting);
+                return made;
             }
+            DocumentField[] stated = facts.FormThreeFields ?? throw Fault(line, "the document cannot hold a value of the type " + type.FullName);
+            foreach (DocumentField field in stated) Field(facts, field, made, line, nesting);
             return made;
+        }
+
+        /// <summary>The fields of a value each under its name, "{ X 1 Y 2 Z 3 }": every field the type carries, each once.</summary>
+        private void NamedFields(DocumentType facts, object made, int line, int nesting)
+        {
+            Expect("{");
+            var given = new HashSet<DocumentField>();
+            while (!Peek("}"))
+            {
+                int at = Line;
+                string name = Word("a field or '}'");
+                DocumentField field = facts.Field(name);
+                if (field == null) throw Fault(at, "a " + facts.Type.Name + " has no field " + Echo.Line(name));
+                if (!given.Add(field)) throw Fault(at, "the field " + name + " of a " + facts.Type.Name + " is given twice");
+                Field(facts, field, made, at, nesting);
+            }
+            _at++;
+            foreach (DocumentField field in facts.Fields)
+            {
+                if (!given.Contains(field)) throw Fault(line, "a " + facts.Type.Name + " without its field " + field.Name);
+            }
+        }
+
+        private void Field(DocumentType facts, DocumentField field, object made, int line, int nesting)
+        {
+            Type type = field.Info.FieldType;
+            if (!(Typed(type, nesting + 1) is Literal literal) || !Fits(literal.Value, type))
+                throw Fault(line, "a " + facts.Type.Name + " whose " + field.Name + " is of another type");
+            field.Info.SetValue(made, literal.Value);
         }
 
         private Parsed Value(int nesting)

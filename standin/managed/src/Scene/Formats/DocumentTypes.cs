@@ -4,7 +4,10 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.Linq.Expressions;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Text;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte
 {
@@ -94,20 +97,80 @@ namespace Zorvik.Orbyte
             return byName;
         }
 
-        private FieldInfo[] _fields;
-        private Func<object, object>[] _fieldReaders;
+        private DocumentField[] _fields;
+        private Dictionary<string, DocumentField> _fieldsByName;
+        private DocumentField[] _formThreeFields;
 
-        /// <summary>The fields a value type is written by, in the order it declares them.</summary>
-        public FieldInfo[] Fields => _fields ??= Type.GetFields(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance);
+        /// <summary>
+        /// The fields a value type is written by: its public fields and the non-public ones marked
+        /// [InDocument], in the order the type declares them. The fourth form writes each under its
+        /// name and reads it back by that name, so their order in the runtime's reflection is never
+        /// what places a value.
+        /// </summary>
+        public DocumentField[] Fields => _fields ??= CarriedFields(Type);
 
-        /// <summary>Readers of the fields, compiled once a type.</summary>
-        public Func<object, object>[] FieldReaders =>
-            _fieldReaders ??= Array.ConvertAll(Fields, info =>
+        /// <summary>The carried field of the name the document writes it by; null when the type has none.</summary>
+        public DocumentField Field(string name) =>
+            (_fieldsByName ??= FieldsByName(Fields)).TryGetValue(name, out DocumentField field) ? field : null;
+
+        /// <summary>
+        /// The fields of a value in a document of the third form, in the order it wrote them
+        /// (stated below, for each value type it carried); null for a type it did not carry.
+        /// </summary>
+        public DocumentField[] FormThreeFields => _formThreeFields ??= FormThreeOrder(this);
+
+        private static DocumentField[] CarriedFields(Type type)
+        {
+            var carried = new List<FieldInfo>();
+            foreach (FieldInfo info in type.GetFields(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance))
             {
-                ParameterExpression boxed = Expression.Parameter(typeof(object), "value");
-                Expression read = Expression.Field(Expression.Unbox(boxed, Type), info);
-                return Expression.Lambda<Func<object, object>>(Expression.Convert(read, typeof(object)), boxed).Compile();
-            });
+                if (info.IsPublic || info.IsDefined(typeof(InDocumentAttribute), false)) carried.Add(info);
+            }
+            // the declaration order, which metadata keeps: it fixes the text written, not what a value means
+            carried.Sort((a, b) => a.MetadataToken.CompareTo(b.MetadataToken));
+            return carried.ConvertAll(info => new DocumentField(type, info)).ToArray();
+        }
+
+        private static Dictionary<string, DocumentField> FieldsByName(DocumentField[] fields)
+        {
+            var byName = new Dictionary<string, DocumentField>(StringComparer.Ordinal);
+            foreach (DocumentField field in fields) byName.Add(field.Name, field);
+            return byName;
+        }
+
+        // The third form wrote a value type's fields, the non-public ones too, in the order the
+        // runtime's reflection gave them, which for these types was their declaration order; it is
+        // written down here so that what an old document means no longer rests on that order.
+        private static readonly Dictionary<Type, string[]> formThreeFieldOrder = new Dictionary<Type, string[]>
+        {
+            [typeof(Vector2)] = new[] { "X", "Y" },
+            [typeof(Vector3)] = new[] { "X", "Y", "Z" },
+            [typeof(Vector4)] = new[] { "X", "Y", "Z", "W" },
+            [typeof(FVector2)] = new[] { "X", "Y" },
+            [typeof(FVector3)] = new[] { "X", "Y", "Z" },
+            [typeof(FVector4)] = new[] { "X", "Y", "Z", "W" },
+            [typeof(Rect)] = new[] { "X", "Y", "Width", "Height" },
+            [typeof(RelativeRectangle)] = new[]
+                { "ScaleX", "ScaleY", "ScaleWidth", "ScaleHeight", "OffsetX", "OffsetY", "OffsetWidth", "OffsetHeight" },
+            [typeof(Matrix4)] = MatrixElements,
+            [typeof(FMatrix4)] = MatrixElements,
+            [typeof(Quaternion)] = new[] { "W", "X", "Y", "Z" },
+            [typeof(BoundingBox)] = new[] { "minimum", "maximum", "Extent" },
+            [typeof(BoundingBox2D)] = new[] { "minimum", "maximum", "Extent" },
+            [typeof(EndPoint)] = new[] { "_point", "_value", "IsCartesianPoint" },
+        };
+
+        private static string[] MatrixElements => new[]
+        {
+            "m00", "m01", "m02", "m03", "m10", "m11", "m12", "m13", "m20", "m21", "m22", "m23", "m30", "m31", "m32", "m33",
+        };
+
+        private static DocumentField[] FormThreeOrder(DocumentType type)
+        {
+            if (!type.IsModelValue || !formThreeFieldOrder.TryGetValue(type.Type, out string[] names)) return null;
+            return Array.ConvertAll(names, name => type.Field(name)
+                ?? throw new InvalidOperationException("the third form's order of the fields of " + type.Type + " names no field " + name));
+        }
 
         private static readonly Dictionary<string, Type> byKeyword = new Dictionary<string, Type>(StringComparer.Ordinal)
         {
@@ -152,12 +215,49 @@ namespace Zorvik.Orbyte
         }
     }
 
+    /// <summary>A field of a value type the document carries, with the name it is written by.</summary>
+    internal sealed class DocumentField
+    {
+        public DocumentField(Type owner, FieldInfo info)
+        {
+            Info = info;
+            Name = WrittenName(info);
+            ParameterExpression boxed = Expression.Parameter(typeof(object), "value");
+            Expression read = Expression.Field(Expression.Unbox(boxed, owner), info);
+            Read = Expression.Lambda<Func<object, object>>(Expression.Convert(read, typeof(object)), boxed).Compile();
+        }
+
+        public FieldInfo Info { get; }
+
+        /// <summary>The field's name; for the field behind an auto-property, the property's.</summary>
+        public string Name { get; }
+
+        /// <summary>Reads the field of a boxed value.</summary>
+        public Func<object, object> Read { get; }
+
+        private static string WrittenName(FieldInfo info)
+        {
+            string name = info.Name;
+            int end = name.IndexOf(">k__BackingField", StringComparison.Ordinal);
+            return name.StartsWith("<", StringComparison.Ordinal) && end > 1 && info.IsDefined(typeof(CompilerGeneratedAttribute), false)
+                ? name.Substring(1, end - 1) : name;
+        }
+    }
+
     /// <summary>The text of the document's values: numbers, and strings with their escapes.</summary>
     internal static class DocumentText
     {
+        // a NaN is written by its bits unless it is the one the text "NaN" reads as, so that a
+        // number comes back bit for bit (a NaN from Python has another sign than the runtime's)
+        private const string NaNBits = "NaN:";
+
         public static string Number(object value) =>
             value switch
             {
+                double d when double.IsNaN(d) && BitConverter.DoubleToInt64Bits(d) != BitConverter.DoubleToInt64Bits(double.NaN) =>
+                    NaNBits + BitConverter.DoubleToInt64Bits(d).ToString("x16", CultureInfo.InvariantCulture),
+                float f when float.IsNaN(f) && BitConverter.SingleToInt32Bits(f) != BitConverter.SingleToInt32Bits(float.NaN) =>
+                    NaNBits + BitConverter.SingleToInt32Bits(f).ToString("x8", CultureInfo.InvariantCulture),
                 double d => d.ToString("R", CultureInfo.InvariantCulture),
                 float f => f.ToString("R", CultureInfo.InvariantCulture),
                 char c => ((int)c).ToString(CultureInfo.InvariantCulture),
@@ -170,6 +270,7 @@ namespace Zorvik.Orbyte
             const NumberStyles real = NumberStyles.Float;
             CultureInfo c = CultureInfo.InvariantCulture;
             bool ok;
+            if (text.StartsWith(NaNBits, StringComparison.Ordinal)) return TryNaN(text.Substring(NaNBits.Length), type, out value);
             if (type == typeof(double)) { ok = double.TryParse(text, real, c, out double v); value = v; }
             else if (type == typeof(float)) { ok = float.TryParse(text, real, c, out float v); value = v; }
             else if (type == typeof(decimal)) { ok = decimal.TryParse(text, real, c, out decimal v); value = v; }
@@ -184,6 +285,19 @@ namespace Zorvik.Orbyte
             else if (type == typeof(char)) { ok = ushort.TryParse(text, integer, c, out ushort v); value = (char)v; }
             else { ok = false; value = null; }
             return ok;
+        }
+
+        private static bool TryNaN(string bits, Type type, out object value)
+        {
+            value = null;
+            if (type == typeof(double) && bits.Length == 16
+                && long.TryParse(bits, NumberStyles.AllowHexSpecifier, CultureInfo.InvariantCulture, out long wide))
+                value = BitConverter.Int64BitsToDouble(wide);
+            else if (type == typeof(float) && bits.Length == 8
+                     && int.TryParse(bits, NumberStyles.AllowHexSpecifier, CultureInfo.InvariantCulture, out int narrow))
+                value = BitConverter.Int32BitsToSingle(narrow);
+            // the bits of a number that is no NaN have the number's own text
+            return value is double d ? double.IsNaN(d) : value is float f && float.IsNaN(f);
         }
 
         /// <summary>A string quoted, with \\, \", \n, \r, \t and \uXXXX escapes.</summary>

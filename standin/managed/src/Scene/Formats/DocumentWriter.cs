@@ -10,32 +10,37 @@ using System.Text;
 using Zorvik.Orbyte.Utilities;
 
 
-// The third form of the scene document: every object the scene reaches, each once under a
+// The fourth form of the scene document: every object the scene reaches, each once under a
 // number, with its members (DocumentMember) as typed values. Objects refer to each other by
 // number, so an entity under two nodes, a material shared by nodes and the property an
 // animation binds stay one object each.
 //
-//   orbyte-standin-scene 3
+//   orbyte-standin-scene 4
 //   object 1 Zorvik.Orbyte.Scene
 //    Name "my scene"
 //    RootNode {
 //     ChildNodes list 1 ref 2
 //    }
 //   object 2 Zorvik.Orbyte.Node
+//    Transform {
+//     Translation { X 10 Y 0 Z 0 }
+//    }
 //    ...
 //
 // Tokens are separated by blanks; a string is quoted, with \\, \", \n, \r, \t and \uXXXX escapes.
 // A value is null, true, false, a string, or a tagged one: "double 1.5" (every number type by
 // its C# keyword), "enum Type 3", "date ticks kind", "type Name", "bytes base64", "struct Type
-// field...", "array ItemType count item...", "ref number". Where the member, field or item type
-// is a number or enumeration type, the value is written bare, and a value type of the library as
-// its fields alone. A member that is a list the object owns is "list count item...", one that is
-// an object the owner keeps "{ member value... }". A member written as a fresh object of the type
-// (made with its parameterless constructor) has it is left out, so a node with the identity
-// transform and no properties costs a few lines.
+// { field value... }", "array ItemType count item...", "ref number". Where the member, field or
+// item type is a number or enumeration type, the value is written bare, and a value type of the
+// library as its braced fields alone, each under its name. A NaN other than the one the text
+// "NaN" reads as is written by its bits ("NaN:7ff8000000000000"). A member that is a list the
+// object owns is "list count item...", one that is an object the owner keeps "{ member value... }".
+// A member written as a fresh object of the type (made with its parameterless constructor) has it
+// is left out, so a node with the identity transform and no properties costs a few lines. The
+// third form differs only in writing a value type's fields bare, in the order DocumentType states.
 namespace Zorvik.Orbyte
 {
-    /// <summary>Writes a scene as the third form of the document.</summary>
+    /// <summary>Writes a scene as the newest form of the document.</summary>
     internal sealed class DocumentWriter
     {
         // values nest only as deep as arrays of arrays a property holds
@@ -169,9 +174,9 @@ namespace Zorvik.Orbyte
                     return Expression.Equal(read, Expression.Constant(fresh, type));
                 if (nesting > MaxNesting || !DocumentType.Of(type).IsModelValue) return null;
                 Expression all = null;
-                foreach (FieldInfo field in DocumentType.Of(type).Fields)
+                foreach (DocumentField field in DocumentType.Of(type).Fields)
                 {
-                    Expression one = BitsEqual(Expression.Field(read, field), field.GetValue(fresh), nesting + 1);
+                    Expression one = BitsEqual(Expression.Field(read, field.Info), field.Info.GetValue(fresh), nesting + 1);
                     if (one == null) return null;
                     all = all == null ? one : Expression.AndAlso(all, one);
                 }
@@ -210,9 +215,9 @@ namespace Zorvik.Orbyte
             DocumentType facts = DocumentType.Of(type);
             if (facts.IsPlain) return value.Equals(fresh);
             if (nesting > MaxNesting || !facts.IsModelValue) return false;
-            foreach (Func<object, object> field in facts.FieldReaders)
+            foreach (DocumentField field in facts.Fields)
             {
-                object a = field(value), b = field(fresh);
+                object a = field.Read(value), b = field.Read(fresh);
                 if (a == null || b == null ? a != b : a.GetType() != b.GetType() || !SameValue(a, b, nesting + 1)) return false;
             }
             return true;
@@ -335,18 +340,16 @@ namespace Zorvik.Orbyte
             else Value(value, where, nesting);
         }
 
+        /// <summary>A value type's fields, each under its name: "{ X 1 Y 2 Z 3 }".</summary>
         private void Fields(object value, Where where, int nesting)
         {
-            bool first = true;
-            DocumentType type = DocumentType.Of(value.GetType());
-            FieldInfo[] fields = type.Fields;
-            Func<object, object>[] readers = type.FieldReaders;
-            for (int i = 0; i < fields.Length; i++)
+            _text.Append('{');
+            foreach (DocumentField field in DocumentType.Of(value.GetType()).Fields)
             {
-                if (!first) _text.Append(' ');
-                first = false;
-                Typed(readers[i](value), fields[i].FieldType, where, nesting + 1);
+                _text.Append(' ').Append(field.Name).Append(' ');
+                Typed(field.Read(value), field.Info.FieldType, where, nesting + 1);
             }
+            _text.Append(" }");
         }
 
         private void Value(object value, Where where, int nesting)

@@ -15,11 +15,21 @@ namespace Zorvik.Orbyte
 {
     public partial class Scene
     {
-        /// <summary>The stand-in's own document, in its third form (see DocumentGraph.cs).</summary>
+        /// <summary>The stand-in's own document, in its newest form (see DocumentWriter.cs).</summary>
         internal byte[] Document() => DocumentWriter.Write(this, FileHeader);
 
-        internal static bool IsDocumentHeader(string line) =>
-            line == FileHeader || line == TreeFileHeader || line == IndentedFileHeader;
+        internal static bool IsDocumentHeader(string line) => DocumentFormOf(line) > 0;
+
+        /// <summary>The form a document's header line declares, 1 to DocumentForm; 0 for any other line.</summary>
+        private static int DocumentFormOf(string line)
+        {
+            if (!line.StartsWith(DocumentHeaderStart, StringComparison.Ordinal)
+                || !int.TryParse(line.AsSpan(DocumentHeaderStart.Length), NumberStyles.None, CultureInfo.InvariantCulture, out int form))
+                return 0;
+            // the number as written, with no leading zero
+            bool canonical = line.Length == DocumentHeaderStart.Length + form.ToString(CultureInfo.InvariantCulture).Length;
+            return canonical && form >= 1 && form <= DocumentForm ? form : 0;
+        }
 
         /// <summary>
         /// Reads the stand-in's own document into new objects, in any of its forms; the scene is
@@ -34,8 +44,9 @@ namespace Zorvik.Orbyte
             int end = text.IndexOfAny(new[] { '\n', '\r' });
             string header = end < 0 ? text : text.Substring(0, end);
             int body = end < 0 ? text.Length : end + (text[end] == '\r' && end + 1 < text.Length && text[end + 1] == '\n' ? 2 : 1);
-            if (!IsDocumentHeader(header)) throw new ImportException("not a stand-in scene document");
-            if (header == FileHeader)
+            int form = DocumentFormOf(header);
+            if (form == 0) throw new ImportException("not a stand-in scene document");
+            if (form >= 3)
             {
                 try
                 {
@@ -45,10 +56,10 @@ namespace Zorvik.Orbyte
                 {
                     throw new ImportException("scene document: the text is not UTF-8");
                 }
-                DocumentReader.Read(this, text.Substring(Math.Min(body, text.Length)));
+                DocumentReader.Read(this, text.Substring(Math.Min(body, text.Length)), form);
                 return;
             }
-            ReadTree(text, header == IndentedFileHeader);
+            ReadTree(text, form == 1);
         }
 
         /// <summary>

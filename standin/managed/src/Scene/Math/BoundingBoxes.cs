@@ -14,7 +14,9 @@ namespace Zorvik.Orbyte.Utilities
     [InDocument]
     public struct BoundingBox : IEquatable<BoundingBox>
     {
+        [InDocument]
         private Vector3 minimum;
+        [InDocument]
         private Vector3 maximum;
 
         public BoundingBox(Vector3 minimum, Vector3 maximum)
@@ -36,6 +38,7 @@ namespace Zorvik.Orbyte.Utilities
         public static BoundingBox Null => new BoundingBox();
         public static BoundingBox Infinite => new BoundingBox { Extent = BoundingBoxExtent.Infinite };
 
+        [field: InDocument]
         public BoundingBoxExtent Extent { get; private set; }
         public Vector3 Minimum => minimum;
         public Vector3 Maximum => maximum;
@@ -116,7 +119,9 @@ namespace Zorvik.Orbyte.Utilities
     [InDocument]
     public struct BoundingBox2D : IEquatable<BoundingBox2D>
     {
+        [InDocument]
         private Vector2 minimum;
+        [InDocument]
         private Vector2 maximum;
 
         public BoundingBox2D(Vector2 minimum, Vector2 maximum)
@@ -135,6 +140,7 @@ namespace Zorvik.Orbyte.Utilities
         public static BoundingBox2D Null => new BoundingBox2D();
         public static BoundingBox2D Infinite => new BoundingBox2D { Extent = BoundingBoxExtent.Infinite };
 
+        [field: InDocument]
         public BoundingBoxExtent Extent { get; private set; }
         public Vector2 Minimum => minimum;
         public Vector2 Maximum => maximum;
