@@ -1008,11 +1008,15 @@ class SceneDocumentRefusals(support.HandleAccounting):
             ("values nested too deep", (head + " Name " + "array object 1 " * 70 + "null\n", 3), "values nest too deep"),
             # a document names only what the model marks as carried: no internal class or struct
             # of the library is made, whatever its namespace
-            ("an internal class as a value", (head + " Name ref 2\nobject 2 Zorvik.Orbyte.GlobalMatrices\n", 4),
+            ("an internal class as a property's value",
+             (head + ' RootNode {\n  OwnProperties array Zorvik.Orbyte.Property 1 ref 2\n }\nobject 2 Zorvik.Orbyte.Property\n'
+              ' Name "p"\n Value ref 3\nobject 3 Zorvik.Orbyte.GlobalMatrices\n', 9),
              "no object type is called 'Zorvik.Orbyte.GlobalMatrices'"),
             ("the document's own writer", (head + "object 2 Zorvik.Orbyte.DocumentWriter\n", 3),
              "no object type is called 'Zorvik.Orbyte.DocumentWriter'"),
-            ("an internal struct", changed(' Name "empty"', ' Name struct Zorvik.Orbyte.Entities.FaceTurn { }'),
+            ("an internal struct as a property's value",
+             (head + ' RootNode {\n  OwnProperties array Zorvik.Orbyte.Property 1 ref 2\n }\nobject 2 Zorvik.Orbyte.Property\n'
+              ' Name "p"\n Value struct Zorvik.Orbyte.Entities.FaceTurn { }\n', 8),
              "no value type is called 'Zorvik.Orbyte.Entities.FaceTurn'"),
             # a value type's fields are read by name, each of them once
             ("an unknown field", changed("Translation { X 10 Y 0 Z 0 }", "Translation { X 10 W 0 Z 0 }"),
