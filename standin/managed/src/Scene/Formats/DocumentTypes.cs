@@ -6,6 +6,7 @@ using System.Linq.Expressions;
 using System.Reflection;
 using System.Runtime.CompilerServices;
 using System.Text;
+using System.Threading;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
@@ -65,13 +66,13 @@ namespace Zorvik.Orbyte
 
         /// <summary>A fresh object made with the parameterless constructor, compiled on first use.</summary>
         public object MakeFresh() =>
-            (_makeFresh ??= Expression.Lambda<Func<object>>(Expression.New(Parameterless)).Compile())();
+            LazyInitializer.EnsureInitialized(ref _makeFresh, () => Expression.Lambda<Func<object>>(Expression.New(Parameterless)).Compile())();
 
         private ConstructorInfo[] _constructors;
 
         /// <summary>Every constructor, of any access, those with the most parameters first.</summary>
         public ConstructorInfo[] Constructors =>
-            _constructors ??= SortedConstructors(Type);
+            LazyInitializer.EnsureInitialized(ref _constructors, () => SortedConstructors(Type));
 
         private static ConstructorInfo[] SortedConstructors(Type type)
         {
@@ -80,15 +81,17 @@ namespace Zorvik.Orbyte
             return constructors.ToArray();
         }
 
+        // what is found on first use is published once (LazyInitializer), so that every reader
+        // of a type's members or fields holds the same objects, which the reader's sets of them rely on
         private List<DocumentMember> _members;
         private Dictionary<string, DocumentMember> _membersByName;
 
         /// <summary>The members the document carries of the type's objects, in a fixed order: those a derived class declares first.</summary>
-        public List<DocumentMember> Members => _members ??= DocumentMember.Find(Type);
+        public List<DocumentMember> Members => LazyInitializer.EnsureInitialized(ref _members, () => DocumentMember.Find(Type));
 
         /// <summary>The member of the name; null when the type has none.</summary>
         public DocumentMember Member(string name) =>
-            (_membersByName ??= ByName(Members)).TryGetValue(name, out DocumentMember member) ? member : null;
+            LazyInitializer.EnsureInitialized(ref _membersByName, () => ByName(Members)).TryGetValue(name, out DocumentMember member) ? member : null;
 
         private static Dictionary<string, DocumentMember> ByName(List<DocumentMember> members)
         {
@@ -107,17 +110,26 @@ namespace Zorvik.Orbyte
         /// name and reads it back by that name, so their order in the runtime's reflection is never
         /// what places a value.
         /// </summary>
-        public DocumentField[] Fields => _fields ??= CarriedFields(Type);
+        public DocumentField[] Fields => LazyInitializer.EnsureInitialized(ref _fields, () => CarriedFields(Type));
 
         /// <summary>The carried field of the name the document writes it by; null when the type has none.</summary>
         public DocumentField Field(string name) =>
-            (_fieldsByName ??= FieldsByName(Fields)).TryGetValue(name, out DocumentField field) ? field : null;
+            LazyInitializer.EnsureInitialized(ref _fieldsByName, () => FieldsByName(Fields)).TryGetValue(name, out DocumentField field) ? field : null;
 
         /// <summary>
         /// The fields of a value in a document of the third form, in the order it wrote them
         /// (stated below, for each value type it carried); null for a type it did not carry.
         /// </summary>
-        public DocumentField[] FormThreeFields => _formThreeFields ??= FormThreeOrder(this);
+        public DocumentField[] FormThreeFields
+        {
+            get
+            {
+                // empty where the third form carried no such type: null would be found again each time
+                DocumentField[] stated = LazyInitializer.EnsureInitialized(ref _formThreeFields,
+                    () => FormThreeOrder(this) ?? Array.Empty<DocumentField>());
+                return stated.Length > 0 ? stated : null;
+            }
+        }
 
         private static DocumentField[] CarriedFields(Type type)
         {
