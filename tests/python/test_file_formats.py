@@ -8,6 +8,7 @@ import math
 import os
 import random
 import stat
+import struct
 import tempfile
 import unittest
 
@@ -422,7 +423,7 @@ class RoundTrips(support.HandleAccounting):
             path = os.path.join(folder, "tree.txt")
             scene.save(path, None)  # no format: by the name, which no format claims
             with open(path) as stream:
-                self.assertEqual(stream.readline(), "orbyte-standin-scene 3\n")
+                self.assertEqual(stream.readline(), "orbyte-standin-scene 4\n")
             again = orbyte.Scene.from_file(path)
             self.assertEqual([n.name for n in again.root_node.child_nodes], ["box", "empty"])
             box = again.root_node.get_child("box")
@@ -752,6 +753,55 @@ class SceneDocuments(support.HandleAccounting):
         del scene, a, named, again
 
 
+    def test_a_third_form_document_opens_as_it_did(self):
+        # as the last release wrote it: a value type's fields bare, in the order it wrote them,
+        # an end point's and a bounding box's non-public ones too
+        old = "\n".join([
+            "orbyte-standin-scene 3",
+            "object 1 Zorvik.Orbyte.Scene",
+            " RootNode {",
+            "  ChildNodes list 1 ref 2",
+            " }",
+            "object 2 Zorvik.Orbyte.Node",
+            " Transform {",
+            "  Translation 1 2 3",
+            "  Scaling 4 5 6",
+            " }",
+            ' Name "a"',
+            " OwnProperties array Zorvik.Orbyte.Property 4 ref 3 ref 4 ref 5 ref 6",
+            "object 3 Zorvik.Orbyte.Property",
+            ' Name "point"',
+            " Value struct Zorvik.Orbyte.Entities.EndPoint 1 2 3 0 true",
+            "object 4 Zorvik.Orbyte.Property",
+            ' Name "parameter"',
+            " Value struct Zorvik.Orbyte.Entities.EndPoint 0 0 0 7.5 false",
+            "object 5 Zorvik.Orbyte.Property",
+            ' Name "box"',
+            " Value struct Zorvik.Orbyte.Utilities.BoundingBox 1 2 3 4 5 6 1",
+            "object 6 Zorvik.Orbyte.Property",
+            ' Name "turn"',
+            " Value struct Zorvik.Orbyte.Utilities.Quaternion 0.5 0.25 0.125 2",
+            ""]).encode()
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(old))
+        # and the same values saved again, in the newest form, each field under its name
+        again = orbyte.Scene()
+        again.open(io.BytesIO(saved(scene, F.detect(io.BytesIO(old), None))))
+        for form, opened in [("third", scene), ("newest", again)]:
+            with self.subTest(form):
+                node = opened.root_node.child_nodes[0]
+                self.assertEqual((node.name, node.transform.translation, node.transform.scaling), ("a", vec3(1, 2, 3), vec3(4, 5, 6)))
+                held = lambda kind, name: kind._cast_to(node.get_property(name)).value  # noqa: E731
+                point, parameter = held(orbyte.entities.EndPoint, "point"), held(orbyte.entities.EndPoint, "parameter")
+                self.assertEqual((point.is_cartesian_point, point.as_point), (True, vec3(1, 2, 3)))
+                self.assertEqual((parameter.is_cartesian_point, parameter.as_value), (False, 7.5))
+                box = held(u.BoundingBox, "box")
+                self.assertEqual((box.extent, box.minimum, box.maximum), (u.BoundingBoxExtent.FINITE, vec3(1, 2, 3), vec3(4, 5, 6)))
+                turn = held(u.Quaternion, "turn")
+                self.assertEqual((turn.w, turn.x, turn.y, turn.z), (0.5, 0.25, 0.125, 2.0))
+                del node, held, point, parameter, box, turn
+        del scene, again
+
     def test_a_document_is_read_whatever_its_lines_end_with(self):
         for ending in ("\n", "\r\n", "\r"):
             with self.subTest(ending=ending):
@@ -885,6 +935,35 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
         del scene, expected_state
 
 
+class SceneDocumentNumbersBitForBit(support.HandleAccounting):
+    """The document leaves out a member that holds what a fresh object holds; a -0.0 or a NaN
+    where a fresh object holds 0.0 is no such member, and comes back bit for bit."""
+
+    def test_negative_zero_and_nan_members(self):
+        e = orbyte.entities
+        nan = float("nan")
+        bits = lambda value: struct.pack("<d", value)  # noqa: E731
+        scene = orbyte.Scene()
+        # a member of numbers in a value type, and members that are numbers themselves
+        signed = scene.root_node.create_child_node("signed")
+        signed.transform.translation = vec3(-0.0, 0.0, 0.0)
+        scene.root_node.create_child_node("not a number").transform.translation = vec3(0.0, nan, 0.0)
+        light = e.Light("lamp", e.LightType.SPOT)
+        light.hot_spot, light.falloff = -0.0, nan
+        scene.root_node.create_child_node("lit", light)
+        document = F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None)
+        for how in (document, F.PDF):
+            with self.subTest(how=str(how)):
+                again = orbyte.Scene()
+                again.open(io.BytesIO(saved(scene, how)))
+                signed, not_a_number, lit = again.root_node.child_nodes
+                light = e.Light._cast_to(lit.entity).value
+                found = [signed.transform.translation.x, not_a_number.transform.translation.y, light.hot_spot, light.falloff]
+                self.assertEqual([bits(v) for v in found], [bits(-0.0), bits(nan), bits(-0.0), bits(nan)])
+                del again, signed, not_a_number, lit, light
+        del scene
+
+
 class SceneDocumentRefusals(support.HandleAccounting):
     """A damaged document of the third form is refused whole, naming its line, and the scene
     it was opened into is left as it was; saving what the document cannot carry is refused,
@@ -904,18 +983,18 @@ class SceneDocumentRefusals(support.HandleAccounting):
 
         head = "orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Scene\n"
         cases = [
-            ("cut within a list", cut("ControlPoints list 4 0 0"), "a count of 4 items that the document does not hold"),
-            ("cut within a value", cut("Translation 10 0"), "the document ends where a value was expected"),
+            ("cut within a list", cut("ControlPoints list 4 { X 0"), "a count of 4 items that the document does not hold"),
+            ("cut within a value", cut("Translation { X 10 Y"), "the document ends where a value was expected"),
             ("an unknown member", changed(' Name "empty"', ' Nmae "empty"'), "a Node has no member 'Nmae'"),
             ("a reference of another kind", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 5"),
              "a Mesh where a Node belongs"),
             ("a reference to nothing", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 9"),
              "no object 9 is in the document"),
-            ("a malformed number", changed("Translation 10 0 0", "Translation 1x 0 0"), "a malformed double: '1x'"),
+            ("a malformed number", changed("Translation { X 10", "Translation { X 1x"), "a malformed double: '1x'"),
             ("an unknown type", changed("Zorvik.Orbyte.Entities.Mesh", "Zorvik.Orbyte.Entities.Mush"),
              "no object type is called 'Zorvik.Orbyte.Entities.Mush'"),
             ("a string without its end", changed('Name "box"', 'Name "box'), "a string without its closing quote"),
-            ("a zero rotation", changed("Scaling 2 2 2", "Scaling 2 2 2 HeldRotation 0 0 0 0"),
+            ("a zero rotation", changed("Scaling { X 2 Y 2 Z 2 }", "Scaling { X 2 Y 2 Z 2 } HeldRotation { W 0 X 0 Y 0 Z 0 }"),
              "the HeldRotation of a Transform cannot be set: a rotation quaternion cannot be zero"),
             ("a member given twice", changed(' Name "empty"', ' Name "empty" Name "again"'),
              "the member Name is given twice"),
@@ -927,6 +1006,25 @@ class SceneDocumentRefusals(support.HandleAccounting):
             ("an object made from itself", (head + "object 2 Zorvik.Orbyte.Profiles.MirroredProfile\n BaseProfile ref 2\n", 3),
              "the object 2 is made from itself"),
             ("values nested too deep", (head + " Name " + "array object 1 " * 70 + "null\n", 3), "values nest too deep"),
+            # a document names only what the model marks as carried: no internal class or struct
+            # of the library is made, whatever its namespace
+            ("an internal class as a property's value",
+             (head + ' RootNode {\n  OwnProperties array Zorvik.Orbyte.Property 1 ref 2\n }\nobject 2 Zorvik.Orbyte.Property\n'
+              ' Name "p"\n Value ref 3\nobject 3 Zorvik.Orbyte.GlobalMatrices\n', 9),
+             "no object type is called 'Zorvik.Orbyte.GlobalMatrices'"),
+            ("the document's own writer", (head + "object 2 Zorvik.Orbyte.DocumentWriter\n", 3),
+             "no object type is called 'Zorvik.Orbyte.DocumentWriter'"),
+            ("an internal struct as a property's value",
+             (head + ' RootNode {\n  OwnProperties array Zorvik.Orbyte.Property 1 ref 2\n }\nobject 2 Zorvik.Orbyte.Property\n'
+              ' Name "p"\n Value struct Zorvik.Orbyte.Entities.FaceTurn { }\n', 8),
+             "no value type is called 'Zorvik.Orbyte.Entities.FaceTurn'"),
+            # a value type's fields are read by name, each of them once
+            ("an unknown field", changed("Translation { X 10 Y 0 Z 0 }", "Translation { X 10 W 0 Z 0 }"),
+             "a Vector3 has no field 'W'"),
+            ("a missing field", changed("Translation { X 10 Y 0 Z 0 }", "Translation { X 10 Y 0 }"),
+             "a Vector3 without its field Z"),
+            ("a field given twice", changed("Translation { X 10 Y 0 Z 0 }", "Translation { X 10 Y 0 Y 0 Z 0 }"),
+             "the field Y of a Vector3 is given twice"),
         ]
         scene = demo_scene()
         for label, (damaged, line), why in cases:
@@ -1084,7 +1182,7 @@ class FormatClasses(support.HandleAccounting):
             scene.save(path, F.PDF)
             blocks = F.PDF.extract(path, None)
             self.assertEqual(len(blocks), 1)
-            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 3\n"))
+            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 4\n"))
             with open(path, "rb") as stream:
                 scenes = F.PDF.extract_scene(stream, b"any")
             self.assertEqual([n.name for n in scenes[0].root_node.child_nodes], ["box", "empty"])

@@ -43,6 +43,7 @@ namespace Zorvik.Orbyte.Animation
     /// Key frames kept in time order. Adding a frame at a time that already has one
     /// replaces that frame's value and interpolation.
     /// </summary>
+    [InDocument]
     public class KeyframeSequence : Z3DObject, IEnumerable<KeyFrame>
     {
         private readonly List<KeyFrame> _frames = new List<KeyFrame>();
@@ -149,6 +150,7 @@ namespace Zorvik.Orbyte.Animation
     }
 
     /// <summary>One key of a sequence: its time, value and how the curve leaves it.</summary>
+    [InDocument]
     public class KeyFrame
     {
         private double _time;
@@ -198,6 +200,7 @@ namespace Zorvik.Orbyte.Animation
         public override string ToString() => "KeyFrame(" + Time + ", " + Value + ")";
     }
 
+    [InDocument]
     public class Extrapolation
     {
         internal Extrapolation()
@@ -210,6 +213,7 @@ namespace Zorvik.Orbyte.Animation
     }
 
     /// <summary>A clip of a scene: the animation nodes played together between Start and Stop.</summary>
+    [InDocument]
     public class AnimationClip : SceneObject
     {
         public AnimationClip()
@@ -238,6 +242,7 @@ namespace Zorvik.Orbyte.Animation
     }
 
     /// <summary>An animation: the bind points that tie properties of objects to their animation data.</summary>
+    [InDocument]
     public class AnimationNode : Z3DObject
     {
         private readonly List<BindPoint> _bindPoints = new List<BindPoint>();
@@ -308,6 +313,7 @@ namespace Zorvik.Orbyte.Animation
     }
 
     /// <summary>Ties one property to its animation data: named channels, each with a default value and a key frame sequence.</summary>
+    [InDocument]
     public class BindPoint : Z3DObject
     {
         private readonly List<AnimationChannel> _channels = new List<AnimationChannel>();
@@ -397,6 +403,7 @@ namespace Zorvik.Orbyte.Animation
     }
 
     /// <summary>One component of a bind point: its own keys, or those of the sequence bound to it.</summary>
+    [InDocument]
     public class AnimationChannel : KeyframeSequence
     {
         internal AnimationChannel(string name, Type componentType, object defaultValue)

@@ -20,6 +20,7 @@ namespace Zorvik.Orbyte
     }
 
     /// <summary>The document metadata a scene or node carries. Unset optional values have none.</summary>
+    [InDocument]
     public class AssetInfo : Z3DObject
     {
         public AssetInfo()
@@ -58,6 +59,7 @@ namespace Zorvik.Orbyte
     /// up along Y, and front along Z (along -Y when up lies on Z). Up and front on the same
     /// axis describe no system and are refused.
     /// </summary>
+    [InDocument]
     public class AxisSystem
     {
         public AxisSystem(CoordinateSystem coordinateSystem, Axis up, Axis front)

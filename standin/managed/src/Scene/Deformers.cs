@@ -11,6 +11,7 @@ namespace Zorvik.Orbyte.Deformers
         TotalOne = 2,
     }
 
+    [InDocument]
     public class Deformer : Z3DObject
     {
         protected Deformer()
@@ -28,6 +29,7 @@ namespace Zorvik.Orbyte.Deformers
     }
 
     /// <summary>Skins a geometry by its bones: each bone weighs the control points it moves.</summary>
+    [InDocument]
     public class SkinDeformer : Deformer
     {
         public SkinDeformer()
@@ -42,6 +44,7 @@ namespace Zorvik.Orbyte.Deformers
         public IList<Bone> Bones { get; } = new List<Bone>();
     }
 
+    [InDocument]
     public class MorphTargetDeformer : Deformer
     {
         public MorphTargetDeformer()
@@ -56,6 +59,7 @@ namespace Zorvik.Orbyte.Deformers
         public IList<MorphTargetChannel> Channels { get; } = new List<MorphTargetChannel>();
     }
 
+    [InDocument]
     public class MorphTargetChannel : Z3DObject
     {
         public MorphTargetChannel()
@@ -109,6 +113,7 @@ namespace Zorvik.Orbyte.Deformers
     /// SetWeight grows the weights (with zeros) up to the index it writes; the indexer reads
     /// and writes existing weights only.
     /// </summary>
+    [InDocument]
     public class Bone : Z3DObject
     {
         private readonly List<double> _weights = new List<double>();

@@ -10,6 +10,7 @@ namespace Zorvik.Orbyte
     }
 
     /// <summary>The root of every named scene object: a name and a set of dynamic properties.</summary>
+    [InDocument]
     public class Z3DObject : INamedObject
     {
         public Z3DObject()
@@ -60,6 +61,7 @@ namespace Zorvik.Orbyte
     }
 
     /// <summary>An object that belongs to a scene.</summary>
+    [InDocument]
     public class SceneObject : Z3DObject
     {
         protected SceneObject()
@@ -77,6 +79,7 @@ namespace Zorvik.Orbyte
     }
 
     /// <summary>A plain user object.</summary>
+    [InDocument]
     public class CustomObject : Z3DObject
     {
         public CustomObject()

@@ -17,6 +17,7 @@ namespace Zorvik.Orbyte
     }
 
     /// <summary>One dynamic property of an object: a name, any managed value, and named extra values.</summary>
+    [InDocument]
     public class Property : INamedObject
     {
         private Dictionary<string, object> _extras;
@@ -91,6 +92,7 @@ namespace Zorvik.Orbyte
     }
 
     /// <summary>The dynamic properties of one object, in the order they were made.</summary>
+    [InDocument]
     public class PropertyCollection : IEnumerable<Property>
     {
         private readonly List<Property> _properties = new List<Property>();

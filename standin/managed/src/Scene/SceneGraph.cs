@@ -15,15 +15,16 @@ namespace Zorvik.Orbyte
     /// <summary>
     /// The scene document: a root node, sub-scenes, a library of loose objects, animation
     /// clips and poses. Saving writes every object the scene holds as text (see
-    /// DocumentGraph.cs); opening reads that text back into new objects.
+    /// DocumentWriter.cs); opening reads that text back into new objects.
     /// </summary>
+    [InDocument]
     public partial class Scene : SceneMembers
     {
-        internal const string FileHeader = "orbyte-standin-scene 3";
+        /// <summary>The form of the document a save writes; every earlier form still opens.</summary>
+        internal const int DocumentForm = 4;
 
-        // the earlier forms of the document, which kept only the node tree: still read
-        internal const string TreeFileHeader = "orbyte-standin-scene 2";
-        internal const string IndentedFileHeader = "orbyte-standin-scene 1";
+        internal const string DocumentHeaderStart = "orbyte-standin-scene ";
+        internal static readonly string FileHeader = DocumentHeaderStart + DocumentForm;
 
         public Scene()
         {
@@ -214,6 +215,7 @@ namespace Zorvik.Orbyte
     /// SelectObjects gives the matching nodes in tree order, without repeats;
     /// SelectSingleObject the first of them, or null.
     /// </summary>
+    [InDocument]
     public partial class Node : SceneObject
     {
         private Node _parent;
@@ -727,6 +729,7 @@ namespace Zorvik.Orbyte
     }
 
     /// <summary>What is attached to nodes; one entity may hang under several nodes.</summary>
+    [InDocument]
     public class Entity : SceneObject
     {
         // Most entities hang under one node: it is kept apart, and a list is made only for
@@ -871,6 +874,7 @@ namespace Zorvik.Orbyte
         }
     }
 
+    [InDocument]
     public class Group : Z3DObject
     {
         public Group(string name)

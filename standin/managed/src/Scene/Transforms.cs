@@ -37,6 +37,7 @@ namespace Zorvik.Orbyte
     /// pivots, offsets, pre- and post-rotation back to zero; a matrix those parts do not rebuild
     /// within 1e-5 of each axis's length (a shear among them) is refused.
     /// </summary>
+    [InDocument]
     public class Transform : Z3DObject
     {
         private Vector3 _euler;
@@ -177,6 +178,7 @@ namespace Zorvik.Orbyte
     /// parent's global matrix (row vectors: global = local * parent's global). Every read
     /// computes anew; the parts come from decomposing the global matrix.
     /// </summary>
+    [InDocument]
     public class GlobalTransform
     {
         internal GlobalTransform(Node node)
@@ -218,6 +220,7 @@ namespace Zorvik.Orbyte
         public Vector3 EulerAngles => Rotation.EulerAngles();
     }
 
+    [InDocument]
     public class Pose : Z3DObject
     {
         public Pose()
@@ -255,6 +258,7 @@ namespace Zorvik.Orbyte
         }
     }
 
+    [InDocument]
     public class BonePose
     {
         public BonePose()

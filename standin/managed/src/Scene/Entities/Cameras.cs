@@ -22,6 +22,7 @@ namespace Zorvik.Orbyte.Entities
     /// was set, the position plus the direction turned by the node's rotation. The target
     /// changes neither reading.
     /// </summary>
+    [InDocument]
     public class Frustum : Entity
     {
         private Vector3 _lookAt = new Vector3(0, 0, -1);
@@ -148,6 +149,7 @@ namespace Zorvik.Orbyte.Entities
         }
     }
 
+    [InDocument]
     public class Camera : CameraMembers
     {
         public Camera()
@@ -199,6 +201,7 @@ namespace Zorvik.Orbyte.Entities
         }
     }
 
+    [InDocument]
     public class Light : Frustum
     {
         public Light()
@@ -229,6 +232,7 @@ namespace Zorvik.Orbyte.Entities
         public Vector3 ShadowColor { get; set; }
     }
 
+    [InDocument]
     public class Skeleton : Entity
     {
         public Skeleton()

@@ -6,6 +6,7 @@ using Zorvik.Orbyte.Utilities;
 // curves as polylines sampled from it (closed curves without repeating their first point).
 namespace Zorvik.Orbyte.Entities
 {
+    [InDocument]
     public class Curve : Entity
     {
         /// <summary>The number of equal parameter steps a smooth curve is sampled with.</summary>
@@ -54,6 +55,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>A circle in the XY plane round the origin, parameter t in radians at (r cos t, r sin t, 0).</summary>
+    [InDocument]
     public class Circle : Curve
     {
         public Circle()
@@ -74,6 +76,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>An ellipse in the XY plane: the first semi-axis along X, the second along Y.</summary>
+    [InDocument]
     public class Ellipse : Curve
     {
         public Ellipse()
@@ -99,6 +102,7 @@ namespace Zorvik.Orbyte.Entities
     /// A polyline through its points; each segment is a run of point indices. The parameter runs
     /// from 0 at the first point to n - 1 at the last, one unit per point.
     /// </summary>
+    [InDocument]
     public class Line : LineMembers
     {
         public Line()
@@ -268,6 +272,7 @@ namespace Zorvik.Orbyte.Entities
     /// ignored) and knots (see <see cref="Nurbs"/> for the knots used when none are given).
     /// The order is always the degree plus one.
     /// </summary>
+    [InDocument]
     public class NurbsCurve : NurbsCurveMembers
     {
         private int _degree = 3;
@@ -373,6 +378,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>A basis curve with every point transformed by the matrix.</summary>
+    [InDocument]
     public class TransformedCurve : Curve
     {
         public TransformedCurve()
@@ -404,6 +410,7 @@ namespace Zorvik.Orbyte.Entities
     /// for the ends of the basis domain), run from the first to the second, or backwards when
     /// not in the same direction.
     /// </summary>
+    [InDocument]
     public class TrimmedCurve : Curve
     {
         public Curve BasisCurve { get; set; }
@@ -424,6 +431,7 @@ namespace Zorvik.Orbyte.Entities
     /// Curves joined end to end in the order of their segments, each run backwards when not in
     /// the same direction; the parameter runs one unit per segment.
     /// </summary>
+    [InDocument]
     public class CompositeCurve : Curve
     {
         public CompositeCurve()
@@ -436,6 +444,7 @@ namespace Zorvik.Orbyte.Entities
             Segments.Add(new Segment { Curve = curve, SameDirection = sameDirection });
 
         /// <summary>One piece of a composite curve.</summary>
+        [InDocument]
         public class Segment
         {
             public Segment()
@@ -497,9 +506,12 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>Where a trimmed curve or a swept solid starts or ends: a point, or a parameter value.</summary>
+    [InDocument]
     public struct EndPoint : IEquatable<EndPoint>
     {
+        [InDocument]
         private readonly Vector3 _point;
+        [InDocument]
         private readonly double _value;
 
         public EndPoint(Vector3 point)
@@ -520,6 +532,7 @@ namespace Zorvik.Orbyte.Entities
 
         public static EndPoint FromRadian(double degree) => new EndPoint(degree);
 
+        [field: InDocument]
         public bool IsCartesianPoint { get; }
         public Vector3 AsPoint => _point;
         public double AsValue => _value;

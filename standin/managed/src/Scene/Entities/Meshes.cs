@@ -15,6 +15,7 @@ using Zorvik.Orbyte.Utilities;
 namespace Zorvik.Orbyte.Entities
 {
     /// <summary>Control points, vertex elements and deformers of an entity with vertex data.</summary>
+    [InDocument]
     public class Geometry : GeometryMembers
     {
         protected Geometry()
@@ -101,6 +102,7 @@ namespace Zorvik.Orbyte.Entities
     /// Polygons over the geometry's control points, each a list of control-point indices;
     /// iterating a mesh gives its polygons.
     /// </summary>
+    [InDocument]
     public class Mesh : MeshMembers, IEnumerable<int[]>, IMeshConvertible
     {
         public Mesh()
@@ -497,6 +499,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>Points without polygons.</summary>
+    [InDocument]
     public class PointCloud : PointCloudMembers
     {
         public PointCloud()

@@ -11,6 +11,7 @@ using Zorvik.Orbyte.Utilities;
 // n x m segments always has (n + 1) x (m + 1) points. Counts of zero or below are refused.
 namespace Zorvik.Orbyte.Entities
 {
+    [InDocument]
     public class Primitive : PrimitiveMembers
     {
         protected Primitive()
@@ -29,6 +30,7 @@ namespace Zorvik.Orbyte.Entities
     /// A box: length along X, height along Y, width along Z. Neighbouring faces share their edge
     /// points, so one segment per axis gives the 8 corners and 6 quads.
     /// </summary>
+    [InDocument]
     public class Box : BoxMembers
     {
         public Box()
@@ -126,6 +128,7 @@ namespace Zorvik.Orbyte.Entities
     /// (sx, sz) lifts a ring point by sx * x + sz * z. Unless open-ended, each end gets a cap: a
     /// fan of triangles around an added centre point, or one polygon over the ring's points.
     /// </summary>
+    [InDocument]
     public class Cylinder : CylinderMembers
     {
         public Cylinder()
@@ -259,6 +262,7 @@ namespace Zorvik.Orbyte.Entities
     /// apex point, then height-segment rings of width-segment points (at equal polar angles of the
     /// cap's sphere), a fan of triangles round the apex and quads below. The base stays open.
     /// </summary>
+    [InDocument]
     public class Dish : DishMembers
     {
         public Dish()
@@ -327,6 +331,7 @@ namespace Zorvik.Orbyte.Entities
     /// normalize(Up x Z) (along X for the default Up, Y), or normalize(Up x X) when Up is along Z;
     /// the width along length-axis x Up.
     /// </summary>
+    [InDocument]
     public class Plane : PlaneMembers
     {
         public Plane()
@@ -392,6 +397,7 @@ namespace Zorvik.Orbyte.Entities
     /// lies at y = 0 centred on `BottomOffset`, the top rectangle at y = height centred on the
     /// Y axis. A top area of zero makes an apex: 5 points and 5 polygons, else 8 and 6.
     /// </summary>
+    [InDocument]
     public class Pyramid : PyramidMembers
     {
         public Pyramid()
@@ -459,6 +465,7 @@ namespace Zorvik.Orbyte.Entities
     /// a section point at radius r and angle a lying at (r cos a, y, r sin a). Each section has 4
     /// points; 4 quads join neighbouring sections; an arc short of a full turn gets two end caps.
     /// </summary>
+    [InDocument]
     public class RectangularTorus : RectangularTorusMembers
     {
         public RectangularTorus()
@@ -532,6 +539,7 @@ namespace Zorvik.Orbyte.Entities
     /// phi = PhiStart + PhiLength * i / width and theta = ThetaStart + ThetaLength * j / height;
     /// one polygon per cell, a triangle where the cell touches a pole.
     /// </summary>
+    [InDocument]
     public class Sphere : SphereMembers
     {
         public Sphere()
@@ -617,6 +625,7 @@ namespace Zorvik.Orbyte.Entities
     /// with u = arc * i / tubular along the ring and v = 2 pi * j / radial round the tube; one
     /// quad per cell.
     /// </summary>
+    [InDocument]
     public class Torus : TorusMembers
     {
         public Torus()

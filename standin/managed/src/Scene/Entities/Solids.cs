@@ -140,6 +140,7 @@ namespace Zorvik.Orbyte.Entities
     /// either side of the profile's plane. Points: (slices + 1) x outline points; polygons:
     /// slices x outline edges plus two caps per filled outline.
     /// </summary>
+    [InDocument]
     public class LinearExtrusion : LinearExtrusionMembers
     {
         public LinearExtrusion()
@@ -190,6 +191,7 @@ namespace Zorvik.Orbyte.Entities
     /// closes on itself (24 copies of the outline, no caps); a part of one has steps + 1 copies
     /// and two caps per filled outline.
     /// </summary>
+    [InDocument]
     public class RevolvedAreaSolid : RevolvedAreaSolidMembers
     {
         public RevolvedAreaSolid()
@@ -234,6 +236,7 @@ namespace Zorvik.Orbyte.Entities
     /// is swept, in 24 equal steps; otherwise the whole directrix as a polyline. A closed
     /// directrix closes the solid on itself.
     /// </summary>
+    [InDocument]
     public class SweptAreaSolid : SweptAreaSolidMembers
     {
         public SweptAreaSolid()
@@ -293,6 +296,7 @@ namespace Zorvik.Orbyte.Entities
         }
     }
 
+    [InDocument]
     public class HalfSpace : Entity
     {
         public HalfSpace()
@@ -321,6 +325,7 @@ namespace Zorvik.Orbyte.Entities
     /// polygons of each whose centre lies inside the other's box (boxes include their faces).
     /// The result holds only the points its polygons use, in first use order.
     /// </summary>
+    [InDocument]
     public class BooleanOperator : BooleanOperatorMembers
     {
         public BooleanOperator()
@@ -451,6 +456,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>One side of a boolean operation: a node, or an entity with an optional placement.</summary>
+    [InDocument]
     public class BooleanOperand
     {
         internal BooleanOperand(Z3DObject operand, Matrix4? transform)

@@ -10,6 +10,7 @@ namespace Zorvik.Orbyte.Entities
     /// direction follow its type (see <see cref="Nurbs"/>). ToMesh samples U.Divisions x
     /// V.Divisions cells: (U.Divisions + 1) x (V.Divisions + 1) points and one quad per cell.
     /// </summary>
+    [InDocument]
     public class NurbsSurface : NurbsSurfaceMembers
     {
         public NurbsSurface()
@@ -98,6 +99,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>One direction of a NURBS surface; the order is always the degree plus one.</summary>
+    [InDocument]
     public class NurbsDirection
     {
         private int _degree = 3;
@@ -111,6 +113,7 @@ namespace Zorvik.Orbyte.Entities
         public int Count { get; set; }
     }
 
+    [InDocument]
     public class Patch : Geometry
     {
         public Patch()
@@ -126,6 +129,7 @@ namespace Zorvik.Orbyte.Entities
         public PatchDirection V { get; } = new PatchDirection();
     }
 
+    [InDocument]
     public class PatchDirection
     {
         public PatchDirectionType Type { get; set; }
@@ -135,6 +139,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>A morph target: control points and the indices of the base geometry's points they move.</summary>
+    [InDocument]
     public class Shape : ShapeMembers
     {
         public Shape()

@@ -10,6 +10,7 @@ namespace Zorvik.Orbyte.Entities
     /// Triangles over a vertex buffer laid out by its declaration: each vertex is Size bytes,
     /// its fields little-endian at their offsets.
     /// </summary>
+    [InDocument]
     public class TriMesh : TriMeshMembers, IEnumerable<Vertex>
     {
         public TriMesh(string name, VertexDeclaration declaration)

@@ -8,6 +8,7 @@ using Zorvik.Orbyte.Utilities;
 namespace Zorvik.Orbyte.Entities
 {
     /// <summary>A named per-vertex or per-polygon data layer of a geometry, with its index list.</summary>
+    [InDocument]
     public class VertexElement : VertexElementMembers, IIndexedVertexElement
     {
         // the library makes only the concrete elements; the test probe makes this one too
@@ -155,6 +156,7 @@ namespace Zorvik.Orbyte.Entities
         }
     }
 
+    [InDocument]
     public class VertexElementVector4 : VertexElementVector4Members
     {
         public VertexElementVector4()
@@ -181,6 +183,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>Doubles per item; they can only be replaced, never read through a list.</summary>
+    [InDocument]
     public class VertexElementDoublesTemplate : VertexElementDoublesTemplateMembers
     {
         public VertexElementDoublesTemplate()
@@ -205,6 +208,7 @@ namespace Zorvik.Orbyte.Entities
         internal override void SwapPayload(int a, int b) => (data[a], data[b]) = (data[b], data[a]);
     }
 
+    [InDocument]
     public class VertexElementIntsTemplate : VertexElementIntsTemplateMembers
     {
         public VertexElementIntsTemplate()
@@ -228,17 +232,20 @@ namespace Zorvik.Orbyte.Entities
         internal override void SwapPayload(int a, int b) => (data[a], data[b]) = (data[b], data[a]);
     }
 
+    [InDocument]
     public class VertexElementBinormal : VertexElementVector4
     {
         public override VertexElementType VertexElementType => VertexElementType.Binormal;
     }
 
+    [InDocument]
     public class VertexElementEdgeCrease : VertexElementDoublesTemplate
     {
         public override VertexElementType VertexElementType => VertexElementType.EdgeCrease;
     }
 
     /// <summary>One flag per item: true marks a hole.</summary>
+    [InDocument]
     public class VertexElementHole : VertexElementHoleMembers
     {
         public VertexElementHole()
@@ -264,6 +271,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>A material index per item, held in the element's index list.</summary>
+    [InDocument]
     public class VertexElementMaterial : VertexElementMaterialMembers
     {
         public VertexElementMaterial()
@@ -275,31 +283,37 @@ namespace Zorvik.Orbyte.Entities
         public override void Clear() => ClearAll();
     }
 
+    [InDocument]
     public class VertexElementNormal : VertexElementVector4
     {
         public override VertexElementType VertexElementType => VertexElementType.Normal;
     }
 
+    [InDocument]
     public class VertexElementPolygonGroup : VertexElementIntsTemplate
     {
         public override VertexElementType VertexElementType => VertexElementType.PolygonGroup;
     }
 
+    [InDocument]
     public class VertexElementSmoothingGroup : VertexElementIntsTemplate
     {
         public override VertexElementType VertexElementType => VertexElementType.SmoothingGroup;
     }
 
+    [InDocument]
     public class VertexElementSpecular : VertexElementVector4
     {
         public override VertexElementType VertexElementType => VertexElementType.Specular;
     }
 
+    [InDocument]
     public class VertexElementTangent : VertexElementVector4
     {
         public override VertexElementType VertexElementType => VertexElementType.Tangent;
     }
 
+    [InDocument]
     public class VertexElementUV : VertexElementVector4
     {
         public VertexElementUV()
@@ -334,6 +348,7 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>Any value, kept as given; clearing drops it with the index list.</summary>
+    [InDocument]
     public class VertexElementUserData : VertexElementUserDataMembers
     {
         public VertexElementUserData()
@@ -352,17 +367,20 @@ namespace Zorvik.Orbyte.Entities
         internal override void CopyExtras(VertexElement source) => Data = ((VertexElementUserData)source).Data;
     }
 
+    [InDocument]
     public class VertexElementVertexColor : VertexElementVector4
     {
         public override VertexElementType VertexElementType => VertexElementType.VertexColor;
     }
 
+    [InDocument]
     public class VertexElementVertexCrease : VertexElementDoublesTemplate
     {
         public override VertexElementType VertexElementType => VertexElementType.VertexCrease;
     }
 
     /// <summary>One flag per item: false hides it.</summary>
+    [InDocument]
     public class VertexElementVisibility : VertexElementVisibilityMembers
     {
         public VertexElementVisibility()
@@ -387,6 +405,7 @@ namespace Zorvik.Orbyte.Entities
         internal override void SwapPayload(int a, int b) => (data[a], data[b]) = (data[b], data[a]);
     }
 
+    [InDocument]
     public class VertexElementWeight : VertexElementDoublesTemplate
     {
         public override VertexElementType VertexElementType => VertexElementType.Weight;

@@ -1,6 +1,5 @@
 using System;
 using System.Collections;
-using System.Collections.Concurrent;
 using System.Collections.Generic;
 using System.Linq;
 using System.Linq.Expressions;
@@ -11,22 +10,26 @@ namespace Zorvik.Orbyte
     /// <summary>
     /// On a public property: a view of state the document carries through other members (an
     /// alias, a back reference, a value computed from others), so it is not written.
-    /// On a class: an object the scene document cannot carry; saving a scene that holds one
-    /// is refused, naming it, rather than writing it without what makes it.
     /// </summary>
-    [AttributeUsage(AttributeTargets.Property | AttributeTargets.Class, Inherited = true)]
+    [AttributeUsage(AttributeTargets.Property, Inherited = true)]
     internal sealed class NotInDocumentAttribute : Attribute
     {
     }
 
     /// <summary>
+    /// The document's allow-list, written on the model itself. On a class or a struct (read
+    /// on the type itself, never inherited): a type whose objects or values the document
+    /// writes and reads back, so a document may name it; a document naming any other type is
+    /// refused, since reading one makes an object of the type it names and that must not run
+    /// code the model did not offer. A class derived from a marked one is not carried unless
+    /// it is marked too, and only the properties a marked class declares are carried.
     /// On a non-public property: state no public member sets back as it was, which the document
     /// carries. A late one is set after every other member of every object, when it orders what
     /// those made.
-    /// On a class of the library outside the scene model's namespaces: objects the document
-    /// carries by reference, as it does those of the model.
+    /// On a non-public field of a marked struct (for an auto-property, [field: InDocument]):
+    /// state the document carries with the struct's public fields.
     /// </summary>
-    [AttributeUsage(AttributeTargets.Property | AttributeTargets.Class)]
+    [AttributeUsage(AttributeTargets.Property | AttributeTargets.Class | AttributeTargets.Struct | AttributeTargets.Field)]
     internal sealed class InDocumentAttribute : Attribute
     {
         public bool Late { get; set; }
@@ -54,15 +57,6 @@ namespace Zorvik.Orbyte
     /// </summary>
     internal sealed class DocumentMember
     {
-        private static readonly ConcurrentDictionary<Type, List<DocumentMember>> made =
-            new ConcurrentDictionary<Type, List<DocumentMember>>();
-
-        private static readonly string[] modelNamespaces =
-        {
-            "Zorvik.Orbyte", "Zorvik.Orbyte.Entities", "Zorvik.Orbyte.Shading", "Zorvik.Orbyte.Animation",
-            "Zorvik.Orbyte.Deformers", "Zorvik.Orbyte.Profiles",
-        };
-
         private DocumentMember(PropertyInfo info, DocumentMemberKind kind)
         {
             Info = info;
@@ -81,7 +75,7 @@ namespace Zorvik.Orbyte
         private Func<object, object> _getter;
         private Action<object, object> _setter;
 
-        public object Get(object owner) => (_getter ??= CompileGetter(Info))(owner);
+        public object Get(object owner) => (_getter ??= CompileGetter())(owner);
 
         /// <summary>Set after every other member of every object (see InDocumentAttribute).</summary>
         public bool Late { get; }
@@ -91,11 +85,13 @@ namespace Zorvik.Orbyte
 
         public void Set(object owner, object value) => (_setter ??= CompileSetter(Info))(owner, value);
 
-        private static Func<object, object> CompileGetter(PropertyInfo info)
+        /// <summary>The member read from an owner given as an object, as the member's own type: the one read every accessor is built on.</summary>
+        public Expression Read(ParameterExpression owner) => Expression.Property(Expression.Convert(owner, Info.DeclaringType), Info);
+
+        private Func<object, object> CompileGetter()
         {
             ParameterExpression owner = Expression.Parameter(typeof(object), "owner");
-            Expression read = Expression.Property(Expression.Convert(owner, info.DeclaringType), info);
-            return Expression.Lambda<Func<object, object>>(Expression.Convert(read, typeof(object)), owner).Compile();
+            return Expression.Lambda<Func<object, object>>(Expression.Convert(Read(owner), typeof(object)), owner).Compile();
         }
 
         private static Action<object, object> CompileSetter(PropertyInfo info)
@@ -106,39 +102,6 @@ namespace Zorvik.Orbyte
                                                Expression.Convert(value, info.PropertyType));
             return Expression.Lambda<Action<object, object>>(write, owner, value).Compile();
         }
-
-        /// <summary>Whether the type is a class of the scene model, whose objects the document writes by reference.</summary>
-        public static bool IsModelClass(Type type) => FactsOf(type).ModelClass;
-
-        /// <summary>Whether the type is a value type of the library (vectors, matrices, end points), written field by field.</summary>
-        public static bool IsModelValue(Type type) => FactsOf(type).ModelValue;
-
-        /// <summary>Whether objects of the type may be written: a class of the model not marked as one the document cannot carry.</summary>
-        public static bool IsCarried(Type type) => FactsOf(type).Carried;
-
-        /// <summary>What the document asks of a type, found once a type: it asks it of every value written.</summary>
-        private sealed class Facts
-        {
-            public bool ModelClass, ModelValue, Carried;
-        }
-
-        private static readonly ConcurrentDictionary<Type, Facts> facts = new ConcurrentDictionary<Type, Facts>();
-
-        private static Facts FactsOf(Type type) =>
-            facts.TryGetValue(type, out Facts known) ? known : facts.GetOrAdd(type, t =>
-            {
-                bool model = t.Assembly == typeof(Scene).Assembly;
-                bool modelClass = t.IsClass && model && (Array.IndexOf(modelNamespaces, t.Namespace) >= 0
-                                                         || t.IsDefined(typeof(InDocumentAttribute), false))
-                                  && !t.Name.EndsWith("Members", StringComparison.Ordinal);
-                return new Facts
-                {
-                    ModelClass = modelClass,
-                    ModelValue = t.IsValueType && !t.IsEnum && model && t.Namespace != null
-                                 && (Array.IndexOf(modelNamespaces, t.Namespace) >= 0 || t.Namespace == "Zorvik.Orbyte.Utilities"),
-                    Carried = modelClass && !t.IsDefined(typeof(NotInDocumentAttribute), true),
-                };
-            });
 
         /// <summary>The type of the items of a list member; object when its type does not say.</summary>
         public Type ItemType { get; }
@@ -152,17 +115,8 @@ namespace Zorvik.Orbyte
             return typeof(object);
         }
 
-        /// <summary>The members of the type, in a fixed order: those a derived class declares first.</summary>
-        public static List<DocumentMember> Of(Type type) => made.GetOrAdd(type, Find);
-
-        private static readonly ConcurrentDictionary<Type, Dictionary<string, DocumentMember>> byName =
-            new ConcurrentDictionary<Type, Dictionary<string, DocumentMember>>();
-
-        public static DocumentMember Find(Type type, string name) =>
-            byName.GetOrAdd(type, t => Of(t).ToDictionary(member => member.Name, StringComparer.Ordinal))
-                .TryGetValue(name, out DocumentMember member) ? member : null;
-
-        private static List<DocumentMember> Find(Type type)
+        /// <summary>The members of the type, in a fixed order: those a derived class declares first (found once a type, see DocumentType.Members).</summary>
+        internal static List<DocumentMember> Find(Type type)
         {
             var members = new List<DocumentMember>();
             var seen = new HashSet<string>(StringComparer.Ordinal);
@@ -180,13 +134,12 @@ namespace Zorvik.Orbyte
             return members;
         }
 
-        private const BindingFlags AnyConstructor = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance;
-
         /// <summary>Whether objects of the type are made only by constructors, one of which takes the property.</summary>
         private static bool MadeWith(Type type, PropertyInfo info)
         {
-            if (type.GetConstructor(AnyConstructor, null, Type.EmptyTypes, null) != null) return false;
-            foreach (ConstructorInfo constructor in type.GetConstructors(AnyConstructor))
+            DocumentType facts = DocumentType.Of(type);
+            if (facts.Parameterless != null) return false;
+            foreach (ConstructorInfo constructor in facts.Constructors)
             {
                 foreach (ParameterInfo parameter in constructor.GetParameters())
                 {
@@ -202,12 +155,13 @@ namespace Zorvik.Orbyte
             if (getter == null) return null;
             bool carried = info.IsDefined(typeof(InDocumentAttribute), true);
             if (!carried && (!getter.IsPublic || info.IsDefined(typeof(NotInDocumentAttribute), true))) return null;
-            Type declaring = info.DeclaringType;
-            if (declaring.IsAbstract && declaring.Name.EndsWith("Members", StringComparison.Ordinal)) return null;
+            // a property the model's classes do not declare (one of the generated bases of members
+            // not built yet) has nothing to carry
+            if (!DocumentType.Of(info.DeclaringType).IsModelClass) return null;
             MethodInfo setter = info.GetSetMethod(carried);
             if (setter != null || MadeWith(owner, info)) return new DocumentMember(info, DocumentMemberKind.Value);
             Type type = info.PropertyType;
-            if (IsModelClass(type) && !typeof(IList).IsAssignableFrom(type)) return new DocumentMember(info, DocumentMemberKind.InPlace);
+            if (DocumentType.Of(type).IsModelClass && !typeof(IList).IsAssignableFrom(type)) return new DocumentMember(info, DocumentMemberKind.InPlace);
             if (type != typeof(string) && !type.IsArray && typeof(IEnumerable).IsAssignableFrom(type))
                 return new DocumentMember(info, DocumentMemberKind.List);
             return null;

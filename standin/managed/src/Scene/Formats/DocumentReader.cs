@@ -2,23 +2,23 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
-using System.Linq.Expressions;
 using System.Reflection;
 using System.Text;
-using Zorvik.Orbyte.Utilities;
+using Zorvik.Orbyte.Formats;
 
 namespace Zorvik.Orbyte
 {
     /// <summary>
-    /// Reads the third form of the document into new objects: every object is made, then every
+    /// Reads the third and later forms of the document into new objects: every object is made, then every
     /// member set, and only then does the scene take what was read, so that a document refused
     /// on any line leaves the scene as it was. The error names the line.
     /// </summary>
     internal sealed class DocumentReader
     {
         private const int MaxNesting = 64;
-        private const BindingFlags AnyConstructor = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance;
 
+        // the form the document declares: from the fourth on, a value type's fields are named
+        private readonly int _form;
         private readonly List<string> _tokens = new List<string>();
         private readonly List<bool> _quoted = new List<bool>();
         private readonly List<int> _lines = new List<int>();
@@ -68,10 +68,15 @@ namespace Zorvik.Orbyte
 
         private static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
 
-        /// <summary>Reads the document's text after its header line (the document's line 1) into the scene.</summary>
-        public static void Read(Scene into, string text)
+        private DocumentReader(int form)
         {
-            var reader = new DocumentReader();
+            _form = form;
+        }
+
+        /// <summary>Reads the document's text after its header line (the document's line 1), of the form the header gives, into the scene.</summary>
+        public static void Read(Scene into, string text, int form)
+        {
+            var reader = new DocumentReader(form);
             reader.Tokenize(text);
             reader.ParseRecords();
             if (!reader._records.TryGetValue(1, out Record scene) || scene.Type != typeof(Scene))
@@ -118,23 +123,8 @@ namespace Zorvik.Orbyte
                             token.Append(c);
                             continue;
                         }
-                        char next = ++i < text.Length ? text[i] : '\0';
-                        switch (next)
-                        {
-                            case '\\': token.Append('\\'); break;
-                            case '"': token.Append('"'); break;
-                            case 'n': token.Append('\n'); break;
-                            case 'r': token.Append('\r'); break;
-                            case 't': token.Append('\t'); break;
-                            case 'u':
-                                if (i + 4 >= text.Length || !ushort.TryParse(text.AsSpan(i + 1, 4), NumberStyles.AllowHexSpecifier,
-                                        CultureInfo.InvariantCulture, out ushort code))
-                                    throw Fault(start, "a malformed \\u escape in a string");
-                                token.Append((char)code);
-                                i += 4;
-                                break;
-                            default: throw Fault(start, "an unknown escape in a string");
-                        }
+                        if (!DocumentText.TryUnescape(text, ref i, true, token))
+                            throw Fault(start, i + 1 < text.Length && text[i + 1] == 'u' ? "a malformed \\u escape in a string" : "an unknown escape in a string");
                     }
                     i++;
                 }
@@ -166,7 +156,7 @@ namespace Zorvik.Orbyte
         {
             int line = Line;
             string found = Word("'" + word + "'");
-            if (found != word) throw Fault(line, "'" + word + "' was expected, not " + Formats.Echo.Line(found));
+            if (found != word) throw Fault(line, "'" + word + "' was expected, not " + Echo.Line(found));
         }
 
         private object Number(Type type)
@@ -174,8 +164,8 @@ namespace Zorvik.Orbyte
             int line = Line;
             string text = Word("a number");
             Type held = type.IsEnum ? Enum.GetUnderlyingType(type) : type;
-            if (!DocumentTypes.TryNumber(text, held, out object value))
-                throw Fault(line, "a malformed " + DocumentTypes.NameOf(held) + ": " + Formats.Echo.Line(text));
+            if (!DocumentText.TryNumber(text, held, out object value))
+                throw Fault(line, "a malformed " + DocumentType.Of(held).Name + ": " + Echo.Line(text));
             return type.IsEnum ? Enum.ToObject(type, value) : value;
         }
 
@@ -192,7 +182,7 @@ namespace Zorvik.Orbyte
         {
             int line = Line;
             string name = Word("a type name");
-            return DocumentTypes.Named(name) ?? throw Fault(line, "no " + what + " is called " + Formats.Echo.Line(name));
+            return DocumentType.Named(name) ?? throw Fault(line, "no " + what + " is called " + Echo.Line(name));
         }
 
         private void ParseRecords()
@@ -203,7 +193,7 @@ namespace Zorvik.Orbyte
                 Expect("object");
                 int number = (int)Number(typeof(int));
                 Type type = TypeNamed("object type");
-                if (!DocumentMember.IsCarried(type) || type.IsAbstract)
+                if (!DocumentType.Of(type).IsModelClass || type.IsAbstract)
                     throw Fault(line, "the document cannot hold an object of the type " + type.FullName);
                 if (number <= 0 || _records.ContainsKey(number)) throw Fault(line, "a second object " + number);
                 var record = new Record { Number = number, Type = type };
@@ -226,8 +216,8 @@ namespace Zorvik.Orbyte
                 if (!braced && (AtEnd || Peek("object"))) return body;
                 int at = Line;
                 string name = Word(braced ? "a member or '}'" : "a member");
-                DocumentMember member = DocumentMember.Find(type, name);
-                if (member == null) throw Fault(at, "a " + type.Name + " has no member " + Formats.Echo.Line(name));
+                DocumentMember member = DocumentType.Of(type).Member(name);
+                if (member == null) throw Fault(at, "a " + type.Name + " has no member " + Echo.Line(name));
                 if (!seen.Add(member)) throw Fault(at, "the member " + name + " is given twice");
                 Parsed value;
                 if (Peek("null"))
@@ -259,8 +249,9 @@ namespace Zorvik.Orbyte
         private Parsed Typed(Type known, int nesting)
         {
             int line = Line;
-            if (DocumentMember.IsModelValue(known)) return new Literal { Line = line, Value = Fields(known, line, nesting) };
-            if (!DocumentTypes.IsBare(known) || AtEnd) return Value(nesting);
+            DocumentType facts = DocumentType.Of(known);
+            if (facts.IsModelValue) return new Literal { Line = line, Value = Fields(known, line, nesting) };
+            if (!facts.IsBare || AtEnd) return Value(nesting);
             return new Literal { Line = line, Value = Number(known) };
         }
 
@@ -268,13 +259,44 @@ namespace Zorvik.Orbyte
         {
             if (nesting > MaxNesting) throw Fault(line, "values nest too deep");
             object made = Activator.CreateInstance(type);
-            foreach (FieldInfo field in DocumentTypes.FieldsOf(type))
+            DocumentType facts = DocumentType.Of(type);
+            if (_form >= 4)
             {
-                if (!(Typed(field.FieldType, nesting + 1) is Literal literal) || !Fits(literal.Value, field.FieldType))
-                    throw Fault(line, "a " + type.Name + " whose " + field.Name + " is of another type");
-                field.SetValue(made, literal.Value);
+                NamedFields(facts, made, line, nesting);
+                return made;
             }
+            DocumentField[] stated = facts.FormThreeFields ?? throw Fault(line, "the document cannot hold a value of the type " + type.FullName);
+            foreach (DocumentField field in stated) Field(facts, field, made, line, nesting);
             return made;
+        }
+
+        /// <summary>The fields of a value each under its name, "{ X 1 Y 2 Z 3 }": every field the type carries, each once.</summary>
+        private void NamedFields(DocumentType facts, object made, int line, int nesting)
+        {
+            Expect("{");
+            var given = new HashSet<DocumentField>();
+            while (!Peek("}"))
+            {
+                int at = Line;
+                string name = Word("a field or '}'");
+                DocumentField field = facts.Field(name);
+                if (field == null) throw Fault(at, "a " + facts.Type.Name + " has no field " + Echo.Line(name));
+                if (!given.Add(field)) throw Fault(at, "the field " + name + " of a " + facts.Type.Name + " is given twice");
+                Field(facts, field, made, at, nesting);
+            }
+            _at++;
+            foreach (DocumentField field in facts.Fields)
+            {
+                if (!given.Contains(field)) throw Fault(line, "a " + facts.Type.Name + " without its field " + field.Name);
+            }
+        }
+
+        private void Field(DocumentType facts, DocumentField field, object made, int line, int nesting)
+        {
+            Type type = field.Info.FieldType;
+            if (!(Typed(type, nesting + 1) is Literal literal) || !Fits(literal.Value, type))
+                throw Fault(line, "a " + facts.Type.Name + " whose " + field.Name + " is of another type");
+            field.Info.SetValue(made, literal.Value);
         }
 
         private Parsed Value(int nesting)
@@ -321,7 +343,7 @@ namespace Zorvik.Orbyte
                 case "struct":
                 {
                     Type type = TypeNamed("value type");
-                    if (!DocumentMember.IsModelValue(type)) throw Fault(line, "the document cannot hold a value of the type " + type.FullName);
+                    if (!DocumentType.Of(type).IsModelValue) throw Fault(line, "the document cannot hold a value of the type " + type.FullName);
                     return new Literal { Line = line, Value = Fields(type, line, nesting + 1) };
                 }
                 case "array":
@@ -333,9 +355,9 @@ namespace Zorvik.Orbyte
                     return new ArrayOf { Line = line, Item = item, Items = items };
                 }
             }
-            Type number = DocumentTypes.Named(word);
-            if (number != null && DocumentTypes.IsNumber(number)) return new Literal { Line = line, Value = Number(number) };
-            throw Fault(line, "a value was expected, not " + Formats.Echo.Line(word));
+            Type number = DocumentType.Named(word);
+            if (number != null && DocumentType.Of(number).IsNumber) return new Literal { Line = line, Value = Number(number) };
+            throw Fault(line, "a value was expected, not " + Echo.Line(word));
         }
 
         private static bool Fits(object value, Type type)
@@ -380,12 +402,12 @@ namespace Zorvik.Orbyte
             if (record.Making) throw Fault(record.Body.Line, "the object " + record.Number + " is made from itself");
             if (depth > 256) throw Fault(record.Body.Line, "the objects are made from each other too deep");
             record.Making = true;
-            Func<object> plain = PlainConstructor(record.Type);
-            if (plain != null)
+            DocumentType type = DocumentType.Of(record.Type);
+            if (type.Parameterless != null)
             {
                 try
                 {
-                    record.Made = plain();
+                    record.Made = type.MakeFresh();
                 }
                 catch (Exception e)
                 {
@@ -397,9 +419,7 @@ namespace Zorvik.Orbyte
             ConstructorInfo chosen = null;
             var arguments = new List<object>();
             {
-                var constructors = new List<ConstructorInfo>(record.Type.GetConstructors(AnyConstructor));
-                constructors.Sort((a, b) => b.GetParameters().Length.CompareTo(a.GetParameters().Length));
-                foreach (ConstructorInfo constructor in constructors)
+                foreach (ConstructorInfo constructor in type.Constructors)
                 {
                     var given = new List<(DocumentMember, Parsed, Type)>();
                     foreach (ParameterInfo parameter in constructor.GetParameters())
@@ -411,9 +431,9 @@ namespace Zorvik.Orbyte
                         }
                     }
                     if (given.Count != constructor.GetParameters().Length) continue;
-                    foreach ((DocumentMember member, Parsed value, Type type) in given)
+                    foreach ((DocumentMember member, Parsed value, Type parameter) in given)
                     {
-                        arguments.Add(Resolve(value, type, depth));
+                        arguments.Add(Resolve(value, parameter, depth));
                         (record.Given ??= new HashSet<DocumentMember>()).Add(member);
                     }
                     chosen = constructor;
@@ -432,18 +452,6 @@ namespace Zorvik.Orbyte
             record.Making = false;
             return record.Made;
         }
-
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object>> plainConstructors =
-            new System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object>>();
-
-        /// <summary>The type's parameterless constructor, compiled once a type; null when it has none.</summary>
-        private static Func<object> PlainConstructor(Type type) =>
-            plainConstructors.GetOrAdd(type, t =>
-            {
-                ConstructorInfo constructor = t.GetConstructor(AnyConstructor, null, Type.EmptyTypes, null);
-                if (constructor == null) return null;
-                return System.Linq.Expressions.Expression.Lambda<Func<object>>(System.Linq.Expressions.Expression.New(constructor)).Compile();
-            });
 
         private void Apply(object target, Body body, HashSet<DocumentMember> given, bool late)
         {

@@ -1,16 +1,189 @@
 using System;
-using System.Collections;
+using System.Collections.Concurrent;
 using System.Collections.Generic;
 using System.Globalization;
 using System.Linq.Expressions;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Text;
+using System.Threading;
+using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte
 {
-    internal static class DocumentTypes
+    /// <summary>
+    /// What the scene document knows of a type, found once a type: the document asks it of
+    /// every value it writes or reads, so this is the one cache of facts about types the
+    /// document code keeps.
+    /// </summary>
+    internal sealed class DocumentType
     {
+        private static readonly ConcurrentDictionary<Type, DocumentType> known = new ConcurrentDictionary<Type, DocumentType>();
+
+        public static DocumentType Of(Type type) =>
+            known.TryGetValue(type, out DocumentType facts) ? facts : known.GetOrAdd(type, t => new DocumentType(t));
+
+        private const BindingFlags AnyConstructor = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance;
+
+        private DocumentType(Type type)
+        {
+            Type = type;
+            IsNumber = type.IsPrimitive && type != typeof(bool) && type != typeof(IntPtr) && type != typeof(UIntPtr) || type == typeof(decimal);
+            IsBare = IsNumber || type.IsEnum;
+            IsPlain = (type.IsPrimitive && type != typeof(IntPtr) && type != typeof(UIntPtr)) || type.IsEnum;
+            bool allowed = type.IsDefined(typeof(InDocumentAttribute), false);
+            IsModelClass = type.IsClass && allowed;
+            IsModelValue = type.IsValueType && !type.IsEnum && allowed;
+            Name = NameOf(type);
+            Parameterless = type.IsValueType ? null : type.GetConstructor(AnyConstructor, null, Type.EmptyTypes, null);
+        }
+
+        public Type Type { get; }
+
+        /// <summary>A number type, written bare where its type is known.</summary>
+        public bool IsNumber { get; }
+
+        /// <summary>Written bare where its type is known: a number or an enumeration.</summary>
+        public bool IsBare { get; }
+
+        /// <summary>Whether the type's values are written by their text alone and compare as they are written (numbers other than decimal, enumerations).</summary>
+        public bool IsPlain { get; }
+
+        /// <summary>A class of the scene model (marked [InDocument]), whose objects the document writes by reference and may make.</summary>
+        public bool IsModelClass { get; }
+
+        /// <summary>A value type of the library marked [InDocument] (vectors, matrices, end points), written field by field.</summary>
+        public bool IsModelValue { get; }
+
+        /// <summary>The name the type is written by; null for a type the document does not carry.</summary>
+        public string Name { get; }
+
+        /// <summary>The constructor with no parameters, of any access; null when the class has none (and for a value type).</summary>
+        public ConstructorInfo Parameterless { get; }
+
+        private Func<object> _makeFresh;
+
+        /// <summary>A fresh object made with the parameterless constructor, compiled on first use.</summary>
+        public object MakeFresh() =>
+            LazyInitializer.EnsureInitialized(ref _makeFresh, () => Expression.Lambda<Func<object>>(Expression.New(Parameterless)).Compile())();
+
+        private ConstructorInfo[] _constructors;
+
+        /// <summary>Every constructor, of any access, those with the most parameters first.</summary>
+        public ConstructorInfo[] Constructors =>
+            LazyInitializer.EnsureInitialized(ref _constructors, () => SortedConstructors(Type));
+
+        private static ConstructorInfo[] SortedConstructors(Type type)
+        {
+            var constructors = new List<ConstructorInfo>(type.GetConstructors(AnyConstructor));
+            constructors.Sort((a, b) => b.GetParameters().Length.CompareTo(a.GetParameters().Length));
+            return constructors.ToArray();
+        }
+
+        // what is found on first use is published once (LazyInitializer), so that every reader
+        // of a type's members or fields holds the same objects, which the reader's sets of them rely on
+        private List<DocumentMember> _members;
+        private Dictionary<string, DocumentMember> _membersByName;
+
+        /// <summary>The members the document carries of the type's objects, in a fixed order: those a derived class declares first.</summary>
+        public List<DocumentMember> Members => LazyInitializer.EnsureInitialized(ref _members, () => DocumentMember.Find(Type));
+
+        /// <summary>The member of the name; null when the type has none.</summary>
+        public DocumentMember Member(string name) =>
+            LazyInitializer.EnsureInitialized(ref _membersByName, () => ByName(Members)).TryGetValue(name, out DocumentMember member) ? member : null;
+
+        private static Dictionary<string, DocumentMember> ByName(List<DocumentMember> members)
+        {
+            var byName = new Dictionary<string, DocumentMember>(StringComparer.Ordinal);
+            foreach (DocumentMember member in members) byName.Add(member.Name, member);
+            return byName;
+        }
+
+        private DocumentField[] _fields;
+        private Dictionary<string, DocumentField> _fieldsByName;
+        private DocumentField[] _formThreeFields;
+
+        /// <summary>
+        /// The fields a value type is written by: its public fields and the non-public ones marked
+        /// [InDocument], in the order the type declares them. The fourth form writes each under its
+        /// name and reads it back by that name, so their order in the runtime's reflection is never
+        /// what places a value.
+        /// </summary>
+        public DocumentField[] Fields => LazyInitializer.EnsureInitialized(ref _fields, () => CarriedFields(Type));
+
+        /// <summary>The carried field of the name the document writes it by; null when the type has none.</summary>
+        public DocumentField Field(string name) =>
+            LazyInitializer.EnsureInitialized(ref _fieldsByName, () => FieldsByName(Fields)).TryGetValue(name, out DocumentField field) ? field : null;
+
+        /// <summary>
+        /// The fields of a value in a document of the third form, in the order it wrote them
+        /// (stated below, for each value type it carried); null for a type it did not carry.
+        /// </summary>
+        public DocumentField[] FormThreeFields
+        {
+            get
+            {
+                // empty where the third form carried no such type: null would be found again each time
+                DocumentField[] stated = LazyInitializer.EnsureInitialized(ref _formThreeFields,
+                    () => FormThreeOrder(this) ?? Array.Empty<DocumentField>());
+                return stated.Length > 0 ? stated : null;
+            }
+        }
+
+        private static DocumentField[] CarriedFields(Type type)
+        {
+            var carried = new List<FieldInfo>();
+            foreach (FieldInfo info in type.GetFields(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance))
+            {
+                if (info.IsPublic || info.IsDefined(typeof(InDocumentAttribute), false)) carried.Add(info);
+            }
+            // the declaration order, which metadata keeps: it fixes the text written, not what a value means
+            carried.Sort((a, b) => a.MetadataToken.CompareTo(b.MetadataToken));
+            return carried.ConvertAll(info => new DocumentField(type, info)).ToArray();
+        }
+
+        private static Dictionary<string, DocumentField> FieldsByName(DocumentField[] fields)
+        {
+            var byName = new Dictionary<string, DocumentField>(StringComparer.Ordinal);
+            foreach (DocumentField field in fields) byName.Add(field.Name, field);
+            return byName;
+        }
+
+        // The third form wrote a value type's fields, the non-public ones too, in the order the
+        // runtime's reflection gave them, which for these types was their declaration order; it is
+        // written down here so that what an old document means no longer rests on that order.
+        private static readonly Dictionary<Type, string[]> formThreeFieldOrder = new Dictionary<Type, string[]>
+        {
+            [typeof(Vector2)] = new[] { "X", "Y" },
+            [typeof(Vector3)] = new[] { "X", "Y", "Z" },
+            [typeof(Vector4)] = new[] { "X", "Y", "Z", "W" },
+            [typeof(FVector2)] = new[] { "X", "Y" },
+            [typeof(FVector3)] = new[] { "X", "Y", "Z" },
+            [typeof(FVector4)] = new[] { "X", "Y", "Z", "W" },
+            [typeof(Rect)] = new[] { "X", "Y", "Width", "Height" },
+            [typeof(RelativeRectangle)] = new[]
+                { "ScaleX", "ScaleY", "ScaleWidth", "ScaleHeight", "OffsetX", "OffsetY", "OffsetWidth", "OffsetHeight" },
+            [typeof(Matrix4)] = MatrixElements,
+            [typeof(FMatrix4)] = MatrixElements,
+            [typeof(Quaternion)] = new[] { "W", "X", "Y", "Z" },
+            [typeof(BoundingBox)] = new[] { "minimum", "maximum", "Extent" },
+            [typeof(BoundingBox2D)] = new[] { "minimum", "maximum", "Extent" },
+            [typeof(EndPoint)] = new[] { "_point", "_value", "IsCartesianPoint" },
+        };
+
+        private static string[] MatrixElements => new[]
+        {
+            "m00", "m01", "m02", "m03", "m10", "m11", "m12", "m13", "m20", "m21", "m22", "m23", "m30", "m31", "m32", "m33",
+        };
+
+        private static DocumentField[] FormThreeOrder(DocumentType type)
+        {
+            if (!type.IsModelValue || !formThreeFieldOrder.TryGetValue(type.Type, out string[] names)) return null;
+            return Array.ConvertAll(names, name => type.Field(name)
+                ?? throw new InvalidOperationException("the third form's order of the fields of " + type.Type + " names no field " + name));
+        }
+
         private static readonly Dictionary<string, Type> byKeyword = new Dictionary<string, Type>(StringComparer.Ordinal)
         {
             ["bool"] = typeof(bool), ["byte"] = typeof(byte), ["sbyte"] = typeof(sbyte), ["short"] = typeof(short),
@@ -28,48 +201,19 @@ namespace Zorvik.Orbyte
             return keywords;
         }
 
-        /// <summary>A number type written bare where its type is known.</summary>
-        public static bool IsNumber(Type type) => FactsOf(type).Number;
-
-        public static bool IsBare(Type type) => FactsOf(type).Bare;
-
-        /// <summary>The name a type is written by; null for a type the document does not carry.</summary>
-        public static string NameOf(Type type) => FactsOf(type).Name;
-
-        /// <summary>Whether the type's values are written by their text alone and compare as they are written (numbers other than decimal, enumerations).</summary>
-        public static bool IsPlain(Type type) => FactsOf(type).Plain;
-
-        private sealed class Facts
-        {
-            public bool Number, Bare, Plain;
-            public string Name;
-        }
-
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Facts> facts =
-            new System.Collections.Concurrent.ConcurrentDictionary<Type, Facts>();
-
-        private static Facts FactsOf(Type type) =>
-            facts.TryGetValue(type, out Facts known) ? known : facts.GetOrAdd(type, t =>
-            {
-                bool number = t.IsPrimitive && t != typeof(bool) && t != typeof(IntPtr) && t != typeof(UIntPtr) || t == typeof(decimal);
-                return new Facts
-                {
-                    Number = number,
-                    Bare = number || t.IsEnum,
-                    Plain = (t.IsPrimitive && t != typeof(IntPtr) && t != typeof(UIntPtr)) || t.IsEnum,
-                    Name = FindName(t),
-                };
-            });
-
-        private static string FindName(Type type)
+        private string NameOf(Type type)
         {
             if (keywordOf.TryGetValue(type, out string keyword)) return keyword;
-            if (type.IsArray && type.GetArrayRank() == 1 && NameOf(type.GetElementType()) != null) return NameOf(type.GetElementType()) + "[]";
+            if (type.IsArray && type.GetArrayRank() == 1)
+            {
+                string item = Of(type.GetElementType()).Name;
+                return item != null ? item + "[]" : null;
+            }
             if (type.IsEnum && type.Assembly == typeof(Scene).Assembly) return type.FullName;
-            return DocumentMember.IsModelClass(type) || DocumentMember.IsModelValue(type) ? type.FullName : null;
+            return IsModelClass || IsModelValue ? type.FullName : null;
         }
 
-        /// <summary>The type a name written by NameOf stands for; null for any other name.</summary>
+        /// <summary>The type a name the document writes stands for; null for any other name.</summary>
         public static Type Named(string name)
         {
             if (byKeyword.TryGetValue(name, out Type type)) return type;
@@ -79,12 +223,53 @@ namespace Zorvik.Orbyte
                 return item?.MakeArrayType();
             }
             type = typeof(Scene).Assembly.GetType(name, false);
-            return type != null && NameOf(type) == name ? type : null;
+            return type != null && Of(type).Name == name ? type : null;
         }
+    }
+
+    /// <summary>A field of a value type the document carries, with the name it is written by.</summary>
+    internal sealed class DocumentField
+    {
+        public DocumentField(Type owner, FieldInfo info)
+        {
+            Info = info;
+            Name = WrittenName(info);
+            ParameterExpression boxed = Expression.Parameter(typeof(object), "value");
+            Expression read = Expression.Field(Expression.Unbox(boxed, owner), info);
+            Read = Expression.Lambda<Func<object, object>>(Expression.Convert(read, typeof(object)), boxed).Compile();
+        }
+
+        public FieldInfo Info { get; }
+
+        /// <summary>The field's name; for the field behind an auto-property, the property's.</summary>
+        public string Name { get; }
+
+        /// <summary>Reads the field of a boxed value.</summary>
+        public Func<object, object> Read { get; }
+
+        private static string WrittenName(FieldInfo info)
+        {
+            string name = info.Name;
+            int end = name.IndexOf(">k__BackingField", StringComparison.Ordinal);
+            return name.StartsWith("<", StringComparison.Ordinal) && end > 1 && info.IsDefined(typeof(CompilerGeneratedAttribute), false)
+                ? name.Substring(1, end - 1) : name;
+        }
+    }
+
+    /// <summary>The text of the document's values: numbers, and strings with their escapes.</summary>
+    internal static class DocumentText
+    {
+        // a NaN is written by its bits unless it is the one the text "NaN" reads as, so that a
+        // number comes back bit for bit (a NaN from Python has another sign than the runtime's)
+        private const string NaNBits = "NaN:";
 
         public static string Number(object value) =>
             value switch
             {
+                double d when double.IsNaN(d) && BitConverter.DoubleToInt64Bits(d) != BitConverter.DoubleToInt64Bits(double.NaN) =>
+                    NaNBits + BitConverter.DoubleToInt64Bits(d).ToString("x16", CultureInfo.InvariantCulture),
+                float f when float.IsNaN(f) && BitConverter.SingleToInt32Bits(f) != BitConverter.SingleToInt32Bits(float.NaN) =>
+                    NaNBits + BitConverter.SingleToInt32Bits(f).ToString("x8", CultureInfo.InvariantCulture),
                 double d => d.ToString("R", CultureInfo.InvariantCulture),
                 float f => f.ToString("R", CultureInfo.InvariantCulture),
                 char c => ((int)c).ToString(CultureInfo.InvariantCulture),
@@ -97,6 +282,7 @@ namespace Zorvik.Orbyte
             const NumberStyles real = NumberStyles.Float;
             CultureInfo c = CultureInfo.InvariantCulture;
             bool ok;
+            if (text.StartsWith(NaNBits, StringComparison.Ordinal)) return TryNaN(text.Substring(NaNBits.Length), type, out value);
             if (type == typeof(double)) { ok = double.TryParse(text, real, c, out double v); value = v; }
             else if (type == typeof(float)) { ok = float.TryParse(text, real, c, out float v); value = v; }
             else if (type == typeof(decimal)) { ok = decimal.TryParse(text, real, c, out decimal v); value = v; }
@@ -113,24 +299,69 @@ namespace Zorvik.Orbyte
             return ok;
         }
 
-        /// <summary>The fields a value type is written by, in the order it declares them.</summary>
-        public static FieldInfo[] FieldsOf(Type type) =>
-            fields.GetOrAdd(type, t => t.GetFields(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance));
+        private static bool TryNaN(string bits, Type type, out object value)
+        {
+            value = null;
+            if (type == typeof(double) && bits.Length == 16
+                && long.TryParse(bits, NumberStyles.AllowHexSpecifier, CultureInfo.InvariantCulture, out long wide))
+                value = BitConverter.Int64BitsToDouble(wide);
+            else if (type == typeof(float) && bits.Length == 8
+                     && int.TryParse(bits, NumberStyles.AllowHexSpecifier, CultureInfo.InvariantCulture, out int narrow))
+                value = BitConverter.Int32BitsToSingle(narrow);
+            // the bits of a number that is no NaN have the number's own text
+            return value is double d ? double.IsNaN(d) : value is float f && float.IsNaN(f);
+        }
 
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, FieldInfo[]> fields =
-            new System.Collections.Concurrent.ConcurrentDictionary<Type, FieldInfo[]>();
-
-        /// <summary>Readers of the fields FieldsOf gives, compiled once a type.</summary>
-        public static Func<object, object>[] FieldReadersOf(Type type) =>
-            readers.GetOrAdd(type, t => Array.ConvertAll(FieldsOf(t), field =>
+        /// <summary>A string quoted, with \\, \", \n, \r, \t and \uXXXX escapes.</summary>
+        public static void Quote(StringBuilder text, string s)
+        {
+            text.Append('"');
+            foreach (char c in s)
             {
-                var boxed = System.Linq.Expressions.Expression.Parameter(typeof(object), "value");
-                var read = System.Linq.Expressions.Expression.Field(System.Linq.Expressions.Expression.Unbox(boxed, t), field);
-                return System.Linq.Expressions.Expression.Lambda<Func<object, object>>(
-                    System.Linq.Expressions.Expression.Convert(read, typeof(object)), boxed).Compile();
-            }));
+                switch (c)
+                {
+                    case '\\': text.Append("\\\\"); break;
+                    case '"': text.Append("\\\""); break;
+                    case '\n': text.Append("\\n"); break;
+                    case '\r': text.Append("\\r"); break;
+                    case '\t': text.Append("\\t"); break;
+                    default:
+                        // control characters, and surrogates (a lone one has no UTF-8 form), by their code
+                        if (c < ' ' || char.IsSurrogate(c)) text.Append("\\u").Append(((int)c).ToString("x4", CultureInfo.InvariantCulture));
+                        else text.Append(c);
+                        break;
+                }
+            }
+            text.Append('"');
+        }
 
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object, object>[]> readers =
-            new System.Collections.Concurrent.ConcurrentDictionary<Type, Func<object, object>[]>();
+        /// <summary>
+        /// Reads the escape whose backslash is at text[at] into the string being read, and gives
+        /// the index of its last character; false when it is malformed. Every form knows \\, \t,
+        /// \r and \n; the third form's quoted strings \" and \uXXXX too.
+        /// </summary>
+        public static bool TryUnescape(string text, ref int at, bool quoted, StringBuilder into)
+        {
+            char next = at + 1 < text.Length ? text[at + 1] : '\0';
+            switch (next)
+            {
+                case '\\': into.Append('\\'); break;
+                case 't': into.Append('\t'); break;
+                case 'r': into.Append('\r'); break;
+                case 'n': into.Append('\n'); break;
+                case '"' when quoted: into.Append('"'); break;
+                case 'u' when quoted:
+                    if (at + 5 >= text.Length || !ushort.TryParse(text.AsSpan(at + 2, 4), NumberStyles.AllowHexSpecifier,
+                            CultureInfo.InvariantCulture, out ushort code))
+                        return false;
+                    into.Append((char)code);
+                    at += 4;
+                    break;
+                default:
+                    return false;
+            }
+            at++;
+            return true;
+        }
     }
 }

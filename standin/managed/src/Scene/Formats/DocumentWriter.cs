@@ -1,39 +1,46 @@
 using System;
 using System.Collections;
+using System.Collections.Concurrent;
 using System.Collections.Generic;
 using System.Globalization;
+using System.IO;
 using System.Linq.Expressions;
 using System.Reflection;
 using System.Text;
 using Zorvik.Orbyte.Utilities;
 
 
-// The third form of the scene document: every object the scene reaches, each once under a
+// The fourth form of the scene document: every object the scene reaches, each once under a
 // number, with its members (DocumentMember) as typed values. Objects refer to each other by
 // number, so an entity under two nodes, a material shared by nodes and the property an
 // animation binds stay one object each.
 //
-//   orbyte-standin-scene 3
+//   orbyte-standin-scene 4
 //   object 1 Zorvik.Orbyte.Scene
 //    Name "my scene"
 //    RootNode {
 //     ChildNodes list 1 ref 2
 //    }
 //   object 2 Zorvik.Orbyte.Node
+//    Transform {
+//     Translation { X 10 Y 0 Z 0 }
+//    }
 //    ...
 //
 // Tokens are separated by blanks; a string is quoted, with \\, \", \n, \r, \t and \uXXXX escapes.
 // A value is null, true, false, a string, or a tagged one: "double 1.5" (every number type by
 // its C# keyword), "enum Type 3", "date ticks kind", "type Name", "bytes base64", "struct Type
-// field...", "array ItemType count item...", "ref number". Where the member, field or item type
-// is a number or enumeration type, the value is written bare, and a value type of the library as
-// its fields alone. A member that is a list the object owns is "list count item...", one that is
-// an object the owner keeps "{ member value... }". A member written as a fresh object of the type
-// (made with its parameterless constructor) has it is left out, so a node with the identity
-// transform and no properties costs a few lines.
+// { field value... }", "array ItemType count item...", "ref number". Where the member, field or
+// item type is a number or enumeration type, the value is written bare, and a value type of the
+// library as its braced fields alone, each under its name. A NaN other than the one the text
+// "NaN" reads as is written by its bits ("NaN:7ff8000000000000"). A member that is a list the
+// object owns is "list count item...", one that is an object the owner keeps "{ member value... }".
+// A member written as a fresh object of the type (made with its parameterless constructor) has it
+// is left out, so a node with the identity transform and no properties costs a few lines. The
+// third form differs only in writing a value type's fields bare, in the order DocumentType states.
 namespace Zorvik.Orbyte
 {
-    /// <summary>Writes a scene as the third form of the document.</summary>
+    /// <summary>Writes a scene as the newest form of the document.</summary>
     internal sealed class DocumentWriter
     {
         // values nest only as deep as arrays of arrays a property holds
@@ -50,8 +57,8 @@ namespace Zorvik.Orbyte
         public static byte[] Write(Scene scene, string header)
         {
             var writer = new DocumentWriter();
-            var bytes = new System.IO.MemoryStream();
-            using (var output = new System.IO.StreamWriter(bytes, new UTF8Encoding(false), 1 << 16))
+            var bytes = new MemoryStream();
+            using (var output = new StreamWriter(bytes, new UTF8Encoding(false), 1 << 16))
             {
                 output.Write(header);
                 output.Write('\n');
@@ -91,7 +98,7 @@ namespace Zorvik.Orbyte
             if (_fresh) throw new NoFreshText();
             if (_numbers.TryGetValue(item, out int number)) return number;
             Type type = item.GetType();
-            if (!DocumentMember.IsCarried(type))
+            if (!DocumentType.Of(type).IsModelClass)
                 throw new ExportException("the scene document cannot carry " + Describe(item) + " (" + where + ")");
             _objects.Add(item);
             number = _objects.Count;
@@ -109,7 +116,7 @@ namespace Zorvik.Orbyte
         private void Members(object owner, int depth, Type root, string path)
         {
             Type type = owner.GetType();
-            List<DocumentMember> members = DocumentMember.Of(type);
+            List<DocumentMember> members = DocumentType.Of(type).Members;
             Fresh[] fresh = FreshOf(root, path, depth, type);
             for (int i = 0; i < members.Count; i++)
             {
@@ -143,7 +150,7 @@ namespace Zorvik.Orbyte
                 if (member.Kind == DocumentMemberKind.Value && value != null && value.GetType() == member.Info.PropertyType)
                 {
                     ParameterExpression owner = Expression.Parameter(typeof(object), "owner");
-                    Expression read = Expression.Property(Expression.Convert(owner, member.Info.DeclaringType), member.Info);
+                    Expression read = member.Read(owner);
                     ParameterExpression held = Expression.Variable(read.Type, "held");
                     Expression test = BitsEqual(held, value, 0);
                     if (test != null)
@@ -165,11 +172,11 @@ namespace Zorvik.Orbyte
                                             Expression.Constant(BitConverter.SingleToInt32Bits((float)fresh)));
                 if (type.IsPrimitive && type != typeof(IntPtr) && type != typeof(UIntPtr))
                     return Expression.Equal(read, Expression.Constant(fresh, type));
-                if (nesting > MaxNesting || !DocumentMember.IsModelValue(type)) return null;
+                if (nesting > MaxNesting || !DocumentType.Of(type).IsModelValue) return null;
                 Expression all = null;
-                foreach (FieldInfo field in DocumentTypes.FieldsOf(type))
+                foreach (DocumentField field in DocumentType.Of(type).Fields)
                 {
-                    Expression one = BitsEqual(Expression.Field(read, field), field.GetValue(fresh), nesting + 1);
+                    Expression one = BitsEqual(Expression.Field(read, field.Info), field.Info.GetValue(fresh), nesting + 1);
                     if (one == null) return null;
                     all = all == null ? one : Expression.AndAlso(all, one);
                 }
@@ -205,11 +212,12 @@ namespace Zorvik.Orbyte
                 case float f: return BitConverter.SingleToInt32Bits(f) == BitConverter.SingleToInt32Bits((float)fresh);
             }
             Type type = value.GetType();
-            if (DocumentTypes.IsPlain(type)) return value.Equals(fresh);
-            if (nesting > MaxNesting || !DocumentMember.IsModelValue(type)) return false;
-            foreach (Func<object, object> field in DocumentTypes.FieldReadersOf(type))
+            DocumentType facts = DocumentType.Of(type);
+            if (facts.IsPlain) return value.Equals(fresh);
+            if (nesting > MaxNesting || !facts.IsModelValue) return false;
+            foreach (DocumentField field in facts.Fields)
             {
-                object a = field(value), b = field(fresh);
+                object a = field.Read(value), b = field.Read(fresh);
                 if (a == null || b == null ? a != b : a.GetType() != b.GetType() || !SameValue(a, b, nesting + 1)) return false;
             }
             return true;
@@ -228,8 +236,8 @@ namespace Zorvik.Orbyte
         // the members of a fresh object of a type (or of what the path leads to from it), at a
         // depth: none for a type made only by constructors, nor for a member whose fresh value is
         // an object (written by reference)
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, Fresh>> freshMembers =
-            new System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int), Dictionary<string, Fresh>>();
+        private static readonly ConcurrentDictionary<(Type, string, int), Dictionary<string, Fresh>> freshMembers =
+            new ConcurrentDictionary<(Type, string, int), Dictionary<string, Fresh>>();
 
         // set in a writer of fresh objects, whose references have no text
         private bool _fresh;
@@ -238,32 +246,31 @@ namespace Zorvik.Orbyte
         {
         }
 
-        private static readonly System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int, Type), Fresh[]> freshByMember =
-            new System.Collections.Concurrent.ConcurrentDictionary<(Type, string, int, Type), Fresh[]>();
+        private static readonly ConcurrentDictionary<(Type, string, int, Type), Fresh[]> freshByMember =
+            new ConcurrentDictionary<(Type, string, int, Type), Fresh[]>();
 
         /// <summary>The fresh members, by the index of each member of the owner's type; null where a fresh object has none.</summary>
         private static Fresh[] FreshOf(Type root, string path, int depth, Type owner) =>
             freshByMember.GetOrAdd((root, path, depth, owner), key =>
             {
                 Dictionary<string, Fresh> byName = FreshOf(root, path, depth);
-                return DocumentMember.Of(owner).ConvertAll(member => byName.TryGetValue(member.Name, out Fresh held) ? held : null).ToArray();
+                return DocumentType.Of(owner).Members.ConvertAll(member => byName.TryGetValue(member.Name, out Fresh held) ? held : null).ToArray();
             });
 
         private static Dictionary<string, Fresh> FreshOf(Type root, string path, int depth) =>
             freshMembers.GetOrAdd((root, path, depth), key =>
             {
                 var members = new Dictionary<string, Fresh>(StringComparer.Ordinal);
-                ConstructorInfo constructor = root.GetConstructor(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance,
-                                                                  null, Type.EmptyTypes, null);
-                if (constructor == null) return members;
-                object made = constructor.Invoke(null);
+                DocumentType rootType = DocumentType.Of(root);
+                if (rootType.Parameterless == null) return members;
+                object made = rootType.MakeFresh();
                 foreach (string step in path.Split('/', StringSplitOptions.RemoveEmptyEntries))
                 {
-                    made = made == null ? null : DocumentMember.Find(made.GetType(), step)?.Get(made);
+                    made = made == null ? null : DocumentType.Of(made.GetType()).Member(step)?.Get(made);
                 }
                 if (made == null) return members;
                 var writer = new DocumentWriter { _fresh = true };
-                foreach (DocumentMember member in DocumentMember.Of(made.GetType()))
+                foreach (DocumentMember member in DocumentType.Of(made.GetType()).Members)
                 {
                     int start = writer._text.Length;
                     try
@@ -326,24 +333,23 @@ namespace Zorvik.Orbyte
         /// </summary>
         private void Typed(object value, Type known, Where where, int nesting)
         {
-            if (value != null && DocumentTypes.IsBare(known) && value.GetType() == known)
-                _text.Append(DocumentTypes.Number(known.IsEnum ? Convert.ChangeType(value, Enum.GetUnderlyingType(known)) : value));
-            else if (value != null && DocumentMember.IsModelValue(known) && value.GetType() == known) Fields(value, where, nesting);
+            DocumentType facts = DocumentType.Of(known);
+            if (value != null && facts.IsBare && value.GetType() == known)
+                _text.Append(DocumentText.Number(known.IsEnum ? Convert.ChangeType(value, Enum.GetUnderlyingType(known)) : value));
+            else if (value != null && facts.IsModelValue && value.GetType() == known) Fields(value, where, nesting);
             else Value(value, where, nesting);
         }
 
+        /// <summary>A value type's fields, each under its name: "{ X 1 Y 2 Z 3 }".</summary>
         private void Fields(object value, Where where, int nesting)
         {
-            bool first = true;
-            Type type = value.GetType();
-            FieldInfo[] fields = DocumentTypes.FieldsOf(type);
-            Func<object, object>[] readers = DocumentTypes.FieldReadersOf(type);
-            for (int i = 0; i < fields.Length; i++)
+            _text.Append('{');
+            foreach (DocumentField field in DocumentType.Of(value.GetType()).Fields)
             {
-                if (!first) _text.Append(' ');
-                first = false;
-                Typed(readers[i](value), fields[i].FieldType, where, nesting + 1);
+                _text.Append(' ').Append(field.Name).Append(' ');
+                Typed(field.Read(value), field.Info.FieldType, where, nesting + 1);
             }
+            _text.Append(" }");
         }
 
         private void Value(object value, Where where, int nesting)
@@ -358,7 +364,7 @@ namespace Zorvik.Orbyte
                     _text.Append(b ? "true" : "false");
                     return;
                 case string s:
-                    Quote(s);
+                    DocumentText.Quote(_text, s);
                     return;
                 case DateTime date:
                     _text.Append("date ").Append(date.Ticks.ToString(CultureInfo.InvariantCulture)).Append(' ').Append((int)date.Kind);
@@ -367,31 +373,32 @@ namespace Zorvik.Orbyte
                     _text.Append("bytes ").Append(bytes.Length == 0 ? "=" : Convert.ToBase64String(bytes));
                     return;
                 case Type type:
-                    string named = DocumentTypes.NameOf(type);
+                    string named = DocumentType.Of(type).Name;
                     if (named == null) throw new ExportException("the scene document cannot carry the type " + type + " (" + where + ")");
                     _text.Append("type ").Append(named);
                     return;
             }
             Type kind = value.GetType();
-            if (DocumentTypes.IsNumber(kind))
+            DocumentType facts = DocumentType.Of(kind);
+            if (facts.IsNumber)
             {
-                _text.Append(DocumentTypes.NameOf(kind)).Append(' ').Append(DocumentTypes.Number(value));
+                _text.Append(facts.Name).Append(' ').Append(DocumentText.Number(value));
             }
-            else if (kind.IsEnum && DocumentTypes.NameOf(kind) != null)
+            else if (kind.IsEnum && facts.Name != null)
             {
                 _text.Append("enum ").Append(kind.FullName).Append(' ')
-                    .Append(DocumentTypes.Number(Convert.ChangeType(value, Enum.GetUnderlyingType(kind))));
+                    .Append(DocumentText.Number(Convert.ChangeType(value, Enum.GetUnderlyingType(kind))));
             }
-            else if (DocumentMember.IsModelValue(kind))
+            else if (facts.IsModelValue)
             {
                 _text.Append("struct ").Append(kind.FullName).Append(' ');
                 Fields(value, where, nesting);
             }
-            else if (kind.IsArray && DocumentTypes.NameOf(kind) != null)
+            else if (kind.IsArray && facts.Name != null)
             {
                 var array = (Array)value;
                 Type item = kind.GetElementType();
-                _text.Append("array ").Append(DocumentTypes.NameOf(item)).Append(' ').Append(array.Length);
+                _text.Append("array ").Append(DocumentType.Of(item).Name).Append(' ').Append(array.Length);
                 foreach (object entry in array)
                 {
                     _text.Append(' ');
@@ -402,28 +409,6 @@ namespace Zorvik.Orbyte
             {
                 _text.Append("ref ").Append(NumberOf(value, where));
             }
-        }
-
-        private void Quote(string s)
-        {
-            _text.Append('"');
-            foreach (char c in s)
-            {
-                switch (c)
-                {
-                    case '\\': _text.Append("\\\\"); break;
-                    case '"': _text.Append("\\\""); break;
-                    case '\n': _text.Append("\\n"); break;
-                    case '\r': _text.Append("\\r"); break;
-                    case '\t': _text.Append("\\t"); break;
-                    default:
-                        // control characters, and surrogates (a lone one has no UTF-8 form), by their code
-                        if (c < ' ' || char.IsSurrogate(c)) _text.Append("\\u").Append(((int)c).ToString("x4", CultureInfo.InvariantCulture));
-                        else _text.Append(c);
-                        break;
-                }
-            }
-            _text.Append('"');
         }
     }
 }

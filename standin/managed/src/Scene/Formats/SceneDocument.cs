@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Globalization;
 using System.IO;
 using System.Text;
 using Zorvik.Orbyte.Animation;
@@ -14,11 +15,21 @@ namespace Zorvik.Orbyte
 {
     public partial class Scene
     {
-        /// <summary>The stand-in's own document, in its third form (see DocumentGraph.cs).</summary>
+        /// <summary>The stand-in's own document, in its newest form (see DocumentWriter.cs).</summary>
         internal byte[] Document() => DocumentWriter.Write(this, FileHeader);
 
-        internal static bool IsDocumentHeader(string line) =>
-            line == FileHeader || line == TreeFileHeader || line == IndentedFileHeader;
+        internal static bool IsDocumentHeader(string line) => DocumentFormOf(line) > 0;
+
+        /// <summary>The form a document's header line declares, 1 to DocumentForm; 0 for any other line.</summary>
+        private static int DocumentFormOf(string line)
+        {
+            if (!line.StartsWith(DocumentHeaderStart, StringComparison.Ordinal)
+                || !int.TryParse(line.AsSpan(DocumentHeaderStart.Length), NumberStyles.None, CultureInfo.InvariantCulture, out int form))
+                return 0;
+            // the number as written, with no leading zero
+            bool canonical = line.Length == DocumentHeaderStart.Length + form.ToString(CultureInfo.InvariantCulture).Length;
+            return canonical && form >= 1 && form <= DocumentForm ? form : 0;
+        }
 
         /// <summary>
         /// Reads the stand-in's own document into new objects, in any of its forms; the scene is
@@ -33,8 +44,9 @@ namespace Zorvik.Orbyte
             int end = text.IndexOfAny(new[] { '\n', '\r' });
             string header = end < 0 ? text : text.Substring(0, end);
             int body = end < 0 ? text.Length : end + (text[end] == '\r' && end + 1 < text.Length && text[end + 1] == '\n' ? 2 : 1);
-            if (!IsDocumentHeader(header)) throw new ImportException("not a stand-in scene document");
-            if (header == FileHeader)
+            int form = DocumentFormOf(header);
+            if (form == 0) throw new ImportException("not a stand-in scene document");
+            if (form >= 3)
             {
                 try
                 {
@@ -44,10 +56,10 @@ namespace Zorvik.Orbyte
                 {
                     throw new ImportException("scene document: the text is not UTF-8");
                 }
-                DocumentReader.Read(this, text.Substring(Math.Min(body, text.Length)));
+                DocumentReader.Read(this, text.Substring(Math.Min(body, text.Length)), form);
                 return;
             }
-            ReadTree(text, header == IndentedFileHeader);
+            ReadTree(text, form == 1);
         }
 
         /// <summary>
@@ -79,8 +91,8 @@ namespace Zorvik.Orbyte
                     else
                     {
                         int space = line.IndexOf(' ');
-                        if (space <= 0 || !int.TryParse(line.AsSpan(0, space), System.Globalization.NumberStyles.None,
-                                System.Globalization.CultureInfo.InvariantCulture, out depth))
+                        if (space <= 0 || !int.TryParse(line.AsSpan(0, space), NumberStyles.None,
+                                CultureInfo.InvariantCulture, out depth))
                             throw new ImportException("malformed node line: " + Echo.Line(line));
                         rest = line.Substring(space + 1);
                     }
@@ -131,7 +143,7 @@ namespace Zorvik.Orbyte
         {
             Replace(read._root);
             read.Reset();
-            foreach (DocumentMember member in DocumentMember.Of(typeof(Scene)))
+            foreach (DocumentMember member in DocumentType.Of(typeof(Scene)).Members)
             {
                 if (member.Kind == DocumentMemberKind.Value)
                 {
@@ -155,20 +167,9 @@ namespace Zorvik.Orbyte
             var name = new StringBuilder(written.Length);
             for (int i = 0; i < written.Length; i++)
             {
-                if (written[i] != '\\')
-                {
-                    name.Append(written[i]);
-                    continue;
-                }
-                char next = ++i < written.Length ? written[i] : '\0';
-                switch (next)
-                {
-                    case '\\': name.Append('\\'); break;
-                    case 't': name.Append('\t'); break;
-                    case 'r': name.Append('\r'); break;
-                    case 'n': name.Append('\n'); break;
-                    default: throw new ImportException("malformed node name: " + Echo.Line(line));
-                }
+                if (written[i] != '\\') name.Append(written[i]);
+                else if (!DocumentText.TryUnescape(written, ref i, false, name))
+                    throw new ImportException("malformed node name: " + Echo.Line(line));
             }
             return name.ToString();
         }
@@ -179,8 +180,8 @@ namespace Zorvik.Orbyte
             string[] f = description.Split(' ');
             if (f.Length != 13 || f[0] != "T" || f[4] != "S" || f[8] != "R")
                 throw new ImportException("malformed transform: " + Echo.Line(description));
-            double At(int i) => double.TryParse(f[i], System.Globalization.NumberStyles.Float,
-                System.Globalization.CultureInfo.InvariantCulture, out double v)
+            double At(int i) => double.TryParse(f[i], NumberStyles.Float,
+                CultureInfo.InvariantCulture, out double v)
                 ? v : throw new ImportException("malformed transform: " + Echo.Line(description));
             var rotation = new Quaternion(At(9), At(10), At(11), At(12));
             if (rotation.Length == 0)

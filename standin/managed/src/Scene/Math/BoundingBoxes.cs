@@ -11,9 +11,12 @@ namespace Zorvik.Orbyte.Utilities
     }
 
     /// <summary>An axis-aligned box: empty (Null), finite between two corners, or infinite.</summary>
+    [InDocument]
     public struct BoundingBox : IEquatable<BoundingBox>
     {
+        [InDocument]
         private Vector3 minimum;
+        [InDocument]
         private Vector3 maximum;
 
         public BoundingBox(Vector3 minimum, Vector3 maximum)
@@ -35,6 +38,7 @@ namespace Zorvik.Orbyte.Utilities
         public static BoundingBox Null => new BoundingBox();
         public static BoundingBox Infinite => new BoundingBox { Extent = BoundingBoxExtent.Infinite };
 
+        [field: InDocument]
         public BoundingBoxExtent Extent { get; private set; }
         public Vector3 Minimum => minimum;
         public Vector3 Maximum => maximum;
@@ -112,9 +116,12 @@ namespace Zorvik.Orbyte.Utilities
             Extent == BoundingBoxExtent.Finite ? "[" + minimum + ", " + maximum + "]" : "[" + Extent + "]";
     }
 
+    [InDocument]
     public struct BoundingBox2D : IEquatable<BoundingBox2D>
     {
+        [InDocument]
         private Vector2 minimum;
+        [InDocument]
         private Vector2 maximum;
 
         public BoundingBox2D(Vector2 minimum, Vector2 maximum)
@@ -133,6 +140,7 @@ namespace Zorvik.Orbyte.Utilities
         public static BoundingBox2D Null => new BoundingBox2D();
         public static BoundingBox2D Infinite => new BoundingBox2D { Extent = BoundingBoxExtent.Infinite };
 
+        [field: InDocument]
         public BoundingBoxExtent Extent { get; private set; }
         public Vector2 Minimum => minimum;
         public Vector2 Maximum => maximum;

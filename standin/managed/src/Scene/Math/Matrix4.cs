@@ -4,6 +4,7 @@ using System.Numerics;
 namespace Zorvik.Orbyte.Utilities
 {
     /// <summary>A 4x4 double-precision transform for row vectors (see Conventions.cs).</summary>
+    [InDocument]
     public struct Matrix4 : IEquatable<Matrix4>
     {
         public double m00, m01, m02, m03;
@@ -260,6 +261,7 @@ namespace Zorvik.Orbyte.Utilities
     }
 
     /// <summary>The single-precision twin of Matrix4, computing in single precision.</summary>
+    [InDocument]
     public struct FMatrix4 : IEquatable<FMatrix4>
     {
         public float m00, m01, m02, m03;

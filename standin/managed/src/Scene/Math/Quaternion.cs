@@ -3,6 +3,7 @@ using System;
 namespace Zorvik.Orbyte.Utilities
 {
     /// <summary>A double-precision rotation quaternion (w, x, y, z); see Conventions.cs.</summary>
+    [InDocument]
     public struct Quaternion : IEquatable<Quaternion>
     {
         public double W;

@@ -65,6 +65,7 @@ namespace Zorvik.Orbyte.Utilities
             Math.Max(Math.Max(Math.Abs(a), Math.Abs(b)), Math.Max(Math.Abs(c), Math.Abs(d)));
     }
 
+    [InDocument]
     public struct Vector2 : IComparable<Vector2>, IEquatable<Vector2>
     {
         public double X;
@@ -106,6 +107,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y);
     }
 
+    [InDocument]
     public struct Vector3 : IComparable<Vector3>, IEquatable<Vector3>
     {
         public double X;
@@ -204,6 +206,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y, Z);
     }
 
+    [InDocument]
     public struct Vector4 : IComparable<Vector4>, IEquatable<Vector4>
     {
         public double X;
@@ -235,6 +238,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y, Z, W);
     }
 
+    [InDocument]
     public struct FVector2 : IEquatable<FVector2>
     {
         public float X;
@@ -250,6 +254,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y);
     }
 
+    [InDocument]
     public struct FVector3 : IEquatable<FVector3>
     {
         public float X;
@@ -279,6 +284,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y, Z);
     }
 
+    [InDocument]
     public struct FVector4 : IEquatable<FVector4>
     {
         public float X;
@@ -299,6 +305,7 @@ namespace Zorvik.Orbyte.Utilities
         public override string ToString() => Text.Of(X, Y, Z, W);
     }
 
+    [InDocument]
     public struct Rect : IEquatable<Rect>
     {
         public int X;
@@ -323,6 +330,7 @@ namespace Zorvik.Orbyte.Utilities
     }
 
     /// <summary>An area given relative to an absolute frame: a scale of the frame plus an offset.</summary>
+    [InDocument]
     public struct RelativeRectangle : IEquatable<RelativeRectangle>
     {
         public float ScaleX;

@@ -259,6 +259,7 @@ namespace Zorvik.Orbyte.Profiles
         }
     }
 
+    [InDocument]
     public class Profile : Entity
     {
         /// <summary>Profiles are drawn by the renderer of their kind.</summary>
@@ -285,6 +286,7 @@ namespace Zorvik.Orbyte.Profiles
     }
 
     /// <summary>A profile given by dimensions; its outline is centred on the middle of its extent.</summary>
+    [InDocument]
     public class ParameterizedProfile : ParameterizedProfileMembers
     {
         protected ParameterizedProfile()
@@ -330,6 +332,7 @@ namespace Zorvik.Orbyte.Profiles
     }
 
     /// <summary>The area inside a closed curve, less the areas inside its hole curves.</summary>
+    [InDocument]
     public class ArbitraryProfile : Profile
     {
         public ArbitraryProfile()
@@ -365,6 +368,7 @@ namespace Zorvik.Orbyte.Profiles
     /// band with square ends; a closed one (or one that ends where it starts) a ring, whose inner
     /// side is a hole.
     /// </summary>
+    [InDocument]
     public class CenterLineProfile : Profile
     {
         /// <summary>How far from a corner, in half thicknesses, its mitre may reach before it is bevelled.</summary>
@@ -464,6 +468,7 @@ namespace Zorvik.Orbyte.Profiles
     }
 
     /// <summary>The base profile mirrored across the Y axis (x becomes -x).</summary>
+    [InDocument]
     public class MirroredProfile : Profile
     {
         public MirroredProfile(Profile baseProfile)
@@ -500,6 +505,7 @@ namespace Zorvik.Orbyte.Profiles
     /// font's units, the pen advancing by each glyph's advance; a line feed starts a new line
     /// 1.2 font sizes lower. Without a font the built-in one serves.
     /// </summary>
+    [InDocument]
     public class Text : Profile
     {
         public Text()
@@ -543,6 +549,7 @@ namespace Zorvik.Orbyte.Profiles
     /// Blank lines and lines starting with # are skipped. A character the font lacks is drawn
     /// as the glyph of '?' when it has one, else as nothing with an advance of half the units.
     /// </summary>
+    [InDocument]
     public class FontFile : FontFileMembers
     {
         private readonly Dictionary<char, Glyph> _glyphs = new Dictionary<char, Glyph>();

@@ -22,6 +22,7 @@ namespace Zorvik.Orbyte.Profiles
         }
     }
 
+    [InDocument]
     public class CircleShape : CircleShapeMembers
     {
         public CircleShape()
@@ -44,6 +45,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class EllipseShape : EllipseShapeMembers
     {
         public EllipseShape()
@@ -67,6 +69,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class RectangleShape : RectangleShapeMembers
     {
         public RectangleShape()
@@ -98,6 +101,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class HollowCircleShape : HollowCircleShapeMembers
     {
         public HollowCircleShape()
@@ -124,6 +128,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class HollowRectangleShape : HollowRectangleShapeMembers
     {
         public HollowRectangleShape()
@@ -153,6 +158,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class CShape : CShapeMembers
     {
         public CShape()
@@ -192,6 +198,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class HShape : HShapeMembers
     {
         public HShape()
@@ -240,6 +247,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class LShape : LShapeMembers
     {
         public LShape()
@@ -274,6 +282,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class TShape : TShapeMembers
     {
         public TShape()
@@ -305,6 +314,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class TrapeziumShape : TrapeziumShapeMembers
     {
         public TrapeziumShape()
@@ -336,6 +346,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class UShape : UShapeMembers
     {
         public UShape()
@@ -366,6 +377,7 @@ namespace Zorvik.Orbyte.Profiles
 
     }
 
+    [InDocument]
     public class ZShape : ZShapeMembers
     {
         public ZShape()

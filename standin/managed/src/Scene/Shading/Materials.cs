@@ -11,6 +11,7 @@ namespace Zorvik.Orbyte.Shading
     /// Any slot name may be used; the standard ones are the Map* names. Assigning null
     /// empties a slot.
     /// </summary>
+    [InDocument]
     public class Material : MaterialMembers, IEnumerable<TextureSlot>
     {
         public Material()
@@ -76,6 +77,7 @@ namespace Zorvik.Orbyte.Shading
     }
 
     /// <summary>A texture slot of a material: its name and texture.</summary>
+    [InDocument]
     public class TextureSlot
     {
         public TextureSlot()
@@ -88,6 +90,7 @@ namespace Zorvik.Orbyte.Shading
     }
 
     /// <summary>Diffuse shading: no highlight. Every colour starts black but the diffuse one, white.</summary>
+    [InDocument]
     public class LambertMaterial : Material
     {
         public LambertMaterial()
@@ -107,6 +110,7 @@ namespace Zorvik.Orbyte.Shading
     }
 
     /// <summary>Lambert shading plus a specular highlight and a reflection.</summary>
+    [InDocument]
     public class PhongMaterial : LambertMaterial
     {
         public PhongMaterial()
@@ -131,6 +135,7 @@ namespace Zorvik.Orbyte.Shading
     /// occlusion and metallic-roughness textures the slots AlbedoSlot, OcclusionSlot and
     /// MetallicRoughnessSlot, so get_texture and iteration see them too.
     /// </summary>
+    [InDocument]
     public class PbrMaterial : PbrMaterialMembers
     {
         public const string AlbedoSlot = "Albedo";
@@ -217,6 +222,7 @@ namespace Zorvik.Orbyte.Shading
     /// The specular-glossiness model; its texture properties are the slots MapNormal,
     /// MapSpecularGlossiness, MapDiffuse and MapEmissive.
     /// </summary>
+    [InDocument]
     public class PbrSpecularMaterial : PbrSpecularMaterialMembers
     {
         public PbrSpecularMaterial()
@@ -241,6 +247,7 @@ namespace Zorvik.Orbyte.Shading
     }
 
     /// <summary>A material drawn by shader programs: its techniques, in order of preference.</summary>
+    [InDocument]
     public class ShaderMaterial : Material
     {
         public ShaderMaterial()
@@ -256,6 +263,7 @@ namespace Zorvik.Orbyte.Shading
     }
 
     /// <summary>One way to draw a shader material, with the bindings of material properties to shader parameters.</summary>
+    [InDocument]
     public class ShaderTechnique : ShaderTechniqueMembers
     {
         private byte[] _shaderContent;

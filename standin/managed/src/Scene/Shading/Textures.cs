@@ -7,6 +7,7 @@ namespace Zorvik.Orbyte.Shading
     /// opaque (alpha 1), wraps in every direction, filters linearly, and maps the
     /// coordinates unchanged (scale 1, no translation, no rotation).
     /// </summary>
+    [InDocument]
     public class TextureBase : TextureBaseMembers
     {
         public TextureBase(string name)
@@ -41,6 +42,7 @@ namespace Zorvik.Orbyte.Shading
     }
 
     /// <summary>A texture naming an image file or holding the image's bytes (a copy of its own).</summary>
+    [InDocument]
     public class Texture : TextureBase
     {
         private byte[] _content;
