@@ -10,6 +10,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - triangulate_comb: Mesh.triangulate() of one polygon of n corners, a comb (a straight
   base under a zigzag edge), n = 20,000;
 - triangulate_zigzag: the same of a zigzag band (both edges zigzag, one above the other);
+- triangulate_beads: the same of a string of beads (squares standing on a corner in a
+  row, each touching the next at a corner the outline passes twice, once along the
+  bottom and once along the top);
 - chain_build: a chain of n nodes under the root, each the only child of the one before,
   made with create_child_node from Python, n = 80,000 (smaller chains fit the caches
   and the collector's first generation, so their time per node is lower);
@@ -73,6 +76,15 @@ def zigzag(corners):
     return lower + [(x, y + 1.0) for x, y in reversed(lower)]
 
 
+def beads(corners):
+    """Squares standing on a corner in a row, each touching the next, counterclockwise: along
+    the bottom, then back along the top, through each touching corner both ways."""
+    count = corners // 4
+    bottom = [point for i in range(count) for point in ((float(i), 0.0), (i + 0.5, -0.5))]
+    top = [point for i in range(count, 0, -1) for point in ((float(i), 0.0), (i - 0.5, 0.5))]
+    return bottom + top
+
+
 def triangulate(outline):
     cache = {}
 
@@ -112,7 +124,7 @@ def main():
     hooks.join_runtime()
     text_extrude(100)  # the managed side compiles the members once, before any is timed
     report("text_extrude", TEXT, *best_ms_of_both(text_extrude, TEXT))
-    for name, outline in (("triangulate_comb", comb), ("triangulate_zigzag", zigzag)):
+    for name, outline in (("triangulate_comb", comb), ("triangulate_zigzag", zigzag), ("triangulate_beads", beads)):
         measure = triangulate(outline)
         measure(100)
         report(name, OUTLINE, *best_ms_of_both(measure, OUTLINE))

@@ -9,7 +9,7 @@ import tempfile
 
 import support
 import test_render as rendering
-from scene_files import MIRROR_X, chained_scene, concave_shapes, placed_polygons
+from scene_files import MIRROR_X, chained_scene, concave_shapes, mesh_of, placed_polygons
 
 orbyte = None
 WIDTH, HEIGHT = 64, 48
@@ -257,6 +257,72 @@ class RenderedPixels(support.HandleAccounting):
                     picture(near)
                 self.assertIn("a near plane below 2^-50 of the far plane", str(caught.exception))
         del made, caught
+
+    def test_a_camera_inside_a_room_sees_each_wall_where_its_projection_falls(self):
+        # the side walls, floor and ceiling run from in front of the eye to behind it, so only
+        # the near plane cuts them; the eye stands off the middle and looks a little aside, so
+        # that no edge runs through pixel centres and no two walls project alike
+        width, height = 160, 120
+        low, high = (-2.0, -1.5, -6.0), (2.0, 1.5, 4.0)
+        eye, aim = (0.1234, -0.0567, 0.31), (0.35, 0.2, -6.0)
+        # (axis, the wall's side of the room, its diffuse colour)
+        walls = [(2, 0, (0.9, 0.6, 0.3)), (2, 1, (0.3, 0.3, 0.9)), (0, 0, (0.2, 0.9, 0.2)), (0, 1, (0.9, 0.2, 0.6)),
+                 (1, 0, (0.7, 0.7, 0.2)), (1, 1, (0.2, 0.8, 0.9))]
+        lights = [((1.0, 1.5, -2.0), (0.6, 0.6, 0.6)), ((-1.2, -1.0, -2.0), (0.7, 0.7, 0.7))]
+        made = BoxScene()
+        made.scene.root_node.child_nodes[0].transform.set_translation(*eye)
+        made.camera.look_at = vector(*aim)
+        for axis, side, diffuse in walls:
+            u, v = (axis + 1) % 3, (axis + 2) % 3
+            corners = []
+            for cu, cv in ((0, 0), (1, 0), (1, 1), (0, 1)):
+                corner = [0.0, 0.0, 0.0]
+                corner[axis] = (low, high)[side][axis]
+                corner[u], corner[v] = (low, high)[cu][u], (low, high)[cv][v]
+                corners.append(corner)
+            made.scene.root_node.create_child_node("wall", mesh_of(None, corners, [range(4)]), lambert(diffuse))
+        for travel, colour in lights:
+            made.light(orbyte.entities.LightType.DIRECTIONAL, direction=travel, colour=colour)
+        bitmap = orbyte.render.TextureData(width, height, orbyte.render.PixelFormat.R8G8B8A8)
+        made.scene.render(made.camera, bitmap, made.options)
+        image = image_of(bitmap)
+
+        def lit(axis, side, diffuse):
+            normal = [0.0, 0.0, 0.0]
+            normal[axis] = 1.0 if side == 0 else -1.0  # the side facing into the room
+            return rendering.colour([d * sum(c[k] * lambert_factor(normal, travel) for travel, c in lights)
+                                     for k, d in enumerate(diffuse)])
+
+        colours = [lit(*wall) for wall in walls]
+        self.assertEqual(len(set(colours)), len(walls))
+        view = look_at(eye, aim)
+        axes = [[view[4 * row + column] for row in range(3)] for column in range(3)]  # the view's x, y and z in the world
+        f = 1 / math.tan(math.radians(made.camera.field_of_view) / 2)
+        wrong, seen = [], set()
+        for row in range(height):
+            for column in range(width):
+                # the ray through the pixel's centre, one unit along the view axis a unit of depth
+                x = ((column + 0.5) / width * 2 - 1) * (width / height) / f
+                y = (1 - (row + 0.5) / height * 2) / f
+                ray = [x * axes[0][k] + y * axes[1][k] - axes[2][k] for k in range(3)]
+                nearest, wall, margin = float("inf"), None, 0.0
+                for index, (axis, side, _) in enumerate(walls):
+                    if ray[axis] == 0:
+                        continue
+                    depth = ((low, high)[side][axis] - eye[axis]) / ray[axis]
+                    hit = [eye[k] + depth * ray[k] for k in range(3)]
+                    room = min(min(hit[k] - low[k], high[k] - hit[k]) for k in range(3) if k != axis)
+                    if depth > 0 and room >= 0 and depth < nearest:
+                        nearest, wall, margin = depth, index, room
+                # a hit closer to a wall's edge than a tenth of a pixel may go to either wall
+                pixel = 2 * nearest / f / height
+                seen.add(wall)
+                if image.at(column, row) != colours[wall] and margin > 0.1 * pixel:
+                    wrong.append((column, row, wall, image.at(column, row)))
+        self.assertEqual(seen, set(range(len(walls))) - {1})  # all but the wall behind the eye
+        self.assertFalse(wrong, "%d pixels show another wall (column, row, the wall, the pixel), the first %r"
+                         % (len(wrong), wrong[:5]))
+        del made, bitmap
 
     def test_the_bitmap_keeps_its_pixel_format(self):
         r = orbyte.render
