@@ -422,7 +422,7 @@ class RoundTrips(support.HandleAccounting):
             path = os.path.join(folder, "tree.txt")
             scene.save(path, None)  # no format: by the name, which no format claims
             with open(path) as stream:
-                self.assertEqual(stream.readline(), "orbyte-standin-scene 3\n")
+                self.assertEqual(stream.readline(), "orbyte-standin-scene 4\n")
             again = orbyte.Scene.from_file(path)
             self.assertEqual([n.name for n in again.root_node.child_nodes], ["box", "empty"])
             box = again.root_node.get_child("box")
@@ -886,26 +886,46 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
 
 
 class SceneDocumentRefusals(support.HandleAccounting):
-    """A damaged document of the third form is refused whole, naming its line, and the scene
+    """A damaged document of the later forms is refused whole, naming its line, and the scene
     it was opened into is left as it was; saving what the document cannot carry is refused,
     naming it, and writes nothing."""
 
     def test_damaged_documents(self):
         document = F.detect(io.BytesIO(b"orbyte-standin-scene 3\n"), None)
         text = saved(demo_scene(), document).decode()
+        lines = text.splitlines(True)
+        objects = text.count("\nobject ")
+        self.assertEqual(lines[-1], "end %d\n" % objects)
 
         def changed(old, new):
             self.assertIn(old, text)
             return text.replace(old, new, 1), text[:text.index(old)].count("\n") + 1
 
-        def cut(after):
-            end = text.index(after) + len(after)
-            return text[:end], text[:end].count("\n") + 1
+        # the third form, which has no closing line
+        third = "orbyte-standin-scene 3\n" + "".join(lines[1:-1])
 
+        def cut(after):
+            end = third.index(after) + len(after)
+            return third[:end], third[:end].count("\n") + 1
+
+        unreferred = text.replace(" ChildNodes list 1 ref 4\n", "", 1)
         head = "orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Scene\n"
         cases = [
-            ("cut within a list", cut("ControlPoints list 4 0 0"), "a count of 4 items that the document does not hold"),
-            ("cut within a value", cut("Translation 10 0"), "the document ends where a value was expected"),
+            # the fourth form is whole or refused: cut after any line, it has lost its closing line
+            ("cut after each line", [("".join(lines[:n]), n) for n in range(1, len(lines))],
+             "the document ends without its closing line 'end <count of objects>'"),
+            ("a closing line of another count", changed("end %d\n" % objects, "end %d\n" % (objects + 1)),
+             "the closing line counts %d objects, the document holds %d" % (objects + 1, objects)),
+            ("an object after the closing line", (text + "object %d Zorvik.Orbyte.Node\n" % (objects + 1), len(lines) + 1),
+             "the document ends without its closing line 'end <count of objects>'"),
+            # the line that refers to the node "tri" deleted: it, and its mesh that only it refers to, are cut off
+            ("the reference to an object deleted", (unreferred, unreferred[:unreferred.index("object 4 ")].count("\n") + 1),
+             "nothing in the scene refers to the object 4 (Zorvik.Orbyte.Node)"),
+            ("a node in two parents", changed(' Name "empty"', ' ChildNodes list 1 ref 4\n Name "empty"'),
+             "the node 4 is listed a second time (first on line 7): a node has one parent"),
+            ("a byte that is not UTF-8", changed('"box"', '"b\udcffx"'), "the text is not UTF-8"),
+            ("cut within a list, third form", cut("ControlPoints list 4 0 0"), "a count of 4 items that the document does not hold"),
+            ("cut within a value, third form", cut("Translation 10 0"), "the document ends where a value was expected"),
             ("an unknown member", changed(' Name "empty"', ' Nmae "empty"'), "a Node has no member 'Nmae'"),
             ("a reference of another kind", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 5"),
              "a Mesh where a Node belongs"),
@@ -928,20 +948,20 @@ class SceneDocumentRefusals(support.HandleAccounting):
              "the object 2 is made from itself"),
             ("values nested too deep", (head + " Name " + "array object 1 " * 70 + "null\n", 3), "values nest too deep"),
         ]
-        scene = demo_scene()
-        for label, (damaged, line), why in cases:
-            with self.subTest(label):
-                with self.assertRaises(RuntimeError) as caught:
-                    scene.open(io.BytesIO(damaged.encode()))
-                self.assertEqual(str(caught.exception),
-                                 "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: %s" % (line, why))
-                self.assertEqual([n.name for n in scene.root_node.child_nodes], ["box", "empty"])
-        with self.subTest("not UTF-8"):
-            with self.assertRaises(RuntimeError) as caught:
-                scene.open(io.BytesIO(text.encode().replace(b'"box"', b'"b\xffx"', 1)))
-            self.assertEqual(str(caught.exception),
-                             "Proxy error(Zorvik.Orbyte.ImportException): scene document: the text is not UTF-8")
-        del scene
+        scene, before = demo_scene(), demo_scene()
+        for label, damages, why in cases:
+            # a row is one damaged document, or several refused alike: (text, the line named)
+            for damaged, line in damages if isinstance(damages, list) else [damages]:
+                with self.subTest(label, line=line):
+                    with self.assertRaises(RuntimeError) as caught:
+                        scene.open(io.BytesIO(damaged.encode("utf-8", "surrogateescape")))
+                    self.assertEqual(str(caught.exception),
+                                     "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: %s" % (line, why))
+                    comparison = Comparison(orbyte)
+                    comparison.same(before, scene, "scene")
+                    self.assertEqual(comparison.differences, [])
+                    self.assertGreater(comparison.compared, 50)
+        del scene, before
 
     def test_what_the_document_cannot_carry_is_refused(self):
         scene = demo_scene()
@@ -1084,7 +1104,7 @@ class FormatClasses(support.HandleAccounting):
             scene.save(path, F.PDF)
             blocks = F.PDF.extract(path, None)
             self.assertEqual(len(blocks), 1)
-            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 3\n"))
+            self.assertTrue(bytes(blocks[0]).startswith(b"orbyte-standin-scene 4\n"))
             with open(path, "rb") as stream:
                 scenes = F.PDF.extract_scene(stream, b"any")
             self.assertEqual([n.name for n in scenes[0].root_node.child_nodes], ["box", "empty"])

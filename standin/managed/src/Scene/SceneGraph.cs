@@ -19,11 +19,12 @@ namespace Zorvik.Orbyte
     /// </summary>
     public partial class Scene : SceneMembers
     {
-        internal const string FileHeader = "orbyte-standin-scene 3";
+        /// <summary>The form of the document written: its header's number. Every earlier form is still read.</summary>
+        internal const int DocumentForm = 4;
 
-        // the earlier forms of the document, which kept only the node tree: still read
-        internal const string TreeFileHeader = "orbyte-standin-scene 2";
-        internal const string IndentedFileHeader = "orbyte-standin-scene 1";
+        internal const string HeaderWord = "orbyte-standin-scene ";
+
+        internal static readonly string FileHeader = HeaderWord + DocumentForm.ToString(System.Globalization.CultureInfo.InvariantCulture);
 
         public Scene()
         {

@@ -8,12 +8,14 @@ using System.Text;
 using Zorvik.Orbyte.Utilities;
 
 
-// The third form of the scene document: every object the scene reaches, each once under a
-// number, with its members (DocumentMember) as typed values. Objects refer to each other by
-// number, so an entity under two nodes, a material shared by nodes and the property an
-// animation binds stay one object each.
+// The fourth form of the scene document: every object the scene reaches, each once under a
+// number, with its members (DocumentMember) as typed values, and a closing line that counts the
+// objects, so that a document cut short at any line is told from a whole one. Objects refer to
+// each other by number, so an entity under two nodes, a material shared by nodes and the
+// property an animation binds stay one object each. The third form is the same without the
+// closing line.
 //
-//   orbyte-standin-scene 3
+//   orbyte-standin-scene 4
 //   object 1 Zorvik.Orbyte.Scene
 //    Name "my scene"
 //    RootNode {
@@ -21,6 +23,7 @@ using Zorvik.Orbyte.Utilities;
 //    }
 //   object 2 Zorvik.Orbyte.Node
 //    ...
+//   end 2
 //
 // Tokens are separated by blanks; a string is quoted, with \\, \", \n, \r, \t and \uXXXX escapes.
 // A value is null, true, false, a string, or a tagged one: "double 1.5" (every number type by
@@ -33,7 +36,7 @@ using Zorvik.Orbyte.Utilities;
 // transform and no properties costs a few lines.
 namespace Zorvik.Orbyte
 {
-    /// <summary>Writes a scene as the third form of the document.</summary>
+    /// <summary>Writes a scene as the fourth form of the document.</summary>
     internal sealed class DocumentWriter
     {
         // values nest only as deep as arrays of arrays a property holds
@@ -64,6 +67,7 @@ namespace Zorvik.Orbyte
                     writer.Members(item, 1, item.GetType(), "");
                     output.Write(writer._text);
                 }
+                output.Write("end " + writer._objects.Count.ToString(CultureInfo.InvariantCulture) + "\n");
             }
             return bytes.ToArray();
         }

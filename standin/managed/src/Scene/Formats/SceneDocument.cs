@@ -14,11 +14,22 @@ namespace Zorvik.Orbyte
 {
     public partial class Scene
     {
-        /// <summary>The stand-in's own document, in its third form (see DocumentGraph.cs).</summary>
+        /// <summary>The stand-in's own document, in the form it is written in now (see DocumentWriter.cs).</summary>
         internal byte[] Document() => DocumentWriter.Write(this, FileHeader);
 
-        internal static bool IsDocumentHeader(string line) =>
-            line == FileHeader || line == TreeFileHeader || line == IndentedFileHeader;
+        internal static bool IsDocumentHeader(string line) => FormOf(line) > 0;
+
+        /// <summary>
+        /// The form a header line names: 1 to DocumentForm. The first two held the node tree alone;
+        /// every later one holds every object, and the fourth ends with a closing line. 0 for any
+        /// other line.
+        /// </summary>
+        internal static int FormOf(string line)
+        {
+            if (line == null || line.Length != HeaderWord.Length + 1 || !line.StartsWith(HeaderWord, StringComparison.Ordinal)) return 0;
+            int form = line[HeaderWord.Length] - '0';
+            return form >= 1 && form <= DocumentForm ? form : 0;
+        }
 
         /// <summary>
         /// Reads the stand-in's own document into new objects, in any of its forms; the scene is
@@ -33,21 +44,31 @@ namespace Zorvik.Orbyte
             int end = text.IndexOfAny(new[] { '\n', '\r' });
             string header = end < 0 ? text : text.Substring(0, end);
             int body = end < 0 ? text.Length : end + (text[end] == '\r' && end + 1 < text.Length && text[end + 1] == '\n' ? 2 : 1);
-            if (!IsDocumentHeader(header)) throw new ImportException("not a stand-in scene document");
-            if (header == FileHeader)
+            int form = FormOf(header);
+            if (form == 0) throw new ImportException("not a stand-in scene document");
+            if (form >= 3)
             {
-                try
-                {
-                    text = new UTF8Encoding(false, true).GetString(data, mark, data.Length - mark);
-                }
-                catch (ArgumentException)
-                {
-                    throw new ImportException("scene document: the text is not UTF-8");
-                }
-                DocumentReader.Read(this, text.Substring(Math.Min(body, text.Length)));
+                text = StrictText(data, mark);
+                DocumentReader.Read(this, text.Substring(Math.Min(body, text.Length)), form);
                 return;
             }
-            ReadTree(text, header == IndentedFileHeader);
+            ReadTree(text, form == 1);
+        }
+
+        /// <summary>The text of a document of the later forms, refused at the line of its first byte that is not UTF-8.</summary>
+        private static string StrictText(byte[] data, int mark)
+        {
+            var bytes = new ReadOnlySpan<byte>(data, mark, data.Length - mark);
+            var chars = new char[bytes.Length];
+            if (System.Text.Unicode.Utf8.ToUtf16(bytes, chars, out int read, out int written, false) == System.Buffers.OperationStatus.Done)
+                return new string(chars, 0, written);
+            // lines are counted as the reader counts them, by their line feeds
+            int line = 1;
+            foreach (byte b in bytes.Slice(0, read))
+            {
+                if (b == (byte)'\n') line++;
+            }
+            throw new ImportException("scene document line " + line + ": the text is not UTF-8");
         }
 
         /// <summary>
