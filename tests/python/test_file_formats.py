@@ -3,6 +3,7 @@ properties, scenes saved and opened in the formats the stand-in writes (Wavefron
 PLY in text and binary, STL text, the stand-in's own document, its PDF container)
 through paths and Python binary streams, the format classes' own operations, the
 glTF structural metadata and UTF-8 byte order marks."""
+import datetime
 import io
 import math
 import os
@@ -883,6 +884,43 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
                 comparison.clear()
                 del again, comparison
         del scene, expected_state
+
+    def test_lists_and_aware_datetimes_come_back_with_their_offsets(self):
+        """Custom property values Python sets as a list or a timezone-aware datetime open equal
+        as Python sees them, each datetime in the offset it was set in (an equal instant in
+        another offset would compare equal too, so the offsets are compared apart)."""
+        def zone(hours, minutes=0):
+            return datetime.timezone(datetime.timedelta(hours=hours, minutes=minutes))
+
+        moments = [datetime.datetime(2024, 2, 29, 23, 59, 59, 999999, zone(hours, minutes))
+                   for hours, minutes in [(0, 0), (5, 30), (-3, -30), (5, 45), (-9, -30), (-12, 0), (1, 0)]]
+        # the ends of the range: the first instant, in the farthest offset east; the last, west
+        moments += [datetime.datetime(1, 1, 1, 14, 0, tzinfo=zone(14)),
+                    datetime.datetime(9999, 12, 31, 9, 59, 59, 999999, tzinfo=zone(-14))]
+        values = [("a list", [1, 2.5, "three"]), ("an empty list", []),
+                  ("nested lists", [[1, [2, [3, []]]], [], "x", [True, None, 2 ** 40]]),
+                  ("moments in lists", [moments[1], [moments[2], moments[4]], datetime.datetime(2001, 1, 1)])]
+        values += [("moment at %s" % moment.utcoffset(), moment) for moment in moments]
+
+        def seen(value):
+            if isinstance(value, datetime.datetime):
+                return value, value.utcoffset()
+            if isinstance(value, list):
+                return [seen(item) for item in value]
+            return value, type(value)
+
+        scene = orbyte.Scene()
+        node = scene.root_node.create_child_node("valued")
+        for name, value in values:
+            node.set_property(name, value)
+        with tempfile.TemporaryDirectory() as folder:
+            for route, reopen in self.routes(folder):
+                again = reopen(scene).root_node.get_child("valued")
+                for name, value in values:
+                    with self.subTest(route=route, value=name):
+                        self.assertEqual(seen(again.get_property(name)), seen(value))
+                del again
+        del scene, node
 
 
 class SceneDocumentRefusals(support.HandleAccounting):

@@ -415,6 +415,29 @@ namespace Zorvik.Orbyte
                         throw Fault(line, "a date out of range");
                     return new Literal { Line = line, Value = new DateTime(ticks, (DateTimeKind)kind) };
                 }
+                case "dateoffset":
+                {
+                    long ticks = (long)Number(typeof(long));
+                    int minutes = (int)Number(typeof(int));
+                    if (ticks < DateTime.MinValue.Ticks || ticks > DateTime.MaxValue.Ticks || Math.Abs(minutes) > 14 * 60)
+                        throw Fault(line, "a date out of range");
+                    try
+                    {
+                        var offset = TimeSpan.FromMinutes(minutes);
+                        return new Literal { Line = line, Value = new DateTimeOffset(ticks + offset.Ticks, offset) };
+                    }
+                    catch (ArgumentException)
+                    {
+                        throw Fault(line, "a date out of range");
+                    }
+                }
+                case "list":
+                {
+                    int count = Count();
+                    var items = new List<Parsed>(count);
+                    for (int i = 0; i < count; i++) items.Add(Value(nesting + 1));
+                    return new ListOf { Line = line, Items = items };
+                }
                 case "type": return new Literal { Line = line, Value = TypeNamed("type") };
                 case "bytes":
                 {
@@ -472,6 +495,11 @@ namespace Zorvik.Orbyte
                     var made = Array.CreateInstance(array.Item, array.Items.Count);
                     for (int i = 0; i < array.Items.Count; i++) made.SetValue(Resolve(array.Items[i], array.Item, depth), i);
                     value = made;
+                    break;
+                case ListOf list:
+                    var items = new List<object>(list.Items.Count);
+                    foreach (Parsed item in list.Items) items.Add(Resolve(item, typeof(object), depth));
+                    value = items;
                     break;
                 default:
                     throw Fault(parsed.Line, "a value was expected");

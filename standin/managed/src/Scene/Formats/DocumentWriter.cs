@@ -27,8 +27,9 @@ using Zorvik.Orbyte.Utilities;
 //
 // Tokens are separated by blanks; a string is quoted, with \\, \", \n, \r, \t and \uXXXX escapes.
 // A value is null, true, false, a string, or a tagged one: "double 1.5" (every number type by
-// its C# keyword), "enum Type 3", "date ticks kind", "type Name", "bytes base64", "struct Type
-// field...", "array ItemType count item...", "ref number". Where the member, field or item type
+// its C# keyword), "enum Type 3", "date ticks kind", "dateoffset utc-ticks offset-minutes",
+// "type Name", "bytes base64", "struct Type field...", "array ItemType count item...", "list
+// count item..." (a list of objects, as Python's lists come), "ref number". Where the member, field or item type
 // is a number or enumeration type, the value is written bare, and a value type of the library as
 // its fields alone. A member that is a list the object owns is "list count item...", one that is
 // an object the owner keeps "{ member value... }". A member written as a fresh object of the type
@@ -366,6 +367,19 @@ namespace Zorvik.Orbyte
                     return;
                 case DateTime date:
                     _text.Append("date ").Append(date.Ticks.ToString(CultureInfo.InvariantCulture)).Append(' ').Append((int)date.Kind);
+                    return;
+                case DateTimeOffset moment:
+                    // the instant, and the offset it was given in, which an equal instant may not share
+                    _text.Append("dateoffset ").Append(moment.UtcTicks.ToString(CultureInfo.InvariantCulture)).Append(' ')
+                        .Append(((long)moment.Offset.TotalMinutes).ToString(CultureInfo.InvariantCulture));
+                    return;
+                case List<object> items when items.GetType() == typeof(List<object>):
+                    _text.Append("list ").Append(items.Count);
+                    foreach (object entry in items)
+                    {
+                        _text.Append(' ');
+                        Value(entry, where, nesting + 1);
+                    }
                     return;
                 case byte[] bytes:
                     _text.Append("bytes ").Append(bytes.Length == 0 ? "=" : Convert.ToBase64String(bytes));
