@@ -986,11 +986,12 @@ class SceneDocumentRefusals(support.HandleAccounting):
              "the object 2 is made from itself"),
             ("values nested too deep", (head + " Name " + "array object 1 " * 70 + "null\n", 3), "values nest too deep"),
         ]
-        scene, before = demo_scene(), demo_scene()
+        before = demo_scene()
         for label, damages, why in cases:
             # a row is one damaged document, or several refused alike: (text, the line named)
             for damaged, line in damages if isinstance(damages, list) else [damages]:
                 with self.subTest(label, line=line):
+                    scene = demo_scene()
                     with self.assertRaises(RuntimeError) as caught:
                         scene.open(io.BytesIO(damaged.encode("utf-8", "surrogateescape")))
                     self.assertEqual(str(caught.exception),
@@ -999,7 +1000,8 @@ class SceneDocumentRefusals(support.HandleAccounting):
                     comparison.same(before, scene, "scene")
                     self.assertEqual(comparison.differences, [])
                     self.assertGreater(comparison.compared, 50)
-        del scene, before
+                    del scene, comparison
+        del before
 
     def test_what_the_document_cannot_carry_is_refused(self):
         scene = demo_scene()
