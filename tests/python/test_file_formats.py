@@ -1004,20 +1004,37 @@ class SceneDocumentRefusals(support.HandleAccounting):
         del before
 
     def test_what_the_document_cannot_carry_is_refused(self):
-        scene = demo_scene()
         # a custom property holding an object outside the scene model
+        optioned = demo_scene()
         options = orbyte.formats.PdfSaveOptions()
-        scene.root_node.create_child_node("optioned").set_property("p", options)
+        optioned.root_node.create_child_node("optioned").set_property("p", options)
+        # a reference to a root node, which its scene holds in place: written under a number
+        # too, it would open as a second node, which takes the root's children; met after the
+        # root and before it (the library is written before the sub-scene that holds the root)
+        topped = demo_scene()
+        topped.root_node.get_child("empty").set_property("top", topped.root_node)
+        shelved = demo_scene()
+        sub = orbyte.Scene(shelved, "sub")
+        sub.root_node.create_child_node("inner")
+        shelved.library.append(sub.root_node)
+        cases = [
+            ("an object outside the model", optioned, "cannot carry a PdfSaveOptions (Value of Property 'p')"),
+            ("the root node in a property", topped,
+             "cannot carry a reference to Node 'RootNode', which its owner holds in place (Value of Property 'top')"),
+            ("a root node in the library", shelved,
+             "cannot carry a reference to Node 'RootNode', which its owner holds in place (RootNode of Scene 'sub')"),
+        ]
         with tempfile.TemporaryDirectory() as folder:
-            for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
-                with self.subTest(name):
-                    path = os.path.join(folder, name)
-                    with self.assertRaises(RuntimeError) as caught:
-                        scene.save(path, how)
-                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the scene document "
-                                     "cannot carry a PdfSaveOptions (Value of Property 'p')")
-                    self.assertFalse(os.path.exists(path))
-        del scene, options
+            for row, (label, scene, why) in enumerate(cases):
+                for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
+                    with self.subTest(label, file=name):
+                        path = os.path.join(folder, "%d-%s" % (row, name))
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(path, how)
+                        self.assertEqual(str(caught.exception),
+                                         "Proxy error(Zorvik.Orbyte.ExportException): the scene document " + why)
+                        self.assertFalse(os.path.exists(path))
+        del optioned, options, topped, shelved, sub, scene
 
 
 class StructuralMetadataAtWork(support.HandleAccounting):

@@ -47,6 +47,9 @@ namespace Zorvik.Orbyte
         private readonly Dictionary<object, int> _numbers = new Dictionary<object, int>(ReferenceEqualityComparer.Instance);
         private readonly List<object> _objects = new List<object>();
 
+        // the objects written inside their owner's lines (a scene's root node), which no number names
+        private readonly HashSet<object> _inPlace = new HashSet<object>(ReferenceEqualityComparer.Instance);
+
         /// <summary>
         /// The document as UTF-8. Each object is written into the writer's text, then passed on
         /// to one buffered encoder, so that the text held at a time is one object's.
@@ -98,11 +101,18 @@ namespace Zorvik.Orbyte
             Type type = item.GetType();
             if (!DocumentMember.IsCarried(type))
                 throw new ExportException("the scene document cannot carry " + Describe(item) + " (" + where + ")");
+            // written both in place and under a number, it would open as two objects, the second
+            // taking what the first holds (a root node's children)
+            if (_inPlace.Contains(item)) throw InPlaceReferred(item, where);
             _objects.Add(item);
             number = _objects.Count;
             _numbers.Add(item, number);
             return number;
         }
+
+        private static ExportException InPlaceReferred(object item, Where where) =>
+            new ExportException("the scene document cannot carry a reference to " + Describe(item)
+                                + ", which its owner holds in place (" + where + ")");
 
         private void Indent(int depth) => _text.Append(' ', depth);
 
@@ -316,6 +326,8 @@ namespace Zorvik.Orbyte
                         _text.Append("null");
                         break;
                     }
+                    if (_numbers.ContainsKey(value)) throw InPlaceReferred(value, where);
+                    _inPlace.Add(value);
                     _text.Append("{\n");
                     Members(value, depth + 1, root, path + "/" + member.Name);
                     Indent(depth);
