@@ -3,10 +3,12 @@ properties, scenes saved and opened in the formats the stand-in writes (Wavefron
 PLY in text and binary, STL text, the stand-in's own document, its PDF container)
 through paths and Python binary streams, the format classes' own operations, the
 glTF structural metadata and UTF-8 byte order marks."""
+import datetime
 import io
 import math
 import os
 import random
+import re
 import stat
 import struct
 import tempfile
@@ -934,6 +936,43 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
                 del again, comparison
         del scene, expected_state
 
+    def test_lists_and_aware_datetimes_come_back_with_their_offsets(self):
+        """Custom property values Python sets as a list or a timezone-aware datetime open equal
+        as Python sees them, each datetime in the offset it was set in (an equal instant in
+        another offset would compare equal too, so the offsets are compared apart)."""
+        def zone(hours, minutes=0):
+            return datetime.timezone(datetime.timedelta(hours=hours, minutes=minutes))
+
+        moments = [datetime.datetime(2024, 2, 29, 23, 59, 59, 999999, zone(hours, minutes))
+                   for hours, minutes in [(0, 0), (5, 30), (-3, -30), (5, 45), (-9, -30), (-12, 0), (1, 0)]]
+        # the ends of the range: the first instant, in the farthest offset east; the last, west
+        moments += [datetime.datetime(1, 1, 1, 14, 0, tzinfo=zone(14)),
+                    datetime.datetime(9999, 12, 31, 9, 59, 59, 999999, tzinfo=zone(-14))]
+        values = [("a list", [1, 2.5, "three"]), ("an empty list", []),
+                  ("nested lists", [[1, [2, [3, []]]], [], "x", [True, None, 2 ** 40]]),
+                  ("moments in lists", [moments[1], [moments[2], moments[4]], datetime.datetime(2001, 1, 1)])]
+        values += [("moment at %s" % moment.utcoffset(), moment) for moment in moments]
+
+        def seen(value):
+            if isinstance(value, datetime.datetime):
+                return value, value.utcoffset()
+            if isinstance(value, list):
+                return [seen(item) for item in value]
+            return value, type(value)
+
+        scene = orbyte.Scene()
+        node = scene.root_node.create_child_node("valued")
+        for name, value in values:
+            node.set_property(name, value)
+        with tempfile.TemporaryDirectory() as folder:
+            for route, reopen in self.routes(folder):
+                again = reopen(scene).root_node.get_child("valued")
+                for name, value in values:
+                    with self.subTest(route=route, value=name):
+                        self.assertEqual(seen(again.get_property(name)), seen(value))
+                del again
+        del scene, node
+
 
 class SceneDocumentNumbersBitForBit(support.HandleAccounting):
     """The document leaves out a member that holds what a fresh object holds; a -0.0 or a NaN
@@ -965,26 +1004,47 @@ class SceneDocumentNumbersBitForBit(support.HandleAccounting):
 
 
 class SceneDocumentRefusals(support.HandleAccounting):
-    """A damaged document of the third form is refused whole, naming its line, and the scene
+    """A damaged document of the later forms is refused whole, naming its line, and the scene
     it was opened into is left as it was; saving what the document cannot carry is refused,
     naming it, and writes nothing."""
 
     def test_damaged_documents(self):
         document = F.detect(io.BytesIO(b"orbyte-standin-scene 3\n"), None)
         text = saved(demo_scene(), document).decode()
+        lines = text.splitlines(True)
+        objects = text.count("\nobject ")
+        self.assertEqual(lines[-1], "end %d\n" % objects)
 
         def changed(old, new):
             self.assertIn(old, text)
             return text.replace(old, new, 1), text[:text.index(old)].count("\n") + 1
 
-        def cut(after):
-            end = text.index(after) + len(after)
-            return text[:end], text[:end].count("\n") + 1
+        # the third form, which has no closing line and writes a value type's fields bare
+        third = re.sub(r"\{ ([^{}\n]*) \}", lambda fields: " ".join(fields.group(1).split()[1::2]),
+                       "orbyte-standin-scene 3\n" + "".join(lines[1:-1]))
 
+        def cut(after):
+            end = third.index(after) + len(after)
+            return third[:end], third[:end].count("\n") + 1
+
+        unreferred = text.replace(" ChildNodes list 1 ref 4\n", "", 1)
         head = "orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Scene\n"
         cases = [
-            ("cut within a list", cut("ControlPoints list 4 { X 0"), "a count of 4 items that the document does not hold"),
-            ("cut within a value", cut("Translation { X 10 Y"), "the document ends where a value was expected"),
+            # the fourth form is whole or refused: cut after any line, it has lost its closing line
+            ("cut after each line", [("".join(lines[:n]), n) for n in range(1, len(lines))],
+             "the document ends without its closing line 'end <count of objects>'"),
+            ("a closing line of another count", changed("end %d\n" % objects, "end %d\n" % (objects + 1)),
+             "the closing line counts %d objects, the document holds %d" % (objects + 1, objects)),
+            ("an object after the closing line", (text + "object %d Zorvik.Orbyte.Node\n" % (objects + 1), len(lines) + 1),
+             "the document ends without its closing line 'end <count of objects>'"),
+            # the line that refers to the node "tri" deleted: it, and its mesh that only it refers to, are cut off
+            ("the reference to an object deleted", (unreferred, unreferred[:unreferred.index("object 4 ")].count("\n") + 1),
+             "nothing in the scene refers to the object 4 (Zorvik.Orbyte.Node)"),
+            ("a node in two parents", changed(' Name "empty"', ' ChildNodes list 1 ref 4\n Name "empty"'),
+             "the node 4 is listed a second time (first on line 7): a node has one parent"),
+            ("a byte that is not UTF-8", changed('"box"', '"b\udcffx"'), "the text is not UTF-8"),
+            ("cut within a list, third form", cut("ControlPoints list 4 0 0"), "a count of 4 items that the document does not hold"),
+            ("cut within a value, third form", cut("Translation 10 0"), "the document ends where a value was expected"),
             ("an unknown member", changed(' Name "empty"', ' Nmae "empty"'), "a Node has no member 'Nmae'"),
             ("a reference of another kind", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 5"),
              "a Mesh where a Node belongs"),
@@ -1026,36 +1086,55 @@ class SceneDocumentRefusals(support.HandleAccounting):
             ("a field given twice", changed("Translation { X 10 Y 0 Z 0 }", "Translation { X 10 Y 0 Y 0 Z 0 }"),
              "the field Y of a Vector3 is given twice"),
         ]
-        scene = demo_scene()
-        for label, (damaged, line), why in cases:
-            with self.subTest(label):
-                with self.assertRaises(RuntimeError) as caught:
-                    scene.open(io.BytesIO(damaged.encode()))
-                self.assertEqual(str(caught.exception),
-                                 "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: %s" % (line, why))
-                self.assertEqual([n.name for n in scene.root_node.child_nodes], ["box", "empty"])
-        with self.subTest("not UTF-8"):
-            with self.assertRaises(RuntimeError) as caught:
-                scene.open(io.BytesIO(text.encode().replace(b'"box"', b'"b\xffx"', 1)))
-            self.assertEqual(str(caught.exception),
-                             "Proxy error(Zorvik.Orbyte.ImportException): scene document: the text is not UTF-8")
-        del scene
+        before = demo_scene()
+        for label, damages, why in cases:
+            # a row is one damaged document, or several refused alike: (text, the line named)
+            for damaged, line in damages if isinstance(damages, list) else [damages]:
+                with self.subTest(label, line=line):
+                    scene = demo_scene()
+                    with self.assertRaises(RuntimeError) as caught:
+                        scene.open(io.BytesIO(damaged.encode("utf-8", "surrogateescape")))
+                    self.assertEqual(str(caught.exception),
+                                     "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: %s" % (line, why))
+                    comparison = Comparison(orbyte)
+                    comparison.same(before, scene, "scene")
+                    self.assertEqual(comparison.differences, [])
+                    self.assertGreater(comparison.compared, 50)
+                    del scene, comparison
+        del before
 
     def test_what_the_document_cannot_carry_is_refused(self):
-        scene = demo_scene()
         # a custom property holding an object outside the scene model
+        optioned = demo_scene()
         options = orbyte.formats.PdfSaveOptions()
-        scene.root_node.create_child_node("optioned").set_property("p", options)
+        optioned.root_node.create_child_node("optioned").set_property("p", options)
+        # a reference to a root node, which its scene holds in place: written under a number
+        # too, it would open as a second node, which takes the root's children; met after the
+        # root and before it (the library is written before the sub-scene that holds the root)
+        topped = demo_scene()
+        topped.root_node.get_child("empty").set_property("top", topped.root_node)
+        shelved = demo_scene()
+        sub = orbyte.Scene(shelved, "sub")
+        sub.root_node.create_child_node("inner")
+        shelved.library.append(sub.root_node)
+        cases = [
+            ("an object outside the model", optioned, "cannot carry a PdfSaveOptions (Value of Property 'p')"),
+            ("the root node in a property", topped,
+             "cannot carry a reference to Node 'RootNode', which its owner holds in place (Value of Property 'top')"),
+            ("a root node in the library", shelved,
+             "cannot carry a reference to Node 'RootNode', which its owner holds in place (RootNode of Scene 'sub')"),
+        ]
         with tempfile.TemporaryDirectory() as folder:
-            for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
-                with self.subTest(name):
-                    path = os.path.join(folder, name)
-                    with self.assertRaises(RuntimeError) as caught:
-                        scene.save(path, how)
-                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): the scene document "
-                                     "cannot carry a PdfSaveOptions (Value of Property 'p')")
-                    self.assertFalse(os.path.exists(path))
-        del scene, options
+            for row, (label, scene, why) in enumerate(cases):
+                for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
+                    with self.subTest(label, file=name):
+                        path = os.path.join(folder, "%d-%s" % (row, name))
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(path, how)
+                        self.assertEqual(str(caught.exception),
+                                         "Proxy error(Zorvik.Orbyte.ExportException): the scene document " + why)
+                        self.assertFalse(os.path.exists(path))
+        del optioned, options, topped, shelved, sub, scene
 
 
 class StructuralMetadataAtWork(support.HandleAccounting):

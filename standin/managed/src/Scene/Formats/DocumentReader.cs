@@ -9,9 +9,11 @@ using Zorvik.Orbyte.Formats;
 namespace Zorvik.Orbyte
 {
     /// <summary>
-    /// Reads the third and later forms of the document into new objects: every object is made, then every
-    /// member set, and only then does the scene take what was read, so that a document refused
-    /// on any line leaves the scene as it was. The error names the line.
+    /// Reads the third and later forms of the document into new objects: every object is made,
+    /// then every member set, and only then does the scene take what was read, so that a document
+    /// refused on any line leaves the scene as it was. The error names the line. A document is
+    /// taken whole or not at all: the fourth form's closing line must count its objects, every
+    /// object must be reached from the scene, and no node may be listed twice.
     /// </summary>
     internal sealed class DocumentReader
     {
@@ -78,13 +80,122 @@ namespace Zorvik.Orbyte
         {
             var reader = new DocumentReader(form);
             reader.Tokenize(text);
+            (int count, int line) closing = form >= 4 ? reader.ClosingLine() : (0, 0);
             reader.ParseRecords();
+            if (form >= 4 && closing.count != reader._records.Count)
+                throw Fault(closing.line, "the closing line counts " + closing.count + " objects, the document holds " + reader._records.Count);
             if (!reader._records.TryGetValue(1, out Record scene) || scene.Type != typeof(Scene))
                 throw Fault(reader.LastLine, "the document has no scene as its object 1");
             foreach (Record record in reader._records.Values) reader.Make(record, 0);
             foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, false);
             foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, true);
+            reader.CheckListedOnce();
+            reader.CheckReached();
             into.TakeFrom((Scene)scene.Made);
+        }
+
+        /// <summary>
+        /// The fourth form's closing line, "end count", which must be the document's last: its
+        /// count and line. Its tokens are taken off, so that the objects are read up to it.
+        /// </summary>
+        private (int count, int line) ClosingLine()
+        {
+            int n = _tokens.Count;
+            if (n < 2 || _quoted[n - 2] || _tokens[n - 2] != "end" || _lines[n - 2] != _lines[n - 1] || (n > 2 && _lines[n - 3] == _lines[n - 2]))
+                throw Fault(LastLine, "the document ends without its closing line 'end <count of objects>'");
+            int line = _lines[n - 1];
+            if (_quoted[n - 1] || !int.TryParse(_tokens[n - 1], NumberStyles.None, CultureInfo.InvariantCulture, out int count))
+                throw Fault(line, "a malformed count on the closing line: " + Formats.Echo.Line(_tokens[n - 1]));
+            _tokens.RemoveRange(n - 2, 2);
+            _quoted.RemoveRange(n - 2, 2);
+            _lines.RemoveRange(n - 2, 2);
+            return (count, line);
+        }
+
+        /// <summary>
+        /// Refuses a node that lists of nodes (children) hold twice, which the second list would
+        /// take from the first without a word: a node has one parent.
+        /// </summary>
+        private void CheckListedOnce()
+        {
+            var listed = new Dictionary<int, int>();
+            foreach (Record record in _records.Values) ListedIn(record.Body, listed);
+        }
+
+        private static void ListedIn(Body body, Dictionary<int, int> listed)
+        {
+            foreach ((DocumentMember member, Parsed value) in body.Entries)
+            {
+                if (value is Body inner) ListedIn(inner, listed);
+                if (member.Kind != DocumentMemberKind.List || !(value is ListOf list) || !typeof(Node).IsAssignableFrom(member.ItemType)) continue;
+                foreach (Parsed item in list.Items)
+                {
+                    if (!(item is Reference reference)) continue;
+                    if (listed.TryGetValue(reference.Number, out int first))
+                        throw Fault(reference.Line, "the node " + reference.Number + " is listed a second time (first on line " + first + "): a node has one parent");
+                    listed.Add(reference.Number, reference.Line);
+                }
+            }
+        }
+
+        /// <summary>
+        /// Refuses an object no reference from the scene reaches, which would be dropped without a
+        /// word: named, where it can be, one that nothing in the document refers to, the top of
+        /// what is cut off.
+        /// </summary>
+        private void CheckReached()
+        {
+            var references = new Dictionary<int, List<int>>();
+            var referred = new HashSet<int>();
+            foreach (Record record in _records.Values)
+            {
+                var found = new List<int>();
+                ReferencesIn(record.Body, found);
+                references.Add(record.Number, found);
+                referred.UnionWith(found);
+            }
+            var reached = new HashSet<int> { 1 };
+            var pending = new Stack<int>();
+            pending.Push(1);
+            while (pending.Count > 0)
+            {
+                foreach (int number in references[pending.Pop()])
+                {
+                    if (_records.ContainsKey(number) && reached.Add(number)) pending.Push(number);
+                }
+            }
+            if (reached.Count == _records.Count) return;
+            Record cut = null;
+            foreach (Record record in _records.Values)
+            {
+                if (reached.Contains(record.Number)) continue;
+                cut ??= record;
+                if (!referred.Contains(record.Number))
+                {
+                    cut = record;
+                    break;
+                }
+            }
+            throw Fault(cut.Body.Line, "nothing in the scene refers to the object " + cut.Number + " (" + cut.Type.FullName + ")");
+        }
+
+        private static void ReferencesIn(Parsed parsed, List<int> found)
+        {
+            switch (parsed)
+            {
+                case Reference reference:
+                    found.Add(reference.Number);
+                    break;
+                case ArrayOf array:
+                    foreach (Parsed item in array.Items) ReferencesIn(item, found);
+                    break;
+                case ListOf list:
+                    foreach (Parsed item in list.Items) ReferencesIn(item, found);
+                    break;
+                case Body body:
+                    foreach ((DocumentMember _, Parsed value) in body.Entries) ReferencesIn(value, found);
+                    break;
+            }
         }
 
         private int LastLine => _lines.Count > 0 ? _lines[_lines.Count - 1] : 1;
@@ -326,6 +437,29 @@ namespace Zorvik.Orbyte
                         throw Fault(line, "a date out of range");
                     return new Literal { Line = line, Value = new DateTime(ticks, (DateTimeKind)kind) };
                 }
+                case "dateoffset":
+                {
+                    long ticks = (long)Number(typeof(long));
+                    int minutes = (int)Number(typeof(int));
+                    if (ticks < DateTime.MinValue.Ticks || ticks > DateTime.MaxValue.Ticks || Math.Abs(minutes) > 14 * 60)
+                        throw Fault(line, "a date out of range");
+                    try
+                    {
+                        var offset = TimeSpan.FromMinutes(minutes);
+                        return new Literal { Line = line, Value = new DateTimeOffset(ticks + offset.Ticks, offset) };
+                    }
+                    catch (ArgumentException)
+                    {
+                        throw Fault(line, "a date out of range");
+                    }
+                }
+                case "list":
+                {
+                    int count = Count();
+                    var items = new List<Parsed>(count);
+                    for (int i = 0; i < count; i++) items.Add(Value(nesting + 1));
+                    return new ListOf { Line = line, Items = items };
+                }
                 case "type": return new Literal { Line = line, Value = TypeNamed("type") };
                 case "bytes":
                 {
@@ -383,6 +517,11 @@ namespace Zorvik.Orbyte
                     var made = Array.CreateInstance(array.Item, array.Items.Count);
                     for (int i = 0; i < array.Items.Count; i++) made.SetValue(Resolve(array.Items[i], array.Item, depth), i);
                     value = made;
+                    break;
+                case ListOf list:
+                    var items = new List<object>(list.Items.Count);
+                    foreach (Parsed item in list.Items) items.Add(Resolve(item, typeof(object), depth));
+                    value = items;
                     break;
                 default:
                     throw Fault(parsed.Line, "a value was expected");

@@ -11,9 +11,10 @@ using Zorvik.Orbyte.Utilities;
 
 
 // The fourth form of the scene document: every object the scene reaches, each once under a
-// number, with its members (DocumentMember) as typed values. Objects refer to each other by
-// number, so an entity under two nodes, a material shared by nodes and the property an
-// animation binds stay one object each.
+// number, with its members (DocumentMember) as typed values, and a closing line that counts the
+// objects, so that a document cut short at any line is told from a whole one. Objects refer to
+// each other by number, so an entity under two nodes, a material shared by nodes and the
+// property an animation binds stay one object each.
 //
 //   orbyte-standin-scene 4
 //   object 1 Zorvik.Orbyte.Scene
@@ -26,18 +27,21 @@ using Zorvik.Orbyte.Utilities;
 //     Translation { X 10 Y 0 Z 0 }
 //    }
 //    ...
+//   end 2
 //
 // Tokens are separated by blanks; a string is quoted, with \\, \", \n, \r, \t and \uXXXX escapes.
 // A value is null, true, false, a string, or a tagged one: "double 1.5" (every number type by
-// its C# keyword), "enum Type 3", "date ticks kind", "type Name", "bytes base64", "struct Type
-// { field value... }", "array ItemType count item...", "ref number". Where the member, field or
-// item type is a number or enumeration type, the value is written bare, and a value type of the
-// library as its braced fields alone, each under its name. A NaN other than the one the text
-// "NaN" reads as is written by its bits ("NaN:7ff8000000000000"). A member that is a list the
-// object owns is "list count item...", one that is an object the owner keeps "{ member value... }".
-// A member written as a fresh object of the type (made with its parameterless constructor) has it
-// is left out, so a node with the identity transform and no properties costs a few lines. The
-// third form differs only in writing a value type's fields bare, in the order DocumentType states.
+// its C# keyword), "enum Type 3", "date ticks kind", "dateoffset utc-ticks offset-minutes",
+// "type Name", "bytes base64", "struct Type { field value... }", "array ItemType count item...",
+// "list count item..." (a list of objects, as Python's lists come), "ref number". Where the
+// member, field or item type is a number or enumeration type, the value is written bare, and a
+// value type of the library as its braced fields alone, each under its name. A NaN other than the
+// one the text "NaN" reads as is written by its bits ("NaN:7ff8000000000000"). A member that is a
+// list the object owns is "list count item...", one that is an object the owner keeps "{ member
+// value... }". A member written as a fresh object of the type (made with its parameterless
+// constructor) has it is left out, so a node with the identity transform and no properties costs a
+// few lines. The third form differs in writing a value type's fields bare, in the order
+// DocumentType states, and in having no closing line.
 namespace Zorvik.Orbyte
 {
     /// <summary>Writes a scene as the newest form of the document.</summary>
@@ -49,6 +53,9 @@ namespace Zorvik.Orbyte
         private readonly StringBuilder _text = new StringBuilder();
         private readonly Dictionary<object, int> _numbers = new Dictionary<object, int>(ReferenceEqualityComparer.Instance);
         private readonly List<object> _objects = new List<object>();
+
+        // the objects written inside their owner's lines (a scene's root node), which no number names
+        private readonly HashSet<object> _inPlace = new HashSet<object>(ReferenceEqualityComparer.Instance);
 
         /// <summary>
         /// The document as UTF-8. Each object is written into the writer's text, then passed on
@@ -71,6 +78,7 @@ namespace Zorvik.Orbyte
                     writer.Members(item, 1, item.GetType(), "");
                     output.Write(writer._text);
                 }
+                output.Write("end " + writer._objects.Count.ToString(CultureInfo.InvariantCulture) + "\n");
             }
             return bytes.ToArray();
         }
@@ -100,11 +108,18 @@ namespace Zorvik.Orbyte
             Type type = item.GetType();
             if (!DocumentType.Of(type).IsModelClass)
                 throw new ExportException("the scene document cannot carry " + Describe(item) + " (" + where + ")");
+            // written both in place and under a number, it would open as two objects, the second
+            // taking what the first holds (a root node's children)
+            if (_inPlace.Contains(item)) throw InPlaceReferred(item, where);
             _objects.Add(item);
             number = _objects.Count;
             _numbers.Add(item, number);
             return number;
         }
+
+        private static ExportException InPlaceReferred(object item, Where where) =>
+            new ExportException("the scene document cannot carry a reference to " + Describe(item)
+                                + ", which its owner holds in place (" + where + ")");
 
         private void Indent(int depth) => _text.Append(' ', depth);
 
@@ -318,6 +333,8 @@ namespace Zorvik.Orbyte
                         _text.Append("null");
                         break;
                     }
+                    if (_numbers.ContainsKey(value)) throw InPlaceReferred(value, where);
+                    _inPlace.Add(value);
                     _text.Append("{\n");
                     Members(value, depth + 1, root, path + "/" + member.Name);
                     Indent(depth);
@@ -368,6 +385,19 @@ namespace Zorvik.Orbyte
                     return;
                 case DateTime date:
                     _text.Append("date ").Append(date.Ticks.ToString(CultureInfo.InvariantCulture)).Append(' ').Append((int)date.Kind);
+                    return;
+                case DateTimeOffset moment:
+                    // the instant, and the offset it was given in, which an equal instant may not share
+                    _text.Append("dateoffset ").Append(moment.UtcTicks.ToString(CultureInfo.InvariantCulture)).Append(' ')
+                        .Append(((long)moment.Offset.TotalMinutes).ToString(CultureInfo.InvariantCulture));
+                    return;
+                case List<object> items when items.GetType() == typeof(List<object>):
+                    _text.Append("list ").Append(items.Count);
+                    foreach (object entry in items)
+                    {
+                        _text.Append(' ');
+                        Value(entry, where, nesting + 1);
+                    }
                     return;
                 case byte[] bytes:
                     _text.Append("bytes ").Append(bytes.Length == 0 ? "=" : Convert.ToBase64String(bytes));

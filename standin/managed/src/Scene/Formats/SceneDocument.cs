@@ -1,9 +1,11 @@
 using System;
+using System.Buffers;
 using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Text;
+using System.Text.Unicode;
 using Zorvik.Orbyte.Animation;
 using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
@@ -48,18 +50,27 @@ namespace Zorvik.Orbyte
             if (form == 0) throw new ImportException("not a stand-in scene document");
             if (form >= 3)
             {
-                try
-                {
-                    text = new UTF8Encoding(false, true).GetString(data, mark, data.Length - mark);
-                }
-                catch (ArgumentException)
-                {
-                    throw new ImportException("scene document: the text is not UTF-8");
-                }
+                text = StrictText(data, mark);
                 DocumentReader.Read(this, text.Substring(Math.Min(body, text.Length)), form);
                 return;
             }
             ReadTree(text, form == 1);
+        }
+
+        /// <summary>The text of a document of the later forms, refused at the line of its first byte that is not UTF-8.</summary>
+        private static string StrictText(byte[] data, int mark)
+        {
+            var bytes = new ReadOnlySpan<byte>(data, mark, data.Length - mark);
+            var chars = new char[bytes.Length];
+            if (Utf8.ToUtf16(bytes, chars, out int read, out int written, false) == OperationStatus.Done)
+                return new string(chars, 0, written);
+            // lines are counted as the reader counts them, by their line feeds
+            int line = 1;
+            foreach (byte b in bytes.Slice(0, read))
+            {
+                if (b == (byte)'\n') line++;
+            }
+            throw new ImportException("scene document line " + line + ": the text is not UTF-8");
         }
 
         /// <summary>
