@@ -1,0 +1,457 @@
+"""The stand-in's own scene document: every form opens, what it carries comes back whole
+(shared objects, custom values, numbers bit for bit), and a damaged document is refused whole,
+naming its line."""
+import datetime
+import io
+import os
+import re
+import struct
+import tempfile
+import unittest
+
+import support
+from scene_files import Comparison, children, demo_scene, joined, rich_scene, saved, vec3
+
+orbyte = None
+
+
+def setUpModule():
+    global orbyte, F, u
+    orbyte = joined()
+    F, u = orbyte.FileFormat, orbyte.utilities
+
+
+class SceneDocuments(support.HandleAccounting):
+    """The stand-in's own scene document: both of its forms read, and names holding its
+    separators kept whole."""
+
+    def open_error(self, call):
+        with self.assertRaises(RuntimeError) as caught:
+            call()
+        return str(caught.exception)
+
+    def test_scene_documents(self):
+        # the first form, indented by depth, is read as the second
+        old = ("orbyte-standin-scene 1\nRootNode\n  a\tT 1 2 3 S 1 1 1 R 1 0 0 0\n    b\n  c\n").encode()
+        self.assertEqual(str(F.detect(io.BytesIO(old), None)), "OrbyteSceneDocument")
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(old))
+        a = scene.root_node.child_nodes[0]
+        self.assertEqual([n.name for n in scene.root_node.child_nodes], ["a", "c"])
+        self.assertEqual((a.child_nodes[0].name, a.transform.translation), ("b", vec3(1, 2, 3)))
+        # names holding the document's own separators come back whole
+        named = orbyte.Scene()
+        odd = ["tab\there", "line\nfeed\r", "back\\slash\\n", " spaced ", "", "caf\u00e9"]
+        for name in odd:
+            named.root_node.create_child_node(name)
+        stream = io.BytesIO()
+        named.save(stream, F.detect(io.BytesIO(old), None))
+        stream.seek(0)
+        again = orbyte.Scene()
+        again.open(stream)
+        self.assertEqual([n.name for n in again.root_node.child_nodes], odd)
+        cases = [
+            ("a zero rotation", "orbyte-standin-scene 2\n0 RootNode\n1 a\tT 0 0 0 S 1 1 1 R 0 0 0 0\n",
+             "scene document line 3: malformed transform, a rotation quaternion cannot be zero: 'T 0 0 0 S 1 1 1 R 0 0 0 0'"),
+            ("a zero rotation, first form", "orbyte-standin-scene 1\nRootNode\n  a\n  b\tT 0 0 0 S 1 1 1 R 0 0 0 0\n",
+             "scene document line 4: malformed transform, a rotation quaternion cannot be zero: 'T 0 0 0 S 1 1 1 R 0 0 0 0'"),
+            ("a depth too deep", "orbyte-standin-scene 2\n0 RootNode\n2 a\n", "scene document line 3: malformed node line: '2 a'"),
+            ("no depth", "orbyte-standin-scene 2\nRootNode\n", "scene document line 2: malformed node line: 'RootNode'"),
+            ("a second root", "orbyte-standin-scene 2\n0 RootNode\n0 again\n", "scene document line 3: a second root node: 'again'"),
+            ("a first node below the root", "orbyte-standin-scene 2\n1 a\n0 b\n",
+             "scene document line 2: the first node must be the root: '1 a'"),
+            ("a first node below the root, first form", "orbyte-standin-scene 1\n  a\nb\n",
+             "scene document line 2: the first node must be the root: '  a'"),
+            ("an unknown escape", "orbyte-standin-scene 2\n0 RootNode\n1 a\\x\n", "scene document line 3: malformed node name: '1 a\\\\x'"),
+            ("odd indentation", "orbyte-standin-scene 1\nRootNode\n   a\x01\n", "scene document line 3: malformed node line: '   a\\x01'"),
+        ]
+        for label, text, message in cases:
+            with self.subTest(label):
+                found = self.open_error(lambda: orbyte.Scene().open(io.BytesIO(text.encode())))
+                self.assertEqual(found, "Proxy error(Zorvik.Orbyte.ImportException): " + message)
+        del scene, a, named, again
+
+
+    def test_a_third_form_document_opens_as_it_did(self):
+        # as the last release wrote it: a value type's fields bare, in the order it wrote them,
+        # an end point's and a bounding box's non-public ones too
+        old = "\n".join([
+            "orbyte-standin-scene 3",
+            "object 1 Zorvik.Orbyte.Scene",
+            " RootNode {",
+            "  ChildNodes list 1 ref 2",
+            " }",
+            "object 2 Zorvik.Orbyte.Node",
+            " Transform {",
+            "  Translation 1 2 3",
+            "  Scaling 4 5 6",
+            " }",
+            ' Name "a"',
+            " OwnProperties array Zorvik.Orbyte.Property 4 ref 3 ref 4 ref 5 ref 6",
+            "object 3 Zorvik.Orbyte.Property",
+            ' Name "point"',
+            " Value struct Zorvik.Orbyte.Entities.EndPoint 1 2 3 0 true",
+            "object 4 Zorvik.Orbyte.Property",
+            ' Name "parameter"',
+            " Value struct Zorvik.Orbyte.Entities.EndPoint 0 0 0 7.5 false",
+            "object 5 Zorvik.Orbyte.Property",
+            ' Name "box"',
+            " Value struct Zorvik.Orbyte.Utilities.BoundingBox 1 2 3 4 5 6 1",
+            "object 6 Zorvik.Orbyte.Property",
+            ' Name "turn"',
+            " Value struct Zorvik.Orbyte.Utilities.Quaternion 0.5 0.25 0.125 2",
+            ""]).encode()
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(old))
+        # and the same values saved again, in the newest form, each field under its name
+        again = orbyte.Scene()
+        again.open(io.BytesIO(saved(scene, F.detect(io.BytesIO(old), None))))
+        for form, opened in [("third", scene), ("newest", again)]:
+            with self.subTest(form):
+                node = opened.root_node.child_nodes[0]
+                self.assertEqual((node.name, node.transform.translation, node.transform.scaling), ("a", vec3(1, 2, 3), vec3(4, 5, 6)))
+                held = lambda kind, name: kind._cast_to(node.get_property(name)).value  # noqa: E731
+                point, parameter = held(orbyte.entities.EndPoint, "point"), held(orbyte.entities.EndPoint, "parameter")
+                self.assertEqual((point.is_cartesian_point, point.as_point), (True, vec3(1, 2, 3)))
+                self.assertEqual((parameter.is_cartesian_point, parameter.as_value), (False, 7.5))
+                box = held(u.BoundingBox, "box")
+                self.assertEqual((box.extent, box.minimum, box.maximum), (u.BoundingBoxExtent.FINITE, vec3(1, 2, 3), vec3(4, 5, 6)))
+                turn = held(u.Quaternion, "turn")
+                self.assertEqual((turn.w, turn.x, turn.y, turn.z), (0.5, 0.25, 0.125, 2.0))
+                del node, held, point, parameter, box, turn
+        del scene, again
+
+    def test_a_document_is_read_whatever_its_lines_end_with(self):
+        for ending in ("\n", "\r\n", "\r"):
+            with self.subTest(ending=ending):
+                text = ending.join(["orbyte-standin-scene 2", "0 RootNode", "1 a", "2 b", ""]).encode()
+                self.assertEqual(str(F.detect(io.BytesIO(text), None)), "OrbyteSceneDocument")
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(text))
+                self.assertEqual([n.name for n in scene.root_node.child_nodes], ["a"])
+                self.assertEqual([n.name for n in scene.root_node.child_nodes[0].child_nodes], ["b"])
+                del scene
+
+
+class SceneDocumentsCarryTheScene(support.HandleAccounting):
+    """A scene holding every kind the stand-in's own document carries, saved through the
+    document and the PDF container, to a file and to bytes, opens as it was saved: compared
+    property by property from Python (scene_files.Comparison), kind by kind."""
+
+    # the kinds the rich scene holds, each met in the comparison with no property differing
+    KINDS = [
+        # nodes and their transforms, custom properties, metadata, asset information
+        "Scene", "Node", "Transform", "Property", "CustomObject", "AssetInfo", "AxisSystem",
+        # primitives
+        "Box", "Cylinder", "Dish", "Plane", "Pyramid", "RectangularTorus", "Sphere", "Torus",
+        # curves and NURBS
+        "Circle", "Ellipse", "Line", "NurbsCurve", "TransformedCurve", "TrimmedCurve", "CompositeCurve",
+        "CompositeCurve+Segment", "NurbsSurface", "NurbsDirection", "Patch", "PatchDirection",
+        # profiles
+        "CircleShape", "HollowRectangleShape", "HShape", "ArbitraryProfile", "CenterLineProfile", "MirroredProfile", "Text",
+        "FontFile",
+        # extrusions and other solids
+        "LinearExtrusion", "RevolvedAreaSolid", "SweptAreaSolid", "BooleanOperator", "BooleanOperand", "HalfSpace",
+        # meshes, their vertex elements in several mapping and reference modes, deformers, point clouds
+        "Mesh", "VertexElementNormal", "VertexElementUV", "VertexElementVertexColor", "VertexElementSmoothingGroup",
+        "VertexElementVisibility", "VertexElementEdgeCrease", "VertexElementUserData", "VertexElementMaterial",
+        "SkinDeformer", "Bone", "MorphTargetDeformer", "MorphTargetChannel", "Shape", "PointCloud",
+        # triangle meshes: their vertex declarations and the vertices read back through them
+        "TriMesh", "VertexDeclaration", "VertexField", "Vertex",
+        # cameras, lights, skeletons
+        "Camera", "Light", "Skeleton",
+        # materials and their texture slots
+        "LambertMaterial", "PhongMaterial", "PbrMaterial", "PbrSpecularMaterial", "ShaderMaterial", "ShaderTechnique",
+        "TextureSlot", "Texture",
+        # animation
+        "AnimationClip", "AnimationNode", "BindPoint", "AnimationChannel", "KeyframeSequence", "KeyFrame", "Extrapolation",
+        "Pose", "BonePose",
+    ]
+
+    def routes(self, folder):
+        o = orbyte
+        document = F.detect(io.BytesIO(b"orbyte-standin-scene 3\n"), None)
+
+        def by_path(name, how):
+            def reopen(scene):
+                path = os.path.join(folder, name)
+                scene.save(path, how)
+                return o.Scene.from_file(path)
+            return reopen
+
+        def by_bytes(how):
+            def reopen(scene):
+                again = o.Scene()
+                again.open(io.BytesIO(saved(scene, how)))
+                return again
+            return reopen
+
+        def extracted(scene):
+            scenes = F.PDF.extract_scene(io.BytesIO(saved(scene, F.PDF)), None)
+            self.assertEqual(len(scenes), 1)
+            return scenes[0]
+
+        return [("document, a .scene file", by_path("rich.scene", None)), ("document, bytes", by_bytes(document)),
+                ("PDF, a file", by_path("rich.pdf", F.PDF)), ("PDF, bytes", by_bytes(F.PDF)),
+                ("PDF, its scene extracted", extracted)]
+
+    def method_roots(self, scene):
+        full = scene.root_node.get_child("full")
+        animation = scene.animation_clips[0].animations[0]
+        weight = animation.find_bind_point(full, "weight")
+        spin = animation.find_bind_point(full.get_child("child"), "spin")
+        return [("weight channel x", weight.get_channel("x")), ("weight sequence x", weight.get_keyframe_sequence("x")),
+                ("spin channel", spin.get_channel("spin"))]
+
+    def method_state(self, scene):
+        """What the rich scene holds that Python reads through methods rather than properties."""
+        e = orbyte.entities
+        full = scene.root_node.get_child("full")
+        weight = full.find_property("weight")
+        mesh = e.Mesh._cast_to([n.entity for n in scene.root_node.child_nodes if n.entity is not None
+                                 and n.entity.name == "mesh"][0]).value
+        bone = orbyte.deformers.SkinDeformer._cast_to(mesh.deformers[0]).value.bones[0]
+        bind_point = scene.animation_clips[0].animations[0].find_bind_point(full, "weight")
+        channel = bind_point.get_channel("x")
+        phong = orbyte.shading.PhongMaterial._cast_to(scene.root_node.get_child("n1").materials[1]).value
+        text = orbyte.profiles.Text._cast_to([n.entity for n in scene.root_node.child_nodes if n.entity is not None
+                                              and orbyte.profiles.Text._cast_as(n.entity).status][0]).value
+        # the glyphs drawn with the text's own font
+        lettered = orbyte.entities.LinearExtrusion(text, 1.0).to_mesh()
+        return {
+            "text outline": [(p.x, p.y, p.z) for p in lettered.control_points],
+            "property extra": weight.get_extra("unit"),
+            "custom vector": orbyte.utilities.Vector3._cast_to(full.get_property("where")).value,
+            "bone weights": [bone.get_weight(i) for i in range(bone.weight_count)],
+            "UV texture mapping": mesh.get_vertex_element_of_uv(e.TextureMapping.SPECULAR) is not None,
+            "channel": (channel.name, channel.default_value, [(k.time, k.value) for k in channel]),
+            "slots": [(slot.slot_name, slot.texture.name) for slot in phong],
+            "euler angles": full.transform.euler_angles,
+        }
+
+    def test_a_rich_scene_opens_as_it_was_saved(self):
+        scene = rich_scene(orbyte)
+        expected_state = self.method_state(scene)
+        with tempfile.TemporaryDirectory() as folder:
+            for route, reopen in self.routes(folder):
+                again = reopen(scene)
+                comparison = Comparison(orbyte)
+                comparison.same(scene, again, "scene")
+                # the animation's channels and sequences, which Python reaches through methods
+                for (path, first), (_, second) in zip(self.method_roots(scene), self.method_roots(again)):
+                    comparison.same(first, second, path)
+                for kind in self.KINDS:
+                    with self.subTest(route=route, kind=kind):
+                        self.assertIn(kind, comparison.kinds)
+                        self.assertEqual([d for d in comparison.differences if d[0] == kind], [])
+                with self.subTest(route=route, kind="every other"):
+                    self.assertEqual(comparison.differences, [])
+                    self.assertGreater(comparison.compared, 1000)
+                with self.subTest(route=route, kind="read through methods"):
+                    self.assertEqual(self.method_state(again), expected_state)
+                comparison.clear()
+                del again, comparison
+        del scene, expected_state
+
+    def test_lists_and_aware_datetimes_come_back_with_their_offsets(self):
+        """Custom property values Python sets as a list or a timezone-aware datetime open equal
+        as Python sees them, each datetime in the offset it was set in (an equal instant in
+        another offset would compare equal too, so the offsets are compared apart)."""
+        def zone(hours, minutes=0):
+            return datetime.timezone(datetime.timedelta(hours=hours, minutes=minutes))
+
+        moments = [datetime.datetime(2024, 2, 29, 23, 59, 59, 999999, zone(hours, minutes))
+                   for hours, minutes in [(0, 0), (5, 30), (-3, -30), (5, 45), (-9, -30), (-12, 0), (1, 0)]]
+        # the ends of the range: the first instant, in the farthest offset east; the last, west
+        moments += [datetime.datetime(1, 1, 1, 14, 0, tzinfo=zone(14)),
+                    datetime.datetime(9999, 12, 31, 9, 59, 59, 999999, tzinfo=zone(-14))]
+        values = [("a list", [1, 2.5, "three"]), ("an empty list", []),
+                  ("nested lists", [[1, [2, [3, []]]], [], "x", [True, None, 2 ** 40]]),
+                  ("moments in lists", [moments[1], [moments[2], moments[4]], datetime.datetime(2001, 1, 1)])]
+        values += [("moment at %s" % moment.utcoffset(), moment) for moment in moments]
+
+        def seen(value):
+            if isinstance(value, datetime.datetime):
+                return value, value.utcoffset()
+            if isinstance(value, list):
+                return [seen(item) for item in value]
+            return value, type(value)
+
+        scene = orbyte.Scene()
+        node = scene.root_node.create_child_node("valued")
+        for name, value in values:
+            node.set_property(name, value)
+        with tempfile.TemporaryDirectory() as folder:
+            for route, reopen in self.routes(folder):
+                again = reopen(scene).root_node.get_child("valued")
+                for name, value in values:
+                    with self.subTest(route=route, value=name):
+                        self.assertEqual(seen(again.get_property(name)), seen(value))
+                del again
+        del scene, node
+
+
+class SceneDocumentNumbersBitForBit(support.HandleAccounting):
+    """The document leaves out a member that holds what a fresh object holds; a -0.0 or a NaN
+    where a fresh object holds 0.0 is no such member, and comes back bit for bit."""
+
+    def test_negative_zero_and_nan_members(self):
+        e = orbyte.entities
+        nan = float("nan")
+        bits = lambda value: struct.pack("<d", value)  # noqa: E731
+        scene = orbyte.Scene()
+        # a member of numbers in a value type, and members that are numbers themselves
+        signed = scene.root_node.create_child_node("signed")
+        signed.transform.translation = vec3(-0.0, 0.0, 0.0)
+        scene.root_node.create_child_node("not a number").transform.translation = vec3(0.0, nan, 0.0)
+        light = e.Light("lamp", e.LightType.SPOT)
+        light.hot_spot, light.falloff = -0.0, nan
+        scene.root_node.create_child_node("lit", light)
+        document = F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None)
+        for how in (document, F.PDF):
+            with self.subTest(how=str(how)):
+                again = orbyte.Scene()
+                again.open(io.BytesIO(saved(scene, how)))
+                signed, not_a_number, lit = again.root_node.child_nodes
+                light = e.Light._cast_to(lit.entity).value
+                found = [signed.transform.translation.x, not_a_number.transform.translation.y, light.hot_spot, light.falloff]
+                self.assertEqual([bits(v) for v in found], [bits(-0.0), bits(nan), bits(-0.0), bits(nan)])
+                del again, signed, not_a_number, lit, light
+        del scene
+
+
+class SceneDocumentRefusals(support.HandleAccounting):
+    """A damaged document of the later forms is refused whole, naming its line, and the scene
+    it was opened into is left as it was; saving what the document cannot carry is refused,
+    naming it, and writes nothing."""
+
+    def test_damaged_documents(self):
+        document = F.detect(io.BytesIO(b"orbyte-standin-scene 3\n"), None)
+        text = saved(demo_scene(), document).decode()
+        lines = text.splitlines(True)
+        objects = text.count("\nobject ")
+        self.assertEqual(lines[-1], "end %d\n" % objects)
+
+        def changed(old, new):
+            self.assertIn(old, text)
+            return text.replace(old, new, 1), text[:text.index(old)].count("\n") + 1
+
+        # the third form, which has no closing line and writes a value type's fields bare
+        third = re.sub(r"\{ ([^{}\n]*) \}", lambda fields: " ".join(fields.group(1).split()[1::2]),
+                       "orbyte-standin-scene 3\n" + "".join(lines[1:-1]))
+
+        def cut(after):
+            end = third.index(after) + len(after)
+            return third[:end], third[:end].count("\n") + 1
+
+        unreferred = text.replace(" ChildNodes list 1 ref 4\n", "", 1)
+        head = "orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Scene\n"
+        cases = [
+            # the fourth form is whole or refused: cut after any line, it has lost its closing line
+            ("cut after each line", [("".join(lines[:n]), n) for n in range(1, len(lines))],
+             "the document ends without its closing line 'end <count of objects>'"),
+            ("a closing line of another count", changed("end %d\n" % objects, "end %d\n" % (objects + 1)),
+             "the closing line counts %d objects, the document holds %d" % (objects + 1, objects)),
+            ("an object after the closing line", (text + "object %d Zorvik.Orbyte.Node\n" % (objects + 1), len(lines) + 1),
+             "the document ends without its closing line 'end <count of objects>'"),
+            # the line that refers to the node "tri" deleted: it, and its mesh that only it refers to, are cut off
+            ("the reference to an object deleted", (unreferred, unreferred[:unreferred.index("object 4 ")].count("\n") + 1),
+             "nothing in the scene refers to the object 4 (Zorvik.Orbyte.Node)"),
+            ("a node in two parents", changed(' Name "empty"', ' ChildNodes list 1 ref 4\n Name "empty"'),
+             "the node 4 is listed a second time (first on line 7): a node has one parent"),
+            ("a byte that is not UTF-8", changed('"box"', '"b\udcffx"'), "the text is not UTF-8"),
+            ("cut within a list, third form", cut("ControlPoints list 4 0 0"), "a count of 4 items that the document does not hold"),
+            ("cut within a value, third form", cut("Translation 10 0"), "the document ends where a value was expected"),
+            ("an unknown member", changed(' Name "empty"', ' Nmae "empty"'), "a Node has no member 'Nmae'"),
+            ("a reference of another kind", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 5"),
+             "a Mesh where a Node belongs"),
+            ("a reference to nothing", changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 9"),
+             "no object 9 is in the document"),
+            ("a malformed number", changed("Translation { X 10", "Translation { X 1x"), "a malformed double: '1x'"),
+            ("an unknown type", changed("Zorvik.Orbyte.Entities.Mesh", "Zorvik.Orbyte.Entities.Mush"),
+             "no object type is called 'Zorvik.Orbyte.Entities.Mush'"),
+            ("a string without its end", changed('Name "box"', 'Name "box'), "a string without its closing quote"),
+            ("a zero rotation", changed("Scaling { X 2 Y 2 Z 2 }", "Scaling { X 2 Y 2 Z 2 } HeldRotation { W 0 X 0 Y 0 Z 0 }"),
+             "the HeldRotation of a Transform cannot be set: a rotation quaternion cannot be zero"),
+            ("a member given twice", changed(' Name "empty"', ' Name "empty" Name "again"'),
+             "the member Name is given twice"),
+            ("no scene first", ("orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Node\n", 2),
+             "the document has no scene as its object 1"),
+            ("a second object of a number", (head + "object 1 Zorvik.Orbyte.Node\n", 3), "a second object 1"),
+            ("an object the document cannot hold", (head + "object 2 Zorvik.Orbyte.Utilities.Vector3\n", 3),
+             "the document cannot hold an object of the type Zorvik.Orbyte.Utilities.Vector3"),
+            ("an object made from itself", (head + "object 2 Zorvik.Orbyte.Profiles.MirroredProfile\n BaseProfile ref 2\n", 3),
+             "the object 2 is made from itself"),
+            ("values nested too deep", (head + " Name " + "array object 1 " * 70 + "null\n", 3), "values nest too deep"),
+            # a document names only what the model marks as carried: no internal class or struct
+            # of the library is made, whatever its namespace
+            ("an internal class as a property's value",
+             (head + ' RootNode {\n  OwnProperties array Zorvik.Orbyte.Property 1 ref 2\n }\nobject 2 Zorvik.Orbyte.Property\n'
+              ' Name "p"\n Value ref 3\nobject 3 Zorvik.Orbyte.GlobalMatrices\n', 9),
+             "no object type is called 'Zorvik.Orbyte.GlobalMatrices'"),
+            ("the document's own writer", (head + "object 2 Zorvik.Orbyte.DocumentWriter\n", 3),
+             "no object type is called 'Zorvik.Orbyte.DocumentWriter'"),
+            ("an internal struct as a property's value",
+             (head + ' RootNode {\n  OwnProperties array Zorvik.Orbyte.Property 1 ref 2\n }\nobject 2 Zorvik.Orbyte.Property\n'
+              ' Name "p"\n Value struct Zorvik.Orbyte.Entities.FaceTurn { }\n', 8),
+             "no value type is called 'Zorvik.Orbyte.Entities.FaceTurn'"),
+            # a value type's fields are read by name, each of them once
+            ("an unknown field", changed("Translation { X 10 Y 0 Z 0 }", "Translation { X 10 W 0 Z 0 }"),
+             "a Vector3 has no field 'W'"),
+            ("a missing field", changed("Translation { X 10 Y 0 Z 0 }", "Translation { X 10 Y 0 }"),
+             "a Vector3 without its field Z"),
+            ("a field given twice", changed("Translation { X 10 Y 0 Z 0 }", "Translation { X 10 Y 0 Y 0 Z 0 }"),
+             "the field Y of a Vector3 is given twice"),
+        ]
+        before = demo_scene()
+        for label, damages, why in cases:
+            # a row is one damaged document, or several refused alike: (text, the line named)
+            for damaged, line in damages if isinstance(damages, list) else [damages]:
+                with self.subTest(label, line=line):
+                    scene = demo_scene()
+                    with self.assertRaises(RuntimeError) as caught:
+                        scene.open(io.BytesIO(damaged.encode("utf-8", "surrogateescape")))
+                    self.assertEqual(str(caught.exception),
+                                     "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: %s" % (line, why))
+                    comparison = Comparison(orbyte)
+                    comparison.same(before, scene, "scene")
+                    self.assertEqual(comparison.differences, [])
+                    self.assertGreater(comparison.compared, 50)
+                    del scene, comparison
+        del before
+
+    def test_what_the_document_cannot_carry_is_refused(self):
+        # a custom property holding an object outside the scene model
+        optioned = demo_scene()
+        options = orbyte.formats.PdfSaveOptions()
+        optioned.root_node.create_child_node("optioned").set_property("p", options)
+        # a reference to a root node, which its scene holds in place: written under a number
+        # too, it would open as a second node, which takes the root's children; met after the
+        # root and before it (the library is written before the sub-scene that holds the root)
+        topped = demo_scene()
+        topped.root_node.get_child("empty").set_property("top", topped.root_node)
+        shelved = demo_scene()
+        sub = orbyte.Scene(shelved, "sub")
+        sub.root_node.create_child_node("inner")
+        shelved.library.append(sub.root_node)
+        cases = [
+            ("an object outside the model", optioned, "cannot carry a PdfSaveOptions (Value of Property 'p')"),
+            ("the root node in a property", topped,
+             "cannot carry a reference to Node 'RootNode', which its owner holds in place (Value of Property 'top')"),
+            ("a root node in the library", shelved,
+             "cannot carry a reference to Node 'RootNode', which its owner holds in place (RootNode of Scene 'sub')"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for row, (label, scene, why) in enumerate(cases):
+                for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
+                    with self.subTest(label, file=name):
+                        path = os.path.join(folder, "%d-%s" % (row, name))
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(path, how)
+                        self.assertEqual(str(caught.exception),
+                                         "Proxy error(Zorvik.Orbyte.ExportException): the scene document " + why)
+                        self.assertFalse(os.path.exists(path))
+        del optioned, options, topped, shelved, sub, scene
+
+if __name__ == "__main__":
+    unittest.main()
