@@ -1,6 +1,5 @@
 using System;
 using System.Collections.Generic;
-using System.Globalization;
 using BigInteger = System.Numerics.BigInteger;
 using Zorvik.Orbyte.Utilities;
 

@@ -1,7 +1,5 @@
 using System;
-using System.Collections.Generic;
 using System.Globalization;
-using BigInteger = System.Numerics.BigInteger;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
