@@ -144,6 +144,41 @@ class Folders(support.HandleAccounting):
     def path(self, *names):
         return os.path.join(self.folder.name, *names)
 
+    def fifo_read_by(self, fifo, sink, command):
+        """A process that reads the FIFO into the sink with `command`; the end held here for
+        writing keeps it reading until the test closes it."""
+        read_end = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        os.set_blocking(read_end, True)
+        held = os.open(fifo, os.O_WRONLY)
+        with open(sink, "wb") as out:
+            reader = subprocess.Popen(command, stdin=read_end, stdout=out)
+        os.close(read_end)
+        return reader, held
+
+    def fifo_written_by(self, fifo, command):
+        """A process that writes into the FIFO with `command`; the end held here for reading
+        lets it open at once (it reads nothing). Close the end before waiting for the writer."""
+        held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        end = os.open(fifo, os.O_WRONLY)
+        try:
+            writer = subprocess.Popen(command, stdout=end)
+        finally:
+            os.close(end)
+        return writer, held
+
+
+# Copies its standard input to its standard output a few bytes at a time, a pause after each.
+SLOW_READER = r'''
+import os, sys, time
+step, pause = int(sys.argv[1]), float(sys.argv[2])
+while True:
+    data = os.read(0, step)
+    if not data:
+        break
+    os.write(1, data)
+    time.sleep(pause)
+'''
+
 
 class NamedFiles(Folders):
     def expected(self, name, write):

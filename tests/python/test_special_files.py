@@ -99,28 +99,6 @@ class Layer(test_file_writes.Folders):
         os.remove(path)
         return data
 
-    def fifo_read_by(self, fifo, sink, command):
-        """A process that reads the FIFO into the sink with `command`; the end held here for
-        writing keeps it reading until the test closes it."""
-        read_end = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        os.set_blocking(read_end, True)
-        held = os.open(fifo, os.O_WRONLY)
-        with open(sink, "wb") as out:
-            reader = subprocess.Popen(command, stdin=read_end, stdout=out)
-        os.close(read_end)
-        return reader, held
-
-    def fifo_written_by(self, fifo, command):
-        """A process that writes into the FIFO with `command`; the end held here for reading
-        lets it open at once (it reads nothing). Close the end before waiting for the writer."""
-        held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        end = os.open(fifo, os.O_WRONLY)
-        try:
-            writer = subprocess.Popen(command, stdout=end)
-        finally:
-            os.close(end)
-        return writer, held
-
 
 # A child whose standard output and error are whatever the test gives it: it prints, saves
 # through a name of its descriptor, and prints again, for each name in turn.
@@ -495,7 +473,7 @@ class PeerWaits(Layer):
         self.files.peer_wait(250)
         fifo, copy = self.path("pipe.ply"), self.path("copy.ply")
         os.mkfifo(fifo)
-        reader, held = self.fifo_read_by(fifo, copy, [sys.executable, "-c", SLOW_READER, "40", "0.01"])
+        reader, held = self.fifo_read_by(fifo, copy, [sys.executable, "-c", test_file_writes.SLOW_READER, "40", "0.01"])
         self.assertEqual(fcntl.fcntl(held, F_SETPIPE_SZ, 4096), 4096)
         try:
             scene.save(fifo, o.FileFormat.PLY)
@@ -551,18 +529,6 @@ t.FileLayerProbe(support.Probe()).peer_wait(200)
 scene = t.big_scene()
 print(t.refusal(lambda: scene.save("/dev/stdout", t.orbyte.FileFormat.PLY)), file=sys.stderr)
 print(os.get_blocking(1), file=sys.stderr)
-'''
-
-# Copies its standard input to its standard output a few bytes at a time, a pause after each.
-SLOW_READER = r'''
-import os, sys, time
-step, pause = int(sys.argv[1]), float(sys.argv[2])
-while True:
-    data = os.read(0, step)
-    if not data:
-        break
-    os.write(1, data)
-    time.sleep(pause)
 '''
 
 # The signal stands for Ctrl-C: a timer sends it again and again until the call returns, so
