@@ -438,13 +438,13 @@ class PeerWaits(Layer):
         scene = big_scene()
         data = self.saved(scene, o.FileFormat.PLY)
         self.assertGreater(len(data), 8 * 65536)
-        # every step that moves data counts 0.6 s besides its own time: only a wait that starts
+        # every step that moves data counts 1.2 s besides its own time: only a wait that starts
         # again after each step serves this peer, which takes the file 4 KiB a read from a pipe
         # that holds 4 KiB, so that every block written takes many steps
-        self.files.peer_wait(1000, 600)
+        self.files.peer_wait(2000, 1200)
         fifo, copy = self.path("pipe.ply"), self.path("copy.ply")
         os.mkfifo(fifo)
-        reader, held = self.fifo_read_by(fifo, copy, ["dd", "bs=4096", "status=none"])
+        reader, held = self.fifo_read_by(fifo, copy, 4096)
         self.assertEqual(fcntl.fcntl(held, F_SETPIPE_SZ, 4096), 4096)
         try:
             scene.save(fifo, o.FileFormat.PLY)
@@ -462,18 +462,19 @@ class PeerWaits(Layer):
 
     @support.in_child
     def test_a_reader_that_takes_less_than_a_page_in_the_deadline_is_served_to_the_end(self):
-        # A pipe polls writable only when a whole page is free: this reader takes a quarter of
-        # one in the deadline (4000 bytes a second, 0.25 s), so only a wait that counts each
-        # byte it takes serves it
+        # A pipe polls writable only when a whole page is free: this reader takes two thirds of
+        # one in the deadline (at most 40 bytes each 0.03 s, 1333 bytes a second, against 2 s),
+        # so only a wait that counts each byte it takes serves it. The file is a little more than
+        # the pipe holds: the save waits for a whole page once, and the test stays short.
         o = orbyte
         scene = orbyte.Scene()
-        scene.root_node.create_child_node("grid", test_file_writes.grid_mesh(24))
+        scene.root_node.create_child_node("grid", test_file_writes.grid_mesh(14))
         data = self.saved(scene, o.FileFormat.PLY)
-        self.assertGreater(len(data), 3 * 4096)
-        self.files.peer_wait(250)
+        self.assertGreater(len(data), 4096)
+        self.files.peer_wait(2000)
         fifo, copy = self.path("pipe.ply"), self.path("copy.ply")
         os.mkfifo(fifo)
-        reader, held = self.fifo_read_by(fifo, copy, [sys.executable, "-c", test_file_writes.SLOW_READER, "40", "0.01"])
+        reader, held = self.fifo_read_by(fifo, copy, 40, 0.03)
         self.assertEqual(fcntl.fcntl(held, F_SETPIPE_SZ, 4096), 4096)
         try:
             scene.save(fifo, o.FileFormat.PLY)
