@@ -495,7 +495,8 @@ class PeerWaits(Layer):
                 finally:
                     os.close(end)
                 try:
-                    error = child.communicate(timeout=support.PEER_WAIT_TIMEOUT)[1].decode("utf-8", "replace")
+                    error = support.ended_within(self, child, "the child saving to standard output that nobody reads",
+                                                 support.PEER_WAIT_TIMEOUT)[1].decode("utf-8", "replace")
                 finally:
                     child.kill()
                     child.wait()
