@@ -605,23 +605,37 @@ def test_name_of(testcase):
     return "%s.%s" % (type(testcase).__name__, testcase._testMethodName)
 
 
+def ended_within(testcase, child, what, timeout):
+    """(standard output, standard error) of the child process (a Popen whose streams that are
+    pipes are read here), once it has ended; fails the test when it has not ended within
+    `timeout` seconds (it is then killed), naming the test and `what` the child is."""
+    try:
+        return child.communicate(timeout=timeout)
+    except BaseException as stopped:  # Ctrl-C among them: the child goes too
+        child.kill()
+        child.wait()
+        # its streams are not read to their end: a process it started may hold them open
+        for stream in (child.stdout, child.stderr):
+            if stream is not None:
+                stream.close()
+        if not isinstance(stopped, subprocess.TimeoutExpired):
+            raise
+        # what it wrote before (nothing before 3.7)
+        output = (stopped.stdout or b"") + (stopped.stderr or b"")
+    testcase.fail("%s %s did not end within %d s, and was killed:\n%s"
+                  % (what, test_name_of(testcase), timeout, output.decode("utf-8", "replace")))
+
+
 def run_test_in_child(testcase, what, env=None, cwd=None, user="", timeout=300):
     """Runs the calling test once more in a fresh interpreter (ONE_TEST_CHILD), `what` the
     child as a failure names it; fails the test when the child fails or has not ended
     within `timeout` seconds (it is then killed)."""
     here = os.path.dirname(os.path.abspath(__file__))
     command = [sys.executable, "-c", ONE_TEST_CHILD, here, type(testcase).__module__, test_name_of(testcase), user]
-    try:
-        result = subprocess.run(command, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                timeout=timeout)
-    except subprocess.TimeoutExpired as expired:
-        result = expired
-    if isinstance(result, subprocess.TimeoutExpired):
-        output = (result.stdout or b"") + (result.stderr or b"")
-        testcase.fail("%s %s did not end within %d s, and was killed:\n%s"
-                      % (what, test_name_of(testcase), timeout, output.decode("utf-8", "replace")))
-    output = result.stdout.decode("utf-8", "replace") + result.stderr.decode("utf-8", "replace")
-    testcase.assertEqual(result.returncode, 0, "%s failed:\n%s" % (what, output))
+    child = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    output, error = ended_within(testcase, child, what, timeout)
+    output = output.decode("utf-8", "replace") + error.decode("utf-8", "replace")
+    testcase.assertEqual(child.returncode, 0, "%s failed:\n%s" % (what, output))
 
 
 def in_child(test):

@@ -10,7 +10,6 @@ import json
 import os
 import stat
 import struct
-import subprocess
 import tempfile
 import unittest
 import zlib
@@ -375,16 +374,10 @@ class Fifos(Folders):
         os.mkfifo(fifo)
         for label, read, expected in reads:
             with self.subTest(label):
-                # The writer is another process, which has its end open before the read starts
-                # and writes while it goes on (a managed call holds the interpreter lock, so no
-                # thread of this one could write meanwhile). An end held here for reading lets
-                # the writer's end open at once; it reads nothing.
-                held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-                end = os.open(fifo, os.O_WRONLY)
-                try:
-                    writer = subprocess.Popen(["cat", source], stdout=end)
-                finally:
-                    os.close(end)
+                # The writer is another process (a managed call holds the interpreter lock, so
+                # no thread of this one could write meanwhile), which has its end open and its
+                # first bytes written before the read starts.
+                writer, held = self.fifo_written_by(fifo, ["cat", source])
                 try:
                     self.assertEqual(read(fifo), expected)
                 finally:

@@ -7,6 +7,7 @@ import io
 import json
 import os
 import random
+import select
 import stat
 import subprocess
 import sys
@@ -144,6 +145,57 @@ class Folders(support.HandleAccounting):
     def path(self, *names):
         return os.path.join(self.folder.name, *names)
 
+    def fifo_read_by(self, fifo, sink, step=65536, pause=0.0):
+        """A process that copies the FIFO into the sink, `step` bytes a read and a pause of
+        `pause` seconds after each (READER), once it has said that it runs: a deadline the test
+        gives it starts only then, however long a loaded machine took to start it. The end held
+        here for writing keeps it reading until the test closes it."""
+        read_end = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        os.set_blocking(read_end, True)
+        held = os.open(fifo, os.O_WRONLY)
+        told, telling = os.pipe()
+        try:
+            with open(sink, "wb") as out:
+                reader = subprocess.Popen([sys.executable, "-c", READER, str(telling), str(step), repr(pause)],
+                                          stdin=read_end, stdout=out, pass_fds=(telling,))
+        finally:
+            os.close(read_end)
+            os.close(telling)
+        with os.fdopen(told, "rb") as running:
+            self.assertEqual(running.read(1), b"r", "the reader ended before it ran")  # nothing when it ended
+        return reader, held
+
+    def fifo_written_by(self, fifo, command):
+        """A process that writes into the FIFO with `command`, once its first bytes are there: a
+        deadline the test gives it starts only then. The end held here for reading lets it open
+        at once (it reads nothing). Close the end before waiting for the writer."""
+        held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        end = os.open(fifo, os.O_WRONLY)
+        try:
+            writer = subprocess.Popen(command, stdout=end)
+        finally:
+            os.close(end)
+        select.select([held], [], [])  # readable once a byte is there, or the writer has ended
+        return writer, held
+
+
+# Says on the descriptor named first that it runs, then copies its standard input to its
+# standard output, at most `step` bytes a read and a pause of `pause` seconds after each (how
+# slowly it reads).
+READER = r'''
+import os, sys, time
+told, step, pause = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+os.write(told, b"r")
+os.close(told)
+while True:
+    data = os.read(0, step)
+    if not data:
+        break
+    os.write(1, data)
+    if pause:
+        time.sleep(pause)
+'''
+
 
 class NamedFiles(Folders):
     def expected(self, name, write):
@@ -210,13 +262,8 @@ class NamedFiles(Folders):
                 fifo, copy = self.path("fifos", name), self.path("copy-" + name)
                 os.mkfifo(fifo)
                 # the reader has the FIFO open before the write starts (a save refuses a FIFO
-                # that nobody reads); this end for writing keeps it reading until it is closed
-                read_end = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-                os.set_blocking(read_end, True)
-                held = os.open(fifo, os.O_WRONLY)
-                with open(copy, "wb") as sink:
-                    reader = subprocess.Popen(["cat"], stdin=read_end, stdout=sink)
-                os.close(read_end)
+                # that nobody reads)
+                reader, held = self.fifo_read_by(fifo, copy)
                 try:
                     write(fifo)
                 finally:

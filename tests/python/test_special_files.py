@@ -114,28 +114,6 @@ class Layer(test_file_writes.Folders):
         os.remove(path)
         return data
 
-    def fifo_read_by(self, fifo, sink, command):
-        """A process that reads the FIFO into the sink with `command`; the end held here for
-        writing keeps it reading until the test closes it."""
-        read_end = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        os.set_blocking(read_end, True)
-        held = os.open(fifo, os.O_WRONLY)
-        with open(sink, "wb") as out:
-            reader = subprocess.Popen(command, stdin=read_end, stdout=out)
-        os.close(read_end)
-        return reader, held
-
-    def fifo_written_by(self, fifo, command):
-        """A process that writes into the FIFO with `command`; the end held here for reading
-        lets it open at once (it reads nothing). Close the end before waiting for the writer."""
-        held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-        end = os.open(fifo, os.O_WRONLY)
-        try:
-            writer = subprocess.Popen(command, stdout=end)
-        finally:
-            os.close(end)
-        return writer, held
-
 
 # A child whose standard output and error are whatever the test gives it: it prints, saves
 # through a name of its descriptor, and prints again, for each name in turn.
@@ -484,13 +462,13 @@ class PeerWaits(Layer):
         scene = big_scene()
         data = self.saved(scene, o.FileFormat.PLY)
         self.assertGreater(len(data), 8 * 65536)
-        # every step that moves data counts 0.6 s besides its own time: only a wait that starts
+        # every step that moves data counts 1.2 s besides its own time: only a wait that starts
         # again after each step serves this peer, which takes the file 4 KiB a read from a pipe
         # that holds 4 KiB, so that every block written takes many steps
-        self.files.peer_wait(1000, 600)
+        self.files.peer_wait(2000, 1200)
         fifo, copy = self.path("pipe.ply"), self.path("copy.ply")
         os.mkfifo(fifo)
-        reader, held = self.fifo_read_by(fifo, copy, ["dd", "bs=4096", "status=none"])
+        reader, held = self.fifo_read_by(fifo, copy, 4096)
         self.assertEqual(fcntl.fcntl(held, F_SETPIPE_SZ, 4096), 4096)
         try:
             scene.save(fifo, o.FileFormat.PLY)
@@ -508,18 +486,19 @@ class PeerWaits(Layer):
 
     @support.in_child
     def test_a_reader_that_takes_less_than_a_page_in_the_deadline_is_served_to_the_end(self):
-        # A pipe polls writable only when a whole page is free: this reader takes a quarter of
-        # one in the deadline (4000 bytes a second, 0.25 s), so only a wait that counts each
-        # byte it takes serves it
+        # A pipe polls writable only when a whole page is free: this reader takes two thirds of
+        # one in the deadline (at most 40 bytes each 0.03 s, 1333 bytes a second, against 2 s),
+        # so only a wait that counts each byte it takes serves it. The file is a little more than
+        # the pipe holds: the save waits for a whole page once, and the test stays short.
         o = orbyte
         scene = orbyte.Scene()
-        scene.root_node.create_child_node("grid", test_file_writes.grid_mesh(24))
+        scene.root_node.create_child_node("grid", test_file_writes.grid_mesh(14))
         data = self.saved(scene, o.FileFormat.PLY)
-        self.assertGreater(len(data), 3 * 4096)
-        self.files.peer_wait(250)
+        self.assertGreater(len(data), 4096)
+        self.files.peer_wait(2000)
         fifo, copy = self.path("pipe.ply"), self.path("copy.ply")
         os.mkfifo(fifo)
-        reader, held = self.fifo_read_by(fifo, copy, [sys.executable, "-c", SLOW_READER, "40", "0.01"])
+        reader, held = self.fifo_read_by(fifo, copy, 40, 0.03)
         self.assertEqual(fcntl.fcntl(held, F_SETPIPE_SZ, 4096), 4096)
         try:
             scene.save(fifo, o.FileFormat.PLY)
@@ -540,7 +519,8 @@ class PeerWaits(Layer):
                 finally:
                     os.close(end)
                 try:
-                    error = child.communicate(timeout=support.PEER_WAIT_TIMEOUT)[1].decode("utf-8", "replace")
+                    error = support.ended_within(self, child, "the child saving to standard output that nobody reads",
+                                                 support.PEER_WAIT_TIMEOUT)[1].decode("utf-8", "replace")
                 finally:
                     child.kill()
                     child.wait()
@@ -575,18 +555,6 @@ t.FileLayerProbe(support.Probe()).peer_wait(200)
 scene = t.big_scene()
 print(t.refusal(lambda: scene.save("/dev/stdout", t.orbyte.FileFormat.PLY)), file=sys.stderr)
 print(os.get_blocking(1), file=sys.stderr)
-'''
-
-# Copies its standard input to its standard output a few bytes at a time, a pause after each.
-SLOW_READER = r'''
-import os, sys, time
-step, pause = int(sys.argv[1]), float(sys.argv[2])
-while True:
-    data = os.read(0, step)
-    if not data:
-        break
-    os.write(1, data)
-    time.sleep(pause)
 '''
 
 # The signal stands for Ctrl-C: a timer sends it again and again until the call returns, so
