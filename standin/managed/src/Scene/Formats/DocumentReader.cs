@@ -68,7 +68,7 @@ namespace Zorvik.Orbyte
             public HashSet<DocumentMember> Given;
         }
 
-        private static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
+        internal static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
 
         private DocumentReader(int form)
         {

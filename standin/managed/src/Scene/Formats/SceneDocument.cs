@@ -70,7 +70,7 @@ namespace Zorvik.Orbyte
             {
                 if (b == (byte)'\n') line++;
             }
-            throw new ImportException("scene document line " + line + ": the text is not UTF-8");
+            throw DocumentReader.Fault(line, "the text is not UTF-8");
         }
 
         /// <summary>
@@ -132,7 +132,7 @@ namespace Zorvik.Orbyte
                 }
                 catch (ImportException e)
                 {
-                    throw new ImportException("scene document line " + number + ": " + e.Message);
+                    throw DocumentReader.Fault(number, e.Message);
                 }
             }
             Replace(root);
