@@ -1,12 +1,13 @@
 """Solids swept from profiles whose outlines challenge the sweep, checked against Python's
-own arithmetic by the signed volume of each connected piece: revolutions of profiles on
-both sides of the axis, across it and touching it."""
+own arithmetic by the signed volume of each connected piece and by the faces of no area:
+revolutions of profiles on both sides of the axis, across it and touching it; outlines that
+repeat a point (closing their loop, or at a corner); a trapezium whose top is a corner."""
 import math
 import unittest
 
 import support
 import test_parametric_meshes as meshes
-from scene_files import signed_volume
+from scene_files import area_vector, dot, saved, signed_volume
 
 orbyte = e = p = u = None
 
@@ -41,6 +42,11 @@ def pieces(mesh):
     for polygon in polygons:
         grouped.setdefault(root(polygon[0]), []).append([points[i][:3] for i in polygon])
     return list(grouped.values())
+
+
+def without_area(test_faces):
+    """The faces whose corners span no area."""
+    return [face for face in test_faces if dot(area_vector(face), area_vector(face)) <= 1e-24]
 
 
 def line(points):
@@ -147,6 +153,66 @@ class Revolutions(support.HandleAccounting):
                 expected = revolution_volume(1.0, moment, solid.angle_end - solid.angle_start)
                 self.assertAlmostEqual(meshes.volume(solid.to_mesh()), expected, delta=1e-9 * expected)
                 del solid
+
+
+class RepeatedPoints(support.HandleAccounting):
+    """A point that repeats the one before it (the first point closing the loop, or a corner
+    given twice) adds nothing: the solid is the one of the outline without it, no face of it
+    spans no area, and its STL holds no facet without a normal."""
+
+    def extruded(self, outline, holes=()):
+        profile = p.ArbitraryProfile(line(outline))
+        for hole in holes:
+            profile.holes.append(line(hole))
+        return e.LinearExtrusion(profile, 2.0)
+
+    def check_solid(self, test_faces, volume):
+        self.assertAlmostEqual(signed_volume(test_faces), volume, delta=1e-9 * volume)
+        self.assertEqual(without_area(test_faces), [])
+        self.assertEqual(meshes.edges_to_themselves(test_faces), [])
+
+    def test_outlines_closed_by_their_first_point_or_with_a_corner_twice(self):
+        rectangle = [(0.0, 0.0), (4.0, 0.0), (4.0, 3.0), (0.0, 3.0)]
+        hole = [(1.0, 1.0), (1.0, 2.0), (2.0, 2.0), (2.0, 1.0)]
+        cases = [
+            # (label, outline, holes, the same without the repeats, the area)
+            ("an outline closed by its first point", rectangle + rectangle[:1], [], rectangle, [], 12.0),
+            ("a clockwise outline closed by it", (rectangle + rectangle[:1])[::-1], [], (rectangle + rectangle[:1])[:0:-1], [],
+             12.0),
+            ("a corner given twice", rectangle[:2] + rectangle[1:], [], rectangle, [], 12.0),
+            ("a hole closed by its first point", rectangle, [hole + hole[:1]], rectangle, [hole], 11.0),
+            ("both closed by their first points", rectangle + rectangle[:1], [hole + hole[:1]], rectangle, [hole], 11.0),
+        ]
+        for label, outline, holes, plain, plain_holes, area in cases:
+            with self.subTest(label):
+                extrusion = self.extruded(outline, holes)
+                test_faces = meshes.faces(extrusion.to_mesh())
+                self.assertEqual(test_faces, meshes.faces(self.extruded(plain, plain_holes).to_mesh()))
+                self.check_solid(test_faces, area * 2.0)
+                scene = orbyte.Scene()
+                scene.root_node.create_child_node("plate", extrusion, None)
+                self.assertNotIn(b"facet normal 0 0 0", saved(scene, orbyte.FileFormat.STLASCII))
+                del extrusion, scene
+
+    def test_a_trapezium_whose_top_or_bottom_is_a_corner_is_a_triangular_prism(self):
+        def trapezium(bottom, top, offset):
+            shape = p.TrapeziumShape()
+            shape.bottom_x_dim, shape.top_x_dim, shape.y_dim, shape.top_x_offset = bottom, top, 1.0, offset
+            return shape
+
+        cases = [
+            # (label, bottom, top, top offset, points, faces, area)
+            ("a top of 0", 2.0, 0.0, 0.5, 6, 5, 1.0),
+            ("a bottom of 0", 0.0, 2.0, -1.0, 6, 5, 1.0),
+            ("a trapezium", 2.0, 1.0, 0.5, 8, 6, 1.5),
+        ]
+        for label, bottom, top, offset, point_count, face_count, area in cases:
+            with self.subTest(label):
+                mesh = e.LinearExtrusion(trapezium(bottom, top, offset), 2.0).to_mesh()
+                test_faces = meshes.faces(mesh)
+                self.assertEqual((len(mesh.control_points), len(test_faces)), (point_count, face_count))
+                self.check_solid(test_faces, area * 2.0)
+                del mesh
 
 
 if __name__ == "__main__":
