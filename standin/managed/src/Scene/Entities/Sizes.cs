@@ -63,6 +63,21 @@ namespace Zorvik.Orbyte.Entities
             if (value > bound) throw Refused(name, "must not exceed " + what + " (" + Shown(bound) + ")", Shown(value));
         }
 
+        /// <summary>
+        /// A shape that must keep to one side of a line (a revolution's profile, of its axis),
+        /// given how far it reaches below and above the line: touching it is legal, and so is
+        /// passing it by rounding only (a billionth of the shape's reach).
+        /// </summary>
+        public static void OneSide(double low, double high, string name, string shape, string line)
+        {
+            double rounding = 1e-9 * Math.Max(-low, high);
+            if (low < -rounding && high > rounding)
+            {
+                throw Refused(name, "must lie on one side of " + line,
+                              shape + " reaching from " + Shown(low) + " to " + Shown(high) + " across it");
+            }
+        }
+
         private static ArgumentException Refused(string name, string rule, string value) =>
             new ArgumentException(name + " " + rule + ", not " + value, name);
 

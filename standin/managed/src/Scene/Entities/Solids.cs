@@ -6,19 +6,27 @@ using Zorvik.Orbyte.Utilities;
 // The solids move copies of their profile's outline through space (stations) and join
 // neighbouring copies with quads, one per outline edge; an open sweep closes its two ends
 // with a cap polygon per filled outline, its holes joined in through a bridge edge. The faces
-// wind outward whichever way the copies move: an outline faces +Z, and a sweep that carries
-// it towards -Z (an extrusion downward, a revolution one way round) has every face turned over.
+// wind outward whichever way the copies move: an outline faces +Z, and a filled outline that
+// a sweep carries towards -Z (an extrusion downward, a revolution one way round) has its faces
+// turned over; each is asked on its own, for a revolution turns those on either side of its
+// axis opposite ways.
 namespace Zorvik.Orbyte.Entities
 {
     internal static class Sweeps
     {
         /// <summary>The mesh of the profile carried through the stations; `closed` joins the last station to the first.</summary>
-        public static Mesh Build(string name, Profile shape, IList<Func<Vector2, Vector3>> stations, bool closed)
+        public static Mesh Build(string name, Profile shape, IList<Func<Vector2, Vector3>> stations, bool closed) =>
+            Build(name, Regions(shape), stations, closed);
+
+        /// <summary>The filled outlines of the solid's profile, refused when it has none.</summary>
+        public static List<Region> Regions(Profile shape) =>
+            shape?.Regions() ?? throw new InvalidOperationException("the solid has no shape");
+
+        /// <summary>The mesh of the profile's regions carried through the stations.</summary>
+        public static Mesh Build(string name, List<Region> regions, IList<Func<Vector2, Vector3>> stations, bool closed)
         {
-            if (shape == null) throw new InvalidOperationException("the solid has no shape");
             var writer = new MeshWriter(name);
             int count = stations.Count;
-            List<Region> regions = shape.Regions();
             long outline = 0;
             foreach (Region region in regions)
             {
@@ -27,9 +35,9 @@ namespace Zorvik.Orbyte.Entities
             }
             MeshWriter.Budget(outline * count, "sweep");
             writer.Reserve(outline * count);
-            writer.TurnFaces = Advance(regions, stations) < 0;
             foreach (Region region in regions)
             {
+                writer.TurnFaces = Advance(region, stations) < 0;
                 var loops = new List<List<Vector2>> { region.Outer };
                 loops.AddRange(region.Holes);
                 var grids = new List<int[,]>();
@@ -64,13 +72,13 @@ namespace Zorvik.Orbyte.Entities
         }
 
         /// <summary>
-        /// How far the centre of the outline's area moves from the first station to the second
+        /// How far the centre of the region's area moves from the first station to the second
         /// along the way the first copy faces (its image of +Z): negative when the sweep runs
         /// against it; zero when it does not move off its plane, or fills no area.
         /// </summary>
-        private static double Advance(List<Region> regions, IList<Func<Vector2, Vector3>> stations)
+        private static double Advance(Region region, IList<Func<Vector2, Vector3>> stations)
         {
-            if (stations.Count < 2 || !(Outlines.Centroid(regions) is Vector2 centre)) return 0;
+            if (stations.Count < 2 || !(Outlines.Centroid(new[] { region }) is Vector2 centre)) return 0;
             Vector3 at = stations[0](centre);
             Vector3 facing = (stations[0](centre + new Vector2(1, 0)) - at).Cross(stations[0](centre + new Vector2(0, 1)) - at);
             return facing.Dot(stations[1](centre) - at);
@@ -217,14 +225,38 @@ namespace Zorvik.Orbyte.Entities
             bool full = Math.Abs(sweep) >= 2 * Math.PI - 1e-9;
             if (full) sweep = Math.Sign(sweep) * 2 * Math.PI;
             int steps = Math.Max(1, (int)Math.Ceiling(Curve.SampleSteps * Math.Abs(sweep) / (2 * Math.PI) - 1e-9));
-            var stations = new List<Func<Vector2, Vector3>>();
             Vector3 origin = Origin;
+            List<Region> regions = Sweeps.Regions(Shape);
+            foreach (Region region in regions) OneSide(region, axis, origin);
+            var stations = new List<Func<Vector2, Vector3>>();
             for (int k = 0; k < (full ? steps : steps + 1); k++)
             {
                 double angle = AngleStart + sweep * k / steps;
                 stations.Add(p => Sweeps.Rotate(new Vector3(p.X, p.Y, 0) - origin, axis, angle) + origin);
             }
-            return Sweeps.Build(Name, Shape, stations, full);
+            return Sweeps.Build(Name, regions, stations, full);
+        }
+
+        /// <summary>
+        /// Refuses a filled outline that reaches to both sides of the axis: its parts there would
+        /// leave the profile's plane opposite ways, wound against each other, and cancel. The
+        /// side of a point is the way it starts to move off the plane, which changes across the
+        /// axis projected onto the plane (the axis itself when it lies in the plane); an axis
+        /// normal to the plane turns the profile within it, to no side.
+        /// </summary>
+        private void OneSide(Region region, Vector3 axis, Vector3 origin)
+        {
+            double across = Math.Sqrt(axis.X * axis.X + axis.Y * axis.Y);
+            if (across == 0) return;
+            double low = 0, high = 0;
+            foreach (Vector2 p in region.Outer)
+            {
+                double side = (axis.Y * (p.X - origin.X) - axis.X * (p.Y - origin.Y)) / across;
+                low = Math.Min(low, side);
+                high = Math.Max(high, side);
+            }
+            string shape = Shape.GetType().Name + (string.IsNullOrEmpty(Shape.Name) ? "" : " '" + Shape.Name + "'");
+            Sizes.OneSide(low, high, nameof(Shape), "the " + shape, "the axis");
         }
     }
 

@@ -7,9 +7,9 @@ using System.Text;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
-// A profile is a 2D area in the XY plane, given as outlines: closed loops of points that
-// do not repeat their first point. Counter-clockwise loops fill, clockwise loops cut holes
-// into the filled loop that holds them. Solids sweep these outlines.
+// A profile is a 2D area in the XY plane, given as outlines: closed loops of points in which
+// no point repeats the one before it (nor the last the first). Counter-clockwise loops fill,
+// clockwise loops cut holes into the filled loop that holds them. Solids sweep these outlines.
 namespace Zorvik.Orbyte.Profiles
 {
     /// <summary>One filled outline (counter-clockwise) with the holes it holds (clockwise).</summary>
@@ -257,6 +257,22 @@ namespace Zorvik.Orbyte.Profiles
             foreach (Vector3 p in points) loop.Add(new Vector2(p.X, p.Y));
             return loop;
         }
+
+        /// <summary>
+        /// The loop without the points that repeat the one before them, round its end too: a
+        /// loop closed by repeating its first point (as many tools write one), or a corner given
+        /// twice, would make an edge of no length, and the sweep a wall of no width along it.
+        /// </summary>
+        public static List<Vector2> Distinct(List<Vector2> loop)
+        {
+            var distinct = new List<Vector2>(loop.Count);
+            foreach (Vector2 p in loop)
+            {
+                if (distinct.Count == 0 || !p.Equals(distinct[distinct.Count - 1])) distinct.Add(p);
+            }
+            while (distinct.Count > 1 && distinct[0].Equals(distinct[distinct.Count - 1])) distinct.RemoveAt(distinct.Count - 1);
+            return distinct;
+        }
     }
 
     [InDocument]
@@ -350,13 +366,15 @@ namespace Zorvik.Orbyte.Profiles
         internal override List<Region> Regions()
         {
             if (Curve == null) throw new InvalidOperationException("the profile has no curve");
-            var loops = new List<List<Vector2>> { Outlines.Oriented(Outlines.Flat(Curve.Polyline()), true) };
+            var loops = new List<List<Vector2>> { Outlines.Oriented(Loop(Curve), true) };
             foreach (Curve hole in Holes)
             {
-                if (hole != null) loops.Add(Outlines.Oriented(Outlines.Flat(hole.Polyline()), false));
+                if (hole != null) loops.Add(Outlines.Oriented(Loop(hole), false));
             }
             return Outlines.Regions(loops);
         }
+
+        private static List<Vector2> Loop(Curve curve) => Outlines.Distinct(Outlines.Flat(curve.Polyline()));
     }
 
     /// <summary>

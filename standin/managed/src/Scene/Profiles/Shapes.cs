@@ -336,12 +336,15 @@ namespace Zorvik.Orbyte.Profiles
             Sizes.Finite(TopXOffset, nameof(TopXOffset));
         }
 
-        /// <summary>The bottom edge from x = 0, the top edge from the top offset, the height along Y.</summary>
+        /// <summary>
+        /// The bottom edge from x = 0, the top edge from the top offset, the height along Y; an
+        /// edge of no length is a corner, of a triangle.
+        /// </summary>
         internal override List<List<Vector2>> Loops()
         {
             double bx = BottomXDim, tx = TopXDim, y = YDim, o = TopXOffset;
             double left = Math.Min(0, o), right = Math.Max(bx, o + tx);
-            return new List<List<Vector2>> { Outlines.Polygon(-(left + right) / 2, -y / 2, 0, 0, bx, 0, o + tx, y, o, y) };
+            return new List<List<Vector2>> { Outlines.Distinct(Outlines.Polygon(-(left + right) / 2, -y / 2, 0, 0, bx, 0, o + tx, y, o, y)) };
         }
 
     }
