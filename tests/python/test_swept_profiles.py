@@ -194,26 +194,36 @@ class RepeatedPoints(support.HandleAccounting):
                 self.assertNotIn(b"facet normal 0 0 0", saved(scene, orbyte.FileFormat.STLASCII))
                 del extrusion, scene
 
-    def test_a_trapezium_whose_top_or_bottom_is_a_corner_is_a_triangular_prism(self):
+    def test_shapes_whose_sides_shrink_to_nothing_leave_them_out(self):
         def trapezium(bottom, top, offset):
             shape = p.TrapeziumShape()
             shape.bottom_x_dim, shape.top_x_dim, shape.y_dim, shape.top_x_offset = bottom, top, 1.0, offset
             return shape
 
+        def rounded(x, y, radius):
+            shape = p.RectangleShape(x, y)
+            shape.rounding_radius = radius
+            return shape
+
+        # each rounded corner is a quarter circle in four chords: its fan of four triangles
+        # stands for the square of the radius it rounds off
+        rounded_area = lambda x, y, r: x * y - 4.0 * r * r + 8.0 * r * r * math.sin(math.pi / 8.0)
         cases = [
-            # (label, bottom, top, top offset, points, faces, area)
-            ("a top of 0", 2.0, 0.0, 0.5, 6, 5, 1.0),
-            ("a bottom of 0", 0.0, 2.0, -1.0, 6, 5, 1.0),
-            ("a trapezium", 2.0, 1.0, 0.5, 8, 6, 1.5),
+            # (label, shape, points, faces, area)
+            ("a trapezium with a top of 0", lambda: trapezium(2.0, 0.0, 0.5), 6, 5, 1.0),
+            ("a trapezium with a bottom of 0", lambda: trapezium(0.0, 2.0, -1.0), 6, 5, 1.0),
+            ("a trapezium", lambda: trapezium(2.0, 1.0, 0.5), 8, 6, 1.5),
+            ("a rectangle rounded by half its height", lambda: rounded(2.0, 1.0, 0.5), 36, 20, rounded_area(2.0, 1.0, 0.5)),
+            ("a square rounded into a circle", lambda: rounded(1.0, 1.0, 0.5), 32, 18, rounded_area(1.0, 1.0, 0.5)),
+            ("a rectangle rounded less", lambda: rounded(2.0, 1.0, 0.25), 40, 22, rounded_area(2.0, 1.0, 0.25)),
         ]
-        for label, bottom, top, offset, point_count, face_count, area in cases:
+        for label, shape, point_count, face_count, area in cases:
             with self.subTest(label):
-                mesh = e.LinearExtrusion(trapezium(bottom, top, offset), 2.0).to_mesh()
+                mesh = e.LinearExtrusion(shape(), 2.0).to_mesh()
                 test_faces = meshes.faces(mesh)
                 self.assertEqual((len(mesh.control_points), len(test_faces)), (point_count, face_count))
                 self.check_solid(test_faces, area * 2.0)
                 del mesh
-
 
 if __name__ == "__main__":
     unittest.main()

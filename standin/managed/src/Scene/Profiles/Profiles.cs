@@ -83,15 +83,17 @@ namespace Zorvik.Orbyte.Profiles
 
         /// <summary>
         /// Groups loops into regions: each clockwise loop becomes a hole of the smallest filled
-        /// loop holding its first point (the first such loop of that area, in loop order).
+        /// loop holding its first point (the first such loop of that area, in loop order). Every
+        /// loop is taken without its repeated points, whichever profile made it.
         /// </summary>
         public static List<Region> Regions(IEnumerable<List<Vector2>> loops)
         {
             var regions = new List<Region>();
             var areas = new List<double>();
             var holes = new List<List<Vector2>>();
-            foreach (List<Vector2> loop in loops)
+            foreach (List<Vector2> given in loops)
             {
+                List<Vector2> loop = Distinct(given);
                 if (loop.Count < 3) continue;
                 double area = Area(loop);
                 if (area > 0)
@@ -241,7 +243,10 @@ namespace Zorvik.Orbyte.Profiles
                 }
                 double cx = corners[c][0] - Math.Sign(corners[c][0]) * r, cy = corners[c][1] - Math.Sign(corners[c][1]) * r;
                 double start = -Math.PI / 2 + c * Math.PI / 2;
-                for (int k = 0; k <= 4; k++)
+                // a radius of half the side before this corner leaves that side no length: the
+                // arc starts where the last one ended (rounded apart by the sines)
+                bool sideless = (c % 2 == 0 ? Math.Abs(x) : Math.Abs(y)) - 2 * r == 0;
+                for (int k = sideless ? 1 : 0; k <= 4; k++)
                 {
                     double t = start + Math.PI / 2 * k / 4;
                     loop.Add(new Vector2(cx + r * Math.Cos(t), cy + r * Math.Sin(t)));
@@ -374,6 +379,7 @@ namespace Zorvik.Orbyte.Profiles
             return Outlines.Regions(loops);
         }
 
+        // without its repeats before it is turned, so that a loop starts where its points start
         private static List<Vector2> Loop(Curve curve) => Outlines.Distinct(Outlines.Flat(curve.Polyline()));
     }
 

@@ -344,7 +344,7 @@ namespace Zorvik.Orbyte.Profiles
         {
             double bx = BottomXDim, tx = TopXDim, y = YDim, o = TopXOffset;
             double left = Math.Min(0, o), right = Math.Max(bx, o + tx);
-            return new List<List<Vector2>> { Outlines.Distinct(Outlines.Polygon(-(left + right) / 2, -y / 2, 0, 0, bx, 0, o + tx, y, o, y)) };
+            return new List<List<Vector2>> { Outlines.Polygon(-(left + right) / 2, -y / 2, 0, 0, bx, 0, o + tx, y, o, y) };
         }
 
     }
