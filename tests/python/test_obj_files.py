@@ -266,6 +266,7 @@ class LibraryNaming(support.HandleAccounting):
 
 
 OBJ_SQUARE = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+SQUARE = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
 
 
 class MaterialsOfFaces(support.HandleAccounting):
@@ -921,14 +922,16 @@ class PointStatements(support.HandleAccounting):
 
     def test_point_statements_of_other_programs(self):
         rows = [
-            # every point statement of an object is one point cloud, its points in their order
-            ("o a\n" + OBJ_SQUARE + "p 3\np 1 -1\n", [("a", None, [(1, 1, 0), (0, 0, 0), (0, 1, 0)])]),
+            # every point statement of an object is one point cloud, its points in their order; a
+            # point nothing names stays in its object, in a mesh without faces
+            ("o a\n" + OBJ_SQUARE + "p 3\np 1 -1\n", [("a", ([(1, 0, 0)], []), [(1, 1, 0), (0, 0, 0), (0, 1, 0)])]),
             # a point a face uses is the mesh's, and the cloud's where a statement names it too
             ("o a\n" + OBJ_SQUARE + "f 1 2 3\np 3 4\n",
              [("a", ([(0, 0, 0), (1, 0, 0), (1, 1, 0)], [[0, 1, 2]]), [(1, 1, 0), (0, 1, 0)])]),
-            ("o a\n" + OBJ_SQUARE + "p 2\no b\np 4\n", [("a", None, [(1, 0, 0)]), ("b", None, [(0, 1, 0)])]),
+            ("o a\n" + OBJ_SQUARE + "p 2\no b\np 4\n",
+             [("a", ([(0, 0, 0), (1, 1, 0)], []), [(1, 0, 0)]), ("b", None, [(0, 1, 0)])]),
             # a point statement that names no point names nothing
-            ("o a\n" + OBJ_SQUARE + "p\nf 1 2 3\n", [("a", ([(0, 0, 0), (1, 0, 0), (1, 1, 0)], [[0, 1, 2]]), None)]),
+            ("o a\n" + OBJ_SQUARE + "p\nf 1 2 3\n", [("a", (SQUARE, [[0, 1, 2]]), None)]),
         ]
         for text, expected in rows:
             with self.subTest(text):
@@ -945,17 +948,18 @@ class PointStatements(support.HandleAccounting):
 
 class ShortFaces(support.HandleAccounting):
     """A face of fewer than three corners is passed over as it is read, with the texture
-    coordinates and normals of its corners, so that a file that holds one opens and saves."""
+    coordinates and normals of its corners, so that a file that holds one opens and saves;
+    its points stay in their object, as every point written in it does."""
 
     def test_short_faces_are_passed_over(self):
         e = orbyte.entities
         head = OBJ_SQUARE + "vt 0 0\nvt 1 0\nvt 1 1\nvt 0.5 0.5\nvn 0 0 1\nvn 1 0 0\n"
-        sound = ([(0, 0, 0), (1, 0, 0), (1, 1, 0)], [[0, 1, 2]])
+        sound = (SQUARE, [[0, 1, 2]])
         cases = [
             ("f 1 2 3\nf 1 4", sound, None, None),
             ("f 4 1\nf 1 2 3\nf 2", sound, None, None),
             ("f\nf 1 2 3", sound, None, None),
-            # the items only a short face names are not taken in
+            # the texture coordinates and normals only a short face names are not taken in
             ("f 4/4/2 1/4/2\nf 1/1/1 2/2/1 3/3/1", sound, [[(0, 0), (1, 0), (1, 1)]], [[(0, 0, 1)] * 3]),
             ("f 1//2 2//2\nf 1//1 2//1 3//1", sound, None, [[(0, 0, 1)] * 3]),
             ("f 1/4 3/4\nf 1/1 2/2 3/3", sound, [[(0, 0), (1, 0), (1, 1)]], None),
@@ -980,10 +984,10 @@ class ShortFaces(support.HandleAccounting):
                 for kind in (F.WAVEFRONT_OBJ, F.PLY, F.STLASCII):
                     self.assertTrue(saved(scene, kind))
                 del scene, node, mesh, element
-        # an object of short faces alone opens as a node without geometry
+        # an object of short faces alone opens as a mesh of its points without faces
         scene = orbyte.Scene()
         scene.open(io.BytesIO(("o a\n" + OBJ_SQUARE + "f 1 2\nf 3\n").encode()))
-        self.assertEqual([(n.name, n.entity) for n in scene.root_node.child_nodes], [("a", None)])
+        self.assertEqual([(n.name, geometry_of(n)) for n in scene.root_node.child_nodes], [("a", (SQUARE, []))])
         del scene
 
 

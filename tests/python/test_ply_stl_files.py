@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import STL_FACETS, STL_POINTS, attributed, binary_stl, children, corner_items, demo_scene, geometry_of, joined, mesh_of, opened, ply_encoded, saved
+from scene_files import STL_FACETS, STL_POINTS, attributed, binary_stl, children, cloud_of, corner_items, demo_scene, geometry_of, joined, mesh_of, opened, ply_encoded, saved
 
 orbyte = None
 
@@ -488,14 +488,20 @@ class PlyReadByName(support.HandleAccounting):
 
     def test_legal_files_open_with_their_geometry(self):
         for label, elements, blank in self.LEGAL:
-            faces = [] if label.startswith("no faces") else BY_NAME_FACES
             for fmt in self.FORMATS:
                 with self.subTest(label, format=fmt):
                     data = ply_of(fmt, elements, blank)
                     peer = peer_ply(data)  # the fixture is sound
                     self.assertEqual([len(peer[name]) for name, _, _ in elements], [len(rows) for _, _, rows in elements])
                     self.assertEqual(str(F.detect(io.BytesIO(data), None)), "PLY")
-                    self.assertEqual(opened(data), [("", (BY_NAME_POINTS, faces))])
+                    if label.startswith("no faces"):
+                        # points without faces are a point cloud
+                        scene = orbyte.Scene()
+                        scene.open(io.BytesIO(data))
+                        self.assertEqual([(n.name, cloud_of(n)) for n in scene.root_node.child_nodes], [("", BY_NAME_POINTS)])
+                        del scene
+                    else:
+                        self.assertEqual(opened(data), [("", (BY_NAME_POINTS, BY_NAME_FACES))])
 
     def test_files_without_a_mesh_under_its_names(self):
         float_faces = [("list", "uchar", "float", "vertex_indices"), ("list", "uchar", "double", "texcoord")]
@@ -589,12 +595,12 @@ class PlyReadByName(support.HandleAccounting):
                                         options.point_cloud, options.flip_coordinate = point_cloud, flip
                                         load = f.PlyLoadOptions()
                                         load.flip_coordinate_system = flip
-                                        again = o.entities.Mesh._cast_to(
-                                            F.PLY.decode(io.BytesIO(ply_encoded(mesh, options)), load)).value
+                                        again = F.PLY.decode(io.BytesIO(ply_encoded(mesh, options)), load)
                                         if point_cloud:
-                                            self.assertEqual(([(p.x, p.y, p.z) for p in again.control_points], again.polygon_count),
-                                                             (points, 0))
+                                            again = o.entities.PointCloud._cast_to(again).value
+                                            self.assertEqual([(p.x, p.y, p.z) for p in again.control_points], points)
                                         else:
+                                            again = o.entities.Mesh._cast_to(again).value
                                             self.assertEqual(in_single(corners_of(again)), expected)
                                         del options, load, again
 

@@ -19,7 +19,8 @@ namespace Zorvik.Orbyte.Formats
         /// part (the mesh's polygons are the part's last ones, wound by `turn`). `turn` turns the
         /// normals as its matrix turns the points and winds the corners as it wound the polygons
         /// (null keeps the mesh's own space). An element whose items do not reach every corner
-        /// (an index past its payload, an edge mapping) is not written.
+        /// (an index past its payload, an edge mapping) is not written, nor is an item that no
+        /// corner uses (Used).
         /// </summary>
         public static void Add(ScenePart part, Mesh mesh, FaceTurn? turn)
         {
@@ -28,7 +29,7 @@ namespace Zorvik.Orbyte.Formats
             if (uv is VertexElementVector4 uvs && Corners(mesh, uvs) is int[][] uvCorners)
             {
                 int offset = Prepare(ref part.UVs, ref part.UVPolygons, part, first);
-                foreach (Vector4 v in uvs.Data) part.UVs.Add(new Vector2(v.X, v.Y));
+                foreach (Vector4 v in Used(uvs.Data, uvCorners)) part.UVs.Add(new Vector2(v.X, v.Y));
                 foreach (int[] corners in uvCorners) part.UVPolygons.Add(Wound(Shift(corners, offset), turn));
             }
             else if (part.UVPolygons != null) Pad(part.UVPolygons, part.Polygons.Count);
@@ -36,7 +37,7 @@ namespace Zorvik.Orbyte.Formats
                 && Corners(mesh, normals) is int[][] normalCorners)
             {
                 int offset = Prepare(ref part.Normals, ref part.NormalPolygons, part, first);
-                foreach (Vector4 n in normals.Data)
+                foreach (Vector4 n in Used(normals.Data, normalCorners))
                 {
                     var normal = new Vector3(n.X, n.Y, n.Z);
                     part.Normals.Add(turn.HasValue ? Turned(normal, turn.Value) : normal);
@@ -152,6 +153,33 @@ namespace Zorvik.Orbyte.Formats
                 result[p] = corners;
             }
             return result;
+        }
+
+        /// <summary>
+        /// The items the corners use, in the element's order, the corners renumbered onto them in
+        /// place: a file holds these items per corner and a reader takes those its corners name,
+        /// so one that no corner uses would be written once and lost when the file opens, and a
+        /// second save would differ from the first.
+        /// </summary>
+        private static List<Vector4> Used(IList<Vector4> items, int[][] corners)
+        {
+            var number = new int[items.Count];
+            foreach (int[] polygon in corners)
+            {
+                foreach (int item in polygon) number[item] = 1;
+            }
+            var used = new List<Vector4>();
+            for (int i = 0; i < number.Length; i++)
+            {
+                if (number[i] == 0) continue;
+                number[i] = used.Count;
+                used.Add(items[i]);
+            }
+            foreach (int[] polygon in corners)
+            {
+                for (int k = 0; k < polygon.Length; k++) polygon[k] = number[polygon[k]];
+            }
+            return used;
         }
 
         /// <summary>

@@ -40,7 +40,10 @@ namespace Zorvik.Orbyte.Formats
         }
     }
 
-    /// <summary>Encodes one geometry as a PLY file and decodes a PLY file into a mesh (see PlyFiles).</summary>
+    /// <summary>
+    /// Encodes one geometry as a PLY file and decodes a PLY file into a mesh, or into a point
+    /// cloud when it has points and no faces (see PlyFiles).
+    /// </summary>
     public class PlyFormat : PlyFormatMembers
     {
         public override void Encode(Entity entity, Stream stream) => Encode(entity, stream, null);

@@ -389,48 +389,36 @@ namespace Zorvik.Orbyte.Formats
 
         public Vector3? Ambient, Diffuse, Specular, Emissive;
         public double? Shininess, Transparency;
-        /// <summary>The illumination model written: 1 for a Lambert material, 2 for a Phong one; never read.</summary>
+        /// <summary>The illumination model written: 2 for a Phong material, 1 for any other; never read.</summary>
         public int? Illumination;
         public readonly Dictionary<string, string> Textures = new Dictionary<string, string>(StringComparer.Ordinal);
 
         /// <summary>
         /// What a material's definition holds: every value of a Lambert or Phong material that a
-        /// library has a statement for; of a metallic-roughness or specular-glossiness material its
-        /// albedo or diffuse colour, emissive colour and transparency; of any other the colour the
-        /// renderer draws it in. Its textures are those of the slots a statement fills, and a
-        /// metallic-roughness material's albedo texture stands for a diffuse one it lacks.
+        /// library has a statement for. A library holds no other kind, and its definition opens
+        /// as a Lambert material (ToMaterial): any other kind is written as that Lambert material,
+        /// every statement of one, so that what opens saves again the same. Of a metallic-roughness
+        /// or specular-glossiness material it has the albedo or diffuse colour, emissive colour
+        /// and transparency; of any other the colour the renderer draws it in. Its textures are
+        /// those of the slots a statement fills, and a metallic-roughness material's albedo
+        /// texture stands for a diffuse one it lacks.
         /// </summary>
         public static MtlMaterial Of(Material material)
         {
-            var made = new MtlMaterial();
-            switch (material)
+            LambertMaterial lambert = material as LambertMaterial ?? OpensAs(material);
+            var made = new MtlMaterial
             {
-                case LambertMaterial lambert:
-                    made.Ambient = lambert.AmbientColor;
-                    made.Diffuse = lambert.DiffuseColor;
-                    made.Emissive = lambert.EmissiveColor;
-                    made.Transparency = lambert.Transparency;
-                    made.Illumination = 1;
-                    if (lambert is PhongMaterial phong)
-                    {
-                        made.Specular = phong.SpecularColor;
-                        made.Shininess = phong.Shininess;
-                        made.Illumination = 2;
-                    }
-                    break;
-                case PbrMaterial pbr:
-                    made.Diffuse = pbr.Albedo;
-                    made.Emissive = pbr.EmissiveColor;
-                    made.Transparency = pbr.Transparency;
-                    break;
-                case PbrSpecularMaterial specular:
-                    made.Diffuse = specular.Diffuse;
-                    made.Emissive = specular.EmissiveColor;
-                    made.Transparency = specular.Transparency;
-                    break;
-                default:
-                    made.Diffuse = Render.SceneRasterizer.DiffuseOf(material);
-                    break;
+                Ambient = lambert.AmbientColor,
+                Diffuse = lambert.DiffuseColor,
+                Emissive = lambert.EmissiveColor,
+                Transparency = lambert.Transparency,
+                Illumination = 1,
+            };
+            if (lambert is PhongMaterial phong)
+            {
+                made.Specular = phong.SpecularColor;
+                made.Shininess = phong.Shininess;
+                made.Illumination = 2;
             }
             foreach (TextureSlot slot in material)
             {
@@ -440,6 +428,26 @@ namespace Zorvik.Orbyte.Formats
                 && FileOf(albedo.AlbedoTexture) is string albedoFile)
                 made.Textures[Material.MapDiffuse] = albedoFile;
             return made;
+        }
+
+        /// <summary>The Lambert material a library's definition of a material of another kind opens as.</summary>
+        private static LambertMaterial OpensAs(Material material)
+        {
+            switch (material)
+            {
+                case PbrMaterial pbr:
+                    return new LambertMaterial
+                    {
+                        DiffuseColor = pbr.Albedo, EmissiveColor = pbr.EmissiveColor, Transparency = pbr.Transparency,
+                    };
+                case PbrSpecularMaterial specular:
+                    return new LambertMaterial
+                    {
+                        DiffuseColor = specular.Diffuse, EmissiveColor = specular.EmissiveColor, Transparency = specular.Transparency,
+                    };
+                default:
+                    return new LambertMaterial { DiffuseColor = Render.SceneRasterizer.DiffuseOf(material) };
+            }
         }
 
         private static string FileOf(TextureBase texture) =>

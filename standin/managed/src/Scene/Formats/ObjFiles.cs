@@ -222,7 +222,8 @@ namespace Zorvik.Orbyte.Formats
         /// "o" and "g", until the next one; an object whose faces stand under several materials
         /// gives a part per material, each with the object's name, in the order the materials
         /// first apply. Texture coordinates ("vt") and normals ("vn") are kept per face corner,
-        /// and the points of an object's point statements ("p") are its point cloud. With the
+        /// and the points of an object's point statements ("p") are its point cloud; a vertex that
+        /// nothing names stays in the part it is written in (Loose). With the
         /// file's name, the definitions of its material libraries ("mtllib") are read from beside
         /// it (see ReadLibrary).
         /// </summary>
@@ -237,6 +238,14 @@ namespace Zorvik.Orbyte.Formats
             var libraries = new List<string>();
             ObjectParts named = null;
             Piece current = null;
+            // the part being read from each vertex on: a vertex no face or point statement names
+            // is kept in the part it stands in (Loose)
+            var from = new List<(int Vertex, Piece Part)>();
+            void Enter(Piece piece)
+            {
+                current = piece;
+                from.Add((vertices.Count, piece));
+            }
             string material = null;
             int number = 0;
             string text = Encoding.UTF8.GetString(data);
@@ -257,7 +266,7 @@ namespace Zorvik.Orbyte.Formats
                         case "g":
                             string statement = line.TrimStart();
                             named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
-                            current = named.For(material);
+                            Enter(named.For(material));
                             break;
                         case "v":
                             var v = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
@@ -308,11 +317,11 @@ namespace Zorvik.Orbyte.Formats
                             if (named == null)
                             {
                                 named = new ObjectParts("", pieces);
-                                current = named.For(material);
+                                Enter(named.For(material));
                             }
                             else if (!string.Equals(current.Part.Material, material, StringComparison.Ordinal))
                             {
-                                current = named.For(material);
+                                Enter(named.For(material));
                             }
                             if (face) current.AddFace(polygon, uvCorners, normalCorners);
                             else current.AddPoints(polygon);
@@ -333,6 +342,7 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(trimmed));
                 }
             }
+            Loose(vertices.Count, from, pieces);
             var parts = new List<ScenePart>(pieces.Count);
             foreach (Piece piece in pieces)
             {
@@ -350,6 +360,32 @@ namespace Zorvik.Orbyte.Formats
                 }
             }
             return parts;
+        }
+
+        /// <summary>
+        /// Gives each vertex that no face or point statement names to the part it stands in: the
+        /// part of the object (or of the material) read last before it, the first part when it
+        /// stands before any, a nameless part of its own when the file has none. An object keeps
+        /// every vertex written in it (a sphere's repeated poles), so that a file saved, opened
+        /// and saved again is written the same.
+        /// </summary>
+        private static void Loose(int vertices, List<(int Vertex, Piece Part)> from, List<Piece> pieces)
+        {
+            var named = new bool[vertices];
+            foreach (Piece piece in pieces) piece.MarkNamed(named);
+            int at = 0;
+            for (int v = 0; v < vertices; v++)
+            {
+                if (named[v]) continue;
+                while (at < from.Count && from[at].Vertex <= v) at++;
+                Piece part = at > 0 ? from[at - 1].Part : null;
+                if (part == null)
+                {
+                    if (pieces.Count == 0) new ObjectParts("", pieces).For(null);
+                    part = pieces[0];
+                }
+                part.AddLoose(v);
+            }
         }
 
         /// <summary>
@@ -375,6 +411,7 @@ namespace Zorvik.Orbyte.Formats
         {
             public readonly ScenePart Part;
             private List<int> cloud;
+            private List<int> loose;
 
             public Piece(ScenePart part) => Part = part;
 
@@ -396,6 +433,26 @@ namespace Zorvik.Orbyte.Formats
                 cloud.AddRange(points);
             }
 
+            /// <summary>A vertex of the part that none of its faces or points names.</summary>
+            public void AddLoose(int vertex)
+            {
+                loose ??= new List<int>();
+                loose.Add(vertex);
+            }
+
+            /// <summary>Marks the vertices the part's faces and points name.</summary>
+            public void MarkNamed(bool[] named)
+            {
+                foreach (int[] polygon in Part.Polygons)
+                {
+                    foreach (int v in polygon) named[v] = true;
+                }
+                if (cloud != null)
+                {
+                    foreach (int v in cloud) named[v] = true;
+                }
+            }
+
             // the corner lists stay null until a face has such corners, then hold an entry per
             // polygon, null for one without them
             private static List<int[]> Beside(List<int[]> list, int[] corners, int polygons)
@@ -407,12 +464,13 @@ namespace Zorvik.Orbyte.Formats
                 return list;
             }
 
-            /// <summary>Takes the items the part names into it, renumbering its corners onto them.</summary>
+            /// <summary>Takes the items the part names, and its loose vertices, into it, renumbering its corners onto them.</summary>
             public void Finish(List<Vector3> vertices, List<Vector2> uvs, List<Vector3> normals)
             {
                 int[] points = cloud?.ToArray();
                 var named = new List<int[]>(Part.Polygons);
                 if (points != null) named.Add(points);
+                if (loose != null) named.Add(loose.ToArray());
                 Take(named, vertices, Part.Points);
                 if (points != null) Part.Clouds = new List<int[]> { points };
                 if (Part.UVPolygons != null)

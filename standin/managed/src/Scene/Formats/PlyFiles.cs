@@ -331,9 +331,10 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// The mesh of a PLY file, built as its rows are read: a large file costs the mesh it
-        /// holds beside its own bytes, and nothing of the rows it passes over.
+        /// holds beside its own bytes, and nothing of the rows it passes over. A file of points
+        /// without faces holds a point cloud instead, read the same way.
         /// </summary>
-        public static Mesh Read(byte[] data, PlyLoadOptions options)
+        public static Geometry Read(byte[] data, PlyLoadOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             // the header's lines end in a line feed, or a carriage return and a line feed; a byte
@@ -433,9 +434,14 @@ namespace Zorvik.Orbyte.Formats
                 default: throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
             }
             int polygonAt = faces == null ? -1 : PolygonOf(faces);
-            var mesh = new Mesh(name);
-            var points = (List<Vector4>)mesh.ControlPoints;
-            var polygons = (List<int[]>)mesh.Polygons;
+            // points without a face element, or with one of no rows (what the writer makes of a
+            // point cloud, with the PointCloud option or without), are a point cloud, as the points
+            // of an OBJ's point statements are
+            bool cloud = vertices != null && vertices.Count > 0 && (faces == null || faces.Count == 0);
+            Mesh mesh = cloud ? null : new Mesh(name);
+            Geometry geometry = cloud ? new PointCloud(name) : mesh;
+            var points = (List<Vector4>)geometry.ControlPoints;
+            var polygons = cloud ? new List<int[]>() : (List<int[]>)mesh.Polygons;
             List<Vector4> normals = null, uvs = null;
             try
             {
@@ -528,6 +534,13 @@ namespace Zorvik.Orbyte.Formats
                 throw new ImportException("PLY: the element 'face' has " + faces.Count + " rows and no list of an integer "
                                           + "type to read their corners from");
             SceneExchange.Check(polygons, points.Count, "PLY");
+            if (cloud)
+            {
+                // a point cloud has no corners: its normals and texture coordinates are the points'
+                if (normals != null) PerPoint(geometry.CreateElement(VertexElementType.Normal), normals);
+                if (uvs != null) PerPoint(geometry.CreateElementUV(TextureMapping.Diffuse), uvs);
+                return geometry;
+            }
             if (normals != null || uvs != null)
             {
                 // the attributes are the vertices': each corner indexes them as it indexes the points
@@ -536,6 +549,12 @@ namespace Zorvik.Orbyte.Formats
                 if (normals != null) CornerAttributes.AddNormals(mesh, normals, corners);
             }
             return mesh;
+        }
+
+        private static void PerPoint(VertexElement created, List<Vector4> items)
+        {
+            var element = (VertexElementVector4)created;
+            foreach (Vector4 item in items) element.Data.Add(item);
         }
 
         /// <summary>The blanks that part a header line's words, in any run: spaces, tabs and the other ASCII spacing but the line feed.</summary>

@@ -155,11 +155,11 @@ namespace Zorvik.Orbyte.Formats
             scene.Replace(root);
         }
 
-        /// <summary>A node of the mesh's name, holding the mesh when it has any point.</summary>
-        private static Node NodeOf(Mesh mesh)
+        /// <summary>A node of the geometry's name, holding the geometry when it has any point.</summary>
+        private static Node NodeOf(Geometry geometry)
         {
-            var node = new Node(mesh.Name);
-            if (mesh.ControlPoints.Count > 0) node.AddEntity(mesh);
+            var node = new Node(geometry.Name);
+            if (geometry.ControlPoints.Count > 0) node.AddEntity(geometry);
             return node;
         }
 
@@ -343,7 +343,9 @@ namespace Zorvik.Orbyte.Formats
             }
             if (node.Material != null)
             {
-                part.Material = node.Material.Name;
+                // a material without a name is written as one with a blank name, so that its
+                // colour stays with the faces rather than the node losing its material unseen
+                part.Material = node.Material.Name ?? "";
                 part.Definition = MtlMaterial.Of(node.Material);
             }
             if (!root || part.HasGeometry) parts.Add(part);
