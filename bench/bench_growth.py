@@ -13,6 +13,10 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - triangulate_beads: the same of a string of beads (squares standing on a corner in a
   row, each touching the next at a corner the outline passes twice, once along the
   bottom and once along the top);
+- triangulate_star: the same of a star of long spikes (tips 100 times as far from the
+  centre as the corners between them), whose ears reach across the star's dense core;
+- cap_holes: LinearExtrusion(plate, 1.0).to_mesh() of a square plate with n square holes
+  in rows and columns, each cap joining every hole in through a bridge, n = 6,400;
 - chain_build: a chain of n nodes under the root, each the only child of the one before,
   made with create_child_node from Python, n = 80,000 (smaller chains fit the caches
   and the collector's first generation, so their time per node is lower);
@@ -23,6 +27,7 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   from Python, n = 10,000.
 Linear growth gives a ratio of about 4; the goal is at most 5.
 """
+import math
 import os
 import statistics
 import tempfile
@@ -32,6 +37,7 @@ import _orbyte_testing as hooks
 import zorvik.orbyte as orbyte
 
 TEXT = 4000
+HOLES = 6400
 OUTLINE = 20000
 CHAIN = 80000
 KEYS = 10000
@@ -85,6 +91,30 @@ def beads(corners):
     return bottom + top
 
 
+def star(corners):
+    """A star of long spikes, counterclockwise: tips at radius 100, the corners between them at 1."""
+    tips = corners // 2
+    return [((100.0, 1.0)[k % 2] * math.cos(k * math.pi / tips), (100.0, 1.0)[k % 2] * math.sin(k * math.pi / tips))
+            for k in range(2 * tips)]
+
+
+def cap_holes(count):
+    entities, profiles, utilities = orbyte.entities, orbyte.profiles, orbyte.utilities
+
+    def line(points):
+        return entities.Line.from_points([utilities.Vector3(x, y, 0.0) for x, y in points])
+
+    side = int(round(math.sqrt(count)))
+    plate = profiles.ArbitraryProfile(line([(0.0, 0.0), (float(side), 0.0), (float(side), float(side)), (0.0, float(side))]))
+    for i in range(side):
+        for j in range(side):
+            plate.holes.append(line([(i + 0.25, j + 0.25), (i + 0.25, j + 0.75), (i + 0.75, j + 0.75), (i + 0.75, j + 0.25)]))
+    solid = entities.LinearExtrusion(plate, 1.0)
+    start = time.perf_counter()
+    solid.to_mesh()
+    return (time.perf_counter() - start) * 1e3
+
+
 def triangulate(outline):
     cache = {}
 
@@ -124,10 +154,14 @@ def main():
     hooks.join_runtime()
     text_extrude(100)  # the managed side compiles the members once, before any is timed
     report("text_extrude", TEXT, *best_ms_of_both(text_extrude, TEXT))
-    for name, outline in (("triangulate_comb", comb), ("triangulate_zigzag", zigzag), ("triangulate_beads", beads)):
+    for name, outline in (("triangulate_comb", comb), ("triangulate_zigzag", zigzag), ("triangulate_beads", beads),
+                          ("triangulate_star", star)):
         measure = triangulate(outline)
         measure(100)
         report(name, OUTLINE, *best_ms_of_both(measure, OUTLINE))
+    for _ in range(3):
+        cap_holes(400)  # the managed side compiles the bridging, which a small plate runs through too seldom
+    report("cap_holes", HOLES, *best_ms_of_both(cap_holes, HOLES))
     keyframes_add(100)
     report("keyframes_add", KEYS, *best_ms_of_both(keyframes_add, KEYS))
 

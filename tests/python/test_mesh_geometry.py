@@ -48,6 +48,13 @@ def inside_triangle(p, a, b, c):
     return all(v >= -1e-12 for v in s) or all(v <= 1e-12 for v in s)
 
 
+def strictly_inside_triangle(p, a, b, c):
+    def side(p1, p2, q):
+        return (p2[0] - p1[0]) * (q[1] - p1[1]) - (p2[1] - p1[1]) * (q[0] - p1[0])
+    s = [side(a, b, p), side(b, c, p), side(c, a, p)]
+    return all(v > 0 for v in s) or all(v < 0 for v in s)
+
+
 def matrix_rows(m):
     values = list(m.to_array())
     return [values[4 * r:4 * r + 4] for r in range(4)]
@@ -126,6 +133,40 @@ class Triangulation(support.HandleAccounting):
                 with self.subTest(label, mirrored=mirrored):
                     self.assertIsNone(cut_mismatch(placed_polygons(source), placed_polygons(source.triangulate())))
             del shape, mesh, source
+
+    def test_stars_of_long_spikes_are_cut_into_triangles_that_hold_no_corner(self):
+        # the ears of long spikes reach across the dense core of the star, where the corners
+        # in their way are looked for down the tree rather than along the curve
+        def spiky(tips, core, lengths, turn=0.0):
+            """A star of the tips counterclockwise: corner 2k a tip of length lengths(k), 2k+1
+            a core corner of radius core(k), the whole turned by `turn`."""
+            points = []
+            for k in range(2 * tips):
+                radius = lengths(k // 2) if k % 2 == 0 else core(k // 2)
+                angle = turn + k * math.pi / tips
+                points.append((radius * math.cos(angle), radius * math.sin(angle)))
+            return points
+
+        cases = [
+            ("regular", spiky(100, lambda k: 1.0, lambda k: 50.0)),
+            ("regular, turned off the axes", spiky(100, lambda k: 1.0, lambda k: 50.0, 0.3)),
+            ("spikes of many lengths on a jagged core",
+             spiky(120, lambda k: 1.0 + 0.9 * math.sin(7.3 * k), lambda k: 5.0 + 45.0 * abs(math.sin(3.1 * k)))),
+            ("a jagged core of spikes every other corner long",
+             spiky(150, lambda k: 2.0 + math.sin(2.9 * k), lambda k: 60.0 if k % 2 else 3.5, 0.1)),
+        ]
+        for label, shape in cases:
+            n = len(shape)
+            for start in (0, 1, n // 3):
+                with self.subTest(label, start=start):
+                    order = [(k + start) % n for k in range(n)]
+                    mesh = mesh_of(None, shape, [order])
+                    triangles = [[shape[i] for i in t] for t in mesh.triangulate().polygons]
+                    self.assertIsNone(cut_mismatch(placed_polygons(mesh), [[p + (0.0,) for p in t] for t in triangles]))
+                    for t in triangles:
+                        held = [p for p in shape if p not in t and strictly_inside_triangle(p, *t)]
+                        self.assertEqual(held, [], t)
+                    del mesh
 
     def test_a_polygon_naming_a_missing_point_fails(self):
         mesh = mesh_of(None, [(0, 0), (1, 0)], [(0, 1, 2, 3)])

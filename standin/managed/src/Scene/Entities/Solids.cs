@@ -12,7 +12,7 @@ using Zorvik.Orbyte.Utilities;
 // axis opposite ways.
 namespace Zorvik.Orbyte.Entities
 {
-    internal static class Sweeps
+    internal static partial class Sweeps
     {
         /// <summary>The mesh of the profile carried through the stations; `closed` joins the last station to the first.</summary>
         public static Mesh Build(string name, Profile shape, IList<Func<Vector2, Vector3>> stations, bool closed) =>
@@ -82,49 +82,6 @@ namespace Zorvik.Orbyte.Entities
             Vector3 at = stations[0](centre);
             Vector3 facing = (stations[0](centre + new Vector2(1, 0)) - at).Cross(stations[0](centre + new Vector2(0, 1)) - at);
             return facing.Dot(stations[1](centre) - at);
-        }
-
-        /// <summary>
-        /// One polygon over a filled outline at a station, each hole spliced in at the outline
-        /// point nearest to the hole's rightmost point (the bridge is walked both ways).
-        /// </summary>
-        private static int[] Cap(List<List<Vector2>> loops, List<int[,]> grids, int station)
-        {
-            var merged = new List<(int index, Vector2 at)>();
-            for (int i = 0; i < loops[0].Count; i++) merged.Add((grids[0][station, i], loops[0][i]));
-            var holes = new List<int>();
-            for (int h = 1; h < loops.Count; h++) holes.Add(h);
-            holes.Sort((a, b) => MaxX(loops[b]).CompareTo(MaxX(loops[a])));
-            foreach (int h in holes)
-            {
-                List<Vector2> hole = loops[h];
-                int right = 0;
-                for (int i = 1; i < hole.Count; i++)
-                {
-                    if (hole[i].X > hole[right].X) right = i;
-                }
-                int nearest = 0;
-                for (int i = 1; i < merged.Count; i++)
-                {
-                    if ((merged[i].at - hole[right]).Length < (merged[nearest].at - hole[right]).Length) nearest = i;
-                }
-                var spliced = new List<(int, Vector2)>(merged.GetRange(0, nearest + 1));
-                for (int k = 0; k <= hole.Count; k++)
-                {
-                    int i = (right + k) % hole.Count;
-                    spliced.Add((grids[h][station, i], hole[i]));
-                }
-                spliced.AddRange(merged.GetRange(nearest, merged.Count - nearest));
-                merged = spliced;
-            }
-            return merged.ConvertAll(m => m.index).ToArray();
-        }
-
-        private static double MaxX(List<Vector2> loop)
-        {
-            double max = double.NegativeInfinity;
-            foreach (Vector2 p in loop) max = Math.Max(max, p.X);
-            return max;
         }
 
         /// <summary>The vector turned by the angle (radians, right-handed) round the unit axis.</summary>

@@ -106,8 +106,10 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>
         /// A polygon's corners being cut into triangles: their positions, then their projection,
         /// the ring of corners not yet cut off, and the same corners in the order of their
-        /// places along a Z-order curve over the projection's box, so that the corners near an
-        /// ear are found without looking at the others.
+        /// places along a Z-order curve over the projection's box, both as a list and in buckets
+        /// under a tree of boxes, so that the corners in an ear's way are found without looking
+        /// at the others: along the curve from the ear's corner while its box holds few corners,
+        /// else down the tree, into the boxes that reach into the ear.
         /// </summary>
         private sealed class Ring
         {
@@ -116,10 +118,19 @@ namespace Zorvik.Orbyte.Entities
             private const int Kept = 1 << 16;
             [ThreadStatic] private static Ring kept;
 
+            // corners a bucket of the tree holds; corners passed along the curve before the tree is asked
+            private const int Bucket = 8, Walk = 32;
+
             public readonly double[] X, Y, Z, U, V;
-            private readonly int[] _next, _prev, _zNext, _zPrev, _blocker, _order;
+            private readonly int[] _next, _prev, _zNext, _zPrev, _blocker, _order, _rank;
             private readonly uint[] _z;
             private double _u0, _v0, _scale, _reach;
+            // the tree over the buckets, a node's children at 2 node and 2 node + 1, the buckets
+            // from _leaves on: the box of the node's corners and how many of them are not cut off
+            private readonly double[] _boxU0, _boxU1, _boxV0, _boxV1;
+            private readonly int[] _uncut;
+            private readonly int[] _stack = new int[64];
+            private int _count, _leaves;
 
             private Ring(int size)
             {
@@ -134,7 +145,22 @@ namespace Zorvik.Orbyte.Entities
                 _zPrev = new int[size];
                 _blocker = new int[size];
                 _order = new int[size];
+                _rank = new int[size];
                 _z = new uint[size];
+                int nodes = 2 * Leaves(size);
+                _boxU0 = new double[nodes];
+                _boxU1 = new double[nodes];
+                _boxV0 = new double[nodes];
+                _boxV1 = new double[nodes];
+                _uncut = new int[nodes];
+            }
+
+            // the buckets of n corners, a power of two
+            private static int Leaves(int n)
+            {
+                int leaves = 1;
+                while (leaves * Bucket < n) leaves *= 2;
+                return leaves;
             }
 
             public static Ring Take(int n)
@@ -307,12 +333,14 @@ namespace Zorvik.Orbyte.Entities
                 double v0 = Math.Min(V[a], Math.Min(V[b], V[c])), v1 = Math.Max(V[a], Math.Max(V[b], V[c]));
                 // a Z-order place grows with each coordinate, so the corners in the box lie between those of its corners
                 uint z0 = Place(u0, v0), z1 = Place(u1, v1);
-                int result = 0;
+                int result = 0, walked = 0;
                 for (int step = 0; step < 2; step++)
                 {
                     for (int p = step == 0 ? _zPrev[b] : _zNext[b]; p >= 0; p = step == 0 ? _zPrev[p] : _zNext[p])
                     {
                         if (step == 0 ? _z[p] < z0 : _z[p] > z1) break;
+                        // a box reaching far along the curve, as a long spike's does, is asked of the tree
+                        if (++walked > Walk) return Searched(a, b, c, exact, u0, u1, v0, v1);
                         if (p == a || p == c || U[p] < u0 || U[p] > u1 || V[p] < v0 || V[p] > v1) continue;
                         if (Turn(_prev[p], p, _next[p]) > 0) continue;
                         int stands = Stands(a, b, c, p);
@@ -323,6 +351,55 @@ namespace Zorvik.Orbyte.Entities
                     }
                 }
                 return result;
+            }
+
+            /// <summary>Blocked, the corners looked for down the tree within the triangle's box.</summary>
+            private int Searched(int a, int b, int c, bool exact, double u0, double u1, double v0, double v1)
+            {
+                int result = 0, top = 0;
+                _stack[top++] = 1;
+                while (top > 0)
+                {
+                    int node = _stack[--top];
+                    if (_uncut[node] == 0 || _boxU1[node] < u0 || _boxU0[node] > u1 || _boxV1[node] < v0 || _boxV0[node] > v1)
+                        continue;
+                    if (Beyond(a, b, node) || Beyond(b, c, node) || Beyond(c, a, node)) continue;
+                    if (node < _leaves)
+                    {
+                        _stack[top++] = 2 * node + 1;
+                        _stack[top++] = 2 * node;
+                        continue;
+                    }
+                    int first = (node - _leaves) * Bucket, end = Math.Min(first + Bucket, _count);
+                    for (int k = first; k < end; k++)
+                    {
+                        int p = _order[k];
+                        if (_next[p] < 0 || p == a || p == b || p == c || U[p] < u0 || U[p] > u1 || V[p] < v0 || V[p] > v1)
+                            continue;
+                        if (Turn(_prev[p], p, _next[p]) > 0) continue;
+                        int stands = Stands(a, b, c, p);
+                        if (stands == 0) continue;
+                        _blocker[b] = p;
+                        if (stands == 2 || !exact) return stands;
+                        result = 1;
+                    }
+                }
+                return result;
+            }
+
+            /// <summary>
+            /// Whether the node's box lies wholly on the right of the line from i to j, where no
+            /// corner in an ear's way can be: the box's corner furthest left of the line is on its
+            /// right by more than the rounding of the turns Stands computes for the corners in it.
+            /// </summary>
+            private bool Beyond(int i, int j, int node)
+            {
+                double du = U[j] - U[i], dv = V[j] - V[i];
+                double pu = (dv >= 0 ? _boxU0[node] : _boxU1[node]) - U[i];
+                double pv = (du >= 0 ? _boxV1[node] : _boxV0[node]) - V[i];
+                double reach = Math.Abs(du) * Math.Max(Math.Abs(_boxV0[node] - V[i]), Math.Abs(_boxV1[node] - V[i])) +
+                               Math.Abs(dv) * Math.Max(Math.Abs(_boxU0[node] - U[i]), Math.Abs(_boxU1[node] - U[i]));
+                return du * pv - dv * pu < -1e-9 * reach;
             }
 
             // 2 when p lies inside the triangle a b c, 1 on one of its edges, else (or where one of its corners lies) 0
@@ -383,6 +460,33 @@ namespace Zorvik.Orbyte.Entities
                     _zNext[c] = k + 1 < n ? _order[k + 1] : -1;
                 }
                 for (int c = 0; c < n; c++) _z[c] = Place(U[c], V[c]);
+                _count = n;
+                _leaves = Leaves(n);
+                for (int leaf = 0; leaf < _leaves; leaf++)
+                {
+                    int node = _leaves + leaf, first = leaf * Bucket, end = Math.Min(first + Bucket, n);
+                    _boxU0[node] = _boxV0[node] = double.PositiveInfinity;
+                    _boxU1[node] = _boxV1[node] = double.NegativeInfinity;
+                    _uncut[node] = Math.Max(end - first, 0);
+                    for (int k = first; k < end; k++)
+                    {
+                        int c = _order[k];
+                        _rank[c] = k;
+                        _boxU0[node] = Math.Min(_boxU0[node], U[c]);
+                        _boxU1[node] = Math.Max(_boxU1[node], U[c]);
+                        _boxV0[node] = Math.Min(_boxV0[node], V[c]);
+                        _boxV1[node] = Math.Max(_boxV1[node], V[c]);
+                    }
+                }
+                for (int node = _leaves - 1; node >= 1; node--)
+                {
+                    int l = 2 * node, r = l + 1;
+                    _boxU0[node] = Math.Min(_boxU0[l], _boxU0[r]);
+                    _boxU1[node] = Math.Max(_boxU1[l], _boxU1[r]);
+                    _boxV0[node] = Math.Min(_boxV0[l], _boxV0[r]);
+                    _boxV1[node] = Math.Max(_boxV1[l], _boxV1[r]);
+                    _uncut[node] = _uncut[l] + _uncut[r];
+                }
             }
 
             private void Remove(int c)
@@ -392,6 +496,7 @@ namespace Zorvik.Orbyte.Entities
                 if (_zPrev[c] >= 0) _zNext[_zPrev[c]] = _zNext[c];
                 if (_zNext[c] >= 0) _zPrev[_zNext[c]] = _zPrev[c];
                 _next[c] = -1;
+                for (int node = _leaves + _rank[c] / Bucket; node >= 1; node >>= 1) _uncut[node]--;
             }
         }
     }
