@@ -7,10 +7,15 @@ namespace Zorvik.Orbyte.IO
     {
         public const int Size = 64 * 1024;
 
+        /// <summary>
+        /// What is left of a stream, from where it stands. A stream that can seek tells its
+        /// length, and is read as a named file is (ReadSized), so that a large Python file
+        /// object costs its size once; any other is gathered block by block.
+        /// </summary>
         public static byte[] ReadAll(Stream stream)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
-            return Gather(stream, new MemoryStream());
+            return stream.CanSeek ? ReadSized(stream) : Gather(stream, new MemoryStream());
         }
 
         /// <summary>What is left of the stream, appended to what `all` holds.</summary>
@@ -25,12 +30,13 @@ namespace Zorvik.Orbyte.IO
         /// <summary>
         /// A file read from where it stands into one array of the length it has left, so that
         /// a large file costs its size once, not the copies of a growing buffer; a file that
-        /// is still growing is read to its end all the same.
+        /// is still growing, or that tells no length (as files of the system's own do), is read
+        /// to its end all the same.
         /// </summary>
         private static byte[] ReadSized(Stream file)
         {
             long left = file.Length - file.Position;
-            if (left <= 0 || left > Array.MaxLength) return ReadAll(file);
+            if (left <= 0 || left > Array.MaxLength) return Gather(file, new MemoryStream());
             var data = new byte[left];
             int filled = 0;
             for (int read = 1; filled < data.Length && read > 0; filled += read)
@@ -57,7 +63,7 @@ namespace Zorvik.Orbyte.IO
         /// <summary>A whole named file, its name resolved as the system resolves it (see SystemFiles).</summary>
         public static byte[] ReadFile(string fileName, string parameter = "file_name")
         {
-            using (Stream file = SystemFiles.OpenRead(fileName, parameter)) return file.CanSeek ? ReadSized(file) : ReadAll(file);
+            using (Stream file = SystemFiles.OpenRead(fileName, parameter)) return ReadAll(file);
         }
 
         /// <summary>
