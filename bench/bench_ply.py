@@ -1,4 +1,5 @@
-"""Opening large PLY files through a path: the time and the peak growth of the process.
+"""Opening large PLY files through a path or a Python file object: the time and the peak
+growth of the process.
 
 Cases (each file is opened once in a fresh interpreter of its own, after a small file of
 the same kind has been opened there, so that the reader is compiled and the runtime has
@@ -7,7 +8,9 @@ started before anything is measured):
 - open_ply_binary: the same mesh as little-endian binary;
 - open_ply_text_passed_over: a triangle, then 1,000,000 rows of three floats and
   1,000,000 rows of a list of three integers under other names, which the reader passes
-  over, as text.
+  over, as text;
+- open_ply_text_stream: the file of open_ply_text, opened from a Python file object
+  (`Scene.open(stream)` over `open(path, "rb")`), the small file the same way.
 
 Prints one line per case: <case> <ms> <MB peak growth> <MB file> <growth / file size>, the
 time the minimum and the growth the maximum over the runs. The peak growth is the highest
@@ -29,13 +32,21 @@ OPEN = """
 import gc, sys, time
 import zorvik.orbyte as orbyte
 
+def load(path):
+    if sys.argv[3] == "path":
+        return orbyte.Scene.from_file(path)
+    scene = orbyte.Scene()
+    with open(path, "rb") as stream:
+        scene.open(stream)
+    return scene
+
 def status(key):
     with open("/proc/self/status") as lines:
         for line in lines:
             if line.startswith(key + ":"):
                 return int(line.split()[1]) * 1024
 
-orbyte.Scene.from_file(sys.argv[2])
+load(sys.argv[2])
 gc.collect()
 try:
     with open("/proc/self/clear_refs", "w") as clear:
@@ -44,7 +55,7 @@ except OSError:
     pass
 before = status("VmRSS")
 start = time.perf_counter()
-scene = orbyte.Scene.from_file(sys.argv[1])
+scene = load(sys.argv[1])
 elapsed = (time.perf_counter() - start) * 1e3
 print(elapsed, status("VmHWM") - before)
 """
@@ -113,10 +124,10 @@ def write_passed_over(path, count):
         f.write(faces)
 
 
-def measure(path, small):
+def measure(path, small, how):
     times, growths = [], []
     for _ in range(RUNS):
-        out = subprocess.check_output([sys.executable, "-c", OPEN, path, small], universal_newlines=True)
+        out = subprocess.check_output([sys.executable, "-c", OPEN, path, small, how], universal_newlines=True)
         ms, growth = out.split()
         times.append(float(ms))
         growths.append(int(growth))
@@ -124,14 +135,15 @@ def measure(path, small):
 
 
 def main():
-    cases = [("open_ply_text", write_text), ("open_ply_binary", write_binary),
-             ("open_ply_text_passed_over", write_passed_over)]
+    cases = [("open_ply_text", write_text, "path"), ("open_ply_binary", write_binary, "path"),
+             ("open_ply_text_passed_over", write_passed_over, "path"),
+             ("open_ply_text_stream", write_text, "stream")]
     with tempfile.TemporaryDirectory() as folder:
-        for case, write in cases:
+        for case, write, how in cases:
             path, small = os.path.join(folder, case + ".ply"), os.path.join(folder, case + "-small.ply")
             write(path, COUNT)
             write(small, 1000)
-            ms, growth = measure(path, small)
+            ms, growth = measure(path, small, how)
             size = os.path.getsize(path)
             print("%s %.0f %.1f %.1f %.2f" % (case, ms, growth / MB, size / MB, growth / size))
             os.remove(path)

@@ -168,9 +168,11 @@ class StreamFailures(support.HandleAccounting):
 
     def test_the_file_s_own_error_is_reported(self):
         # readinto fails inside the scene reader, and inside the archive reader, which
-        # wraps the proxy's failure in its own; seek and tell inside the archive reader
+        # wraps the proxy's failure in its own; seek and tell inside the archive reader, and
+        # where the scene reader finds how much a file that can seek holds
         cases = [
-            ("open", "readinto", 0), ("open", "readinto", 1),
+            ("open", "readinto", 0), ("open", "readinto", 1), ("open", "tell", 0), ("open", "seek", 0),
+            ("open", "seek", 1),
             ("zip", "readinto", 0), ("zip", "readinto", 1), ("zip", "seek", 0), ("zip", "seek", 2),
             ("zip", "tell", 0), ("zip", "tell", 1),
         ]
@@ -206,6 +208,56 @@ class StreamFailures(support.HandleAccounting):
             with self.assertRaises(RuntimeError) as caught:
                 call()
             self.assertNotIn("pending", str(caught.exception))
+
+
+class Growing(support.RawFile):
+    """A file that holds a third of its bytes past the end its seek tells, as one still being written."""
+
+    def __init__(self, data):
+        super(Growing, self).__init__(data)
+        self.more = len(data) // 3
+
+    def seek(self, offset, whence=0):
+        position = super(Growing, self).seek(offset, whence)
+        if whence == 2:
+            self.pos = position = position - self.more
+        return position
+
+
+def pdf_of(payload):
+    """The stand-in's PDF container holding `payload` as its one block."""
+    return (b"%PDF-1.7\n%orbyte stand-in 3D container\n1 0 obj\n<< /Type /3D /Length " + str(len(payload)).encode()
+            + b" >>\nstream\n" + payload + b"\nendstream\nendobj\n%%EOF\n")
+
+
+class StreamsAreReadWhole(support.HandleAccounting):
+    def test_every_byte_a_stream_gives_is_read_once_in_order(self):
+        # a PDF's block comes back byte for byte: sizes about the blocks a stream of no told
+        # length is gathered in (64 KiB, then doubling up to 4 MiB), the last past them all
+        prefix = b"not read: the stream stands past these bytes"
+        kinds = [
+            ("cannot seek", lambda data: support.RawFile(data, seekable=False)),
+            ("cannot seek, short reads", lambda data: support.RawFile(data, seekable=False, step=1000)),
+            ("seeks", support.RawFile),
+            ("seeks, standing past its start", None),
+            ("seeks, holding more than its end tells", Growing),
+        ]
+        for size in (100, 1 << 16, (1 << 16) + 1, (3 << 16) + 1, (9 << 20) + 7):
+            # a period no block's size is a multiple of: a block out of place shows
+            payload = (bytes(range(251)) * (size // 251 + 1))[:size]
+            data = pdf_of(payload)
+            for kind, make in kinds:
+                with self.subTest(kind=kind, size=size):
+                    if make is None:
+                        stream = support.RawFile(prefix + data)
+                        stream.seek(len(prefix))
+                    else:
+                        stream = make(data)
+                    blocks = orbyte.FileFormat.PDF.extract(stream, None)
+                    self.assertEqual(len(blocks), 1)
+                    self.assertEqual(len(blocks[0]), size)
+                    self.assertTrue(bytes(blocks[0]) == payload)
+                    del blocks
 
 
 class EverydayRawStreams(support.HandleAccounting):

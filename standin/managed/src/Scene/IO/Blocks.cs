@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.IO;
 
 namespace Zorvik.Orbyte.IO
@@ -7,42 +8,79 @@ namespace Zorvik.Orbyte.IO
     {
         public const int Size = 64 * 1024;
 
+        /// <summary>The largest block a stream of no told length is gathered in.</summary>
+        private const int Large = 4 << 20;
+
+        /// <summary>
+        /// What is left of a stream, from where it stands. A stream that can seek is read as a
+        /// named file is (ReadSized), so that a large Python file object costs its size once;
+        /// any other is gathered block by block. Its end is found by seeking there and back
+        /// rather than by its length: a Python file's failure then reaches the caller as the
+        /// file's own error, as a failed read does, not wrapped in the length query's.
+        /// </summary>
         public static byte[] ReadAll(Stream stream)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
-            return Gather(stream, new MemoryStream());
-        }
-
-        /// <summary>What is left of the stream, appended to what `all` holds.</summary>
-        private static byte[] Gather(Stream stream, MemoryStream all)
-        {
-            var block = new byte[Size];
-            for (int read = stream.Read(block, 0, Size); read > 0; read = stream.Read(block, 0, Size))
-                all.Write(block, 0, read);
-            return all.ToArray();
+            if (!stream.CanSeek) return Gather(stream);
+            long here = stream.Position;
+            long end = stream.Seek(0, SeekOrigin.End);
+            stream.Seek(here, SeekOrigin.Begin);
+            return ReadSized(stream, end - here);
         }
 
         /// <summary>
-        /// A file read from where it stands into one array of the length it has left, so that
-        /// a large file costs its size once, not the copies of a growing buffer; a file that
-        /// is still growing is read to its end all the same.
+        /// What is left of the stream, after the whole of `first` when it was read from it
+        /// already: gathered in blocks kept as they fill (each read still asks for Size bytes
+        /// at most) and copied once into an array of the length they add up to, so that the
+        /// input costs its size twice at most while it is read, where a buffer grown by
+        /// doubling costs up to three times and leaves its earlier copies behind.
         /// </summary>
-        private static byte[] ReadSized(Stream file)
+        private static byte[] Gather(Stream stream, byte[] first = null)
         {
-            long left = file.Length - file.Position;
-            if (left <= 0 || left > Array.MaxLength) return ReadAll(file);
+            var blocks = new List<byte[]>();
+            if (first != null) blocks.Add(first);
+            long total = first?.Length ?? 0;
+            int last = first?.Length ?? 0;
+            for (int size = Size; ; size = Math.Min(size * 2, Large))
+            {
+                var block = new byte[size];
+                int filled = 0;
+                for (int read = 1; filled < size && read > 0; filled += read)
+                    read = stream.Read(block, filled, Math.Min(Size, size - filled));
+                if (filled == 0) break;
+                blocks.Add(block);
+                total += filled;
+                last = filled;
+                if (filled < size) break;
+            }
+            if (total > Array.MaxLength) throw new IOException("the stream holds more than " + Array.MaxLength + " bytes");
+            if (blocks.Count == 1 && last == blocks[0].Length) return blocks[0];
+            var all = new byte[total];
+            long at = 0;
+            for (int i = 0; i < blocks.Count; i++)
+            {
+                int length = i == blocks.Count - 1 ? last : blocks[i].Length;
+                Array.Copy(blocks[i], 0, all, at, length);
+                at += length;
+            }
+            return all;
+        }
+
+        /// <summary>
+        /// A file read from where it stands into one array of the length it tells it has left
+        /// (`left`), so that a large file costs its size once, not the copies of a growing
+        /// buffer; a file that is still growing, or that tells no length (as files of the
+        /// system's own do), is read to its end all the same.
+        /// </summary>
+        private static byte[] ReadSized(Stream file, long left)
+        {
+            if (left <= 0 || left > Array.MaxLength) return Gather(file);
             var data = new byte[left];
             int filled = 0;
             for (int read = 1; filled < data.Length && read > 0; filled += read)
                 read = file.Read(data, filled, Math.Min(Size, data.Length - filled));
             if (filled < data.Length) return data.AsSpan(0, filled).ToArray();
-            var more = new byte[Size];
-            int extra = file.Read(more, 0, Size);
-            if (extra == 0) return data;
-            var all = new MemoryStream();
-            all.Write(data, 0, data.Length);
-            all.Write(more, 0, extra);
-            return Gather(file, all);
+            return Gather(file, data);
         }
 
         public static void WriteAll(Stream stream, byte[] data)
@@ -57,7 +95,8 @@ namespace Zorvik.Orbyte.IO
         /// <summary>A whole named file, its name resolved as the system resolves it (see SystemFiles).</summary>
         public static byte[] ReadFile(string fileName, string parameter = "file_name")
         {
-            using (Stream file = SystemFiles.OpenRead(fileName, parameter)) return file.CanSeek ? ReadSized(file) : ReadAll(file);
+            using (Stream file = SystemFiles.OpenRead(fileName, parameter))
+                return file.CanSeek ? ReadSized(file, file.Length - file.Position) : Gather(file);
         }
 
         /// <summary>
