@@ -492,7 +492,12 @@ namespace Zorvik.Orbyte.Formats
                                 continue;
                             }
                             double value = Next(values, property.Type, element, number, property, false);
-                            if (roles[at] != Role.None) row[(int)roles[at]] = value;
+                            if (roles[at] == Role.None) continue;
+                            if (!double.IsFinite(value))
+                                throw new ImportException(values.Where() + "row " + number + " of the element " + Echo.Line(element.Name)
+                                                          + " gives the property " + Echo.Line(property.Name) + " the value "
+                                                          + Numbers.Of(value) + ", which is not a finite number");
+                            row[(int)roles[at]] = value;
                         }
                         if (!isVertex) continue;
                         var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
@@ -611,7 +616,7 @@ namespace Zorvik.Orbyte.Formats
         {
             double value = values.Next(type);
             if (!Fits(type, value))
-                throw new ImportException("PLY: row " + row + " of the element " + Echo.Line(element.Name) + " gives the "
+                throw new ImportException(values.Where() + "row " + row + " of the element " + Echo.Line(element.Name) + " gives the "
                                           + (count ? "list " : "property ") + Echo.Line(property.Name) + " the "
                                           + (count ? "count " : "value ") + Numbers.Of(value) + ", which its "
                                           + (count ? "count type " + property.CountTypeName : "type " + property.TypeName)
@@ -622,6 +627,9 @@ namespace Zorvik.Orbyte.Formats
         private interface IValueSource
         {
             double Next(Scalar type);
+
+            /// <summary>Where an error about the value just read begins: "PLY line N: " in text, "PLY: " in binary.</summary>
+            string Where();
         }
 
         /// <summary>
@@ -632,7 +640,7 @@ namespace Zorvik.Orbyte.Formats
         private sealed class TextValues : IValueSource
         {
             private readonly byte[] _data;
-            private int _at;
+            private int _at, _last;
 
             public TextValues(byte[] data, int start)
             {
@@ -651,8 +659,12 @@ namespace Zorvik.Orbyte.Formats
                 int start = at;
                 while (at < data.Length && !IsBlank(data[at])) at++;
                 _at = at;
+                _last = start;
                 return Numbers.Parse(new ReadOnlySpan<byte>(data, start, at - start));
             }
+
+            // counted only for an error: the lines of the file, header included, up to the value
+            public string Where() => "PLY line " + (new ReadOnlySpan<byte>(_data, 0, _last).Count((byte)'\n') + 1) + ": ";
         }
 
         /// <summary>The values of a binary body, in the byte order its format line names.</summary>
@@ -668,6 +680,8 @@ namespace Zorvik.Orbyte.Formats
                 _at = start;
                 _bigEndian = bigEndian;
             }
+
+            public string Where() => "PLY: ";
 
             private ReadOnlySpan<byte> Take(int size)
             {

@@ -124,6 +124,8 @@ namespace Zorvik.Orbyte.Formats
                     var p = new Vector3(BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 4)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 8)));
+                    if (!Numbers.Finite(p))
+                        throw new ImportException("STL: facet " + facet + " has the vertex " + Numbers.Shown(p) + ", which is not finite");
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     polygon[corner] = seen.IndexOf(p);
                 }
@@ -182,6 +184,11 @@ namespace Zorvik.Orbyte.Formats
                         throw new ImportException("STL line " + number + " is malformed: "
                                                   + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
                     var p = new Vector3(x, y, z);
+                    // the parse takes "NaN", "Infinity" and "1e999"; the facet normal, which is
+                    // not read, may be anything
+                    if (!Numbers.Finite(p))
+                        throw new ImportException("STL line " + number + ": the vertex is not finite: "
+                                                  + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     facet.Add(seen.IndexOf(p));
                 }
