@@ -8,19 +8,20 @@ import tempfile
 import unittest
 
 import support
-from scene_files import binary_stl, geometry_of, joined
+from scene_files import attributed, binary_stl, geometry_of, joined, mesh_of, point, saved
 from test_ply_stl_files import ply_of
 
 orbyte = None
 
 IMPORT = "Proxy error(Zorvik.Orbyte.ImportException): "
+EXPORT = "Proxy error(Zorvik.Orbyte.ExportException): "
 NAN, INF = float("nan"), float("inf")
 
 
 def setUpModule():
-    global orbyte, f
+    global orbyte, F, f, e
     orbyte = joined()
-    f = orbyte.formats
+    F, f, e = orbyte.FileFormat, orbyte.formats, orbyte.entities
 
 
 # three points and a face after the line under test, the fourth of the file
@@ -155,6 +156,158 @@ class Reading(support.HandleAccounting):
             scene.open(path, options)
             self.assertEqual(geometry_of(scene.root_node.child_nodes[0])[0][1], (1e10 * 1e290, 0.0, 0.0))
         del options, scene
+
+
+# what each writer is asked to save: OBJ, PLY in each encoding, STL text
+WRITERS = ["OBJ", "PLY text", "PLY binary", "STL"]
+
+
+def save_options(writer):
+    return {"OBJ": lambda: F.WAVEFRONT_OBJ, "PLY text": lambda: f.PlySaveOptions(orbyte.FileContentType.ASCII),
+            "PLY binary": lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), "STL": lambda: F.STLASCII}[writer]()
+
+
+def painted(node):
+    node.material = orbyte.shading.LambertMaterial("red")
+    return node
+
+
+def scene_of(entity, scale=None):
+    scene = orbyte.Scene()
+    node = painted(scene.root_node.create_child_node("far", entity))
+    if scale is not None:
+        node.transform.scaling = orbyte.utilities.Vector3(scale, scale, scale)
+    return scene
+
+
+def triangle(points=((0, 0, 0), (1, 0, 0), (0, 1, 0)), **attributes):
+    mesh = mesh_of("m", points, [(0, 1, 2)])
+    if attributes:
+        attributed(mesh, e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT, **attributes)
+    return mesh
+
+
+def cloud(points):
+    entity = e.PointCloud("c")
+    for p in points:
+        entity.control_points.append(point(*p))
+    return entity
+
+
+def refused(item, shown, why=", and a file holds finite numbers only"):
+    return "the node 'far' cannot be saved: its %s is %s%s" % (item, shown, why)
+
+
+SINGLE = ", beyond the single precision PLY writes it in"
+
+
+def writer_rows():
+    """(what the node holds, the scene, {writer: the refusal, None where the save is made})."""
+    flat = [(0, 0, 1)] * 3
+    return [
+        # a point at infinity meets the zeros of the node's matrix: NaN beside it
+        ("a point at infinity", lambda: scene_of(triangle(((0, 0, 0), (INF, 0, 0), (0, 1, 0)))),
+         dict.fromkeys(WRITERS, refused("point 1", "(Infinity, NaN, NaN)"))),
+        ("a NaN coordinate", lambda: scene_of(triangle(((0, 0, 0), (1, 0, 0), (0, NAN, 0)))),
+         dict.fromkeys(WRITERS, refused("point 2", "(NaN, NaN, NaN)"))),
+        ("a finite point the node's scale carries to infinity",
+         lambda: scene_of(triangle(((0, 0, 0), (1e300, 0, 0), (0, 1, 0))), 1e10),
+         dict.fromkeys(WRITERS, refused("point 1", "(Infinity, 0, 0)"))),
+        # STL writes no normals and no texture coordinates: it saves
+        ("a NaN normal", lambda: scene_of(triangle(normals=[(0, 0, 1), (0, NAN, 1), (0, 0, 1)])),
+         {"OBJ": refused("normal 1", "(0, NaN, 1)"), "PLY text": refused("normal 1", "(0, NaN, 1)"),
+          "PLY binary": refused("normal 1", "(0, NaN, 1)"), "STL": None}),
+        ("an infinite texture coordinate", lambda: scene_of(triangle(uvs=[(0, 0), (1, -INF), (0, 1)], normals=flat)),
+         {"OBJ": refused("texture coordinate 1", "(1, -Infinity)"), "PLY text": refused("texture coordinate 1", "(1, -Infinity)"),
+          "PLY binary": refused("texture coordinate 1", "(1, -Infinity)"), "STL": None}),
+        # PLY writes them in single precision, where they would be infinite
+        ("a texture coordinate past single precision", lambda: scene_of(triangle(uvs=[(0, 0), (1e39, 0), (0, 1)])),
+         {"OBJ": None, "PLY text": refused("texture coordinate 1", "(1E+39, 0)", SINGLE),
+          "PLY binary": refused("texture coordinate 1", "(1E+39, 0)", SINGLE), "STL": None}),
+        # STL writes no point cloud
+        ("a point cloud's point at infinity", lambda: scene_of(cloud([(0, 0, 0), (0, 0, -INF)])),
+         {"OBJ": refused("point 1", "(NaN, NaN, -Infinity)"), "PLY text": refused("point 1", "(NaN, NaN, -Infinity)"),
+          "PLY binary": refused("point 1", "(NaN, NaN, -Infinity)"), "STL": None}),
+        # finite corners far apart: the facet's normal stays finite
+        ("a facet near the largest double", lambda: scene_of(triangle(((-1.5e308, 0, 0), (1.5e308, 0, 0), (0, 1.5e308, 0)))),
+         dict.fromkeys(WRITERS)),
+    ]
+
+
+def files_in(folder):
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as stream:
+            found[name] = stream.read()
+    return found
+
+
+class Writing(support.HandleAccounting):
+    """No writer writes a number that is not finite: the save is refused before any file changes."""
+
+    def test_every_writer_refuses_what_it_would_write_not_finite(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for label, make, expected in writer_rows():
+                scene = make()
+                for writer in WRITERS:
+                    with self.subTest(label, writer=writer):
+                        message = expected[writer]
+                        if message is None:
+                            data = saved(scene, save_options(writer))
+                            if writer != "PLY binary":
+                                text = data.decode().lower()
+                                self.assertNotIn("nan", text)
+                                self.assertNotIn("infinity", text)
+                            continue
+                        stream = io.BytesIO()
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(stream, save_options(writer))
+                        self.assertEqual(str(caught.exception), EXPORT + message)
+                        self.assertEqual(stream.getvalue(), b"")
+                        # a file already there stays as it was, and no companion is written beside it
+                        path = os.path.join(folder, "far." + writer.split()[0].lower())
+                        with open(path, "wb") as old:
+                            old.write(b"kept")
+                        before = files_in(folder)
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(path, save_options(writer))
+                        self.assertEqual(str(caught.exception), EXPORT + message)
+                        self.assertEqual(files_in(folder), before)
+                del scene
+
+    def test_a_facet_near_the_largest_double_keeps_its_normal(self):
+        # its edges are past the range of a double, their halves are not
+        data = saved(scene_of(triangle(((-1.5e308, 0, 0), (1.5e308, 0, 0), (0, 1.5e308, 0)))), F.STLASCII)
+        self.assertIn(b"  facet normal 0 0 1\n", data)
+
+    def test_the_encoders_refuse_a_point_that_is_not_finite(self):
+        mesh = triangle(((0, 0, 0), (1, NAN, 0), (0, 1, 0)))
+        big_normal = triangle(normals=[(0, 0, 1), (0, 1e39, 1), (0, 0, 1)])
+        nan_uv = triangle(uvs=[(0, 0), (NAN, 0), (0, 1)])
+        message = "the Mesh 'm' cannot be encoded: its %s is %s%s"
+        why = ", and a file holds finite numbers only"
+        cases = [
+            ("PLY", lambda: F.PLY.encode(mesh, io.BytesIO()), message % ("point 1", "(1, NaN, 0)", why)),
+            ("PLY binary", lambda: F.PLY.encode(mesh, io.BytesIO(), f.PlySaveOptions(orbyte.FileContentType.BINARY)),
+             message % ("point 1", "(1, NaN, 0)", why)),
+            ("PLY normal", lambda: F.PLY.encode(big_normal, io.BytesIO()), message % ("normal 1", "(0, 1E+39, 1)", SINGLE)),
+            ("PLY texture coordinate", lambda: F.PLY.encode(nan_uv, io.BytesIO()),
+             message % ("texture coordinate 1", "(NaN, 0)", why)),
+            ("Draco", lambda: F.DRACO.encode(mesh, None), message % ("point 1", "(1, NaN, 0)", why)),
+        ]
+        for label, call, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    call()
+                self.assertEqual(str(caught.exception), EXPORT + text)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "m.ply")
+            with open(path, "wb") as old:
+                old.write(b"kept")
+            with self.assertRaises(RuntimeError):
+                F.PLY.encode(mesh, path)
+            self.assertEqual(files_in(folder), {"m.ply": b"kept"})
+        del mesh, big_normal, nan_uv
 
 
 if __name__ == "__main__":

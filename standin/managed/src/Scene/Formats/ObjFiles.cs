@@ -72,6 +72,11 @@ namespace Zorvik.Orbyte.Formats
                 // a point cloud's "p" statements name vertices only
                 bool uvs = !options.PointCloud && part.UVPolygons != null && part.UVs != null;
                 bool normals = !options.PointCloud && part.NormalPolygons != null && part.Normals != null;
+                // the text is kept until every part is written: a refusal leaves no file behind
+                string refusal = SceneExchange.Refusal(part);
+                SceneExchange.CheckFinite(part.Points, "point", refusal);
+                if (uvs) SceneExchange.CheckFinite(part.UVs, "texture coordinate", refusal);
+                if (normals) SceneExchange.CheckFinite(part.Normals, "normal", refusal);
                 if (uvs)
                 {
                     foreach (Vector2 uv in part.UVs)

@@ -28,6 +28,12 @@ namespace Zorvik.Orbyte.Formats
                 var triangles = new List<int>();
                 foreach (int[] polygon in part.Polygons)
                 {
+                    // the points of the facets only: a point no polygon uses is not written
+                    foreach (int i in polygon)
+                    {
+                        if (!Numbers.Finite(points[i]))
+                            throw SceneExchange.NotFinite(SceneExchange.Refusal(part), "point " + i, Numbers.Shown(points[i]));
+                    }
                     triangles.Clear();
                     Entities.Triangulation.AppendCornerTriangles(points, polygon, triangles);
                     for (int t = 0; t < triangles.Count; t += 3)
@@ -56,6 +62,14 @@ namespace Zorvik.Orbyte.Formats
             // would leave the range of a double and give no direction (zero, or NaN)
             double largest = Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
                                       Math.Max(Math.Abs(vy), Math.Abs(vz)));
+            if (double.IsInfinity(largest))
+            {
+                // finite corners far apart: the edges of their halves are finite, and point the same way
+                (ux, uy, uz) = (b.X * 0.5 - a.X * 0.5, b.Y * 0.5 - a.Y * 0.5, b.Z * 0.5 - a.Z * 0.5);
+                (vx, vy, vz) = (c.X * 0.5 - a.X * 0.5, c.Y * 0.5 - a.Y * 0.5, c.Z * 0.5 - a.Z * 0.5);
+                largest = Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
+                                   Math.Max(Math.Abs(vy), Math.Abs(vz)));
+            }
             if (largest > 0 && double.IsFinite(largest))
             {
                 (ux, uy, uz) = (ux / largest, uy / largest, uz / largest);
