@@ -340,26 +340,27 @@ class PlyEncodings(support.HandleAccounting):
     def test_values_must_fit_their_declared_type(self):
         head = ("ply\nformat ascii 1.0\nelement vertex 3\nproperty %s x\nproperty float y\nproperty float z\n"
                 "element face 1\nproperty list %s %s vertex_indices\nend_header\n")
+        # the header takes 9 lines: the points are lines 10 to 12, the face line 13
         points = "0 0 0\n1 0 0\n0 1 0\n"
         cases = [
             ("a count past its uchar", ("float", "uchar", "int"), points + "300 0 1 2\n",
-             "row 0 of the element 'face' gives the list 'vertex_indices' the count 300, which its count type uchar does not hold"),
+             "line 13: row 0 of the element 'face' gives the list 'vertex_indices' the count 300, which its count type uchar does not hold"),
             ("a negative count", ("float", "uchar", "int"), points + "-3 0 1 2\n",
-             "row 0 of the element 'face' gives the list 'vertex_indices' the count -3, which its count type uchar does not hold"),
+             "line 13: row 0 of the element 'face' gives the list 'vertex_indices' the count -3, which its count type uchar does not hold"),
             ("a count of a fraction", ("float", "int", "int"), points + "3.5 0 1 2\n",
-             "row 0 of the element 'face' gives the list 'vertex_indices' the count 3.5, which its count type int does not hold"),
+             "line 13: row 0 of the element 'face' gives the list 'vertex_indices' the count 3.5, which its count type int does not hold"),
             ("an index that is no whole number", ("float", "uchar", "int"), points + "3 0 1.5 2\n",
-             "row 0 of the element 'face' gives the property 'vertex_indices' the value 1.5, which its type int does not hold"),
+             "line 13: row 0 of the element 'face' gives the property 'vertex_indices' the value 1.5, which its type int does not hold"),
             ("a negative index under uint", ("float", "uchar", "uint32"), points + "3 0 -1 2\n",
-             "row 0 of the element 'face' gives the property 'vertex_indices' the value -1, which its type uint32 does not hold"),
+             "line 13: row 0 of the element 'face' gives the property 'vertex_indices' the value -1, which its type uint32 does not hold"),
             ("a coordinate past its char", ("char", "uchar", "int"), "0 0 0\n1 0 0\n128 1 0\n3 0 1 2\n",
-             "row 2 of the element 'vertex' gives the property 'x' the value 128, which its type char does not hold"),
+             "line 12: row 2 of the element 'vertex' gives the property 'x' the value 128, which its type char does not hold"),
         ]
         for label, types, body, text in cases:
             with self.subTest(label):
                 with self.assertRaises(RuntimeError) as caught:
                     opened((head % types + body).encode())
-                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY: " + text)
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY " + text)
         # the edges of each range are held
         edges = head % ("char", "ushort", "uint") + "-128 0 0\n127 0 0\n0 1 0\n3 0 1 2\n"
         self.assertEqual(opened(edges.encode())[0][1][0], [(-128.0, 0.0, 0.0), (127.0, 0.0, 0.0), (0.0, 1.0, 0.0)])

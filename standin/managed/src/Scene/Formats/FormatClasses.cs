@@ -49,12 +49,19 @@ namespace Zorvik.Orbyte.Formats
         public override void Encode(Entity entity, Stream stream) => Encode(entity, stream, null);
 
         public override void Encode(Entity entity, Stream stream, PlySaveOptions opt) =>
-            Blocks.WriteAll(stream, PlyFiles.Write(SceneExchange.PartOf(entity), opt));
+            Blocks.WriteAll(stream, Encoded(entity, opt));
 
         public override void Encode(Entity entity, string file_name) => Encode(entity, file_name, null);
 
         public override void Encode(Entity entity, string file_name, PlySaveOptions opt) =>
-            Blocks.WriteFile(file_name, PlyFiles.Write(SceneExchange.PartOf(entity), opt));
+            Blocks.WriteFile(file_name, Encoded(entity, opt));
+
+        private static byte[] Encoded(Entity entity, PlySaveOptions opt)
+        {
+            ScenePart part = SceneExchange.PartOf(entity);
+            PlyFiles.CheckFinite(part, SceneExchange.Refusal(entity));
+            return PlyFiles.Write(part, opt);
+        }
 
         public override Geometry Decode(string file_name) => Decode(file_name, null);
 
@@ -71,7 +78,8 @@ namespace Zorvik.Orbyte.Formats
     /// The stand-in's Draco container: the bytes "DRACO", a version (2, 2), the compression
     /// level recorded (not applied), a flag byte (1: a point cloud), the point count and the
     /// polygon count (little-endian int32), each point as three little-endian doubles, then
-    /// each polygon as its size and its indices (int32).
+    /// each polygon as its size and its indices (int32). An entity with a point that is not finite
+    /// is refused, as by every writer.
     /// </summary>
     public class DracoFormat : DracoFormatMembers
     {
@@ -130,6 +138,7 @@ namespace Zorvik.Orbyte.Formats
         public override byte[] Encode(Entity entity, DracoSaveOptions options)
         {
             ScenePart part = SceneExchange.PartOf(entity);
+            SceneExchange.CheckFinite(part.Points, "point", SceneExchange.Refusal(entity));
             bool pointCloud = (options?.PointCloud ?? false) || entity is PointCloud;
             var output = new MemoryStream();
             using (var writer = new BinaryWriter(output, Encoding.ASCII, true))

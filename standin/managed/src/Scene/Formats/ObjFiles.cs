@@ -72,6 +72,11 @@ namespace Zorvik.Orbyte.Formats
                 // a point cloud's "p" statements name vertices only
                 bool uvs = !options.PointCloud && part.UVPolygons != null && part.UVs != null;
                 bool normals = !options.PointCloud && part.NormalPolygons != null && part.Normals != null;
+                // the text is kept until every part is written: a refusal leaves no file behind
+                string refusal = SceneExchange.Refusal(part);
+                SceneExchange.CheckFinite(part.Points, "point", refusal);
+                if (uvs) SceneExchange.CheckFinite(part.UVs, "texture coordinate", refusal);
+                if (normals) SceneExchange.CheckFinite(part.Normals, "normal", refusal);
                 if (uvs)
                 {
                     foreach (Vector2 uv in part.UVs)
@@ -270,15 +275,23 @@ namespace Zorvik.Orbyte.Formats
                             break;
                         case "v":
                             var v = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
+                            if (!Numbers.Finite(v)) throw NotFinite(number, "vertex", trimmed);
                             if (flip) v = SceneExchange.FlipForLoad(v);
-                            vertices.Add(v * scale);
+                            // the scale of the options may carry a finite vertex past the range of a double
+                            Vector3 scaled = v * scale;
+                            if (!Numbers.Finite(scaled))
+                                throw NotFinite(number, "vertex", trimmed, " once scaled by " + Numbers.Of(scale));
+                            vertices.Add(scaled);
                             break;
                         case "vt":
                             // a w, where given, is not kept
-                            uvs.Add(new Vector2(Numbers.Parse(fields[1]), fields.Length > 2 ? Numbers.Parse(fields[2]) : 0.0));
+                            var uv = new Vector2(Numbers.Parse(fields[1]), fields.Length > 2 ? Numbers.Parse(fields[2]) : 0.0);
+                            if (!Numbers.Finite(uv)) throw NotFinite(number, "texture coordinate", trimmed);
+                            uvs.Add(uv);
                             break;
                         case "vn":
                             var n = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
+                            if (!Numbers.Finite(n)) throw NotFinite(number, "normal", trimmed);
                             normals.Add(flip ? SceneExchange.FlipForLoad(n) : n);
                             break;
                         case "f":
@@ -387,6 +400,13 @@ namespace Zorvik.Orbyte.Formats
                 part.AddLoose(v);
             }
         }
+
+        /// <summary>
+        /// The refusal of a statement whose numbers the parse takes ("nan", "Infinity", "1e999")
+        /// and no file holds; a word the parse does not take ("inf") leaves its line malformed.
+        /// </summary>
+        private static ImportException NotFinite(int number, string item, string line, string how = "") =>
+            new ImportException("OBJ line " + number + ": the " + item + " is not finite" + how + ": " + Echo.Line(line));
 
         /// <summary>
         /// The place in its list of the item a face names: counted from 1, or back from the last

@@ -109,6 +109,38 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
+        /// Refuses a part with a point that is not finite, or a texture coordinate or normal of a
+        /// corner that is not finite in single precision, as PLY writes them: a value past about
+        /// 3.4e38 is an infinity there. `refusal` names what is refused.
+        /// </summary>
+        public static void CheckFinite(ScenePart part, string refusal)
+        {
+            SceneExchange.CheckFinite(part.Points, "point", refusal);
+            foreach (int[] corners in part.UVPolygons ?? new List<int[]>())
+            {
+                foreach (int i in corners ?? Array.Empty<int>())
+                {
+                    Vector2 uv = part.UVs[i];
+                    if (!float.IsFinite((float)uv.X) || !float.IsFinite((float)uv.Y))
+                        throw SingleRefusal(refusal, "texture coordinate " + i, Numbers.Finite(uv), Numbers.Shown(uv));
+                }
+            }
+            foreach (int[] corners in part.NormalPolygons ?? new List<int[]>())
+            {
+                foreach (int i in corners ?? Array.Empty<int>())
+                {
+                    Vector3 n = part.Normals[i];
+                    if (!float.IsFinite((float)n.X) || !float.IsFinite((float)n.Y) || !float.IsFinite((float)n.Z))
+                        throw SingleRefusal(refusal, "normal " + i, Numbers.Finite(n), Numbers.Shown(n));
+                }
+            }
+        }
+
+        private static ExportException SingleRefusal(string refusal, string item, bool finite, string shown) =>
+            finite ? SceneExchange.NotFinite(refusal, item, shown, ", beyond the single precision PLY writes it in")
+                : SceneExchange.NotFinite(refusal, item, shown);
+
+        /// <summary>
         /// The PLY vertices of a part. PLY holds a normal and a texture coordinate per vertex, a
         /// part holds them per polygon corner: a point is written once for each distinct (normal,
         /// texture coordinate) its corners carry, its copies right after it, and the faces are
@@ -498,7 +530,12 @@ namespace Zorvik.Orbyte.Formats
                                 continue;
                             }
                             double value = Next(values, property.Type, element, number, property, false);
-                            if (roles[at] != Role.None) row[(int)roles[at]] = value;
+                            if (roles[at] == Role.None) continue;
+                            if (!double.IsFinite(value))
+                                throw new ImportException(values.Where() + "row " + number + " of the element " + Echo.Line(element.Name)
+                                                          + " gives the property " + Echo.Line(property.Name) + " the value "
+                                                          + Numbers.Of(value) + ", which is not a finite number");
+                            row[(int)roles[at]] = value;
                         }
                         if (!isVertex) continue;
                         var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
@@ -630,7 +667,7 @@ namespace Zorvik.Orbyte.Formats
         {
             double value = values.Next(type);
             if (!Fits(type, value))
-                throw new ImportException("PLY: row " + row + " of the element " + Echo.Line(element.Name) + " gives the "
+                throw new ImportException(values.Where() + "row " + row + " of the element " + Echo.Line(element.Name) + " gives the "
                                           + (count ? "list " : "property ") + Echo.Line(property.Name) + " the "
                                           + (count ? "count " : "value ") + Numbers.Of(value) + ", which its "
                                           + (count ? "count type " + property.CountTypeName : "type " + property.TypeName)
@@ -641,6 +678,9 @@ namespace Zorvik.Orbyte.Formats
         private interface IValueSource
         {
             double Next(Scalar type);
+
+            /// <summary>Where an error about the value just read begins: "PLY line N: " in text, "PLY: " in binary.</summary>
+            string Where();
         }
 
         /// <summary>
@@ -651,7 +691,7 @@ namespace Zorvik.Orbyte.Formats
         private sealed class TextValues : IValueSource
         {
             private readonly byte[] _data;
-            private int _at;
+            private int _at, _last;
 
             public TextValues(byte[] data, int start)
             {
@@ -670,8 +710,12 @@ namespace Zorvik.Orbyte.Formats
                 int start = at;
                 while (at < data.Length && !IsBlank(data[at])) at++;
                 _at = at;
+                _last = start;
                 return Numbers.Parse(new ReadOnlySpan<byte>(data, start, at - start));
             }
+
+            // counted only for an error: the lines of the file, header included, up to the value
+            public string Where() => "PLY line " + (new ReadOnlySpan<byte>(_data, 0, _last).Count((byte)'\n') + 1) + ": ";
         }
 
         /// <summary>The values of a binary body, in the byte order its format line names.</summary>
@@ -687,6 +731,8 @@ namespace Zorvik.Orbyte.Formats
                 _at = start;
                 _bigEndian = bigEndian;
             }
+
+            public string Where() => "PLY: ";
 
             private ReadOnlySpan<byte> Take(int size)
             {

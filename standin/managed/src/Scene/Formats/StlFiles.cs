@@ -28,6 +28,12 @@ namespace Zorvik.Orbyte.Formats
                 var triangles = new List<int>();
                 foreach (int[] polygon in part.Polygons)
                 {
+                    // the points of the facets only: a point no polygon uses is not written
+                    foreach (int i in polygon)
+                    {
+                        if (!Numbers.Finite(points[i]))
+                            throw SceneExchange.NotFinite(SceneExchange.Refusal(part), "point " + i, Numbers.Shown(points[i]));
+                    }
                     triangles.Clear();
                     Entities.Triangulation.AppendCornerTriangles(points, polygon, triangles);
                     for (int t = 0; t < triangles.Count; t += 3)
@@ -56,6 +62,14 @@ namespace Zorvik.Orbyte.Formats
             // would leave the range of a double and give no direction (zero, or NaN)
             double largest = Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
                                       Math.Max(Math.Abs(vy), Math.Abs(vz)));
+            if (double.IsInfinity(largest))
+            {
+                // finite corners far apart: the edges of their halves are finite, and point the same way
+                (ux, uy, uz) = (b.X * 0.5 - a.X * 0.5, b.Y * 0.5 - a.Y * 0.5, b.Z * 0.5 - a.Z * 0.5);
+                (vx, vy, vz) = (c.X * 0.5 - a.X * 0.5, c.Y * 0.5 - a.Y * 0.5, c.Z * 0.5 - a.Z * 0.5);
+                largest = Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
+                                   Math.Max(Math.Abs(vy), Math.Abs(vz)));
+            }
             if (largest > 0 && double.IsFinite(largest))
             {
                 (ux, uy, uz) = (ux / largest, uy / largest, uz / largest);
@@ -124,6 +138,8 @@ namespace Zorvik.Orbyte.Formats
                     var p = new Vector3(BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 4)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 8)));
+                    if (!Numbers.Finite(p))
+                        throw new ImportException("STL: facet " + facet + " has the vertex " + Numbers.Shown(p) + ", which is not finite");
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     polygon[corner] = seen.IndexOf(p);
                 }
@@ -182,6 +198,11 @@ namespace Zorvik.Orbyte.Formats
                         throw new ImportException("STL line " + number + " is malformed: "
                                                   + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
                     var p = new Vector3(x, y, z);
+                    // the parse takes "NaN", "Infinity" and "1e999"; the facet normal, which is
+                    // not read, may be anything
+                    if (!Numbers.Finite(p))
+                        throw new ImportException("STL line " + number + ": the vertex is not finite: "
+                                                  + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     facet.Add(seen.IndexOf(p));
                 }
