@@ -16,7 +16,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - triangulate_star: the same of a star of long spikes (tips 100 times as far from the
   centre as the corners between them), whose ears reach across the star's dense core;
 - cap_holes: LinearExtrusion(plate, 1.0).to_mesh() of a square plate with n square holes
-  in rows and columns, each cap joining every hole in through a bridge, n = 6,400;
+  in rows and columns, each cap joining every hole in through a bridge, n = 25,600 (the
+  mesh of a smaller plate is made within the collector's first generations, so its time
+  per hole is lower);
 - chain_build: a chain of n nodes under the root, each the only child of the one before,
   made with create_child_node from Python, n = 80,000 (smaller chains fit the caches
   and the collector's first generation, so their time per node is lower);
@@ -37,7 +39,7 @@ import _orbyte_testing as hooks
 import zorvik.orbyte as orbyte
 
 TEXT = 4000
-HOLES = 6400
+HOLES = 25600
 OUTLINE = 20000
 CHAIN = 80000
 KEYS = 10000
@@ -98,21 +100,30 @@ def star(corners):
             for k in range(2 * tips)]
 
 
-def cap_holes(count):
+def cap_holes():
     entities, profiles, utilities = orbyte.entities, orbyte.profiles, orbyte.utilities
+    cache = {}
 
     def line(points):
         return entities.Line.from_points([utilities.Vector3(x, y, 0.0) for x, y in points])
 
-    side = int(round(math.sqrt(count)))
-    plate = profiles.ArbitraryProfile(line([(0.0, 0.0), (float(side), 0.0), (float(side), float(side)), (0.0, float(side))]))
-    for i in range(side):
-        for j in range(side):
-            plate.holes.append(line([(i + 0.25, j + 0.25), (i + 0.25, j + 0.75), (i + 0.75, j + 0.75), (i + 0.75, j + 0.25)]))
-    solid = entities.LinearExtrusion(plate, 1.0)
-    start = time.perf_counter()
-    solid.to_mesh()
-    return (time.perf_counter() - start) * 1e3
+    def plate(count):
+        side = int(round(math.sqrt(count)))
+        shape = profiles.ArbitraryProfile(line([(0.0, 0.0), (float(side), 0.0), (float(side), float(side)), (0.0, float(side))]))
+        for i in range(side):
+            for j in range(side):
+                shape.holes.append(line([(i + 0.25, j + 0.25), (i + 0.25, j + 0.75), (i + 0.75, j + 0.75), (i + 0.75, j + 0.25)]))
+        return entities.LinearExtrusion(shape, 1.0)
+
+    def measure(count):
+        if count not in cache:
+            cache.clear()
+            cache[count] = plate(count)
+        start = time.perf_counter()
+        cache[count].to_mesh()
+        return (time.perf_counter() - start) * 1e3
+
+    return measure
 
 
 def triangulate(outline):
@@ -159,9 +170,10 @@ def main():
         measure = triangulate(outline)
         measure(100)
         report(name, OUTLINE, *best_ms_of_both(measure, OUTLINE))
+    measure = cap_holes()
     for _ in range(3):
-        cap_holes(400)  # the managed side compiles the bridging, which a small plate runs through too seldom
-    report("cap_holes", HOLES, *best_ms_of_both(cap_holes, HOLES))
+        measure(400)  # the managed side compiles the bridging, which a small plate runs through too seldom
+    report("cap_holes", HOLES, *best_ms_of_both(measure, HOLES))
     keyframes_add(100)
     report("keyframes_add", KEYS, *best_ms_of_both(keyframes_add, KEYS))
 

@@ -7,18 +7,23 @@ namespace Zorvik.Orbyte.Entities
     internal static partial class Sweeps
     {
         /// <summary>
-        /// One polygon over a filled outline at a station, each hole spliced in through a bridge
-        /// walked both ways, from its rightmost point to a point of the outline (or of a hole
-        /// spliced in before it) that the point sees (Bridges).
+        /// The polygons over a filled outline at two stations, each hole spliced in through a
+        /// bridge walked both ways, from its rightmost point to a point of the outline (or of a
+        /// hole spliced in before it) that the point sees (Bridges): the bridging is worked out
+        /// once, for the corners both stations share.
         /// </summary>
-        private static int[] Cap(List<List<Vector2>> loops, List<int[,]> grids, int station)
+        private static (int[] first, int[] last) Caps(List<List<Vector2>> loops, List<int[,]> grids, int first, int last)
         {
             var bridges = new Bridges(loops);
-            var cap = new int[bridges.Count];
-            int k = 0;
-            for (int node = bridges.Head, n = 0; n < cap.Length; n++, node = bridges.Next[node])
-                cap[k++] = grids[bridges.Loop[node]][station, bridges.Corner[node]];
-            return cap;
+            var at = new int[bridges.Count];
+            var to = new int[bridges.Count];
+            for (int node = bridges.Head, n = 0; n < at.Length; n++, node = bridges.Next[node])
+            {
+                int[,] grid = grids[bridges.Loop[node]];
+                at[n] = grid[first, bridges.Corner[node]];
+                to[n] = grid[last, bridges.Corner[node]];
+            }
+            return (at, to);
         }
 
         private static double MaxX(List<Vector2> loop)
@@ -70,6 +75,11 @@ namespace Zorvik.Orbyte.Entities
                         y1 = Math.Max(y1, p.Y);
                     }
                 }
+                // each corner a node, and a bridge's two ends a second one each: sized once, as a
+                // large plate's lists would otherwise be copied into new ones as they grow
+                int nodes = points + 2 * (loops.Count - 1);
+                foreach (List<int> list in new[] { Loop, Corner, Next, _prev, _edge, _link }) list.Capacity = nodes;
+                _at.Capacity = nodes;
                 double w = x1 - x0, h = y1 - y0;
                 _columns = _rows = 1;
                 if (double.IsFinite(w) && double.IsFinite(h) && w > 0 && h > 0)

@@ -62,10 +62,10 @@ namespace Zorvik.Orbyte.Entities
                 }
                 if (!closed)
                 {
-                    int[] start = Cap(loops, grids, 0);
+                    (int[] start, int[] end) = Caps(loops, grids, 0, count - 1);
                     Array.Reverse(start);
                     writer.Polygon(start);
-                    writer.Polygon(Cap(loops, grids, count - 1));
+                    writer.Polygon(end);
                 }
             }
             return writer.Mesh;
