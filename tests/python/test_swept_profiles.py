@@ -109,7 +109,7 @@ class Revolutions(support.HandleAccounting):
                     self.assertEqual(meshes.faces_pointing_inward(piece), [])
                 del solid
 
-    def test_a_profile_across_the_axis_is_refused_one_touching_it_is_not(self):
+    def test_a_profile_across_the_axis_is_refused_one_touching_it_is_not_and_sweeps_no_wall_along_it(self):
         def square(x0, x1, y0=-1.0, y1=1.0):
             return line([(x0, y0), (x1, y0), (x1, y1), (x0, y1)])
 
@@ -151,8 +151,11 @@ class Revolutions(support.HandleAccounting):
             with self.subTest(label):
                 solid = factory()
                 expected = revolution_volume(1.0, moment, solid.angle_end - solid.angle_start)
-                self.assertAlmostEqual(meshes.volume(solid.to_mesh()), expected, delta=1e-9 * expected)
-                del solid
+                mesh = solid.to_mesh()
+                self.assertAlmostEqual(meshes.volume(mesh), expected, delta=1e-9 * expected)
+                # an edge on the axis sweeps no wall
+                self.assertEqual(without_area(meshes.faces(mesh)), [])
+                del solid, mesh
 
 
 class RepeatedPoints(support.HandleAccounting):

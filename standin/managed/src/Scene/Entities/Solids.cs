@@ -22,8 +22,13 @@ namespace Zorvik.Orbyte.Entities
         public static List<Region> Regions(Profile shape) =>
             shape?.Regions() ?? throw new InvalidOperationException("the solid has no shape");
 
-        /// <summary>The mesh of the profile's regions carried through the stations.</summary>
-        public static Mesh Build(string name, List<Region> regions, IList<Func<Vector2, Vector3>> stations, bool closed)
+        /// <summary>
+        /// The mesh of the profile's regions carried through the stations. `still` tells the
+        /// outline points no station moves (those on a revolution's axis): the wall along an
+        /// edge between two of them would span no area, and is left out.
+        /// </summary>
+        public static Mesh Build(string name, List<Region> regions, IList<Func<Vector2, Vector3>> stations, bool closed,
+                                 Func<Vector2, bool> still = null)
         {
             var writer = new MeshWriter(name);
             int count = stations.Count;
@@ -56,6 +61,7 @@ namespace Zorvik.Orbyte.Entities
                         for (int i = 0; i < loop.Count; i++)
                         {
                             int j = (i + 1) % loop.Count;
+                            if (still != null && still(loop[i]) && still(loop[j])) continue;
                             writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
                         }
                     }
@@ -185,14 +191,24 @@ namespace Zorvik.Orbyte.Entities
             Vector3 origin = Origin;
             List<Region> regions = Sweeps.Regions(Shape);
             foreach (Region region in regions) OneSide(region, axis, origin);
+            // a point on the axis, to the rounding of the profile's reach from it
+            double reach = 0;
+            foreach (Region region in regions)
+            {
+                foreach (Vector2 p in region.Outer) reach = Math.Max(reach, Off(p, axis, origin));
+            }
+            bool OnAxis(Vector2 p) => Off(p, axis, origin) <= 1e-9 * reach;
             var stations = new List<Func<Vector2, Vector3>>();
             for (int k = 0; k < (full ? steps : steps + 1); k++)
             {
                 double angle = AngleStart + sweep * k / steps;
                 stations.Add(p => Sweeps.Rotate(new Vector3(p.X, p.Y, 0) - origin, axis, angle) + origin);
             }
-            return Sweeps.Build(Name, regions, stations, full);
+            return Sweeps.Build(Name, regions, stations, full, OnAxis);
         }
+
+        // how far the profile's point lies from the axis (a unit vector) through the origin
+        private static double Off(Vector2 p, Vector3 axis, Vector3 origin) => (new Vector3(p.X, p.Y, 0) - origin).Cross(axis).Length;
 
         /// <summary>
         /// Refuses a filled outline that reaches to both sides of the axis: its parts there would
