@@ -4,6 +4,7 @@ not finite, naming its line or its row, and no writer writes one: the save is re
 the node, before any file is touched."""
 import io
 import os
+import struct
 import tempfile
 import unittest
 
@@ -122,6 +123,26 @@ class Reading(support.HandleAccounting):
                 scene.open(io.BytesIO(data))
                 self.assertEqual(len(scene.root_node.child_nodes), 1)
                 del scene
+
+    def test_the_draco_decoder_refuses_a_point_that_is_not_finite(self):
+        mesh = orbyte.entities.Mesh("m")
+        for x, y, z in ((0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)):
+            mesh.control_points.append(orbyte.utilities.Vector4(x, y, z, 1.0))
+        mesh.create_polygon([0, 1, 2])
+        sound = bytes(F.DRACO.encode(mesh, None))
+        # the points start after the magic, the version, the level, the flag and the two counts
+        start = 5 + 2 + 1 + 1 + 4 + 4
+        for point, axis, value, shown in [(0, 0, NAN, "(NaN, 0, 0)"), (2, 1, INF, "(0, Infinity, 0)"),
+                                          (1, 2, -INF, "(1, 0, -Infinity)")]:
+            with self.subTest(point=point, axis=axis):
+                at = start + 24 * point + 8 * axis
+                data = sound[:at] + struct.pack("<d", value) + sound[at + 8:]
+                with self.assertRaises(RuntimeError) as caught:
+                    F.DRACO.decode(data)
+                self.assertEqual(str(caught.exception),
+                                 IMPORT + "Draco: point %d is %s, which is not finite" % (point, shown))
+        self.assertEqual(len(F.DRACO.decode(sound).control_points), 3)
+        del mesh
 
     def test_numbers_a_reader_does_not_keep_may_be_anything(self):
         cases = [

@@ -79,7 +79,7 @@ namespace Zorvik.Orbyte.Formats
     /// level recorded (not applied), a flag byte (1: a point cloud), the point count and the
     /// polygon count (little-endian int32), each point as three little-endian doubles, then
     /// each polygon as its size and its indices (int32). An entity with a point that is not finite
-    /// is refused, as by every writer.
+    /// is refused, as by every writer, and so is a container holding one, as by every reader.
     /// </summary>
     public class DracoFormat : DracoFormatMembers
     {
@@ -107,7 +107,13 @@ namespace Zorvik.Orbyte.Formats
                         throw new ImportException("a Draco container with impossible counts");
                     var part = new ScenePart();
                     for (int i = 0; i < points; i++)
-                        part.Points.Add(new Vector3(reader.ReadDouble(), reader.ReadDouble(), reader.ReadDouble()));
+                    {
+                        var p = new Vector3(reader.ReadDouble(), reader.ReadDouble(), reader.ReadDouble());
+                        // the encoder writes finite points only, as every reader takes them
+                        if (!Numbers.Finite(p))
+                            throw new ImportException("Draco: point " + i + " is " + Numbers.Shown(p) + ", which is not finite");
+                        part.Points.Add(p);
+                    }
                     for (int i = 0; i < polygons; i++)
                     {
                         int size = reader.ReadInt32();
