@@ -9,7 +9,7 @@ import unittest
 import support
 from scene_files import (BOX_FACES, MIRRORING_CHAINS, area_vector, attributed, attributed_box,
                          box_corner_normal, box_corner_uv, box_point, carried, chained_scene, concave_shapes, corner_items,
-                         cut_mismatch, dot, framed, linear_rows, mesh_of, placed_polygons, point, signed_volume,
+                         cut_mismatch, dot, framed, linear_rows, mesh_of, placed_polygons, point, signed_volume, star,
                          turned_direction, turned_normal, volume_error)
 
 orbyte = None
@@ -167,6 +167,24 @@ class Triangulation(support.HandleAccounting):
                         held = [p for p in shape if p not in t and strictly_inside_triangle(p, *t)]
                         self.assertEqual(held, [], t)
                     del mesh
+
+    def test_large_polygons_cut_one_after_another_each_cover_themselves(self):
+        # past 65,536 corners a cut works in arrays lent by a pool and given back after, where
+        # the next large polygon finds them holding the last one's numbers
+        def comb(teeth):
+            points = [(0.0, 0.0), (float(teeth), 0.0)]
+            for i in range(teeth, 0, -1):
+                points += [(float(i), 1.0), (i - 0.5, 2.0)]
+            return points
+
+        cases = [("a comb of 40,000 teeth", comb(40000)), ("a star of 36,000 spikes", star(36000, 40.0, 1.0)),
+                 ("a comb of 35,000 teeth", comb(35000))]
+        for label, shape in cases:
+            with self.subTest(label):
+                mesh = mesh_of(None, shape, [list(range(len(shape)))])
+                triangles = [[shape[i] + (0.0,) for i in t] for t in mesh.triangulate().polygons]
+                self.assertIsNone(cut_mismatch(placed_polygons(mesh), triangles))
+                del mesh
 
     def test_a_polygon_naming_a_missing_point_fails(self):
         mesh = mesh_of(None, [(0, 0), (1, 0)], [(0, 1, 2, 3)])

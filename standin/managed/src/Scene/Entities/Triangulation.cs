@@ -1,4 +1,5 @@
 using System;
+using System.Buffers;
 using System.Collections.Generic;
 using Zorvik.Orbyte.Utilities;
 
@@ -114,7 +115,10 @@ namespace Zorvik.Orbyte.Entities
         private sealed class Ring
         {
             // a thread keeps a ring for its next polygon, unless the polygon was a large one; a
-            // ring in use is not kept, so that reading a corner may cut another polygon
+            // ring in use is not kept, so that reading a corner may cut another polygon. A large
+            // ring's arrays are the shared pool's, given back when it is done: made anew for each
+            // large polygon, they cost more than the cut (the collector clears and reclaims them),
+            // and the pool lets their memory go when the process needs it
             private const int Kept = 1 << 16;
             [ThreadStatic] private static Ring kept;
 
@@ -132,27 +136,40 @@ namespace Zorvik.Orbyte.Entities
             private readonly int[] _stack = new int[64];
             private int _count, _leaves;
 
+            private readonly bool _pooled;
+
             private Ring(int size)
             {
-                X = new double[size];
-                Y = new double[size];
-                Z = new double[size];
-                U = new double[size];
-                V = new double[size];
-                _next = new int[size];
-                _prev = new int[size];
-                _zNext = new int[size];
-                _zPrev = new int[size];
-                _blocker = new int[size];
-                _order = new int[size];
-                _rank = new int[size];
-                _z = new uint[size];
+                _pooled = size > Kept;
+                X = Make<double>(size);
+                Y = Make<double>(size);
+                Z = Make<double>(size);
+                U = Make<double>(size);
+                V = Make<double>(size);
+                _next = Make<int>(size);
+                _prev = Make<int>(size);
+                _zNext = Make<int>(size);
+                _zPrev = Make<int>(size);
+                _blocker = Make<int>(size);
+                _order = Make<int>(size);
+                _rank = Make<int>(size);
+                _z = Make<uint>(size);
                 int nodes = 2 * Leaves(size);
-                _boxU0 = new double[nodes];
-                _boxU1 = new double[nodes];
-                _boxV0 = new double[nodes];
-                _boxV1 = new double[nodes];
-                _uncut = new int[nodes];
+                _boxU0 = Make<double>(nodes);
+                _boxU1 = Make<double>(nodes);
+                _boxV0 = Make<double>(nodes);
+                _boxV1 = Make<double>(nodes);
+                _uncut = Make<int>(nodes);
+            }
+
+            // every array is filled for the corners of a polygon before it is read
+            private T[] Make<T>(int size) => _pooled ? ArrayPool<T>.Shared.Rent(size) : new T[size];
+
+            private void Release()
+            {
+                foreach (double[] a in new[] { X, Y, Z, U, V, _boxU0, _boxU1, _boxV0, _boxV1 }) ArrayPool<double>.Shared.Return(a);
+                foreach (int[] a in new[] { _next, _prev, _zNext, _zPrev, _blocker, _order, _rank, _uncut }) ArrayPool<int>.Shared.Return(a);
+                ArrayPool<uint>.Shared.Return(_z);
             }
 
             // the buckets of n corners, a power of two
@@ -173,7 +190,8 @@ namespace Zorvik.Orbyte.Entities
 
             public static void Give(Ring ring)
             {
-                if (ring.X.Length <= Kept && (kept == null || kept.X.Length < ring.X.Length)) kept = ring;
+                if (ring._pooled) ring.Release();
+                else if (kept == null || kept.X.Length < ring.X.Length) kept = ring;
             }
 
             private double Turn(int i, int j, int k) => (U[j] - U[i]) * (V[k] - V[i]) - (V[j] - V[i]) * (U[k] - U[i]);
