@@ -6,6 +6,7 @@ import datetime
 import inspect
 import io
 import math
+import os
 import struct
 from fractions import Fraction
 
@@ -81,6 +82,15 @@ def cloud_of(node):
 def children(scene):
     """(name, geometry_of) of each node under the scene's root."""
     return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]
+
+
+def files_of(folder):
+    """{file name: bytes} of every file in the folder."""
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as stream:
+            found[name] = stream.read()
+    return found
 
 
 def saved(scene, how):

@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import attributed, binary_stl, geometry_of, joined, mesh_of, point, saved
+from scene_files import attributed, binary_stl, files_of, geometry_of, joined, mesh_of, point, saved
 from test_ply_stl_files import ply_of
 
 orbyte = None
@@ -255,14 +255,6 @@ def writer_rows():
     ]
 
 
-def files_in(folder):
-    found = {}
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as stream:
-            found[name] = stream.read()
-    return found
-
-
 class Writing(support.HandleAccounting):
     """No writer writes a number that is not finite: the save is refused before any file changes."""
 
@@ -289,11 +281,11 @@ class Writing(support.HandleAccounting):
                         path = os.path.join(folder, "far." + writer.split()[0].lower())
                         with open(path, "wb") as old:
                             old.write(b"kept")
-                        before = files_in(folder)
+                        before = files_of(folder)
                         with self.assertRaises(RuntimeError) as caught:
                             scene.save(path, save_options(writer))
                         self.assertEqual(str(caught.exception), EXPORT + message)
-                        self.assertEqual(files_in(folder), before)
+                        self.assertEqual(files_of(folder), before)
                 del scene
 
     def test_a_facet_near_the_largest_double_keeps_its_normal(self):
@@ -327,7 +319,7 @@ class Writing(support.HandleAccounting):
                 old.write(b"kept")
             with self.assertRaises(RuntimeError):
                 F.PLY.encode(mesh, path)
-            self.assertEqual(files_in(folder), {"m.ply": b"kept"})
+            self.assertEqual(files_of(folder), {"m.ply": b"kept"})
         del mesh, big_normal, nan_uv
 
 

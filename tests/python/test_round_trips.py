@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 import support
-from scene_files import attributed, cloud_of, diffuse_of, joined, mesh_of, saved, vec3
+from scene_files import attributed, cloud_of, diffuse_of, files_of, joined, mesh_of, saved, vec3
 
 orbyte = None
 
@@ -21,15 +21,6 @@ def setUpModule():
     global orbyte, F, f, e, s
     orbyte = joined()
     F, f, e, s = orbyte.FileFormat, orbyte.formats, orbyte.entities, orbyte.shading
-
-
-def files_of(folder):
-    """{file name: bytes} of every file in the folder."""
-    found = {}
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as stream:
-            found[name] = stream.read()
-    return found
 
 
 def textured(material, slot, file_name):

@@ -7,18 +7,14 @@ import unittest
 
 import support
 import test_parametric_meshes as meshes
-from scene_files import area_vector, dot, saved, signed_volume
+from scene_files import area_vector, dot, joined, saved, signed_volume
 
 orbyte = e = p = u = None
 
 
 def setUpModule():
     global orbyte, e, p, u
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-
-    _orbyte_testing.join_runtime()
-    orbyte = orbyte_module
+    orbyte = joined()
     e, p, u = orbyte.entities, orbyte.profiles, orbyte.utilities
 
 

@@ -1,6 +1,7 @@
 using System;
 using System.Buffers;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
@@ -359,9 +360,7 @@ namespace Zorvik.Orbyte.Entities
                         if (step == 0 ? _z[p] < z0 : _z[p] > z1) break;
                         // a box reaching far along the curve, as a long spike's does, is asked of the tree
                         if (++walked > Walk) return Searched(a, b, c, exact, u0, u1, v0, v1);
-                        if (p == a || p == c || U[p] < u0 || U[p] > u1 || V[p] < v0 || V[p] > v1) continue;
-                        if (Turn(_prev[p], p, _next[p]) > 0) continue;
-                        int stands = Stands(a, b, c, p);
+                        int stands = InWay(a, b, c, p, u0, u1, v0, v1);
                         if (stands == 0) continue;
                         _blocker[b] = p;
                         if (stands == 2 || !exact) return stands;
@@ -392,10 +391,7 @@ namespace Zorvik.Orbyte.Entities
                     for (int k = first; k < end; k++)
                     {
                         int p = _order[k];
-                        if (_next[p] < 0 || p == a || p == b || p == c || U[p] < u0 || U[p] > u1 || V[p] < v0 || V[p] > v1)
-                            continue;
-                        if (Turn(_prev[p], p, _next[p]) > 0) continue;
-                        int stands = Stands(a, b, c, p);
+                        int stands = InWay(a, b, c, p, u0, u1, v0, v1);
                         if (stands == 0) continue;
                         _blocker[b] = p;
                         if (stands == 2 || !exact) return stands;
@@ -403,6 +399,19 @@ namespace Zorvik.Orbyte.Entities
                     }
                 }
                 return result;
+            }
+
+            /// <summary>
+            /// How the corner p stands in the way of the ear a b c whose box is given (Stands): 0
+            /// when it is cut off, is one of the ear's corners, lies outside the box, or turns left
+            /// (a corner that turns left cannot stand in an ear's way).
+            /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private int InWay(int a, int b, int c, int p, double u0, double u1, double v0, double v1)
+            {
+                if (_next[p] < 0 || p == a || p == b || p == c || U[p] < u0 || U[p] > u1 || V[p] < v0 || V[p] > v1) return 0;
+                if (Turn(_prev[p], p, _next[p]) > 0) return 0;
+                return Stands(a, b, c, p);
             }
 
             /// <summary>

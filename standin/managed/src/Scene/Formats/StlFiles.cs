@@ -60,15 +60,15 @@ namespace Zorvik.Orbyte.Formats
             double vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
             // the edges of a tiny or a huge facet are brought near 1 first: their cross product
             // would leave the range of a double and give no direction (zero, or NaN)
-            double largest = Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
-                                      Math.Max(Math.Abs(vy), Math.Abs(vz)));
+            double Largest() => Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
+                                         Math.Max(Math.Abs(vy), Math.Abs(vz)));
+            double largest = Largest();
             if (double.IsInfinity(largest))
             {
                 // finite corners far apart: the edges of their halves are finite, and point the same way
                 (ux, uy, uz) = (b.X * 0.5 - a.X * 0.5, b.Y * 0.5 - a.Y * 0.5, b.Z * 0.5 - a.Z * 0.5);
                 (vx, vy, vz) = (c.X * 0.5 - a.X * 0.5, c.Y * 0.5 - a.Y * 0.5, c.Z * 0.5 - a.Z * 0.5);
-                largest = Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
-                                   Math.Max(Math.Abs(vy), Math.Abs(vz)));
+                largest = Largest();
             }
             if (largest > 0 && double.IsFinite(largest))
             {
