@@ -5,53 +5,6 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
 {
-    internal static class Numbers
-    {
-        public static string Of(double value) => value.ToString("R", CultureInfo.InvariantCulture);
-
-        public static double Parse(string text) =>
-            double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
-
-        public static int ParseInt(string text) => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
-
-        /// <summary>
-        /// A number written in ASCII, read by the rule of Parse(string) without a string made of
-        /// it; a byte beyond ASCII is no part of any number. Whole numbers of up to nine digits,
-        /// most of what a mesh's text holds, are read digit by digit, to the same value.
-        /// </summary>
-        public static double Parse(ReadOnlySpan<byte> ascii)
-        {
-            int at = ascii.Length > 0 && (ascii[0] == '-' || ascii[0] == '+') ? 1 : 0;
-            if (ascii.Length > at && ascii.Length - at <= 9)
-            {
-                int whole = 0;
-                int i = at;
-                for (; i < ascii.Length && (uint)(ascii[i] - '0') <= 9; i++) whole = whole * 10 + (ascii[i] - '0');
-                // -0 is the negative zero, as the text's own rule reads it
-                if (i == ascii.Length) return ascii[0] == '-' ? -(double)whole : whole;
-            }
-            const int Held = 128;
-            Span<char> text = ascii.Length <= Held ? stackalloc char[Held] : new char[ascii.Length];
-            text = text.Slice(0, ascii.Length);
-            for (int i = 0; i < ascii.Length; i++) text[i] = ascii[i] < 0x80 ? (char)ascii[i] : '?';
-            return double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
-        }
-
-        // The one rule of the geometry formats: a coordinate, a normal's component and a texture
-        // coordinate are finite numbers. The parse takes "NaN", "Infinity" in any case, and a
-        // number past the range of a double as an infinity; a reader refuses each such value it
-        // keeps, and a writer each it would write, since no peer reads them alike.
-
-        public static bool Finite(Vector3 v) => double.IsFinite(v.X) && double.IsFinite(v.Y) && double.IsFinite(v.Z);
-
-        public static bool Finite(Vector2 v) => double.IsFinite(v.X) && double.IsFinite(v.Y);
-
-        /// <summary>A point as an error shows it: "(x, y, z)", each number as Of writes it.</summary>
-        public static string Shown(Vector3 v) => "(" + Of(v.X) + ", " + Of(v.Y) + ", " + Of(v.Z) + ")";
-
-        public static string Shown(Vector2 v) => "(" + Of(v.X) + ", " + Of(v.Y) + ")";
-    }
-
     /// <summary>How a name is written into a line of a text format or a text header.</summary>
     internal static class LineNames
     {
