@@ -29,8 +29,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - triangulate_jagged: the same of a jagged star, its spikes of uneven lengths (tips at
   random radii from 2 to 100, seeded, the corners between them at 1), n = 128,000;
 - triangulate_crossing: the same of a star whose corners are jittered in angle by up to
-  a corner and a half either way, seeded, so that its outline crosses itself over and
-  over (as a scanned contour may), n = 64,000;
+  a corner and a half either way, seeded, so that its outline crosses itself all round
+  (as a scanned contour may), each edge crossing only edges near it, so that the
+  crossings grow as the corners do, n = 64,000;
 - chain_build: a chain of n nodes under the root, each the only child of the one before,
   made with create_child_node from Python, n = 80,000 (smaller chains fit the caches
   and the collector's first generation, so their time per node is lower);
