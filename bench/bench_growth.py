@@ -21,9 +21,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   per hole is lower);
 - cap_hole_column: LinearExtrusion(strip, 1.0).to_mesh() of a strip 2 wide and n long
   with one 0.5 x 0.5 hole in the middle of each unit of its length (a perforated strip),
-  n = 12,800 holes;
+  n = 16,000 holes;
 - cap_plate_column: the same of a square plate n on a side with one column of n such
-  holes up its middle, n = 12,800 holes;
+  holes up its middle, n = 16,000 holes;
 - triangulate_spikes: Mesh.triangulate() of one polygon of n corners, a circle of radius
   1 with every 16th corner pushed out to radius 100 (sparse spikes), n = 128,000;
 - triangulate_jagged: the same of a jagged star, its spikes of uneven lengths (tips at
@@ -55,7 +55,7 @@ import zorvik.orbyte as orbyte
 TEXT = 4000
 HOLES = 25600
 OUTLINE = 20000
-HOLE_COLUMN = 12800
+HOLE_COLUMN = 16000
 SPIKES = 128000
 CROSSING = 64000
 CHAIN = 80000
