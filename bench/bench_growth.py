@@ -19,6 +19,19 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   in rows and columns, each cap joining every hole in through a bridge, n = 25,600 (the
   mesh of a smaller plate is made within the collector's first generations, so its time
   per hole is lower);
+- cap_hole_column: LinearExtrusion(strip, 1.0).to_mesh() of a strip 2 wide and n long
+  with one 0.5 x 0.5 hole in the middle of each unit of its length (a perforated strip),
+  n = 16,000 holes;
+- cap_plate_column: the same of a square plate n on a side with one column of n such
+  holes up its middle, n = 16,000 holes;
+- triangulate_spikes: Mesh.triangulate() of one polygon of n corners, a circle of radius
+  1 with every 16th corner pushed out to radius 100 (sparse spikes), n = 128,000;
+- triangulate_jagged: the same of a jagged star, its spikes of uneven lengths (tips at
+  random radii from 2 to 100, seeded, the corners between them at 1), n = 128,000;
+- triangulate_crossing: the same of a star whose corners are jittered in angle by up to
+  a corner and a half either way, seeded, so that its outline crosses itself all round
+  (as a scanned contour may), each edge crossing only edges near it, so that the
+  crossings grow as the corners do, n = 64,000;
 - chain_build: a chain of n nodes under the root, each the only child of the one before,
   made with create_child_node from Python, n = 80,000 (smaller chains fit the caches
   and the collector's first generation, so their time per node is lower);
@@ -31,6 +44,7 @@ Linear growth gives a ratio of about 4; the goal is at most 5.
 """
 import math
 import os
+import random
 import statistics
 import tempfile
 import time
@@ -41,6 +55,9 @@ import zorvik.orbyte as orbyte
 TEXT = 4000
 HOLES = 25600
 OUTLINE = 20000
+HOLE_COLUMN = 16000
+SPIKES = 128000
+CROSSING = 64000
 CHAIN = 80000
 KEYS = 10000
 REPEATS = 5
@@ -98,6 +115,69 @@ def star(corners):
     tips = corners // 2
     return [((100.0, 1.0)[k % 2] * math.cos(k * math.pi / tips), (100.0, 1.0)[k % 2] * math.sin(k * math.pi / tips))
             for k in range(2 * tips)]
+
+
+def spikes(corners):
+    """A circle of radius 1, counterclockwise, every 16th corner pushed out to radius 100."""
+    return [((100.0 if k % 16 == 0 else 1.0) * math.cos(2 * math.pi * k / corners),
+             (100.0 if k % 16 == 0 else 1.0) * math.sin(2 * math.pi * k / corners)) for k in range(corners)]
+
+
+def jagged(corners):
+    """A star of uneven spikes, counterclockwise: tips at seeded random radii from 2 to 100,
+    the corners between them at 1."""
+    draw = random.Random(corners).uniform
+    tips = corners // 2
+    radii = [draw(2.0, 100.0) if k % 2 == 0 else 1.0 for k in range(2 * tips)]
+    return [(r * math.cos(k * math.pi / tips), r * math.sin(k * math.pi / tips)) for k, r in enumerate(radii)]
+
+
+def crossing(corners):
+    """A star of spikes (tips at radius 100, the corners between at 1) whose corners are moved
+    round by a seeded random angle of up to one and a half corners either way: neighbours
+    change places, so that the outline crosses itself all round."""
+    draw = random.Random(corners).uniform
+    tips = corners // 2
+    step = math.pi / tips
+    angles = [(k + draw(-1.5, 1.5)) * step for k in range(2 * tips)]
+    return [((100.0, 1.0)[k % 2] * math.cos(a), (100.0, 1.0)[k % 2] * math.sin(a)) for k, a in enumerate(angles)]
+
+
+def hole_column_strip(count, line):
+    """A strip 2 wide and count long, a 0.5 x 0.5 hole in the middle of each unit."""
+    shape = orbyte.profiles.ArbitraryProfile(line([(0.0, 0.0), (2.0, 0.0), (2.0, float(count)), (0.0, float(count))]))
+    for j in range(count):
+        shape.holes.append(line([(0.75, j + 0.25), (0.75, j + 0.75), (1.25, j + 0.75), (1.25, j + 0.25)]))
+    return shape
+
+
+def hole_column_plate(count, line):
+    """A square plate count on a side, a column of count 0.5 x 0.5 holes up its middle."""
+    side, middle = float(count), count / 2.0
+    shape = orbyte.profiles.ArbitraryProfile(line([(0.0, 0.0), (side, 0.0), (side, side), (0.0, side)]))
+    for j in range(count):
+        shape.holes.append(line([(middle - 0.25, j + 0.25), (middle - 0.25, j + 0.75), (middle + 0.25, j + 0.75),
+                                 (middle + 0.25, j + 0.25)]))
+    return shape
+
+
+def extruded(profile):
+    """Times LinearExtrusion(profile(count, line), 1.0).to_mesh(), the profile made once a size."""
+    entities, utilities = orbyte.entities, orbyte.utilities
+    cache = {}
+
+    def line(points):
+        return entities.Line.from_points([utilities.Vector3(x, y, 0.0) for x, y in points])
+
+    def measure(count):
+        if count not in cache:
+            cache.clear()
+            cache[count] = entities.LinearExtrusion(profile(count, line), 1.0)
+        start = time.perf_counter()
+        cache[count].to_mesh()
+        return (time.perf_counter() - start) * 1e3
+
+    return measure
 
 
 def cap_holes():
@@ -174,6 +254,15 @@ def main():
     for _ in range(3):
         measure(400)  # the managed side compiles the bridging, which a small plate runs through too seldom
     report("cap_holes", HOLES, *best_ms_of_both(measure, HOLES))
+    for name, profile in (("cap_hole_column", hole_column_strip), ("cap_plate_column", hole_column_plate)):
+        measure = extruded(profile)
+        measure(100)
+        report(name, HOLE_COLUMN, *best_ms_of_both(measure, HOLE_COLUMN))
+    for name, outline, corners in (("triangulate_spikes", spikes, SPIKES), ("triangulate_jagged", jagged, SPIKES),
+                                   ("triangulate_crossing", crossing, CROSSING)):
+        measure = triangulate(outline)
+        measure(1000)
+        report(name, corners, *best_ms_of_both(measure, corners))
     keyframes_add(100)
     report("keyframes_add", KEYS, *best_ms_of_both(keyframes_add, KEYS))
 

@@ -402,14 +402,17 @@ class Profiles(support.HandleAccounting):
         del font, text, mesh, loaded, caught
 
     def test_text_holes_go_to_the_smallest_filled_outline_holding_them(self):
-        # glyphs that overlap one another, on lines that overlap, one of them wider than the
-        # whole text: each hole is cut from the smallest filled outline that holds its first
-        # point, whichever glyph it belongs to (coordinates are binary fractions, so that the
-        # reference below computes what the library computes)
+        # glyphs that overlap one another, on lines that overlap, two of them wider than the
+        # whole text: each hole (a contour inside another of its glyph) is cut from the
+        # smallest filled outline that holds its first point, whichever glyph it belongs to
+        # (coordinates are binary fractions, so that the reference below computes what the
+        # library computes)
         glyphs = {
             "O": (0.5, [[(0, 0), (1, 0), (1, 1), (0, 1)], [(0.25, 0.25), (0.25, 0.75), (0.75, 0.75), (0.75, 0.25)]]),
             "i": (0.0, [[(0.1875, 0.1875), (0.4375, 0.1875), (0.4375, 0.4375), (0.1875, 0.4375)]]),
-            "h": (0.375, [[(0.125, 0.125), (0.125, 0.375), (0.375, 0.375), (0.375, 0.125)]]),
+            # a hole in a frame as wide as the text, wound as the frame is
+            "h": (0.375, [[(-32, -32), (32, -32), (32, 32), (-32, 32)],
+                          [(0.125, 0.125), (0.375, 0.125), (0.375, 0.375), (0.125, 0.375)]]),
             "W": (0.75, [[(0, 0), (4, 0), (2, 2)]]),
             "M": (0.0, [[(-64, -64), (64, -64), (64, 64), (-64, 64), (-64, 0)]]),
         }
@@ -441,13 +444,21 @@ class Profiles(support.HandleAccounting):
                     result = not result
             return result
 
+        def oriented(contours):
+            # within a glyph, a contour inside an odd number of the others cuts, any other fills
+            turned = []
+            for loop in contours:
+                depth = sum(1 for other in contours if abs(area(other)) > abs(area(loop)) and inside(loop[0], other))
+                turned.append(loop if (area(loop) > 0) == (depth % 2 == 0) else loop[::-1])
+            return turned
+
         loops, x, y = [], 0.0, 0.0
         for c in content:
             if c == "\n":
                 x, y = 0.0, y - 1.2 * 1.0
                 continue
             advance, contours = glyphs[c]
-            loops.extend([(x + px, y + py) for px, py in contour] for contour in contours)
+            loops.extend([(x + px, y + py) for px, py in contour] for contour in oriented(contours))
             x += advance
         filled = [loop for loop in loops if area(loop) > 0]
         held = [[] for _ in filled]
@@ -463,8 +474,98 @@ class Profiles(support.HandleAccounting):
         for polygon in mesh.polygons:
             sizes[len(polygon)] = sizes.get(len(polygon), 0) + 1
         self.assertEqual(sizes, expected)
-        self.assertGreater(sum(1 for h in held if len(h) > 1), 0)  # the wide glyph holds several holes
+        self.assertGreater(sum(1 for h in held if len(h) > 1), 0)  # a wide glyph holds several holes
         del text, mesh
+
+    def test_glyph_contours_fill_or_cut_by_nesting_whichever_way_they_run(self):
+        def square(lo, hi, clockwise=False):
+            loop = [(lo, lo), (hi, lo), (hi, hi), (lo, hi)]
+            return loop[::-1] if clockwise else loop
+
+        def l_shape(clockwise):
+            # its first corner turns against the loop: the turn there says nothing of the winding
+            loop = [(2, 2), (2, 6), (0, 6), (0, 0), (6, 0), (6, 2)]
+            return loop[:1] + loop[:0:-1] if clockwise else loop
+
+        cw, ccw = True, False
+        cases = [
+            # (label, the glyphs as {character: contours}, the text)
+            ("counter-clockwise", {"A": [square(0, 4, ccw)]}, "A"),
+            ("clockwise", {"A": [square(0, 4, cw)]}, "A"),
+            ("an L either way", {"A": [l_shape(cw)], "B": [[(x + 7, y) for x, y in l_shape(ccw)]]}, "AB"),
+            ("a hole the other way round", {"A": [square(0, 4, ccw), square(1, 3, cw)]}, "A"),
+            ("a hole the same way round", {"A": [square(0, 4, ccw), square(1, 3, ccw)]}, "A"),
+            ("both clockwise", {"A": [square(0, 4, cw), square(1, 3, cw)]}, "A"),
+            ("a clockwise outline round a counter-clockwise hole", {"A": [square(0, 4, cw), square(1, 3, ccw)]}, "A"),
+            ("the hole given first", {"A": [square(1, 3, cw), square(0, 4, cw)]}, "A"),
+            # the first corner of each hole lies on the outline: it tells neither inside nor out
+            ("holes touching the outline, the same way round",
+             {"A": [square(0, 4, ccw), [(0, 0), (2, 1), (1, 2)], [(2, 4), (2, 3), (3, 3)]]}, "A"),
+            ("an island in a hole, all clockwise",
+             {"A": [square(0, 8, cw), square(1, 7, cw), square(2, 6, cw), square(3, 5, cw)]}, "A"),
+            ("an island in a hole, windings mixed",
+             {"A": [square(3, 5, ccw), square(0, 8, ccw), square(2, 6, cw), square(1, 7, ccw)]}, "A"),
+            ("two outlines each holding a hole, one each way",
+             {"A": [square(0, 4, cw), square(1, 3, cw), [(x + 5, y) for x, y in square(0, 4, ccw)],
+                    [(x + 5, y) for x, y in square(1, 3, ccw)]]}, "A"),
+            # nesting is counted within a glyph: another glyph's outline never cuts a hole
+            ("a glyph over another", {"A": [square(0, 4, cw)], "B": [square(1, 3, cw)]}, "AB"),
+        ]
+
+        def area(loop):
+            total = 0.0
+            for (ax, ay), (bx, by) in zip(loop, loop[1:] + loop[:1]):
+                total += ax * by - bx * ay
+            return total / 2
+
+        def inside(point, loop):
+            px, py = point
+            result = False
+            for (ax, ay), (bx, by) in zip(loop, loop[-1:] + loop[:-1]):
+                if (ay > py) != (by > py) and px < (bx - ax) * (py - ay) / (by - ay) + ax:
+                    result = not result
+            return result
+
+        def covered(contours):
+            # a contour lies inside each larger one holding the centre of its first three corners,
+            # a point inside it (its second corner is convex) and off the others' outlines
+            middles = [(sum(x for x, _ in loop[:3]) / 3.0, sum(y for _, y in loop[:3]) / 3.0) for loop in contours]
+            depths = [sum(1 for other in contours if abs(area(other)) > abs(area(loop)) and inside(middle, other))
+                      for middle, loop in zip(middles, contours)]
+            return sum((-1) ** depth * abs(area(loop)) for depth, loop in zip(depths, contours))
+
+        height = 2.0
+        for label, glyphs, content in cases:
+            with self.subTest(label):
+                source = "outline-font 1\n" + "".join(
+                    "glyph %s 0\n" % c + "".join("contour " + " ".join("%d,%d" % point for point in loop) + "\n"
+                                                  for loop in loops) for c, loops in sorted(glyphs.items()))
+                text = p.Text()
+                text.content, text.font = content, p.FontFile.parse(source.encode("utf-8"))
+                mesh = e.LinearExtrusion(text, height).to_mesh()
+                points = [(v.x, v.y, v.z) for v in mesh.control_points]
+                polygons = [[points[i] for i in polygon] for polygon in mesh.polygons]
+                want = sum(covered(glyphs[c]) for c in content)
+                self.assertGreater(want, 0)
+                # each cap covers the outlines less their holes, the top facing up, the bottom down
+                for z, sign in [(height, 1.0), (0.0, -1.0)]:
+                    cap = [[(x, y) for x, y, _ in polygon] for polygon in polygons if all(q[2] == z for q in polygon)]
+                    self.assertEqual(sum(area(polygon) for polygon in cap), sign * want)
+                # the solid is wound outward: its volume by the divergence theorem, over fans
+                volume = 0.0
+                for polygon in polygons:
+                    a = polygon[0]
+                    for b, c in zip(polygon[1:-1], polygon[2:]):
+                        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                                   a[2] * (b[0] * c[1] - b[1] * c[0]))
+                self.assertAlmostEqual(volume / 6.0, want * height, delta=1e-9 * want)
+                # and closed: each edge runs back along another polygon
+                edges = {}
+                for polygon in mesh.polygons:
+                    for i, j in zip(polygon, polygon[1:] + polygon[:1]):
+                        edges[points[i], points[j]] = edges.get((points[i], points[j]), 0) + 1
+                self.assertEqual([edge for edge, count in edges.items() if edges.get(edge[::-1], 0) != count], [])
+                del text, mesh
 
 
 

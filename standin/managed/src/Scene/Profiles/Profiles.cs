@@ -555,7 +555,7 @@ namespace Zorvik.Orbyte.Profiles
                     continue;
                 }
                 FontFile.Glyph glyph = font.GlyphOf(c);
-                foreach (List<Vector2> contour in glyph.Contours) loops.Add(contour.ConvertAll(p => new Vector2(x + p.X * scale, y + p.Y * scale)));
+                foreach (List<Vector2> contour in glyph.Oriented) loops.Add(contour.ConvertAll(p => new Vector2(x + p.X * scale, y + p.Y * scale)));
                 x += glyph.Advance * scale;
             }
             return Outlines.Regions(loops);
@@ -568,8 +568,10 @@ namespace Zorvik.Orbyte.Profiles
     /// outline-font 1
     /// units 1000                      (font units per font size; 1 when absent)
     /// glyph A 600                     (a character, or U+0041, and its advance)
-    /// contour 0,0 600,0 300,700       (a closed loop: counter-clockwise fills, clockwise cuts)
+    /// contour 0,0 600,0 300,700       (a closed loop, running either way round)
     /// </code>
+    /// A contour inside an odd number of the other contours of its glyph cuts a hole, any other
+    /// fills, whichever way round it runs: font tools write outer contours either way.
     /// Blank lines and lines starting with # are skipped. A character the font lacks is drawn
     /// as the glyph of '?' when it has one, else as nothing with an advance of half the units.
     /// </summary>
@@ -608,6 +610,13 @@ namespace Zorvik.Orbyte.Profiles
 
             public double Advance { get; }
             public List<List<Vector2>> Contours { get; } = new List<List<Vector2>>();
+
+            // a glyph is laid out once for every time its character appears: its contours are
+            // turned once, when first laid out (after parsing, which alone adds contours)
+            private List<List<Vector2>> _oriented;
+
+            /// <summary>The contours turned counter-clockwise where they fill, clockwise where they cut.</summary>
+            public List<List<Vector2>> Oriented => _oriented ??= Nesting.Orient(Contours);
         }
 
         public double UnitsPerEm { get; private set; } = 1.0;
