@@ -400,7 +400,7 @@ class StreamsThatMisbehave(support.HandleAccounting):
         cases = [
             ("None at every other read", lambda reads, at: reads % 2 == 0, names),
             ("None at the start, a few times", lambda reads, at: reads < 6, names),
-            ("None at the end, before the end", lambda reads, at: at == len(data) and reads % 3 != 0, names),
+            ("None before the last bytes", lambda reads, at: len(data) - 150 <= at < len(data) and reads % 3 != 0, names),
             ("None for good half-way", lambda reads, at: at >= 1000,
              self.FIRST + " (no bytes yet) for 0.3 s, after it had given 1000 bytes"),
             ("None from the start for good", lambda reads, at: True, self.FIRST + " (no bytes yet) for 0.3 s"),
