@@ -39,7 +39,13 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   size, saved once before the timed saves);
 - chain_open: opening that document through a file path;
 - keyframes_add: n key frames added to a new sequence in time order with add(time, value)
-  from Python, n = 10,000.
+  from Python, n = 10,000;
+- properties_set: set_property called from Python for n properties of new names on one
+  node, n = 100,000;
+- properties_open: opening, through a file path, the scene document of one node holding n
+  custom properties (one scene a size, saved once before the timed opens), n = 100,000
+  (the document of 50,000 is read within the collector's first generations, so its time
+  per property is lower).
 Linear growth gives a ratio of about 4; the goal is at most 5.
 """
 import math
@@ -60,6 +66,7 @@ SPIKES = 128000
 CROSSING = 64000
 CHAIN = 80000
 KEYS = 10000
+PROPERTIES = 100000
 REPEATS = 5
 SENTENCE = "The quick brown fox jumps over the lazy dog, 0123456789 times! "
 
@@ -241,6 +248,36 @@ def chain(depth):
     return scene
 
 
+def properties_set(count):
+    node = orbyte.Scene().root_node.create_child_node("holder")
+    set_property = node.set_property
+    names = ["p%d" % i for i in range(count)]
+    start = time.perf_counter()
+    for i, name in enumerate(names):
+        set_property(name, i)
+    return (time.perf_counter() - start) * 1e3
+
+
+def properties_open(folder):
+    """Opens of the document of one node of many properties, each size saved once."""
+    saved = set()
+
+    def measure(count):
+        path = os.path.join(folder, "properties%d.oscene" % count)
+        if count not in saved:
+            scene = orbyte.Scene()
+            node = scene.root_node.create_child_node("holder")
+            for i in range(count):
+                node.set_property("p%d" % i, i)
+            scene.save(path)
+            saved.add(count)
+        start = time.perf_counter()
+        orbyte.Scene.from_file(path)
+        return (time.perf_counter() - start) * 1e3
+
+    return measure
+
+
 def main():
     hooks.join_runtime()
     text_extrude(100)  # the managed side compiles the members once, before any is timed
@@ -296,6 +333,14 @@ def main():
         for name, measure in (("chain_build", build), ("chain_save", save), ("chain_open", open_)):
             measure(100)
             report(name, CHAIN, *best_ms_of_both(measure, CHAIN))
+
+    # many properties on one node
+    properties_set(100)
+    report("properties_set", PROPERTIES, *best_ms_of_both(properties_set, PROPERTIES))
+    with tempfile.TemporaryDirectory() as folder:
+        measure = properties_open(folder)
+        measure(100)
+        report("properties_open", PROPERTIES, *best_ms_of_both(measure, PROPERTIES))
 
 
 if __name__ == "__main__":

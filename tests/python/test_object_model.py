@@ -1,8 +1,10 @@
 """The object and property model through the class-wrapper template and the real runtime."""
+import collections
 import copy
 import ctypes
 import pickle
 import pydoc
+import random
 import unittest
 
 import support
@@ -138,6 +140,42 @@ class MethodsAndProperties(support.HandleAccounting):
         prop.value = "changed"
         self.assertEqual(obj.get_property("v"), "changed")
         self.assertIs(type(prop.value_type), __import__("zorvik.vestrel").vestrel.Type)
+
+    def test_many_properties_keep_their_order_and_their_names(self):
+        # additions, updates and removals, by name and by the property itself (a stale one,
+        # whose name was taken again since, among them), mixed: the order, the indexer and
+        # every look-up by name stay those of a Python model of the collection
+        rng = random.Random(57)
+        obj = orbyte.Z3DObject("holder")
+        model = collections.OrderedDict()
+        names = ["p%d" % i for i in range(120)] + ["P1", "p1 ", "caf\u00e9", ""]  # case and blanks tell names apart
+        stale = []
+        for step in range(2000):
+            name, roll = rng.choice(names), rng.random()
+            if roll < 0.55:
+                obj.set_property(name, step)
+                model[name] = step  # an update keeps its place
+            elif roll < 0.75:
+                self.assertEqual(obj.remove_property(name), model.pop(name, None) is not None)
+            elif roll < 0.9:
+                found = obj.find_property(name)
+                self.assertEqual(found is not None, name in model)
+                if found is not None:
+                    self.assertTrue(obj.remove_property(found))
+                    del model[name]
+                    stale.append(found)
+            elif stale:
+                gone = stale.pop(rng.randrange(len(stale)))
+                self.assertFalse(obj.remove_property(gone))
+        properties = obj.properties
+        self.assertEqual(properties.count, len(model))
+        self.assertEqual([(properties[i].name, properties[i].value) for i in range(properties.count)], list(model.items()))
+        self.assertEqual([p.name for p in properties], list(model))
+        for name in names:
+            self.assertEqual(obj.get_property(name), model.get(name))
+            found = obj.find_property(name)
+            self.assertEqual(None if found is None else (found.name, found.value),
+                             (name, model[name]) if name in model else None)
 
     def test_managed_exception_surfaces_as_proxy_error(self):
         obj = orbyte.Z3DObject()

@@ -2,10 +2,12 @@
 `FileSystem.create_zip_file_system`): a call keeps no hold on the file once it returned,
 whether it succeeded or failed, and never closes it; a failure of the file itself reaches
 the caller with the file's own exception type and text."""
+import ctypes
 import gc
 import io
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import tracemalloc
@@ -258,6 +260,228 @@ class StreamsAreReadWhole(support.HandleAccounting):
                     self.assertEqual(len(blocks[0]), size)
                     self.assertTrue(bytes(blocks[0]) == payload)
                     del blocks
+
+
+OBJ_PARTS = 40
+
+
+def parts_obj(count=OBJ_PARTS):
+    """An OBJ of `count` objects of a triangle each, one node apiece when opened."""
+    return "".join("o part%02d\nv 0 0 %d\nv 1 0 %d\nv 0 1 %d\nf -3 -2 -1\n" % (i, i, i, i)
+                   for i in range(count)).encode()
+
+
+class Endless(io.RawIOBase):
+    """A stream without end whose reads cost next to nothing: each says it filled the buffer
+    (which keeps what it held). `end`: what seek(0, 2) answers, when it seeks at all. A
+    reader that goes on past `bound` bytes is failed, rather than left to fill the memory."""
+
+    def __init__(self, end=None, bound=64 << 20):
+        super(Endless, self).__init__()
+        self.end = end
+        self.bound = bound
+        self.given = 0
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return self.end is not None
+
+    def seek(self, offset, whence=0):
+        return self.end if whence == 2 else offset
+
+    def tell(self):
+        return 0
+
+    def readinto(self, b):
+        if self.given > self.bound:
+            raise MemoryError("read on past %d bytes" % self.bound)
+        self.given += len(b)
+        return len(b)
+
+
+class Stalling(io.RawIOBase):
+    """A stream that does not block: it answers None, no bytes yet, at the reads `stalls`
+    picks (by their count from 1), and gives its bytes at most `step` a read otherwise."""
+
+    def __init__(self, data, stalls, step=100):
+        super(Stalling, self).__init__()
+        self.data, self.stalls, self.step = data, stalls, step
+        self.position = self.reads = 0
+
+    def readable(self):
+        return True
+
+    def readinto(self, b):
+        self.reads += 1
+        if self.stalls(self.reads, self.position):
+            return None
+        piece = self.data[self.position:self.position + min(len(b), self.step)]
+        b[:len(piece)] = piece
+        self.position += len(piece)
+        return len(piece)
+
+
+class EndAnswer(io.BytesIO):
+    """A file that seeks, whose seek(0, 2) answers `answer` wherever its end is."""
+
+    def __init__(self, data, answer):
+        super(EndAnswer, self).__init__(data)
+        self.answer = answer
+
+    def seek(self, offset, whence=0):
+        position = super(EndAnswer, self).seek(offset, whence)
+        return self.answer if whence == 2 else position
+
+
+class StreamsThatMisbehave(support.HandleAccounting):
+    """Python streams that never end, that have no bytes yet, or that tell a nonsense end:
+    each is refused, naming what was wrong, or read whole; never read into a smaller scene."""
+
+    LIMIT = 1 << 20
+    FIRST = "Proxy error(System.TimeoutException): the Python file object cannot be read: its readinto answered None"
+
+    def setUp(self):
+        super(StreamsThatMisbehave, self).setUp()
+        probe = support.Probe()
+        self.read_limit = probe.function("SetStreamReadLimit", ctypes.c_longlong, ctypes.c_longlong)
+        self.peer_wait = probe.function("SetPeerWait", ctypes.c_int, ctypes.c_int, ctypes.c_int)
+        self.addCleanup(probe.function("ResetFileLayer", None))
+
+    def outcome(self, stream):
+        """The names of the nodes the stream opens as, or the refusal's text; the scene it is
+        opened into keeps its node when it is refused."""
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("before")
+        try:
+            scene.open(stream)
+        except RuntimeError as e:
+            self.assertEqual([n.name for n in scene.root_node.child_nodes], ["before"])
+            return str(e)
+        return [n.name for n in scene.root_node.child_nodes]
+
+    def test_an_endless_stream_is_refused_at_the_limit(self):
+        # the real limit is the largest array, about 2 GiB; the probe lowers it so that the
+        # refusal costs a MiB: what is read past it is at most one block
+        self.assertEqual(self.read_limit(self.LIMIT), 2 ** 31 - 57)  # the largest byte array .NET makes
+        refused = "Proxy error(System.IO.IOException): the stream gives more than %d bytes, the most a stream is read to"
+        cases = [
+            ("cannot seek", Endless()),
+            ("its end past the limit", Endless(end=2 ** 62)),
+            ("its end before the limit, and more after", Endless(end=1000)),
+            ("its end at the limit, and more after", Endless(end=self.LIMIT)),
+        ]
+        for label, stream in cases:
+            with self.subTest(label):
+                self.assertEqual(self.outcome(stream), refused % self.LIMIT)
+                self.assertLessEqual(stream.given, self.LIMIT + (4 << 20))
+        # a stream that holds the limit exactly is read whole
+        size = self.LIMIT - len(pdf_of(b""))
+        size -= len(str(size)) - 1  # the container names the payload's length
+        payload = (bytes(range(251)) * (self.LIMIT // 251 + 1))[:size]
+        self.assertEqual(len(pdf_of(payload)), self.LIMIT)
+        for label, stream in (("cannot seek", support.RawFile(pdf_of(payload), seekable=False)),
+                              ("seeks", support.RawFile(pdf_of(payload)))):
+            with self.subTest(label, at="the limit"):
+                blocks = orbyte.FileFormat.PDF.extract(stream, None)
+                self.assertTrue(bytes(blocks[0]) == payload)
+                del blocks
+                stream.data.append(0)
+                stream.pos = 0
+                with self.assertRaises(RuntimeError) as caught:
+                    orbyte.FileFormat.PDF.extract(stream, None)
+                self.assertEqual(str(caught.exception), refused % self.LIMIT)
+
+    def test_a_stream_without_bytes_yet_is_waited_for_not_ended(self):
+        data = parts_obj()
+        names = ["part%02d" % i for i in range(OBJ_PARTS)]
+        self.assertEqual(self.peer_wait(300, 0), 10 * 1000)
+        cases = [
+            ("None at every other read", lambda reads, at: reads % 2 == 0, names),
+            ("None at the start, a few times", lambda reads, at: reads < 6, names),
+            ("None before the last bytes", lambda reads, at: len(data) - 150 <= at < len(data) and reads % 3 != 0, names),
+            ("None for good half-way", lambda reads, at: at >= 1000,
+             self.FIRST + " (no bytes yet) for 0.3 s, after it had given 1000 bytes"),
+            ("None from the start for good", lambda reads, at: True, self.FIRST + " (no bytes yet) for 0.3 s"),
+        ]
+        for label, stalls, expected in cases:
+            with self.subTest(label):
+                self.assertEqual(self.outcome(Stalling(data, stalls)), expected)
+        # detection reads the head the same way
+        stream = Stalling(data, lambda reads, at: reads % 2 == 0, step=7)
+        self.assertEqual(str(orbyte.FileFormat.detect(stream, None)), "WavefrontOBJ")
+
+    def test_a_pipe_that_does_not_block(self):
+        # a pipe's read end as a file that does not block (its readinto answers None while
+        # the pipe is empty): its bytes are read to its end, or refused while its writer
+        # keeps it open and writes nothing more
+        data = parts_obj()
+        names = ["part%02d" % i for i in range(OBJ_PARTS)]
+        self.peer_wait(300, 0)
+        for label, close in (("its writer done", True), ("its writer silent", False)):
+            with self.subTest(label):
+                read, write = os.pipe()
+                reader = io.FileIO(read, "rb")
+                try:
+                    os.set_blocking(read, False)
+                    os.write(write, data)
+                    if close:
+                        os.close(write)
+                        write = None
+                    expected = names if close else (
+                        self.FIRST + " (no bytes yet) for 0.3 s, after it had given %d bytes" % len(data))
+                    self.assertEqual(self.outcome(reader), expected)
+                finally:
+                    reader.close()
+                    if write is not None:
+                        os.close(write)
+
+    @unittest.skipUnless(hasattr(signal, "setitimer"), "needs interval timers")
+    def test_a_signal_ends_the_wait(self):
+        # the file answers None without running Python code, so only the wait itself can run
+        # the handler; the deadline (10 s) is far off, so the refusal is the handler's
+        class Interrupted(Exception):
+            pass
+
+        def handler(number, frame):
+            raise Interrupted("the wait was interrupted")
+
+        read, write = os.pipe()
+        reader = io.FileIO(read, "rb")
+        before = signal.signal(signal.SIGALRM, handler)
+        try:
+            os.set_blocking(read, False)
+            os.write(write, b"o part\n")
+            signal.setitimer(signal.ITIMER_REAL, 0.05)
+            refusal = self.outcome(reader)
+        finally:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.signal(signal.SIGALRM, before)
+            reader.close()
+            os.close(write)
+        self.assertIn("failed in readinto", refusal)
+        self.assertIn("the wait was interrupted", refusal)
+
+    def test_a_nonsense_end_is_refused_saying_what_was_wrong(self):
+        data = parts_obj()
+        failed = "Proxy error(Zorvik.Tesmar.Interop.PythonException): the Python file object failed in seek: "
+        invalid = "OSError: seek() returned invalid position %s (should have been between 0 and 9223372036854775807)"
+        cases = [
+            (-5, invalid % -5),
+            (2 ** 63, invalid % 2 ** 63),
+            (2 ** 70, invalid % 2 ** 70),
+            (u"12", "TypeError: seek() returned a 'str', not an integer position"),
+            (None, "TypeError: seek() returned a 'NoneType', not an integer position"),
+            (12.0, "TypeError: seek() returned a 'float', not an integer position"),
+        ]
+        for answer, expected in cases:
+            with self.subTest(answer=answer):
+                self.assertEqual(self.outcome(EndAnswer(data, answer)), failed + expected)
+        # an end that is a number, however wrong, only sizes the first read: the bytes decide
+        for answer in (0, 1, len(data) - 1, len(data) + 1, 2 ** 40):
+            with self.subTest(answer=answer):
+                self.assertEqual(len(self.outcome(EndAnswer(data, answer))), OBJ_PARTS)
 
 
 class EverydayRawStreams(support.HandleAccounting):

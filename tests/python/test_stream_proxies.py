@@ -101,7 +101,9 @@ class RawIoCallbacks(unittest.TestCase):
                 view[:2] = b"zz"
             return 2
 
-        cases = [(None, 0, None, None, b"\xee\xee\xee"), (fill, 2, None, None, b"zz\xee"),
+        # None, no bytes yet, is not the end (0): -2, with no error
+        cases = [(None, -2, None, None, b"\xee\xee\xee"), (0, 0, None, None, b"\xee\xee\xee"),
+                 (fill, 2, None, None, b"zz\xee"),
                  (4, -1, OSError, "readinto() returned invalid length 4 (should have been between 0 and 3)",
                   b"\xee\xee\xee"),
                  (u"1", -1, TypeError, None, b"\xee\xee\xee"), (ValueError("broken"), -1, ValueError, "broken",
@@ -145,6 +147,20 @@ class RawIoCallbacks(unittest.TestCase):
         self.assertEqual(scripted.calls, [("seek", 7, 1)])
         self.assertAnswer(probe.raw(TELL, scripted), -1, TypeError)
         self.assertAnswer(probe.raw(SEEK, Scripted(seek=OSError("no")), offset=1), -1, OSError)
+
+    def test_an_answer_that_is_no_position_is_refused_saying_why(self):
+        invalid = "{0}() returned invalid position %d (should have been between 0 and 9223372036854775807)"
+        no_integer = "{0}() returned a '%s', not an integer position"
+        cases = [(0, 0, None, None), (2 ** 63 - 1, 2 ** 63 - 1, None, None),
+                 (-1, -1, OSError, invalid % -1), (-5, -1, OSError, invalid % -5),
+                 (2 ** 63, -1, OSError, invalid % 2 ** 63), (-2 ** 70, -1, OSError, invalid % -2 ** 70),
+                 (u"3", -1, TypeError, no_integer % "str"), (None, -1, TypeError, no_integer % "NoneType"),
+                 (True, -1, TypeError, no_integer % "bool")]
+        for answer, result, error, message in cases:
+            for slot, method in ((SEEK, "seek"), (TELL, "tell")):
+                with self.subTest(answer=answer, method=method):
+                    outcome = probe.raw(slot, Scripted(seek=answer, tell=answer), offset=0, whence=2)
+                    self.assertAnswer(outcome, result, error, message and message.format(method))
 
     def test_truncate_moves_a_position_beyond_the_new_end(self):
         cases = [(5, 3, b"abc", 3), (1, 3, b"abc", 1), (3, 3, b"abc", 3), (2, 8, b"abcdef", 2)]
@@ -226,7 +242,8 @@ class RawIoCallbacks(unittest.TestCase):
                  (Scripted(closed=1), -1, "An error occurred while checking if the stream is closed"),
                  (Scripted(seekable=1), -1, failed), (Scripted(seekable=KeyError("s")), -1, failed),
                  (Scripted(seekable=True, seek=OSError("seek failed")), -1, failed),
-                 (Scripted(seekable=True, seek=u"x"), -1, failed)]
+                 (Scripted(seekable=True, seek=u"x"), -1, failed),
+                 (Scripted(seekable=True, seek=lambda offset, whence=0: -5 if whence == 2 else 0), -1, failed)]
         for file, result, message in cases:
             with self.subTest(file=file):
                 outcome = probe.raw(LENGTH, file)
@@ -238,6 +255,10 @@ class RawIoCallbacks(unittest.TestCase):
                     self.assertEqual(str(outcome[2]), message)
         outcome = probe.raw(LENGTH, Scripted(seekable=True, seek=OSError("seek failed")))
         self.assertIsInstance(outcome[2].__cause__, OSError)
+        # an end before the start is no length: the cause says what the end was
+        outcome = probe.raw(LENGTH, Scripted(closed=False, seekable=True, seek=lambda offset, whence=0: -5 if whence == 2 else 0))
+        self.assertEqual(str(outcome[2].__cause__),
+                         "seek() returned invalid position -5 (should have been between 0 and 9223372036854775807)")
 
 
 class ProxyStreams(StreamCase):

@@ -13,7 +13,8 @@
 
 namespace {
 
-// The result of `write` or `readinto`: None counts as 0 bytes. A count outside
+// The result of `write` or `readinto`: None counts as 0 bytes (the callers tell it apart
+// where it matters). A count outside
 // the buffer would make the managed caller copy beyond it, so it is refused the
 // way the interpreter's own buffered streams refuse it.
 bool transferred_count(PyObject* result, int32_t capacity, const char* method, int32_t* count) {
@@ -78,13 +79,28 @@ PyObject* call_seek(PyObject* file, int64_t offset, int32_t whence) {
     return result;
 }
 
-// The int64 value of a method's result, which is released; -1 with the error on failure.
-int64_t int64_result(PyObject* result) {
+// The position `method` (seek or tell) answered, which is released; -1 with the error on
+// failure. A position is an int from 0 to the largest the managed side counts in: any other
+// answer is refused in words that say what was wrong with it, as the managed caller would
+// otherwise take a negative one for a failure that left no error to tell of it.
+int64_t position_result(PyObject* result, const char* method) {
     if (result == nullptr) return -1;
-    int64_t value;
-    int converted = fn_conv_py_long_to_clr_int64(result, &value);
+    int64_t value = -1;
+    int integer = PyShLong_Check(result);
+    if (integer == 0) {
+        PyErr_Format(PyExc_TypeError, "%s() returned a '%s', not an integer position", method, Py_TYPE(result)->tp_name);
+    } else if (integer > 0) {
+        int overflow = 0;
+        long long position = PyLong_AsLongLongAndOverflow(result, &overflow);
+        if (overflow != 0 || (position < 0 && !PyErr_Occurred())) {
+            PyErr_Format(PyExc_OSError, "%s() returned invalid position %R (should have been between 0 and %lld)", method,
+                         result, static_cast<long long>(INT64_MAX));
+        } else if (!PyErr_Occurred()) {
+            value = static_cast<int64_t>(position);
+        }
+    }
     Py_DECREF(result);
-    return converted ? value : -1;
+    return value;
 }
 
 // 1 closed, 0 open, -1 error: the attribute `closed` must be exactly a bool.
@@ -136,8 +152,14 @@ int32_t fn_clbk_rawio_write_byte(PyObject* file, uint8_t value) {
     return call_with_lent_bytes(file, PyWrpIdRawIo_Write, "write", &value, 1, true, nullptr);
 }
 
+// None is a non-blocking file's "no bytes now", which is not its end: -2 with no error
+// pending, and the managed caller waits and asks again. The signal handlers run first, as a
+// file written in C answers None without running them, so that Ctrl-C ends the wait.
 int32_t fn_clbk_rawio_read(PyObject* file, uint8_t* buffer, int32_t count) {
-    return call_with_lent_bytes(file, PyWrpIdRawIo_ReadInto, "readinto", buffer, count, false, nullptr);
+    bool none_result = false;
+    int32_t read = call_with_lent_bytes(file, PyWrpIdRawIo_ReadInto, "readinto", buffer, count, false, &none_result);
+    if (read < 0 || !none_result) return read;
+    return PyErr_CheckSignals() < 0 ? -1 : -2;
 }
 
 int32_t fn_clbk_rawio_readbyte(PyObject* file) {
@@ -153,7 +175,7 @@ int32_t fn_clbk_rawio_readbyte(PyObject* file) {
 }
 
 int64_t fn_clbk_rawio_seek(PyObject* file, int64_t offset, int32_t whence) {
-    return int64_result(call_seek(file, offset, whence));
+    return position_result(call_seek(file, offset, whence), "seek");
 }
 
 // The managed SetLength: besides cutting the file, a position beyond the new end
@@ -166,8 +188,8 @@ int32_t fn_clbk_rawio_truncate(PyObject* file, int64_t length) {
     if (result == nullptr) return -1;
     Py_DECREF(result);
 
-    int64_t position = int64_result(call_method(file, PyWrpIdRawIo_Tell));
-    if (position == -1 && PyErr_Occurred()) return -1;
+    int64_t position = position_result(call_method(file, PyWrpIdRawIo_Tell), "tell");
+    if (position < 0) return -1;
     if (0 <= length && length < position) {
         PyObject* moved = call_seek(file, length, 0);
         if (moved == nullptr) return -1;
@@ -204,7 +226,7 @@ int32_t fn_clbk_rawio_writable(PyObject* file) { return capability(file, PyWrpId
 
 int32_t fn_clbk_rawio_seekable(PyObject* file) { return capability(file, PyWrpIdRawIo_Seekable); }
 
-int64_t fn_clbk_rawio_tell(PyObject* file) { return int64_result(call_method(file, PyWrpIdRawIo_Tell)); }
+int64_t fn_clbk_rawio_tell(PyObject* file) { return position_result(call_method(file, PyWrpIdRawIo_Tell), "tell"); }
 
 // -1 error, -2 not seekable, -3 closed; the file's position is left where it was.
 int64_t fn_clbk_rawio_length(PyObject* file) {
@@ -233,8 +255,8 @@ int64_t fn_clbk_rawio_length(PyObject* file) {
         return length_failure();
     }
     Py_DECREF(restored);
-    int64_t length = int64_result(end);
-    if (length == -1 && PyErr_Occurred()) return length_failure();
+    int64_t length = position_result(end, "seek");
+    if (length < 0) return length_failure();
     return length;
 }
 

@@ -1,6 +1,7 @@
 using System;
 using System.IO;
 using System.Runtime.InteropServices;
+using Zorvik.Orbyte.IO;
 
 namespace Zorvik.Tesmar.Interop
 {
@@ -70,6 +71,10 @@ namespace Zorvik.Tesmar.Interop
         private PythonErrorPendingException _failure;
         /// <summary>Bytes were written through the proxy since its last flush.</summary>
         private bool _unflushed;
+        /// <summary>The bytes the file gave through the proxy, which a refused wait tells of.</summary>
+        private long _given;
+        /// <summary>The read slot's answer for a file that answered None: no bytes yet, and no error.</summary>
+        private const int NoBytesYet = -2;
 
         public PyStreamProxy(IntPtr file, bool leaveOpen = false)
         {
@@ -218,15 +223,34 @@ namespace Zorvik.Tesmar.Interop
             return Read(new Span<byte>(buffer, offset, count));
         }
 
-        /// <summary>One readinto call: the file may answer fewer bytes than asked.</summary>
+        /// <summary>
+        /// One readinto call: the file may answer fewer bytes than asked. A file that does not
+        /// block answers None while it has no bytes yet, which is not its end: it is asked again
+        /// after a pause, as long as a pipe's writer is waited for (PeerWait), and refused when
+        /// it stays without bytes that long, so that a reader never takes what came so far for
+        /// the whole.
+        /// </summary>
         public override int Read(Span<byte> buffer)
         {
             IntPtr file = Enter("readinto");
+            var readInto = (delegate* unmanaged<IntPtr, byte*, int, int>)Slot(ReadSlot);
+            PeerWait.Clock clock = default;
+            bool waiting = false;
             fixed (byte* data = buffer)
             {
-                int read = ((delegate* unmanaged<IntPtr, byte*, int, int>)Slot(ReadSlot))(file, data, buffer.Length);
-                if (read < 0) throw Failed("readinto");
-                return read;
+                while (true)
+                {
+                    int read = readInto(file, data, buffer.Length);
+                    if (read >= 0)
+                    {
+                        _given += read;
+                        return read;
+                    }
+                    if (read != NoBytesYet) throw Failed("readinto");
+                    if (!waiting) clock = PeerWait.Clock.Start();
+                    waiting = true;
+                    clock.Pause("the Python file object cannot be read: its readinto answered None (no bytes yet)", _given);
+                }
             }
         }
 

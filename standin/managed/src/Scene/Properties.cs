@@ -91,11 +91,18 @@ namespace Zorvik.Orbyte
         }
     }
 
-    /// <summary>The dynamic properties of one object, in the order they were made.</summary>
+    /// <summary>
+    /// The dynamic properties of one object, in the order they were made. A property is found
+    /// by its name through a map kept beside the list, so that an object of many properties
+    /// is filled (by set_property, or by a document) in time linear in their count; a name
+    /// never changes once the property is made, so the map stays true while both are kept in
+    /// step on every addition and removal.
+    /// </summary>
     [InDocument]
     public class PropertyCollection : IEnumerable<Property>
     {
         private readonly List<Property> _properties = new List<Property>();
+        private readonly Dictionary<string, Property> _byName = new Dictionary<string, Property>(StringComparer.Ordinal);
 
         internal PropertyCollection()
         {
@@ -115,49 +122,47 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>The property of that name (names compare ordinally); null when absent or for a null name.</summary>
-        public Property FindProperty(string property)
-        {
-            if (property == null) return null;
-            foreach (Property candidate in _properties)
-            {
-                if (string.Equals(candidate.Name, property, StringComparison.Ordinal)) return candidate;
-            }
-            return null;
-        }
+        public Property FindProperty(string property) =>
+            property != null && _byName.TryGetValue(property, out Property found) ? found : null;
 
         /// <summary>The value of the named property; null when absent.</summary>
         public object Get(string property) => FindProperty(property)?.Value;
 
         /// <summary>Removes that very property; false when it is not in this collection.</summary>
-        public bool RemoveProperty(Property property) => property != null && _properties.Remove(property);
+        public bool RemoveProperty(Property property) =>
+            property?.Name != null && ReferenceEquals(FindProperty(property.Name), property) && Remove(property);
 
         public bool RemoveProperty(string property)
         {
             Property found = FindProperty(property);
-            return found != null && _properties.Remove(found);
+            return found != null && Remove(found);
+        }
+
+        private bool Remove(Property property)
+        {
+            _byName.Remove(property.Name);
+            return _properties.Remove(property);
         }
 
         /// <summary>Appends a property read back from a document; a second of the same name is refused.</summary>
         internal void Add(Property property)
         {
             if (property?.Name == null) throw new ArgumentNullException(nameof(property), "a property needs a name");
-            if (FindProperty(property.Name) != null) throw new ArgumentException("a second property named " + property.Name);
+            if (!_byName.TryAdd(property.Name, property)) throw new ArgumentException("a second property named " + property.Name);
             _properties.Add(property);
         }
 
         internal Property Set(string name, object value)
         {
             if (name == null) throw new ArgumentNullException(nameof(name));
-            Property property = FindProperty(name);
-            if (property == null)
-            {
-                property = new Property(name, value);
-                _properties.Add(property);
-            }
-            else
+            if (_byName.TryGetValue(name, out Property property))
             {
                 property.Value = value;
+                return property;
             }
+            property = new Property(name, value);
+            _byName.Add(name, property);
+            _properties.Add(property);
             return property;
         }
 

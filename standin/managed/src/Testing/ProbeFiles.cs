@@ -60,6 +60,15 @@ namespace Zorvik.Tesmar.Testing
             return before;
         }
 
+        /// <summary>Sets the most bytes a stream is read to; returns the limit it replaces.</summary>
+        [UnmanagedCallersOnly]
+        public static long SetStreamReadLimit(long limit)
+        {
+            long before = Blocks.Limit;
+            Blocks.Limit = limit;
+            return before;
+        }
+
         /// <summary>A save's rename of a new file onto a target of this last name fails (EBUSY); an empty name ends it.</summary>
         [UnmanagedCallersOnly]
         public static void SetRefusedRename(ushort* name, int length) => FileReplacement.RefusedRenameOnto = Utf16(name, length);
@@ -89,6 +98,7 @@ namespace Zorvik.Tesmar.Testing
             PeerWait.Deadline = PeerWait.DefaultDeadline;
             PeerWait.StepCharge = 0;
             SystemFiles.SourceCap = SystemFiles.DefaultSourceCap;
+            Blocks.Limit = Blocks.DefaultLimit;
             FileReplacement.RefusedRenameOnto = null;
             FileReplacement.HardLinksRefused = false;
             FileReplacement.PutBackRefused = false;

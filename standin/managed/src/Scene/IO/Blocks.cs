@@ -11,6 +11,15 @@ namespace Zorvik.Orbyte.IO
         /// <summary>The largest block a stream of no told length is gathered in.</summary>
         private const int Large = 4 << 20;
 
+        /// <summary>The most bytes a stream is read to: the largest array that can hold them.</summary>
+        public static readonly long DefaultLimit = Array.MaxLength;
+
+        /// <summary>The most bytes a stream is read to (the test probe lowers it).</summary>
+        internal static long Limit = DefaultLimit;
+
+        private static IOException TooLong() =>
+            new IOException("the stream gives more than " + Limit + " bytes, the most a stream is read to");
+
         /// <summary>
         /// What is left of a stream, from where it stands. A stream that can seek is read as a
         /// named file is (ReadSized), so that a large Python file object costs its size once;
@@ -33,7 +42,9 @@ namespace Zorvik.Orbyte.IO
         /// already: gathered in blocks kept as they fill (each read still asks for Size bytes
         /// at most) and copied once into an array of the length they add up to, so that the
         /// input costs its size twice at most while it is read, where a buffer grown by
-        /// doubling costs up to three times and leaves its earlier copies behind.
+        /// doubling costs up to three times and leaves its earlier copies behind. The bytes are
+        /// counted as they come: a stream that gives more than Limit is refused as soon as it
+        /// has, so that one without end costs no more than the limit.
         /// </summary>
         private static byte[] Gather(Stream stream, byte[] first = null)
         {
@@ -41,19 +52,21 @@ namespace Zorvik.Orbyte.IO
             if (first != null) blocks.Add(first);
             long total = first?.Length ?? 0;
             int last = first?.Length ?? 0;
+            if (total > Limit) throw TooLong();
             for (int size = Size; ; size = Math.Min(size * 2, Large))
             {
-                var block = new byte[size];
+                // a block reaches one byte past the limit at most: that byte is the refusal
+                var block = new byte[Math.Min(size, Limit - total + 1)];
                 int filled = 0;
-                for (int read = 1; filled < size && read > 0; filled += read)
-                    read = stream.Read(block, filled, Math.Min(Size, size - filled));
+                for (int read = 1; filled < block.Length && read > 0; filled += read)
+                    read = stream.Read(block, filled, Math.Min(Size, block.Length - filled));
                 if (filled == 0) break;
                 blocks.Add(block);
                 total += filled;
                 last = filled;
-                if (filled < size) break;
+                if (total > Limit) throw TooLong();
+                if (filled < block.Length) break;
             }
-            if (total > Array.MaxLength) throw new IOException("the stream holds more than " + Array.MaxLength + " bytes");
             if (blocks.Count == 1 && last == blocks[0].Length) return blocks[0];
             var all = new byte[total];
             long at = 0;
@@ -74,7 +87,7 @@ namespace Zorvik.Orbyte.IO
         /// </summary>
         private static byte[] ReadSized(Stream file, long left)
         {
-            if (left <= 0 || left > Array.MaxLength) return Gather(file);
+            if (left <= 0 || left > Limit) return Gather(file);
             var data = new byte[left];
             int filled = 0;
             for (int read = 1; filled < data.Length && read > 0; filled += read)
