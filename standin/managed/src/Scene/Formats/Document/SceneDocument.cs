@@ -20,6 +20,9 @@ namespace Zorvik.Orbyte
         /// <summary>The stand-in's own document, in its newest form (see DocumentWriter.cs).</summary>
         internal byte[] Document() => DocumentWriter.Write(this, FileHeader);
 
+        /// <summary>Checks that the document can carry the scene, and gives back what writes it to a stream (see DocumentWriter.Prepare).</summary>
+        internal Action<Stream> PrepareDocument() => DocumentWriter.Prepare(this, FileHeader);
+
         internal static bool IsDocumentHeader(string line) => DocumentFormOf(line) > 0;
 
         /// <summary>The form a document's header line declares, 1 to DocumentForm; 0 for any other line.</summary>
