@@ -8,6 +8,7 @@ import re
 import struct
 import tempfile
 import unittest
+import uuid
 
 import support
 from scene_files import Comparison, children, demo_scene, joined, rich_scene, saved, vec3
@@ -315,8 +316,8 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
     def test_root_references_time_spans_and_deep_chains_come_back(self):
         """A camera aimed at the root node, a custom property holding it and a sub-scene's root
         node in the library open as those roots, their children kept; time spans (which a
-        Python time becomes) come back to the microsecond; a chain of mirrored profiles each
-        made from the next opens whole at any length."""
+        Python time becomes) come back to the microsecond, and a UUID as itself; a chain of
+        mirrored profiles each made from the next opens whole at any length."""
         e, p = orbyte.entities, orbyte.profiles
         scene = orbyte.Scene()
         scene.root_node.create_child_node("child").create_child_node("grandchild")
@@ -343,6 +344,8 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
         for _ in range(self.CHAIN):
             chain = p.MirroredProfile(chain)
         holder.set_property("chain", chain)
+        identity = uuid.UUID("12345678-9abc-def0-1234-56789abcdef0")
+        holder.set_property("id", identity)
         with tempfile.TemporaryDirectory() as folder:
             for route, reopen in self.routes(folder):
                 with self.subTest(route=route):
@@ -359,6 +362,7 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
                     found = [root.get_child("holder").get_property("span %d" % i) for i in range(len(spans))]
                     self.assertEqual([(type(f), f.days, f.seconds, f.microseconds) for f in found],
                                      [(datetime.timedelta, s.days, s.seconds, s.microseconds) for s in expected])
+                    self.assertEqual(root.get_child("holder").get_property("id"), identity)
                     link, depth = root.get_child("holder").get_property("chain"), 0
                     while p.MirroredProfile._cast_as(link).status:
                         link, depth = p.MirroredProfile._cast_to(link).value.base_profile, depth + 1
@@ -471,6 +475,8 @@ class SceneDocumentRefusals(support.HandleAccounting):
             ("an enumeration the tests see", (valued % "enum Zorvik.Orbyte.Testing.Mode 1", 8),
              "no enumeration is called 'Zorvik.Orbyte.Testing.Mode'"),
             ("an offset that overflows", (valued % "dateoffset 0 -2147483648", 8), "a date out of range"),
+            ("a malformed UUID", (valued % "guid 12345678-9abc-def0-1234-56789abcdefg", 8),
+             "a malformed UUID: '12345678-9abc-def0-1234-56789abcdefg'"),
             # an object another holds in place is named through its holder: only what it holds so
             ("a member that holds nothing in place", (valued % "in 1 Name", 8), "a Scene holds no object in place as 'Name'"),
             ("a holder that is not there", (valued % "in 9 RootNode", 8), "no object 9 is in the document"),

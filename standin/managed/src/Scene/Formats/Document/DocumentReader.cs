@@ -472,6 +472,12 @@ namespace Zorvik.Orbyte
                     return new Held { Line = line, Number = holder, Member = Word("the member that holds it") };
                 }
                 case "timespan": return new Literal { Line = line, Value = new TimeSpan((long)Number(typeof(long))) };
+                case "guid":
+                {
+                    string text = Word("a UUID");
+                    if (!Guid.TryParseExact(text, "D", out Guid id)) throw Fault(line, "a malformed UUID: " + Echo.Line(text));
+                    return new Literal { Line = line, Value = id };
+                }
                 case "enum":
                 {
                     Type type = TypeNamed("enumeration");

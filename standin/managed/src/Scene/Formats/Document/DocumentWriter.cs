@@ -29,11 +29,13 @@ using Zorvik.Orbyte.Utilities;
 //    ...
 //   end 2
 //
-// Tokens are separated by blanks; a string is quoted, with \\, \", \n, \r, \t and \uXXXX escapes.
-// A value is null, true, false, a string, or a tagged one: "double 1.5" (every number type by
-// its C# keyword), "enum Type 3", "date ticks kind", "dateoffset utc-ticks offset-minutes",
+// Tokens are separated by blanks, lines by LF, CRLF or a lone CR; a string is quoted, with \\,
+// \", \n, \r, \t and \uXXXX escapes. A value is null, true, false, a string, or a tagged one:
+// "double 1.5" (every number type by its C# keyword), "enum Type 3", "date ticks kind",
+// "dateoffset utc-ticks offset-minutes", "timespan ticks", "guid 00000000-0000-0000-0000-000000000000",
 // "type Name", "bytes base64", "struct Type { field value... }", "array ItemType count item...",
-// "list count item..." (a list of objects, as Python's lists come), "ref number". Where the
+// "list count item..." (a list of objects, as Python's lists come), "ref number", and "in number
+// Member" for an object another holds in place (a scene's root node: "in 1 RootNode"). Where the
 // member, field or item type is a number or enumeration type, the value is written bare, and a
 // value type of the library as its braced fields alone, each under its name. A NaN other than the
 // one the text "NaN" reads as is written by its bits ("NaN:7ff8000000000000"). A member that is a
@@ -492,6 +494,9 @@ namespace Zorvik.Orbyte
                     return;
                 case TimeSpan span:
                     _text.Append("timespan ").Append(span.Ticks.ToString(CultureInfo.InvariantCulture));
+                    return;
+                case Guid id:
+                    _text.Append("guid ").Append(id.ToString("D", CultureInfo.InvariantCulture));
                     return;
                 case byte[] bytes:
                     _text.Append("bytes ").Append(bytes.Length == 0 ? "=" : Convert.ToBase64String(bytes));
