@@ -8,6 +8,7 @@ import re
 import struct
 import tempfile
 import unittest
+import uuid
 
 import support
 from scene_files import Comparison, children, demo_scene, joined, rich_scene, saved, vec3
@@ -131,6 +132,24 @@ class SceneDocuments(support.HandleAccounting):
                 self.assertEqual([n.name for n in scene.root_node.child_nodes], ["a"])
                 self.assertEqual([n.name for n in scene.root_node.child_nodes[0].child_nodes], ["b"])
                 del scene
+        # the later forms, whose lines a line feed, a carriage return and line feed, or a lone
+        # carriage return ends alike; a string holding each of them keeps it (written escaped)
+        scene = demo_scene()
+        scene.root_node.get_child("empty").name = "ends\r\n\r\n"
+        text = saved(scene, F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None)).decode()
+        third = "orbyte-standin-scene 3\n" + re.sub(r"\{ ([^{}\n]*) \}", lambda fields: " ".join(fields.group(1).split()[1::2]),
+                                                  "".join(text.splitlines(True)[1:-1]))
+        for form, document in [("fourth", text), ("third", third)]:
+            for ending in ("\n", "\r\n", "\r"):
+                with self.subTest(form=form, ending=ending):
+                    again = orbyte.Scene()
+                    again.open(io.BytesIO(document.replace("\n", ending).encode()))
+                    comparison = Comparison(orbyte)
+                    comparison.same(scene, again, "scene")
+                    self.assertEqual(comparison.differences, [])
+                    self.assertGreater(comparison.compared, 50)
+                    del again, comparison
+        del scene
 
 
 class SceneDocumentsCarryTheScene(support.HandleAccounting):
@@ -291,6 +310,67 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
         del scene, node
 
 
+    # past the 256 levels the reader once stopped at; the reader and the writer take any depth
+    CHAIN = 3000
+
+    def test_root_references_time_spans_and_deep_chains_come_back(self):
+        """A camera aimed at the root node, a custom property holding it and a sub-scene's root
+        node in the library open as those roots, their children kept; time spans (which a
+        Python time becomes) come back to the microsecond, and a UUID as itself; a chain of
+        mirrored profiles each made from the next opens whole at any length."""
+        e, p = orbyte.entities, orbyte.profiles
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("child").create_child_node("grandchild")
+        camera = e.Camera("aimed")
+        scene.root_node.create_child_node("camera", camera)
+        camera.target = scene.root_node
+        holder = scene.root_node.create_child_node("holder")
+        holder.set_property("root", scene.root_node)
+        sub = orbyte.Scene(scene, "sub")
+        sub.root_node.create_child_node("inner")
+        scene.library.append(sub.root_node)
+        spans = [datetime.timedelta(0), datetime.timedelta(microseconds=-1), datetime.timedelta(days=-3, microseconds=7),
+                 datetime.timedelta(days=10675199, seconds=10085, microseconds=477580),
+                 datetime.timedelta(days=-10675199), datetime.time(1, 2, 3, 4),
+                 datetime.time(23, 59, 59, 999999)]
+        for i, span in enumerate(spans):
+            holder.set_property("span %d" % i, span)
+        # a time is set as the span since midnight, which is what comes back
+        expected = [span if isinstance(span, datetime.timedelta) else
+                    datetime.timedelta(hours=span.hour, minutes=span.minute, seconds=span.second, microseconds=span.microsecond)
+                    for span in spans]
+        self.assertEqual([holder.get_property("span %d" % i) for i in range(len(spans))], expected)
+        chain = p.CircleShape(1.0)
+        for _ in range(self.CHAIN):
+            chain = p.MirroredProfile(chain)
+        holder.set_property("chain", chain)
+        identity = uuid.UUID("12345678-9abc-def0-1234-56789abcdef0")
+        holder.set_property("id", identity)
+        with tempfile.TemporaryDirectory() as folder:
+            for route, reopen in self.routes(folder):
+                with self.subTest(route=route):
+                    again = reopen(scene)
+                    root = again.root_node
+                    self.assertEqual([n.name for n in root.child_nodes], ["child", "camera", "holder"])
+                    target = e.Camera._cast_to(root.get_child("camera").entity).value.target
+                    held = root.get_child("holder").get_property("root")
+                    self.assertEqual((target, held), (root, root))
+                    self.assertEqual([n.name for n in orbyte.Node._cast_to(held).value.get_child("child").child_nodes], ["grandchild"])
+                    shelved = again.library[0]
+                    self.assertEqual(shelved, again.sub_scenes[0].root_node)
+                    self.assertEqual([n.name for n in orbyte.Node._cast_to(shelved).value.child_nodes], ["inner"])
+                    found = [root.get_child("holder").get_property("span %d" % i) for i in range(len(spans))]
+                    self.assertEqual([(type(f), f.days, f.seconds, f.microseconds) for f in found],
+                                     [(datetime.timedelta, s.days, s.seconds, s.microseconds) for s in expected])
+                    self.assertEqual(root.get_child("holder").get_property("id"), identity)
+                    link, depth = root.get_child("holder").get_property("chain"), 0
+                    while p.MirroredProfile._cast_as(link).status:
+                        link, depth = p.MirroredProfile._cast_to(link).value.base_profile, depth + 1
+                    self.assertEqual((depth, p.CircleShape._cast_to(link).value.radius), (self.CHAIN, 1.0))
+                    del again, root, target, held, shelved, found, link
+        del scene, camera, holder, sub, chain
+
+
 class SceneDocumentNumbersBitForBit(support.HandleAccounting):
     """The document leaves out a member that holds what a fresh object holds; a -0.0 or a NaN
     where a fresh object holds 0.0 is no such member, and comes back bit for bit."""
@@ -346,20 +426,71 @@ class SceneDocumentRefusals(support.HandleAccounting):
 
         unreferred = text.replace(" ChildNodes list 1 ref 4\n", "", 1)
         head = "orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Scene\n"
+        # a custom property of the root node, whose value is the text given
+        valued = (head + ' RootNode {\n  OwnProperties array Zorvik.Orbyte.Property 1 ref 2\n }\nobject 2 Zorvik.Orbyte.Property\n'
+                  ' Name "p"\n Value %s\n')
+
+        def ended(damage, ending):
+            """A damaged document with its lines ended otherwise: the same line is named."""
+            return damage[0].replace("\n", ending), damage[1]
+
+        # a type name of more array levels than the model uses, in the fourth and third forms and in a PDF container
+        deep = "object 1 object" + "[]" * 10000 + "\n"
+
+        def in_pdf(document):
+            return ("%%PDF-1.7\n%%orbyte stand-in 3D container\n1 0 obj\n<< /Type /3D /Subtype /OrbyteScene /RenderMode /Solid"
+                    " /Length %d >>\nstream\n%s\nendstream\nendobj\n%%%%EOF\n" % (len(document), document))
+
+        # a sub-scene (object 7) whose root node two nodes list as their child
+        shared = (changed(' Name "empty"', ' ChildNodes list 1 in 7 RootNode\n Name "empty"')[0]
+                  .replace("ChildNodes list 1 ref 4", "ChildNodes list 2 ref 4 in 7 RootNode", 1)
+                  .replace(" }\n", " }\n SubScenes list 1 ref 7\n", 1)
+                  .replace("end %d\n" % objects, "object 7 Zorvik.Orbyte.Scene\nend 7\n"))
+        levels = "a type name of %d levels of arrays, past the 4 the document carries: "
+        nothing = changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 9")
+        self.assertEqual(nothing[1], 7)
         cases = [
             # the fourth form is whole or refused: cut after any line, it has lost its closing line
-            ("cut after each line", [("".join(lines[:n]), n) for n in range(1, len(lines))],
+            ("cut after each line", [ended(("".join(lines[:n]), n), ending) for n in range(1, len(lines)) for ending in ("\n", "\r")],
              "the document ends without its closing line 'end <count of objects>'"),
-            ("a closing line of another count", changed("end %d\n" % objects, "end %d\n" % (objects + 1)),
+            ("a closing line of another count",
+             [ended(changed("end %d\n" % objects, "end %d\n" % (objects + 1)), ending) for ending in ("\n", "\r", "\r\n")],
              "the closing line counts %d objects, the document holds %d" % (objects + 1, objects)),
-            ("an object after the closing line", (text + "object %d Zorvik.Orbyte.Node\n" % (objects + 1), len(lines) + 1),
-             "the document ends without its closing line 'end <count of objects>'"),
+            ("an object after the closing line",
+             [ended((text + "object %d Zorvik.Orbyte.Node\n" % (objects + 1), len(lines) + 1), ending) for ending in ("\n", "\r")]
+             + [(text + "\n\n end\n", len(lines) + 3)],
+             "a line follows the closing line 'end %d' (line %d), which must be the document's last" % (objects, len(lines))),
+            # an error on line 7 is named line 7 whatever ends the lines, in the third form too
+            ("lines ended otherwise", [ended(nothing, ending) for ending in ("\r", "\r\n")]
+             + [ended((third.replace("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 9", 1), 7), ending) for ending in ("\r", "\n")],
+             "no object 9 is in the document"),
+            ("a type name too deep", [("orbyte-standin-scene 4\n" + deep + "end 1\n", 2), ("orbyte-standin-scene 3\n" + deep, 2),
+                                      (in_pdf("orbyte-standin-scene 4\n" + deep + "end 1\n"), 2)],
+             levels % 10000 + "'" + ("object" + "[]" * 10000)[:80] + "'..."),
+            ("a type name one level too deep", (head + " Name array object[][][][][] 0\n", 3), levels % 5 + "'object[][][][][]'"),
+            ("a type name of arrays alone", (head + "object 2 []\n", 3), "no object type is called '[]'"),
+            # only the model's public enumerations are named: not the library's internal ones, nor those the tests see
+            ("an internal enumeration", (valued % "enum Zorvik.Orbyte.DocumentMemberKind 1", 8),
+             "no enumeration is called 'Zorvik.Orbyte.DocumentMemberKind'"),
+            ("an enumeration the tests see", (valued % "enum Zorvik.Orbyte.Testing.Mode 1", 8),
+             "no enumeration is called 'Zorvik.Orbyte.Testing.Mode'"),
+            ("an offset that overflows", (valued % "dateoffset 0 -2147483648", 8), "a date out of range"),
+            ("a malformed UUID", (valued % "guid 12345678-9abc-def0-1234-56789abcdefg", 8),
+             "a malformed UUID: '12345678-9abc-def0-1234-56789abcdefg'"),
+            # an object another holds in place is named through its holder: only what it holds so
+            ("a member that holds nothing in place", (valued % "in 1 Name", 8), "a Scene holds no object in place as 'Name'"),
+            ("a holder that is not there", (valued % "in 9 RootNode", 8), "no object 9 is in the document"),
+            ("the root node as its child's child", changed("ChildNodes list 1 ref 4", "ChildNodes list 2 ref 4 in 1 RootNode"),
+             "the ChildNodes of a Node cannot be set: a node cannot become a child of itself or of its own descendant"),
+            ("a sub-scene's root node in two parents", (shared, 16),
+             "the RootNode of the object 7 is listed a second time (first on line 8): a node has one parent"),
             # the line that refers to the node "tri" deleted: it, and its mesh that only it refers to, are cut off
             ("the reference to an object deleted", (unreferred, unreferred[:unreferred.index("object 4 ")].count("\n") + 1),
              "nothing in the scene refers to the object 4 (Zorvik.Orbyte.Node)"),
             ("a node in two parents", changed(' Name "empty"', ' ChildNodes list 1 ref 4\n Name "empty"'),
              "the node 4 is listed a second time (first on line 7): a node has one parent"),
-            ("a byte that is not UTF-8", changed('"box"', '"b\udcffx"'), "the text is not UTF-8"),
+            ("a byte that is not UTF-8", [ended(changed('"box"', '"b\udcffx"'), ending) for ending in ("\n", "\r", "\r\n")],
+             "the text is not UTF-8"),
             ("cut within a list, third form", cut("ControlPoints list 4 0 0"), "a count of 4 items that the document does not hold"),
             ("cut within a value, third form", cut("Translation 10 0"), "the document ends where a value was expected"),
             ("an unknown member", changed(' Name "empty"', ' Nmae "empty"'), "a Node has no member 'Nmae'"),
@@ -425,33 +556,31 @@ class SceneDocumentRefusals(support.HandleAccounting):
         optioned = demo_scene()
         options = orbyte.formats.PdfSaveOptions()
         optioned.root_node.create_child_node("optioned").set_property("p", options)
-        # a reference to a root node, which its scene holds in place: written under a number
-        # too, it would open as a second node, which takes the root's children; met after the
-        # root and before it (the library is written before the sub-scene that holds the root)
-        topped = demo_scene()
-        topped.root_node.get_child("empty").set_property("top", topped.root_node)
-        shelved = demo_scene()
-        sub = orbyte.Scene(shelved, "sub")
-        sub.root_node.create_child_node("inner")
-        shelved.library.append(sub.root_node)
+        # lists nested deeper than the document nests values, met at the end of the scene,
+        # after every object before it was written (or would have been)
+        nested = demo_scene()
+        deep = []
+        for _ in range(70):
+            deep = [deep]
+        nested.root_node.get_child("box").get_child("tri").set_property("deep", deep)
         cases = [
             ("an object outside the model", optioned, "cannot carry a PdfSaveOptions (Value of Property 'p')"),
-            ("the root node in a property", topped,
-             "cannot carry a reference to Node 'RootNode', which its owner holds in place (Value of Property 'top')"),
-            ("a root node in the library", shelved,
-             "cannot carry a reference to Node 'RootNode', which its owner holds in place (RootNode of Scene 'sub')"),
+            ("values nested too deep", nested, "cannot carry the Value of Property 'deep': its values nest too deep"),
         ]
         with tempfile.TemporaryDirectory() as folder:
             for row, (label, scene, why) in enumerate(cases):
                 for name, how in [("refused.scene", None), ("refused.pdf", F.PDF)]:
-                    with self.subTest(label, file=name):
-                        path = os.path.join(folder, "%d-%s" % (row, name))
-                        with self.assertRaises(RuntimeError) as caught:
-                            scene.save(path, how)
-                        self.assertEqual(str(caught.exception),
-                                         "Proxy error(Zorvik.Orbyte.ExportException): the scene document " + why)
-                        self.assertFalse(os.path.exists(path))
-        del optioned, options, topped, shelved, sub, scene
+                    # a refused save writes nothing, to a file or to a stream
+                    path = os.path.join(folder, "%d-%s" % (row, name))
+                    stream = io.BytesIO()
+                    for target, written in [(path, lambda: os.path.exists(path)), (stream, stream.getvalue)]:
+                        with self.subTest(label, file=name, to=type(target).__name__):
+                            with self.assertRaises(RuntimeError) as caught:
+                                scene.save(target, how or F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None))
+                            self.assertEqual(str(caught.exception),
+                                             "Proxy error(Zorvik.Orbyte.ExportException): the scene document " + why)
+                            self.assertFalse(written())
+        del optioned, options, nested, scene
 
 if __name__ == "__main__":
     unittest.main()

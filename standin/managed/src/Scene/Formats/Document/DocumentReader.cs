@@ -42,6 +42,13 @@ namespace Zorvik.Orbyte
             public int Number;
         }
 
+        /// <summary>An object another holds in place, named by its holder and the member that holds it: "in 1 RootNode".</summary>
+        private sealed class Held : Parsed
+        {
+            public int Number;
+            public string Member;
+        }
+
         private sealed class ArrayOf : Parsed
         {
             public Type Item;
@@ -66,6 +73,13 @@ namespace Zorvik.Orbyte
             public object Made;
             public bool Making;
             public HashSet<DocumentMember> Given;
+
+            // while it is made with a constructor: the constructor, its arguments as written, and
+            // the objects they refer to, the next of which to make first
+            public ConstructorInfo Chosen;
+            public List<(Parsed value, Type type)> Arguments;
+            public List<int> Needs;
+            public int Needed;
         }
 
         internal static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
@@ -86,7 +100,7 @@ namespace Zorvik.Orbyte
                 throw Fault(closing.line, "the closing line counts " + closing.count + " objects, the document holds " + reader._records.Count);
             if (!reader._records.TryGetValue(1, out Record scene) || scene.Type != typeof(Scene))
                 throw Fault(reader.LastLine, "the document has no scene as its object 1");
-            foreach (Record record in reader._records.Values) reader.Make(record, 0);
+            foreach (Record record in reader._records.Values) reader.Make(record);
             foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, false);
             foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, true);
             reader.CheckListedOnce();
@@ -101,8 +115,16 @@ namespace Zorvik.Orbyte
         private (int count, int line) ClosingLine()
         {
             int n = _tokens.Count;
-            if (n < 2 || _quoted[n - 2] || _tokens[n - 2] != "end" || _lines[n - 2] != _lines[n - 1] || (n > 2 && _lines[n - 3] == _lines[n - 2]))
+            if (!IsClosingLine(n - 2))
+            {
+                for (int at = 0; at < n - 2; at++)
+                {
+                    if (IsClosingLine(at))
+                        throw Fault(_lines[at + 2], "a line follows the closing line " + Echo.Line("end " + _tokens[at + 1])
+                                                    + " (line " + _lines[at] + "), which must be the document's last");
+                }
                 throw Fault(LastLine, "the document ends without its closing line 'end <count of objects>'");
+            }
             int line = _lines[n - 1];
             if (_quoted[n - 1] || !int.TryParse(_tokens[n - 1], NumberStyles.None, CultureInfo.InvariantCulture, out int count))
                 throw Fault(line, "a malformed count on the closing line: " + Formats.Echo.Line(_tokens[n - 1]));
@@ -112,17 +134,25 @@ namespace Zorvik.Orbyte
             return (count, line);
         }
 
+        /// <summary>Whether the tokens from the one at an index are a line of their own, "end" and one more (its count).</summary>
+        private bool IsClosingLine(int at)
+        {
+            int line = at >= 0 && at + 1 < _tokens.Count ? _lines[at] : -1;
+            return line >= 0 && !_quoted[at] && _tokens[at] == "end" && _lines[at + 1] == line
+                   && (at == 0 || _lines[at - 1] != line) && (at + 2 == _tokens.Count || _lines[at + 2] != line);
+        }
+
         /// <summary>
         /// Refuses a node that lists of nodes (children) hold twice, which the second list would
         /// take from the first without a word: a node has one parent.
         /// </summary>
         private void CheckListedOnce()
         {
-            var listed = new Dictionary<int, int>();
+            var listed = new Dictionary<(int, string), int>();
             foreach (Record record in _records.Values) ListedIn(record.Body, listed);
         }
 
-        private static void ListedIn(Body body, Dictionary<int, int> listed)
+        private static void ListedIn(Body body, Dictionary<(int, string), int> listed)
         {
             foreach ((DocumentMember member, Parsed value) in body.Entries)
             {
@@ -130,10 +160,15 @@ namespace Zorvik.Orbyte
                 if (member.Kind != DocumentMemberKind.List || !(value is ListOf list) || !typeof(Node).IsAssignableFrom(member.ItemType)) continue;
                 foreach (Parsed item in list.Items)
                 {
-                    if (!(item is Reference reference)) continue;
-                    if (listed.TryGetValue(reference.Number, out int first))
-                        throw Fault(reference.Line, "the node " + reference.Number + " is listed a second time (first on line " + first + "): a node has one parent");
-                    listed.Add(reference.Number, reference.Line);
+                    // a node another object holds in place (a scene's root) is the object it names with its member
+                    (int, string) node;
+                    if (item is Reference reference) node = (reference.Number, null);
+                    else if (item is Held held) node = (held.Number, held.Member);
+                    else continue;
+                    string named = node.Item2 == null ? "the node " + node.Item1 : "the " + node.Item2 + " of the object " + node.Item1;
+                    if (listed.TryGetValue(node, out int first))
+                        throw Fault(item.Line, named + " is listed a second time (first on line " + first + "): a node has one parent");
+                    listed.Add(node, item.Line);
                 }
             }
         }
@@ -186,6 +221,9 @@ namespace Zorvik.Orbyte
                 case Reference reference:
                     found.Add(reference.Number);
                     break;
+                case Held held:
+                    found.Add(held.Number);
+                    break;
                 case ArrayOf array:
                     foreach (Parsed item in array.Items) ReferencesIn(item, found);
                     break;
@@ -208,13 +246,14 @@ namespace Zorvik.Orbyte
             while (i < text.Length)
             {
                 char c = text[i];
-                if (c == '\n')
+                // a line ends at a line feed, a carriage return and line feed, or a carriage return alone
+                if (c == '\n' || c == '\r')
                 {
                     line++;
-                    i++;
+                    i += c == '\r' && i + 1 < text.Length && text[i + 1] == '\n' ? 2 : 1;
                     continue;
                 }
-                if (c == ' ' || c == '\t' || c == '\r')
+                if (c == ' ' || c == '\t')
                 {
                     i++;
                     continue;
@@ -226,7 +265,7 @@ namespace Zorvik.Orbyte
                 {
                     for (i++; ; i++)
                     {
-                        if (i >= text.Length || text[i] == '\n') throw Fault(start, "a string without its closing quote");
+                        if (i >= text.Length || text[i] == '\n' || text[i] == '\r') throw Fault(start, "a string without its closing quote");
                         c = text[i];
                         if (c == '"') break;
                         if (c != '\\')
@@ -293,6 +332,10 @@ namespace Zorvik.Orbyte
         {
             int line = Line;
             string name = Word("a type name");
+            int levels = DocumentType.ArrayLevels(name);
+            if (levels > DocumentType.MaxArrayLevels)
+                throw Fault(line, "a type name of " + levels + " levels of arrays, past the " + DocumentType.MaxArrayLevels
+                                  + " the document carries: " + Echo.Line(name));
             return DocumentType.Named(name) ?? throw Fault(line, "no " + what + " is called " + Echo.Line(name));
         }
 
@@ -423,6 +466,18 @@ namespace Zorvik.Orbyte
                 case "true": return new Literal { Line = line, Value = true };
                 case "false": return new Literal { Line = line, Value = false };
                 case "ref": return new Reference { Line = line, Number = (int)Number(typeof(int)) };
+                case "in":
+                {
+                    int holder = (int)Number(typeof(int));
+                    return new Held { Line = line, Number = holder, Member = Word("the member that holds it") };
+                }
+                case "timespan": return new Literal { Line = line, Value = new TimeSpan((long)Number(typeof(long))) };
+                case "guid":
+                {
+                    string text = Word("a UUID");
+                    if (!Guid.TryParseExact(text, "D", out Guid id)) throw Fault(line, "a malformed UUID: " + Echo.Line(text));
+                    return new Literal { Line = line, Value = id };
+                }
                 case "enum":
                 {
                     Type type = TypeNamed("enumeration");
@@ -441,7 +496,7 @@ namespace Zorvik.Orbyte
                 {
                     long ticks = (long)Number(typeof(long));
                     int minutes = (int)Number(typeof(int));
-                    if (ticks < DateTime.MinValue.Ticks || ticks > DateTime.MaxValue.Ticks || Math.Abs(minutes) > 14 * 60)
+                    if (ticks < DateTime.MinValue.Ticks || ticks > DateTime.MaxValue.Ticks || minutes < -14 * 60 || minutes > 14 * 60)
                         throw Fault(line, "a date out of range");
                     try
                     {
@@ -500,7 +555,7 @@ namespace Zorvik.Orbyte
             return type.IsInstanceOfType(value) || (Nullable.GetUnderlyingType(type)?.IsInstanceOfType(value) ?? false);
         }
 
-        private object Resolve(Parsed parsed, Type type, int depth)
+        private object Resolve(Parsed parsed, Type type)
         {
             object value;
             switch (parsed)
@@ -511,16 +566,19 @@ namespace Zorvik.Orbyte
                 case Reference reference:
                     if (!_records.TryGetValue(reference.Number, out Record record))
                         throw Fault(parsed.Line, "no object " + reference.Number + " is in the document");
-                    value = Make(record, depth + 1);
+                    value = Make(record);
+                    break;
+                case Held held:
+                    value = HeldObject(held);
                     break;
                 case ArrayOf array:
                     var made = Array.CreateInstance(array.Item, array.Items.Count);
-                    for (int i = 0; i < array.Items.Count; i++) made.SetValue(Resolve(array.Items[i], array.Item, depth), i);
+                    for (int i = 0; i < array.Items.Count; i++) made.SetValue(Resolve(array.Items[i], array.Item), i);
                     value = made;
                     break;
                 case ListOf list:
                     var items = new List<object>(list.Items.Count);
-                    foreach (Parsed item in list.Items) items.Add(Resolve(item, typeof(object), depth));
+                    foreach (Parsed item in list.Items) items.Add(Resolve(item, typeof(object)));
                     value = items;
                     break;
                 default:
@@ -534,62 +592,117 @@ namespace Zorvik.Orbyte
         /// <summary>
         /// The object of a record: made with its parameterless constructor, else with the one whose
         /// parameters are all members the record gives, by name (those members are then given).
+        /// The objects a constructor's arguments refer to are made before it, on a stack of the
+        /// records being made rather than by recursion, so that a chain of objects each made from
+        /// the next (profiles mirrored from profiles) may be as long as the document is.
         /// </summary>
-        private object Make(Record record, int depth)
+        private object Make(Record first)
         {
-            if (record.Made != null) return record.Made;
-            if (record.Making) throw Fault(record.Body.Line, "the object " + record.Number + " is made from itself");
-            if (depth > 256) throw Fault(record.Body.Line, "the objects are made from each other too deep");
-            record.Making = true;
-            DocumentType type = DocumentType.Of(record.Type);
-            if (type.Parameterless != null)
+            if (first.Made != null) return first.Made;
+            var making = new Stack<Record>();
+            first.Making = true;
+            making.Push(first);
+            while (making.Count > 0)
             {
-                try
+                Record record = making.Peek();
+                DocumentType type = DocumentType.Of(record.Type);
+                if (type.Parameterless != null)
                 {
-                    record.Made = type.MakeFresh();
+                    try
+                    {
+                        record.Made = type.MakeFresh();
+                    }
+                    catch (Exception e)
+                    {
+                        throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made: " + e.Message);
+                    }
                 }
-                catch (Exception e)
+                else
                 {
-                    throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made: " + e.Message);
+                    if (record.Chosen == null) Choose(record, type);
+                    Record next = NextNeeded(record);
+                    if (next != null)
+                    {
+                        next.Making = true;
+                        making.Push(next);
+                        continue;
+                    }
+                    var arguments = new object[record.Arguments.Count];
+                    for (int i = 0; i < arguments.Length; i++) arguments[i] = Resolve(record.Arguments[i].value, record.Arguments[i].type);
+                    try
+                    {
+                        record.Made = record.Chosen.Invoke(arguments);
+                    }
+                    catch (TargetInvocationException e) when (e.InnerException != null)
+                    {
+                        throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made: " + e.InnerException.Message);
+                    }
+                    record.Arguments = null;
+                    record.Needs = null;
                 }
                 record.Making = false;
-                return record.Made;
+                making.Pop();
             }
-            ConstructorInfo chosen = null;
-            var arguments = new List<object>();
+            return first.Made;
+        }
+
+        /// <summary>The constructor a record is made with: the first whose parameters the record's members all give.</summary>
+        private void Choose(Record record, DocumentType type)
+        {
+            foreach (ConstructorInfo constructor in type.Constructors)
             {
-                foreach (ConstructorInfo constructor in type.Constructors)
+                ParameterInfo[] parameters = constructor.GetParameters();
+                var given = new List<(DocumentMember member, Parsed value, Type type)>();
+                foreach (ParameterInfo parameter in parameters)
                 {
-                    var given = new List<(DocumentMember, Parsed, Type)>();
-                    foreach (ParameterInfo parameter in constructor.GetParameters())
+                    foreach ((DocumentMember member, Parsed value) in record.Body.Entries)
                     {
-                        foreach ((DocumentMember member, Parsed value) in record.Body.Entries)
-                        {
-                            if (string.Equals(member.Name, parameter.Name, StringComparison.OrdinalIgnoreCase))
-                                given.Add((member, value, parameter.ParameterType));
-                        }
+                        if (string.Equals(member.Name, parameter.Name, StringComparison.OrdinalIgnoreCase))
+                            given.Add((member, value, parameter.ParameterType));
                     }
-                    if (given.Count != constructor.GetParameters().Length) continue;
-                    foreach ((DocumentMember member, Parsed value, Type parameter) in given)
-                    {
-                        arguments.Add(Resolve(value, parameter, depth));
-                        (record.Given ??= new HashSet<DocumentMember>()).Add(member);
-                    }
-                    chosen = constructor;
-                    break;
                 }
-                if (chosen == null) throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made from the members given");
+                if (given.Count != parameters.Length) continue;
+                record.Chosen = constructor;
+                record.Arguments = new List<(Parsed, Type)>();
+                record.Needs = new List<int>();
+                foreach ((DocumentMember member, Parsed value, Type parameter) in given)
+                {
+                    record.Arguments.Add((value, parameter));
+                    ReferencesIn(value, record.Needs);
+                    (record.Given ??= new HashSet<DocumentMember>()).Add(member);
+                }
+                return;
             }
-            try
+            throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made from the members given");
+        }
+
+        /// <summary>
+        /// The next object a record's constructor arguments refer to that is not made yet; null
+        /// when every one is (a number that names no object is refused where it is resolved).
+        /// </summary>
+        private Record NextNeeded(Record record)
+        {
+            while (record.Needed < record.Needs.Count)
             {
-                record.Made = chosen.Invoke(arguments.ToArray());
+                if (_records.TryGetValue(record.Needs[record.Needed], out Record needed) && needed.Made == null)
+                {
+                    if (needed.Making) throw Fault(needed.Body.Line, "the object " + needed.Number + " is made from itself");
+                    return needed;
+                }
+                record.Needed++;
             }
-            catch (TargetInvocationException e) when (e.InnerException != null)
-            {
-                throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made: " + e.InnerException.Message);
-            }
-            record.Making = false;
-            return record.Made;
+            return null;
+        }
+
+        /// <summary>The object a record holds in place under a member, "in 1 RootNode": a scene's root node, its children with it.</summary>
+        private object HeldObject(Held held)
+        {
+            if (!_records.TryGetValue(held.Number, out Record record))
+                throw Fault(held.Line, "no object " + held.Number + " is in the document");
+            DocumentMember member = DocumentType.Of(record.Type).Member(held.Member);
+            if (member == null || member.Kind != DocumentMemberKind.InPlace)
+                throw Fault(held.Line, "a " + record.Type.Name + " holds no object in place as " + Echo.Line(held.Member));
+            return member.Get(Make(record));
         }
 
         private void Apply(object target, Body body, HashSet<DocumentMember> given, bool late)
@@ -620,7 +733,7 @@ namespace Zorvik.Orbyte
                     var items = ((ListOf)value).Items;
                     Type item = member.ItemType;
                     list.Clear();
-                    foreach (Parsed entry in items) list.Add(Resolve(entry, item, 0));
+                    foreach (Parsed entry in items) list.Add(Resolve(entry, item));
                     return;
                 case DocumentMemberKind.InPlace:
                     if (none) return;
@@ -629,7 +742,7 @@ namespace Zorvik.Orbyte
                     return;
                 default:
                     if (!member.Settable) throw Fault(value.Line, "the " + member.Name + " of a " + target.GetType().Name + " is given only when it is made");
-                    member.Set(target, Resolve(value, member.Info.PropertyType, 0));
+                    member.Set(target, Resolve(value, member.Info.PropertyType));
                     return;
             }
         }

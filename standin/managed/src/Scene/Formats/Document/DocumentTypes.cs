@@ -56,6 +56,34 @@ namespace Zorvik.Orbyte
         /// <summary>A value type of the library marked [InDocument] (vectors, matrices, end points), written field by field.</summary>
         public bool IsModelValue { get; }
 
+        // 0 until found, then 1 or 2 (see OnlyNumbers)
+        private int _onlyNumbers;
+
+        /// <summary>
+        /// Whether every value of the type is written as numbers alone, which nothing the
+        /// document refuses can be: a number or enumeration type, or a value type of the library
+        /// whose fields are such.
+        /// </summary>
+        public bool OnlyNumbers
+        {
+            get
+            {
+                if (_onlyNumbers == 0) _onlyNumbers = FieldsAreNumbers() ? 1 : 2;
+                return _onlyNumbers == 1;
+            }
+        }
+
+        private bool FieldsAreNumbers()
+        {
+            if (IsBare) return true;
+            if (!IsModelValue) return false;
+            foreach (DocumentField field in Fields)
+            {
+                if (!Of(field.Info.FieldType).OnlyNumbers) return false;
+            }
+            return true;
+        }
+
         /// <summary>The name the type is written by; null for a type the document does not carry.</summary>
         public string Name { get; }
 
@@ -201,29 +229,79 @@ namespace Zorvik.Orbyte
             return keywords;
         }
 
+        /// <summary>
+        /// The most levels of arrays of arrays a type name may give: the model's members hold at
+        /// most arrays of arrays of numbers, so a few; a name past it is refused before any type is
+        /// made of it, at a cost that does not grow with its levels.
+        /// </summary>
+        public const int MaxArrayLevels = 4;
+
+        // the namespace of the types that only the tests see, none of them part of the model
+        private static readonly string testingNamespace = typeof(Zorvik.Orbyte.Testing.Blank).Namespace;
+
         private string NameOf(Type type)
         {
             if (keywordOf.TryGetValue(type, out string keyword)) return keyword;
-            if (type.IsArray && type.GetArrayRank() == 1)
+            if (type.IsArray)
             {
-                string item = Of(type.GetElementType()).Name;
-                return item != null ? item + "[]" : null;
+                // the item type under every level, found without a step of recursion a level
+                Type item = type;
+                int levels = 0;
+                while (item.IsArray)
+                {
+                    if (item.GetArrayRank() != 1 || ++levels > MaxArrayLevels) return null;
+                    item = item.GetElementType();
+                }
+                string named = Of(item).Name;
+                return named == null ? null : named + ArraySuffix(levels);
             }
-            if (type.IsEnum && type.Assembly == typeof(Scene).Assembly) return type.FullName;
+            // only the model's own enumerations: neither the library's internal ones nor those the tests see
+            if (type.IsEnum)
+                return type.Assembly == typeof(Scene).Assembly && type.IsVisible && type.Namespace != testingNamespace ? type.FullName : null;
             return IsModelClass || IsModelValue ? type.FullName : null;
         }
 
-        /// <summary>The type a name the document writes stands for; null for any other name.</summary>
+        // the runtime's lookup refuses some names (an empty one) by an exception rather than by null
+        private static Type Lookup(string name)
+        {
+            try
+            {
+                return typeof(Scene).Assembly.GetType(name, false);
+            }
+            catch (ArgumentException)
+            {
+                return null;
+            }
+        }
+
+        private static string ArraySuffix(int levels)
+        {
+            var suffix = new StringBuilder(2 * levels);
+            for (int i = 0; i < levels; i++) suffix.Append("[]");
+            return suffix.ToString();
+        }
+
+        /// <summary>The levels of arrays a type name gives by its trailing "[]"s; its item type's name is the rest.</summary>
+        public static int ArrayLevels(string name)
+        {
+            int end = name.Length;
+            while (end >= 2 && name[end - 1] == ']' && name[end - 2] == '[') end -= 2;
+            return (name.Length - end) / 2;
+        }
+
+        /// <summary>The type a name the document writes stands for; null for any other name, and for one past MaxArrayLevels.</summary>
         public static Type Named(string name)
         {
-            if (byKeyword.TryGetValue(name, out Type type)) return type;
-            if (name.EndsWith("[]", StringComparison.Ordinal))
+            int levels = ArrayLevels(name);
+            if (levels > MaxArrayLevels) return null;
+            string itemName = levels == 0 ? name : name.Substring(0, name.Length - 2 * levels);
+            if (!byKeyword.TryGetValue(itemName, out Type type))
             {
-                Type item = Named(name.Substring(0, name.Length - 2));
-                return item?.MakeArrayType();
+                type = Lookup(itemName);
+                if (type == null || Of(type).Name != itemName) return null;
             }
-            type = typeof(Scene).Assembly.GetType(name, false);
-            return type != null && Of(type).Name == name ? type : null;
+            for (int i = 0; i < levels; i++) type = type.MakeArrayType();
+            return type;
         }
     }
 

@@ -29,11 +29,13 @@ using Zorvik.Orbyte.Utilities;
 //    ...
 //   end 2
 //
-// Tokens are separated by blanks; a string is quoted, with \\, \", \n, \r, \t and \uXXXX escapes.
-// A value is null, true, false, a string, or a tagged one: "double 1.5" (every number type by
-// its C# keyword), "enum Type 3", "date ticks kind", "dateoffset utc-ticks offset-minutes",
+// Tokens are separated by blanks, lines by LF, CRLF or a lone CR; a string is quoted, with \\,
+// \", \n, \r, \t and \uXXXX escapes. A value is null, true, false, a string, or a tagged one:
+// "double 1.5" (every number type by its C# keyword), "enum Type 3", "date ticks kind",
+// "dateoffset utc-ticks offset-minutes", "timespan ticks", "guid 00000000-0000-0000-0000-000000000000",
 // "type Name", "bytes base64", "struct Type { field value... }", "array ItemType count item...",
-// "list count item..." (a list of objects, as Python's lists come), "ref number". Where the
+// "list count item..." (a list of objects, as Python's lists come), "ref number", and "in number
+// Member" for an object another holds in place (a scene's root node: "in 1 RootNode"). Where the
 // member, field or item type is a number or enumeration type, the value is written bare, and a
 // value type of the library as its braced fields alone, each under its name. A NaN other than the
 // one the text "NaN" reads as is written by its bits ("NaN:7ff8000000000000"). A member that is a
@@ -50,6 +52,9 @@ namespace Zorvik.Orbyte
         // values nest only as deep as arrays of arrays a property holds
         private const int MaxNesting = 64;
 
+        // the text is given to the output in pieces of about this many characters
+        private const int Piece = 1 << 16;
+
         private readonly StringBuilder _text = new StringBuilder();
         private readonly Dictionary<object, int> _numbers = new Dictionary<object, int>(ReferenceEqualityComparer.Instance);
         private readonly List<object> _objects = new List<object>();
@@ -57,30 +62,107 @@ namespace Zorvik.Orbyte
         // the objects written inside their owner's lines (a scene's root node), which no number names
         private readonly HashSet<object> _inPlace = new HashSet<object>(ReferenceEqualityComparer.Instance);
 
+        // where the text goes; null while the scene is only checked, its text thrown away
+        private TextWriter _output;
+
+        // the characters given out before the first one _text holds: positions in the text are counted from the document's start
+        private long _given;
+
+        // the members being written that may yet turn out to be written as a fresh object has
+        // them, and be taken back: where each starts, and the length of the fresh text
+        private readonly List<(long start, int length)> _mayTakeBack = new List<(long, int)>();
+
+        private long Position => _given + _text.Length;
+
+        // while the scene is only checked: the text of numbers, which no check looks at, is left out
+        private bool Checking => _output == null && !_fresh;
+
         /// <summary>
-        /// The document as UTF-8. Each object is written into the writer's text, then passed on
-        /// to one buffered encoder, so that the text held at a time is one object's.
+        /// Checks that the document can carry the whole scene, and gives back what writes it, as
+        /// UTF-8, to a stream: a save refused is refused here, before its first byte. The check
+        /// walks every object and value as the writing does, leaving out only the text of numbers,
+        /// which no check looks at. The writing holds about one piece of text at a time (and an
+        /// object's member that a fresh object's text could still match, which is short), so a
+        /// save costs the same memory at any size.
         /// </summary>
-        public static byte[] Write(Scene scene, string header)
+        public static Action<Stream> Prepare(Scene scene, string header)
         {
             var writer = new DocumentWriter();
-            var bytes = new MemoryStream();
-            using (var output = new StreamWriter(bytes, new UTF8Encoding(false), 1 << 16))
+            writer.Objects(scene);
+            return stream =>
             {
-                output.Write(header);
-                output.Write('\n');
-                writer.NumberOf(scene, new Where(null, "the scene"));
-                for (int i = 0; i < writer._objects.Count; i++)
+                using (var output = new StreamWriter(stream, new UTF8Encoding(false), Piece, true))
                 {
-                    object item = writer._objects[i];
-                    writer._text.Clear();
-                    writer._text.Append("object ").Append(i + 1).Append(' ').Append(item.GetType().FullName).Append('\n');
-                    writer.Members(item, 1, item.GetType(), "");
-                    output.Write(writer._text);
+                    output.Write(header);
+                    output.Write('\n');
+                    writer._output = output;
+                    try
+                    {
+                        writer.Objects(scene);
+                    }
+                    finally
+                    {
+                        writer._output = null;
+                    }
                 }
-                output.Write("end " + writer._objects.Count.ToString(CultureInfo.InvariantCulture) + "\n");
-            }
+            };
+        }
+
+        /// <summary>The document as UTF-8, in memory (see Prepare).</summary>
+        public static byte[] Write(Scene scene, string header)
+        {
+            Action<Stream> write = Prepare(scene, header);
+            var bytes = new MemoryStream();
+            write(bytes);
             return bytes.ToArray();
+        }
+
+        /// <summary>Every object the scene reaches, each after its number, then the closing line.</summary>
+        private void Objects(Scene scene)
+        {
+            _text.Clear();
+            _given = 0;
+            NumberOf(scene, new Where(null, "the scene"));
+            for (int i = 0; i < _objects.Count; i++)
+            {
+                object item = _objects[i];
+                _text.Append("object ").Append(i + 1).Append(' ').Append(item.GetType().FullName).Append('\n');
+                Members(item, 1, item.GetType(), "");
+                GiveOut(0);
+            }
+            _text.Append("end ").Append(_objects.Count.ToString(CultureInfo.InvariantCulture)).Append('\n');
+            GiveOut(0);
+        }
+
+        /// <summary>
+        /// Passes the text on to the output (or throws it away while checking) once it holds at
+        /// least so many characters, all but what may yet be taken back.
+        /// </summary>
+        private void GiveOut(int atLeast)
+        {
+            if (_fresh || _text.Length < atLeast) return;
+            long keep = Position;
+            foreach ((long start, int length) in _mayTakeBack)
+            {
+                // text longer than the fresh text already is never taken back
+                if (Position - start <= length && start < keep) keep = start;
+            }
+            int count = (int)(keep - _given);
+            if (count <= 0) return;
+            if (_output != null)
+            {
+                int left = count;
+                foreach (ReadOnlyMemory<char> chunk in _text.GetChunks())
+                {
+                    if (left == 0) break;
+                    int part = Math.Min(chunk.Length, left);
+                    _output.Write(chunk.Span.Slice(0, part));
+                    left -= part;
+                }
+            }
+            if (count == _text.Length) _text.Clear();
+            else _text.Remove(0, count);
+            _given += count;
         }
 
         /// <summary>Which member a value is written for, said only when it is refused.</summary>
@@ -140,9 +222,12 @@ namespace Zorvik.Orbyte
                 if (held?.Unchanged != null && held.Unchanged(owner)) continue;
                 object value = member.Get(owner);
                 if (held != null && Same(value, held.Value, member.Kind)) continue;
-                int start = _text.Length;
+                long start = Position;
+                if (held != null) _mayTakeBack.Add((start, held.Text.Length));
                 Member(owner, member, value, depth, root, path);
-                if (held != null && Wrote(start, held.Text)) _text.Length = start;
+                if (held == null) continue;
+                _mayTakeBack.RemoveAt(_mayTakeBack.Count - 1);
+                if (Wrote(start, held.Text)) _text.Length = (int)(start - _given);
             }
         }
 
@@ -238,12 +323,14 @@ namespace Zorvik.Orbyte
             return true;
         }
 
-        private bool Wrote(int start, string text)
+        private bool Wrote(long start, string text)
         {
-            if (_text.Length - start != text.Length) return false;
+            // text given out already is longer than the fresh text
+            if (Position - start != text.Length || start < _given) return false;
+            int at = (int)(start - _given);
             for (int i = 0; i < text.Length; i++)
             {
-                if (_text[start + i] != text[i]) return false;
+                if (_text[at + i] != text[i]) return false;
             }
             return true;
         }
@@ -321,10 +408,12 @@ namespace Zorvik.Orbyte
                         throw new ExportException("the scene document cannot carry the " + where + ": it is no list the object owns");
                     Type item = member.ItemType;
                     _text.Append("list ").Append(list.Count);
+                    if (Checking && OnlyNumbers(item)) break;
                     foreach (object entry in list)
                     {
                         _text.Append(' ');
                         Typed(entry, item, where, 0);
+                        GiveOut(Piece);
                     }
                     break;
                 default:
@@ -351,6 +440,7 @@ namespace Zorvik.Orbyte
         private void Typed(object value, Type known, Where where, int nesting)
         {
             DocumentType facts = DocumentType.Of(known);
+            if (Checking && value != null && value.GetType() == known && OnlyNumbers(known)) return;
             if (value != null && facts.IsBare && value.GetType() == known)
                 _text.Append(DocumentText.Number(known.IsEnum ? Convert.ChangeType(value, Enum.GetUnderlyingType(known)) : value));
             else if (value != null && facts.IsModelValue && value.GetType() == known) Fields(value, where, nesting);
@@ -368,6 +458,8 @@ namespace Zorvik.Orbyte
             }
             _text.Append(" }");
         }
+
+        private static bool OnlyNumbers(Type type) => DocumentType.Of(type).OnlyNumbers;
 
         private void Value(object value, Where where, int nesting)
         {
@@ -397,7 +489,14 @@ namespace Zorvik.Orbyte
                     {
                         _text.Append(' ');
                         Value(entry, where, nesting + 1);
+                        GiveOut(Piece);
                     }
+                    return;
+                case TimeSpan span:
+                    _text.Append("timespan ").Append(span.Ticks.ToString(CultureInfo.InvariantCulture));
+                    return;
+                case Guid id:
+                    _text.Append("guid ").Append(id.ToString("D", CultureInfo.InvariantCulture));
                     return;
                 case byte[] bytes:
                     _text.Append("bytes ").Append(bytes.Length == 0 ? "=" : Convert.ToBase64String(bytes));
@@ -429,11 +528,18 @@ namespace Zorvik.Orbyte
                 var array = (Array)value;
                 Type item = kind.GetElementType();
                 _text.Append("array ").Append(DocumentType.Of(item).Name).Append(' ').Append(array.Length);
+                if (Checking && OnlyNumbers(item)) return;
                 foreach (object entry in array)
                 {
                     _text.Append(' ');
                     Typed(entry, item, where, nesting + 1);
+                    GiveOut(Piece);
                 }
+            }
+            else if (value is Node node && node.Scene is Scene holder && ReferenceEquals(holder.RootNode, node))
+            {
+                // a scene's root node is written in its scene's lines, and named through it
+                _text.Append("in ").Append(NumberOf(holder, where)).Append(' ').Append(nameof(Scene.RootNode));
             }
             else
             {

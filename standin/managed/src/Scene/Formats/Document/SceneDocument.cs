@@ -20,6 +20,9 @@ namespace Zorvik.Orbyte
         /// <summary>The stand-in's own document, in its newest form (see DocumentWriter.cs).</summary>
         internal byte[] Document() => DocumentWriter.Write(this, FileHeader);
 
+        /// <summary>Checks that the document can carry the scene, and gives back what writes it to a stream (see DocumentWriter.Prepare).</summary>
+        internal Action<Stream> PrepareDocument() => DocumentWriter.Prepare(this, FileHeader);
+
         internal static bool IsDocumentHeader(string line) => DocumentFormOf(line) > 0;
 
         /// <summary>The form a document's header line declares, 1 to DocumentForm; 0 for any other line.</summary>
@@ -64,11 +67,12 @@ namespace Zorvik.Orbyte
             var chars = new char[bytes.Length];
             if (Utf8.ToUtf16(bytes, chars, out int read, out int written, false) == OperationStatus.Done)
                 return new string(chars, 0, written);
-            // lines are counted as the reader counts them, by their line feeds
+            // lines are counted as the reader counts them: a line feed, a carriage return and line feed, or a carriage return alone ends one
             int line = 1;
-            foreach (byte b in bytes.Slice(0, read))
+            ReadOnlySpan<byte> before = bytes.Slice(0, read);
+            for (int i = 0; i < before.Length; i++)
             {
-                if (b == (byte)'\n') line++;
+                if (before[i] == (byte)'\r' || (before[i] == (byte)'\n' && (i == 0 || before[i - 1] != (byte)'\r'))) line++;
             }
             throw DocumentReader.Fault(line, "the text is not UTF-8");
         }

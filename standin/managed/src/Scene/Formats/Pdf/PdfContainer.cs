@@ -15,21 +15,80 @@ namespace Zorvik.Orbyte.Formats
     {
         private const string Header = "%PDF-1.7\n%orbyte stand-in 3D container\n";
 
+        /// <summary>
+        /// Checks that the scene document can carry the scene, and gives back what writes the
+        /// container to a stream as it goes. The block's length comes before the block, so the
+        /// document is written twice: counted, then written, and refused when the second writing
+        /// is not as long as the first (the scene was changed in between).
+        /// </summary>
+        public static Action<Stream> Prepare(Scene scene, PdfSaveOptions options)
+        {
+            Action<Stream> document = scene.PrepareDocument();
+            PdfRenderMode mode = options?.RenderMode ?? PdfRenderMode.Solid;
+            return stream =>
+            {
+                var counted = new Counted(null);
+                document(counted);
+                Text(stream, Header + "1 0 obj\n<< /Type /3D /Subtype /OrbyteScene /RenderMode /" + mode
+                             + " /Length " + counted.Length.ToString(CultureInfo.InvariantCulture) + " >>\nstream\n");
+                var written = new Counted(stream);
+                document(written);
+                if (written.Length != counted.Length)
+                    throw new ExportException("PDF: the scene changed while it was saved (its document was " + counted.Length
+                                              + " bytes long, then " + written.Length + ")");
+                Text(stream, "\nendstream\nendobj\n%%EOF\n");
+            };
+        }
+
+        /// <summary>The container in memory (see Prepare).</summary>
         public static byte[] Write(Scene scene, PdfSaveOptions options)
         {
-            byte[] block = scene.Document();
-            var output = new MemoryStream();
-            void Text(string s)
+            Action<Stream> write = Prepare(scene, options);
+            var bytes = new MemoryStream();
+            write(bytes);
+            return bytes.ToArray();
+        }
+
+        private static void Text(Stream stream, string text)
+        {
+            byte[] bytes = Encoding.ASCII.GetBytes(text);
+            stream.Write(bytes, 0, bytes.Length);
+        }
+
+        /// <summary>A stream that counts the bytes written through it to another, or to nowhere.</summary>
+        private sealed class Counted : Stream
+        {
+            private readonly Stream _target;
+
+            public Counted(Stream target)
             {
-                byte[] b = Encoding.ASCII.GetBytes(s);
-                output.Write(b, 0, b.Length);
+                _target = target;
             }
-            Text(Header);
-            Text("1 0 obj\n<< /Type /3D /Subtype /OrbyteScene /RenderMode /" + (options?.RenderMode ?? PdfRenderMode.Solid)
-                 + " /Length " + block.Length + " >>\nstream\n");
-            output.Write(block, 0, block.Length);
-            Text("\nendstream\nendobj\n%%EOF\n");
-            return output.ToArray();
+
+            public override bool CanRead => false;
+            public override bool CanSeek => false;
+            public override bool CanWrite => true;
+            public override long Length => _length;
+            private long _length;
+
+            public override long Position
+            {
+                get => _length;
+                set => throw new NotSupportedException();
+            }
+
+            public override void Write(byte[] buffer, int offset, int count) => Write(new ReadOnlySpan<byte>(buffer, offset, count));
+
+            public override void Write(ReadOnlySpan<byte> buffer)
+            {
+                _target?.Write(buffer);
+                _length += buffer.Length;
+            }
+
+            public override void Flush() => _target?.Flush();
+            public override int Read(byte[] buffer, int offset, int count) => throw new NotSupportedException();
+            public override long Seek(long offset, SeekOrigin origin) => throw new NotSupportedException();
+            public override void SetLength(long value) => throw new NotSupportedException();
         }
 
         /// <summary>Reads a 3D block into the scene: a scene document, or the block is refused as holding none.</summary>
