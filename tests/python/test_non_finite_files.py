@@ -9,8 +9,8 @@ import tempfile
 import unittest
 
 import support
+from ply_stl_peers import ply_of
 from scene_files import attributed, binary_stl, files_of, geometry_of, joined, mesh_of, point, saved
-from test_ply_stl_files import ply_of
 
 orbyte = None
 
