@@ -74,9 +74,9 @@ namespace Zorvik.Orbyte.Formats
                 bool normals = !options.PointCloud && part.NormalPolygons != null && part.Normals != null;
                 // the text is kept until every part is written: a refusal leaves no file behind
                 string refusal = SceneExchange.Refusal(part);
-                SceneExchange.CheckFinite(part.Points, "point", refusal);
-                if (uvs) SceneExchange.CheckFinite(part.UVs, "texture coordinate", refusal);
-                if (normals) SceneExchange.CheckFinite(part.Normals, "normal", refusal);
+                FiniteValues.CheckFinite(part.Points, "point", refusal);
+                if (uvs) FiniteValues.CheckFinite(part.UVs, "texture coordinate", refusal);
+                if (normals) FiniteValues.CheckFinite(part.Normals, "normal", refusal);
                 if (uvs)
                 {
                     foreach (Vector2 uv in part.UVs)
@@ -275,23 +275,23 @@ namespace Zorvik.Orbyte.Formats
                             break;
                         case "v":
                             var v = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
-                            if (!Numbers.Finite(v)) throw NotFinite(number, "vertex", trimmed);
+                            if (!FiniteValues.Finite(v)) throw FiniteValues.NotFinite(number, "vertex", trimmed);
                             if (flip) v = SceneExchange.FlipForLoad(v);
                             // the scale of the options may carry a finite vertex past the range of a double
                             Vector3 scaled = v * scale;
-                            if (!Numbers.Finite(scaled))
-                                throw NotFinite(number, "vertex", trimmed, " once scaled by " + Numbers.Of(scale));
+                            if (!FiniteValues.Finite(scaled))
+                                throw FiniteValues.NotFinite(number, "vertex", trimmed, " once scaled by " + Numbers.Of(scale));
                             vertices.Add(scaled);
                             break;
                         case "vt":
                             // a w, where given, is not kept
                             var uv = new Vector2(Numbers.Parse(fields[1]), fields.Length > 2 ? Numbers.Parse(fields[2]) : 0.0);
-                            if (!Numbers.Finite(uv)) throw NotFinite(number, "texture coordinate", trimmed);
+                            if (!FiniteValues.Finite(uv)) throw FiniteValues.NotFinite(number, "texture coordinate", trimmed);
                             uvs.Add(uv);
                             break;
                         case "vn":
                             var n = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
-                            if (!Numbers.Finite(n)) throw NotFinite(number, "normal", trimmed);
+                            if (!FiniteValues.Finite(n)) throw FiniteValues.NotFinite(number, "normal", trimmed);
                             normals.Add(flip ? SceneExchange.FlipForLoad(n) : n);
                             break;
                         case "f":
@@ -400,13 +400,6 @@ namespace Zorvik.Orbyte.Formats
                 part.AddLoose(v);
             }
         }
-
-        /// <summary>
-        /// The refusal of a statement whose numbers the parse takes ("nan", "Infinity", "1e999")
-        /// and no file holds; a word the parse does not take ("inf") leaves its line malformed.
-        /// </summary>
-        private static ImportException NotFinite(int number, string item, string line, string how = "") =>
-            new ImportException("OBJ line " + number + ": the " + item + " is not finite" + how + ": " + Echo.Line(line));
 
         /// <summary>
         /// The place in its list of the item a face names: counted from 1, or back from the last

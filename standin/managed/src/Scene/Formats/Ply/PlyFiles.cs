@@ -109,38 +109,6 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// Refuses a part with a point that is not finite, or a texture coordinate or normal of a
-        /// corner that is not finite in single precision, as PLY writes them: a value past about
-        /// 3.4e38 is an infinity there. `refusal` names what is refused.
-        /// </summary>
-        public static void CheckFinite(ScenePart part, string refusal)
-        {
-            SceneExchange.CheckFinite(part.Points, "point", refusal);
-            foreach (int[] corners in part.UVPolygons ?? new List<int[]>())
-            {
-                foreach (int i in corners ?? Array.Empty<int>())
-                {
-                    Vector2 uv = part.UVs[i];
-                    if (!float.IsFinite((float)uv.X) || !float.IsFinite((float)uv.Y))
-                        throw SingleRefusal(refusal, "texture coordinate " + i, Numbers.Finite(uv), Numbers.Shown(uv));
-                }
-            }
-            foreach (int[] corners in part.NormalPolygons ?? new List<int[]>())
-            {
-                foreach (int i in corners ?? Array.Empty<int>())
-                {
-                    Vector3 n = part.Normals[i];
-                    if (!float.IsFinite((float)n.X) || !float.IsFinite((float)n.Y) || !float.IsFinite((float)n.Z))
-                        throw SingleRefusal(refusal, "normal " + i, Numbers.Finite(n), Numbers.Shown(n));
-                }
-            }
-        }
-
-        private static ExportException SingleRefusal(string refusal, string item, bool finite, string shown) =>
-            finite ? SceneExchange.NotFinite(refusal, item, shown, ", beyond the single precision PLY writes it in")
-                : SceneExchange.NotFinite(refusal, item, shown);
-
-        /// <summary>
         /// The PLY vertices of a part. PLY holds a normal and a texture coordinate per vertex, a
         /// part holds them per polygon corner: a point is written once for each distinct (normal,
         /// texture coordinate) its corners carry, its copies right after it, and the faces are

@@ -31,8 +31,8 @@ namespace Zorvik.Orbyte.Formats
                     // the points of the facets only: a point no polygon uses is not written
                     foreach (int i in polygon)
                     {
-                        if (!Numbers.Finite(points[i]))
-                            throw SceneExchange.NotFinite(SceneExchange.Refusal(part), "point " + i, Numbers.Shown(points[i]));
+                        if (!FiniteValues.Finite(points[i]))
+                            throw FiniteValues.NotFinite(SceneExchange.Refusal(part), "point " + i, FiniteValues.Shown(points[i]));
                     }
                     triangles.Clear();
                     Entities.Triangulation.AppendCornerTriangles(points, polygon, triangles);
@@ -138,8 +138,8 @@ namespace Zorvik.Orbyte.Formats
                     var p = new Vector3(BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 4)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 8)));
-                    if (!Numbers.Finite(p))
-                        throw new ImportException("STL: facet " + facet + " has the vertex " + Numbers.Shown(p) + ", which is not finite");
+                    if (!FiniteValues.Finite(p))
+                        throw new ImportException("STL: facet " + facet + " has the vertex " + FiniteValues.Shown(p) + ", which is not finite");
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     polygon[corner] = seen.IndexOf(p);
                 }
@@ -200,7 +200,7 @@ namespace Zorvik.Orbyte.Formats
                     var p = new Vector3(x, y, z);
                     // the parse takes "NaN", "Infinity" and "1e999"; the facet normal, which is
                     // not read, may be anything
-                    if (!Numbers.Finite(p))
+                    if (!FiniteValues.Finite(p))
                         throw new ImportException("STL line " + number + ": the vertex is not finite: "
                                                   + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
                     if (flip) p = SceneExchange.FlipForLoad(p);
