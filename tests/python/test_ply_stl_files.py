@@ -1,10 +1,13 @@
 """PLY and STL files against what other programs read and write: names that hold line breaks,
-a point cloud in STL, and what the readers take in from other programs (binary STL, PLY
-headers with CRLF line ends, names in UTF-8) with the errors of damaged input."""
+a point cloud in STL, the unit normal of every STL facet, and what the readers take in from
+other programs (binary STL, PLY headers with CRLF line ends, names in UTF-8) with the errors
+of damaged input."""
 import io
+import math
 import os
 import tempfile
 import unittest
+from fractions import Fraction
 
 import support
 from ply_stl_peers import TRIANGLE, peer_ply, peer_stl
@@ -126,6 +129,53 @@ class StlPointClouds(support.HandleAccounting):
         clouds.root_node.create_child_node("points", cloud())
         self.assertEqual(saved(clouds, F.STLASCII), b"solid\nendsolid\n")
         del scene, both, clouds
+
+
+def unit_normal(a, b, c):
+    """The unit normal of the facet a, b, c by the right hand, from its cross product taken
+    exactly; (0, 0, 0) when it has no area."""
+    u = [Fraction(q) - Fraction(p) for p, q in zip(a, b)]
+    v = [Fraction(q) - Fraction(p) for p, q in zip(a, c)]
+    n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
+    largest = max(abs(x) for x in n)
+    if largest == 0:
+        return (0.0, 0.0, 0.0)
+    scaled = [float(x / largest) for x in n]
+    length = math.sqrt(sum(x * x for x in scaled))
+    return tuple(x / length for x in scaled)
+
+
+class StlFacetNormals(support.HandleAccounting):
+    """Each facet is written with its unit normal, whatever its size or shape: a huge one, a
+    tiny one, and a sliver whose cross product is too small to square."""
+
+    def test_facets_of_every_size_and_shape(self):
+        rows = [
+            ("a plain facet", [(0, 0, 0), (1, 0, 0), (0, 1, 0)]),
+            ("a leaning one", [(1, 2, 3), (4, -5, 6), (0.5, 7, -8)]),
+            ("a tiny one", [(0, 0, 0), (1e-300, 0, 0), (0, 0, 3e-300)]),
+            ("one near the largest double", [(-1.5e308, 0, 0), (1.5e308, 0, 0), (0, 1.5e308, 0)]),
+            # the edges are near 1, their cross product 1e-170: its squares vanish
+            ("a sliver", [(0, 0, 0), (1, 0, 0), (1, 1e-170, 0)]),
+            ("a sliver the other way", [(0, 0, 0), (1, 0, 0), (1, 0, -1e-170)]),
+            ("a sliver across", [(0, 0, 0), (1, 1, 0), (1, 1, 3e-200)]),
+            ("no area", [(0, 0, 0), (1, 1, 1), (2, 2, 2)]),
+        ]
+        for label, corners in rows:
+            with self.subTest(label):
+                scene = orbyte.Scene()
+                scene.root_node.create_child_node("f", mesh_of("m", corners, [(0, 1, 2)]))
+                lines = saved(scene, F.STLASCII).decode().split("\n")
+                written = [tuple(float(x) for x in line.split()[2:]) for line in lines if line.startswith("  facet normal ")]
+                self.assertEqual(len(written), 1)
+                expected = unit_normal(*corners)
+                for got, want in zip(written[0], expected):
+                    self.assertAlmostEqual(got, want, delta=4e-16)
+                if expected != (0.0, 0.0, 0.0):
+                    self.assertAlmostEqual(math.fsum(x * x for x in written[0]), 1.0, delta=4e-16)
+                else:
+                    self.assertEqual(lines[1], "  facet normal 0 0 0")
+                del scene
 
 
 class Readers(support.HandleAccounting):

@@ -3,6 +3,10 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
 {
+    /// <summary>
+    /// The unit normal an STL facet is written with, by the right hand from its corners' order;
+    /// (0, 0, 0) for a facet without area. Written, never read: a reader takes the corners.
+    /// </summary>
     internal static class FacetNormal
     {
         public static Vector3 Of(Vector3 a, Vector3 b, Vector3 c)
@@ -26,9 +30,10 @@ namespace Zorvik.Orbyte.Formats
                 (ux, uy, uz) = (ux / largest, uy / largest, uz / largest);
                 (vx, vy, vz) = (vx / largest, vy / largest, vz / largest);
             }
-            double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-            double length = Math.Sqrt(nx * nx + ny * ny + nz * nz);
-            return length == 0 ? new Vector3(0, 0, 0) : new Vector3(nx / length, ny / length, nz / length);
+            // a sliver's cross product may still be tiny (1e-170): its squares would vanish, so
+            // it is normalised as every vector is, scaled first (Magnitude)
+            double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx, nw = 0;
+            return Magnitude.Normalize(ref nx, ref ny, ref nz, ref nw) ? new Vector3(nx, ny, nz) : new Vector3(0, 0, 0);
         }
     }
 }
