@@ -119,17 +119,17 @@ class PlyEncodings(support.HandleAccounting):
         points = "0 0 0\n1 0 0\n0 1 0\n"
         cases = [
             ("a count past its uchar", ("float", "uchar", "int"), points + "300 0 1 2\n",
-             "line 13: row 0 of the element 'face' gives the list 'vertex_indices' the count 300, which its count type uchar does not hold"),
+             "line 13: row 0 (counted from 0) of the element 'face' gives the list 'vertex_indices' the count 300, which its count type uchar does not hold"),
             ("a negative count", ("float", "uchar", "int"), points + "-3 0 1 2\n",
-             "line 13: row 0 of the element 'face' gives the list 'vertex_indices' the count -3, which its count type uchar does not hold"),
+             "line 13: row 0 (counted from 0) of the element 'face' gives the list 'vertex_indices' the count -3, which its count type uchar does not hold"),
             ("a count of a fraction", ("float", "int", "int"), points + "3.5 0 1 2\n",
-             "line 13: row 0 of the element 'face' gives the list 'vertex_indices' the count 3.5, which its count type int does not hold"),
+             "line 13: row 0 (counted from 0) of the element 'face' gives the list 'vertex_indices' the count 3.5, which its count type int does not hold"),
             ("an index that is no whole number", ("float", "uchar", "int"), points + "3 0 1.5 2\n",
-             "line 13: row 0 of the element 'face' gives the property 'vertex_indices' the value 1.5, which its type int does not hold"),
+             "line 13: row 0 (counted from 0) of the element 'face' gives the property 'vertex_indices' the value 1.5, which its type int does not hold"),
             ("a negative index under uint", ("float", "uchar", "uint32"), points + "3 0 -1 2\n",
-             "line 13: row 0 of the element 'face' gives the property 'vertex_indices' the value -1, which its type uint32 does not hold"),
+             "line 13: row 0 (counted from 0) of the element 'face' gives the property 'vertex_indices' the value -1, which its type uint32 does not hold"),
             ("a coordinate past its char", ("char", "uchar", "int"), "0 0 0\n1 0 0\n128 1 0\n3 0 1 2\n",
-             "line 12: row 2 of the element 'vertex' gives the property 'x' the value 128, which its type char does not hold"),
+             "line 12: row 2 (counted from 0) of the element 'vertex' gives the property 'x' the value 128, which its type char does not hold"),
         ]
         for label, types, body, text in cases:
             with self.subTest(label):
@@ -152,12 +152,15 @@ class PlyEncodings(support.HandleAccounting):
                          [repr(float(v)) for v in ("-0", "7", "1e2", ".5", "5.", "7", "-2147483648", "999999999",
                                                    "-999999999", "1000000000", "12345678901234567890", "-0.0")])
         self.assertEqual(opened((head + body).encode())[0][1][1], [[0, 1, 2]])
+        # a word that is no number is named with its line, its row and its property
         for token in (b"0x10", b"1,5", b"1\xc3\xa92", b"\xd9\xa1", b"--1", b"1e", b"+"):
             with self.subTest(token=token):
                 with self.assertRaises(RuntimeError) as caught:
                     opened(head.encode() + token + b" 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n")
                 self.assertEqual(str(caught.exception),
-                                 "Proxy error(Zorvik.Orbyte.ImportException): PLY: the data ends early or is malformed")
+                                 "Proxy error(Zorvik.Orbyte.ImportException): PLY line 10: row 0 (counted from 0) of the "
+                                 "element 'vertex' gives the property 'x' the value %r, which is not a number"
+                                 % token.decode())
 
     def test_types_a_header_cannot_declare(self):
         cases = [

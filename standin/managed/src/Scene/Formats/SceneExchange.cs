@@ -79,7 +79,7 @@ namespace Zorvik.Orbyte.Formats
             if (format == FileFormat.PLY)
             {
                 // checked before the parts are merged, while each has its node's name
-                foreach (ScenePart part in parts) FiniteValues.CheckFinite(part, Refusal(part));
+                foreach (ScenePart part in parts) FiniteValues.CheckPly(part, Refusal(part));
                 return PlyFiles.Write(Merge(parts), options as PlySaveOptions);
             }
             if (format == FileFormat.STLASCII) return StlFiles.Write(parts, options as StlSaveOptions);

@@ -45,8 +45,7 @@ namespace Zorvik.Orbyte.Formats
                     {
                         var p = new Vector3(reader.ReadDouble(), reader.ReadDouble(), reader.ReadDouble());
                         // the encoder writes finite points only, as every reader takes them
-                        if (!FiniteValues.Finite(p))
-                            throw new ImportException("Draco: point " + i + " is " + FiniteValues.Shown(p) + ", which is not finite");
+                        if (!FiniteValues.Finite(p)) throw FiniteValues.NotFinitePoint("Draco: point " + i + " is ", p);
                         part.Points.Add(p);
                     }
                     for (int i = 0; i < polygons; i++)

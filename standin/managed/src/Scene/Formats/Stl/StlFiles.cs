@@ -29,11 +29,7 @@ namespace Zorvik.Orbyte.Formats
                 foreach (int[] polygon in part.Polygons)
                 {
                     // the points of the facets only: a point no polygon uses is not written
-                    foreach (int i in polygon)
-                    {
-                        if (!FiniteValues.Finite(points[i]))
-                            throw FiniteValues.NotFinite(SceneExchange.Refusal(part), "point " + i, FiniteValues.Shown(points[i]));
-                    }
+                    FiniteValues.CheckCorners(points, polygon, part);
                     triangles.Clear();
                     Entities.Triangulation.AppendCornerTriangles(points, polygon, triangles);
                     for (int t = 0; t < triangles.Count; t += 3)
@@ -112,8 +108,7 @@ namespace Zorvik.Orbyte.Formats
                     var p = new Vector3(BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 4)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 8)));
-                    if (!FiniteValues.Finite(p))
-                        throw new ImportException("STL: facet " + facet + " has the vertex " + FiniteValues.Shown(p) + ", which is not finite");
+                    if (!FiniteValues.Finite(p)) throw FiniteValues.NotFinitePoint("STL: facet " + facet + " has the vertex ", p);
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     polygon[corner] = seen.IndexOf(p);
                 }
@@ -172,11 +167,9 @@ namespace Zorvik.Orbyte.Formats
                         throw new ImportException("STL line " + number + " is malformed: "
                                                   + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
                     var p = new Vector3(x, y, z);
-                    // the parse takes "NaN", "Infinity" and "1e999"; the facet normal, which is
-                    // not read, may be anything
+                    // the facet normal, which is not read, is not checked (FiniteValues)
                     if (!FiniteValues.Finite(p))
-                        throw new ImportException("STL line " + number + ": the vertex is not finite: "
-                                                  + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
+                        throw FiniteValues.NotFiniteLine("STL", number, "vertex", Encoding.UTF8.GetString(data, from, to - from));
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     facet.Add(seen.IndexOf(p));
                 }
