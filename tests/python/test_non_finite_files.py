@@ -204,6 +204,8 @@ class Reading(support.HandleAccounting):
                 del scene
 
     def test_a_ply_float_about_the_largest_single(self):
+        # the fixture: the first two round to the largest single, the others past it
+        self.assertEqual([single_holds(float(word)) for word in SINGLE_EDGE], [True, True, False, False, False])
         # what single precision holds opens as the text gives it, a double holds any of them
         for word in SINGLE_EDGE:
             for column, name, single in ((2, "z", True), (6, "s", False)):
