@@ -1,16 +1,18 @@
 """Numbers that are not finite in the geometry formats: every reader (OBJ, PLY in each
-encoding, STL text and binary) refuses a coordinate, normal or texture coordinate that is
-not finite, naming its line or its row, and no writer writes one: the save is refused, naming
-the node, before any file is touched."""
+encoding, STL text and binary) refuses a coordinate, normal or texture coordinate it keeps that
+is not finite in the precision its file declares, naming its line or its row, and passes over
+one it does not keep; no writer writes one: the save is refused, naming the node, before any
+file is touched."""
 import io
+import math
 import os
 import struct
 import tempfile
 import unittest
 
 import support
-from scene_files import attributed, binary_stl, files_of, geometry_of, joined, mesh_of, point, saved
-from test_ply_stl_files import ply_of
+from ply_stl_peers import ply_of
+from scene_files import attributed, binary_stl, corner_items, files_of, geometry_of, joined, mesh_of, point, saved
 
 orbyte = None
 
@@ -59,9 +61,27 @@ def stl_text(word):
             "endsolid a\n" % word).encode()
 
 
-def ply_refusal(where, row, name, shown):
-    return (where + "row %d of the element 'vertex' gives the property '%s' the value %s, which is not a finite number"
-            % (row, name, shown))
+def ply_refusal(where, row, name, shown, why="which is not a finite number"):
+    return (where + "row %d (counted from 0) of the element 'vertex' gives the property '%s' the value %s, %s"
+            % (row, name, shown, why))
+
+
+def single_holds(value):
+    """Whether single precision holds the value as a finite number, as Python packs it."""
+    try:
+        return math.isfinite(struct.unpack("<f", struct.pack("<f", value))[0])
+    except OverflowError:
+        return False
+
+
+# numbers about the largest single: the largest itself, the last that rounds to it, the first
+# that rounds to infinity (half a step above), and past it
+SINGLE_EDGE = ["3.4028234663852886e38", "3.4028235677973362e38", "3.4028235677973366e38", "1e39", "-1e39"]
+
+
+def as_shown(value):
+    """A number as an error shows it: shortest, an exponent with a capital E and its sign."""
+    return repr(value).replace("e", "E")
 
 
 def reader_rows():
@@ -73,6 +93,12 @@ def reader_rows():
                        ("vn 0 0 -NAN", "normal"), ("vn infinity 0 1", "normal")]:
         rows.append(("OBJ", "text", line, (OBJ_HEAD + line + OBJ_TAIL).encode(),
                      "OBJ line 4: the %s is not finite: '%s'" % (item, line)))
+    # a texture coordinate or normal is refused where a face names it, naming its own line
+    for text, line, number, item in [
+            (OBJ_HEAD + "vt 0 0\n# vt nan 0\n\t vt\t0 nan \nvn 0 0 1\nf 1/2/1 2/1/1 3/1/1\n", "vt\t0 nan", 6,
+             "texture coordinate"),
+            ("\ufeffvn nan 0 1\n" + OBJ_HEAD + "vn 0 0 1\nf 1//2 2//2 3//-2\n", "vn nan 0 1", 1, "normal")]:
+        rows.append(("OBJ", "text", line, text.encode(), "OBJ line %d: the %s is not finite: %r" % (number, item, line)))
     # a word the parse does not take is no number: the line is malformed, as for any such word
     for line in ("v inf 0 0", "vt -inf 0", "vn 0 0 \u221e"):
         rows.append(("OBJ", "text", line, (OBJ_HEAD + line + OBJ_TAIL).encode(), "OBJ line 4 is malformed: %r" % line))
@@ -81,7 +107,17 @@ def reader_rows():
                                            (2, 7, "-1e400", "t", "-Infinity"), (0, 6, "+nan", "s", "NaN")]:
         rows.append(("PLY", "ascii", "%s %s" % (name, word), ply_text(row, column, word),
                      ply_refusal("PLY line %d: " % (16 + row), row, name, shown)))
-    rows.append(("PLY", "ascii", "x inf", ply_text(1, 0, "inf"), "PLY: the data ends early or is malformed"))
+    # a float past single precision is an infinity in its declared type; a double holds it
+    for word in SINGLE_EDGE:
+        if not single_holds(float(word)):
+            rows.append(("PLY", "ascii", "z " + word, ply_text(2, 2, word),
+                         ply_refusal("PLY line 18: ", 2, "z", as_shown(float(word)), "which is not finite in its type float")))
+    rows.append(("PLY", "ascii", "ny 1e39", ply_text(1, 4, "1e39"),
+                 ply_refusal("PLY line 17: ", 1, "ny", "1E+39", "which is not finite in its type float")))
+    # a word the parse does not take is no number wherever it stands, as in OBJ and STL
+    for row, column, word, name in [(1, 0, "inf", "x"), (2, 7, "-inf", "t"), (0, 8, "inf", "quality")]:
+        rows.append(("PLY", "ascii", "%s %s" % (name, word), ply_text(row, column, word),
+                     ply_refusal("PLY line %d: " % (16 + row), row, name, repr(word), "which is not a number")))
     for fmt in ("binary_little_endian", "binary_big_endian"):
         for row, column, value, name, shown in [(1, 0, NAN, "x", "NaN"), (2, 1, -INF, "y", "-Infinity"),
                                                 (0, 2, INF, "z", "Infinity"), (2, 3, NAN, "nx", "NaN"),
@@ -145,19 +181,43 @@ class Reading(support.HandleAccounting):
         del mesh
 
     def test_numbers_a_reader_does_not_keep_may_be_anything(self):
+        obj_head = OBJ_HEAD + "v 0 0 1\nvt 0 0\nvn 0 0 1\n"
         cases = [
             # a facet normal is computed, not read
             ("STL", stl_text("0").replace(b"facet normal 0 0 1", b"facet normal nan nan nan")),
             # a property that is no coordinate, normal or texture coordinate is passed over
             ("PLY", ply_text(1, 8, "nan")),
             ("PLY", ply_binary("binary_big_endian", 1, 8, NAN)),
+            ("PLY", ply_text(1, 8, "1e39")),
+            # a texture coordinate or normal no face names, and a w, are not kept
+            ("OBJ", (obj_head + "vn nan 0 1\nvt 0 -1e999\nf 1/1/1 2/1/1 3/1/1\n").encode()),
+            ("OBJ", (obj_head + "vt nan\nvn 0 Infinity 0\nf 1/-2/-2 2/-2/-2 3/-2/-2\n").encode()),
+            ("OBJ", (obj_head + "v 1 1 1 nan\nvt 0 0 nan\nf 1/1 2/1 3/1\n").encode()),
+            # nor those only a face too short to keep names
+            ("OBJ", (obj_head + "vt nan nan\nvn nan 0 0\nf 1/2/2 2/2/2\nf 1/1/1 2/1/1 3/1/1\n").encode()),
         ]
         for fmt, data in cases:
-            with self.subTest(fmt):
+            with self.subTest(fmt, data=data):
                 scene = orbyte.Scene()
                 scene.open(io.BytesIO(data))
                 self.assertEqual(len(scene.root_node.child_nodes), 1)
                 del scene
+
+    def test_a_ply_float_about_the_largest_single(self):
+        # the fixture: the first two round to the largest single, the others past it
+        self.assertEqual([single_holds(float(word)) for word in SINGLE_EDGE], [True, True, False, False, False])
+        # what single precision holds opens as the text gives it, a double holds any of them
+        for word in SINGLE_EDGE:
+            for column, name, single in ((2, "z", True), (6, "s", False)):
+                if single and not single_holds(float(word)):
+                    continue  # refused: a row of the readers' table
+                with self.subTest(word=word, property=name):
+                    mesh = orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(ply_text(2, column, word)))).value
+                    point = mesh.control_points[2]
+                    uvs = corner_items(mesh, e.VertexElementType.UV)
+                    read = point.z if single else uvs[0][2][0]
+                    self.assertEqual(read, float(word))
+                    del mesh, point
 
     def test_a_scale_that_carries_a_vertex_past_the_range_of_a_double(self):
         options = f.ObjLoadOptions()

@@ -59,7 +59,7 @@ namespace Zorvik.Orbyte.Formats
         private static byte[] Encoded(Entity entity, PlySaveOptions opt)
         {
             ScenePart part = SceneExchange.PartOf(entity);
-            PlyFiles.CheckFinite(part, SceneExchange.Refusal(entity));
+            FiniteValues.CheckPly(part, SceneExchange.Refusal(entity));
             return PlyFiles.Write(part, opt);
         }
 

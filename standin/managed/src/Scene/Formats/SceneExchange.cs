@@ -79,7 +79,7 @@ namespace Zorvik.Orbyte.Formats
             if (format == FileFormat.PLY)
             {
                 // checked before the parts are merged, while each has its node's name
-                foreach (ScenePart part in parts) PlyFiles.CheckFinite(part, Refusal(part));
+                foreach (ScenePart part in parts) FiniteValues.CheckPly(part, Refusal(part));
                 return PlyFiles.Write(Merge(parts), options as PlySaveOptions);
             }
             if (format == FileFormat.STLASCII) return StlFiles.Write(parts, options as StlSaveOptions);
@@ -267,32 +267,6 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>What a refusal to encode an entity begins with.</summary>
         public static string Refusal(Entity entity) => "the " + entity.GetType().Name + " '" + entity.Name + "' cannot be encoded";
-
-        /// <summary>
-        /// Refuses to write an item that is not finite (Numbers.Finite): `refusal` names what is
-        /// refused, `item` what the list holds ("point"). The items are those written, in scene
-        /// space: a point at infinity comes out of a node's matrix as NaN where the matrix
-        /// multiplies it by 0. The refusal comes before anything is written.
-        /// </summary>
-        public static void CheckFinite(List<Vector3> items, string item, string refusal)
-        {
-            for (int i = 0; i < items.Count; i++)
-            {
-                if (!Numbers.Finite(items[i])) throw NotFinite(refusal, item + " " + i, Numbers.Shown(items[i]));
-            }
-        }
-
-        public static void CheckFinite(List<Vector2> items, string item, string refusal)
-        {
-            for (int i = 0; i < items.Count; i++)
-            {
-                if (!Numbers.Finite(items[i])) throw NotFinite(refusal, item + " " + i, Numbers.Shown(items[i]));
-            }
-        }
-
-        public static ExportException NotFinite(string refusal, string item, string shown,
-            string why = ", and a file holds finite numbers only") =>
-            new ExportException(refusal + ": its " + item + " is " + shown + why);
 
         /// <summary>
         /// Why no file can hold one of the mesh's polygons (fewer than three corners, or a corner

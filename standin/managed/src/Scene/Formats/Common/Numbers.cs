@@ -36,19 +36,5 @@ namespace Zorvik.Orbyte.Formats
             for (int i = 0; i < ascii.Length; i++) text[i] = ascii[i] < 0x80 ? (char)ascii[i] : '?';
             return double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
         }
-
-        // The one rule of the geometry formats: a coordinate, a normal's component and a texture
-        // coordinate are finite numbers. The parse takes "NaN", "Infinity" in any case, and a
-        // number past the range of a double as an infinity; a reader refuses each such value it
-        // keeps, and a writer each it would write, since no peer reads them alike.
-
-        public static bool Finite(Vector3 v) => double.IsFinite(v.X) && double.IsFinite(v.Y) && double.IsFinite(v.Z);
-
-        public static bool Finite(Vector2 v) => double.IsFinite(v.X) && double.IsFinite(v.Y);
-
-        /// <summary>A point as an error shows it: "(x, y, z)", each number as Of writes it.</summary>
-        public static string Shown(Vector3 v) => "(" + Of(v.X) + ", " + Of(v.Y) + ", " + Of(v.Z) + ")";
-
-        public static string Shown(Vector2 v) => "(" + Of(v.X) + ", " + Of(v.Y) + ")";
     }
 }

@@ -45,8 +45,7 @@ namespace Zorvik.Orbyte.Formats
                     {
                         var p = new Vector3(reader.ReadDouble(), reader.ReadDouble(), reader.ReadDouble());
                         // the encoder writes finite points only, as every reader takes them
-                        if (!Numbers.Finite(p))
-                            throw new ImportException("Draco: point " + i + " is " + Numbers.Shown(p) + ", which is not finite");
+                        if (!FiniteValues.Finite(p)) throw FiniteValues.NotFinitePoint("Draco: point " + i + " is ", p);
                         part.Points.Add(p);
                     }
                     for (int i = 0; i < polygons; i++)
@@ -79,7 +78,7 @@ namespace Zorvik.Orbyte.Formats
         public override byte[] Encode(Entity entity, DracoSaveOptions options)
         {
             ScenePart part = SceneExchange.PartOf(entity);
-            SceneExchange.CheckFinite(part.Points, "point", SceneExchange.Refusal(entity));
+            FiniteValues.CheckFinite(part.Points, "point", SceneExchange.Refusal(entity));
             bool pointCloud = (options?.PointCloud ?? false) || entity is PointCloud;
             var output = new MemoryStream();
             using (var writer = new BinaryWriter(output, Encoding.ASCII, true))

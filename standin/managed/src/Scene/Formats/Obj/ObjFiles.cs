@@ -74,9 +74,9 @@ namespace Zorvik.Orbyte.Formats
                 bool normals = !options.PointCloud && part.NormalPolygons != null && part.Normals != null;
                 // the text is kept until every part is written: a refusal leaves no file behind
                 string refusal = SceneExchange.Refusal(part);
-                SceneExchange.CheckFinite(part.Points, "point", refusal);
-                if (uvs) SceneExchange.CheckFinite(part.UVs, "texture coordinate", refusal);
-                if (normals) SceneExchange.CheckFinite(part.Normals, "normal", refusal);
+                FiniteValues.CheckFinite(part.Points, "point", refusal);
+                if (uvs) FiniteValues.CheckFinite(part.UVs, "texture coordinate", refusal);
+                if (normals) FiniteValues.CheckFinite(part.Normals, "normal", refusal);
                 if (uvs)
                 {
                     foreach (Vector2 uv in part.UVs)
@@ -253,8 +253,8 @@ namespace Zorvik.Orbyte.Formats
             }
             string material = null;
             int number = 0;
-            string text = Encoding.UTF8.GetString(data);
-            foreach (string raw in text.Split('\n'))
+            string[] lines = Encoding.UTF8.GetString(data).Split('\n');
+            foreach (string raw in lines)
             {
                 number++;
                 string line = raw.TrimEnd('\r');
@@ -275,23 +275,22 @@ namespace Zorvik.Orbyte.Formats
                             break;
                         case "v":
                             var v = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
-                            if (!Numbers.Finite(v)) throw NotFinite(number, "vertex", trimmed);
+                            // every vertex is kept, in the part it stands in when nothing names it (Loose)
+                            if (!FiniteValues.Finite(v)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", trimmed);
                             if (flip) v = SceneExchange.FlipForLoad(v);
                             // the scale of the options may carry a finite vertex past the range of a double
                             Vector3 scaled = v * scale;
-                            if (!Numbers.Finite(scaled))
-                                throw NotFinite(number, "vertex", trimmed, " once scaled by " + Numbers.Of(scale));
+                            if (!FiniteValues.Finite(scaled))
+                                throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", trimmed, " once scaled by " + Numbers.Of(scale));
                             vertices.Add(scaled);
                             break;
                         case "vt":
-                            // a w, where given, is not kept
-                            var uv = new Vector2(Numbers.Parse(fields[1]), fields.Length > 2 ? Numbers.Parse(fields[2]) : 0.0);
-                            if (!Numbers.Finite(uv)) throw NotFinite(number, "texture coordinate", trimmed);
-                            uvs.Add(uv);
+                            // a w, where given, is not kept; the rest is kept where a face names it,
+                            // and checked there (Named)
+                            uvs.Add(new Vector2(Numbers.Parse(fields[1]), fields.Length > 2 ? Numbers.Parse(fields[2]) : 0.0));
                             break;
                         case "vn":
                             var n = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
-                            if (!Numbers.Finite(n)) throw NotFinite(number, "normal", trimmed);
                             normals.Add(flip ? SceneExchange.FlipForLoad(n) : n);
                             break;
                         case "f":
@@ -327,6 +326,8 @@ namespace Zorvik.Orbyte.Formats
                             // could save it: it is passed over with its corners, as other readers
                             // pass it over, and so is a point statement that names no point
                             if (corners < (face ? 3 : 1)) break;
+                            if (uvCorners != null) Named(uvCorners, uvs, lines);
+                            if (normalCorners != null) Named(normalCorners, normals, lines);
                             if (named == null)
                             {
                                 named = new ObjectParts("", pieces);
@@ -402,11 +403,44 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// The refusal of a statement whose numbers the parse takes ("nan", "Infinity", "1e999")
-        /// and no file holds; a word the parse does not take ("inf") leaves its line malformed.
+        /// Refuses a texture coordinate or normal a face names that is not finite. Only what a
+        /// face names is kept, and so checked: a file whose faces name none of them opens.
         /// </summary>
-        private static ImportException NotFinite(int number, string item, string line, string how = "") =>
-            new ImportException("OBJ line " + number + ": the " + item + " is not finite" + how + ": " + Echo.Line(line));
+        private static void Named(int[] corners, List<Vector2> uvs, string[] lines)
+        {
+            foreach (int at in corners)
+            {
+                if (!FiniteValues.Finite(uvs[at])) throw NotFiniteStatement(lines, "vt", at, "texture coordinate");
+            }
+        }
+
+        private static void Named(int[] corners, List<Vector3> normals, string[] lines)
+        {
+            foreach (int at in corners)
+            {
+                if (!FiniteValues.Finite(normals[at])) throw NotFiniteStatement(lines, "vn", at, "normal");
+            }
+        }
+
+        /// <summary>
+        /// The refusal naming the line of the item at `index` among the statements `keyword`,
+        /// found again by counting them as Read does: only when one is refused, so that a sound
+        /// file pays nothing for it.
+        /// </summary>
+        private static ImportException NotFiniteStatement(string[] lines, string keyword, int index, string item)
+        {
+            for (int number = 1, seen = -1; number <= lines.Length; number++)
+            {
+                string line = lines[number - 1].TrimEnd('\r');
+                if (number == 1 && line.Length > 0 && line[0] == '\uFEFF') line = line.Substring(1);
+                string trimmed = line.Trim();
+                if (!trimmed.StartsWith(keyword, StringComparison.Ordinal)
+                    || (trimmed.Length > keyword.Length && trimmed[keyword.Length] != ' ' && trimmed[keyword.Length] != '\t'))
+                    continue;
+                if (++seen == index) return FiniteValues.NotFiniteLine("OBJ", number, item, trimmed);
+            }
+            throw new InvalidOperationException("the " + item + " " + index + " has no line");
+        }
 
         /// <summary>
         /// The place in its list of the item a face names: counted from 1, or back from the last

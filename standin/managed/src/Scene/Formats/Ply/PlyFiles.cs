@@ -109,38 +109,6 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// Refuses a part with a point that is not finite, or a texture coordinate or normal of a
-        /// corner that is not finite in single precision, as PLY writes them: a value past about
-        /// 3.4e38 is an infinity there. `refusal` names what is refused.
-        /// </summary>
-        public static void CheckFinite(ScenePart part, string refusal)
-        {
-            SceneExchange.CheckFinite(part.Points, "point", refusal);
-            foreach (int[] corners in part.UVPolygons ?? new List<int[]>())
-            {
-                foreach (int i in corners ?? Array.Empty<int>())
-                {
-                    Vector2 uv = part.UVs[i];
-                    if (!float.IsFinite((float)uv.X) || !float.IsFinite((float)uv.Y))
-                        throw SingleRefusal(refusal, "texture coordinate " + i, Numbers.Finite(uv), Numbers.Shown(uv));
-                }
-            }
-            foreach (int[] corners in part.NormalPolygons ?? new List<int[]>())
-            {
-                foreach (int i in corners ?? Array.Empty<int>())
-                {
-                    Vector3 n = part.Normals[i];
-                    if (!float.IsFinite((float)n.X) || !float.IsFinite((float)n.Y) || !float.IsFinite((float)n.Z))
-                        throw SingleRefusal(refusal, "normal " + i, Numbers.Finite(n), Numbers.Shown(n));
-                }
-            }
-        }
-
-        private static ExportException SingleRefusal(string refusal, string item, bool finite, string shown) =>
-            finite ? SceneExchange.NotFinite(refusal, item, shown, ", beyond the single precision PLY writes it in")
-                : SceneExchange.NotFinite(refusal, item, shown);
-
-        /// <summary>
         /// The PLY vertices of a part. PLY holds a normal and a texture coordinate per vertex, a
         /// part holds them per polygon corner: a point is written once for each distinct (normal,
         /// texture coordinate) its corners carry, its copies right after it, and the faces are
@@ -531,10 +499,12 @@ namespace Zorvik.Orbyte.Formats
                             }
                             double value = Next(values, property.Type, element, number, property, false);
                             if (roles[at] == Role.None) continue;
-                            if (!double.IsFinite(value))
-                                throw new ImportException(values.Where() + "row " + number + " of the element " + Echo.Line(element.Name)
-                                                          + " gives the property " + Echo.Line(property.Name) + " the value "
-                                                          + Numbers.Of(value) + ", which is not a finite number");
+                            // a value kept is finite in its declared type: a float of 1e39 is an infinity
+                            bool single = property.Type == Scalar.Float32;
+                            if (!FiniteValues.Finite(value, single))
+                                throw FiniteValues.NotFiniteValue(values.Where() + Row(number, element) + " gives the property "
+                                                                  + Echo.Line(property.Name) + " the value", value,
+                                                                  single ? property.TypeName : null);
                             row[(int)roles[at]] = value;
                         }
                         if (!isVertex) continue;
@@ -665,15 +635,34 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         private static double Next(IValueSource values, Scalar type, Element element, int row, Property property, bool count)
         {
-            double value = values.Next(type);
+            double value;
+            try
+            {
+                value = values.Next(type);
+            }
+            catch (FormatException)
+            {
+                // a word of the text that is no number ("inf", "0x10") is refused wherever it stands
+                throw new ImportException(values.Where() + Given(element, row, property, count) + Echo.Line(values.Word())
+                                          + ", which is not a number");
+            }
             if (!Fits(type, value))
-                throw new ImportException(values.Where() + "row " + row + " of the element " + Echo.Line(element.Name) + " gives the "
-                                          + (count ? "list " : "property ") + Echo.Line(property.Name) + " the "
-                                          + (count ? "count " : "value ") + Numbers.Of(value) + ", which its "
+                throw new ImportException(values.Where() + Given(element, row, property, count) + Numbers.Of(value) + ", which its "
                                           + (count ? "count type " + property.CountTypeName : "type " + property.TypeName)
                                           + " does not hold");
             return value;
         }
+
+        // what an error about a value read says before the value, made only for the error
+        private static string Given(Element element, int row, Property property, bool count) =>
+            Row(row, element) + " gives the " + (count ? "list " : "property ") + Echo.Line(property.Name) + " the "
+            + (count ? "count " : "value ");
+
+        /// <summary>
+        /// A row as an error names it: counted from 0, as a face's list counts the vertex rows,
+        /// and said so, since the line beside it in text is counted from 1.
+        /// </summary>
+        private static string Row(int row, Element element) => "row " + row + " (counted from 0) of the element " + Echo.Line(element.Name);
 
         private interface IValueSource
         {
@@ -681,6 +670,9 @@ namespace Zorvik.Orbyte.Formats
 
             /// <summary>Where an error about the value just read begins: "PLY line N: " in text, "PLY: " in binary.</summary>
             string Where();
+
+            /// <summary>The value just read as the text spells it.</summary>
+            string Word();
         }
 
         /// <summary>
@@ -691,7 +683,7 @@ namespace Zorvik.Orbyte.Formats
         private sealed class TextValues : IValueSource
         {
             private readonly byte[] _data;
-            private int _at, _last;
+            private int _at, _last, _end;
 
             public TextValues(byte[] data, int start)
             {
@@ -711,8 +703,12 @@ namespace Zorvik.Orbyte.Formats
                 while (at < data.Length && !IsBlank(data[at])) at++;
                 _at = at;
                 _last = start;
+                _end = at;
                 return Numbers.Parse(new ReadOnlySpan<byte>(data, start, at - start));
             }
+
+            // no more of a long word than an error shows (Echo)
+            public string Word() => Encoding.UTF8.GetString(_data, _last, Math.Min(_end - _last, 4 * (Echo.Length + 1)));
 
             // counted only for an error: the lines of the file, header included, up to the value
             public string Where() => "PLY line " + (new ReadOnlySpan<byte>(_data, 0, _last).Count((byte)'\n') + 1) + ": ";
@@ -733,6 +729,8 @@ namespace Zorvik.Orbyte.Formats
             }
 
             public string Where() => "PLY: ";
+
+            public string Word() => null;
 
             private ReadOnlySpan<byte> Take(int size)
             {

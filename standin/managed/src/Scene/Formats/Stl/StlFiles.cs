@@ -29,17 +29,13 @@ namespace Zorvik.Orbyte.Formats
                 foreach (int[] polygon in part.Polygons)
                 {
                     // the points of the facets only: a point no polygon uses is not written
-                    foreach (int i in polygon)
-                    {
-                        if (!Numbers.Finite(points[i]))
-                            throw SceneExchange.NotFinite(SceneExchange.Refusal(part), "point " + i, Numbers.Shown(points[i]));
-                    }
+                    FiniteValues.CheckCorners(points, polygon, part);
                     triangles.Clear();
                     Entities.Triangulation.AppendCornerTriangles(points, polygon, triangles);
                     for (int t = 0; t < triangles.Count; t += 3)
                     {
                         Vector3 a = points[polygon[triangles[t]]], b = points[polygon[triangles[t + 1]]], c = points[polygon[triangles[t + 2]]];
-                        Vector3 n = Normal(a, b, c);
+                        Vector3 n = FacetNormal.Of(a, b, c);
                         text.Append("  facet normal ").Append(Numbers.Of(n.X)).Append(' ').Append(Numbers.Of(n.Y))
                             .Append(' ').Append(Numbers.Of(n.Z)).Append("\n    outer loop\n");
                         foreach (Vector3 p in new[] { a, b, c })
@@ -52,32 +48,6 @@ namespace Zorvik.Orbyte.Formats
             }
             if (text.Length == 0) text.Append("solid\nendsolid\n");
             return Encoding.UTF8.GetBytes(text.ToString());
-        }
-
-        private static Vector3 Normal(Vector3 a, Vector3 b, Vector3 c)
-        {
-            double ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z;
-            double vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
-            // the edges of a tiny or a huge facet are brought near 1 first: their cross product
-            // would leave the range of a double and give no direction (zero, or NaN)
-            double Largest() => Math.Max(Math.Max(Math.Max(Math.Abs(ux), Math.Abs(uy)), Math.Max(Math.Abs(uz), Math.Abs(vx))),
-                                         Math.Max(Math.Abs(vy), Math.Abs(vz)));
-            double largest = Largest();
-            if (double.IsInfinity(largest))
-            {
-                // finite corners far apart: the edges of their halves are finite, and point the same way
-                (ux, uy, uz) = (b.X * 0.5 - a.X * 0.5, b.Y * 0.5 - a.Y * 0.5, b.Z * 0.5 - a.Z * 0.5);
-                (vx, vy, vz) = (c.X * 0.5 - a.X * 0.5, c.Y * 0.5 - a.Y * 0.5, c.Z * 0.5 - a.Z * 0.5);
-                largest = Largest();
-            }
-            if (largest > 0 && double.IsFinite(largest))
-            {
-                (ux, uy, uz) = (ux / largest, uy / largest, uz / largest);
-                (vx, vy, vz) = (vx / largest, vy / largest, vz / largest);
-            }
-            double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-            double length = Math.Sqrt(nx * nx + ny * ny + nz * nz);
-            return length == 0 ? new Vector3(0, 0, 0) : new Vector3(nx / length, ny / length, nz / length);
         }
 
         // Binary STL: an 80-byte header, the facet count (uint32), then 50 bytes a facet: the
@@ -138,8 +108,7 @@ namespace Zorvik.Orbyte.Formats
                     var p = new Vector3(BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 4)),
                                         BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 8)));
-                    if (!Numbers.Finite(p))
-                        throw new ImportException("STL: facet " + facet + " has the vertex " + Numbers.Shown(p) + ", which is not finite");
+                    if (!FiniteValues.Finite(p)) throw FiniteValues.NotFinitePoint("STL: facet " + facet + " has the vertex ", p);
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     polygon[corner] = seen.IndexOf(p);
                 }
@@ -198,11 +167,9 @@ namespace Zorvik.Orbyte.Formats
                         throw new ImportException("STL line " + number + " is malformed: "
                                                   + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
                     var p = new Vector3(x, y, z);
-                    // the parse takes "NaN", "Infinity" and "1e999"; the facet normal, which is
-                    // not read, may be anything
-                    if (!Numbers.Finite(p))
-                        throw new ImportException("STL line " + number + ": the vertex is not finite: "
-                                                  + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
+                    // the facet normal, which is not read, is not checked (FiniteValues)
+                    if (!FiniteValues.Finite(p))
+                        throw FiniteValues.NotFiniteLine("STL", number, "vertex", Encoding.UTF8.GetString(data, from, to - from));
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     facet.Add(seen.IndexOf(p));
                 }

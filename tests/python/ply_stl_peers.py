@@ -1,0 +1,147 @@
+"""The peer readers and writer the PLY and STL suites share: small strict ones written from the
+file layouts. They take the header and the lines as a line-based reader does, so a file that
+only the project's own reader tolerates fails them."""
+import struct
+
+PLY_TYPES = {
+    "char": "b", "int8": "b", "uchar": "B", "uint8": "B", "short": "h", "int16": "h",
+    "ushort": "H", "uint16": "H", "int": "i", "int32": "i", "uint": "I", "uint32": "I",
+    "float": "f", "float32": "f", "double": "d", "float64": "d",
+}
+HEADER_KEYWORDS = ("ply", "format", "comment", "obj_info", "element", "property")
+
+
+def peer_ply(data):
+    """A PLY file as a strict peer reads it: the header's lines as str.splitlines cuts them,
+    each a known keyword; then the body by the declared types, in the declared byte order,
+    to its last byte. {"comments": [...], "format": ..., "properties": {element name: [property
+    name, ...]}, element name: [row, ...]}, a row being the property values in order (a list
+    property as a list)."""
+    end = data.index(b"end_header")
+    lines = data[:end].decode("utf-8").splitlines()
+    after = data[end + len(b"end_header"):]
+    if not after.startswith(b"\n"):
+        raise ValueError("end_header is not a line of its own")
+    body = after[1:]
+    if lines[0] != "ply":
+        raise ValueError("no magic line")
+    result, elements, fmt = {"comments": []}, [], None
+    for line in lines[1:]:
+        fields = line.split()
+        if not fields or fields[0] not in HEADER_KEYWORDS:
+            raise ValueError("not a header line: %r" % line)
+        if fields[0] == "format":
+            fmt = fields[1]
+        elif fields[0] == "comment":
+            result["comments"].append(line[len("comment "):])
+        elif fields[0] == "element":
+            if len(fields) != 3:
+                raise ValueError("malformed element line: %r" % line)
+            elements.append((fields[1], int(fields[2]), []))
+        elif fields[0] == "property":
+            if fields[1] == "list":
+                if len(fields) != 5:
+                    raise ValueError("malformed list property: %r" % line)
+                elements[-1][2].append((fields[4], PLY_TYPES[fields[2]], PLY_TYPES[fields[3]]))
+            else:
+                if len(fields) != 3:
+                    raise ValueError("malformed property: %r" % line)
+                elements[-1][2].append((fields[2], None, PLY_TYPES[fields[1]]))
+    result["format"] = fmt
+    if fmt == "ascii":
+        tokens, at = body.split(), 0
+
+        def take(code):
+            nonlocal at
+            token = tokens[at]
+            at += 1
+            value = float(token) if code in "fd" else int(token)
+            struct.pack("<" + code, value)  # refuses a value its type does not hold
+            return value
+    else:
+        order = {"binary_little_endian": "<", "binary_big_endian": ">"}[fmt]
+        at = 0
+
+        def take(code):
+            nonlocal at
+            value, = struct.unpack_from(order + code, body, at)
+            at += struct.calcsize(code)
+            return value
+    for name, count, properties in elements:
+        result.setdefault("properties", {})[name] = [p[0] for p in properties]
+        rows = result.setdefault(name, [])
+        for _ in range(count):
+            row = []
+            for _, count_code, code in properties:
+                if count_code is None:
+                    row.append(take(code))
+                else:
+                    row.append([take(code) for _ in range(take(count_code))])
+            rows.append(row)
+    left = len(tokens) - at if fmt == "ascii" else len(body) - at
+    if left:
+        raise ValueError("%d values or bytes after the last element" % left)
+    return result
+
+
+def peer_stl(text):
+    """An STL text as a strict line-based peer reads it: [(name, [triangle, ...]), ...], the
+    name being the solid line's rest, stripped; any line out of its place is an error."""
+    lines = [line.strip() for line in text.splitlines() if line.strip()]
+    solids, at = [], 0
+
+    def expect(word):
+        nonlocal at
+        fields = lines[at].split()
+        if fields[0] != word:
+            raise ValueError("expected %s, found %r" % (word, lines[at]))
+        at += 1
+        return fields
+
+    while at < len(lines):
+        name = lines[at][len("solid"):].strip()
+        expect("solid")
+        triangles = []
+        while lines[at].split()[0] == "facet":
+            if expect("facet")[1] != "normal":
+                raise ValueError("facet without normal")
+            expect("outer")
+            triangles.append([tuple(float(x) for x in expect("vertex")[1:]) for _ in range(3)])
+            expect("endloop")
+            expect("endfacet")
+        expect("endsolid")
+        solids.append((name, triangles))
+    return solids
+
+
+def ply_of(fmt, elements, blank=" ", comments=()):
+    """A PLY file as a peer writes it: elements = [(name, properties, rows)], a property being
+    (type, name) or ("list", count type, item type, name), a row its values in order (a list
+    property's value a list). The words of each header line are parted by `blank`."""
+    header = ["ply", blank.join(["format", fmt, "1.0"])] + [blank.join(["comment", c]) for c in comments]
+    for name, properties, rows in elements:
+        header.append(blank.join(["element", name, str(len(rows))]))
+        header += [blank.join(("property",) + tuple(p)) for p in properties]
+    head = ("\n".join(header + ["end_header"]) + "\n").encode()
+    if fmt == "ascii":
+        lines = []
+        for _, _, rows in elements:
+            for row in rows:
+                values = []
+                for value in row:
+                    values += [len(value)] + list(value) if isinstance(value, list) else [value]
+                lines.append(" ".join(repr(v) for v in values))
+        return head + "".join(line + "\n" for line in lines).encode()
+    order = "<" if fmt == "binary_little_endian" else ">"
+    body = b""
+    for _, properties, rows in elements:
+        for row in rows:
+            for prop, value in zip(properties, row):
+                if prop[0] == "list":
+                    body += struct.pack(order + PLY_TYPES[prop[1]] + PLY_TYPES[prop[2]] * len(value), len(value), *value)
+                else:
+                    body += struct.pack(order + PLY_TYPES[prop[0]], value)
+    return head + body
+
+
+TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 0, 1)]

@@ -1,0 +1,695 @@
+"""PLY files against what other programs read and write: the corner count's type, every
+encoding in either byte order, the values a declared type must hold, PLY read by the names of
+its elements and lists, short faces passed over, and the normals and texture coordinates of
+every corner."""
+import io
+import math
+import os
+import struct
+import tempfile
+import unittest
+
+import support
+from ply_stl_peers import PLY_TYPES, TRIANGLE, peer_ply, ply_of
+from scene_files import attributed, cloud_of, corner_items, joined, mesh_of, opened, ply_encoded, saved
+
+orbyte = None
+
+
+def setUpModule():
+    global orbyte, F, f, u
+    orbyte = joined()
+    F, f, u = orbyte.FileFormat, orbyte.formats, orbyte.utilities
+
+
+def ring(count):
+    """count points on the unit circle in the XY plane, as a convex polygon's corners."""
+    return [(math.cos(2 * math.pi * k / count), math.sin(2 * math.pi * k / count), 0.0) for k in range(count)]
+
+
+class PlyCornerCounts(support.HandleAccounting):
+    """The corner count is declared with a type that holds the largest polygon: uchar while
+    every polygon fits it, so files of small polygons do not change."""
+
+    def test_the_count_type_follows_the_largest_polygon(self):
+        o = orbyte
+        for corners, count_type in ((3, "uchar"), (255, "uchar"), (256, "int"), (300, "int")):
+            scene = orbyte.Scene()
+            polygons = [list(range(corners)), [0, 1, 2]]
+            scene.root_node.create_child_node("ring", mesh_of("m", ring(corners), polygons))
+            for content in (o.FileContentType.ASCII, o.FileContentType.BINARY):
+                with self.subTest(corners=corners, content=str(content)):
+                    data = saved(scene, f.PlySaveOptions(content))
+                    self.assertIn(b"\nproperty list %s int vertex_indices\n" % count_type.encode(), data)
+                    self.assertEqual(peer_ply(data)["face"], [[p] for p in polygons])
+                    self.assertEqual(opened(data)[0][1][1], polygons)
+
+    def test_a_cylinder_with_wide_caps_saves_in_binary(self):
+        cylinder = orbyte.entities.Cylinder(1.0, 1.0, 2.0, 300, 1, False)
+        cylinder.generate_fan_cylinder = False  # each cap one polygon over its ring
+        expected = [list(p) for p in cylinder.to_mesh().polygons]
+        self.assertEqual(max(len(p) for p in expected), 300)
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("cylinder", cylinder)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "cylinder.ply")
+            scene.save(path, f.PlySaveOptions(orbyte.FileContentType.BINARY))
+            with open(path, "rb") as stream:
+                data = stream.read()
+        self.assertEqual([row[0] for row in peer_ply(data)["face"]], expected)
+        self.assertEqual(opened(data)[0][1][1], expected)
+
+
+def ply_file(fmt, vertex_types, count_type, index_type, points, faces):
+    """A PLY file as a peer writes it: a vertex element with a short "flags" before x, y, z of
+    the given types; a face element with its index list and a uchar after it."""
+    vertex = ("vertex", [("short", "flags")] + [(t, axis) for t, axis in zip(vertex_types, "xyz")],
+              [[-7] + list(p) for p in points])
+    face = ("face", [("list", count_type, index_type, "vertex_indices"), ("uchar", "flags")], [[list(face), 9] for face in faces])
+    return ply_of(fmt, [vertex, face], comments=["written by hand"])
+
+
+class PlyEncodings(support.HandleAccounting):
+    """Every encoding is read alike: text, and binary in either byte order, with every
+    property type under both of its names."""
+
+    FACES = [[0, 1, 2], [0, 2, 3, 1]]
+    CASES = [
+        # the binary default of common peers: float coordinates, uchar counts, int indices
+        (("float", "float", "float"), "uchar", "int", [(-2.5, 0.25, 1.0), (1.0, -1.75, 0.0), (0.0, 1.0, 2.5), (3.0, 2.0, -1.0)]),
+        (("double", "double", "double"), "int", "int", [(0.1, -0.2, 1e300), (1.0, 2.0, 3.0), (-0.0, 5e-324, 7.0), (8.0, 9.0, 10.0)]),
+        (("char", "short", "int"), "ushort", "uint", [(-128, -32768, -2 ** 31), (127, 32767, 2 ** 31 - 1), (0, 1, 2), (-1, -2, -3)]),
+        (("uchar", "ushort", "uint"), "uint8", "int32", [(255, 65535, 2 ** 32 - 1), (0, 0, 0), (1, 2, 3), (4, 5, 6)]),
+        (("float32", "float64", "int16"), "char", "ushort", [(0.5, 0.1, -5), (1.5, 0.2, 6), (2.5, 0.3, 7), (3.5, 0.4, 8)]),
+        (("int8", "uint16", "uint32"), "int16", "uint16", [(1, 2, 3), (4, 5, 6), (7, 8, 9), (10, 11, 12)]),
+    ]
+
+    def test_each_type_in_each_encoding(self):
+        for vertex_types, count_type, index_type, points in self.CASES:
+            # the float cases' values are exact in single precision
+            expected = [tuple(float(v) for v in p) for p in points]
+            for fmt in ("ascii", "binary_little_endian", "binary_big_endian"):
+                with self.subTest(types=vertex_types, counts=(count_type, index_type), format=fmt):
+                    data = ply_file(fmt, vertex_types, count_type, index_type, points, self.FACES)
+                    self.assertEqual(len(peer_ply(data)["vertex"]), 4)  # the fixture is sound
+                    self.assertEqual(str(F.detect(io.BytesIO(data), None)), "PLY")
+                    self.assertEqual(opened(data), [("", (expected, self.FACES))])
+
+    def test_big_endian_ends_and_lists_out_of_range(self):
+        types = ("float", "float", "float")
+        points = self.CASES[0][3]
+        whole = ply_file("binary_big_endian", types, "uchar", "int", points, self.FACES)
+        # an index past the points, read in the right order, is no point of the mesh
+        wrong = ply_file("binary_big_endian", types, "uchar", "int", points, [[0, 1, 4]])
+        cases = [
+            ("one byte short", whole[:-1], "PLY: the data ends early or is malformed"),
+            ("cut in a coordinate", whole[:whole.index(b"end_header\n") + 11 + 5], "PLY: the data ends early or is malformed"),
+            ("an index past the points", wrong, "PLY: a polygon refers to the missing point 4"),
+        ]
+        for label, data, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    opened(data)
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): " + text)
+
+    def test_values_must_fit_their_declared_type(self):
+        head = ("ply\nformat ascii 1.0\nelement vertex 3\nproperty %s x\nproperty float y\nproperty float z\n"
+                "element face 1\nproperty list %s %s vertex_indices\nend_header\n")
+        # the header takes 9 lines: the points are lines 10 to 12, the face line 13
+        points = "0 0 0\n1 0 0\n0 1 0\n"
+        cases = [
+            ("a count past its uchar", ("float", "uchar", "int"), points + "300 0 1 2\n",
+             "line 13: row 0 (counted from 0) of the element 'face' gives the list 'vertex_indices' the count 300, which its count type uchar does not hold"),
+            ("a negative count", ("float", "uchar", "int"), points + "-3 0 1 2\n",
+             "line 13: row 0 (counted from 0) of the element 'face' gives the list 'vertex_indices' the count -3, which its count type uchar does not hold"),
+            ("a count of a fraction", ("float", "int", "int"), points + "3.5 0 1 2\n",
+             "line 13: row 0 (counted from 0) of the element 'face' gives the list 'vertex_indices' the count 3.5, which its count type int does not hold"),
+            ("an index that is no whole number", ("float", "uchar", "int"), points + "3 0 1.5 2\n",
+             "line 13: row 0 (counted from 0) of the element 'face' gives the property 'vertex_indices' the value 1.5, which its type int does not hold"),
+            ("a negative index under uint", ("float", "uchar", "uint32"), points + "3 0 -1 2\n",
+             "line 13: row 0 (counted from 0) of the element 'face' gives the property 'vertex_indices' the value -1, which its type uint32 does not hold"),
+            ("a coordinate past its char", ("char", "uchar", "int"), "0 0 0\n1 0 0\n128 1 0\n3 0 1 2\n",
+             "line 12: row 2 (counted from 0) of the element 'vertex' gives the property 'x' the value 128, which its type char does not hold"),
+        ]
+        for label, types, body, text in cases:
+            with self.subTest(label):
+                with self.assertRaises(RuntimeError) as caught:
+                    opened((head % types + body).encode())
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY " + text)
+        # the edges of each range are held
+        edges = head % ("char", "ushort", "uint") + "-128 0 0\n127 0 0\n0 1 0\n3 0 1 2\n"
+        self.assertEqual(opened(edges.encode())[0][1][0], [(-128.0, 0.0, 0.0), (127.0, 0.0, 0.0), (0.0, 1.0, 0.0)])
+
+    def test_text_values_in_every_form(self):
+        head = ("ply\nformat ascii 1.0\nelement vertex 4\nproperty double x\nproperty double y\nproperty float z\n"
+                "element face 1\nproperty list uchar uint vertex_indices\nend_header\n")
+        # every blank parts values, in any run; whole numbers past nine digits, signs, exponents,
+        # the negative zero
+        body = ("-0\t+7\v1e2\f\r\n.5 5. 007\r\n-2147483648   999999999 -999999999\n"
+                "1000000000 12345678901234567890 -0.0\n\n3\t0\f1\v\v2  ")
+        points = opened((head + body).encode())[0][1][0]
+        self.assertEqual([repr(v) for p in points for v in p],
+                         [repr(float(v)) for v in ("-0", "7", "1e2", ".5", "5.", "7", "-2147483648", "999999999",
+                                                   "-999999999", "1000000000", "12345678901234567890", "-0.0")])
+        self.assertEqual(opened((head + body).encode())[0][1][1], [[0, 1, 2]])
+        # a word that is no number is named with its line, its row and its property
+        for token in (b"0x10", b"1,5", b"1\xc3\xa92", b"\xd9\xa1", b"--1", b"1e", b"+"):
+            with self.subTest(token=token):
+                with self.assertRaises(RuntimeError) as caught:
+                    opened(head.encode() + token + b" 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 1 2\n")
+                self.assertEqual(str(caught.exception),
+                                 "Proxy error(Zorvik.Orbyte.ImportException): PLY line 10: row 0 (counted from 0) of the "
+                                 "element 'vertex' gives the property 'x' the value %r, which is not a number"
+                                 % token.decode())
+
+    def test_types_a_header_cannot_declare(self):
+        cases = [
+            ("an unknown type", "property quad x", 4),
+            ("a list counted by a float", "property list float int vertex_indices", 4),
+            ("an unknown list item type", "property list uchar long vertex_indices", 4),
+        ]
+        for label, line, number in cases:
+            with self.subTest(label):
+                data = ("ply\nformat binary_big_endian 1.0\nelement vertex 1\n%s\nend_header\n" % line).encode() + b"\0" * 16
+                with self.assertRaises(RuntimeError) as caught:
+                    opened(data)
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY header line "
+                                 "%d is malformed: %r" % (number, line))
+
+
+# the points and faces every file of PlyReadByName holds, its vertex rows x, y, z
+BY_NAME_POINTS = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)]
+BY_NAME_FACES = [[0, 1, 2], [0, 3, 1]]
+XYZ = [("float", "x"), ("float", "y"), ("float", "z")]
+VERTEX = ("vertex", XYZ, [list(p) for p in BY_NAME_POINTS])
+FACE = ("face", [("list", "uchar", "int", "vertex_indices")], [[face] for face in BY_NAME_FACES])
+# an element that is no geometry, with a property of every type and lists counted and filled
+# by each, at the ends of their ranges: read at a wrong size, what follows it shifts
+EVERY_TYPE = ("material", [("char", "a"), ("uchar", "b"), ("short", "c"), ("ushort", "d"), ("int", "e"), ("uint", "f"),
+                           ("float", "g"), ("double", "h"), ("list", "uchar", "float", "i"), ("list", "ushort", "double", "j"),
+                           ("list", "uint", "char", "k"), ("list", "char", "uint16", "l"), ("list", "short", "int32", "m"),
+                           ("list", "int", "uint8", "n")],
+              [[-128, 255, -32768, 65535, -2 ** 31, 2 ** 32 - 1, 0.5, 1e300, [0.25, -1.5], [-1e-300], [-128, 127, 0],
+                [65535], [-2 ** 31, 2 ** 31 - 1], [255, 0, 7]],
+               [0, 0, 0, 0, 0, 0, 0.0, 0.0, [], [], [], [], [], []]])
+
+
+def face_with(properties, lists):
+    """The faces as an element of the given properties, the polygon list among them at `lists`'
+    None; lists gives each other property's value for every row."""
+    rows = [[face if value is None else value for value in lists] for face in BY_NAME_FACES]
+    return ("face", properties, rows)
+
+
+def renamed(element, name):
+    return (name,) + tuple(element[1:])
+
+
+class PlyReadByName(support.HandleAccounting):
+    """The points are the element named vertex and the faces the element named face, wherever
+    they stand; failing the name, the points are the one element with properties x, y and z,
+    and the faces the one other element with a list of integers. A face's polygon is its list
+    named vertex_indices or vertex_index, else its first list of an integer type. Everything
+    else is passed over by its declared layout, in text and in either byte order, and a
+    header's words are parted by any run of blanks. Every file this library writes opens as
+    it was saved."""
+
+    FORMATS = ("ascii", "binary_little_endian", "binary_big_endian")
+
+    # (label, elements, blank between a header line's words)
+    LEGAL = [
+        ("an element of one uchar before vertex", [("material", [("uchar", "index")], [[1]]), VERTEX, FACE], " "),
+        ("an element of every type before vertex", [EVERY_TYPE, VERTEX, FACE], " "),
+        ("face before vertex", [FACE, VERTEX], " "),
+        ("face before vertex, an element of every type between", [FACE, EVERY_TYPE, VERTEX], "\t"),
+        ("a float list before vertex_indices",
+         [VERTEX, face_with([("list", "uchar", "float", "texcoord"), ("list", "uchar", "int", "vertex_indices")],
+                            [[0.0, 0.0, 1.0, 0.0, 0.0, 1.0], None])], " "),
+        ("vertex_index names the polygon", [VERTEX, face_with([("list", "uchar", "uint", "vertex_index")], [None])], " "),
+        ("the named list after another integer list",
+         [VERTEX, face_with([("list", "uchar", "int", "edges"), ("uchar", "flags"), ("list", "ushort", "int", "vertex_indices")],
+                            [[3, 2, 1, 0], 200, None])], " "),
+        ("else the first integer list, whatever its name",
+         [VERTEX, face_with([("list", "uchar", "double", "weights"), ("list", "ushort", "uint16", "corners"),
+                             ("list", "uchar", "int", "more")], [[0.5, 2.5], None, [3, 3, 3]])], " "),
+        ("properties and lists of every type among x, y, z",
+         [("vertex", [("uchar", "red"), ("float", "x"), ("list", "uchar", "double", "extra"), ("double", "y"),
+                      ("short", "flags"), ("list", "int", "float", "weights"), ("int", "z"), ("uint", "id")],
+           [[255, p[0], [1e300, -2.5], p[1], -32768, [0.75] * k, int(p[2]), 2 ** 32 - 1 - k]
+            for k, p in enumerate(BY_NAME_POINTS)]), FACE], " "),
+        ("lists after the faces are no polygons",
+         [VERTEX, FACE, ("edge", [("int", "vertex1"), ("int", "vertex2")], [[0, 3], [3, 2]]),
+          ("tristrips", [("list", "int", "int", "vertex_indices")], [[[3, 2, 1, 0, -1, 1, 2, 3]]])], " "),
+        ("tab-separated header words", [VERTEX, FACE], "\t"),
+        ("runs of blanks", [EVERY_TYPE, FACE, VERTEX], " \t  \t"),
+        ("no faces: an empty face element without a list", [VERTEX, ("face", [("uchar", "flags")], [])], " "),
+        ("no faces: no element named face, none with a list of integers",
+         [VERTEX, ("edge", [("int", "vertex1"), ("int", "vertex2")], [[0, 3]]),
+          ("texcoords", [("list", "uchar", "float", "uv")], [[[0.5, 0.5]]])], " "),
+        ("the points under another name", [renamed(VERTEX, "point"), FACE], " "),
+        ("the faces under another name", [VERTEX, renamed(FACE, "facet")], " "),
+        ("both under other names, the faces first, an element of every type between",
+         [renamed(FACE, "facet"), EVERY_TYPE[:1] + (EVERY_TYPE[1][:8],) + ([row[:8] for row in EVERY_TYPE[2]],),
+          renamed(VERTEX, "point")], " "),
+        ("another name, vertex_index after another integer list",
+         [VERTEX, renamed(face_with([("list", "uchar", "int", "edges"), ("list", "uchar", "uint", "vertex_index")],
+                                    [[3, 2, 1, 0], None]), "facet")], " "),
+        ("another name, else its first integer list",
+         [VERTEX, renamed(face_with([("list", "uchar", "double", "weights"), ("list", "ushort", "uint16", "corners"),
+                                     ("list", "uchar", "int", "more")], [[0.5, 2.5], None, [3, 3, 3]]), "facet")], " "),
+        ("the points' own integer list makes them no faces, nor do lists of floats",
+         [("point", XYZ + [("list", "uchar", "int", "ids")], [list(p) + [[k, k]] for k, p in enumerate(BY_NAME_POINTS)]),
+          ("texcoords", [("list", "uchar", "float", "uv")], [[[0.5, 0.5]]]), renamed(FACE, "facet")], " "),
+        ("coordinates in lists make no points",
+         [("normals", [("list", "uchar", "float", "x"), ("float", "y"), ("float", "z")], [[[1.0], 0.0, 0.0]]),
+          renamed(VERTEX, "point"), FACE], " "),
+    ]
+
+    def test_legal_files_open_with_their_geometry(self):
+        for label, elements, blank in self.LEGAL:
+            for fmt in self.FORMATS:
+                with self.subTest(label, format=fmt):
+                    data = ply_of(fmt, elements, blank)
+                    peer = peer_ply(data)  # the fixture is sound
+                    self.assertEqual([len(peer[name]) for name, _, _ in elements], [len(rows) for _, _, rows in elements])
+                    self.assertEqual(str(F.detect(io.BytesIO(data), None)), "PLY")
+                    if label.startswith("no faces"):
+                        # points without faces are a point cloud
+                        scene = orbyte.Scene()
+                        scene.open(io.BytesIO(data))
+                        self.assertEqual([(n.name, cloud_of(n)) for n in scene.root_node.child_nodes], [("", BY_NAME_POINTS)])
+                        del scene
+                    else:
+                        self.assertEqual(opened(data), [("", (BY_NAME_POINTS, BY_NAME_FACES))])
+
+    def test_files_without_a_mesh_under_its_names(self):
+        float_faces = [("list", "uchar", "float", "vertex_indices"), ("list", "uchar", "double", "texcoord")]
+        cases = [
+            ("no element with x, y and z", [("point", XYZ[:2], [[0.0, 0.0]]), ("facet", [], [])],
+             "PLY: no element is named 'vertex' or has the properties x, y and z, the element of the points "
+             "(the header declares 'point', 'facet')"),
+            ("no element", [], "PLY: no element is named 'vertex' or has the properties x, y and z, the element of the "
+             "points (the header declares no element)"),
+            ("two elements could be the points", [renamed(VERTEX, "point"), FACE, ("sample", XYZ, [[1.0, 2.0, 3.0]])],
+             "PLY: no element is named 'vertex', and more than one has the properties x, y and z: 'point', 'sample' "
+             "could each be the points"),
+            ("two elements could be the faces",
+             [VERTEX, ("strip", [("list", "int", "int", "vertex_indices")], [[[3, 2, 1, 0]]]), renamed(FACE, "facet")],
+             "PLY: no element is named 'face', and more than one has a list of integers: 'strip', 'facet' could each "
+             "be the faces"),
+            ("a face with float lists only", [VERTEX, face_with(float_faces, [None, [0.5]])],
+             "PLY: the element 'face' has 2 rows and no list of an integer type to read their corners from"),
+            ("a scalar vertex_indices and a float list",
+             [VERTEX, face_with([("uint", "vertex_indices"), ("list", "uchar", "float", "s")], [7, None])],
+             "PLY: the element 'face' has 2 rows and no list of an integer type to read their corners from"),
+            ("a face without a list", [VERTEX, face_with([("uchar", "flags")], [5])],
+             "PLY: the element 'face' has 2 rows and no list of an integer type to read their corners from"),
+            ("a second vertex element", [VERTEX, FACE, VERTEX],
+             "PLY header line 9 declares a second element 'vertex': 'element vertex 4'"),
+            ("a second face element", [FACE, VERTEX, FACE],
+             "PLY header line 9 declares a second element 'face': 'element face 2'"),
+        ]
+        for label, elements, text in cases:
+            for fmt in self.FORMATS:
+                with self.subTest(label, format=fmt):
+                    data = ply_of(fmt, elements)
+                    peer_ply(data)  # the fixture is sound
+                    with self.assertRaises(RuntimeError) as caught:
+                        opened(data)
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): " + text)
+
+    def test_a_save_that_would_hide_its_faces_is_refused(self):
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("t", mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        named_vertex = "PLY: the face element is named 'vertex', the name readers take the points from; the faces need a name of their own"
+        named_face = "PLY: the vertex element is named 'face', the name readers take the faces from; the points need a name of their own"
+        cases = [
+            # (vertex element, face element, point cloud, message)
+            ("vertex", "vertex", False, named_vertex),
+            ("point", "vertex", False, named_vertex),
+            ("vertex", "vertex", True, named_vertex),
+            ("face", "facet", False, named_face),
+            ("face", "facet", True, named_face),
+            ("mesh", "mesh", False, "PLY: the vertex and face elements are both named 'mesh'; a reader cannot tell the "
+             "faces from the points under one name"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "kept.ply")
+            with open(path, "wb") as stream:
+                stream.write(b"old")
+            for vertex, face, point_cloud, text in cases:
+                for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                    with self.subTest(vertex=vertex, face=face, point_cloud=point_cloud, content=str(content)):
+                        options = f.PlySaveOptions(content)
+                        options.vertex_element, options.face_element, options.point_cloud = vertex, face, point_cloud
+                        target = io.BytesIO()
+                        for save in (lambda: scene.save(target, options), lambda: scene.save(path, options),
+                                     lambda: F.PLY.encode(scene.root_node.child_nodes[0].entity, target, options)):
+                            with self.assertRaises(RuntimeError) as caught:
+                                save()
+                            self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ExportException): " + text)
+                        self.assertEqual(target.getvalue(), b"")
+                        with open(path, "rb") as stream:
+                            self.assertEqual(stream.read(), b"old")
+                        self.assertEqual(os.listdir(folder), ["kept.ply"])
+                        del options
+
+    def test_every_save_of_the_options_opens_as_saved(self):
+        o = orbyte
+        # normals and UVs on every corner; a polygon past 255 corners, counted by int
+        meshes = [("a cube with seams", hard_cube()), ("a wide ring", mesh_of("r", ring(300), [list(range(300)), [0, 1, 2]]))]
+        for label, mesh in meshes:
+            expected = in_single(corners_of(mesh))
+            points = [(p.x, p.y, p.z) for p in mesh.control_points]
+            for vertex in ("vertex", "points"):
+                for face in ("face", "facet"):
+                    for prop in ("vertex_indices", "corners"):
+                        for point_cloud in (False, True):
+                            for flip in (False, True):
+                                for content in (o.FileContentType.ASCII, o.FileContentType.BINARY):
+                                    with self.subTest(label, vertex=vertex, face=face, property=prop, point_cloud=point_cloud,
+                                                      flip=flip, content=str(content)):
+                                        options = f.PlySaveOptions(content)
+                                        options.vertex_element, options.face_element, options.face_property = vertex, face, prop
+                                        options.point_cloud, options.flip_coordinate = point_cloud, flip
+                                        load = f.PlyLoadOptions()
+                                        load.flip_coordinate_system = flip
+                                        again = F.PLY.decode(io.BytesIO(ply_encoded(mesh, options)), load)
+                                        if point_cloud:
+                                            again = o.entities.PointCloud._cast_to(again).value
+                                            self.assertEqual([(p.x, p.y, p.z) for p in again.control_points], points)
+                                        else:
+                                            again = o.entities.Mesh._cast_to(again).value
+                                            self.assertEqual(in_single(corners_of(again)), expected)
+                                        del options, load, again
+
+
+class PlyShortFaces(support.HandleAccounting):
+    """A face of fewer than three corners (a list of 2, 1 or 0 items) is passed over in every
+    encoding, its corners read past, so that what opens saves in every format."""
+
+    FACES = [[0, 1], [0, 1, 2], [3], [], [0, 2, 3, 1], [2, 9]]  # the last names a point the file lacks
+    KEPT = [[0, 1, 2], [0, 2, 3, 1]]
+
+    def test_short_faces_are_passed_over(self):
+        for count_type, index_type in (("uchar", "int"), ("int", "uint16")):
+            for fmt in PlyReadByName.FORMATS:
+                with self.subTest(counts=(count_type, index_type), format=fmt):
+                    # a uchar after each face's list: a short face read at a wrong length shifts it
+                    data = ply_file(fmt, ("float", "float", "float"), count_type, index_type, BY_NAME_POINTS, self.FACES)
+                    self.assertEqual([row[0] for row in peer_ply(data)["face"]], self.FACES)  # the fixture is sound
+                    self.assertEqual(opened(data), [("", (BY_NAME_POINTS, self.KEPT))])
+                    scene = orbyte.Scene()
+                    scene.open(io.BytesIO(data))
+                    for how in (F.PLY, f.PlySaveOptions(orbyte.FileContentType.BINARY), F.WAVEFRONT_OBJ, F.STLASCII):
+                        self.assertTrue(saved(scene, how))
+                    del scene
+
+    def test_the_kept_faces_keep_their_corners_attributes(self):
+        normals = [(0.0, 0.0, 1.0), (0.0, 0.6, 0.8), (0.8, 0.0, 0.6), (1.0, 0.0, 0.0)]
+        uvs = [(0.0, 0.0), (0.25, 0.0), (0.25, 0.75), (0.0, 0.75)]
+        vertex = ("vertex", XYZ + [("float", "nx"), ("float", "ny"), ("float", "nz"), ("float", "s"), ("float", "t")],
+                  [list(p) + list(n) + list(t) for p, n, t in zip(BY_NAME_POINTS, normals, uvs)])
+        face = ("face", [("list", "uchar", "int", "vertex_indices")], [[polygon] for polygon in self.FACES])
+        expected = [(BY_NAME_POINTS[v], uvs[v], tuple(map(f32, normals[v]))) for polygon in self.KEPT for v in polygon]
+        for fmt in PlyReadByName.FORMATS:
+            with self.subTest(format=fmt):
+                data = ply_of(fmt, [vertex, face])
+                peer_ply(data)  # the fixture is sound
+                mesh = orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data))).value
+                self.assertEqual(in_single(corners_of(mesh)), expected)
+                del mesh
+
+
+def f32(value):
+    """What single precision holds of a value."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def corners_of(mesh):
+    """(point, uv or None, normal or None) of every polygon corner of a mesh, as Python reads its
+    points and elements."""
+    e = orbyte.entities
+    points = [(p.x, p.y, p.z) for p in mesh.control_points]
+    uvs, normals = (corner_items(mesh, kind) for kind in (e.VertexElementType.UV, e.VertexElementType.NORMAL))
+    result = []
+    for p, polygon in enumerate(mesh.polygons):
+        for k, point in enumerate(polygon):
+            result.append((points[point], uvs[p][k] if uvs else None, normals[p][k] if normals else None))
+    return result
+
+
+def in_single(corners):
+    """The corners with their UVs and normals as single precision holds them."""
+    return [(p, uv and tuple(map(f32, uv)), n and tuple(map(f32, n))) for p, uv, n in corners]
+
+
+def peer_corners(peer):
+    """(point, (s, t), (nx, ny, nz)) of every face corner as a peer reads the file's vertices."""
+    names = peer["properties"]["vertex"]
+    rows = [dict(zip(names, row)) for row in peer["vertex"]]
+    result = []
+    for (face,) in peer.get("face", []):
+        for v in face:
+            row = rows[v]
+            result.append(((row["x"], row["y"], row["z"]), (row["s"], row["t"]) if "s" in row else None,
+                           (row["nx"], row["ny"], row["nz"]) if "nx" in row else None))
+    return result
+
+
+def hard_cube():
+    """A box's mesh whose faces carry their own normal at every corner (hard edges) and a
+    texture square each (a seam along every edge), the UVs not exact in single precision."""
+    e = orbyte.entities
+    mesh = e.Box(1.0, 2.0, 3.0).to_mesh()
+    points = [(p.x, p.y, p.z) for p in mesh.control_points]
+    normals = []
+    for polygon in mesh.polygons:
+        a, b, c = (points[i] for i in list(polygon)[:3])
+        n = [(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+             (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
+             (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])]
+        length = math.sqrt(sum(x * x for x in n))
+        normals.append(tuple(x / length for x in n))
+    squares = [(0.1, 1 / 3), (0.9, 1 / 3), (0.9, 2 / 3), (0.1, 2 / 3)]
+    attributed(mesh, e.MappingMode.POLYGON, e.ReferenceMode.DIRECT, normals=normals)
+    return attributed(mesh, e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT, uvs=squares,
+                      indices=[k for polygon in mesh.polygons for k in range(len(polygon))])
+
+
+class PlyCornerAttributes(support.HandleAccounting):
+    """Normals and texture coordinates survive PLY: a point is written once per distinct
+    (normal, UV) its corners carry and the faces renumbered, so nothing is lost; read back,
+    every corner has what it had, to single precision."""
+
+    def ways(self, mesh):
+        """(label, the PLY bytes of the mesh): saved in a scene, in text and binary, and encoded."""
+        o = orbyte
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("cube", mesh)
+        rows = []
+        for content in (o.FileContentType.ASCII, o.FileContentType.BINARY):
+            rows.append(("saved, " + str(content), saved(scene, f.PlySaveOptions(content))))
+            rows.append(("encoded, " + str(content), ply_encoded(mesh, f.PlySaveOptions(content))))
+        return rows
+
+    def reopened(self, data, how):
+        if how.startswith("saved"):
+            scene = orbyte.Scene()
+            scene.open(io.BytesIO(data))
+            return orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+        return orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data))).value
+
+    def assert_read_back(self, data, how, expected):
+        e = orbyte.entities
+        mesh = self.reopened(data, how)
+        for kind in (e.VertexElementType.UV, e.VertexElementType.NORMAL):
+            element = mesh.get_element(kind)
+            self.assertEqual((element.mapping_mode, element.reference_mode),
+                             (e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT))
+        self.assertEqual(in_single(corners_of(mesh)), expected)
+
+    def test_a_cube_with_hard_edges_and_seams(self):
+        mesh = hard_cube()
+        expected = in_single(corners_of(mesh))
+        self.assertEqual(len(set(expected)), 24)
+        for how, data in self.ways(mesh):
+            with self.subTest(how):
+                self.assertIn(b"\nproperty double z\nproperty float nx\nproperty float ny\nproperty float nz\n"
+                              b"property float s\nproperty float t\nelement face 6\n", data)
+                peer = peer_ply(data)
+                self.assertEqual(len(peer["vertex"]), 24)
+                self.assertEqual(in_single(peer_corners(peer)), expected)
+                # a point's copies follow it, the points in their order
+                runs = []
+                for row in peer["vertex"]:
+                    if not runs or runs[-1] != tuple(row[:3]):
+                        runs.append(tuple(row[:3]))
+                self.assertEqual(runs, [(p.x, p.y, p.z) for p in mesh.control_points])
+                self.assert_read_back(data, how, expected)
+
+    def test_corners_that_agree_keep_a_vertex_per_point(self):
+        e = orbyte.entities
+        points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (2, 0.5, 0), (9, 9, 9)]  # the last is used by no face
+        polygons = [(0, 1, 2, 3), (1, 4, 2)]
+        normals = [(0, 0, 1), (0, 0.6, 0.8), (0, 0.8, 0.6), (0, 0, 1), (1, 0, 0), (0, 1, 0)]
+        uvs = [(0, 0), (0.5, 0), (0.5, 1), (0, 1), (1, 0.5), (0.25, 0.25)]
+        corners = [i for polygon in polygons for i in polygon]
+        cases = [
+            ("by control point", e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT, normals, uvs, None),
+            ("by control point, indexed", e.MappingMode.CONTROL_POINT, e.ReferenceMode.INDEX_TO_DIRECT,
+             normals[::-1], uvs[::-1], [5 - i for i in range(6)]),
+            # the same values repeated at every corner: equal values, one vertex
+            ("by corner", e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.DIRECT,
+             [normals[i] for i in corners], [uvs[i] for i in corners], None),
+        ]
+        for label, mapping, reference, normal_data, uv_data, indices in cases:
+            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, uv_data, normal_data, indices)
+            for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                with self.subTest(label, content=str(content)):
+                    peer = peer_ply(ply_encoded(mesh, f.PlySaveOptions(content)))
+                    self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [tuple(map(float, p)) for p in points])
+                    self.assertEqual([tuple(row) for (row,) in peer["face"]], polygons)
+                    self.assertEqual([tuple(map(f32, row[3:6])) for row in peer["vertex"][:5]],
+                                     [tuple(map(f32, n)) for n in normals[:5]])
+                    self.assertEqual([tuple(map(f32, row[6:])) for row in peer["vertex"][:5]],
+                                     [tuple(map(f32, t)) for t in uvs[:5]])
+        # a mesh without either is written as it always was, to the byte
+        stream = io.BytesIO()
+        F.PLY.encode(mesh_of("t", TRIANGLE, [(0, 1, 2)]), stream)
+        self.assertEqual(stream.getvalue(), b"ply\nformat ascii 1.0\ncomment orbyte stand-in\ncomment name t\n"
+                         b"element vertex 3\nproperty double x\nproperty double y\nproperty double z\n"
+                         b"element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                         b"0 0 0\n1 0 0\n0 0 1\n3 0 1 2\n")
+
+    def test_every_mapping_and_reference_mode(self):
+        e = orbyte.entities
+        M, R = e.MappingMode, e.ReferenceMode
+        points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (2, 0.5, 0)]
+        polygons = [(0, 1, 2, 3), (1, 4, 2)]
+        normals = [(0, 0, 1), (0, 0.6, 0.8), (0.8, 0, 0.6), (1, 0, 0), (0, 1, 0), (0, 0, -1), (0.6, 0.8, 0)]
+        uvs = [(0.1, 0.2), (0.3, 0.4), (0.5, 0.6), (0.7, 0.8), (0.9, 1.0), (1.1, 1.2), (1.3, 1.4)]
+        cases = [
+            (M.CONTROL_POINT, R.DIRECT, None), (M.CONTROL_POINT, R.INDEX_TO_DIRECT, [6, 0, 0, 3, 2]),
+            (M.POLYGON_VERTEX, R.DIRECT, None), (M.POLYGON_VERTEX, R.INDEX_TO_DIRECT, [1, 1, 2, 6, 0, 5, 2]),
+            (M.POLYGON, R.DIRECT, None), (M.POLYGON, R.INDEX, [4, 1]),
+            (M.ALL_SAME, R.DIRECT, None), (M.ALL_SAME, R.INDEX_TO_DIRECT, [3]),
+        ]
+        for mapping, reference, indices in cases:
+            mesh = attributed(mesh_of("m", points, polygons), mapping, reference, uvs, normals, indices)
+            expected = in_single(corners_of(mesh))
+            # a vertex per distinct (point, uv, normal)
+            vertices = len(set((p, uv, n) for p, uv, n in expected))
+            for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                with self.subTest(mapping=str(mapping), reference=str(reference), content=str(content)):
+                    data = ply_encoded(mesh, f.PlySaveOptions(content))
+                    peer = peer_ply(data)
+                    self.assertEqual(len(peer["vertex"]), vertices)
+                    self.assertEqual(in_single(peer_corners(peer)), expected)
+                    self.assert_read_back(data, "encoded", expected)
+
+    def test_peer_files_with_normals_and_texture_coordinates(self):
+        points = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0), (0.0, 1.0, 0.0)]
+        normals = [(0.0, 0.0, 1.0), (0.0, 0.6, 0.8), (0.8, 0.0, 0.6), (1.0, 0.0, 0.0)]
+        uvs = [(0.0, 0.0), (0.25, 0.0), (0.25, 0.75), (0.0, 0.75)]   # exact in single precision
+        faces = [[0, 1, 2], [0, 2, 3]]
+
+        def fixture(fmt, properties, count_type="uchar"):
+            """A file of the four vertices with the named properties ((type, name) or
+            (type, name, value) for one that is no attribute), the two faces."""
+            lines = ["ply", "format %s 1.0" % fmt, "element vertex 4"]
+            lines += ["property %s %s" % p[:2] for p in properties]
+            lines += ["element face 2", "property list %s int vertex_indices" % count_type, "end_header"]
+            head = ("\n".join(lines) + "\n").encode()
+            rows = []
+            for p, n, t in zip(points, normals, uvs):
+                values = dict(zip("x y z".split(), p))
+                values.update(zip("nx ny nz".split(), n))
+                for names in (("s", "t"), ("u", "v"), ("texture_u", "texture_v")):
+                    values.update(zip(names, t))
+                rows.append([(prop[0], prop[2] if len(prop) > 2 else values[prop[1]]) for prop in properties])
+            if fmt == "ascii":
+                body = "".join(" ".join(repr(v) for _, v in row) + "\n" for row in rows)
+                body += "".join(" ".join(map(str, [len(face)] + face)) + "\n" for face in faces)
+                return head + body.encode()
+            order = "<" if fmt == "binary_little_endian" else ">"
+            body = b"".join(struct.pack(order + "".join(PLY_TYPES[t] for t, _ in row), *(v for _, v in row)) for row in rows)
+            for face in faces:
+                body += struct.pack(order + PLY_TYPES[count_type] + "i" * len(face), len(face), *face)
+            return head + body
+
+        xyz = [("float", "x"), ("float", "y"), ("float", "z")]
+        normal = [("float", "nx"), ("float", "ny"), ("float", "nz")]
+        cases = [
+            ("big-endian, u v", fixture("binary_big_endian", xyz + normal + [("float", "u"), ("float", "v")]), True, True),
+            ("big-endian, int counts, s t", fixture("binary_big_endian", xyz + normal + [("float", "s"), ("float", "t")], "int"),
+             True, True),
+            ("text, s t, double positions", fixture("ascii", [("double", "x"), ("double", "y"), ("double", "z")] + normal
+                                                    + [("float", "s"), ("float", "t")]), True, True),
+            ("little-endian, texture_u texture_v, double normals, colours between",
+             fixture("binary_little_endian", xyz + [("uchar", "red", 200), ("double", "nx"), ("double", "ny"),
+                                                    ("double", "nz"), ("uchar", "green", 7), ("float", "texture_u"),
+                                                    ("float", "texture_v"), ("uchar", "blue", 9)]), True, True),
+            ("normals alone", fixture("binary_big_endian", xyz + normal), True, False),
+            ("texture coordinates alone", fixture("ascii", xyz + [("float", "u"), ("float", "v")]), False, True),
+        ]
+        e = orbyte.entities
+        for label, data, has_normals, has_uvs in cases:
+            with self.subTest(label):
+                self.assertEqual(len(peer_ply(data)["vertex"]), 4)  # the fixture is sound
+                mesh = self.reopened(data, "saved")
+                self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], points)
+                self.assertEqual([list(p) for p in mesh.polygons], faces)
+                self.assertEqual(mesh.get_element(e.VertexElementType.NORMAL) is not None, has_normals)
+                self.assertEqual(mesh.get_element(e.VertexElementType.UV) is not None, has_uvs)
+                wanted = [(points[v], uvs[v] if has_uvs else None, tuple(map(f32, normals[v])) if has_normals else None)
+                          for face in faces for v in face]
+                self.assertEqual(in_single(corners_of(mesh)), wanted)
+
+    def test_flipped_axes_turn_normals_with_points(self):
+        mesh = hard_cube()
+        options = f.PlySaveOptions(orbyte.FileContentType.BINARY)
+        options.flip_coordinate = True
+        data = ply_encoded(mesh, options)
+        expected = in_single(corners_of(mesh))
+        # Y-up to Z-up: (x, y, z) is written (x, -z, y), points and normals alike
+        flipped = [((x, -z, y), uv, (nx, -nz, ny)) for (x, y, z), uv, (nx, ny, nz) in expected]
+        self.assertEqual(in_single(peer_corners(peer_ply(data))), flipped)
+        load = f.PlyLoadOptions()
+        load.flip_coordinate_system = True
+        again = orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data), load)).value
+        self.assertEqual(in_single(corners_of(again)), expected)
+
+    def test_a_point_cloud_writes_each_point_once(self):
+        mesh = hard_cube()
+        options = f.PlySaveOptions(orbyte.FileContentType.ASCII)
+        options.point_cloud = True
+        peer = peer_ply(ply_encoded(mesh, options))
+        self.assertNotIn("face", peer)
+        self.assertEqual([tuple(row[:3]) for row in peer["vertex"]], [(p.x, p.y, p.z) for p in mesh.control_points])
+        # each point with what its first corner carries
+        first = {}
+        for point, uv, normal in in_single(corners_of(mesh)):
+            first.setdefault(point, normal + uv)
+        self.assertEqual([tuple(map(f32, row[3:])) for row in peer["vertex"]],
+                         [first[(p.x, p.y, p.z)] for p in mesh.control_points])
+
+    def test_a_bare_part_beside_a_textured_one(self):
+        # PLY gives every vertex the same properties: the bare part's corners are written with
+        # zeros, and read back so
+        e = orbyte.entities
+        scene = orbyte.Scene()
+        textured = attributed(mesh_of("a", TRIANGLE, [(0, 1, 2)]), e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT,
+                              uvs=[(0.5, 0.25), (1, 0), (0, 1)], normals=[(0, 1, 0)] * 3)
+        scene.root_node.create_child_node("textured", textured)
+        scene.root_node.create_child_node("bare", mesh_of("b", [(5, 5, 5), (6, 5, 5), (5, 6, 5)], [(0, 1, 2)]))
+        data = saved(scene, f.PlySaveOptions(orbyte.FileContentType.BINARY))
+        again = self.reopened(data, "saved")
+        self.assertEqual(in_single(corners_of(again)),
+                         [((0.0, 0.0, 0.0), (0.5, 0.25), (0.0, 1.0, 0.0)), ((1.0, 0.0, 0.0), (1.0, 0.0), (0.0, 1.0, 0.0)),
+                          ((0.0, 0.0, 1.0), (0.0, 1.0), (0.0, 1.0, 0.0))]
+                         + [(p, (0.0, 0.0), (0.0, 0.0, 0.0)) for p in [(5.0, 5.0, 5.0), (6.0, 5.0, 5.0), (5.0, 6.0, 5.0)]])
+
+
+if __name__ == "__main__":
+    unittest.main()
