@@ -54,7 +54,7 @@ namespace Zorvik.Orbyte.Formats
         /// normalised again, a normal read from a file would move by a step of its last digit,
         /// and a second save would differ from the first.
         /// </summary>
-        private static Vector3 Turned(Vector3 normal, FaceTurn turn)
+        internal static Vector3 Turned(Vector3 normal, FaceTurn turn)
         {
             Vector3 turned = turn.Normal(normal);
             double length = normal.Length;
