@@ -377,5 +377,49 @@ class RefusalsWriteNothing(support.HandleAccounting):
         del scene
 
 
+class ChangingStream(RecordingStream):
+    """A stream whose first write runs `change`: a Python stream may change the scene while it is saved into it."""
+
+    def __init__(self, change):
+        RecordingStream.__init__(self)
+        self.change = change
+
+    def write(self, data):
+        if self.change is not None:
+            change, self.change = self.change, None
+            change()
+        return RecordingStream.write(self, data)
+
+
+class ChangedWhileWritten(support.HandleAccounting):
+    """A save writes to its target as it goes: a point that its Python stream turns into NaN
+    after the save was checked fails the save there, rather than being written."""
+
+    def test_a_point_made_not_finite_by_the_stream_fails_the_save(self):
+        for how, label in [(lambda: F.WAVEFRONT_OBJ, "OBJ"), (lambda: F.PLY, "PLY text"),
+                           (lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), "PLY binary"),
+                           (lambda: F.STLASCII, "STL")]:
+            with self.subTest(label):
+                mesh = grid("g", 100)
+                scene = orbyte.Scene()
+                scene.root_node.create_child_node("grid", mesh)
+                last = len(mesh.control_points) - 1
+
+                def change():
+                    mesh.control_points[last] = point(NAN, 0.0, 0.0)
+
+                stream = ChangingStream(change)
+                with self.assertRaises(RuntimeError) as caught:
+                    scene.save(stream, how())
+                self.assertEqual(str(caught.exception),
+                                 EXPORT + "the node 'grid' cannot be saved: its point became (NaN, NaN, NaN) while it "
+                                          "was written")
+                # what reached the stream before is a whole first block, without the point
+                self.assertGreater(len(stream.writes), 0)
+                if label != "PLY binary":
+                    self.assertNotIn(b"nan", b"".join(stream.writes).lower())
+                del mesh, scene
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -30,6 +30,8 @@ namespace Zorvik.Orbyte.Formats
         {
             Mesh = mesh;
             Points = mesh?.ControlPoints ?? geometry.ControlPoints;
+            Count = Points.Count;
+            PolygonCount = mesh?.Polygons.Count ?? 0;
             this.world = world;
             this.turn = turn;
             if (mesh != null)
@@ -44,9 +46,11 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
-        public int Count => Points.Count;
+        // the counts as the save was checked: what it writes, and declares (a PLY header), even
+        // should the geometry grow while it is written
+        public int Count { get; }
 
-        public int PolygonCount => Mesh?.Polygons.Count ?? 0;
+        public int PolygonCount { get; }
 
         public bool IsCloud => Mesh == null;
 
@@ -143,5 +147,20 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>What a refusal to save the node's part begins with.</summary>
         public string Refusal => "the node '" + Name + "' cannot be saved";
+
+        /// <summary>
+        /// A number checked finite that is not by the time it is written: a save writes to its
+        /// target as it goes, and a Python stream's own write may change the scene meanwhile.
+        /// The save fails rather than write it.
+        /// </summary>
+        public ExportException Changed(string item, string shown) =>
+            new ExportException(Refusal + ": its " + item + " became " + shown + " while it was written");
+
+        public Vector3 Written(SavedPiece piece, int i)
+        {
+            Vector3 p = piece.Point(i);
+            if (!Numbers.Finite(p)) throw Changed("point", Numbers.Shown(p));
+            return p;
+        }
     }
 }

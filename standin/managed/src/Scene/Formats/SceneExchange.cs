@@ -18,8 +18,9 @@ using Zorvik.Orbyte.Utilities;
 namespace Zorvik.Orbyte.Formats
 {
     /// <summary>
-    /// The geometry of one node: points in world space and polygons over them, with what the
-    /// formats carry beside them. Texture coordinates and normals are kept per polygon corner,
+    /// The geometry of one node as a reader gives it (a save reads a node where it lies, through
+    /// SavedPart): points in world space and polygons over them, with what the formats carry
+    /// beside them. Texture coordinates and normals are kept per polygon corner,
     /// as OBJ writes them: UVPolygons[p][k] is the index in UVs of corner k of polygon p, and
     /// likewise for normals; an entry is null for a polygon without them (a node may hold a
     /// textured mesh beside a bare one), and the lists are null when no polygon has any.
@@ -287,9 +288,6 @@ namespace Zorvik.Orbyte.Formats
                                           + at + " " + fault);
             return geometry;
         }
-
-        /// <summary>What a refusal to save a node's part begins with.</summary>
-        public static string Refusal(ScenePart part) => "the node '" + part.Name + "' cannot be saved";
 
         /// <summary>What a refusal to encode an entity begins with.</summary>
         public static string Refusal(Entity entity) => "the " + entity.GetType().Name + " '" + entity.Name + "' cannot be encoded";

@@ -38,11 +38,14 @@ namespace Zorvik.Orbyte.IO
             writer.Finish();
         }
 
-        /// <summary>Room for `size` bytes at most Blocks.Size, at `used`, once every whole block has crossed.</summary>
+        /// <summary>
+        /// Room at `used` for a piece of Blocks.Size bytes at most, a whole block having crossed
+        /// first: a block crosses as soon as it fills, and the room past it holds the piece.
+        /// </summary>
         private Span<byte> Room(int size)
         {
-            if (block.Length - used < size) Cross();
-            return block.AsSpan(used);
+            if (used >= Blocks.Size) Cross();
+            return block.AsSpan(used, size);
         }
 
         /// <summary>Hands each whole block over, and keeps the rest at the start.</summary>

@@ -69,26 +69,6 @@ namespace Zorvik.Orbyte.Formats
         // direction the matrix keeps comes out of its cofactors within rounding
         private const double SingleStep = 1.0 / (1 << 23), DoubleSteps = 8.0 / (1L << 52);
 
-        /// <summary>Appends the attributes of `part` to `merged`, before its polygons are appended.</summary>
-        public static void Append(ScenePart merged, ScenePart part)
-        {
-            int first = merged.Polygons.Count;
-            if (part.UVPolygons != null)
-            {
-                int offset = Prepare(ref merged.UVs, ref merged.UVPolygons, merged, first);
-                merged.UVs.AddRange(part.UVs);
-                foreach (int[] corners in part.UVPolygons) merged.UVPolygons.Add(Shift(corners, offset));
-            }
-            else if (merged.UVPolygons != null) Pad(merged.UVPolygons, first + part.Polygons.Count);
-            if (part.NormalPolygons != null)
-            {
-                int offset = Prepare(ref merged.Normals, ref merged.NormalPolygons, merged, first);
-                merged.Normals.AddRange(part.Normals);
-                foreach (int[] corners in part.NormalPolygons) merged.NormalPolygons.Add(Shift(corners, offset));
-            }
-            else if (merged.NormalPolygons != null) Pad(merged.NormalPolygons, first + part.Polygons.Count);
-        }
-
         /// <summary>
         /// Gives a mesh read from a file the part's texture coordinates and normals, as elements
         /// whose corners index their items; polygons without them index nothing they hold, and

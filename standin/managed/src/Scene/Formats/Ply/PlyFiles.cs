@@ -349,7 +349,8 @@ namespace Zorvik.Orbyte.Formats
                 {
                     for (int i = 0; i < piece.Count; i++, point++)
                     {
-                        Vector3 p = piece.Point(i);
+                        // the attributes were taken when the save was checked; the points are read now
+                        Vector3 p = _part.Written(piece, i);
                         if (flip) p = SceneExchange.FlipForSave(p);
                         if (!_attributed)
                         {

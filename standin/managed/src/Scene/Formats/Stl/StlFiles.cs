@@ -72,7 +72,11 @@ namespace Zorvik.Orbyte.Formats
                     // the polygon's corners where they stand: its triangles are cut from their positions
                     int[] polygon = piece.Polygon(p, 0);
                     corners.Clear();
-                    foreach (int i in polygon) corners.Add(Placed(piece, i, flip));
+                    foreach (int i in polygon)
+                    {
+                        Vector3 at = part.Written(piece, i);
+                        corners.Add(flip ? SceneExchange.FlipForSave(at) : at);
+                    }
                     if (around.Length != polygon.Length)
                     {
                         around = new int[polygon.Length];
