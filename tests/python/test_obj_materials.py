@@ -703,7 +703,8 @@ class MaterialsAndNames(support.HandleAccounting):
             # the fallback material is only there when a node without material follows a material
             ([("a", None), ("b", "red"), ("c", None), ("d", "blue"), ("e", None)],
              [None, "red", "default", "blue", "default"], ["red", "blue", "default"]),
-            ([("a", "red"), ("b", "red")], ["red", "red"], ["red"]),
+            # two material objects of one name: a definition each, the second numbered
+            ([("a", "red"), ("b", "red")], ["red", "red_2"], ["red", "red_2"]),
             ([("a", None), ("b", "red")], [None, "red"], ["red"]),
             # a user's material of that name keeps it; the fallback takes another
             ([("a", "default"), ("b", None), ("c", "default_2")], ["default", "default_3", "default_2"],

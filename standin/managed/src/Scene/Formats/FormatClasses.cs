@@ -48,17 +48,21 @@ namespace Zorvik.Orbyte.Formats
     {
         public override void Encode(Entity entity, Stream stream) => Encode(entity, stream, null);
 
-        public override void Encode(Entity entity, Stream stream, PlySaveOptions opt) =>
-            Blocks.WriteAll(stream, Encoded(entity, opt));
+        public override void Encode(Entity entity, Stream stream, PlySaveOptions opt)
+        {
+            Action<Stream> write = Encoded(entity, opt);
+            write(stream ?? throw new ArgumentNullException(nameof(stream)));
+        }
 
         public override void Encode(Entity entity, string file_name) => Encode(entity, file_name, null);
 
         public override void Encode(Entity entity, string file_name, PlySaveOptions opt) =>
-            Blocks.WriteFile(file_name, Encoded(entity, opt));
+            FileReplacement.Write(file_name, Encoded(entity, opt));
 
-        private static byte[] Encoded(Entity entity, PlySaveOptions opt)
+        /// <summary>What writes the entity as PLY, once every check that refuses it has passed.</summary>
+        private static Action<Stream> Encoded(Entity entity, PlySaveOptions opt)
         {
-            ScenePart part = SceneExchange.PartOf(entity);
+            SavedPart part = SceneExchange.SavedOf(entity);
             FiniteValues.CheckPly(part, SceneExchange.Refusal(entity));
             return PlyFiles.Write(part, opt);
         }

@@ -11,14 +11,16 @@ using Zorvik.Orbyte.Utilities;
 // world space (one part per node): the meshes their entities turn into, as the renderer
 // draws them, and the points of geometry without faces; reading makes one child of the
 // root node per part.
-// Every write is assembled in memory and crosses to its target in 64 KiB blocks, flushed
-// before the call returns; every read takes the whole input the same way first, so a
-// Python stream is crossed once per block and never kept.
+// A save checks everything that would refuse it first, then writes to its target as it goes,
+// in 64 KiB blocks (BlockWriter), flushed before the call returns; a refused save writes
+// nothing. Every read takes the whole input in blocks first. A Python stream is crossed once
+// per block and never kept.
 namespace Zorvik.Orbyte.Formats
 {
     /// <summary>
-    /// The geometry of one node: points in world space and polygons over them, with what the
-    /// formats carry beside them. Texture coordinates and normals are kept per polygon corner,
+    /// The geometry of one node as a reader gives it (a save reads a node where it lies, through
+    /// SavedPart): points in world space and polygons over them, with what the formats carry
+    /// beside them. Texture coordinates and normals are kept per polygon corner,
     /// as OBJ writes them: UVPolygons[p][k] is the index in UVs of corner k of polygon p, and
     /// likewise for normals; an entry is null for a polygon without them (a node may hold a
     /// textured mesh beside a bare one), and the lists are null when no polygon has any.
@@ -43,9 +45,6 @@ namespace Zorvik.Orbyte.Formats
 
         public bool HasGeometry => Points.Count > 0;
 
-        /// <summary>Whether every point of the part is a point cloud's, and it has no polygon.</summary>
-        public bool OnlyClouds =>
-            Polygons.Count == 0 && Clouds != null && Clouds.Sum(c => c.Length) == Points.Count;
     }
 
     /// <summary>Opening and saving a scene in the formats the stand-in writes and reads.</summary>
@@ -66,21 +65,25 @@ namespace Zorvik.Orbyte.Formats
             return format;
         }
 
-        /// <summary>The bytes of a scene in a format; the companion files it needs beside the main one.</summary>
-        public static byte[] Write(Scene scene, FileFormat format, SaveOptions options, string target,
-            Dictionary<string, byte[]> companions)
+        /// <summary>
+        /// What writes a scene in a format, given once every check that refuses the save has
+        /// passed, so that a refused save writes nothing; the companion files it needs beside the
+        /// main one are added to `companions`, each written the same way.
+        /// </summary>
+        public static Action<Stream> Write(Scene scene, FileFormat format, SaveOptions options, string target,
+            Dictionary<string, Action<Stream>> companions)
         {
             Writable(format);
-            if (format == FileFormat.SceneDocument) return scene.Document();
-            if (format == FileFormat.PDF) return PdfContainer.Write(scene, options as PdfSaveOptions);
-            List<ScenePart> parts = Parts(scene);
+            if (format == FileFormat.SceneDocument) return scene.PrepareDocument();
+            if (format == FileFormat.PDF) return PdfContainer.Prepare(scene, options as PdfSaveOptions);
+            List<SavedPart> parts = Parts(scene);
             if (format == FileFormat.WavefrontOBJ)
                 return ObjFiles.Write(parts, options as ObjSaveOptions ?? new ObjSaveOptions(), target, companions);
             if (format == FileFormat.PLY)
             {
                 // checked before the parts are merged, while each has its node's name
-                foreach (ScenePart part in parts) FiniteValues.CheckPly(part, Refusal(part));
-                return PlyFiles.Write(Merge(parts), options as PlySaveOptions);
+                foreach (SavedPart part in parts) FiniteValues.CheckPly(part, part.Refusal);
+                return PlyFiles.Write(SavedPart.Merge(parts), options as PlySaveOptions);
             }
             if (format == FileFormat.STLASCII) return StlFiles.Write(parts, options as StlSaveOptions);
             throw new NotSupportedException("this library does not write the " + format + " format");
@@ -94,10 +97,10 @@ namespace Zorvik.Orbyte.Formats
         public static void Save(Scene scene, string fileName, FileFormat format, SaveOptions options)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            var companions = new Dictionary<string, byte[]>();
-            byte[] data = Write(scene, format, options, fileName, companions);
+            var companions = new Dictionary<string, Action<Stream>>();
+            Action<Stream> write = Write(scene, format, options, fileName, companions);
             List<FileReplacement.NamedFile> files = Companions(fileName, companions);
-            files.Add(new FileReplacement.NamedFile(fileName, file => Blocks.WriteAll(file, data)));
+            files.Add(new FileReplacement.NamedFile(fileName, write));
             FileReplacement.Write(files);
         }
 
@@ -108,20 +111,17 @@ namespace Zorvik.Orbyte.Formats
         public static void Save(Scene scene, Stream stream, FileFormat format, SaveOptions options)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
-            var companions = new Dictionary<string, byte[]>();
-            byte[] data = Write(scene, format, options, options?.FileName, companions);
+            var companions = new Dictionary<string, Action<Stream>>();
+            Action<Stream> write = Write(scene, format, options, options?.FileName, companions);
             if (options?.FileName != null && companions.Count > 0) FileReplacement.Write(Companions(options.FileName, companions));
-            Blocks.WriteAll(stream, data);
+            write(stream);
         }
 
-        private static List<FileReplacement.NamedFile> Companions(string fileName, Dictionary<string, byte[]> companions)
+        private static List<FileReplacement.NamedFile> Companions(string fileName, Dictionary<string, Action<Stream>> companions)
         {
             var files = new List<FileReplacement.NamedFile>();
-            foreach (KeyValuePair<string, byte[]> companion in companions)
-            {
-                byte[] content = companion.Value;
-                files.Add(FileReplacement.NamedFile.Beside(fileName, companion.Key, file => Blocks.WriteAll(file, content)));
-            }
+            foreach (KeyValuePair<string, Action<Stream>> companion in companions)
+                files.Add(FileReplacement.NamedFile.Beside(fileName, companion.Key, companion.Value));
             return files;
         }
 
@@ -156,7 +156,9 @@ namespace Zorvik.Orbyte.Formats
                 return;
             }
             else throw new NotSupportedException("this library does not read the " + format + " format");
-            foreach (ScenePart part in parts) root.AddChildNode(NodeOf(part, options));
+            // the nodes of one material in the file share it, as they shared it when it was saved
+            var materials = new Dictionary<string, Zorvik.Orbyte.Shading.Material>(StringComparer.Ordinal);
+            foreach (ScenePart part in parts) root.AddChildNode(NodeOf(part, options, materials));
             scene.Replace(root);
         }
 
@@ -168,13 +170,20 @@ namespace Zorvik.Orbyte.Formats
             return node;
         }
 
-        private static Node NodeOf(ScenePart part, LoadOptions options)
+        private static Node NodeOf(ScenePart part, LoadOptions options, Dictionary<string, Zorvik.Orbyte.Shading.Material> made)
         {
             var node = new Node(part.Name);
             AddGeometry(node, part);
             bool materials = !(options is ObjLoadOptions obj) || obj.EnableMaterials;
             if (part.Material != null && materials)
-                node.Material = part.Definition?.ToMaterial(part.Material) ?? new Zorvik.Orbyte.Shading.LambertMaterial(part.Material);
+            {
+                if (!made.TryGetValue(part.Material, out Zorvik.Orbyte.Shading.Material material))
+                {
+                    material = part.Definition?.ToMaterial(part.Material) ?? new Zorvik.Orbyte.Shading.LambertMaterial(part.Material);
+                    made.Add(part.Material, material);
+                }
+                node.Material = material;
+            }
             return node;
         }
 
@@ -243,17 +252,9 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         public static ScenePart PartOf(Entity entity)
         {
-            if (entity == null) throw new ArgumentNullException(nameof(entity));
-            Mesh mesh = BooleanOperator.TryMeshOf(entity);
-            IList<Vector4> points = mesh?.ControlPoints ?? (entity as Geometry)?.ControlPoints;
-            if (points == null)
-                throw new ArgumentException("only a geometry or an entity that turns into a mesh can be encoded, not a "
-                                            + entity.GetType().Name, nameof(entity));
-            if (mesh != null && FaultOf(mesh, out int at) is string fault)
-                throw new ExportException("the " + entity.GetType().Name + " '" + entity.Name + "' cannot be encoded: polygon "
-                                          + at + " " + fault);
+            Geometry geometry = Encoded(entity, out Mesh mesh);
             var part = new ScenePart { Name = entity.Name };
-            foreach (Vector4 p in points) part.Points.Add(new Vector3(p.X, p.Y, p.Z));
+            foreach (Vector4 p in geometry.ControlPoints) part.Points.Add(new Vector3(p.X, p.Y, p.Z));
             if (mesh != null)
             {
                 part.Polygons.AddRange(mesh.Polygons.Select(p => (int[])p.Clone()));
@@ -262,8 +263,29 @@ namespace Zorvik.Orbyte.Formats
             return part;
         }
 
-        /// <summary>What a refusal to save a node's part begins with.</summary>
-        public static string Refusal(ScenePart part) => "the node '" + part.Name + "' cannot be saved";
+        /// <summary>What is encoded of an entity, as PartOf gives it, read where it lies as a save reads a node (SavedPart).</summary>
+        public static SavedPart SavedOf(Entity entity)
+        {
+            Geometry geometry = Encoded(entity, out Mesh mesh);
+            var part = new SavedPart { Name = entity.Name };
+            part.Add(new SavedPiece(geometry, mesh, null, null));
+            return part;
+        }
+
+        /// <summary>The geometry encoded of an entity, and the mesh it is when it has faces; refused when none can be.</summary>
+        private static Geometry Encoded(Entity entity, out Mesh mesh)
+        {
+            if (entity == null) throw new ArgumentNullException(nameof(entity));
+            mesh = BooleanOperator.TryMeshOf(entity);
+            Geometry geometry = mesh ?? entity as Geometry;
+            if (geometry?.ControlPoints == null)
+                throw new ArgumentException("only a geometry or an entity that turns into a mesh can be encoded, not a "
+                                            + entity.GetType().Name, nameof(entity));
+            if (mesh != null && FaultOf(mesh, out int at) is string fault)
+                throw new ExportException("the " + entity.GetType().Name + " '" + entity.Name + "' cannot be encoded: polygon "
+                                          + at + " " + fault);
+            return geometry;
+        }
 
         /// <summary>What a refusal to encode an entity begins with.</summary>
         public static string Refusal(Entity entity) => "the " + entity.GetType().Name + " '" + entity.Name + "' cannot be encoded";
@@ -299,9 +321,9 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>One part per node below the root (and the root, when it holds geometry), in tree order.</summary>
-        public static List<ScenePart> Parts(Scene scene)
+        public static List<SavedPart> Parts(Scene scene)
         {
-            var parts = new List<ScenePart>();
+            var parts = new List<SavedPart>();
             var globals = new GlobalMatrices();
             Node root = scene.RootNode;
             root.Walk(node => Collect(node, parts, ReferenceEquals(node, root), globals));
@@ -312,9 +334,9 @@ namespace Zorvik.Orbyte.Formats
         // ancestors) needs them: a tree of named nodes costs no matrix at all. A node whose
         // matrix mirrors has its polygons wound the other way round, so that a closed mesh is
         // written wound outward (FaceTurn).
-        private static void Collect(Node node, List<ScenePart> parts, bool root, GlobalMatrices globals)
+        private static void Collect(Node node, List<SavedPart> parts, bool root, GlobalMatrices globals)
         {
-            var part = new ScenePart { Name = node.Name };
+            var part = new SavedPart { Name = node.Name };
             Matrix4? placed = null;
             FaceTurn turn = default;
             foreach (Entity entity in node.Entities)
@@ -322,8 +344,8 @@ namespace Zorvik.Orbyte.Formats
                 // what renders of an entity is what is written: the mesh the rasteriser turns it
                 // into; a geometry without faces (a point cloud) gives its points
                 Mesh mesh = entity == null ? null : BooleanOperator.TryMeshOf(entity);
-                IList<Vector4> points = mesh?.ControlPoints ?? (entity as Geometry)?.ControlPoints;
-                if (points == null) continue;
+                Geometry geometry = mesh ?? entity as Geometry;
+                if (geometry?.ControlPoints == null) continue;
                 if (mesh != null && FaultOf(mesh, out int at) is string fault)
                     throw new ExportException("the node '" + node.Name + "' cannot be saved: polygon " + at + " of its "
                                               + entity.GetType().Name + " '" + entity.Name + "' " + fault);
@@ -332,48 +354,17 @@ namespace Zorvik.Orbyte.Formats
                     placed = globals.WithGeometric(node);
                     turn = new FaceTurn(placed.Value);
                 }
-                Matrix4 world = placed.Value;
-                int offset = part.Points.Count;
-                foreach (Vector4 p in points)
-                    part.Points.Add(world.TransformPoint(new Vector3(p.X, p.Y, p.Z)));
-                if (mesh != null)
-                {
-                    foreach (int[] polygon in mesh.Polygons)
-                    {
-                        int[] corners = polygon.Select(i => i + offset).ToArray();
-                        turn.Wind(corners);
-                        part.Polygons.Add(corners);
-                    }
-                    CornerAttributes.Add(part, mesh, turn);
-                }
-                else if (points.Count > 0)
-                {
-                    part.Clouds ??= new List<int[]>();
-                    part.Clouds.Add(Enumerable.Range(offset, points.Count).ToArray());
-                }
+                part.Add(new SavedPiece(geometry, mesh, placed.Value, turn));
             }
             if (node.Material != null)
             {
                 // a material without a name is written as one with a blank name, so that its
                 // colour stays with the faces rather than the node losing its material unseen
                 part.Material = node.Material.Name ?? "";
+                part.MaterialObject = node.Material;
                 part.Definition = MtlMaterial.Of(node.Material);
             }
             if (!root || part.HasGeometry) parts.Add(part);
-        }
-
-        /// <summary>All parts as one, the indices of each shifted past those before it.</summary>
-        public static ScenePart Merge(List<ScenePart> parts)
-        {
-            var merged = new ScenePart { Name = parts.FirstOrDefault(p => p.HasGeometry)?.Name };
-            foreach (ScenePart part in parts)
-            {
-                int offset = merged.Points.Count;
-                merged.Points.AddRange(part.Points);
-                CornerAttributes.Append(merged, part);
-                merged.Polygons.AddRange(part.Polygons.Select(p => p.Select(i => i + offset).ToArray()));
-            }
-            return merged;
         }
 
         /// <summary>A right-handed turn between Y-up and Z-up: saving turns Y-up into Z-up, loading back.</summary>

@@ -54,7 +54,7 @@ namespace Zorvik.Orbyte.Formats
         /// normalised again, a normal read from a file would move by a step of its last digit,
         /// and a second save would differ from the first.
         /// </summary>
-        private static Vector3 Turned(Vector3 normal, FaceTurn turn)
+        internal static Vector3 Turned(Vector3 normal, FaceTurn turn)
         {
             Vector3 turned = turn.Normal(normal);
             double length = normal.Length;
@@ -68,26 +68,6 @@ namespace Zorvik.Orbyte.Formats
         // the step of single precision at 1, and a few steps of double precision there: a
         // direction the matrix keeps comes out of its cofactors within rounding
         private const double SingleStep = 1.0 / (1 << 23), DoubleSteps = 8.0 / (1L << 52);
-
-        /// <summary>Appends the attributes of `part` to `merged`, before its polygons are appended.</summary>
-        public static void Append(ScenePart merged, ScenePart part)
-        {
-            int first = merged.Polygons.Count;
-            if (part.UVPolygons != null)
-            {
-                int offset = Prepare(ref merged.UVs, ref merged.UVPolygons, merged, first);
-                merged.UVs.AddRange(part.UVs);
-                foreach (int[] corners in part.UVPolygons) merged.UVPolygons.Add(Shift(corners, offset));
-            }
-            else if (merged.UVPolygons != null) Pad(merged.UVPolygons, first + part.Polygons.Count);
-            if (part.NormalPolygons != null)
-            {
-                int offset = Prepare(ref merged.Normals, ref merged.NormalPolygons, merged, first);
-                merged.Normals.AddRange(part.Normals);
-                foreach (int[] corners in part.NormalPolygons) merged.NormalPolygons.Add(Shift(corners, offset));
-            }
-            else if (merged.NormalPolygons != null) Pad(merged.NormalPolygons, first + part.Polygons.Count);
-        }
 
         /// <summary>
         /// Gives a mesh read from a file the part's texture coordinates and normals, as elements

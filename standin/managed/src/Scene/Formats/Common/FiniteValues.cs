@@ -49,45 +49,120 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
-        public static void CheckFinite(List<Vector2> items, string item, string refusal)
+        /// <summary>
+        /// Refuses an OBJ part with a point that is not finite, or (with `attributes`, unless it is
+        /// written as a point cloud) a texture coordinate or normal that is, where its faces name
+        /// them, before anything is written.
+        /// </summary>
+        public static void CheckObj(SavedPart part, bool attributes)
         {
-            for (int i = 0; i < items.Count; i++)
+            string refusal = part.Refusal;
+            int at = 0;
+            foreach (SavedPiece piece in part.Pieces)
             {
-                if (!Finite(items[i])) throw NotFinite(refusal, item + " " + i, Shown(items[i]));
+                for (int i = 0; i < piece.Count; i++, at++)
+                {
+                    Vector3 p = piece.Point(i);
+                    if (!Finite(p)) throw NotFinite(refusal, "point " + at, Shown(p));
+                }
             }
-        }
-
-        /// <summary>Refuses a polygon of the part with a corner on a point that is not finite (STL writes the corners alone).</summary>
-        public static void CheckCorners(List<Vector3> points, int[] polygon, ScenePart part)
-        {
-            foreach (int i in polygon)
+            // a point cloud's "p" statements name vertices only
+            if (!attributes) return;
+            at = 0;
+            foreach (SavedPiece piece in part.Pieces)
             {
-                if (!Finite(points[i])) throw NotFinite(SceneExchange.Refusal(part), "point " + i, Shown(points[i]));
+                for (int i = 0; i < (piece.Mesh != null ? piece.UVs?.Count ?? 0 : 0); i++, at++)
+                {
+                    Vector2 uv = piece.UVs.UV(i);
+                    if (!Finite(uv)) throw NotFinite(refusal, "texture coordinate " + at, Shown(uv));
+                }
+            }
+            at = 0;
+            foreach (SavedPiece piece in part.Pieces)
+            {
+                for (int i = 0; i < (piece.Mesh != null ? piece.Normals?.Count ?? 0 : 0); i++, at++)
+                {
+                    Vector3 n = piece.Normals.Normal(i);
+                    if (!Finite(n)) throw NotFinite(refusal, "normal " + at, Shown(n));
+                }
             }
         }
 
         /// <summary>
-        /// Refuses a part PLY cannot write: a point that is not finite (written as a double), or
-        /// a texture coordinate or normal of a corner that is not finite in single precision, as
-        /// PLY writes them: a value past about 3.4e38 is an infinity there.
+        /// Refuses a part with a point that is not finite, or a texture coordinate or normal of a
+        /// corner (or of a point cloud's point) that is not finite in single precision, as PLY
+        /// writes them: a value past about 3.4e38 is an infinity there. `refusal` names what is
+        /// refused. The texture coordinates and normals are numbered as the part's corners
+        /// number them, those of a point cloud by its point.
         /// </summary>
-        public static void CheckPly(ScenePart part, string refusal)
+        public static void CheckPly(SavedPart part, string refusal)
         {
-            CheckFinite(part.Points, "point", refusal);
-            foreach (int[] corners in part.UVPolygons ?? new List<int[]>())
+            for (int at = 0; at < part.Pieces.Count; at++)
             {
-                foreach (int i in corners ?? Array.Empty<int>())
+                SavedPiece piece = part.Pieces[at];
+                for (int i = 0; i < piece.Count; i++)
                 {
-                    Vector2 uv = part.UVs[i];
-                    if (!FiniteInSingle(uv)) throw SingleRefusal(refusal, "texture coordinate " + i, Finite(uv), Shown(uv));
+                    Vector3 p = piece.Point(i);
+                    if (!Finite(p)) throw NotFinite(refusal, "point " + (part.FirstPoint(at) + i), Shown(p));
                 }
             }
-            foreach (int[] corners in part.NormalPolygons ?? new List<int[]>())
+            for (int at = 0; at < part.Pieces.Count; at++)
             {
-                foreach (int i in corners ?? Array.Empty<int>())
+                SavedPiece piece = part.Pieces[at];
+                if (piece.UVs == null) continue;
+                if (piece.IsCloud)
                 {
-                    Vector3 n = part.Normals[i];
-                    if (!FiniteInSingle(n)) throw SingleRefusal(refusal, "normal " + i, Finite(n), Shown(n));
+                    for (int i = 0; i < piece.Count; i++) CheckSingle(piece.UVs.PointUV(i), "texture coordinate of point " + (part.FirstPoint(at) + i), refusal);
+                    continue;
+                }
+                for (int p = 0; p < piece.PolygonCount; p++)
+                {
+                    foreach (int i in piece.UVs.Corners(p)) CheckSingle(piece.UVs.UV(i), "texture coordinate " + (part.FirstUV(at) + i), refusal);
+                }
+            }
+            for (int at = 0; at < part.Pieces.Count; at++)
+            {
+                SavedPiece piece = part.Pieces[at];
+                if (piece.Normals == null) continue;
+                if (piece.IsCloud)
+                {
+                    for (int i = 0; i < piece.Count; i++) CheckSingle(piece.Normals.PointNormal(i), "normal of point " + (part.FirstPoint(at) + i), refusal);
+                    continue;
+                }
+                for (int p = 0; p < piece.PolygonCount; p++)
+                {
+                    foreach (int i in piece.Normals.Corners(p)) CheckSingle(piece.Normals.Normal(i), "normal " + (part.FirstNormal(at) + i), refusal);
+                }
+            }
+        }
+
+        private static void CheckSingle(Vector2 uv, string item, string refusal)
+        {
+            if (!FiniteInSingle(uv))
+                throw SingleRefusal(refusal, item, Finite(uv), Shown(uv));
+        }
+
+        private static void CheckSingle(Vector3 n, string item, string refusal)
+        {
+            if (!FiniteInSingle(n))
+                throw SingleRefusal(refusal, item, Finite(n), Shown(n));
+        }
+
+        /// <summary>Refuses an STL part with a point that a polygon uses and that is not finite; a point no polygon uses is not written.</summary>
+        public static void CheckStl(SavedPart part, bool flip)
+        {
+            for (int at = 0; at < part.Pieces.Count; at++)
+            {
+                SavedPiece piece = part.Pieces[at];
+                for (int p = 0; p < piece.PolygonCount; p++)
+                {
+                    foreach (int i in piece.Mesh.Polygons[p])
+                    {
+                        Vector3 point = piece.Point(i);
+                        if (flip) point = SceneExchange.FlipForSave(point);
+                        if (!Finite(point))
+                            throw NotFinite(part.Refusal, "point " + (part.FirstPoint(at) + i), Shown(point));
+                    }
                 }
             }
         }

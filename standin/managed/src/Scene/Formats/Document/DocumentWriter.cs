@@ -108,15 +108,6 @@ namespace Zorvik.Orbyte
             };
         }
 
-        /// <summary>The document as UTF-8, in memory (see Prepare).</summary>
-        public static byte[] Write(Scene scene, string header)
-        {
-            Action<Stream> write = Prepare(scene, header);
-            var bytes = new MemoryStream();
-            write(bytes);
-            return bytes.ToArray();
-        }
-
         /// <summary>Every object the scene reaches, each after its number, then the closing line.</summary>
         private void Objects(Scene scene)
         {

@@ -17,9 +17,6 @@ namespace Zorvik.Orbyte
 {
     public partial class Scene
     {
-        /// <summary>The stand-in's own document, in its newest form (see DocumentWriter.cs).</summary>
-        internal byte[] Document() => DocumentWriter.Write(this, FileHeader);
-
         /// <summary>Checks that the document can carry the scene, and gives back what writes it to a stream (see DocumentWriter.Prepare).</summary>
         internal Action<Stream> PrepareDocument() => DocumentWriter.Prepare(this, FileHeader);
 

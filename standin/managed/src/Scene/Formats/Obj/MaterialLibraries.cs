@@ -13,18 +13,18 @@ namespace Zorvik.Orbyte.Formats
     /// <summary>The material library beside an OBJ: written with it, and read from its folder.</summary>
     internal static partial class ObjFiles
     {
-        private static byte[] MaterialLibrary(List<ScenePart> parts, Dictionary<string, string> names, string fallback)
+        private static void MaterialLibrary(BlockWriter text, List<SavedPart> parts, Dictionary<Material, string> names,
+            string fallback)
         {
-            var text = new StringBuilder("# orbyte stand-in materials\n");
-            var seen = new HashSet<string>(StringComparer.Ordinal);
-            foreach (ScenePart part in parts)
+            text.Text("# orbyte stand-in materials\n");
+            var seen = new HashSet<Material>(ReferenceEqualityComparer.Instance);
+            foreach (SavedPart part in parts)
             {
-                if (part.Material != null && seen.Add(part.Material)) Define(text, names[part.Material], part.Definition);
+                if (part.MaterialObject != null && seen.Add(part.MaterialObject)) Define(text, names[part.MaterialObject], part.Definition);
             }
             // the fallback opens as a Lambert material: defined as one, it is saved again the same
             if (fallback != null)
                 Define(text, fallback, MtlMaterial.Of(new LambertMaterial { DiffuseColor = Render.SceneRasterizer.DefaultDiffuse }));
-            return Encoding.UTF8.GetBytes(text.ToString());
         }
 
         // the texture statements in the order they are written, each with the slot it fills
@@ -44,27 +44,26 @@ namespace Zorvik.Orbyte.Formats
         /// One material's definition: each statement the material has a value for, its colours
         /// and numbers first, then "illum", then its textures.
         /// </summary>
-        private static void Define(StringBuilder text, string name, MtlMaterial material)
+        private static void Define(BlockWriter text, string name, MtlMaterial material)
         {
-            text.Append("newmtl ").Append(name).Append('\n');
+            text.Text("newmtl ").Text(name).Char('\n');
             void Colour(string statement, Vector3? colour)
             {
                 if (!colour.HasValue) return;
                 Vector3 c = colour.Value;
-                text.Append(statement).Append(' ').Append(Numbers.Of(c.X)).Append(' ').Append(Numbers.Of(c.Y)).Append(' ')
-                    .Append(Numbers.Of(c.Z)).Append('\n');
+                text.Text(statement).Char(' ').Number(c.X).Char(' ').Number(c.Y).Char(' ').Number(c.Z).Char('\n');
             }
             Colour("Ka", material.Ambient);
             Colour("Kd", material.Diffuse);
             Colour("Ks", material.Specular);
             Colour("Ke", material.Emissive);
-            if (material.Shininess.HasValue) text.Append("Ns ").Append(Numbers.Of(material.Shininess.Value)).Append('\n');
-            if (material.Transparency.HasValue) text.Append("d ").Append(MtlMaterial.Opacity(material.Transparency.Value)).Append('\n');
-            if (material.Illumination.HasValue) text.Append("illum ").Append(material.Illumination.Value).Append('\n');
+            if (material.Shininess.HasValue) text.Text("Ns ").Number(material.Shininess.Value).Char('\n');
+            if (material.Transparency.HasValue) text.Text("d ").Text(MtlMaterial.Opacity(material.Transparency.Value)).Char('\n');
+            if (material.Illumination.HasValue) text.Text("illum ").Number(material.Illumination.Value).Char('\n');
             foreach ((string statement, string slot) in TextureStatements)
             {
                 string file = material.Textures.TryGetValue(slot, out string set) ? TextureLine(set) : null;
-                if (file != null) text.Append(statement).Append(' ').Append(file).Append('\n');
+                if (file != null) text.Text(statement).Char(' ').Text(file).Char('\n');
             }
         }
 

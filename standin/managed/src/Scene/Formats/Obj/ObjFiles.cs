@@ -24,21 +24,26 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The size past which a material library is taken as absent.</summary>
         public const int LibraryCap = 4 << 20;
 
-        public static byte[] Write(List<ScenePart> parts, ObjSaveOptions options, string target,
-            Dictionary<string, byte[]> companions)
+        /// <summary>
+        /// What writes the parts as an OBJ, once they are checked: every point, and every
+        /// texture coordinate and normal its faces name, finite. The material library goes into
+        /// `companions` under its name beside the target.
+        /// </summary>
+        public static Action<Stream> Write(List<SavedPart> parts, ObjSaveOptions options, string target,
+            Dictionary<string, Action<Stream>> companions)
         {
-            var text = new StringBuilder("# orbyte stand-in OBJ\n");
             bool materials = options.EnableMaterials && parts.Any(p => p.Material != null);
             // a usemtl holds until the next one, so each object after the first material names
             // its own, the fallback's for a node without one
             string fallback = null;
-            Dictionary<string, string> names = materials ? MaterialNames(parts, out fallback) : null;
+            Dictionary<Shading.Material, string> names = materials ? MaterialNames(parts, out fallback) : null;
+            string library = null;
             // without a target there is nowhere to put the library: the file names none rather
             // than one that is never written. Nor has a target that is not a regular file (a
             // pipe, a FIFO, a device, one of the process's descriptors): it is written as a stream
             if (materials && target != null && FileReplacement.WritesRegularFile(target))
             {
-                string library = LibraryName(target);
+                library = LibraryName(target);
                 // the library goes beside the target under this name: were it the target's own, the
                 // library would replace the OBJ just written. A name in another case is another
                 // file, unless it leads to the same one (LibraryClash)
@@ -53,89 +58,110 @@ namespace Zorvik.Orbyte.Formats
                     throw new ExportException("an OBJ cannot be saved as " + Echo.Line(target) + ": the name leads to "
                                               + Echo.Line(clash) + ", and its material library " + Echo.Line(library)
                                               + " would be written there as well, one replacing the other");
-                text.Append("mtllib ").Append(library).Append('\n');
-                companions[library] = MaterialLibrary(parts, names, fallback);
             }
+            foreach (SavedPart part in parts) FiniteValues.CheckObj(part, !options.PointCloud);
+            if (library != null) companions[library] = stream => BlockWriter.To(stream, w => MaterialLibrary(w, parts, names, fallback));
+            return stream => BlockWriter.To(stream, w => Write(w, parts, options, library, names, fallback));
+        }
+
+        private static void Write(BlockWriter text, List<SavedPart> parts, ObjSaveOptions options, string library,
+            Dictionary<Shading.Material, string> names, string fallback)
+        {
+            text.Text("# orbyte stand-in OBJ\n");
+            if (library != null) text.Text("mtllib ").Text(library).Char('\n');
             bool painted = false;
             int written = 0, writtenUVs = 0, writtenNormals = 0;
-            foreach (ScenePart part in parts)
+            foreach (SavedPart part in parts)
             {
-                text.Append("o ").Append(LineNames.Of(part.Name)).Append('\n');
-                foreach (Vector3 point in part.Points)
+                text.Text("o ").Text(LineNames.Of(part.Name)).Char('\n');
+                foreach (SavedPiece piece in part.Pieces)
                 {
-                    Vector3 p = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(point) : point;
-                    text.Append("v ").Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y)).Append(' ')
-                        .Append(Numbers.Of(p.Z));
-                    if (options.SerializeW) text.Append(" 1");
-                    text.Append('\n');
-                }
-                // a point cloud's "p" statements name vertices only
-                bool uvs = !options.PointCloud && part.UVPolygons != null && part.UVs != null;
-                bool normals = !options.PointCloud && part.NormalPolygons != null && part.Normals != null;
-                // the text is kept until every part is written: a refusal leaves no file behind
-                string refusal = SceneExchange.Refusal(part);
-                FiniteValues.CheckFinite(part.Points, "point", refusal);
-                if (uvs) FiniteValues.CheckFinite(part.UVs, "texture coordinate", refusal);
-                if (normals) FiniteValues.CheckFinite(part.Normals, "normal", refusal);
-                if (uvs)
-                {
-                    foreach (Vector2 uv in part.UVs)
-                        text.Append("vt ").Append(Numbers.Of(uv.X)).Append(' ').Append(Numbers.Of(uv.Y)).Append('\n');
-                }
-                if (normals)
-                {
-                    foreach (Vector3 normal in part.Normals)
+                    for (int i = 0; i < piece.Count; i++)
                     {
-                        Vector3 n = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(normal) : normal;
-                        text.Append("vn ").Append(Numbers.Of(n.X)).Append(' ').Append(Numbers.Of(n.Y)).Append(' ')
-                            .Append(Numbers.Of(n.Z)).Append('\n');
+                        Vector3 point = part.Written(piece, i);
+                        Vector3 p = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(point) : point;
+                        text.Text("v ").Number(p.X).Char(' ').Number(p.Y).Char(' ').Number(p.Z);
+                        if (options.SerializeW) text.Text(" 1");
+                        text.Char('\n');
                     }
                 }
-                if (materials && (part.Material != null || painted))
+                // a point cloud's "p" statements name vertices only; the texture coordinates and
+                // normals written are those of the faces' corners
+                bool uvs = !options.PointCloud && part.UVCount > 0;
+                bool normals = !options.PointCloud && part.NormalCount > 0;
+                foreach (SavedPiece piece in part.Pieces)
                 {
-                    text.Append("usemtl ").Append(part.Material != null ? names[part.Material] : fallback).Append('\n');
+                    if (!uvs || piece.Mesh == null || piece.UVs == null) continue;
+                    for (int i = 0; i < piece.UVs.Count; i++)
+                    {
+                        Vector2 uv = piece.UVs.UV(i);
+                        if (!FiniteValues.Finite(uv)) throw part.Changed("texture coordinate", FiniteValues.Shown(uv));
+                        text.Text("vt ").Number(uv.X).Char(' ').Number(uv.Y).Char('\n');
+                    }
+                }
+                foreach (SavedPiece piece in part.Pieces)
+                {
+                    if (!normals || piece.Mesh == null || piece.Normals == null) continue;
+                    for (int i = 0; i < piece.Normals.Count; i++)
+                    {
+                        Vector3 normal = piece.Normals.Normal(i);
+                        if (!FiniteValues.Finite(normal)) throw part.Changed("normal", FiniteValues.Shown(normal));
+                        Vector3 n = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(normal) : normal;
+                        text.Text("vn ").Number(n.X).Char(' ').Number(n.Y).Char(' ').Number(n.Z).Char('\n');
+                    }
+                }
+                if (names != null && (part.MaterialObject != null || painted))
+                {
+                    text.Text("usemtl ").Text(part.MaterialObject != null ? names[part.MaterialObject] : fallback).Char('\n');
                     painted = true;
                 }
                 if (options.PointCloud)
                 {
                     if (part.HasGeometry)
                     {
-                        text.Append('p');
-                        for (int i = 0; i < part.Points.Count; i++) text.Append(' ').Append(written + i + 1);
-                        text.Append('\n');
+                        text.Char('p');
+                        for (int i = 0; i < part.PointCount; i++) text.Char(' ').Number(written + i + 1L);
+                        text.Char('\n');
                     }
                 }
                 else
                 {
-                    foreach (int[] cloud in part.Clouds ?? new List<int[]>())
+                    for (int at = 0; at < part.Pieces.Count; at++)
                     {
-                        text.Append('p');
-                        foreach (int i in cloud) text.Append(' ').Append(written + i + 1);
-                        text.Append('\n');
+                        SavedPiece piece = part.Pieces[at];
+                        if (!piece.IsCloud || piece.Count == 0) continue;
+                        text.Char('p');
+                        long first = written + part.FirstPoint(at) + 1L;
+                        for (int i = 0; i < piece.Count; i++) text.Char(' ').Number(first + i);
+                        text.Char('\n');
                     }
-                    for (int p = 0; p < part.Polygons.Count; p++)
+                    for (int at = 0; at < part.Pieces.Count; at++)
                     {
-                        int[] polygon = part.Polygons[p];
-                        int[] uv = uvs ? CornersOf(part.UVPolygons, p, polygon, part.UVs.Count) : null;
-                        int[] normal = normals ? CornersOf(part.NormalPolygons, p, polygon, part.Normals.Count) : null;
-                        text.Append('f');
-                        for (int k = 0; k < polygon.Length; k++)
+                        SavedPiece piece = part.Pieces[at];
+                        long firstUV = writtenUVs + part.FirstUV(at) + 1L, firstNormal = writtenNormals + part.FirstNormal(at) + 1L;
+                        for (int p = 0; p < piece.PolygonCount; p++)
                         {
-                            // every corner of a face in one form: v, v/vt, v//vn or v/vt/vn
-                            text.Append(' ').Append(written + polygon[k] + 1);
-                            if (uv == null && normal == null) continue;
-                            text.Append('/');
-                            if (uv != null) text.Append(writtenUVs + uv[k] + 1);
-                            if (normal != null) text.Append('/').Append(writtenNormals + normal[k] + 1);
+                            int[] polygon = piece.Polygon(p, part.FirstPoint(at));
+                            int[] uv = uvs ? piece.UVs?.Corners(p) : null;
+                            int[] normal = normals ? piece.Normals?.Corners(p) : null;
+                            text.Char('f');
+                            for (int k = 0; k < polygon.Length; k++)
+                            {
+                                // every corner of a face in one form: v, v/vt, v//vn or v/vt/vn
+                                text.Char(' ').Number(written + polygon[k] + 1L);
+                                if (uv == null && normal == null) continue;
+                                text.Char('/');
+                                if (uv != null) text.Number(firstUV + uv[k]);
+                                if (normal != null) text.Char('/').Number(firstNormal + normal[k]);
+                            }
+                            text.Char('\n');
                         }
-                        text.Append('\n');
                     }
                 }
-                written += part.Points.Count;
-                if (uvs) writtenUVs += part.UVs.Count;
-                if (normals) writtenNormals += part.Normals.Count;
+                written += part.PointCount;
+                if (uvs) writtenUVs += part.UVCount;
+                if (normals) writtenNormals += part.NormalCount;
             }
-            return Encoding.UTF8.GetBytes(text.ToString());
         }
 
         /// <summary>
@@ -156,19 +182,6 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// The items of a polygon's corners in a part's corner list; null when the polygon has
-        /// none. A list that does not fit its polygon is a fault of the part, never written.
-        /// </summary>
-        private static int[] CornersOf(List<int[]> corners, int p, int[] polygon, int items)
-        {
-            int[] found = p < corners.Count ? corners[p] : null;
-            if (found == null) return null;
-            if (found.Length != polygon.Length || found.Any(i => i < 0 || i >= items))
-                throw new InvalidOperationException("the corner attributes of polygon " + p + " do not fit it");
-            return found;
-        }
-
-        /// <summary>
         /// The name of the library beside a target: the target's own name with ".mtl" for its
         /// extension, its control characters as spaces and without the blanks around it that a
         /// reader of the "mtllib" line would drop.
@@ -183,31 +196,32 @@ namespace Zorvik.Orbyte.Formats
         /// that comes back as it is keeps it, byte for byte; any other is written with its
         /// control characters as spaces and trimmed, an empty one as "material", and numbered
         /// ("_2", "_3", ...) where that would meet another material's name, so that no two
-        /// materials share a definition.
+        /// materials share a definition (a material is itself, not its name: two of one name,
+        /// or two without one, are two definitions, and one material on many nodes is one).
         /// </summary>
-        private static Dictionary<string, string> MaterialNames(List<ScenePart> parts, out string fallback)
+        private static Dictionary<Shading.Material, string> MaterialNames(List<SavedPart> parts, out string fallback)
         {
-            var names = new Dictionary<string, string>(StringComparer.Ordinal);
+            var names = new Dictionary<Shading.Material, string>(ReferenceEqualityComparer.Instance);
             var taken = new HashSet<string>(StringComparer.Ordinal);
-            var distinct = new List<string>();
-            foreach (ScenePart part in parts)
+            // one definition a material, however many nodes share it, and one for each of two
+            // materials that share a name, or have none
+            var distinct = new List<SavedPart>();
+            foreach (SavedPart part in parts)
             {
-                if (part.Material != null && taken.Add(part.Material)) distinct.Add(part.Material);
+                if (part.MaterialObject != null && names.TryAdd(part.MaterialObject, null)) distinct.Add(part);
             }
-            taken.Clear();
-            foreach (string name in distinct)
+            // the names that come back as they are keep them, the first material of each name
+            // first; then the rest, numbered past every name kept
+            foreach (SavedPart part in distinct)
             {
-                if (name.Length > 0 && LineNames.Of(name).Trim() == name)
-                {
-                    names[name] = name;
-                    taken.Add(name);
-                }
+                string name = part.Material;
+                if (name.Length > 0 && LineNames.Of(name).Trim() == name && taken.Add(name)) names[part.MaterialObject] = name;
             }
-            foreach (string name in distinct)
+            foreach (SavedPart part in distinct)
             {
-                if (names.ContainsKey(name)) continue;
-                string written = LineNames.Of(name).Trim();
-                names[name] = Unique(written.Length > 0 ? written : UnnamedMaterial, taken);
+                if (names[part.MaterialObject] != null) continue;
+                string written = LineNames.Of(part.Material).Trim();
+                names[part.MaterialObject] = Unique(written.Length > 0 ? written : UnnamedMaterial, taken);
             }
             int first = parts.FindIndex(p => p.Material != null);
             fallback = parts.Skip(first + 1).Any(p => p.Material == null) ? Unique(FallbackName, taken) : null;

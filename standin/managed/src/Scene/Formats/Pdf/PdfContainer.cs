@@ -40,15 +40,6 @@ namespace Zorvik.Orbyte.Formats
             };
         }
 
-        /// <summary>The container in memory (see Prepare).</summary>
-        public static byte[] Write(Scene scene, PdfSaveOptions options)
-        {
-            Action<Stream> write = Prepare(scene, options);
-            var bytes = new MemoryStream();
-            write(bytes);
-            return bytes.ToArray();
-        }
-
         private static void Text(Stream stream, string text)
         {
             byte[] bytes = Encoding.ASCII.GetBytes(text);

@@ -6,6 +6,7 @@ using System.IO;
 using System.Linq;
 using System.Text;
 using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
@@ -16,7 +17,11 @@ namespace Zorvik.Orbyte.Formats
     /// </summary>
     internal static class PlyFiles
     {
-        public static byte[] Write(ScenePart part, PlySaveOptions options, Matrix4? transform = null)
+        /// <summary>
+        /// What writes the part as PLY, once the options' names are checked (the caller checks
+        /// its numbers first, CheckFinite): nothing is written of a refused save.
+        /// </summary>
+        public static Action<Stream> Write(SavedPart part, PlySaveOptions options)
         {
             bool binary = options?.ContentType == FileContentType.Binary;
             bool flip = options?.FlipCoordinate ?? false;
@@ -38,7 +43,14 @@ namespace Zorvik.Orbyte.Formats
             var vertices = new Vertices(part, pointCloud);
             // the corner count's type holds the largest polygon; uchar while every polygon fits it,
             // as most files declare
-            int corners = pointCloud || vertices.Faces.Count == 0 ? 0 : vertices.Faces.Max(p => p.Length);
+            int corners = 0;
+            if (!pointCloud)
+            {
+                foreach (SavedPiece piece in part.Pieces)
+                {
+                    for (int p = 0; p < piece.PolygonCount; p++) corners = Math.Max(corners, piece.Mesh.Polygons[p].Length);
+                }
+            }
             bool wide = corners > byte.MaxValue;
             var header = new StringBuilder("ply\n");
             header.Append(binary ? "format binary_little_endian 1.0\n" : "format ascii 1.0\n");
@@ -46,66 +58,50 @@ namespace Zorvik.Orbyte.Formats
             if (part.Name != null) header.Append("comment name ").Append(LineNames.Of(part.Name)).Append('\n');
             header.Append("element ").Append(vertex).Append(' ').Append(vertices.Count).Append('\n');
             header.Append("property double x\nproperty double y\nproperty double z\n");
-            if (vertices.HasNormals) header.Append("property float nx\nproperty float ny\nproperty float nz\n");
-            if (vertices.HasUVs) header.Append("property float s\nproperty float t\n");
+            if (part.HasNormals) header.Append("property float nx\nproperty float ny\nproperty float nz\n");
+            if (part.HasUVs) header.Append("property float s\nproperty float t\n");
             if (!pointCloud)
             {
-                header.Append("element ").Append(face).Append(' ').Append(vertices.Faces.Count).Append('\n');
+                header.Append("element ").Append(face).Append(' ').Append(part.PolygonCount).Append('\n');
                 header.Append("property list ").Append(wide ? "int" : "uchar").Append(" int ").Append(faceProperty).Append('\n');
             }
             header.Append("end_header\n");
-            var output = new MemoryStream();
-            byte[] head = Encoding.UTF8.GetBytes(header.ToString());
-            output.Write(head, 0, head.Length);
-            var attributes = new float[vertices.AttributeCount];
-            if (binary)
+            string head = header.ToString();
+            return stream => BlockWriter.To(stream, writer =>
             {
-                using (var writer = new BinaryWriter(output, Encoding.ASCII, true))
+                writer.Text(head);
+                var attributes = new float[vertices.AttributeCount];
+                vertices.Each(flip, attributes, (p, values) =>
                 {
-                    for (int v = 0; v < vertices.Count; v++)
+                    if (binary)
                     {
-                        Vector3 p = vertices.Point(v, flip);
-                        writer.Write(p.X);
-                        writer.Write(p.Y);
-                        writer.Write(p.Z);
-                        vertices.Attributes(v, flip, attributes);
-                        foreach (float value in attributes) writer.Write(value);
+                        writer.Double(p.X).Double(p.Y).Double(p.Z);
+                        foreach (float value in values) writer.Single(value);
                     }
-                    if (!pointCloud)
+                    else
                     {
-                        foreach (int[] polygon in vertices.Faces)
-                        {
-                            if (wide) writer.Write(polygon.Length);
-                            else writer.Write((byte)polygon.Length);
-                            foreach (int index in polygon) writer.Write(index);
-                        }
+                        writer.Number(p.X).Char(' ').Number(p.Y).Char(' ').Number(p.Z);
+                        foreach (float value in values) writer.Char(' ').Number(value);
+                        writer.Char('\n');
                     }
-                }
-            }
-            else
-            {
-                var body = new StringBuilder();
-                for (int v = 0; v < vertices.Count; v++)
+                });
+                if (pointCloud) return;
+                vertices.Faces(polygon =>
                 {
-                    Vector3 p = vertices.Point(v, flip);
-                    body.Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y)).Append(' ').Append(Numbers.Of(p.Z));
-                    vertices.Attributes(v, flip, attributes);
-                    foreach (float value in attributes) body.Append(' ').Append(value.ToString("R", CultureInfo.InvariantCulture));
-                    body.Append('\n');
-                }
-                if (!pointCloud)
-                {
-                    foreach (int[] polygon in vertices.Faces)
+                    if (binary)
                     {
-                        body.Append(polygon.Length);
-                        foreach (int index in polygon) body.Append(' ').Append(index);
-                        body.Append('\n');
+                        if (wide) writer.Int(polygon.Length);
+                        else writer.Byte((byte)polygon.Length);
+                        foreach (int index in polygon) writer.Int(index);
                     }
-                }
-                byte[] text = Encoding.ASCII.GetBytes(body.ToString());
-                output.Write(text, 0, text.Length);
-            }
-            return output.ToArray();
+                    else
+                    {
+                        writer.Number(polygon.Length);
+                        foreach (int index in polygon) writer.Char(' ').Number(index);
+                        writer.Char('\n');
+                    }
+                });
+            });
         }
 
         /// <summary>
@@ -117,95 +113,113 @@ namespace Zorvik.Orbyte.Formats
         /// are float properties, as common peers write them: single precision, which keeps about
         /// seven significant digits (a relative error of 2^-24 at most), so corners that write
         /// the same float values are one vertex. A polygon of a part that has no attribute of
-        /// its own writes zeros. A point cloud has no faces: each point is written once, with
-        /// the attributes of its first corner.
+        /// its own writes zeros. Saved as a point cloud (the option), a mesh has no faces: each
+        /// point is written once, with the attributes of its first corner. The points of a
+        /// point cloud stand in no polygon, and each is written with its own attributes, so
+        /// that a scan opened and saved keeps its normals and texture coordinates. What this
+        /// holds beside the part is a few numbers a point (none without attributes), and a
+        /// number a corner once a point needs a copy.
         /// </summary>
         private sealed class Vertices
         {
-            private readonly ScenePart _part;
-            private readonly int[] _point;           // the part's point of each vertex; null when vertex = point
-            private readonly Corner[] _attributes;   // the attributes of each vertex; null when the part has none
+            private readonly SavedPart _part;
+            private readonly bool _attributed;       // whether the part has normals or texture coordinates
+            private readonly Corner[] _first;         // the attributes of each point's own vertex
+            private readonly int[] _start;            // each point's vertex; its copies follow it
+            private readonly Corner[] _copies;        // the attributes of each copy, in vertex order
+            private readonly int[] _copyOf;           // each corner's copy of its point (0: the point's own); null when none has one
 
-            public readonly List<int[]> Faces;
-            public int Count => _point?.Length ?? _part.Points.Count;
-            public bool HasUVs => _part.UVPolygons != null;
-            public bool HasNormals => _part.NormalPolygons != null;
+            public int Count { get; }
 
-            public Vertices(ScenePart part, bool pointCloud)
+            public Vertices(SavedPart part, bool pointCloud)
             {
                 _part = part;
-                Faces = part.Polygons;
-                if (!HasUVs && !HasNormals) return;
-                int points = part.Points.Count;
+                Count = part.PointCount;
+                _attributed = part.HasUVs || part.HasNormals;
+                if (!_attributed) return;
+                int points = part.PointCount;
                 // the first attributes met at each point, then the other distinct ones with their
                 // number among the point's copies (1, 2, ...)
-                var first = new Corner[points];
+                _first = new Corner[points];
                 var seen = new bool[points];
                 var copies = new int[points];
                 var others = new Dictionary<Corner, int>();
-                var faces = new List<int[]>(part.Polygons.Count);
-                for (int p = 0; p < part.Polygons.Count; p++)
+                int corner = 0;
+                for (int at = 0; at < part.Pieces.Count; at++)
                 {
-                    int[] polygon = part.Polygons[p];
-                    var face = new int[polygon.Length];
-                    for (int k = 0; k < polygon.Length; k++)
+                    SavedPiece piece = part.Pieces[at];
+                    int offset = part.FirstPoint(at);
+                    if (piece.IsCloud)
                     {
-                        Corner corner = CornerOf(p, k);
-                        int point = corner.Point;
-                        if (!seen[point])
+                        // a point cloud's points stand in no polygon: each has its own attributes
+                        for (int i = 0; i < piece.Count; i++)
                         {
-                            seen[point] = true;
-                            first[point] = corner;
+                            seen[offset + i] = true;
+                            _first[offset + i] = CloudPoint(piece, i, offset + i);
                         }
-                        if (pointCloud || corner.Equals(first[point])) continue;
-                        // a copy's number until the vertices are counted
-                        if (!others.TryGetValue(corner, out int copy)) others.Add(corner, copy = ++copies[point]);
-                        face[k] = copy;
+                        continue;
                     }
-                    if (!pointCloud) faces.Add(face);
+                    for (int p = 0; p < piece.PolygonCount; p++)
+                    {
+                        int[] polygon = piece.Polygon(p, offset);
+                        int[] uvs = piece.UVs?.Corners(p), normals = piece.Normals?.Corners(p);
+                        for (int k = 0; k < polygon.Length; k++, corner++)
+                        {
+                            Corner found = CornerOf(piece, polygon[k], uvs, normals, k);
+                            int point = found.Point;
+                            if (!seen[point])
+                            {
+                                seen[point] = true;
+                                _first[point] = found;
+                            }
+                            if (pointCloud || found.Equals(_first[point])) continue;
+                            if (!others.TryGetValue(found, out int copy)) others.Add(found, copy = ++copies[point]);
+                            // a copy's number until the vertices are counted; the list is made at the first copy
+                            _copyOf ??= new int[CornerCount(part)];
+                            _copyOf[corner] = copy;
+                        }
+                    }
                 }
-                // each point's vertex, its copies right after it
-                var start = new int[points];
+                for (int i = 0; i < points; i++)
+                {
+                    if (!seen[i]) _first[i] = new Corner { Point = i };
+                }
+                _start = new int[points];
                 int count = 0;
                 for (int i = 0; i < points; i++)
                 {
-                    start[i] = count;
+                    _start[i] = count;
                     count += 1 + copies[i];
                 }
-                _point = new int[count];
-                _attributes = new Corner[count];
-                for (int i = 0; i < points; i++)
-                {
-                    _point[start[i]] = i;
-                    _attributes[start[i]] = seen[i] ? first[i] : new Corner { Point = i };
-                }
+                Count = count;
+                // the copies in vertex order: those of point i after the copies of the points before it
+                _copies = new Corner[count - points];
                 foreach (KeyValuePair<Corner, int> other in others)
-                {
-                    _point[start[other.Key.Point] + other.Value] = other.Key.Point;
-                    _attributes[start[other.Key.Point] + other.Value] = other.Key;
-                }
-                for (int p = 0; p < faces.Count; p++)
-                {
-                    int[] polygon = part.Polygons[p], face = faces[p];
-                    for (int k = 0; k < face.Length; k++) face[k] += start[polygon[k]];
-                }
-                Faces = pointCloud ? part.Polygons : faces;
+                    _copies[_start[other.Key.Point] - other.Key.Point + other.Value - 1] = other.Key;
             }
 
-            private Corner CornerOf(int polygon, int k)
+            private static int CornerCount(SavedPart part)
             {
-                var corner = new Corner { Point = _part.Polygons[polygon][k] };
-                int[] uvs = At(_part.UVPolygons, polygon);
+                long count = 0;
+                foreach (SavedPiece piece in part.Pieces)
+                {
+                    for (int p = 0; p < piece.PolygonCount; p++) count += piece.Mesh.Polygons[p].Length;
+                }
+                return checked((int)count);
+            }
+
+            private static Corner CornerOf(SavedPiece piece, int point, int[] uvs, int[] normals, int k)
+            {
+                var corner = new Corner { Point = point };
                 if (uvs != null && k < uvs.Length)
                 {
-                    Vector2 uv = _part.UVs[uvs[k]];
+                    Vector2 uv = piece.UVs.UV(uvs[k]);
                     corner.U = (float)uv.X;
                     corner.V = (float)uv.Y;
                 }
-                int[] normals = At(_part.NormalPolygons, polygon);
                 if (normals != null && k < normals.Length)
                 {
-                    Vector3 n = _part.Normals[normals[k]];
+                    Vector3 n = piece.Normals.Normal(normals[k]);
                     corner.NX = (float)n.X;
                     corner.NY = (float)n.Y;
                     corner.NZ = (float)n.Z;
@@ -213,32 +227,88 @@ namespace Zorvik.Orbyte.Formats
                 return corner;
             }
 
-            private static int[] At(List<int[]> polygons, int polygon) =>
-                polygons != null && polygon < polygons.Count ? polygons[polygon] : null;
-
-            public Vector3 Point(int vertex, bool flip)
+            private static Corner CloudPoint(SavedPiece piece, int i, int point)
             {
-                Vector3 p = _part.Points[_point == null ? vertex : _point[vertex]];
-                return flip ? SceneExchange.FlipForSave(p) : p;
+                var corner = new Corner { Point = point };
+                if (piece.UVs != null)
+                {
+                    Vector2 uv = piece.UVs.PointUV(i);
+                    corner.U = (float)uv.X;
+                    corner.V = (float)uv.Y;
+                }
+                if (piece.Normals != null)
+                {
+                    Vector3 n = piece.Normals.PointNormal(i);
+                    corner.NX = (float)n.X;
+                    corner.NY = (float)n.Y;
+                    corner.NZ = (float)n.Z;
+                }
+                return corner;
             }
 
             /// <summary>The number of float properties after x, y and z: nx, ny, nz when the part has normals, then s, t.</summary>
-            public int AttributeCount => (HasNormals ? 3 : 0) + (HasUVs ? 2 : 0);
+            public int AttributeCount => (_part.HasNormals ? 3 : 0) + (_part.HasUVs ? 2 : 0);
 
-            /// <summary>Puts the vertex's float properties into `values`, in the header's order.</summary>
-            public void Attributes(int vertex, bool flip, float[] values)
+            /// <summary>Gives each vertex in order: its point and its float properties (in `values`, in the header's order).</summary>
+            public void Each(bool flip, float[] values, Action<Vector3, float[]> vertex)
             {
-                if (_attributes == null) return;
-                Corner corner = _attributes[vertex];
+                int point = 0;
+                foreach (SavedPiece piece in _part.Pieces)
+                {
+                    for (int i = 0; i < piece.Count; i++, point++)
+                    {
+                        // the attributes were taken when the save was checked; the points are read now
+                        Vector3 p = _part.Written(piece, i);
+                        if (flip) p = SceneExchange.FlipForSave(p);
+                        if (!_attributed)
+                        {
+                            vertex(p, values);
+                            continue;
+                        }
+                        Attributes(_first[point], flip, values);
+                        vertex(p, values);
+                        int copies = (point + 1 < _first.Length ? _start[point + 1] : Count) - _start[point] - 1;
+                        for (int c = 0; c < copies; c++)
+                        {
+                            Attributes(_copies[_start[point] - point + c], flip, values);
+                            vertex(p, values);
+                        }
+                    }
+                }
+            }
+
+            /// <summary>Gives each face in order, its corners numbered as the vertices are; an array for each.</summary>
+            public void Faces(Action<int[]> face)
+            {
+                int corner = 0;
+                for (int at = 0; at < _part.Pieces.Count; at++)
+                {
+                    SavedPiece piece = _part.Pieces[at];
+                    int offset = _part.FirstPoint(at);
+                    for (int p = 0; p < piece.PolygonCount; p++)
+                    {
+                        int[] polygon = piece.Polygon(p, offset);
+                        if (_attributed)
+                        {
+                            for (int k = 0; k < polygon.Length; k++, corner++)
+                                polygon[k] = _start[polygon[k]] + (_copyOf?[corner] ?? 0);
+                        }
+                        face(polygon);
+                    }
+                }
+            }
+
+            private void Attributes(Corner corner, bool flip, float[] values)
+            {
                 int at = 0;
-                if (HasNormals)
+                if (_part.HasNormals)
                 {
                     // the turn between the axis systems is exact on floats: it swaps and negates
                     values[at++] = corner.NX;
                     values[at++] = flip ? -corner.NZ : corner.NY;
                     values[at++] = flip ? corner.NY : corner.NZ;
                 }
-                if (HasUVs)
+                if (_part.HasUVs)
                 {
                     values[at++] = corner.U;
                     values[at] = corner.V;

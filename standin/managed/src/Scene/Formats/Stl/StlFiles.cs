@@ -2,8 +2,10 @@ using System;
 using System.Buffers.Binary;
 using System.Collections.Generic;
 using System.Globalization;
+using System.IO;
 using System.Linq;
 using System.Text;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
@@ -14,40 +16,62 @@ namespace Zorvik.Orbyte.Formats
     /// </summary>
     internal static class StlFiles
     {
-        public static byte[] Write(List<ScenePart> parts, StlSaveOptions options)
+        /// <summary>
+        /// What writes the parts as STL text, once every point a facet uses is checked finite:
+        /// nothing is written of a refused save.
+        /// </summary>
+        public static Action<Stream> Write(List<SavedPart> parts, StlSaveOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
-            var text = new StringBuilder();
-            foreach (ScenePart part in parts.Where(p => p.HasGeometry && !p.OnlyClouds))
+            List<SavedPart> solids = parts.Where(p => p.HasGeometry && !p.OnlyClouds).ToList();
+            foreach (SavedPart part in solids) FiniteValues.CheckStl(part, flip);
+            return stream => BlockWriter.To(stream, text =>
             {
-                // the name stays on the solid's line; readers take the line's rest after "solid",
-                // its end trimmed, so trailing spaces of a name do not come back
-                string name = LineNames.Of(part.Name ?? "");
-                text.Append("solid ").Append(name).Append('\n');
-                var points = part.Points.Select(p => flip ? SceneExchange.FlipForSave(p) : p).ToList();
-                var triangles = new List<int>();
-                foreach (int[] polygon in part.Polygons)
+                foreach (SavedPart part in solids) WriteSolid(text, part, flip);
+                if (solids.Count == 0) text.Text("solid\nendsolid\n");
+            });
+        }
+
+        private static void WriteSolid(BlockWriter text, SavedPart part, bool flip)
+        {
+            // the name stays on the solid's line; readers take the line's rest after "solid",
+            // its end trimmed, so trailing spaces of a name do not come back
+            string name = LineNames.Of(part.Name ?? "");
+            text.Text("solid ").Text(name).Char('\n');
+            var triangles = new List<int>();
+            var corners = new List<Vector3>();
+            int[] around = Array.Empty<int>();
+            foreach (SavedPiece piece in part.Pieces)
+            {
+                for (int p = 0; p < piece.PolygonCount; p++)
                 {
-                    // the points of the facets only: a point no polygon uses is not written
-                    FiniteValues.CheckCorners(points, polygon, part);
+                    // the polygon's corners where they stand: its triangles are cut from their positions
+                    int[] polygon = piece.Polygon(p, 0);
+                    corners.Clear();
+                    foreach (int i in polygon)
+                    {
+                        Vector3 at = part.Written(piece, i);
+                        corners.Add(flip ? SceneExchange.FlipForSave(at) : at);
+                    }
+                    if (around.Length != polygon.Length)
+                    {
+                        around = new int[polygon.Length];
+                        for (int k = 0; k < around.Length; k++) around[k] = k;
+                    }
                     triangles.Clear();
-                    Entities.Triangulation.AppendCornerTriangles(points, polygon, triangles);
+                    Entities.Triangulation.AppendCornerTriangles(corners, around, triangles);
                     for (int t = 0; t < triangles.Count; t += 3)
                     {
-                        Vector3 a = points[polygon[triangles[t]]], b = points[polygon[triangles[t + 1]]], c = points[polygon[triangles[t + 2]]];
+                        Vector3 a = corners[triangles[t]], b = corners[triangles[t + 1]], c = corners[triangles[t + 2]];
                         Vector3 n = FacetNormal.Of(a, b, c);
-                        text.Append("  facet normal ").Append(Numbers.Of(n.X)).Append(' ').Append(Numbers.Of(n.Y))
-                            .Append(' ').Append(Numbers.Of(n.Z)).Append("\n    outer loop\n");
-                        foreach (Vector3 p in new[] { a, b, c })
-                            text.Append("      vertex ").Append(Numbers.Of(p.X)).Append(' ').Append(Numbers.Of(p.Y))
-                                .Append(' ').Append(Numbers.Of(p.Z)).Append('\n');
-                        text.Append("    endloop\n  endfacet\n");
+                        text.Text("  facet normal ").Number(n.X).Char(' ').Number(n.Y).Char(' ').Number(n.Z).Text("\n    outer loop\n");
+                        foreach (Vector3 v in new[] { a, b, c })
+                            text.Text("      vertex ").Number(v.X).Char(' ').Number(v.Y).Char(' ').Number(v.Z).Char('\n');
+                        text.Text("    endloop\n  endfacet\n");
                     }
                 }
-                text.Append("endsolid ").Append(name).Append('\n');
             }
-            if (text.Length == 0) text.Append("solid\nendsolid\n");
-            return Encoding.UTF8.GetBytes(text.ToString());
+            text.Text("endsolid ").Text(name).Char('\n');
         }
 
         // Binary STL: an 80-byte header, the facet count (uint32), then 50 bytes a facet: the

@@ -1,0 +1,101 @@
+"""Saving a large mesh in each format the stand-in writes: the time and the peak growth of the
+process against the size of the file written.
+
+The scene is one node holding the mesh of a `Plane` of side x side segments, made with
+`to_mesh()` before anything is measured ((side + 1)^2 points, side^2 quads; 1,002,001 points
+at the default side of 1000). Cases, each saved once through a path in a fresh interpreter of
+its own, after a scene of a small plane has been saved there the same way, so that the writer
+is compiled and the runtime has started before anything is measured:
+- save_obj: Wavefront OBJ (with no material, so no library beside it);
+- save_ply_text, save_ply_binary: PLY as text and as little-endian binary;
+- save_stl: STL text;
+- save_scene_document: the stand-in's own scene document;
+- save_pdf: the PDF container.
+
+Usage: bench_saves.py [side] [case ...]; all cases at side 1000 without arguments. A side of
+4095 makes 16,777,216 points, the most a tessellation makes: the saves at that size need
+several GB (the mesh alone takes about 1.4 GB), so run those one at a time, by hand.
+
+Prints one line per case: <case> <ms> <MB peak growth> <MB file> <growth / file size>. The
+peak growth is the highest resident size the process reaches during the save (VmHWM, reset
+just before) less its resident size before it; goal: at most half the file's size, or 64 MB
+where that is more (a writer that streams costs a constant).
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+MB = 1e6
+
+SAVE = """
+import gc, sys, time
+import zorvik.orbyte as orbyte
+
+F = orbyte.FileFormat
+HOW = {
+    "save_obj": lambda: F.WAVEFRONT_OBJ,
+    "save_ply_text": lambda: F.PLY,
+    "save_ply_binary": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+    "save_stl": lambda: F.STLASCII,
+    "save_scene_document": lambda: None,
+    "save_pdf": lambda: F.PDF,
+}
+
+def scene_of(side):
+    plane = orbyte.entities.Plane("plane", float(side), float(side), side, side)
+    scene = orbyte.Scene()
+    scene.root_node.create_child_node("plane", plane.to_mesh())
+    return scene
+
+def save(scene, path, case):
+    how = HOW[case]()
+    if how is None:
+        scene.save(path)
+    else:
+        scene.save(path, how)
+
+def status(key):
+    with open("/proc/self/status") as lines:
+        for line in lines:
+            if line.startswith(key + ":"):
+                return int(line.split()[1]) * 1024
+
+path, small, case, side = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+save(scene_of(10), small, case)
+scene = scene_of(side)
+gc.collect()
+try:
+    with open("/proc/self/clear_refs", "w") as clear:
+        clear.write("5")
+except OSError:
+    pass
+before = status("VmRSS")
+start = time.perf_counter()
+save(scene, path, case)
+elapsed = (time.perf_counter() - start) * 1e3
+print(elapsed, status("VmHWM") - before)
+"""
+
+CASES = [("save_obj", ".obj"), ("save_ply_text", ".ply"), ("save_ply_binary", ".ply"), ("save_stl", ".stl"),
+         ("save_scene_document", ".oscene"), ("save_pdf", ".pdf")]
+
+
+def main():
+    side = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
+    asked = sys.argv[2:] or [case for case, _ in CASES]
+    with tempfile.TemporaryDirectory() as folder:
+        for case, extension in CASES:
+            if case not in asked:
+                continue
+            path, small = os.path.join(folder, case + extension), os.path.join(folder, case + "-small" + extension)
+            out = subprocess.check_output([sys.executable, "-c", SAVE, path, small, case, str(side)],
+                                          universal_newlines=True)
+            ms, growth = out.split()
+            size = os.path.getsize(path)
+            print("%s %.0f %.1f %.1f %.2f" % (case, float(ms), int(growth) / MB, size / MB, int(growth) / size))
+            os.remove(path)
+
+
+if __name__ == "__main__":
+    main()

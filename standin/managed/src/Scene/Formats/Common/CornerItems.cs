@@ -1,0 +1,151 @@
+using System;
+using System.Collections.Generic;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>
+    /// The texture coordinates or normals of one geometry as a save writes them, read from its
+    /// element where they lie: per polygon corner for a mesh, per point for a point cloud. A
+    /// mesh's items are those its corners use, in the element's order (as CornerAttributes keeps
+    /// them for a part), numbered from 0; the corners of a polygon are given in that numbering,
+    /// wound as the polygon is. What it holds beside the element is two numbers an item, so a
+    /// save costs no copy of the items nor a list a corner.
+    /// </summary>
+    internal sealed class CornerItems
+    {
+        private readonly VertexElementVector4 element;
+        private readonly Mesh mesh;            // null for a point cloud's items, one a point
+        private readonly FaceTurn? turn;       // turns normals and winds corners; null keeps the geometry's own space
+        private readonly int[] number;         // each payload item's number among the used ones
+        private readonly int[] used;           // the payload item of each number
+        private int nextPolygon, nextCorner;   // where Corners last stopped, so that polygons in order cost no search
+
+        private CornerItems(VertexElementVector4 element, Mesh mesh, FaceTurn? turn, int[] number, int[] used)
+        {
+            this.element = element;
+            this.mesh = mesh;
+            this.turn = turn;
+            this.number = number;
+            this.used = used;
+        }
+
+        /// <summary>The texture coordinates a save writes of the geometry: those of its diffuse channel, else its first.</summary>
+        public static VertexElementVector4 UVElement(Geometry geometry) =>
+            (geometry.GetVertexElementOfUV(TextureMapping.Diffuse) ?? geometry.GetElement(VertexElementType.Uv)) as VertexElementVector4;
+
+        public static VertexElementVector4 NormalElement(Geometry geometry) =>
+            geometry.GetElement(VertexElementType.Normal) as VertexElementVector4;
+
+        /// <summary>
+        /// The items of a mesh's corners; null when the element gives some corner no item (an
+        /// index past its payload, an edge mapping), and such an element is not written.
+        /// </summary>
+        public static CornerItems OfMesh(Mesh mesh, VertexElementVector4 element, FaceTurn? turn)
+        {
+            if (element == null) return null;
+            int payload = element.Data.Count;
+            if (payload == 0) return null;
+            var number = new int[payload];
+            int corner = 0;
+            for (int p = 0; p < mesh.Polygons.Count; p++)
+            {
+                int[] polygon = mesh.Polygons[p];
+                for (int k = 0; k < polygon.Length; k++, corner++)
+                {
+                    int index = Item(element, polygon, p, k, corner);
+                    if (index < 0 || index >= payload) return null;
+                    number[index] = 1;
+                }
+            }
+            int count = 0;
+            foreach (int mark in number) count += mark;
+            var used = new int[count];
+            for (int i = 0, n = 0; i < payload; i++)
+            {
+                if (number[i] == 0) continue;
+                used[n] = i;
+                number[i] = n++;
+            }
+            return new CornerItems(element, mesh, turn, number, used);
+        }
+
+        /// <summary>
+        /// The items of a point cloud's points, one a point through a mapping by control point
+        /// (or one for all); null when the element gives some point no item, or maps by polygon,
+        /// which a cloud has none of.
+        /// </summary>
+        public static CornerItems OfPoints(Geometry cloud, VertexElementVector4 element, FaceTurn? turn)
+        {
+            if (element == null || element.Data.Count == 0) return null;
+            if (element.MappingMode != MappingMode.ControlPoint && element.MappingMode != MappingMode.AllSame) return null;
+            for (int i = 0; i < cloud.ControlPoints.Count; i++)
+            {
+                int index = Item(element, null, 0, 0, i);
+                if (index < 0 || index >= element.Data.Count) return null;
+            }
+            return new CornerItems(element, null, turn, null, null);
+        }
+
+        // the payload index of corner k of polygon p (the mesh's corner number `corner`), or of
+        // point `corner` of a cloud; -1 for a mapping that gives none
+        private static int Item(VertexElementVector4 element, int[] polygon, int p, int k, int corner)
+        {
+            int item;
+            switch (element.MappingMode)
+            {
+                case MappingMode.ControlPoint: item = polygon == null ? corner : polygon[k]; break;
+                case MappingMode.PolygonVertex: item = corner; break;
+                case MappingMode.Polygon: item = p; break;
+                case MappingMode.AllSame: item = 0; break;
+                default: return -1;
+            }
+            return item < 0 ? -1 : element.PayloadIndex(item);
+        }
+
+        /// <summary>How many items a mesh's corners use.</summary>
+        public int Count => used?.Length ?? 0;
+
+        /// <summary>A mesh's item of a number, as a texture coordinate.</summary>
+        public Vector2 UV(int n) => UVOf(element.Data[used[n]]);
+
+        /// <summary>A mesh's item of a number, as a normal, turned as its geometry is.</summary>
+        public Vector3 Normal(int n) => NormalOf(element.Data[used[n]]);
+
+        /// <summary>A point cloud's texture coordinate of a point.</summary>
+        public Vector2 PointUV(int point) => UVOf(element.Data[Item(element, null, 0, 0, point)]);
+
+        /// <summary>A point cloud's normal of a point, turned as its points are.</summary>
+        public Vector3 PointNormal(int point) => NormalOf(element.Data[Item(element, null, 0, 0, point)]);
+
+        private static Vector2 UVOf(Vector4 v) => new Vector2(v.X, v.Y);
+
+        private Vector3 NormalOf(Vector4 n)
+        {
+            var normal = new Vector3(n.X, n.Y, n.Z);
+            return turn.HasValue ? CornerAttributes.Turned(normal, turn.Value) : normal;
+        }
+
+        /// <summary>
+        /// The numbers of the items of polygon p's corners, wound as the polygon; a new array the
+        /// caller may keep. Asked in polygon order, each costs its own corners only.
+        /// </summary>
+        public int[] Corners(int p)
+        {
+            if (mesh == null) throw new InvalidOperationException("a point cloud has no corners");
+            if (p != nextPolygon)
+            {
+                nextCorner = 0;
+                for (int q = 0; q < p; q++) nextCorner += mesh.Polygons[q].Length;
+            }
+            int[] polygon = mesh.Polygons[p];
+            var corners = new int[polygon.Length];
+            for (int k = 0; k < polygon.Length; k++) corners[k] = number[Item(element, polygon, p, k, nextCorner + k)];
+            nextPolygon = p + 1;
+            nextCorner += polygon.Length;
+            turn?.Wind(corners);
+            return corners;
+        }
+    }
+}

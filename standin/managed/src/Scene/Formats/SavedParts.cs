@@ -1,0 +1,166 @@
+using System;
+using System.Collections.Generic;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.Utilities;
+
+// What a save writes of a node, read where it lies. The meshes of a scene can be as large as
+// the process can hold: a save that copied them into parts of its own, in world space, before
+// writing would need several times their room. A saved part names the geometry of its node
+// and the matrix that places it; each point is taken to world space as it is written, and a
+// writer walks the part twice, once to check it (before the first byte) and once to write it.
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>One entity's geometry in a saved part: a mesh, or the points of a geometry without faces.</summary>
+    internal sealed class SavedPiece
+    {
+        /// <summary>The mesh; null for points without faces (a point cloud).</summary>
+        public readonly Mesh Mesh;
+        public readonly IList<Vector4> Points;
+        private readonly Matrix4? world;
+        private readonly FaceTurn? turn;
+
+        /// <summary>Texture coordinates and normals per corner of the mesh (or per point of a cloud); null where it has none.</summary>
+        public readonly CornerItems UVs, Normals;
+
+        /// <summary>
+        /// A mesh (or a geometry without faces, `mesh` null) in the space `world` takes it to,
+        /// its polygons wound and its normals turned by `turn`; both null keep its own space.
+        /// </summary>
+        public SavedPiece(Geometry geometry, Mesh mesh, Matrix4? world, FaceTurn? turn)
+        {
+            Mesh = mesh;
+            Points = mesh?.ControlPoints ?? geometry.ControlPoints;
+            Count = Points.Count;
+            PolygonCount = mesh?.Polygons.Count ?? 0;
+            this.world = world;
+            this.turn = turn;
+            if (mesh != null)
+            {
+                UVs = CornerItems.OfMesh(mesh, CornerItems.UVElement(mesh), turn);
+                Normals = CornerItems.OfMesh(mesh, CornerItems.NormalElement(mesh), turn);
+            }
+            else
+            {
+                UVs = CornerItems.OfPoints(geometry, CornerItems.UVElement(geometry), turn);
+                Normals = CornerItems.OfPoints(geometry, CornerItems.NormalElement(geometry), turn);
+            }
+        }
+
+        // the counts as the save was checked: what it writes, and declares (a PLY header), even
+        // should the geometry grow while it is written
+        public int Count { get; }
+
+        public int PolygonCount { get; }
+
+        public bool IsCloud => Mesh == null;
+
+        public Vector3 Point(int i)
+        {
+            Vector4 p = Points[i];
+            var point = new Vector3(p.X, p.Y, p.Z);
+            return world.HasValue ? world.Value.TransformPoint(point) : point;
+        }
+
+        /// <summary>Polygon p's corners moved on by `offset`, wound as the piece's matrix needs; a new array.</summary>
+        public int[] Polygon(int p, int offset)
+        {
+            int[] polygon = Mesh.Polygons[p];
+            var corners = new int[polygon.Length];
+            for (int k = 0; k < polygon.Length; k++) corners[k] = polygon[k] + offset;
+            turn?.Wind(corners);
+            return corners;
+        }
+    }
+
+    /// <summary>
+    /// The geometry of one node as a save writes it (the write side's ScenePart): its pieces
+    /// in order, the points of each numbered after those before it, and its material.
+    /// </summary>
+    internal sealed class SavedPart
+    {
+        public string Name;
+        /// <summary>The material's name ("" for a material without one); null for a node without a material.</summary>
+        public string Material;
+        /// <summary>The material itself: a definition is written for each material, not for each name.</summary>
+        public Shading.Material MaterialObject;
+        public MtlMaterial Definition;
+
+        public readonly List<SavedPiece> Pieces = new List<SavedPiece>();
+        // where each piece's points, texture coordinates and normals begin in the part's lists
+        private readonly List<int> firstPoints = new List<int>(), firstUVs = new List<int>(), firstNormals = new List<int>();
+
+        public int PointCount { get; private set; }
+        public int PolygonCount { get; private set; }
+        public int UVCount { get; private set; }
+        public int NormalCount { get; private set; }
+        public bool HasUVs { get; private set; }
+        public bool HasNormals { get; private set; }
+
+        public void Add(SavedPiece piece)
+        {
+            Pieces.Add(piece);
+            firstPoints.Add(PointCount);
+            firstUVs.Add(UVCount);
+            firstNormals.Add(NormalCount);
+            PointCount = checked(PointCount + piece.Count);
+            PolygonCount = checked(PolygonCount + piece.PolygonCount);
+            HasUVs |= piece.UVs != null;
+            HasNormals |= piece.Normals != null;
+            UVCount += piece.UVs?.Count ?? 0;
+            NormalCount += piece.Normals?.Count ?? 0;
+        }
+
+        public int FirstPoint(int piece) => firstPoints[piece];
+
+        public int FirstUV(int piece) => firstUVs[piece];
+
+        public int FirstNormal(int piece) => firstNormals[piece];
+
+        public bool HasGeometry => PointCount > 0;
+
+        /// <summary>Whether every point of the part is a point cloud's, and it has no polygon.</summary>
+        public bool OnlyClouds
+        {
+            get
+            {
+                bool clouds = false;
+                foreach (SavedPiece piece in Pieces)
+                {
+                    if (piece.IsCloud) clouds |= piece.Count > 0;
+                    else if (piece.Count > 0) return false;
+                }
+                return clouds;
+            }
+        }
+
+        /// <summary>All parts as one, named by the first with geometry: their pieces in order.</summary>
+        public static SavedPart Merge(List<SavedPart> parts)
+        {
+            var merged = new SavedPart();
+            foreach (SavedPart part in parts)
+            {
+                if (merged.Name == null && part.HasGeometry) merged.Name = part.Name;
+                foreach (SavedPiece piece in part.Pieces) merged.Add(piece);
+            }
+            return merged;
+        }
+
+        /// <summary>What a refusal to save the node's part begins with.</summary>
+        public string Refusal => "the node '" + Name + "' cannot be saved";
+
+        /// <summary>
+        /// A number checked finite that is not by the time it is written: a save writes to its
+        /// target as it goes, and a Python stream's own write may change the scene meanwhile.
+        /// The save fails rather than write it.
+        /// </summary>
+        public ExportException Changed(string item, string shown) =>
+            new ExportException(Refusal + ": its " + item + " became " + shown + " while it was written");
+
+        public Vector3 Written(SavedPiece piece, int i)
+        {
+            Vector3 p = piece.Point(i);
+            if (!FiniteValues.Finite(p)) throw Changed("point", FiniteValues.Shown(p));
+            return p;
+        }
+    }
+}
