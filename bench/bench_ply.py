@@ -24,11 +24,13 @@ import subprocess
 import sys
 import tempfile
 
+from peak_growth import CHILD
+
 COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
 RUNS = 3
 MB = 1e6
 
-OPEN = """
+OPEN = CHILD + """
 import gc, sys, time
 import zorvik.orbyte as orbyte
 
@@ -40,24 +42,8 @@ def load(path):
         scene.open(stream)
     return scene
 
-def status(key):
-    with open("/proc/self/status") as lines:
-        for line in lines:
-            if line.startswith(key + ":"):
-                return int(line.split()[1]) * 1024
-
 load(sys.argv[2])
-gc.collect()
-try:
-    with open("/proc/self/clear_refs", "w") as clear:
-        clear.write("5")
-except OSError:
-    pass
-before = status("VmRSS")
-start = time.perf_counter()
-scene = load(sys.argv[1])
-elapsed = (time.perf_counter() - start) * 1e3
-print(elapsed, status("VmHWM") - before)
+scene = measured(lambda: load(sys.argv[1]))
 """
 
 

@@ -26,9 +26,11 @@ import subprocess
 import sys
 import tempfile
 
+from peak_growth import CHILD
+
 MB = 1e6
 
-SAVE = """
+SAVE = CHILD + """
 import gc, sys, time
 import zorvik.orbyte as orbyte
 
@@ -55,26 +57,10 @@ def save(scene, path, case):
     else:
         scene.save(path, how)
 
-def status(key):
-    with open("/proc/self/status") as lines:
-        for line in lines:
-            if line.startswith(key + ":"):
-                return int(line.split()[1]) * 1024
-
 path, small, case, side = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 save(scene_of(10), small, case)
 scene = scene_of(side)
-gc.collect()
-try:
-    with open("/proc/self/clear_refs", "w") as clear:
-        clear.write("5")
-except OSError:
-    pass
-before = status("VmRSS")
-start = time.perf_counter()
-save(scene, path, case)
-elapsed = (time.perf_counter() - start) * 1e3
-print(elapsed, status("VmHWM") - before)
+measured(lambda: save(scene, path, case))
 """
 
 CASES = [("save_obj", ".obj"), ("save_ply_text", ".ply"), ("save_ply_binary", ".ply"), ("save_stl", ".stl"),

@@ -69,6 +69,24 @@ CUBIC = [(0.0, 0.0, 0.0, 1.0), (1.0, 2.0, 0.5, 2.0), (2.0, -1.0, 1.0, 0.5), (3.0
 CUBIC_KNOTS = (0.0, 0.0, 0.0, 0.0, 0.3, 0.5, 1.0, 1.0, 1.0, 1.0)
 
 
+def area(loop):
+    """The signed area of a closed loop of (x, y) by the shoelace rule."""
+    total = 0.0  # added in order: sum() of floats compensates its rounding
+    for (ax, ay), (bx, by) in zip(loop, loop[1:] + loop[:1]):
+        total += ax * by - bx * ay
+    return total / 2
+
+
+def inside(point, loop):
+    """Whether (x, y) lies inside the loop, by the crossings of a ray to its right."""
+    px, py = point
+    result = False
+    for (ax, ay), (bx, by) in zip(loop, loop[-1:] + loop[:-1]):
+        if (ay > py) != (by > py) and px < (bx - ax) * (py - ay) / (by - ay) + ax:
+            result = not result
+    return result
+
+
 class NurbsCurves(support.HandleAccounting):
     def test_rational_cubic_against_de_boor(self):
         curve = e.NurbsCurve("n")
@@ -430,20 +448,6 @@ class Profiles(support.HandleAccounting):
         text.content, text.font = content, p.FontFile.parse(source.encode("utf-8"))
         mesh = e.LinearExtrusion(text, 1.0).to_mesh()
 
-        def area(loop):
-            total = 0.0  # added in order: sum() of floats compensates its rounding
-            for a, b in zip(loop, loop[1:] + loop[:1]):
-                total += a[0] * b[1] - b[0] * a[1]
-            return total / 2
-
-        def inside(point, loop):
-            px, py = point
-            result = False
-            for (ax, ay), (bx, by) in zip(loop, loop[-1:] + loop[:-1]):
-                if (ay > py) != (by > py) and px < (bx - ax) * (py - ay) / (by - ay) + ax:
-                    result = not result
-            return result
-
         def oriented(contours):
             # within a glyph, a contour inside an odd number of the others cuts, any other fills
             turned = []
@@ -511,20 +515,6 @@ class Profiles(support.HandleAccounting):
             # nesting is counted within a glyph: another glyph's outline never cuts a hole
             ("a glyph over another", {"A": [square(0, 4, cw)], "B": [square(1, 3, cw)]}, "AB"),
         ]
-
-        def area(loop):
-            total = 0.0
-            for (ax, ay), (bx, by) in zip(loop, loop[1:] + loop[:1]):
-                total += ax * by - bx * ay
-            return total / 2
-
-        def inside(point, loop):
-            px, py = point
-            result = False
-            for (ax, ay), (bx, by) in zip(loop, loop[-1:] + loop[:-1]):
-                if (ay > py) != (by > py) and px < (bx - ax) * (py - ay) / (by - ay) + ax:
-                    result = not result
-            return result
 
         def covered(contours):
             # a contour lies inside each larger one holding the centre of its first three corners,
