@@ -1,0 +1,597 @@
+using System;
+using System.Collections.Generic;
+
+namespace Zorvik.Orbyte.Entities
+{
+    /// <summary>Which way three points of a plane turn, for every cut of the library.</summary>
+    internal static class Orientation
+    {
+        /// <summary>Twice the signed area of the triangle a b c: positive when it turns left (counter-clockwise).</summary>
+        internal static double Turn(double au, double av, double bu, double bv, double cu, double cv) =>
+            (bu - au) * (cv - av) - (bv - av) * (cu - au);
+    }
+
+    /// <summary>
+    /// The area inside closed loops of corners in a plane cut into triangles between their
+    /// corners by one sweep along u (then v) over the corners: the area between two edges
+    /// the sweep meets, in the order they lie across it, is filled when the loops wind round
+    /// it once, and each filled stretch is a piece that is monotone along the sweep, cut as it
+    /// goes with a stack of the corners still waiting on one of its sides. Holes are loops
+    /// wound the other way, met by the same sweep: where a corner opens a new stretch inside a
+    /// filled one (a hole's first corner, an outline's notch) it is joined to the stretch's
+    /// latest corner, which it sees; where two stretches meet at a corner, they are joined to
+    /// the next corner met between them. Corners at one place are one corner of the sweep,
+    /// whichever loop or pass of a loop gives them, so that loops may touch at corners; an edge
+    /// walked both ways (a bridge joining a hole in) bounds nothing and drops out. Loops that
+    /// cross or run over one another, or wind round some area other than once, are found
+    /// (two edges next to each other across the sweep that meet, a corner on an edge) and
+    /// refused: no cut between their corners covers them. Every corner is a corner of the
+    /// triangles, none of which is of no area, and every edge of a loop is the edge of exactly one.
+    /// Time O(n log n): the edges across the sweep are kept in a randomly balanced tree.
+    /// </summary>
+    internal sealed class MonotoneSweep
+    {
+        private readonly double[] _u, _v;
+        private readonly int[] _next;
+        private readonly int _count;
+        private readonly List<int> _triangles;
+        private readonly List<(int, int)> _joins;
+
+        // the places (sweep corners) in sweep order: their coordinates and a loop corner at each
+        private double[] _pu, _pv;
+        private int[] _corner;
+        private int _places;
+        // the edges, by their first place then their turn from it: the places at their ends,
+        // +1 where the loops walk them forward along the sweep, the winding above them (on the
+        // left of lo -> hi) and the stretch there when filled
+        private int[] _lo, _hi, _dir, _wind, _firstRight, _leftCount, _anyLeft;
+        private Stretch[] _stretch;
+        // the tree of edges across the sweep: children, parent, priority
+        private int[] _left, _right, _up, _priority;
+        private int _root = -1;
+
+        private MonotoneSweep(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins)
+        {
+            _u = u;
+            _v = v;
+            _next = next;
+            _count = count;
+            _triangles = triangles;
+            _joins = joins;
+        }
+
+        /// <summary>
+        /// Appends the triangles of the area inside the loops (corner c followed by next[c],
+        /// for the first `count` corners), three corners each, counter-clockwise in (u, v), to
+        /// `triangles` when given; `joins`, when given, gets a pair of corners for each two
+        /// loops the sweep finds touching or joins through a stretch (enough to join every
+        /// loop inside a filled outline to it). False, appending nothing, for loops that cross
+        /// or run over one another or wind round some area other than once.
+        /// </summary>
+        public static bool Cut(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins)
+        {
+            int triangleMark = triangles?.Count ?? 0, joinMark = joins?.Count ?? 0;
+            var sweep = new MonotoneSweep(u, v, next, count, triangles, joins);
+            if (sweep.Run()) return true;
+            triangles?.RemoveRange(triangleMark, triangles.Count - triangleMark);
+            joins?.RemoveRange(joinMark, joins.Count - joinMark);
+            return false;
+        }
+
+        private double Turn(int a, int b, int c) => Orientation.Turn(_pu[a], _pv[a], _pu[b], _pv[b], _pu[c], _pv[c]);
+
+        private bool Run()
+        {
+            if (!Places() || !Edges()) return false;
+            for (int p = 0; p < _places; p++)
+            {
+                if (!Pass(p)) return false;
+            }
+            return true;
+        }
+
+        // the corners in sweep order, those at one place made one
+        private bool Places()
+        {
+            var order = new int[_count];
+            for (int c = 0; c < _count; c++)
+            {
+                if (!double.IsFinite(_u[c]) || !double.IsFinite(_v[c])) return false;
+                order[c] = c;
+            }
+            double[] u = _u, v = _v;
+            Array.Sort(order, (a, b) => u[a] != u[b] ? u[a].CompareTo(u[b]) : v[a] != v[b] ? v[a].CompareTo(v[b]) : a.CompareTo(b));
+            _pu = new double[_count];
+            _pv = new double[_count];
+            _corner = new int[_count];
+            var place = new int[_count];
+            _places = 0;
+            for (int k = 0; k < _count; k++)
+            {
+                int c = order[k];
+                if (k == 0 || u[c] != _pu[_places - 1] || v[c] != _pv[_places - 1])
+                {
+                    _pu[_places] = u[c];
+                    _pv[_places] = v[c];
+                    _corner[_places] = c;
+                    _places++;
+                }
+                else
+                {
+                    // a second loop or pass at one place: touching loops are joined there
+                    _joins?.Add((_corner[_places - 1], c));
+                }
+                place[c] = _places - 1;
+            }
+            _placeOf = place;
+            return true;
+        }
+
+        private int[] _placeOf;
+
+        // the edges between places, each once: walked both ways it drops out, walked twice one way the loops overlap
+        private bool Edges()
+        {
+            var keys = new long[_count];
+            var dirs = new int[_count];
+            int edges = 0;
+            for (int c = 0; c < _count; c++)
+            {
+                int a = _placeOf[c], b = _placeOf[_next[c]];
+                if (a == b) continue;
+                keys[edges] = a < b ? (long)a * _places + b : (long)b * _places + a;
+                dirs[edges] = a < b ? 1 : -1;
+                edges++;
+            }
+            Array.Sort(keys, dirs, 0, edges);
+            int e = 0;
+            _lo = new int[edges];
+            _hi = new int[edges];
+            _dir = new int[edges];
+            for (int k = 0; k < edges;)
+            {
+                long key = keys[k];
+                int sum = 0;
+                for (; k < edges && keys[k] == key; k++) sum += dirs[k];
+                if (sum == 0) continue;
+                if (sum != 1 && sum != -1) return false;
+                _lo[e] = (int)(key / _places);
+                _hi[e] = (int)(key % _places);
+                _dir[e] = sum;
+                e++;
+            }
+            int count = e;
+            _firstRight = new int[_places + 1];
+            _leftCount = new int[_places];
+            _anyLeft = new int[_places];
+            for (int k = 0; k < count; k++)
+            {
+                _firstRight[_lo[k] + 1]++;
+                _leftCount[_hi[k]]++;
+            }
+            for (int p = 0; p < _places; p++) _firstRight[p + 1] += _firstRight[p];
+            // the edges leaving a place, upward across the sweep: by their turn from it, all
+            // leaving into one half-plane (down along v is the way back)
+            for (int p = 0; p < _places; p++)
+            {
+                int first = _firstRight[p], end = _firstRight[p + 1];
+                if (end - first > 1) Order(p, first, end);
+                for (int k = first + 1; k < end; k++)
+                {
+                    // two edges leaving one place the same way run over one another
+                    if (!(Turn(p, _hi[k - 1], _hi[k]) > 0)) return false;
+                }
+            }
+            for (int k = 0; k < count; k++) _anyLeft[_hi[k]] = k;
+            _wind = new int[count];
+            _stretch = new Stretch[count];
+            _left = new int[count];
+            _right = new int[count];
+            _up = new int[count];
+            _priority = new int[count];
+            // a fixed seed: the same polygon is cut the same way every time
+            var random = new Random(count);
+            for (int k = 0; k < count; k++)
+            {
+                _left[k] = _right[k] = _up[k] = -1;
+                _priority[k] = random.Next();
+            }
+            return true;
+        }
+
+        // the edges first..end - 1, all leaving the place p, from the lowest up
+        private void Order(int p, int first, int end)
+        {
+            if (end - first == 2)
+            {
+                if (Turn(p, _hi[first], _hi[first + 1]) < 0)
+                {
+                    (_hi[first], _hi[first + 1]) = (_hi[first + 1], _hi[first]);
+                    (_dir[first], _dir[first + 1]) = (_dir[first + 1], _dir[first]);
+                }
+                return;
+            }
+            var ends = new (int hi, int dir)[end - first];
+            for (int k = first; k < end; k++) ends[k - first] = (_hi[k], _dir[k]);
+            Array.Sort(ends, (a, b) => -Math.Sign(Turn(p, a.hi, b.hi)));
+            for (int k = first; k < end; k++) (_hi[k], _dir[k]) = ends[k - first];
+        }
+
+        /// <summary>The sweep passing the place p: the stretches its edges end, go on and begin.</summary>
+        private bool Pass(int p)
+        {
+            int lefts = _leftCount[p], first = _firstRight[p], end = _firstRight[p + 1];
+            if (lefts == 0 && first == end) return true;
+            int below, above;
+            Stretch under = null, over = null;
+            if (lefts > 0)
+            {
+                int any = _anyLeft[p], lowest = any, highest = any, seen = 1;
+                for (int q = Before(lowest); q >= 0 && _hi[q] == p; q = Before(q))
+                {
+                    lowest = q;
+                    seen++;
+                }
+                for (int q = After(highest); q >= 0 && _hi[q] == p; q = After(q))
+                {
+                    highest = q;
+                    seen++;
+                }
+                // the edges ending here lie together across the sweep, unless some crossed
+                if (seen != lefts) return false;
+                below = Before(lowest);
+                above = After(highest);
+                for (int q = lowest; q != highest; q = After(q))
+                {
+                    if (_stretch[q] != null) Close(_stretch[q], p);
+                }
+                if (below >= 0 && _stretch[below] != null) under = AddUpper(_stretch[below], p);
+                if (_stretch[highest] != null) over = AddLower(_stretch[highest], p);
+                for (int q = lowest, stop = After(highest); q != stop;)
+                {
+                    int after = After(q);
+                    Remove(q);
+                    q = after;
+                }
+            }
+            else
+            {
+                below = Below(p, out bool onEdge);
+                if (onEdge) return false;
+                above = below >= 0 ? After(below) : Lowest();
+                if (below >= 0 && _stretch[below] != null)
+                {
+                    (under, over) = Split(_stretch[below], p);
+                }
+            }
+            int wind = below >= 0 ? _wind[below] : 0;
+            if (first == end)
+            {
+                if ((under == null) != (over == null)) return false;
+                if (under != null) _stretch[below] = new Stretch { Low = under.Low, High = over.Low, Merge = p };
+                return below < 0 || above < 0 || !Meet(below, above);
+            }
+            int at = below;
+            for (int k = first; k < end; k++)
+            {
+                Insert(at, k);
+                at = k;
+                wind += _dir[k];
+                if (wind != 0 && wind != 1) return false;
+                _wind[k] = wind;
+                _stretch[k] = k + 1 < end && wind == 1 ? new Stretch { Low = new Piece(p) } : null;
+            }
+            if (below >= 0)
+            {
+                if ((_wind[below] == 1) != (under != null)) return false;
+                _stretch[below] = under;
+            }
+            if ((wind == 1) != (over != null)) return false;
+            _stretch[end - 1] = over;
+            return !(below >= 0 && Meet(below, first)) && !(above >= 0 && Meet(end - 1, above));
+        }
+
+        // ---- the pieces: a monotone stretch's corners still waiting, on one side
+
+        /// <summary>
+        /// A monotone piece being cut: its corners not yet cut off, in sweep order, all on one
+        /// side (the upper when `Upper`) but the first, and each turning away from the piece.
+        /// </summary>
+        private sealed class Piece
+        {
+            public readonly List<int> Stack = new List<int>(4);
+            public bool Upper;
+
+            public Piece(int start) => Stack.Add(start);
+        }
+
+        /// <summary>
+        /// The filled area between two edges next to each other across the sweep: one piece,
+        /// or, after two met at the corner `Merge`, the two until the next corner between them.
+        /// </summary>
+        private sealed class Stretch
+        {
+            public Piece Low, High;
+            public int Merge = -1;
+        }
+
+        private void Emit(int a, int b, int c)
+        {
+            if (_triangles == null) return;
+            _triangles.Add(_corner[a]);
+            _triangles.Add(_corner[b]);
+            _triangles.Add(_corner[c]);
+        }
+
+        // the piece's last corner: the corner of the stretch the sweep met last
+        private static int Latest(Piece piece) => piece.Stack[piece.Stack.Count - 1];
+
+        /// <summary>The corner p on the piece's upper (or lower) side: cuts off what it sees.</summary>
+        private void Add(Piece piece, int p, bool upper)
+        {
+            List<int> stack = piece.Stack;
+            int n = stack.Count;
+            if (n == 1 || piece.Upper != upper)
+            {
+                // across from the waiting side: p sees all of it
+                for (int i = 0; i + 1 < n; i++)
+                {
+                    if (piece.Upper) Emit(stack[i + 1], stack[i], p);
+                    else Emit(stack[i], stack[i + 1], p);
+                }
+                int top = stack[n - 1];
+                stack.Clear();
+                stack.Add(top);
+                stack.Add(p);
+                piece.Upper = upper;
+                return;
+            }
+            int last = stack[n - 1];
+            stack.RemoveAt(n - 1);
+            while (stack.Count > 0)
+            {
+                int before = stack[stack.Count - 1];
+                double turn = Turn(before, last, p);
+                if (!(upper ? turn < 0 : turn > 0)) break;
+                if (upper) Emit(p, last, before);
+                else Emit(before, last, p);
+                last = before;
+                stack.RemoveAt(stack.Count - 1);
+            }
+            stack.Add(last);
+            stack.Add(p);
+        }
+
+        // the piece ends at p, where its two sides meet
+        private void Close(Piece piece, int p)
+        {
+            List<int> stack = piece.Stack;
+            for (int i = 0; i + 1 < stack.Count; i++)
+            {
+                if (piece.Upper) Emit(stack[i + 1], stack[i], p);
+                else Emit(stack[i], stack[i + 1], p);
+            }
+        }
+
+        private void Close(Stretch stretch, int p)
+        {
+            Close(stretch.Low, p);
+            if (stretch.High != null) Close(stretch.High, p);
+        }
+
+        // p on the stretch's upper side: a lower piece waiting since a meeting is joined to p, the upper ends there
+        private Stretch AddUpper(Stretch stretch, int p)
+        {
+            if (stretch.High != null)
+            {
+                Close(stretch.High, p);
+                stretch.High = null;
+                stretch.Merge = -1;
+            }
+            Add(stretch.Low, p, true);
+            return stretch;
+        }
+
+        private Stretch AddLower(Stretch stretch, int p)
+        {
+            if (stretch.High != null)
+            {
+                Close(stretch.Low, p);
+                stretch.Low = stretch.High;
+                stretch.High = null;
+                stretch.Merge = -1;
+            }
+            Add(stretch.Low, p, false);
+            return stretch;
+        }
+
+        /// <summary>
+        /// A corner p inside a filled stretch, where new edges begin: joined to the stretch's
+        /// latest corner (the meeting corner of two pieces waiting), which it sees, the stretch
+        /// parts into the one below p and the one above.
+        /// </summary>
+        private (Stretch, Stretch) Split(Stretch stretch, int p)
+        {
+            Piece low = stretch.Low, high = stretch.High;
+            int latest;
+            if (high != null)
+            {
+                latest = stretch.Merge;
+            }
+            else
+            {
+                latest = Latest(low);
+                // the side the latest corner is on keeps the waiting corners; the other begins at it
+                if (low.Upper && low.Stack.Count > 1)
+                {
+                    high = new Piece(latest);
+                }
+                else
+                {
+                    high = low;
+                    low = new Piece(latest);
+                }
+            }
+            _joins?.Add((_corner[p], _corner[latest]));
+            Add(low, p, true);
+            Add(high, p, false);
+            return (new Stretch { Low = low }, new Stretch { Low = high });
+        }
+
+        // ---- the edges across the sweep
+
+        private static bool Within(double a, double b, double x) => Math.Min(a, b) <= x && x <= Math.Max(a, b);
+
+        // whether the place q lies on the edge e (not at its ends), given that it lies on e's line
+        private bool OnSegment(int e, int q) =>
+            q != _lo[e] && q != _hi[e] && Within(_pu[_lo[e]], _pu[_hi[e]], _pu[q]) && Within(_pv[_lo[e]], _pv[_hi[e]], _pv[q]);
+
+        /// <summary>Whether two edges met next to each other across the sweep share a point other than a common end.</summary>
+        private bool Meet(int e, int f)
+        {
+            int a = _lo[e], b = _hi[e], c = _lo[f], d = _hi[f];
+            if (a == c || a == d || b == c || b == d)
+            {
+                int shared = a == c || a == d ? a : b, x = shared == a ? b : a, y = shared == c ? d : c;
+                if (Turn(shared, x, y) != 0) return false;
+                // along one line from a common end: they run over one another unless they leave it opposite ways
+                return (_pu[x] - _pu[shared]) * (_pu[y] - _pu[shared]) + (_pv[x] - _pv[shared]) * (_pv[y] - _pv[shared]) > 0;
+            }
+            double d1 = Turn(a, b, c), d2 = Turn(a, b, d), d3 = Turn(c, d, a), d4 = Turn(c, d, b);
+            if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+            return (d1 == 0 && OnSegment(e, c)) || (d2 == 0 && OnSegment(e, d)) ||
+                   (d3 == 0 && OnSegment(f, a)) || (d4 == 0 && OnSegment(f, b));
+        }
+
+        /// <summary>The edge across the sweep just below the place p (-1 for none); onEdge when p lies on one.</summary>
+        private int Below(int p, out bool onEdge)
+        {
+            onEdge = false;
+            int below = -1;
+            for (int e = _root; e >= 0;)
+            {
+                double turn = Turn(_lo[e], _hi[e], p);
+                if (turn > 0)
+                {
+                    below = e;
+                    e = _right[e];
+                }
+                else if (turn < 0)
+                {
+                    e = _left[e];
+                }
+                else
+                {
+                    onEdge = true;
+                    return -1;
+                }
+            }
+            return below;
+        }
+
+        private int Lowest()
+        {
+            int e = _root;
+            if (e < 0) return -1;
+            while (_left[e] >= 0) e = _left[e];
+            return e;
+        }
+
+        private int Before(int e)
+        {
+            if (_left[e] >= 0)
+            {
+                e = _left[e];
+                while (_right[e] >= 0) e = _right[e];
+                return e;
+            }
+            while (_up[e] >= 0 && _left[_up[e]] == e) e = _up[e];
+            return _up[e];
+        }
+
+        private int After(int e)
+        {
+            if (_right[e] >= 0)
+            {
+                e = _right[e];
+                while (_left[e] >= 0) e = _left[e];
+                return e;
+            }
+            while (_up[e] >= 0 && _right[_up[e]] == e) e = _up[e];
+            return _up[e];
+        }
+
+        // the edge e put just above the edge `at` (at the bottom for -1)
+        private void Insert(int at, int e)
+        {
+            _left[e] = _right[e] = -1;
+            if (_root < 0)
+            {
+                _root = e;
+                _up[e] = -1;
+                return;
+            }
+            int parent;
+            bool right;
+            if (at < 0)
+            {
+                parent = _root;
+                while (_left[parent] >= 0) parent = _left[parent];
+                right = false;
+            }
+            else if (_right[at] < 0)
+            {
+                parent = at;
+                right = true;
+            }
+            else
+            {
+                parent = _right[at];
+                while (_left[parent] >= 0) parent = _left[parent];
+                right = false;
+            }
+            if (right) _right[parent] = e;
+            else _left[parent] = e;
+            _up[e] = parent;
+            while (_up[e] >= 0 && _priority[_up[e]] < _priority[e]) Rotate(e);
+        }
+
+        private void Remove(int e)
+        {
+            while (_left[e] >= 0 || _right[e] >= 0)
+            {
+                int child = _left[e] < 0 ? _right[e] : _right[e] < 0 ? _left[e] :
+                    _priority[_left[e]] > _priority[_right[e]] ? _left[e] : _right[e];
+                Rotate(child);
+            }
+            int parent = _up[e];
+            if (parent < 0) _root = -1;
+            else if (_left[parent] == e) _left[parent] = -1;
+            else _right[parent] = -1;
+            _up[e] = -1;
+        }
+
+        // the node x turned up over its parent
+        private void Rotate(int x)
+        {
+            int p = _up[x], g = _up[p];
+            if (_left[p] == x)
+            {
+                _left[p] = _right[x];
+                if (_right[x] >= 0) _up[_right[x]] = p;
+                _right[x] = p;
+            }
+            else
+            {
+                _right[p] = _left[x];
+                if (_left[x] >= 0) _up[_left[x]] = p;
+                _left[x] = p;
+            }
+            _up[p] = x;
+            _up[x] = g;
+            if (g < 0) _root = x;
+            else if (_left[g] == p) _left[g] = x;
+            else _right[g] = x;
+        }
+    }
+}
