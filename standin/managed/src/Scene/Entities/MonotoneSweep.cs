@@ -1,4 +1,5 @@
 using System;
+using System.Buffers;
 using System.Collections.Generic;
 
 namespace Zorvik.Orbyte.Entities
@@ -47,7 +48,14 @@ namespace Zorvik.Orbyte.Entities
         private int[] _lo, _hi, _dir, _wind, _firstRight, _leftCount, _anyLeft;
         private Stretch[] _stretch;
         // the tree of edges across the sweep: children, parent, priority
-        private int[] _left, _right, _up, _priority;
+        private Node[] _nodes;
+
+        // an edge in the tree: its ends' places, for the look-ups down the tree, and its children and parent
+        private struct Node
+        {
+            public double U0, V0, U1, V1;
+            public int Left, Right, Up;
+        }
         private int _root = -1;
 
         private MonotoneSweep(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins)
@@ -72,10 +80,56 @@ namespace Zorvik.Orbyte.Entities
         {
             int triangleMark = triangles?.Count ?? 0, joinMark = joins?.Count ?? 0;
             var sweep = new MonotoneSweep(u, v, next, count, triangles, joins);
-            if (sweep.Run()) return true;
+            bool done;
+            try
+            {
+                done = sweep.Run();
+            }
+            finally
+            {
+                sweep.Release();
+            }
+            if (done) return true;
             triangles?.RemoveRange(triangleMark, triangles.Count - triangleMark);
             joins?.RemoveRange(joinMark, joins.Count - joinMark);
             return false;
+        }
+
+        // the arrays of a cut are the shared pool's, given back when it is done: made anew for each
+        // large polygon, they cost the collector more than the cut, and the pool lets their
+        // memory go when the process needs it; each is filled before it is read
+        private readonly List<Array> _rented = new List<Array>();
+
+        private T[] Rent<T>(int n)
+        {
+            T[] array = ArrayPool<T>.Shared.Rent(Math.Max(n, 1));
+            _rented.Add(array);
+            return array;
+        }
+
+        private void Release()
+        {
+            foreach (Array array in _rented)
+            {
+                switch (array)
+                {
+                    case int[] a: ArrayPool<int>.Shared.Return(a); break;
+                    case long[] a: ArrayPool<long>.Shared.Return(a); break;
+                    case double[] a: ArrayPool<double>.Shared.Return(a); break;
+                    case Stretch[] a: ArrayPool<Stretch>.Shared.Return(a, true); break;
+                    case Node[] a: ArrayPool<Node>.Shared.Return(a); break;
+                }
+            }
+            _rented.Clear();
+        }
+
+        // a priority for each edge in the tree, scattered by a fixed hash: the same polygon is cut the same way every time
+        private static uint Priority(int e)
+        {
+            uint x = (uint)e * 0x9E3779B1u;
+            x ^= x >> 15;
+            x *= 0x85EBCA77u;
+            return x ^ (x >> 13);
         }
 
         private double Turn(int a, int b, int c) => Orientation.Turn(_pu[a], _pv[a], _pu[b], _pv[b], _pu[c], _pv[c]);
@@ -93,18 +147,29 @@ namespace Zorvik.Orbyte.Entities
         // the corners in sweep order, those at one place made one
         private bool Places()
         {
-            var order = new int[_count];
+            int[] order = Rent<int>(_count);
             for (int c = 0; c < _count; c++)
             {
                 if (!double.IsFinite(_u[c]) || !double.IsFinite(_v[c])) return false;
                 order[c] = c;
             }
             double[] u = _u, v = _v;
-            Array.Sort(order, (a, b) => u[a] != u[b] ? u[a].CompareTo(u[b]) : v[a] != v[b] ? v[a].CompareTo(v[b]) : a.CompareTo(b));
-            _pu = new double[_count];
-            _pv = new double[_count];
-            _corner = new int[_count];
-            var place = new int[_count];
+            // by u, then each run of one u by v
+            double[] keys = Rent<double>(_count);
+            Array.Copy(u, keys, _count);
+            Array.Sort(keys, order, 0, _count);
+            for (int k = 0; k < _count; k++) keys[k] = v[order[k]];
+            for (int k = 0, run; k < _count; k += run)
+            {
+                for (run = 1; k + run < _count && u[order[k + run]] == u[order[k]]; run++)
+                {
+                }
+                if (run > 1) Array.Sort(keys, order, k, run);
+            }
+            _pu = Rent<double>(_count);
+            _pv = Rent<double>(_count);
+            _corner = Rent<int>(_count);
+            int[] place = Rent<int>(_count);
             _places = 0;
             for (int k = 0; k < _count; k++)
             {
@@ -132,8 +197,8 @@ namespace Zorvik.Orbyte.Entities
         // the edges between places, each once: walked both ways it drops out, walked twice one way the loops overlap
         private bool Edges()
         {
-            var keys = new long[_count];
-            var dirs = new int[_count];
+            long[] keys = Rent<long>(_count);
+            int[] dirs = Rent<int>(_count);
             int edges = 0;
             for (int c = 0; c < _count; c++)
             {
@@ -145,9 +210,9 @@ namespace Zorvik.Orbyte.Entities
             }
             Array.Sort(keys, dirs, 0, edges);
             int e = 0;
-            _lo = new int[edges];
-            _hi = new int[edges];
-            _dir = new int[edges];
+            _lo = Rent<int>(edges);
+            _hi = Rent<int>(edges);
+            _dir = Rent<int>(edges);
             for (int k = 0; k < edges;)
             {
                 long key = keys[k];
@@ -161,9 +226,11 @@ namespace Zorvik.Orbyte.Entities
                 e++;
             }
             int count = e;
-            _firstRight = new int[_places + 1];
-            _leftCount = new int[_places];
-            _anyLeft = new int[_places];
+            _firstRight = Rent<int>(_places + 1);
+            _leftCount = Rent<int>(_places);
+            _anyLeft = Rent<int>(_places);
+            Array.Clear(_firstRight, 0, _places + 1);
+            Array.Clear(_leftCount, 0, _places);
             for (int k = 0; k < count; k++)
             {
                 _firstRight[_lo[k] + 1]++;
@@ -183,18 +250,15 @@ namespace Zorvik.Orbyte.Entities
                 }
             }
             for (int k = 0; k < count; k++) _anyLeft[_hi[k]] = k;
-            _wind = new int[count];
-            _stretch = new Stretch[count];
-            _left = new int[count];
-            _right = new int[count];
-            _up = new int[count];
-            _priority = new int[count];
-            // a fixed seed: the same polygon is cut the same way every time
-            var random = new Random(count);
+            _wind = Rent<int>(count);
+            _stretch = Rent<Stretch>(count);
+            _nodes = Rent<Node>(count);
             for (int k = 0; k < count; k++)
             {
-                _left[k] = _right[k] = _up[k] = -1;
-                _priority[k] = random.Next();
+                _nodes[k] = new Node
+                {
+                    U0 = _pu[_lo[k]], V0 = _pv[_lo[k]], U1 = _pu[_hi[k]], V1 = _pv[_hi[k]], Left = -1, Right = -1, Up = -1,
+                };
             }
             return true;
         }
@@ -468,17 +532,19 @@ namespace Zorvik.Orbyte.Entities
         {
             onEdge = false;
             int below = -1;
+            double u = _pu[p], v = _pv[p];
             for (int e = _root; e >= 0;)
             {
-                double turn = Turn(_lo[e], _hi[e], p);
+                ref Node node = ref _nodes[e];
+                double turn = Orientation.Turn(node.U0, node.V0, node.U1, node.V1, u, v);
                 if (turn > 0)
                 {
                     below = e;
-                    e = _right[e];
+                    e = _nodes[e].Right;
                 }
                 else if (turn < 0)
                 {
-                    e = _left[e];
+                    e = _nodes[e].Left;
                 }
                 else
                 {
@@ -493,42 +559,42 @@ namespace Zorvik.Orbyte.Entities
         {
             int e = _root;
             if (e < 0) return -1;
-            while (_left[e] >= 0) e = _left[e];
+            while (_nodes[e].Left >= 0) e = _nodes[e].Left;
             return e;
         }
 
         private int Before(int e)
         {
-            if (_left[e] >= 0)
+            if (_nodes[e].Left >= 0)
             {
-                e = _left[e];
-                while (_right[e] >= 0) e = _right[e];
+                e = _nodes[e].Left;
+                while (_nodes[e].Right >= 0) e = _nodes[e].Right;
                 return e;
             }
-            while (_up[e] >= 0 && _left[_up[e]] == e) e = _up[e];
-            return _up[e];
+            while (_nodes[e].Up >= 0 && _nodes[_nodes[e].Up].Left == e) e = _nodes[e].Up;
+            return _nodes[e].Up;
         }
 
         private int After(int e)
         {
-            if (_right[e] >= 0)
+            if (_nodes[e].Right >= 0)
             {
-                e = _right[e];
-                while (_left[e] >= 0) e = _left[e];
+                e = _nodes[e].Right;
+                while (_nodes[e].Left >= 0) e = _nodes[e].Left;
                 return e;
             }
-            while (_up[e] >= 0 && _right[_up[e]] == e) e = _up[e];
-            return _up[e];
+            while (_nodes[e].Up >= 0 && _nodes[_nodes[e].Up].Right == e) e = _nodes[e].Up;
+            return _nodes[e].Up;
         }
 
         // the edge e put just above the edge `at` (at the bottom for -1)
         private void Insert(int at, int e)
         {
-            _left[e] = _right[e] = -1;
+            _nodes[e].Left = _nodes[e].Right = -1;
             if (_root < 0)
             {
                 _root = e;
-                _up[e] = -1;
+                _nodes[e].Up = -1;
                 return;
             }
             int parent;
@@ -536,62 +602,62 @@ namespace Zorvik.Orbyte.Entities
             if (at < 0)
             {
                 parent = _root;
-                while (_left[parent] >= 0) parent = _left[parent];
+                while (_nodes[parent].Left >= 0) parent = _nodes[parent].Left;
                 right = false;
             }
-            else if (_right[at] < 0)
+            else if (_nodes[at].Right < 0)
             {
                 parent = at;
                 right = true;
             }
             else
             {
-                parent = _right[at];
-                while (_left[parent] >= 0) parent = _left[parent];
+                parent = _nodes[at].Right;
+                while (_nodes[parent].Left >= 0) parent = _nodes[parent].Left;
                 right = false;
             }
-            if (right) _right[parent] = e;
-            else _left[parent] = e;
-            _up[e] = parent;
-            while (_up[e] >= 0 && _priority[_up[e]] < _priority[e]) Rotate(e);
+            if (right) _nodes[parent].Right = e;
+            else _nodes[parent].Left = e;
+            _nodes[e].Up = parent;
+            while (_nodes[e].Up >= 0 && Priority(_nodes[e].Up) < Priority(e)) Rotate(e);
         }
 
         private void Remove(int e)
         {
-            while (_left[e] >= 0 || _right[e] >= 0)
+            while (_nodes[e].Left >= 0 || _nodes[e].Right >= 0)
             {
-                int child = _left[e] < 0 ? _right[e] : _right[e] < 0 ? _left[e] :
-                    _priority[_left[e]] > _priority[_right[e]] ? _left[e] : _right[e];
+                int child = _nodes[e].Left < 0 ? _nodes[e].Right : _nodes[e].Right < 0 ? _nodes[e].Left :
+                    Priority(_nodes[e].Left) > Priority(_nodes[e].Right) ? _nodes[e].Left : _nodes[e].Right;
                 Rotate(child);
             }
-            int parent = _up[e];
+            int parent = _nodes[e].Up;
             if (parent < 0) _root = -1;
-            else if (_left[parent] == e) _left[parent] = -1;
-            else _right[parent] = -1;
-            _up[e] = -1;
+            else if (_nodes[parent].Left == e) _nodes[parent].Left = -1;
+            else _nodes[parent].Right = -1;
+            _nodes[e].Up = -1;
         }
 
         // the node x turned up over its parent
         private void Rotate(int x)
         {
-            int p = _up[x], g = _up[p];
-            if (_left[p] == x)
+            int p = _nodes[x].Up, g = _nodes[p].Up;
+            if (_nodes[p].Left == x)
             {
-                _left[p] = _right[x];
-                if (_right[x] >= 0) _up[_right[x]] = p;
-                _right[x] = p;
+                _nodes[p].Left = _nodes[x].Right;
+                if (_nodes[x].Right >= 0) _nodes[_nodes[x].Right].Up = p;
+                _nodes[x].Right = p;
             }
             else
             {
-                _right[p] = _left[x];
-                if (_left[x] >= 0) _up[_left[x]] = p;
-                _left[x] = p;
+                _nodes[p].Right = _nodes[x].Left;
+                if (_nodes[x].Left >= 0) _nodes[_nodes[x].Left].Up = p;
+                _nodes[x].Left = p;
             }
-            _up[p] = x;
-            _up[x] = g;
+            _nodes[p].Up = x;
+            _nodes[x].Up = g;
             if (g < 0) _root = x;
-            else if (_left[g] == p) _left[g] = x;
-            else _right[g] = x;
+            else if (_nodes[g].Left == p) _nodes[g].Left = x;
+            else _nodes[g].Right = x;
         }
     }
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Buffers;
 using System.Collections.Generic;
 using Zorvik.Orbyte.Utilities;
 
@@ -107,22 +108,30 @@ namespace Zorvik.Orbyte.Entities
         private sealed class Corners
         {
             // a thread keeps the arrays of its last polygon for the next, unless that was a large
-            // one; arrays in use are not kept, so that reading a corner may cut another polygon
+            // one; arrays in use are not kept, so that reading a corner may cut another polygon. A
+            // large polygon's arrays are the shared pool's, given back when it is done: made anew
+            // for each, they cost more than the cut, and the pool lets their memory go when the
+            // process needs it
             private const int Kept = 1 << 16;
             [ThreadStatic] private static Corners kept;
 
             public readonly double[] X, Y, Z, U, V;
-            private readonly int[] _kept;
+            private readonly int[] _kept, _next;
+            private readonly bool _pooled;
 
             private Corners(int size)
             {
-                X = new double[size];
-                Y = new double[size];
-                Z = new double[size];
-                U = new double[size];
-                V = new double[size];
-                _kept = new int[size];
+                _pooled = size > Kept;
+                X = Make<double>(size);
+                Y = Make<double>(size);
+                Z = Make<double>(size);
+                U = Make<double>(size);
+                V = Make<double>(size);
+                _kept = Make<int>(size);
+                _next = Make<int>(size);
             }
+
+            private T[] Make<T>(int size) => _pooled ? ArrayPool<T>.Shared.Rent(size) : new T[size];
 
             public static Corners Take(int n)
             {
@@ -134,7 +143,16 @@ namespace Zorvik.Orbyte.Entities
 
             public static void Give(Corners corners)
             {
-                if (corners.X.Length <= Kept && (kept == null || kept.X.Length < corners.X.Length)) kept = corners;
+                if (corners._pooled)
+                {
+                    foreach (double[] a in new[] { corners.X, corners.Y, corners.Z, corners.U, corners.V }) ArrayPool<double>.Shared.Return(a);
+                    ArrayPool<int>.Shared.Return(corners._kept);
+                    ArrayPool<int>.Shared.Return(corners._next);
+                }
+                else if (kept == null || kept.X.Length < corners.X.Length)
+                {
+                    kept = corners;
+                }
             }
 
             private double Turn(int i, int j, int k) => Orientation.Turn(U[i], V[i], U[j], V[j], U[k], V[k]);
@@ -189,10 +207,9 @@ namespace Zorvik.Orbyte.Entities
                 for (int c = 0; c < m && convex; c++) convex = Turn(c > 0 ? c - 1 : m - 1, c, c + 1 < m ? c + 1 : 0) > 0;
                 if (!convex)
                 {
-                    var next = new int[m];
-                    for (int c = 0; c < m; c++) next[c] = c + 1 < m ? c + 1 : 0;
+                    for (int c = 0; c < m; c++) _next[c] = c + 1 < m ? c + 1 : 0;
                     int mark = flat.Count;
-                    if (MonotoneSweep.Cut(U, V, next, m, flat, null))
+                    if (MonotoneSweep.Cut(U, V, _next, m, flat, null))
                     {
                         for (int t = mark; t < flat.Count; t++) flat[t] = _kept[flat[t]];
                         return;
