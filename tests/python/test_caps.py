@@ -399,7 +399,7 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
         rng = random.Random(56)
         for kind in ("convex", "star", "comb", "collinear", "twice"):
             for layout in ("row", "column", "random"):
-                for count in (1, 4, 9):
+                for count in ((0, 1, 4, 9) if layout == "row" else (1, 4, 9)):
                     outline, holes = random_plate(rng, kind, layout, count)
                     with self.subTest(kind=kind, layout=layout, holes=count):
                         self.check_extrusion(outline, holes, 0.5 + rng.random())
