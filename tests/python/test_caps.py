@@ -539,5 +539,20 @@ class PolygonsCutIntoTriangles(support.HandleAccounting):
                 self.assertAlmostEqual(sum(twice_area(*t)[2] for t in triangles) / 2.0, loop_area(points), delta=1e-9 * n)
 
 
+    def test_corners_past_the_range_of_their_products_give_a_fan(self):
+        # a plane or turn that is no number cuts nothing wrong and fails nothing: a fan from the first corner
+        shape = [(0.0, 0.0), (2.0, 0.0), (2.0, 1.0), (1.0, 1.0), (1.0, 2.0), (0.0, 2.0)]
+        cases = [
+            ("an L 1e200 across", [(x * 1e200, y * 1e200) for x, y in shape]),
+            ("an L with a corner that is no number", shape[:3] + [(float("nan"), 1.0)] + shape[4:]),
+            ("an L with an infinite corner", shape[:3] + [(float("inf"), 1.0)] + shape[4:]),
+        ]
+        for label, points in cases:
+            with self.subTest(label):
+                mesh = mesh_of(None, points, [list(range(6))])
+                self.assertEqual([list(t) for t in mesh.triangulate().polygons], [[0, k, k + 1] for k in range(1, 5)])
+                del mesh
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -277,7 +277,12 @@ namespace Zorvik.Orbyte.Entities
             }
             var ends = new (int hi, int dir)[end - first];
             for (int k = first; k < end; k++) ends[k - first] = (_hi[k], _dir[k]);
-            Array.Sort(ends, (a, b) => -Math.Sign(Turn(p, a.hi, b.hi)));
+            Array.Sort(ends, (a, b) =>
+            {
+                // a turn that is no number (coordinates past the range of its products) orders nothing
+                double turn = Turn(p, a.hi, b.hi);
+                return turn > 0 ? -1 : turn < 0 ? 1 : 0;
+            });
             for (int k = first; k < end; k++) (_hi[k], _dir[k]) = ends[k - first];
         }
 
