@@ -46,7 +46,7 @@ namespace Zorvik.Orbyte.Entities
         // +1 where the loops walk them forward along the sweep, the winding above them (on the
         // left of lo -> hi) and the stretch there when filled
         private int[] _lo, _hi, _dir, _wind, _firstRight, _leftCount, _anyLeft;
-        private Stretch[] _stretch;
+        private Region[] _stretch;
         // the tree of edges across the sweep: children, parent, priority
         private Node[] _nodes;
 
@@ -116,7 +116,8 @@ namespace Zorvik.Orbyte.Entities
                     case int[] a: ArrayPool<int>.Shared.Return(a); break;
                     case long[] a: ArrayPool<long>.Shared.Return(a); break;
                     case double[] a: ArrayPool<double>.Shared.Return(a); break;
-                    case Stretch[] a: ArrayPool<Stretch>.Shared.Return(a, true); break;
+                    case bool[] a: ArrayPool<bool>.Shared.Return(a); break;
+                    case Region[] a: ArrayPool<Region>.Shared.Return(a); break;
                     case Node[] a: ArrayPool<Node>.Shared.Return(a); break;
                 }
             }
@@ -251,7 +252,13 @@ namespace Zorvik.Orbyte.Entities
             }
             for (int k = 0; k < count; k++) _anyLeft[_hi[k]] = k;
             _wind = Rent<int>(count);
-            _stretch = Rent<Stretch>(count);
+            _stretch = Rent<Region>(count);
+            // a piece for each edge or corner that begins one; a cell for each piece, and two for each corner added to one
+            _top = Rent<int>(count + _places + 1);
+            _size = Rent<int>(count + _places + 1);
+            _upper = Rent<bool>(count + _places + 1);
+            _place = Rent<int>(count + 5 * _places + 4);
+            _down = Rent<int>(count + 5 * _places + 4);
             _nodes = Rent<Node>(count);
             for (int k = 0; k < count; k++)
             {
@@ -292,7 +299,7 @@ namespace Zorvik.Orbyte.Entities
             int lefts = _leftCount[p], first = _firstRight[p], end = _firstRight[p + 1];
             if (lefts == 0 && first == end) return true;
             int below, above;
-            Stretch under = null, over = null;
+            Region under = None, over = None;
             if (lefts > 0)
             {
                 int any = _anyLeft[p], lowest = any, highest = any, seen = 1;
@@ -312,10 +319,18 @@ namespace Zorvik.Orbyte.Entities
                 above = After(highest);
                 for (int q = lowest; q != highest; q = After(q))
                 {
-                    if (_stretch[q] != null) Close(_stretch[q], p);
+                    if (_stretch[q].Low >= 0) Close(_stretch[q], p);
                 }
-                if (below >= 0 && _stretch[below] != null) under = AddUpper(_stretch[below], p);
-                if (_stretch[highest] != null) over = AddLower(_stretch[highest], p);
+                if (below >= 0 && _stretch[below].Low >= 0)
+                {
+                    AddUpper(ref _stretch[below], p);
+                    under = _stretch[below];
+                }
+                if (_stretch[highest].Low >= 0)
+                {
+                    AddLower(ref _stretch[highest], p);
+                    over = _stretch[highest];
+                }
                 for (int q = lowest, stop = After(highest); q != stop;)
                 {
                     int after = After(q);
@@ -328,16 +343,13 @@ namespace Zorvik.Orbyte.Entities
                 below = Below(p, out bool onEdge);
                 if (onEdge) return false;
                 above = below >= 0 ? After(below) : Lowest();
-                if (below >= 0 && _stretch[below] != null)
-                {
-                    (under, over) = Split(_stretch[below], p);
-                }
+                if (below >= 0 && _stretch[below].Low >= 0) Split(_stretch[below], p, out under, out over);
             }
             int wind = below >= 0 ? _wind[below] : 0;
             if (first == end)
             {
-                if ((under == null) != (over == null)) return false;
-                if (under != null) _stretch[below] = new Stretch { Low = under.Low, High = over.Low, Merge = p };
+                if ((under.Low < 0) != (over.Low < 0)) return false;
+                if (under.Low >= 0) _stretch[below] = new Region { Low = under.Low, High = over.Low, Merge = p };
                 return below < 0 || above < 0 || !Meet(below, above);
             }
             int at = below;
@@ -348,40 +360,54 @@ namespace Zorvik.Orbyte.Entities
                 wind += _dir[k];
                 if (wind != 0 && wind != 1) return false;
                 _wind[k] = wind;
-                _stretch[k] = k + 1 < end && wind == 1 ? new Stretch { Low = new Piece(p) } : null;
+                _stretch[k] = k + 1 < end && wind == 1 ? new Region { Low = NewPiece(p), High = -1, Merge = -1 } : None;
             }
             if (below >= 0)
             {
-                if ((_wind[below] == 1) != (under != null)) return false;
+                if ((_wind[below] == 1) != (under.Low >= 0)) return false;
                 _stretch[below] = under;
             }
-            if ((wind == 1) != (over != null)) return false;
+            if ((wind == 1) != (over.Low >= 0)) return false;
             _stretch[end - 1] = over;
             return !(below >= 0 && Meet(below, first)) && !(above >= 0 && Meet(end - 1, above));
         }
 
         // ---- the pieces: a monotone stretch's corners still waiting, on one side
 
-        /// <summary>
-        /// A monotone piece being cut: its corners not yet cut off, in sweep order, all on one
-        /// side (the upper when `Upper`) but the first, and each turning away from the piece.
-        /// </summary>
-        private sealed class Piece
-        {
-            public readonly List<int> Stack = new List<int>(4);
-            public bool Upper;
+        // A monotone piece being cut: its corners not yet cut off, a stack of cells (a place and
+        // the cell below) from its latest corner down, all on one side (the upper when `_upper`)
+        // but the lowest, and each turning away from the piece; how many there are.
+        private int[] _top, _size, _place, _down;
+        private bool[] _upper;
+        private int _pieces, _cells;
 
-            public Piece(int start) => Stack.Add(start);
+        /// <summary>
+        /// The filled area between two edges next to each other across the sweep: one piece
+        /// (Low), or, after two met at the corner `Merge`, the two (Low, High) until the next
+        /// corner between them; Low is -1 where the area is not filled.
+        /// </summary>
+        private struct Region
+        {
+            public int Low, High, Merge;
         }
 
-        /// <summary>
-        /// The filled area between two edges next to each other across the sweep: one piece,
-        /// or, after two met at the corner `Merge`, the two until the next corner between them.
-        /// </summary>
-        private sealed class Stretch
+        private static readonly Region None = new Region { Low = -1, High = -1, Merge = -1 };
+
+        private int Cell(int place, int down)
         {
-            public Piece Low, High;
-            public int Merge = -1;
+            int cell = _cells++;
+            _place[cell] = place;
+            _down[cell] = down;
+            return cell;
+        }
+
+        private int NewPiece(int start)
+        {
+            int piece = _pieces++;
+            _top[piece] = Cell(start, -1);
+            _size[piece] = 1;
+            _upper[piece] = false;
+            return piece;
         }
 
         private void Emit(int a, int b, int c)
@@ -392,119 +418,108 @@ namespace Zorvik.Orbyte.Entities
             _triangles.Add(_corner[c]);
         }
 
-        // the piece's last corner: the corner of the stretch the sweep met last
-        private static int Latest(Piece piece) => piece.Stack[piece.Stack.Count - 1];
+        // the piece's corners waiting, each two next to each other with p, as a fan
+        private void Fan(int piece, int p)
+        {
+            bool upper = _upper[piece];
+            for (int cell = _top[piece]; _down[cell] >= 0; cell = _down[cell])
+            {
+                int high = _place[cell], low = _place[_down[cell]];
+                if (upper) Emit(high, low, p);
+                else Emit(low, high, p);
+            }
+        }
 
         /// <summary>The corner p on the piece's upper (or lower) side: cuts off what it sees.</summary>
-        private void Add(Piece piece, int p, bool upper)
+        private void Add(int piece, int p, bool upper)
         {
-            List<int> stack = piece.Stack;
-            int n = stack.Count;
-            if (n == 1 || piece.Upper != upper)
+            int top = _top[piece];
+            if (_size[piece] == 1 || _upper[piece] != upper)
             {
                 // across from the waiting side: p sees all of it
-                for (int i = 0; i + 1 < n; i++)
-                {
-                    if (piece.Upper) Emit(stack[i + 1], stack[i], p);
-                    else Emit(stack[i], stack[i + 1], p);
-                }
-                int top = stack[n - 1];
-                stack.Clear();
-                stack.Add(top);
-                stack.Add(p);
-                piece.Upper = upper;
+                Fan(piece, p);
+                _down[top] = -1;
+                _top[piece] = Cell(p, top);
+                _size[piece] = 2;
+                _upper[piece] = upper;
                 return;
             }
-            int last = stack[n - 1];
-            stack.RemoveAt(n - 1);
-            while (stack.Count > 0)
+            int last = top, rest = _down[top], size = _size[piece] - 1;
+            while (rest >= 0)
             {
-                int before = stack[stack.Count - 1];
-                double turn = Turn(before, last, p);
+                int before = _place[rest];
+                double turn = Turn(before, _place[last], p);
                 if (!(upper ? turn < 0 : turn > 0)) break;
-                if (upper) Emit(p, last, before);
-                else Emit(before, last, p);
-                last = before;
-                stack.RemoveAt(stack.Count - 1);
+                if (upper) Emit(p, _place[last], before);
+                else Emit(before, _place[last], p);
+                last = rest;
+                rest = _down[rest];
+                size--;
             }
-            stack.Add(last);
-            stack.Add(p);
+            _top[piece] = Cell(p, last);
+            _size[piece] = size + 2;
         }
 
-        // the piece ends at p, where its two sides meet
-        private void Close(Piece piece, int p)
+        // the region ends at p, where the sides of its pieces meet
+        private void Close(Region region, int p)
         {
-            List<int> stack = piece.Stack;
-            for (int i = 0; i + 1 < stack.Count; i++)
+            Fan(region.Low, p);
+            if (region.High >= 0) Fan(region.High, p);
+        }
+
+        // p on the region's upper side: a lower piece waiting since a meeting is joined to p, the upper ends there
+        private void AddUpper(ref Region region, int p)
+        {
+            if (region.High >= 0)
             {
-                if (piece.Upper) Emit(stack[i + 1], stack[i], p);
-                else Emit(stack[i], stack[i + 1], p);
+                Fan(region.High, p);
+                region.High = region.Merge = -1;
             }
+            Add(region.Low, p, true);
         }
 
-        private void Close(Stretch stretch, int p)
+        private void AddLower(ref Region region, int p)
         {
-            Close(stretch.Low, p);
-            if (stretch.High != null) Close(stretch.High, p);
-        }
-
-        // p on the stretch's upper side: a lower piece waiting since a meeting is joined to p, the upper ends there
-        private Stretch AddUpper(Stretch stretch, int p)
-        {
-            if (stretch.High != null)
+            if (region.High >= 0)
             {
-                Close(stretch.High, p);
-                stretch.High = null;
-                stretch.Merge = -1;
+                Fan(region.Low, p);
+                region.Low = region.High;
+                region.High = region.Merge = -1;
             }
-            Add(stretch.Low, p, true);
-            return stretch;
-        }
-
-        private Stretch AddLower(Stretch stretch, int p)
-        {
-            if (stretch.High != null)
-            {
-                Close(stretch.Low, p);
-                stretch.Low = stretch.High;
-                stretch.High = null;
-                stretch.Merge = -1;
-            }
-            Add(stretch.Low, p, false);
-            return stretch;
+            Add(region.Low, p, false);
         }
 
         /// <summary>
-        /// A corner p inside a filled stretch, where new edges begin: joined to the stretch's
-        /// latest corner (the meeting corner of two pieces waiting), which it sees, the stretch
+        /// A corner p inside a filled region, where new edges begin: joined to the region's
+        /// latest corner (the meeting corner of two pieces waiting), which it sees, the region
         /// parts into the one below p and the one above.
         /// </summary>
-        private (Stretch, Stretch) Split(Stretch stretch, int p)
+        private void Split(Region region, int p, out Region under, out Region over)
         {
-            Piece low = stretch.Low, high = stretch.High;
-            int latest;
-            if (high != null)
+            int low = region.Low, high = region.High, latest;
+            if (high >= 0)
             {
-                latest = stretch.Merge;
+                latest = region.Merge;
             }
             else
             {
-                latest = Latest(low);
+                latest = _place[_top[low]];
                 // the side the latest corner is on keeps the waiting corners; the other begins at it
-                if (low.Upper && low.Stack.Count > 1)
+                if (_upper[low] && _size[low] > 1)
                 {
-                    high = new Piece(latest);
+                    high = NewPiece(latest);
                 }
                 else
                 {
                     high = low;
-                    low = new Piece(latest);
+                    low = NewPiece(latest);
                 }
             }
             _joins?.Add((_corner[p], _corner[latest]));
             Add(low, p, true);
             Add(high, p, false);
-            return (new Stretch { Low = low }, new Stretch { Low = high });
+            under = new Region { Low = low, High = -1, Merge = -1 };
+            over = new Region { Low = high, High = -1, Merge = -1 };
         }
 
         // ---- the edges across the sweep
