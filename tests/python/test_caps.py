@@ -177,7 +177,8 @@ def flaws(triangles, boundary=()):
 
 def crossed_edges(triangles):
     """Pairs of edges of the triangles (taken in the plane z = const they lie in) that cross at
-    a point inside both, looked for in the cells of a grid over their box."""
+    a point inside both, looked for among the edges passing through each cell of a grid over
+    their box."""
     edges = sorted({tuple(sorted((a[:2], b[:2]))) for t in triangles for a, b in zip(t, t[1:] + t[:1])})
     if not edges:
         return []
@@ -185,10 +186,17 @@ def crossed_edges(triangles):
     ys = [p[1] for e in edges for p in e]
     x0, y0 = min(xs), min(ys)
     side = max(max(xs) - x0, max(ys) - y0, 1e-9) / max(1, int(math.sqrt(len(edges))))
+    pad = 1e-9 * side
     cells = {}
-    for k, (a, b) in enumerate(edges):
-        for i in range(int((min(a[0], b[0]) - x0) / side), int((max(a[0], b[0]) - x0) / side) + 1):
-            for j in range(int((min(a[1], b[1]) - y0) / side), int((max(a[1], b[1]) - y0) / side) + 1):
+    for k, ((ax, ay), (bx, by)) in enumerate(edges):
+        # the cells the edge passes through, column by column (ax <= bx), a little beyond
+        for i in range(int((ax - pad - x0) / side), int((bx + pad - x0) / side) + 1):
+            xa, xb = max(ax, x0 + i * side), min(bx, x0 + (i + 1) * side)
+            if bx == ax:
+                ya, yb = ay, by
+            else:
+                ya, yb = ay + (xa - ax) * (by - ay) / (bx - ax), ay + (xb - ax) * (by - ay) / (bx - ax)
+            for j in range(int((min(ya, yb) - pad - y0) / side), int((max(ya, yb) + pad - y0) / side) + 1):
                 cells.setdefault((i, j), []).append(k)
     found = set()
     for members in cells.values():
@@ -345,7 +353,7 @@ def fixed_cases():
         ("a plate with holes of three random corners", [(0, 0), (10, 0), (10, 10), (0, 10)], random_triangles),
         ("a T whose cap corners lie on one line", T_OUTLINE, []),
         ("the T of the outline font", T_GLYPH, []),
-        ("a 6 x 5 grid of round holes",) + round_hole_grid(6, 5),
+        ("a 20 x 30 grid of round holes, their lowest corners in rows",) + round_hole_grid(20, 30),
         ("holes touching the outline at a corner",) + touching_plate(),
         ("a strip with a column of square holes", [(0, 0), (2, 0), (2, 40), (0, 40)],
          [square_hole(0.75, j + 0.25, 0.5) for j in range(40)]),
@@ -393,7 +401,7 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
             with self.subTest(label):
                 self.check_extrusion(outline, holes)
             with self.subTest(label, revolved=True):
-                self.check_revolution(outline, holes, 2.0)
+                self.check_revolution(outline, holes, 0.5)
 
     def test_random_plates(self):
         rng = random.Random(56)
