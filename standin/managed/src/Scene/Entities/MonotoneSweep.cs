@@ -32,11 +32,11 @@ namespace Zorvik.Orbyte.Entities
     /// </summary>
     internal sealed class MonotoneSweep
     {
-        private readonly double[] _u, _v;
-        private readonly int[] _next;
-        private readonly int _count;
-        private readonly List<int> _triangles;
-        private readonly List<(int, int)> _joins;
+        private double[] _u, _v;
+        private int[] _next;
+        private int _count;
+        private List<int> _triangles;
+        private List<(int, int)> _joins;
 
         // the places (sweep corners) in sweep order: their coordinates and a loop corner at each
         private double[] _pu, _pv;
@@ -47,8 +47,9 @@ namespace Zorvik.Orbyte.Entities
         // left of lo -> hi) and the stretch there when filled
         private int[] _lo, _hi, _dir, _wind, _firstRight, _leftCount, _anyLeft;
         private Region[] _stretch;
-        // the tree of edges across the sweep: children, parent, priority
+        // the tree of the edges across the sweep, in their order across it (a treap: Priority)
         private Node[] _nodes;
+        private int _root = -1;
 
         // an edge in the tree: its ends' places, for the look-ups down the tree, and its children and parent
         private struct Node
@@ -56,9 +57,12 @@ namespace Zorvik.Orbyte.Entities
             public double U0, V0, U1, V1;
             public int Left, Right, Up;
         }
-        private int _root = -1;
 
-        private MonotoneSweep(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins)
+        // a thread keeps a sweep, and its arrays up to this size, for its next cut
+        private const int Kept = 1 << 14;
+        [ThreadStatic] private static MonotoneSweep kept;
+
+        private void Start(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins)
         {
             _u = u;
             _v = v;
@@ -66,6 +70,8 @@ namespace Zorvik.Orbyte.Entities
             _count = count;
             _triangles = triangles;
             _joins = joins;
+            _root = -1;
+            _places = _pieces = _cells = 0;
         }
 
         /// <summary>
@@ -79,7 +85,10 @@ namespace Zorvik.Orbyte.Entities
         public static bool Cut(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins)
         {
             int triangleMark = triangles?.Count ?? 0, joinMark = joins?.Count ?? 0;
-            var sweep = new MonotoneSweep(u, v, next, count, triangles, joins);
+            // a sweep in use is not kept, so that a cut may start another
+            MonotoneSweep sweep = kept ?? new MonotoneSweep();
+            kept = null;
+            sweep.Start(u, v, next, count, triangles, joins);
             bool done;
             try
             {
@@ -88,6 +97,7 @@ namespace Zorvik.Orbyte.Entities
             finally
             {
                 sweep.Release();
+                kept = sweep;
             }
             if (done) return true;
             triangles?.RemoveRange(triangleMark, triangles.Count - triangleMark);
@@ -95,16 +105,25 @@ namespace Zorvik.Orbyte.Entities
             return false;
         }
 
-        // the arrays of a cut are the shared pool's, given back when it is done: made anew for each
-        // large polygon, they cost the collector more than the cut, and the pool lets their
-        // memory go when the process needs it; each is filled before it is read
+        // the arrays of a large cut are the shared pool's, given back when it is done: made anew
+        // for each large polygon, they cost the collector more than the cut, and the pool lets
+        // their memory go when the process needs it; a small cut's are the sweep's own, kept for
+        // the next (one in each slot). Each is filled before it is read
         private readonly List<Array> _rented = new List<Array>();
+        private readonly Array[] _own = new Array[24];
 
-        private T[] Rent<T>(int n)
+        private T[] Rent<T>(int slot, int n)
         {
-            T[] array = ArrayPool<T>.Shared.Rent(Math.Max(n, 1));
-            _rented.Add(array);
-            return array;
+            if (n > Kept)
+            {
+                T[] lent = ArrayPool<T>.Shared.Rent(n);
+                _rented.Add(lent);
+                return lent;
+            }
+            if (_own[slot] is T[] own && own.Length >= n) return own;
+            var made = new T[Math.Max(16, n)];
+            _own[slot] = made;
+            return made;
         }
 
         private void Release()
@@ -148,7 +167,7 @@ namespace Zorvik.Orbyte.Entities
         // the corners in sweep order, those at one place made one
         private bool Places()
         {
-            int[] order = Rent<int>(_count);
+            int[] order = Rent<int>(0, _count);
             for (int c = 0; c < _count; c++)
             {
                 if (!double.IsFinite(_u[c]) || !double.IsFinite(_v[c])) return false;
@@ -156,7 +175,7 @@ namespace Zorvik.Orbyte.Entities
             }
             double[] u = _u, v = _v;
             // by u, then each run of one u by v
-            double[] keys = Rent<double>(_count);
+            double[] keys = Rent<double>(1, _count);
             Array.Copy(u, keys, _count);
             Array.Sort(keys, order, 0, _count);
             for (int k = 0; k < _count; k++) keys[k] = v[order[k]];
@@ -167,10 +186,10 @@ namespace Zorvik.Orbyte.Entities
                 }
                 if (run > 1) Array.Sort(keys, order, k, run);
             }
-            _pu = Rent<double>(_count);
-            _pv = Rent<double>(_count);
-            _corner = Rent<int>(_count);
-            int[] place = Rent<int>(_count);
+            _pu = Rent<double>(2, _count);
+            _pv = Rent<double>(3, _count);
+            _corner = Rent<int>(4, _count);
+            int[] place = Rent<int>(5, _count);
             _places = 0;
             for (int k = 0; k < _count; k++)
             {
@@ -198,8 +217,8 @@ namespace Zorvik.Orbyte.Entities
         // the edges between places, each once: walked both ways it drops out, walked twice one way the loops overlap
         private bool Edges()
         {
-            long[] keys = Rent<long>(_count);
-            int[] dirs = Rent<int>(_count);
+            long[] keys = Rent<long>(6, _count);
+            int[] dirs = Rent<int>(7, _count);
             int edges = 0;
             for (int c = 0; c < _count; c++)
             {
@@ -211,9 +230,9 @@ namespace Zorvik.Orbyte.Entities
             }
             Array.Sort(keys, dirs, 0, edges);
             int e = 0;
-            _lo = Rent<int>(edges);
-            _hi = Rent<int>(edges);
-            _dir = Rent<int>(edges);
+            _lo = Rent<int>(8, edges);
+            _hi = Rent<int>(9, edges);
+            _dir = Rent<int>(10, edges);
             for (int k = 0; k < edges;)
             {
                 long key = keys[k];
@@ -227,9 +246,9 @@ namespace Zorvik.Orbyte.Entities
                 e++;
             }
             int count = e;
-            _firstRight = Rent<int>(_places + 1);
-            _leftCount = Rent<int>(_places);
-            _anyLeft = Rent<int>(_places);
+            _firstRight = Rent<int>(11, _places + 1);
+            _leftCount = Rent<int>(12, _places);
+            _anyLeft = Rent<int>(13, _places);
             Array.Clear(_firstRight, 0, _places + 1);
             Array.Clear(_leftCount, 0, _places);
             for (int k = 0; k < count; k++)
@@ -251,15 +270,15 @@ namespace Zorvik.Orbyte.Entities
                 }
             }
             for (int k = 0; k < count; k++) _anyLeft[_hi[k]] = k;
-            _wind = Rent<int>(count);
-            _stretch = Rent<Region>(count);
+            _wind = Rent<int>(14, count);
+            _stretch = Rent<Region>(15, count);
             // a piece for each edge or corner that begins one; a cell for each piece, and two for each corner added to one
-            _top = Rent<int>(count + _places + 1);
-            _size = Rent<int>(count + _places + 1);
-            _upper = Rent<bool>(count + _places + 1);
-            _place = Rent<int>(count + 5 * _places + 4);
-            _down = Rent<int>(count + 5 * _places + 4);
-            _nodes = Rent<Node>(count);
+            _top = Rent<int>(16, count + _places + 1);
+            _size = Rent<int>(17, count + _places + 1);
+            _upper = Rent<bool>(18, count + _places + 1);
+            _place = Rent<int>(19, count + 5 * _places + 4);
+            _down = Rent<int>(20, count + 5 * _places + 4);
+            _nodes = Rent<Node>(21, count);
             for (int k = 0; k < count; k++)
             {
                 _nodes[k] = new Node
