@@ -466,7 +466,6 @@ def beads(count):
     """A string of squares standing on a corner, each touching the next at a corner the outline
     passes twice."""
     bottom = [(float(k), (-1.0 if k % 2 else 0.0)) for k in range(2 * count + 1)]
-    top = [(float(k), 1.0) for k in range(2 * count - 1, 0, -2)]
     points = bottom + [pt for k in range(2 * count - 1, 0, -2) for pt in ((float(k), 1.0), (float(k - 1), 0.0))]
     return points[:-1] if points[-1] == points[0] else points
 
