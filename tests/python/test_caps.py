@@ -1,11 +1,14 @@
-"""The caps that close an open sweep's ends, checked against Python's own arithmetic: each
-cap covers its outline less its holes."""
+"""The caps that close an open sweep's ends and the cut of polygons into triangles, checked
+against Python's own arithmetic: each cap covers its outline less its holes once, the
+triangles of a closed solid match edge for edge with none of no area, and a polygon's
+triangles cover it once, every corner given again in place adding nothing."""
 import math
 import random
 import unittest
 
 import support
 from scene_files import OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, bridged, cross, mesh_of, saved, signed_volume, star, sub
+from test_parametric_meshes import read, volume
 
 orbyte = e = p = u = None
 
@@ -18,16 +21,6 @@ def setUpModule():
     _orbyte_testing.join_runtime()
     orbyte = orbyte_module
     e, p, u = orbyte.entities, orbyte.profiles, orbyte.utilities
-
-
-def read(mesh):
-    """(points as (x, y, z, w) tuples, polygons as index lists) of a mesh."""
-    return [(v.x, v.y, v.z, v.w) for v in mesh.control_points], [list(polygon) for polygon in mesh.polygons]
-
-
-def volume(mesh):
-    points, polygons = read(mesh)
-    return signed_volume([[points[i][:3] for i in polygon] for polygon in polygons])
 
 
 def line(*points):

@@ -162,8 +162,8 @@ namespace Zorvik.Orbyte.Entities
             /// polygon is. A polygon without a plane (no area, or none finite) is a fan from its
             /// first corner, and so is a triangle. Any other is cut in the plane of its largest
             /// projection, a corner that repeats the one before it in place (or the last that
-            /// repeats the first) left out: one that turns left at every other corner is a fan
-            /// from its first corner; any other is cut by the sweep (MonotoneSweep), which uses
+            /// repeats the first) left out: one that then turns left at every corner is a fan from
+            /// its first corner; any other is cut by the sweep (MonotoneSweep), which uses
             /// every corner, so that no triangle has an edge running through a corner, and takes
             /// holes joined in by a bridge walked both ways as holes. A polygon that crosses or
             /// runs over itself has no such cut between its corners: it is a fan from its first
