@@ -228,7 +228,10 @@ namespace Zorvik.Orbyte.Entities
             var owners = carry ? new List<int>() : null;
             var flat = new List<int>(12);
             int first = 0;
-            result.polygons.Capacity = polygons.Count * 2;
+            // a polygon of n corners gives at most n - 2 triangles: the list is sized once
+            long triangles = 0;
+            foreach (int[] polygon in polygons) triangles += Math.Max((polygon?.Length ?? 0) - 2, 0);
+            result.polygons.Capacity = (int)Math.Min(triangles, int.MaxValue);
             for (int p = 0; p < polygons.Count; p++)
             {
                 int[] polygon = polygons[p];

@@ -24,8 +24,9 @@ namespace Zorvik.Orbyte.Entities
 
         /// <summary>
         /// The mesh of the profile's regions carried through the stations. `still` tells the
-        /// outline points no station moves (those on a revolution's axis): the wall along an
-        /// edge between two of them would span no area, and is left out.
+        /// outline points no station moves (those on a revolution's axis): such a point is one
+        /// control point for every station, the wall along an edge with one such end a triangle,
+        /// and the wall along an edge between two of them, which would span no area, is left out.
         /// </summary>
         public static Mesh Build(string name, List<Region> regions, IList<Func<Vector2, Vector3>> stations, bool closed,
                                  Func<Vector2, bool> still = null)
@@ -49,9 +50,12 @@ namespace Zorvik.Orbyte.Entities
                 foreach (List<Vector2> loop in loops)
                 {
                     var grid = new int[count, loop.Count];
+                    var stays = new bool[loop.Count];
+                    for (int i = 0; i < loop.Count; i++) stays[i] = still != null && still(loop[i]);
                     for (int s = 0; s < count; s++)
                     {
-                        for (int i = 0; i < loop.Count; i++) grid[s, i] = writer.Point(stations[s](loop[i]));
+                        for (int i = 0; i < loop.Count; i++)
+                            grid[s, i] = s > 0 && stays[i] ? grid[0, i] : writer.Point(stations[s](loop[i]));
                     }
                     grids.Add(grid);
                     int joins = closed ? count : count - 1;
@@ -61,8 +65,10 @@ namespace Zorvik.Orbyte.Entities
                         for (int i = 0; i < loop.Count; i++)
                         {
                             int j = (i + 1) % loop.Count;
-                            if (still != null && still(loop[i]) && still(loop[j])) continue;
-                            writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
+                            if (stays[i] && stays[j]) continue;
+                            if (stays[i]) writer.Polygon(grid[s, i], grid[s, j], grid[t, j]);
+                            else if (stays[j]) writer.Polygon(grid[s, i], grid[s, j], grid[t, i]);
+                            else writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
                         }
                     }
                 }
