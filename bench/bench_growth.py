@@ -14,7 +14,7 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   row, each touching the next at a corner the outline passes twice, once along the
   bottom and once along the top);
 - triangulate_star: the same of a star of long spikes (tips 100 times as far from the
-  centre as the corners between them), whose ears reach across the star's dense core;
+  centre as the corners between them), whose long edges pass over the star's dense core;
 - cap_holes: LinearExtrusion(plate, 1.0).to_mesh() of a square plate with n square holes
   in rows and columns, each cap joining every hole in through a bridge, n = 25,600 (the
   mesh of a smaller plate is made within the collector's first generations, so its time
@@ -32,6 +32,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   a corner and a half either way, seeded, so that its outline crosses itself all round
   (as a scanned contour may), each edge crossing only edges near it, so that the
   crossings grow as the corners do, n = 64,000;
+- triangulate_scattered: the same of a star whose corners are each moved by up to 2 in x
+  and in y, seeded, so that each edge near the core crosses a good share of the others
+  (the crossings grow as the square of the corners), n = 20,000;
 - chain_build: a chain of n nodes under the root, each the only child of the one before,
   made with create_child_node from Python, n = 80,000 (smaller chains fit the caches
   and the collector's first generation, so their time per node is lower);
@@ -64,6 +67,7 @@ OUTLINE = 20000
 HOLE_COLUMN = 16000
 SPIKES = 128000
 CROSSING = 64000
+SCATTERED = 20000
 CHAIN = 80000
 KEYS = 10000
 PROPERTIES = 100000
@@ -148,6 +152,14 @@ def crossing(corners):
     step = math.pi / tips
     angles = [(k + draw(-1.5, 1.5)) * step for k in range(2 * tips)]
     return [((100.0, 1.0)[k % 2] * math.cos(a), (100.0, 1.0)[k % 2] * math.sin(a)) for k, a in enumerate(angles)]
+
+
+def scattered(corners):
+    """A star of spikes (tips at radius 100, the corners between at 1) whose corners are each
+    moved by a seeded random offset of up to 2 in x and in y: the edges round the core cross
+    a good share of each other."""
+    draw = random.Random(corners).uniform
+    return [(x + draw(-2.0, 2.0), y + draw(-2.0, 2.0)) for x, y in star(corners)]
 
 
 def hole_column_strip(count, line):
@@ -296,7 +308,8 @@ def main():
         measure(100)
         report(name, HOLE_COLUMN, *best_ms_of_both(measure, HOLE_COLUMN))
     for name, outline, corners in (("triangulate_spikes", spikes, SPIKES), ("triangulate_jagged", jagged, SPIKES),
-                                   ("triangulate_crossing", crossing, CROSSING)):
+                                   ("triangulate_crossing", crossing, CROSSING),
+                                   ("triangulate_scattered", scattered, SCATTERED)):
         measure = triangulate(outline)
         measure(1000)
         report(name, corners, *best_ms_of_both(measure, corners))
