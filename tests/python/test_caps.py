@@ -15,11 +15,7 @@ orbyte = e = p = u = None
 
 def setUpModule():
     global orbyte, e, p, u
-    import zorvik.orbyte as orbyte_module
-    import _orbyte_testing
-
-    _orbyte_testing.join_runtime()
-    orbyte = orbyte_module
+    orbyte = support.joined()
     e, p, u = orbyte.entities, orbyte.profiles, orbyte.utilities
 
 

@@ -22,6 +22,15 @@ def setUpModule():
     F, u = orbyte.FileFormat, orbyte.utilities
 
 
+def assert_same_scene(test, first, second):
+    """Every object and property Python reaches from the first scene is met in the second, alike."""
+    comparison = Comparison(orbyte)
+    comparison.same(first, second, "scene")
+    test.assertEqual(comparison.differences, [])
+    test.assertGreater(comparison.compared, 50)
+    comparison.clear()
+
+
 class SceneDocuments(support.HandleAccounting):
     """The stand-in's own scene document: both of its forms read, and names holding its
     separators kept whole."""
@@ -144,11 +153,8 @@ class SceneDocuments(support.HandleAccounting):
                 with self.subTest(form=form, ending=ending):
                     again = orbyte.Scene()
                     again.open(io.BytesIO(document.replace("\n", ending).encode()))
-                    comparison = Comparison(orbyte)
-                    comparison.same(scene, again, "scene")
-                    self.assertEqual(comparison.differences, [])
-                    self.assertGreater(comparison.compared, 50)
-                    del again, comparison
+                    assert_same_scene(self, scene, again)
+                    del again
         del scene
 
 
@@ -544,11 +550,8 @@ class SceneDocumentRefusals(support.HandleAccounting):
                         scene.open(io.BytesIO(damaged.encode("utf-8", "surrogateescape")))
                     self.assertEqual(str(caught.exception),
                                      "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: %s" % (line, why))
-                    comparison = Comparison(orbyte)
-                    comparison.same(before, scene, "scene")
-                    self.assertEqual(comparison.differences, [])
-                    self.assertGreater(comparison.compared, 50)
-                    del scene, comparison
+                    assert_same_scene(self, before, scene)
+                    del scene
         del before
 
     def test_what_the_document_cannot_carry_is_refused(self):
