@@ -21,20 +21,20 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   per hole is lower);
 - cap_hole_column: LinearExtrusion(strip, 1.0).to_mesh() of a strip 2 wide and n long
   with one 0.5 x 0.5 hole in the middle of each unit of its length (a perforated strip),
-  n = 16,000 holes;
+  n = 64,000 holes;
 - cap_plate_column: the same of a square plate n on a side with one column of n such
-  holes up its middle, n = 16,000 holes;
+  holes up its middle, n = 64,000 holes;
 - triangulate_spikes: Mesh.triangulate() of one polygon of n corners, a circle of radius
-  1 with every 16th corner pushed out to radius 100 (sparse spikes), n = 128,000;
+  1 with every 16th corner pushed out to radius 100 (sparse spikes), n = 256,000;
 - triangulate_jagged: the same of a jagged star, its spikes of uneven lengths (tips at
-  random radii from 2 to 100, seeded, the corners between them at 1), n = 128,000;
+  random radii from 2 to 100, seeded, the corners between them at 1), n = 256,000;
 - triangulate_crossing: the same of a star whose corners are jittered in angle by up to
   a corner and a half either way, seeded, so that its outline crosses itself all round
   (as a scanned contour may), each edge crossing only edges near it, so that the
-  crossings grow as the corners do, n = 64,000;
+  crossings grow as the corners do, n = 256,000;
 - triangulate_scattered: the same of a star whose corners are each moved by up to 2 in x
   and in y, seeded, so that each edge near the core crosses a good share of the others
-  (the crossings grow as the square of the corners), n = 20,000;
+  (the crossings grow as the square of the corners), n = 160,000;
 - chain_build: a chain of n nodes under the root, each the only child of the one before,
   made with create_child_node from Python, n = 80,000 (smaller chains fit the caches
   and the collector's first generation, so their time per node is lower);
@@ -49,6 +49,10 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   custom properties (one scene a size, saved once before the timed opens), n = 100,000
   (the document of 50,000 is read within the collector's first generations, so its time
   per property is lower).
+The cuts and caps are measured from sizes whose result (a small array a triangle) outgrows
+the collector's first generation at both sizes: below that, the smaller size's triangles are
+never collected while the larger's are, which alone makes a ratio of 5 to 20 for a fan of a
+convex polygon, which costs no search at all.
 Linear growth gives a ratio of about 4; the goal is at most 5.
 """
 import math
@@ -64,10 +68,10 @@ import zorvik.orbyte as orbyte
 TEXT = 4000
 HOLES = 25600
 OUTLINE = 20000
-HOLE_COLUMN = 16000
-SPIKES = 128000
-CROSSING = 64000
-SCATTERED = 20000
+HOLE_COLUMN = 64000
+SPIKES = 256000
+CROSSING = 256000
+SCATTERED = 160000
 CHAIN = 80000
 KEYS = 10000
 PROPERTIES = 100000
