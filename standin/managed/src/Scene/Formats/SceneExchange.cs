@@ -248,22 +248,9 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// What is encoded of an entity, in its own space: the mesh it turns into, as the scene
-        /// writers and the renderer take it, or the points of a geometry without faces.
+        /// writers and the renderer take it, or the points of a geometry without faces, read where
+        /// they lie as a save reads a node (SavedPart).
         /// </summary>
-        public static ScenePart PartOf(Entity entity)
-        {
-            Geometry geometry = Encoded(entity, out Mesh mesh);
-            var part = new ScenePart { Name = entity.Name };
-            foreach (Vector4 p in geometry.ControlPoints) part.Points.Add(new Vector3(p.X, p.Y, p.Z));
-            if (mesh != null)
-            {
-                part.Polygons.AddRange(mesh.Polygons.Select(p => (int[])p.Clone()));
-                CornerAttributes.Add(part, mesh, null);
-            }
-            return part;
-        }
-
-        /// <summary>What is encoded of an entity, as PartOf gives it, read where it lies as a save reads a node (SavedPart).</summary>
         public static SavedPart SavedOf(Entity entity)
         {
             Geometry geometry = Encoded(entity, out Mesh mesh);

@@ -8,45 +8,12 @@ using Zorvik.Orbyte.Utilities;
 // What a mesh holds beside its geometry, as the line and PLY formats carry it: a texture
 // coordinate and a normal per polygon corner. A mesh's elements may attach their items to
 // control points, polygon corners, polygons or the whole mesh, directly or through an index
-// list; a part keeps one form, per corner, and a mesh read from a file gets the elements back
-// as corners indexing their items.
+// list; a save reads them in any of these forms (CornerItems), and a mesh read from a file
+// gets them back in one, per corner, as corners indexing their items.
 namespace Zorvik.Orbyte.Formats
 {
     internal static class CornerAttributes
     {
-        /// <summary>
-        /// Appends the mesh's texture coordinates and normals for the polygons just added to the
-        /// part (the mesh's polygons are the part's last ones, wound by `turn`). `turn` turns the
-        /// normals as its matrix turns the points and winds the corners as it wound the polygons
-        /// (null keeps the mesh's own space). An element whose items do not reach every corner
-        /// (an index past its payload, an edge mapping) is not written, nor is an item that no
-        /// corner uses (Used).
-        /// </summary>
-        public static void Add(ScenePart part, Mesh mesh, FaceTurn? turn)
-        {
-            int first = part.Polygons.Count - mesh.Polygons.Count;
-            VertexElement uv = mesh.GetVertexElementOfUV(TextureMapping.Diffuse) ?? mesh.GetElement(VertexElementType.Uv);
-            if (uv is VertexElementVector4 uvs && Corners(mesh, uvs) is int[][] uvCorners)
-            {
-                int offset = Prepare(ref part.UVs, ref part.UVPolygons, part, first);
-                foreach (Vector4 v in Used(uvs.Data, uvCorners)) part.UVs.Add(new Vector2(v.X, v.Y));
-                foreach (int[] corners in uvCorners) part.UVPolygons.Add(Wound(Shift(corners, offset), turn));
-            }
-            else if (part.UVPolygons != null) Pad(part.UVPolygons, part.Polygons.Count);
-            if (mesh.GetElement(VertexElementType.Normal) is VertexElementVector4 normals
-                && Corners(mesh, normals) is int[][] normalCorners)
-            {
-                int offset = Prepare(ref part.Normals, ref part.NormalPolygons, part, first);
-                foreach (Vector4 n in Used(normals.Data, normalCorners))
-                {
-                    var normal = new Vector3(n.X, n.Y, n.Z);
-                    part.Normals.Add(turn.HasValue ? Turned(normal, turn.Value) : normal);
-                }
-                foreach (int[] corners in normalCorners) part.NormalPolygons.Add(Wound(Shift(corners, offset), turn));
-            }
-            else if (part.NormalPolygons != null) Pad(part.NormalPolygons, part.Polygons.Count);
-        }
-
         /// <summary>
         /// A normal through a node's matrix, as FaceTurn turns it, but kept as it is when it is
         /// unit to single precision, the coarsest a format stores a normal in, and the matrix
@@ -101,95 +68,6 @@ namespace Zorvik.Orbyte.Formats
             element.SetIndices(corners);
         }
 
-        /// <summary>
-        /// The payload index of every corner of every polygon of the mesh, through the element's
-        /// mapping and reference modes; null when some corner has no item.
-        /// </summary>
-        private static int[][] Corners(Mesh mesh, VertexElementVector4 element)
-        {
-            int payload = element.Data.Count;
-            if (payload == 0) return null;
-            var result = new int[mesh.Polygons.Count][];
-            int corner = 0;
-            for (int p = 0; p < result.Length; p++)
-            {
-                int[] polygon = mesh.Polygons[p];
-                var corners = new int[polygon.Length];
-                for (int k = 0; k < polygon.Length; k++, corner++)
-                {
-                    int item;
-                    switch (element.MappingMode)
-                    {
-                        case MappingMode.ControlPoint: item = polygon[k]; break;
-                        case MappingMode.PolygonVertex: item = corner; break;
-                        case MappingMode.Polygon: item = p; break;
-                        case MappingMode.AllSame: item = 0; break;
-                        default: return null;
-                    }
-                    int index = item < 0 ? -1 : element.PayloadIndex(item);
-                    if (index < 0 || index >= payload) return null;
-                    corners[k] = index;
-                }
-                result[p] = corners;
-            }
-            return result;
-        }
-
-        /// <summary>
-        /// The items the corners use, in the element's order, the corners renumbered onto them in
-        /// place: a file holds these items per corner and a reader takes those its corners name,
-        /// so one that no corner uses would be written once and lost when the file opens, and a
-        /// second save would differ from the first.
-        /// </summary>
-        private static List<Vector4> Used(IList<Vector4> items, int[][] corners)
-        {
-            var number = new int[items.Count];
-            foreach (int[] polygon in corners)
-            {
-                foreach (int item in polygon) number[item] = 1;
-            }
-            var used = new List<Vector4>();
-            for (int i = 0; i < number.Length; i++)
-            {
-                if (number[i] == 0) continue;
-                number[i] = used.Count;
-                used.Add(items[i]);
-            }
-            foreach (int[] polygon in corners)
-            {
-                for (int k = 0; k < polygon.Length; k++) polygon[k] = number[polygon[k]];
-            }
-            return used;
-        }
-
-        /// <summary>
-        /// Makes the lists when they are missing, with an empty entry for each polygon before
-        /// `first`; returns where the items about to be added start.
-        /// </summary>
-        private static int Prepare<T>(ref List<T> items, ref List<int[]> polygons, ScenePart part, int first)
-        {
-            if (polygons == null)
-            {
-                items = new List<T>();
-                polygons = new List<int[]>(part.Polygons.Count);
-            }
-            Pad(polygons, first);
-            return items.Count;
-        }
-
-        private static void Pad(List<int[]> polygons, int count)
-        {
-            while (polygons.Count < count) polygons.Add(null);
-        }
-
-        private static int[] Shift(int[] corners, int offset)
-        {
-            if (corners == null || offset == 0) return corners;
-            var shifted = new int[corners.Length];
-            for (int i = 0; i < corners.Length; i++) shifted[i] = corners[i] + offset;
-            return shifted;
-        }
-
         private static int[] Flatten(List<int[]> cornerPolygons, List<int[]> polygons)
         {
             int count = 0;
@@ -202,13 +80,6 @@ namespace Zorvik.Orbyte.Formats
                 for (int k = 0; k < polygons[p].Length; k++, at++) flat[at] = corners != null && k < corners.Length ? corners[k] : 0;
             }
             return flat;
-        }
-
-        // the corner lists come fresh from Corners: they are wound in place
-        private static int[] Wound(int[] corners, FaceTurn? turn)
-        {
-            turn?.Wind(corners);
-            return corners;
         }
     }
 }

@@ -37,26 +37,14 @@ namespace Zorvik.Orbyte.Formats
         // ---- the writers: each refusal comes before anything is written ----
 
         /// <summary>
-        /// Refuses to write an item that is not finite: `refusal` names what is refused, `item`
-        /// what the list holds ("point"). The items are those written, in scene space: a point
-        /// at infinity comes out of a node's matrix as NaN where the matrix multiplies it by 0.
+        /// Refuses a part written in doubles (OBJ, the Draco container) with a point that is not
+        /// finite, or (with `attributes`) a texture coordinate or normal that is, where its faces
+        /// name them, before anything is written. `refusal` names what is refused; the items are
+        /// those written, in scene space: a point at infinity comes out of a node's matrix as NaN
+        /// where the matrix multiplies it by 0.
         /// </summary>
-        public static void CheckFinite(List<Vector3> items, string item, string refusal)
+        public static void CheckDoubles(SavedPart part, string refusal, bool attributes)
         {
-            for (int i = 0; i < items.Count; i++)
-            {
-                if (!Finite(items[i])) throw NotFinite(refusal, item + " " + i, Shown(items[i]));
-            }
-        }
-
-        /// <summary>
-        /// Refuses an OBJ part with a point that is not finite, or (with `attributes`, unless it is
-        /// written as a point cloud) a texture coordinate or normal that is, where its faces name
-        /// them, before anything is written.
-        /// </summary>
-        public static void CheckObj(SavedPart part, bool attributes)
-        {
-            string refusal = part.Refusal;
             int at = 0;
             foreach (SavedPiece piece in part.Pieces)
             {

@@ -77,8 +77,9 @@ namespace Zorvik.Orbyte.Formats
 
         public override byte[] Encode(Entity entity, DracoSaveOptions options)
         {
-            ScenePart part = SceneExchange.PartOf(entity);
-            FiniteValues.CheckFinite(part.Points, "point", SceneExchange.Refusal(entity));
+            SavedPart part = SceneExchange.SavedOf(entity);
+            FiniteValues.CheckDoubles(part, SceneExchange.Refusal(entity), false);
+            SavedPiece piece = part.Pieces[0];
             bool pointCloud = (options?.PointCloud ?? false) || entity is PointCloud;
             var output = new MemoryStream();
             using (var writer = new BinaryWriter(output, Encoding.ASCII, true))
@@ -88,18 +89,20 @@ namespace Zorvik.Orbyte.Formats
                 writer.Write((byte)2);
                 writer.Write((byte)(options?.CompressionLevel ?? DracoCompressionLevel.Standard));
                 writer.Write((byte)(pointCloud ? 1 : 0));
-                writer.Write(part.Points.Count);
-                writer.Write(pointCloud ? 0 : part.Polygons.Count);
-                foreach (Vector3 p in part.Points)
+                writer.Write(piece.Count);
+                writer.Write(pointCloud ? 0 : piece.PolygonCount);
+                for (int i = 0; i < piece.Count; i++)
                 {
+                    Vector3 p = piece.Point(i);
                     writer.Write(p.X);
                     writer.Write(p.Y);
                     writer.Write(p.Z);
                 }
                 if (!pointCloud)
                 {
-                    foreach (int[] polygon in part.Polygons)
+                    for (int p = 0; p < piece.PolygonCount; p++)
                     {
+                        int[] polygon = piece.Mesh.Polygons[p];
                         writer.Write(polygon.Length);
                         foreach (int index in polygon) writer.Write(index);
                     }

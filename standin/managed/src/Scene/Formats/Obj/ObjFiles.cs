@@ -59,7 +59,7 @@ namespace Zorvik.Orbyte.Formats
                                               + Echo.Line(clash) + ", and its material library " + Echo.Line(library)
                                               + " would be written there as well, one replacing the other");
             }
-            foreach (SavedPart part in parts) FiniteValues.CheckObj(part, !options.PointCloud);
+            foreach (SavedPart part in parts) FiniteValues.CheckDoubles(part, part.Refusal, !options.PointCloud);
             if (library != null) companions[library] = stream => BlockWriter.To(stream, w => MaterialLibrary(w, parts, names, fallback));
             return stream => BlockWriter.To(stream, w => Write(w, parts, options, library, names, fallback));
         }
