@@ -24,6 +24,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   n = 64,000 holes;
 - cap_plate_column: the same of a square plate n on a side with one column of n such
   holes up its middle, n = 64,000 holes;
+- cap_touching_column: the same of a strip 2 wide and n long with a diamond hole in each
+  unit of its length whose left corner lies on the strip's left side, where the outline has
+  no corner (a column of notches open to one side), n = 64,000 holes;
 - triangulate_spikes: Mesh.triangulate() of one polygon of n corners, a circle of radius
   1 with every 16th corner pushed out to radius 100 (sparse spikes), n = 256,000;
 - triangulate_jagged: the same of a jagged star, its spikes of uneven lengths (tips at
@@ -184,6 +187,15 @@ def hole_column_plate(count, line):
     return shape
 
 
+def touching_column_strip(count, line):
+    """A strip 2 wide and count long, a diamond hole in each unit whose left corner lies on the
+    strip's left side."""
+    shape = orbyte.profiles.ArbitraryProfile(line([(0.0, 0.0), (2.0, 0.0), (2.0, float(count)), (0.0, float(count))]))
+    for j in range(count):
+        shape.holes.append(line([(0.0, j + 0.5), (0.4, j + 0.9), (0.8, j + 0.5), (0.4, j + 0.1)]))
+    return shape
+
+
 def extruded(profile):
     """Times LinearExtrusion(profile(count, line), 1.0).to_mesh(), the profile made once a size."""
     entities, utilities = orbyte.entities, orbyte.utilities
@@ -307,7 +319,8 @@ def main():
     for _ in range(3):
         measure(400)  # the managed side compiles the bridging, which a small plate runs through too seldom
     report("cap_holes", HOLES, *best_ms_of_both(measure, HOLES))
-    for name, profile in (("cap_hole_column", hole_column_strip), ("cap_plate_column", hole_column_plate)):
+    for name, profile in (("cap_hole_column", hole_column_strip), ("cap_plate_column", hole_column_plate),
+                          ("cap_touching_column", touching_column_strip)):
         measure = extruded(profile)
         measure(100)
         report(name, HOLE_COLUMN, *best_ms_of_both(measure, HOLE_COLUMN))

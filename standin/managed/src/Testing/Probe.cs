@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.InteropServices;
+using Zorvik.Orbyte.Entities;
 using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Tesmar.Testing
@@ -11,6 +12,9 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly] public static long ReleaseCount() => Handles.Released;
         [UnmanagedCallersOnly] public static long DoubleReleaseCount() => Handles.DoubleReleased;
         [UnmanagedCallersOnly] public static int InitServicesCount() => Native.InitServicesCalls;
+
+        /// <summary>The steps the cuts' sweeps took in their trees on this thread so far (MonotoneSweep).</summary>
+        [UnmanagedCallersOnly] public static long CutSteps() => MonotoneSweep.CutSteps;
 
         /// <summary>Non-zero once every start-up registration has arrived.</summary>
         [UnmanagedCallersOnly]

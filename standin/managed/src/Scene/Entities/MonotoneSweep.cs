@@ -50,6 +50,10 @@ namespace Zorvik.Orbyte.Entities
         // the tree of the edges across the sweep, in their order across it (a treap: Priority)
         private Node[] _nodes;
         private int _root = -1;
+        // each step down, up or round the tree and each look-up in it: what a tree out of
+        // balance multiplies, counted for the tests that pin the sweep's growth (CutSteps)
+        private long _steps;
+        [ThreadStatic] internal static long CutSteps;
 
         // an edge in the tree: its ends' places, for the look-ups down the tree, and its children and parent
         private struct Node
@@ -72,6 +76,7 @@ namespace Zorvik.Orbyte.Entities
             _joins = joins;
             _root = -1;
             _places = _pieces = _cells = 0;
+            _steps = 0;
         }
 
         /// <summary>
@@ -98,6 +103,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 sweep.Release();
                 kept = sweep;
+                CutSteps += sweep._steps;
             }
             if (done) return true;
             triangles?.RemoveRange(triangleMark, triangles.Count - triangleMark);
@@ -572,7 +578,7 @@ namespace Zorvik.Orbyte.Entities
             onEdge = false;
             int below = -1;
             double u = _pu[p], v = _pv[p];
-            for (int e = _root; e >= 0;)
+            for (int e = _root; e >= 0; _steps++)
             {
                 ref Node node = ref _nodes[e];
                 double turn = Orientation.Turn(node.U0, node.V0, node.U1, node.V1, u, v);
@@ -598,31 +604,33 @@ namespace Zorvik.Orbyte.Entities
         {
             int e = _root;
             if (e < 0) return -1;
-            while (_nodes[e].Left >= 0) e = _nodes[e].Left;
+            for (; _nodes[e].Left >= 0; _steps++) e = _nodes[e].Left;
             return e;
         }
 
         private int Before(int e)
         {
+            _steps++;
             if (_nodes[e].Left >= 0)
             {
                 e = _nodes[e].Left;
-                while (_nodes[e].Right >= 0) e = _nodes[e].Right;
+                for (; _nodes[e].Right >= 0; _steps++) e = _nodes[e].Right;
                 return e;
             }
-            while (_nodes[e].Up >= 0 && _nodes[_nodes[e].Up].Left == e) e = _nodes[e].Up;
+            for (; _nodes[e].Up >= 0 && _nodes[_nodes[e].Up].Left == e; _steps++) e = _nodes[e].Up;
             return _nodes[e].Up;
         }
 
         private int After(int e)
         {
+            _steps++;
             if (_nodes[e].Right >= 0)
             {
                 e = _nodes[e].Right;
-                while (_nodes[e].Left >= 0) e = _nodes[e].Left;
+                for (; _nodes[e].Left >= 0; _steps++) e = _nodes[e].Left;
                 return e;
             }
-            while (_nodes[e].Up >= 0 && _nodes[_nodes[e].Up].Right == e) e = _nodes[e].Up;
+            for (; _nodes[e].Up >= 0 && _nodes[_nodes[e].Up].Right == e; _steps++) e = _nodes[e].Up;
             return _nodes[e].Up;
         }
 
@@ -641,7 +649,7 @@ namespace Zorvik.Orbyte.Entities
             if (at < 0)
             {
                 parent = _root;
-                while (_nodes[parent].Left >= 0) parent = _nodes[parent].Left;
+                for (; _nodes[parent].Left >= 0; _steps++) parent = _nodes[parent].Left;
                 right = false;
             }
             else if (_nodes[at].Right < 0)
@@ -652,7 +660,7 @@ namespace Zorvik.Orbyte.Entities
             else
             {
                 parent = _nodes[at].Right;
-                while (_nodes[parent].Left >= 0) parent = _nodes[parent].Left;
+                for (; _nodes[parent].Left >= 0; _steps++) parent = _nodes[parent].Left;
                 right = false;
             }
             if (right) _nodes[parent].Right = e;
@@ -679,6 +687,7 @@ namespace Zorvik.Orbyte.Entities
         // the node x turned up over its parent
         private void Rotate(int x)
         {
+            _steps++;
             int p = _nodes[x].Up, g = _nodes[p].Up;
             if (_nodes[p].Left == x)
             {

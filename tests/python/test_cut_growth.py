@@ -1,0 +1,101 @@
+"""The cut's growth, pinned by what the machine cannot blur: the steps the sweep takes in its
+tree of the edges across it (each step down, up or round the tree and each look-up in it, as
+the managed probe counts them), per corner, on shapes that keep many edges across the sweep
+at once. A balanced tree takes steps per corner that grow as the logarithm of the corners; a
+tree out of balance (a plain search tree) or a scan of the edges takes as many as there are
+edges across the sweep, which on these shapes grow with the corners. The shapes are the
+growth benchmark's, which times the same cuts."""
+import ctypes
+import math
+import os
+import sys
+import unittest
+
+import support
+
+sys.path.insert(0, os.path.join(support.REPOSITORY, "bench"))
+import bench_growth  # noqa: E402
+
+orbyte = cut_steps = None
+
+# steps per corner at most this many times log2 of the corners: the balanced tree takes 1.0
+# to 2.1 on the rows below, a plain search tree 7.9 to 800 at 8 n (1.8 to 126 at n), a scan of
+# the edges across the sweep for each corner 8.8 to 310 at 8 n
+STEPS_PER_LOG = 4.0
+# from n to 8 n corners the steps per corner grow at most as log2 of the corners does, with
+# this to spare: the balanced tree's grow by 0.82 to 0.93 of it, a plain search tree's by
+# 4.3 to 6.4 times it, a scan's by 3.6 to 6.3 times
+GROWTH_SPARE = 1.25
+
+
+def setUpModule():
+    global orbyte, cut_steps
+    orbyte = support.joined()
+    cut_steps = support.Probe().function("CutSteps", ctypes.c_longlong)
+
+
+def upright(outline):
+    """The outline turned a quarter round, counterclockwise still: a comb or a row of beads
+    lying along the sweep then stands across it, every tooth or bead across the sweep at once."""
+    return lambda corners: [(-y, x) for x, y in outline(corners)]
+
+
+def triangulated(outline):
+    """(corners, steps) of Mesh.triangulate() of one polygon, the outline of that many corners."""
+    def measure(corners):
+        points = outline(corners)
+        mesh = orbyte.entities.Mesh("outline")
+        for x, y in points:
+            mesh.control_points.append(orbyte.utilities.Vector4(x, y, 0.0, 1.0))
+        mesh.create_polygon(list(range(len(points))))
+        before = cut_steps()
+        mesh.triangulate()
+        return len(points), cut_steps() - before
+    return measure
+
+
+def extruded(profile):
+    """(corners, steps) of LinearExtrusion(profile, 1.0).to_mesh(), the profile a square
+    outline with that many square holes (both caps counted)."""
+    def line(points):
+        return orbyte.entities.Line.from_points([orbyte.utilities.Vector3(x, y, 0.0) for x, y in points])
+
+    def measure(holes):
+        solid = orbyte.entities.LinearExtrusion(profile(holes, line), 1.0)
+        before = cut_steps()
+        solid.to_mesh()
+        return 4 * (holes + 1), cut_steps() - before
+    return measure
+
+
+# (family, measure, n): each measured at n and at 8 n
+FAMILIES = (
+    ("a column of holes up a strip", extruded(bench_growth.hole_column_strip), 1000),
+    ("a star of long spikes", triangulated(bench_growth.star), 1000),
+    ("a circle with sparse spikes", triangulated(bench_growth.spikes), 8000),
+    ("a star of uneven spikes", triangulated(bench_growth.jagged), 1000),
+    ("a comb across the sweep", triangulated(upright(bench_growth.comb)), 1000),
+    ("beads across the sweep", triangulated(upright(bench_growth.beads)), 1000),
+    ("a zigzag band across the sweep", triangulated(upright(bench_growth.zigzag)), 1000),
+)
+
+
+class CutGrowth(unittest.TestCase):
+    """On every family the sweep passes every corner, its steps per corner stay within a few
+    times log2 of the corners, and from n to 8 n corners they grow no faster than that logarithm."""
+
+    def test_steps_per_corner_grow_as_the_logarithm(self):
+        for family, measure, n in FAMILIES:
+            with self.subTest(family=family):
+                (small, small_steps), (large, large_steps) = measure(n), measure(8 * n)
+                rows = "%d corners: %d steps, %d corners: %d steps" % (small, small_steps, large, large_steps)
+                for corners, steps in ((small, small_steps), (large, large_steps)):
+                    # fewer than a step a corner: the sweep gave up before it passed them
+                    self.assertGreaterEqual(steps, corners, rows)
+                    self.assertLessEqual(steps / corners, STEPS_PER_LOG * math.log2(corners), rows)
+                growth = (large_steps / large) / (small_steps / small)
+                self.assertLessEqual(growth, GROWTH_SPARE * math.log2(large) / math.log2(small), rows)
+
+
+if __name__ == "__main__":
+    unittest.main()
