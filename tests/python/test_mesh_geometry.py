@@ -4,7 +4,12 @@ UVs, splitting, meshes carried through matrices that mirror; the vertex-element 
 triangle meshes byte by byte."""
 import io
 import math
+import os
+import random
+import struct
+import tempfile
 import unittest
+import zlib
 
 import support
 from scene_files import (BOX_FACES, MIRRORING_CHAINS, area_vector, attributed, attributed_box,
@@ -464,6 +469,54 @@ class HeightMaps(support.HandleAccounting):
         self.assertAlmostEqual(e.Mesh(colour).control_points[0].y, 0.299, places=6)
         self.assertEqual((e.Mesh(None).control_points.__len__(), e.Mesh(None).polygon_count), (0, 0))
         del grey, mesh, moved, colour
+
+    @staticmethod
+    def grey_png(width, depth, colour, rows):
+        """A PNG of grey samples (colour 0, or 4 with alpha), the rows' samples of the given bit depth, unfiltered."""
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+        sample = ">H" if depth == 16 else ">B"
+        raw = b"".join(b"\0" + b"".join(struct.pack(sample, v) for v in row) for row in rows)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, len(rows), depth, colour, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+    def test_grey_pngs_give_their_grey_as_heights_exactly(self):
+        r = orbyte.render
+        rng = random.Random(11)
+        # 16-bit samples that only the low byte tells apart, the ends, and a seeded few
+        wide = [0, 1, 0xff, 0x100, 0x1234, 0x12ff, 0x7fff, 0x8000, 0xfffe, 0xffff] + [rng.randrange(65536) for _ in range(22)]
+        cases = [
+            # (label, bit depth, PNG colour, samples a pixel, grey levels, the picture's format)
+            ("16-bit grey", 16, 0, 1, wide, r.PixelFormat.L16),
+            ("16-bit grey with alpha", 16, 4, 2, wide, r.PixelFormat.SHORT_RGBA),
+            ("8-bit grey", 8, 0, 1, list(range(256)), r.PixelFormat.L8),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for label, depth, colour, samples, levels, fmt in cases:
+                width = 8
+                top = (1 << depth) - 1
+                rows = []
+                for start in range(0, len(levels), width):
+                    row = []
+                    for level in levels[start:start + width]:
+                        row += [level] + [rng.randrange(top + 1)] * (samples - 1)
+                    rows.append(row)
+                data = self.grey_png(width, depth, colour, rows)
+                path = os.path.join(folder, "heights.png")
+                with open(path, "wb") as stream:
+                    stream.write(data)
+                for how, picture in [("file", r.TextureData.from_file(path)), ("stream", r.TextureData.from_stream(io.BytesIO(data)))]:
+                    with self.subTest(label, how=how):
+                        self.assertEqual((picture.pixel_format, picture.width, picture.height), (fmt, width, len(rows)))
+                        mesh = e.Mesh(picture)
+                        # each height the sample over its largest value, as Python divides it: no
+                        # bit of it lost, white exactly 1
+                        expected = [(float(x), levels[z * width + x] / float(top), float(z)) for z in range(len(rows))
+                                    for x in range(width)]
+                        self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], expected)
+                        self.assertEqual(len({p.y for p in mesh.control_points}), len(set(levels)))
+                        del mesh
+                    del picture
 
 
 class BoundingBoxes(support.HandleAccounting):

@@ -490,19 +490,23 @@ class MaterialStatements(support.HandleAccounting):
         del materials, material, shiny, plain_phong, matte, see_through
 
     def library_cases(self, cases):
-        """Each case (library lines of material "a", the values it opens with, as material_values
-        gives them, where they differ from a new Lambert material's)."""
+        """Each case (library lines of material "a", or a tuple of whole libraries the OBJ names
+        in that order; the values it opens with, as material_values gives them, where they differ
+        from a new Lambert material's)."""
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "t.obj")
-            with open(path, "w") as stream:
-                stream.write("mtllib t.mtl\n" + OBJ_SQUARE + "usemtl a\nf 1 2 3\n")
             blank = orbyte.shading.LambertMaterial("a")
             lambert = material_values(blank)
             phong = material_values(orbyte.shading.PhongMaterial("a"))
             for lines, changes in cases:
                 with self.subTest(lines):
-                    with open(os.path.join(folder, "t.mtl"), "w", encoding="utf-8") as stream:
-                        stream.write("newmtl a\n" + lines + "\n")
+                    libraries = lines if isinstance(lines, tuple) else ("newmtl a\n" + lines + "\n",)
+                    names = ["t%d.mtl" % number for number in range(len(libraries))]
+                    for name, library in zip(names, libraries):
+                        with open(os.path.join(folder, name), "w", encoding="utf-8") as stream:
+                            stream.write(library)
+                    with open(path, "w") as stream:
+                        stream.write("mtllib " + " ".join(names) + "\n" + OBJ_SQUARE + "usemtl a\nf 1 2 3\n")
                     node = orbyte.Scene.from_file(path).root_node.child_nodes[0]
                     expected = dict(phong if changes.get("kind") == "PhongMaterial" else lambert, **changes)
                     self.assertEqual(material_values(node.material), expected)
@@ -532,6 +536,23 @@ class MaterialStatements(support.HandleAccounting):
              dict(textures={"Ambient": "a.png", "Emissive": "e.png", "Shininess": "ns.png", "Opacity": "d.png"})),
             # a texture statement passed over keeps what an earlier one gave
             ("map_Ks kept.png\nmap_Ks -clamp on.png", dict(textures={"Specular": "kept.png"})),
+        ])
+
+    def test_a_name_defined_twice_opens_as_its_later_definition_whole(self):
+        P = "PhongMaterial"
+        self.library_cases([
+            # nothing of the earlier definition is kept: not its kind, colours, numbers or textures
+            ("Kd 0.5\nKs 1 0 0\nNs 5\nmap_Kd a.png\nnewmtl a\nKd 0.25", dict(diffuse=(0.25, 0.25, 0.25))),
+            ("Kd 0.5\nd 0.5\nnewmtl a", dict()),
+            ("Ka 0.2\nd 0.5\nmap_Bump b.png\nnewmtl a\nKs 0.5\nNs 10",
+             dict(kind=P, specular=(0.5, 0.5, 0.5), shininess=10.0)),
+            ("Kd 0.5\nnewmtl b\nKd 1 0 0\nnewmtl a\nKe 0 1 0", dict(emissive=(0, 1, 0))),
+            ("Kd 0.5\nnewmtl a\nKd 0.75\nnewmtl a\nTr 0.25", dict(transparency=0.25)),
+            # in two libraries, that of the library named later
+            (("newmtl a\nKs 1 0 0\nNs 5\nKd 0.5\nmap_Ks s.png\n", "newmtl a\nKd 0.25\n"), dict(diffuse=(0.25, 0.25, 0.25))),
+            (("newmtl a\nKd 0.5\nmap_Kd a.png\n", "newmtl a\n"), dict()),
+            # a later library without the name leaves it as the earlier defined it
+            (("newmtl a\nKd 0.5\n", "newmtl b\nKd 1 0 0\n"), dict(diffuse=(0.5, 0.5, 0.5))),
         ])
 
     def test_a_non_finite_number_passes_its_statement_over(self):

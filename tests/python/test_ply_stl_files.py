@@ -35,6 +35,8 @@ class NamesStayOnTheirLine(support.HandleAccounting):
         ("p\x85q\u2028r\u2029s\x0bt\x0cu\x1cv\x1dw\x1ex", "p q r s t u v w x"),
         ("Ölfass Ω \u6c34 \U0001F6E2", "Ölfass Ω \u6c34 \U0001F6E2"),
         ("  two  spaces", "  two  spaces"),
+        ("part\x01", "part "),
+        ("trailing \t ", "trailing   "),
     ]
 
     def writers(self):
@@ -50,12 +52,13 @@ class NamesStayOnTheirLine(support.HandleAccounting):
                 with self.subTest(name=name, how=str(how)):
                     data = saved(scene, how)
                     if extension == "stl":
-                        self.assertTrue(data.startswith(b"solid " + written.encode() + b"\n"), data[:40])
-                        self.assertTrue(data.endswith(b"\nendsolid " + written.encode() + b"\n"), data[-40:])
+                        # the line's end is trimmed as every reader does: the name is written
+                        # without the blanks at its end, as it opens again
+                        read = written.rstrip(" ")
+                        self.assertTrue(data.startswith(b"solid " + read.encode() + b"\n"), data[:40])
+                        self.assertTrue(data.endswith(b"\nendsolid " + read.encode() + b"\n"), data[-40:])
                         peer = peer_stl(data.decode("utf-8"))
                         self.assertEqual([(n, len(t)) for n, t in peer], [(written.strip(), 1)])
-                        # the line's end is trimmed as every reader does: trailing spaces are not kept
-                        read = written.rstrip()
                     else:
                         self.assertIn(b"\ncomment name " + written.encode() + b"\n", data)
                         peer = peer_ply(data)
@@ -63,6 +66,11 @@ class NamesStayOnTheirLine(support.HandleAccounting):
                         self.assertEqual(peer["face"], [[[0, 1, 2]]])
                         read = written
                     self.assertEqual([n for n, _ in opened(data)], [read])
+                    # what opens saves again the same, byte for byte
+                    again = orbyte.Scene()
+                    again.open(io.BytesIO(data))
+                    self.assertEqual(saved(again, how), data)
+                    del again
 
     def test_encoding_names_the_file_alike(self):
         for name, written in self.NAMES:
@@ -236,6 +244,29 @@ class Readers(support.HandleAccounting):
             scene.open(path, options)
             self.assertEqual(geometry_of(scene.root_node.child_nodes[0])[0], [(0, 0, 0), (1.5, 0, 0), (0, 0, 2.25)])
             del scene, options
+
+    def test_binary_stl_names_save_as_they_open_again(self):
+        # (header, name it opens with, solid line of its save): a control character is a blank
+        # there, and the blanks at the line's end are left off, so a second save is the first
+        cases = [
+            (b"part\x01", "part\x01", b"solid part"),
+            (b"part\x01\x02 \x7f", "part\x01\x02 \x7f", b"solid part"),
+            (b"solid part\x1b", "part\x1b", b"solid part"),
+            (b"\x01lead", "\x01lead", b"solid  lead"),
+            (b"mid\x01dle", "mid\x01dle", b"solid mid dle"),
+        ]
+        for header, name, line in cases:
+            with self.subTest(header=header):
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(binary_stl(header, STL_FACETS)))
+                self.assertEqual(scene.root_node.child_nodes[0].name, name)
+                first = saved(scene, F.STLASCII)
+                self.assertEqual(first.split(b"\n")[0], line)
+                again = orbyte.Scene()
+                again.open(io.BytesIO(first))
+                self.assertEqual(again.root_node.child_nodes[0].name, line[len(b"solid "):].decode())
+                self.assertEqual(saved(again, F.STLASCII), first)
+                del scene, again
 
     def test_binary_stl_refusals(self):
         solid_header = binary_stl(b"solid x", STL_FACETS, count=3)

@@ -4,6 +4,7 @@ naming its line."""
 import datetime
 import io
 import os
+import random
 import re
 import struct
 import tempfile
@@ -464,8 +465,30 @@ class SceneDocumentRefusals(support.HandleAccounting):
              "the closing line counts %d objects, the document holds %d" % (objects + 1, objects)),
             ("an object after the closing line",
              [ended((text + "object %d Zorvik.Orbyte.Node\n" % (objects + 1), len(lines) + 1), ending) for ending in ("\n", "\r")]
-             + [(text + "\n\n end\n", len(lines) + 3)],
+             + [(text + "\n\n end\n", len(lines) + 3)]
+             # the closing line given twice: the second is a line after the first
+             + [ended((text + "end %d\n" % objects, len(lines) + 1), ending) for ending in ("\n", "\r\n")],
              "a line follows the closing line 'end %d' (line %d), which must be the document's last" % (objects, len(lines))),
+            # a miscounted list or array is named at its count's line, not at the line that
+            # follows it, with the count against the items the line holds
+            ("a list counted one too many",
+             [ended(changed("Entities list 1 ref 5", "Entities list 2 ref 5"), ending) for ending in ("\n", "\r")]
+             + [changed("ChildNodes list 1 ref 4", "ChildNodes list 2 ref 4"),
+                ended((third.replace("ChildNodes list 1 ref 4", "ChildNodes list 2 ref 4", 1), 7), "\r")],
+             "the list gives the count 2, and its line holds 1 item"),
+            ("a list counted one too few", [changed("ChildNodes list 2 ref 2 ref 3", "ChildNodes list 1 ref 2 ref 3"),
+                                            (valued % 'list 1 "a" "b"', 8)],
+             "the list gives the count 1, and its line holds 2 items"),
+            ("an array counted one too many", [changed("Node 1 ref 2\n", "Node 2 ref 2\n"), changed("Node 1 ref 4\n", "Node 2 ref 4\n")],
+             "the array gives the count 2, and its line holds 1 item"),
+            ("an array counted one too few", changed("Node 1 ref 2\n", "Node 0 ref 2\n"),
+             "the array gives the count 0, and its line holds 1 item"),
+            ("an array in a list counted one too few", changed("array int 4 0 1 2 3", "array int 3 0 1 2 3"),
+             "the array gives the count 3, and its line holds 4 items"),
+            ("an array in a list counted one too many", changed("array int 4 0 1 2 3", "array int 5 0 1 2 3"),
+             "the array gives the count 5, and its line holds 4 items"),
+            ("a list of arrays counted one too few", changed("list 1 array int 4 0 1 2 3", "list 1 array int 2 0 1 array int 2 2 3"),
+             "the list gives the count 1, and its line holds 2 items"),
             # an error on line 7 is named line 7 whatever ends the lines, in the third form too
             ("lines ended otherwise", [ended(nothing, ending) for ending in ("\r", "\r\n")]
              + [ended((third.replace("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 9", 1), 7), ending) for ending in ("\r", "\n")],
@@ -552,7 +575,33 @@ class SceneDocumentRefusals(support.HandleAccounting):
                                      "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: %s" % (line, why))
                     assert_same_scene(self, before, scene)
                     del scene
-        del before
+        # a list laid over two lines by hand still opens: only a count its items miss is refused
+        spread = orbyte.Scene()
+        spread.open(io.BytesIO(changed("ChildNodes list 2 ref 2 ref 3", "ChildNodes list 2 ref 2\n  ref 3")[0].encode()))
+        assert_same_scene(self, before, spread)
+        del before, spread
+
+    def test_a_count_one_off_is_named_at_its_line(self):
+        # the count of each member's list or array on a line of a rich scene's document, one
+        # more and one less, in a seeded sample: refused at its own line, with its count
+        # against the items the line holds, whatever the items are
+        text = saved(rich_scene(orbyte), F.detect(io.BytesIO(b"orbyte-standin-scene 3\n"), None)).decode()
+        lines = text.splitlines(True)
+        counted = re.compile(r"^( +\w+ (?:list|array \S+) )(\d+)")
+        cases = [(number, match, change) for number, match in enumerate(counted.match(line) for line in lines)
+                 if match for change in (1, -1) if int(match.group(2)) + change >= 0]
+        self.assertGreater(len(cases), 300)
+        for number, match, change in random.Random(7).sample(cases, 60):
+            count = int(match.group(2))
+            line = lines[number]
+            damaged = "".join(lines[:number]) + match.group(1) + str(count + change) + line[match.end():] + "".join(lines[number + 1:])
+            with self.subTest(line=number + 1, change=change):
+                with self.assertRaises(RuntimeError) as caught:
+                    orbyte.Scene().open(io.BytesIO(damaged.encode()))
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: the %s "
+                                 "gives the count %d, and its line holds %d item%s" % (
+                                     number + 1, "list" if " list " in match.group(1) else "array", count + change, count,
+                                     "" if count == 1 else "s"))
 
     def test_what_the_document_cannot_carry_is_refused(self):
         # a custom property holding an object outside the scene model

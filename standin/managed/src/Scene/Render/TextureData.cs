@@ -96,13 +96,17 @@ namespace Zorvik.Orbyte.Render
         /// The grey level of the pixel at column x of row y (row 0 at the top) between 0 and 1
         /// for the normalised formats: a grey format's level, a colour's luma
         /// (0.299 R + 0.587 G + 0.114 B), the alpha of A8. For models that read an image as
-        /// numbers, such as a height map.
+        /// numbers, such as a height map. A grey pixel (red, green and blue equal) is its grey
+        /// exactly: the weights sum to 1 only in decimal, and in binary would move a third of the
+        /// levels, white among them, by their last bit.
         /// </summary>
         internal double ReadLevel(int x, int y)
         {
             Span<double> rgba = stackalloc double[4];
             ReadColor(x, y, rgba);
-            return _format == PixelFormat.A8 ? rgba[3] : 0.299 * rgba[0] + 0.587 * rgba[1] + 0.114 * rgba[2];
+            if (_format == PixelFormat.A8) return rgba[3];
+            if (rgba[0] == rgba[1] && rgba[1] == rgba[2]) return rgba[0];
+            return 0.299 * rgba[0] + 0.587 * rgba[1] + 0.114 * rgba[2];
         }
 
         /// <summary>The pixel at column x of row y as red, green, blue and alpha (see PixelLayout).</summary>

@@ -27,6 +27,29 @@ namespace Zorvik.Orbyte
         private int _at;
         private readonly Dictionary<int, Record> _records = new Dictionary<int, Record>();
 
+        // the lists and arrays whose items end just before the token at _endedAt, innermost
+        // first; and the refusal of a miscounted one, which those holding it pass on as it is
+        private readonly List<Collection> _ended = new List<Collection>();
+        private int _endedAt = -1;
+        private ImportException _miscounted;
+
+        /// <summary>A list or an array read: where its count stands, the count, and how an item is read (ItemOf).</summary>
+        private readonly struct Collection
+        {
+            public readonly string Kind;
+            public readonly int Line, Count, Nesting;
+            public readonly Type Item;
+
+            public Collection(string kind, int line, int count, Type item, int nesting)
+            {
+                Kind = kind;
+                Line = line;
+                Count = count;
+                Item = item;
+                Nesting = nesting;
+            }
+        }
+
         private abstract class Parsed
         {
             public int Line;
@@ -115,16 +138,14 @@ namespace Zorvik.Orbyte
         private (int count, int line) ClosingLine()
         {
             int n = _tokens.Count;
-            if (!IsClosingLine(n - 2))
+            // looked for before the last line too: a closing line given twice has a line after the first
+            for (int at = 0; at < n - 2; at++)
             {
-                for (int at = 0; at < n - 2; at++)
-                {
-                    if (IsClosingLine(at))
-                        throw Fault(_lines[at + 2], "a line follows the closing line " + Echo.Line("end " + _tokens[at + 1])
-                                                    + " (line " + _lines[at] + "), which must be the document's last");
-                }
-                throw Fault(LastLine, "the document ends without its closing line 'end <count of objects>'");
+                if (IsClosingLine(at))
+                    throw Fault(_lines[at + 2], "a line follows the closing line " + Echo.Line("end " + _tokens[at + 1])
+                                                + " (line " + _lines[at] + "), which must be the document's last");
             }
+            if (!IsClosingLine(n - 2)) throw Fault(LastLine, "the document ends without its closing line 'end <count of objects>'");
             int line = _lines[n - 1];
             if (_quoted[n - 1] || !int.TryParse(_tokens[n - 1], NumberStyles.None, CultureInfo.InvariantCulture, out int count))
                 throw Fault(line, "a malformed count on the closing line: " + Formats.Echo.Line(_tokens[n - 1]));
@@ -328,6 +349,73 @@ namespace Zorvik.Orbyte
             return count;
         }
 
+        /// <summary>
+        /// A list's or an array's count and its items, each read by ItemOf. A save writes them on
+        /// the count's line, so an item that cannot be read where that line has ended after the
+        /// items before it is one the count has too many: the refusal names the count's line, not
+        /// the next, with the count against the items the line holds.
+        /// </summary>
+        private List<Parsed> Items(string kind, Type item, int nesting)
+        {
+            int line = Line;
+            int count = Count();
+            var items = new List<Parsed>(count);
+            for (int i = 0; i < count; i++)
+            {
+                bool past = _lines[_at - 1] == line && (AtEnd || _lines[_at] != line);
+                try
+                {
+                    items.Add(ItemOf(item, nesting));
+                }
+                catch (ImportException e) when (past && e != _miscounted)
+                {
+                    throw _miscounted = Fault(line, Miscount(kind, count, i));
+                }
+            }
+            if (_endedAt != _at)
+            {
+                _ended.Clear();
+                _endedAt = _at;
+            }
+            _ended.Add(new Collection(kind, line, count, item, nesting));
+            return items;
+        }
+
+        /// <summary>An item of a collection: of the type given, or (null) any value, as a list held by a property is.</summary>
+        private Parsed ItemOf(Type item, int nesting) => item != null ? Typed(item, nesting) : Value(nesting);
+
+        /// <summary>
+        /// The refusal of a list or array counted short, for the token at `at`, which cannot stand
+        /// where it does: when it goes on the line of collections whose items end just before it,
+        /// the first of them (innermost first) whose items the line's rest is. Null when none is:
+        /// the token is damage of its own.
+        /// </summary>
+        private ImportException CountedShort(int at)
+        {
+            if (_endedAt != at || at >= _tokens.Count || _lines[at] != _lines[at - 1]) return null;
+            int line = _lines[at];
+            // read ahead only to find which count is short: the document is refused either way
+            foreach (Collection collection in _ended.ToArray())
+            {
+                if (collection.Line != line) continue;
+                _at = at;
+                int more = 0;
+                try
+                {
+                    for (; !AtEnd && _lines[_at] == line; more++) ItemOf(collection.Item, collection.Nesting);
+                }
+                catch (ImportException)
+                {
+                    continue;
+                }
+                if (_lines[_at - 1] == line) return Fault(line, Miscount(collection.Kind, collection.Count, collection.Count + more));
+            }
+            return null;
+        }
+
+        private static string Miscount(string kind, int count, int held) =>
+            "the " + kind + " gives the count " + count + ", and its line holds " + held + (held == 1 ? " item" : " items");
+
         private Type TypeNamed(string what)
         {
             int line = Line;
@@ -368,10 +456,11 @@ namespace Zorvik.Orbyte
                     return body;
                 }
                 if (!braced && (AtEnd || Peek("object"))) return body;
-                int at = Line;
+                int at = Line, token = _at;
+                if (!AtEnd && _quoted[_at] && CountedShort(token) is ImportException quoted) throw quoted;
                 string name = Word(braced ? "a member or '}'" : "a member");
                 DocumentMember member = DocumentType.Of(type).Member(name);
-                if (member == null) throw Fault(at, "a " + type.Name + " has no member " + Echo.Line(name));
+                if (member == null) throw CountedShort(token) ?? Fault(at, "a " + type.Name + " has no member " + Echo.Line(name));
                 if (!seen.Add(member)) throw Fault(at, "the member " + name + " is given twice");
                 Parsed value;
                 if (Peek("null"))
@@ -382,10 +471,7 @@ namespace Zorvik.Orbyte
                 else if (member.Kind == DocumentMemberKind.List)
                 {
                     Expect("list");
-                    int count = Count();
-                    var items = new List<Parsed>(count);
-                    for (int i = 0; i < count; i++) items.Add(Typed(member.ItemType, 0));
-                    value = new ListOf { Line = at, Items = items };
+                    value = new ListOf { Line = at, Items = Items("list", member.ItemType, 0) };
                 }
                 else if (member.Kind == DocumentMemberKind.InPlace)
                 {
@@ -508,13 +594,7 @@ namespace Zorvik.Orbyte
                         throw Fault(line, "a date out of range");
                     }
                 }
-                case "list":
-                {
-                    int count = Count();
-                    var items = new List<Parsed>(count);
-                    for (int i = 0; i < count; i++) items.Add(Value(nesting + 1));
-                    return new ListOf { Line = line, Items = items };
-                }
+                case "list": return new ListOf { Line = line, Items = Items("list", null, nesting + 1) };
                 case "type": return new Literal { Line = line, Value = TypeNamed("type") };
                 case "bytes":
                 {
@@ -538,10 +618,7 @@ namespace Zorvik.Orbyte
                 case "array":
                 {
                     Type item = TypeNamed("item type");
-                    int count = Count();
-                    var items = new List<Parsed>(count);
-                    for (int i = 0; i < count; i++) items.Add(Typed(item, nesting + 1));
-                    return new ArrayOf { Line = line, Item = item, Items = items };
+                    return new ArrayOf { Line = line, Item = item, Items = Items("array", item, nesting + 1) };
                 }
             }
             Type number = DocumentType.Named(word);

@@ -70,9 +70,9 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>
         /// The materials of the libraries found beside the OBJ: in the folder of the file its name
         /// leads to, where a save through that name writes them (see CompanionFolder). A library
-        /// is named by the rest of its "mtllib" line, or else by each word of it. A later
-        /// definition of a material overrides what an earlier one gave. Where that folder cannot
-        /// be found, no library is.
+        /// is named by the rest of its "mtllib" line, or else by each word of it. A material
+        /// defined more than once, in one library or in several, is its last definition whole,
+        /// that of the library read last. Where that folder cannot be found, no library is.
         /// </summary>
         private static Dictionary<string, MtlMaterial> Materials(string fileName, List<string> libraries)
         {
@@ -140,14 +140,7 @@ namespace Zorvik.Orbyte.Formats
                 // an ArgumentException: a name the system cannot be given (a character UTF-8 cannot hold)
                 return false;
             }
-            foreach (KeyValuePair<string, MtlMaterial> pair in defined)
-            {
-                if (!materials.TryGetValue(pair.Key, out MtlMaterial earlier)) materials[pair.Key] = pair.Value;
-                else
-                {
-                    earlier.Override(pair.Value);
-                }
-            }
+            foreach (KeyValuePair<string, MtlMaterial> pair in defined) materials[pair.Key] = pair.Value;
             return true;
         }
 
@@ -164,12 +157,10 @@ namespace Zorvik.Orbyte.Formats
             string statement = AsciiLower(fields[0]);
             if (statement == "newmtl")
             {
-                string name = line.Substring(statement.Length).Trim();
-                if (!materials.TryGetValue(name, out MtlMaterial material))
-                {
-                    material = new MtlMaterial();
-                    materials[name] = material;
-                }
+                // a name defined again is the later definition alone, as other readers take it:
+                // nothing of the earlier one is kept, so no material is a mix of the two
+                var material = new MtlMaterial();
+                materials[line.Substring(statement.Length).Trim()] = material;
                 return material;
             }
             if (current == null) return null;
@@ -471,18 +462,6 @@ namespace Zorvik.Orbyte.Formats
             foreach (KeyValuePair<string, string> texture in Textures)
                 made.SetTexture(texture.Key, new Texture { FileName = texture.Value });
             return made;
-        }
-
-        /// <summary>Takes what a later definition of the material gives over what this one gave.</summary>
-        public void Override(MtlMaterial later)
-        {
-            Ambient = later.Ambient ?? Ambient;
-            Diffuse = later.Diffuse ?? Diffuse;
-            Specular = later.Specular ?? Specular;
-            Emissive = later.Emissive ?? Emissive;
-            Shininess = later.Shininess ?? Shininess;
-            Transparency = later.Transparency ?? Transparency;
-            foreach (KeyValuePair<string, string> texture in later.Textures) Textures[texture.Key] = texture.Value;
         }
 
         // A library holds the opacity, 1 - transparency ("d"). Worked out in binary, a

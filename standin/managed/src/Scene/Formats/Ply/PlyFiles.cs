@@ -19,7 +19,7 @@ namespace Zorvik.Orbyte.Formats
     {
         /// <summary>
         /// What writes the part as PLY, once the options' names are checked (the caller checks
-        /// its numbers first, CheckFinite): nothing is written of a refused save.
+        /// its numbers first, FiniteValues.CheckPly): nothing is written of a refused save.
         /// </summary>
         public static Action<Stream> Write(SavedPart part, PlySaveOptions options)
         {

@@ -34,9 +34,10 @@ namespace Zorvik.Orbyte.Formats
 
         private static void WriteSolid(BlockWriter text, SavedPart part, bool flip)
         {
-            // the name stays on the solid's line; readers take the line's rest after "solid",
-            // its end trimmed, so trailing spaces of a name do not come back
-            string name = LineNames.Of(part.Name ?? "");
+            // the name stays on the solid's line, written as it opens again: readers take the
+            // line's rest after "solid" with its end trimmed, so the blanks at its end (a control
+            // character there is one) are left off, and a file opened and saved again is the same
+            string name = LineNames.Of(part.Name ?? "").TrimEnd(' ');
             text.Text("solid ").Text(name).Char('\n');
             var triangles = new List<int>();
             var corners = new List<Vector3>();
