@@ -7,8 +7,11 @@ capabilities, chunk size and failures a test chooses and which counts the calls 
 receives); the hooks module wraps them as `_StreamWrapper` through the stream result
 converter. The probe also calls the raw-I/O callbacks the way the interop assembly does,
 one slot at a time or through its managed proxy stream over a Python file object."""
+import contextlib
 import ctypes
 import io
+import os
+import signal
 
 import support
 
@@ -228,3 +231,55 @@ def file_kinds(data=b""):
     from zorvik.nexbase import BytesAsStream
     return [("BytesIO", io.BytesIO(data)), ("RawIOBase", support.RawFile(data)),
             ("BufferedIOBase", MemoryBuffered(data)), ("BytesAsStream", BytesAsStream(data))]
+
+
+def in_turn(*answers):
+    """A Scripted answer that answers each of `answers` in turn and the last one for good: a
+    callable is called with the call's arguments, an exception is raised."""
+    left = list(answers)
+
+    def answer(*args):
+        now = left.pop(0) if len(left) > 1 else left[0]
+        if isinstance(now, BaseException):
+            raise now
+        return now(*args) if callable(now) else now
+    return answer
+
+
+def pipe_that_does_not_block(full=False):
+    """(read end, write end) of a pipe as FileIO objects that do not block, written in C as
+    the interpreter's own files are: readinto answers None while the pipe is empty, and
+    write while it is full (`full`: it is full already). The caller closes both."""
+    read, write = os.pipe()
+    os.set_blocking(read, False)
+    os.set_blocking(write, False)
+    if full:
+        try:
+            while True:
+                os.write(write, b"\0" * 65536)
+        except BlockingIOError:
+            pass
+    return io.FileIO(read, "rb"), io.FileIO(write, "wb")
+
+
+class Interrupted(Exception):
+    """What the signal handler of `interrupted_after` raises."""
+
+    TEXT = "the wait was interrupted"
+
+
+def raise_interrupted(number, frame):
+    raise Interrupted(Interrupted.TEXT)
+
+
+@contextlib.contextmanager
+def interrupted_after(seconds, handler=raise_interrupted):
+    """A timer's signal (SIGALRM) comes `seconds` into the block, and its handler raises:
+    Interrupted, or KeyboardInterrupt with signal.default_int_handler, as Ctrl-C does."""
+    before = signal.signal(signal.SIGALRM, handler)
+    signal.setitimer(signal.ITIMER_REAL, seconds)
+    try:
+        yield
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, before)

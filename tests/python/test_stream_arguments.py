@@ -8,8 +8,10 @@ import io
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
+import time
 import tracemalloc
 import unittest
 import warnings
@@ -17,6 +19,7 @@ import weakref
 import zipfile
 
 import support
+from stream_support import Interrupted, interrupted_after, pipe_that_does_not_block, raise_interrupted
 
 orbyte = None
 u = None
@@ -340,13 +343,12 @@ class StreamsThatMisbehave(support.HandleAccounting):
     each is refused, naming what was wrong, or read whole; never read into a smaller scene."""
 
     LIMIT = 1 << 20
-    FIRST = "Proxy error(System.TimeoutException): the Python file object cannot be read: its readinto answered None"
+    INTERRUPTED = PROXY % ("readinto", "stream_support.Interrupted: " + Interrupted.TEXT)
 
     def setUp(self):
         super(StreamsThatMisbehave, self).setUp()
         probe = support.Probe()
         self.read_limit = probe.function("SetStreamReadLimit", ctypes.c_longlong, ctypes.c_longlong)
-        self.peer_wait = probe.function("SetPeerWait", ctypes.c_int, ctypes.c_int, ctypes.c_int)
         self.addCleanup(probe.function("ResetFileLayer", None))
 
     def outcome(self, stream):
@@ -393,75 +395,77 @@ class StreamsThatMisbehave(support.HandleAccounting):
                     orbyte.FileFormat.PDF.extract(stream, None)
                 self.assertEqual(str(caught.exception), refused % self.LIMIT)
 
+    @unittest.skipUnless(hasattr(signal, "setitimer"), "needs interval timers")
     def test_a_stream_without_bytes_yet_is_waited_for_not_ended(self):
+        # a stream that answers None for good is waited for until the deadline (10 s) or a
+        # signal handler's error (here) ends the wait; what came so far is never the whole
         data = parts_obj()
         names = ["part%02d" % i for i in range(OBJ_PARTS)]
-        self.assertEqual(self.peer_wait(300, 0), 10 * 1000)
         cases = [
             ("None at every other read", lambda reads, at: reads % 2 == 0, names),
             ("None at the start, a few times", lambda reads, at: reads < 6, names),
             ("None before the last bytes", lambda reads, at: len(data) - 150 <= at < len(data) and reads % 3 != 0, names),
-            ("None for good half-way", lambda reads, at: at >= 1000,
-             self.FIRST + " (no bytes yet) for 0.3 s, after it had given 1000 bytes"),
-            ("None from the start for good", lambda reads, at: True, self.FIRST + " (no bytes yet) for 0.3 s"),
+            ("None for good half-way", lambda reads, at: at >= 1000, self.INTERRUPTED),
+            ("None from the start for good", lambda reads, at: True, self.INTERRUPTED),
         ]
         for label, stalls, expected in cases:
             with self.subTest(label):
-                self.assertEqual(self.outcome(Stalling(data, stalls)), expected)
+                stream = Stalling(data, stalls)
+                with interrupted_after(0.2):
+                    self.assertEqual(self.outcome(stream), expected)
+                if expected is self.INTERRUPTED:
+                    # asked again and again: the reads that answered None
+                    self.assertGreaterEqual(stream.reads - stream.position // stream.step, 5)
         # detection reads the head the same way
         stream = Stalling(data, lambda reads, at: reads % 2 == 0, step=7)
         self.assertEqual(str(orbyte.FileFormat.detect(stream, None)), "WavefrontOBJ")
 
     def test_a_pipe_that_does_not_block(self):
         # a pipe's read end as a file that does not block (its readinto answers None while
-        # the pipe is empty): its bytes are read to its end, or refused while its writer
-        # keeps it open and writes nothing more
+        # the pipe is empty), its writer done: its bytes are read to its end
         data = parts_obj()
-        names = ["part%02d" % i for i in range(OBJ_PARTS)]
-        self.peer_wait(300, 0)
-        for label, close in (("its writer done", True), ("its writer silent", False)):
-            with self.subTest(label):
-                read, write = os.pipe()
-                reader = io.FileIO(read, "rb")
-                try:
-                    os.set_blocking(read, False)
-                    os.write(write, data)
-                    if close:
-                        os.close(write)
-                        write = None
-                    expected = names if close else (
-                        self.FIRST + " (no bytes yet) for 0.3 s, after it had given %d bytes" % len(data))
-                    self.assertEqual(self.outcome(reader), expected)
-                finally:
-                    reader.close()
-                    if write is not None:
-                        os.close(write)
+        reader, writer = pipe_that_does_not_block()
+        try:
+            writer.write(data)
+            writer.close()
+            self.assertEqual(self.outcome(reader), ["part%02d" % i for i in range(OBJ_PARTS)])
+        finally:
+            reader.close()
+            writer.close()
 
     @unittest.skipUnless(hasattr(signal, "setitimer"), "needs interval timers")
     def test_a_signal_ends_the_wait(self):
-        # the file answers None without running Python code, so only the wait itself can run
-        # the handler; the deadline (10 s) is far off, so the refusal is the handler's
-        class Interrupted(Exception):
-            pass
-
-        def handler(number, frame):
-            raise Interrupted("the wait was interrupted")
-
-        read, write = os.pipe()
-        reader = io.FileIO(read, "rb")
-        before = signal.signal(signal.SIGALRM, handler)
-        try:
-            os.set_blocking(read, False)
-            os.write(write, b"o part\n")
-            signal.setitimer(signal.ITIMER_REAL, 0.05)
-            refusal = self.outcome(reader)
-        finally:
-            signal.setitimer(signal.ITIMER_REAL, 0)
-            signal.signal(signal.SIGALRM, before)
-            reader.close()
-            os.close(write)
-        self.assertIn("failed in readinto", refusal)
-        self.assertIn("the wait was interrupted", refusal)
+        # the pipe's ends answer None without running Python code, so only the wait itself can
+        # run the handler; the deadline (10 s) is far off, so the refusal is the handler's.
+        # Ctrl-C's KeyboardInterrupt, which no handler of errors takes, ends the call as itself
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("ball", orbyte.entities.Sphere(1.0, 100, 50))
+        # (label, the call over the pipe's (reader, writer), whether the pipe is full)
+        cases = [("an open whose writer is silent", lambda reader, writer: orbyte.Scene().open(reader), False),
+                 ("a save whose reader is silent", lambda reader, writer: scene.save(writer, orbyte.FileFormat.PLY),
+                  True)]
+        for label, call, full in cases:
+            method = "write" if full else "readinto"
+            for handler, expected in ((None, PROXY % (method, "stream_support.Interrupted: " + Interrupted.TEXT)),
+                                      (signal.default_int_handler, KeyboardInterrupt)):
+                with self.subTest(label, handler=handler):
+                    reader, writer = pipe_that_does_not_block(full)
+                    started = time.monotonic()
+                    try:
+                        if not full:
+                            writer.write(b"o part\n")
+                        with self.assertRaises(BaseException) as caught:
+                            with interrupted_after(0.05, handler or raise_interrupted):
+                                call(reader, writer)
+                    finally:
+                        reader.close()
+                        writer.close()
+                    self.assertLess(time.monotonic() - started, 5)  # by the signal, not the deadline
+                    if expected is KeyboardInterrupt:
+                        self.assertIs(type(caught.exception), KeyboardInterrupt)
+                    else:
+                        self.assertIs(type(caught.exception), RuntimeError)
+                        self.assertEqual(str(caught.exception), expected)
 
     def test_a_nonsense_end_is_refused_saying_what_was_wrong(self):
         data = parts_obj()
@@ -482,6 +486,145 @@ class StreamsThatMisbehave(support.HandleAccounting):
         for answer in (0, 1, len(data) - 1, len(data) + 1, 2 ** 40):
             with self.subTest(answer=answer):
                 self.assertEqual(len(self.outcome(EndAnswer(data, answer))), OBJ_PARTS)
+
+
+# The process at the other end of a pipe: argv is the mode, the pipe's end and the rest.
+#   stall BYTES SIGNAL: takes BYTES bytes, waits until the pipe is full again (its writer
+#     is then blocked in a write, or about to be), sends SIGNAL to its parent, and sleeps;
+#   read PAUSE PATH: takes at most 64 KiB every PAUSE seconds to the end, into the file PATH;
+#   write PAUSE PATH: gives the bytes of the file PATH, 64 KiB every PAUSE seconds.
+PIPE_PEER = r'''
+import array, fcntl, os, signal, sys, termios, time
+mode, end = sys.argv[1], int(sys.argv[2])
+if mode == "stall":
+    os.read(end, int(sys.argv[3])) if int(sys.argv[3]) else None
+    capacity = fcntl.fcntl(end, 1032)  # F_GETPIPE_SZ
+    queued = array.array("i", [0])
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        fcntl.ioctl(end, termios.FIONREAD, queued, True)
+        if queued[0] >= capacity:
+            break
+        time.sleep(0.01)
+    time.sleep(0.1)
+    os.kill(os.getppid(), int(sys.argv[4]))
+    time.sleep(60)
+elif mode == "read":
+    with open(sys.argv[4], "wb") as copy:
+        while True:
+            time.sleep(float(sys.argv[3]))
+            piece = os.read(end, 65536)
+            if not piece:
+                break
+            copy.write(piece)
+else:
+    with open(sys.argv[4], "rb") as source:
+        data = source.read()
+    for at in range(0, len(data), 65536):
+        time.sleep(float(sys.argv[3]))
+        os.write(end, data[at:at + 65536])
+'''
+
+
+class PipesToAnotherProcess(support.HandleAccounting):
+    """Saves to and opens from a Python file over a pipe whose other end is another process,
+    as a user's pipe is: a save blocked on the pipe ends when a signal's handler raises, as a
+    Python loop over its writes does; a file that does not block is waited for while its
+    peer is slow, and read or written whole."""
+
+    def setUp(self):
+        super(PipesToAnotherProcess, self).setUp()
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def ball(self):
+        """A scene, and its PLY: a few times what a pipe holds."""
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("ball", orbyte.entities.Sphere(1.0, 64, 32))
+        saved = io.BytesIO()
+        scene.save(saved, orbyte.FileFormat.PLY)
+        self.assertGreater(len(saved.getvalue()), 2 * 65536)
+        return scene, saved.getvalue()
+
+    def peer(self, mode, end, *arguments):
+        """The process at the other end of the pipe whose end `end` is handed to it (and closed here)."""
+        try:
+            return subprocess.Popen([sys.executable, "-c", PIPE_PEER, mode, str(end)] + [str(a) for a in arguments],
+                                    pass_fds=(end,))
+        finally:
+            os.close(end)
+
+    @staticmethod
+    def ended(peer):
+        peer.kill()
+        peer.wait()
+
+    @support.in_child
+    def test_a_signal_ends_a_save_blocked_on_a_pipe(self):
+        # A blocking write(2) that moved some bytes when the signal came returns their count,
+        # Python's handler only flagged: the handler runs before the next write blocks again
+        # for good. A reader that never reads has the write fail at once (EINTR), the handler
+        # run by the file. KeyboardInterrupt (Ctrl-C) ends the save as itself.
+        def raising(number, frame):
+            raise Interrupted(Interrupted.TEXT)
+
+        scene = self.ball()[0]
+        interrupted = PROXY % ("write", "stream_support.Interrupted: " + Interrupted.TEXT)
+        # (label, the bytes the reader takes, the signal, its handler, the error)
+        cases = [("its reader takes 4096 bytes, then sleeps", 4096, signal.SIGINT, signal.default_int_handler,
+                  KeyboardInterrupt),
+                 ("its reader never reads", 0, signal.SIGINT, signal.default_int_handler, KeyboardInterrupt),
+                 ("its reader takes 4096 bytes; the handler raises", 4096, signal.SIGUSR1, raising, interrupted)]
+        for label, taken, number, handler, expected in cases:
+            with self.subTest(label):
+                before = signal.signal(number, handler)
+                read, write = os.pipe()
+                peer = self.peer("stall", read, taken, int(number))
+                try:
+                    with self.assertRaises(BaseException) as caught:
+                        scene.save(io.FileIO(write, "wb"), orbyte.FileFormat.PLY)
+                finally:
+                    self.ended(peer)
+                    signal.signal(number, before)
+                if expected is KeyboardInterrupt:
+                    self.assertIs(type(caught.exception), KeyboardInterrupt)
+                else:
+                    self.assertIs(type(caught.exception), RuntimeError)
+                    self.assertEqual(str(caught.exception), expected)
+        del scene, caught
+
+    @support.in_child
+    def test_a_pipe_that_does_not_block_is_waited_for_while_its_peer_is_slow(self):
+        # its end's write answers None while the pipe is full, its readinto while it is empty
+        # (FileIO over a descriptor that does not block): 64 KiB moves every 0.2 s
+        scene, expected = self.ball()
+        copy = os.path.join(self.folder, "copy.ply")
+        read, write = os.pipe()
+        os.set_blocking(write, False)
+        peer = self.peer("read", read, 0.2, copy)
+        try:
+            with io.FileIO(write, "wb") as end:
+                scene.save(end, orbyte.FileFormat.PLY)
+            self.assertEqual(peer.wait(timeout=support.PEER_WAIT_TIMEOUT), 0)
+        finally:
+            self.ended(peer)
+        with open(copy, "rb") as saved:
+            self.assertTrue(saved.read() == expected)
+
+        read, write = os.pipe()
+        os.set_blocking(read, False)
+        peer = self.peer("write", write, 0.2, copy)
+        try:
+            with io.FileIO(read, "rb") as end:
+                opened = orbyte.Scene()
+                opened.open(end)
+            self.assertEqual(peer.wait(timeout=support.PEER_WAIT_TIMEOUT), 0)
+        finally:
+            self.ended(peer)
+        again = io.BytesIO()
+        opened.save(again, orbyte.FileFormat.PLY)
+        self.assertTrue(again.getvalue() == expected)
+        del scene, opened
 
 
 class EverydayRawStreams(support.HandleAccounting):

@@ -7,9 +7,11 @@ import gc
 import io
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import warnings
 import weakref
@@ -17,7 +19,8 @@ import weakref
 import support
 import stream_support
 from stream_support import (CLOSE, FLUSH, LENGTH, READ, READABLE, READBYTE, SEEK, SEEKABLE, TELL, TRUNCATE, WRITABLE,
-                            WRITE, WRITE_BYTE, Scripted, StreamCase, file_kinds, wrap)
+                            WRITE, WRITE_BYTE, Interrupted, Scripted, StreamCase, file_kinds, in_turn, interrupted_after,
+                            pipe_that_does_not_block, wrap)
 
 hooks = None
 probe = None
@@ -41,6 +44,24 @@ def value_of(file):
     return file.getvalue()
 
 
+class Hesitant(support.RawFile):
+    """A raw file that does not block: every other read or write answers None (no bytes or no
+    room yet) before it moves anything; `calls` shows each None."""
+
+    def _none_first(self, name):
+        # every other call of `name` answers None, recorded as a call of its own
+        if self.calls.count(name) % 2:
+            return False
+        self.calls.extend((name, None))
+        return True
+
+    def readinto(self, b):
+        return None if self._none_first("readinto") else super(Hesitant, self).readinto(b)
+
+    def write(self, b):
+        return None if self._none_first("write") else super(Hesitant, self).write(b)
+
+
 class RawIoCallbacks(unittest.TestCase):
     """Each slot once, with the answer it gives and the error it leaves."""
 
@@ -62,7 +83,7 @@ class RawIoCallbacks(unittest.TestCase):
         self.assertAnswer(probe.raw(WRITE, support.RawFile(step=2), b"abcde"), 2)
 
     def test_write_answers(self):
-        cases = [(None, 0, None, None), (3, 3, None, None), (0, 0, None, None),
+        cases = [(3, 3, None, None), (0, 0, None, None),
                  (4, -1, OSError, "write() returned invalid length 4 (should have been between 0 and 3)"),
                  (-1, -1, OSError, "write() returned invalid length -1 (should have been between 0 and 3)"),
                  (u"3", -1, TypeError, "integer argument expected, got 'str'"),
@@ -101,8 +122,7 @@ class RawIoCallbacks(unittest.TestCase):
                 view[:2] = b"zz"
             return 2
 
-        # None, no bytes yet, is not the end (0): -2, with no error
-        cases = [(None, -2, None, None, b"\xee\xee\xee"), (0, 0, None, None, b"\xee\xee\xee"),
+        cases = [(0, 0, None, None, b"\xee\xee\xee"),
                  (fill, 2, None, None, b"zz\xee"),
                  (4, -1, OSError, "readinto() returned invalid length 4 (should have been between 0 and 3)",
                   b"\xee\xee\xee"),
@@ -113,6 +133,61 @@ class RawIoCallbacks(unittest.TestCase):
                 outcome = probe.raw(READ, Scripted(readinto=answer), count=3)
                 self.assertAnswer(outcome, result, error, message)
                 self.assertEqual(outcome[1], lent)
+
+    def test_none_is_asked_again_until_the_file_answers(self):
+        # None (no bytes or no room yet) is no answer of the slot's: the callback asks again,
+        # and answers what the file answers at last, the end (0) only when the file says so
+        def fill(b):
+            with memoryview(b) as view:
+                view[:2] = b"zz"
+            return 2
+
+        failure = ValueError("broken")
+        # (slot, the method, its answers, the slot's answer, the error left, the calls made)
+        cases = [(READ, "readinto", in_turn(None, None, fill), 2, None, 3),
+                 (READ, "readinto", in_turn(None, 0), 0, None, 2),
+                 (READ, "readinto", in_turn(None, failure), -1, failure, 2),
+                 (WRITE, "write", in_turn(None, None, 3), 3, None, 3),
+                 (WRITE, "write", in_turn(None, 1), 1, None, 2),
+                 (WRITE, "write", in_turn(None, failure), -1, failure, 2),
+                 (WRITE_BYTE, "write", in_turn(None, None, 1), 1, None, 3)]
+        for slot, method, answer, result, error, calls in cases:
+            with self.subTest(slot=slot, result=result):
+                file = Scripted(**{method: answer})
+                if slot == WRITE_BYTE:
+                    outcome = probe.raw(slot, file, count=0x61)
+                else:
+                    outcome = probe.raw(slot, file, b"abc" if slot == WRITE else b"", count=3)
+                self.assertEqual(outcome[0], result)
+                self.assertIs(outcome[2], error)
+                self.assertEqual(len(file.calls), calls)
+                if slot == READ:
+                    self.assertEqual(outcome[1], b"zz\xee" if result == 2 else b"\xee\xee\xee")
+
+    @unittest.skipUnless(hasattr(signal, "setitimer"), "needs interval timers")
+    def test_a_file_that_answers_none_for_good_is_waited_for_until_a_signal_ends_the_wait(self):
+        # files written in C (a pipe's ends that do not block) answer None without running any
+        # handler: the callback runs them while it waits, and fails with the handler's error,
+        # as its table says (-1 with the error pending); never -2, nor 0, which is the end
+        for slot, full in ((READ, False), (WRITE, True), (WRITE_BYTE, True)):
+            with self.subTest(slot=slot):
+                reader, writer = pipe_that_does_not_block(full)
+                started = time.monotonic()
+                try:
+                    with interrupted_after(0.1):
+                        if slot == WRITE_BYTE:
+                            outcome = probe.raw(slot, writer, count=0x61)
+                        else:
+                            outcome = probe.raw(slot, writer if full else reader, b"abc" if full else b"", count=3)
+                finally:
+                    reader.close()
+                    writer.close()
+                self.assertAnswer(outcome, -1, Interrupted, Interrupted.TEXT)
+                # by the signal, well before the deadline (10 s), after which Python would run
+                # the handler anyway
+                self.assertLess(time.monotonic() - started, 5)
+                if slot == READ:
+                    self.assertEqual(outcome[1], b"\xee\xee\xee")
 
     def test_a_read_that_fails_after_writing_leaves_the_buffer_alone(self):
         def fill_then_fail(b):
@@ -303,8 +378,18 @@ class ProxyStreams(StreamCase):
 
     def test_a_file_that_accepts_nothing(self):
         with self.assertRaises(RuntimeError) as caught:
-            probe.write(Scripted(write=None, flush=None), b"abc")
+            probe.write(Scripted(write=0, flush=None), b"abc")
         self.assertIn("accepted none of 3 bytes", str(caught.exception))
+
+    def test_a_file_without_bytes_or_room_yet_is_waited_for(self):
+        # a file that does not block answers None now and then: every byte still moves, in order
+        file = Hesitant(self.DATA, step=1000)
+        self.assertEqual(probe.copy_out(file, 4096), self.DATA)
+        self.assertEqual(probe.copy_to(Hesitant(self.DATA, step=1000)), self.DATA)
+        file = Hesitant(step=1000)
+        self.assertEqual(probe.write(file, self.DATA, 3000), 1)
+        self.assertEqual(file.getvalue(), self.DATA)
+        self.assertEqual(file.calls.count(None), file.calls.count("write") // 2)
 
     def test_a_closed_file(self):
         for name, file in file_kinds(b"abc"):

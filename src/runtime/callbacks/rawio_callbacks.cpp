@@ -2,8 +2,11 @@
 // proxy stream over a Python file object calls these, synchronously, inside the
 // Python call that entered the managed side. The file object is borrowed; every
 // operation is a call by name, so any object with the file methods serves.
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <thread>
 
 #include "runtime/streams/buffer_view.h"
 #include "runtime/callbacks/callback_tables.h"
@@ -14,9 +17,8 @@
 namespace {
 
 // The result of `write` or `readinto`: None counts as 0 bytes (the callers tell it apart
-// where it matters). A count outside
-// the buffer would make the managed caller copy beyond it, so it is refused the
-// way the interpreter's own buffered streams refuse it.
+// where it matters). A count outside the buffer would make the managed caller copy beyond
+// it, so it is refused the way the interpreter's own buffered streams refuse it.
 bool transferred_count(PyObject* result, int32_t capacity, const char* method, int32_t* count) {
     if (result == Py_None) {
         *count = 0;
@@ -34,12 +36,18 @@ bool transferred_count(PyObject* result, int32_t capacity, const char* method, i
 // Calls `method(view)` over `length` lent bytes and ends the loan before the
 // callback returns; -1 with the error pending on failure, else the count the file
 // reported. `none_result` receives whether the file answered None.
+//
+// The signal handlers run before every call, as a Python loop runs them between its calls:
+// a blocking write(2) that a signal cuts short after it moved some bytes returns their
+// count with Python's handler only flagged, and so does a file written in C that answers
+// None; without them the next call could block for good with Ctrl-C unheard.
 int32_t call_with_lent_bytes(PyObject* file, PyObject*& method_slot, const char* method_text, void* data,
                              int32_t length, bool read_only, bool* none_result) {
     if (length < 0) {
         PyErr_Format(PyExc_ValueError, "negative byte count (%d) for %s()", static_cast<int>(length), method_text);
         return -1;
     }
+    if (PyErr_CheckSignals() < 0) return -1;
     PyObject* method = PyShValue_Name(method_slot);
     if (method == nullptr) return -1;
     PyObject* view = fn_create_shlbuffer_view(data, length, read_only ? 1 : 0);
@@ -55,6 +63,41 @@ int32_t call_with_lent_bytes(PyObject* file, PyObject*& method_slot, const char*
     if (fn_end_shlbuffer_view_loan(view, count > 0 ? count : 0) < 0) count = -1;
     Py_DECREF(view);
     return count;
+}
+
+// How long a file that does not block may keep answering None before the call is refused:
+// the deadline of every wait on another process. It is asked again after a pause that
+// doubles up to kLongestPause, so that it is served soon after its peer moves, and a
+// signal handler's exception (Ctrl-C) ends the wait within one pause.
+constexpr std::chrono::seconds kNoneDeadline(10);
+constexpr std::chrono::milliseconds kLongestPause(50);
+
+// `write` or `readinto` over the lent bytes, asked again while it answers None (a file
+// that does not block, with no room or no bytes yet): the count it answered at last, or
+// -1 with the error pending, TimeoutError naming the file and None once it answered None
+// for kNoneDeadline. None is never passed on as 0, which a reader takes for the end.
+int32_t transfer_waiting_out_none(PyObject* file, PyObject*& method_slot, const char* method_text, void* data,
+                                  int32_t length, bool read_only, const char* what_none_means) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point since;
+    std::chrono::milliseconds pause(0);
+    while (true) {
+        bool none_result = false;
+        int32_t count = call_with_lent_bytes(file, method_slot, method_text, data, length, read_only, &none_result);
+        if (count < 0 || !none_result) return count;
+        Clock::time_point now = Clock::now();
+        if (pause.count() == 0) {
+            since = now;
+        } else if (now - since >= kNoneDeadline) {
+            PyErr_Format(PyExc_TimeoutError, "%R %s for %d s: its %s() answered None (%s)", file,
+                         read_only ? "took no bytes" : "gave no bytes", static_cast<int>(kNoneDeadline.count()),
+                         method_text, what_none_means);
+            return -1;
+        }
+        pause = std::min(std::max(pause * 2, std::chrono::milliseconds(1)), kLongestPause);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kNoneDeadline - (now - since));
+        std::this_thread::sleep_for(std::max(std::min(pause, left), std::chrono::milliseconds(1)));
+    }
 }
 
 PyObject* call_method(PyObject* file, PyObject*& method_slot, PyObject* argument1 = nullptr,
@@ -145,21 +188,16 @@ int64_t length_failure() {
 extern "C" {
 
 int32_t fn_clbk_rawio_write(PyObject* file, const uint8_t* data, int32_t count) {
-    return call_with_lent_bytes(file, PyWrpIdRawIo_Write, "write", const_cast<uint8_t*>(data), count, true, nullptr);
+    return transfer_waiting_out_none(file, PyWrpIdRawIo_Write, "write", const_cast<uint8_t*>(data), count, true,
+                                     "no room yet");
 }
 
 int32_t fn_clbk_rawio_write_byte(PyObject* file, uint8_t value) {
-    return call_with_lent_bytes(file, PyWrpIdRawIo_Write, "write", &value, 1, true, nullptr);
+    return transfer_waiting_out_none(file, PyWrpIdRawIo_Write, "write", &value, 1, true, "no room yet");
 }
 
-// None is a non-blocking file's "no bytes now", which is not its end: -2 with no error
-// pending, and the managed caller waits and asks again. The signal handlers run first, as a
-// file written in C answers None without running them, so that Ctrl-C ends the wait.
 int32_t fn_clbk_rawio_read(PyObject* file, uint8_t* buffer, int32_t count) {
-    bool none_result = false;
-    int32_t read = call_with_lent_bytes(file, PyWrpIdRawIo_ReadInto, "readinto", buffer, count, false, &none_result);
-    if (read < 0 || !none_result) return read;
-    return PyErr_CheckSignals() < 0 ? -1 : -2;
+    return transfer_waiting_out_none(file, PyWrpIdRawIo_ReadInto, "readinto", buffer, count, false, "no bytes yet");
 }
 
 int32_t fn_clbk_rawio_readbyte(PyObject* file) {

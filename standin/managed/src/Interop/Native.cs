@@ -32,12 +32,13 @@ namespace Zorvik.Tesmar.Interop
         /// <summary>
         /// Reports a managed exception as a pending Python error; one that a Python file's
         /// failure caused is reported as that failure (PyStreamProxy.Cause), whose Python
-        /// error would otherwise be overwritten unseen.
+        /// error would otherwise be overwritten unseen, or left pending as it is.
         /// </summary>
         public static void Report(Exception e)
         {
             if (ExceptionCallback == null) return;
             e = PyStreamProxy.Cause(e);
+            if (e == null) return;
             IntPtr first = PyString(e.GetType().FullName);
             IntPtr second = PyString(e.Message);
             ExceptionCallback(first, second);

@@ -1,7 +1,6 @@
 using System;
 using System.IO;
 using System.Runtime.InteropServices;
-using Zorvik.Orbyte.IO;
 
 namespace Zorvik.Tesmar.Interop
 {
@@ -71,10 +70,6 @@ namespace Zorvik.Tesmar.Interop
         private PythonErrorPendingException _failure;
         /// <summary>Bytes were written through the proxy since its last flush.</summary>
         private bool _unflushed;
-        /// <summary>The bytes the file gave through the proxy, which a refused wait tells of.</summary>
-        private long _given;
-        /// <summary>The read slot's answer for a file that answered None: no bytes yet, and no error.</summary>
-        private const int NoBytesYet = -2;
 
         public PyStreamProxy(IntPtr file, bool leaveOpen = false)
         {
@@ -111,7 +106,9 @@ namespace Zorvik.Tesmar.Interop
         /// What to report for a managed failure that a Python file's failure caused: the file's
         /// Python error, with its type and text, rather than what the managed code made of it
         /// (a reader's or an archive's error wrapping the proxy's); the exception itself when
-        /// no such failure caused it.
+        /// no such failure caused it. Null, with the Python error left pending, for one that is
+        /// no Exception (KeyboardInterrupt from Ctrl-C, SystemExit): the call raises it as
+        /// itself, as Python code lets it through every handler of errors.
         /// </summary>
         internal static Exception Cause(Exception e)
         {
@@ -120,6 +117,11 @@ namespace Zorvik.Tesmar.Interop
                 if (!(inner is PythonErrorPendingException pending)) continue;
                 try
                 {
+                    if (Marshalling.PythonErrorPassesThrough())
+                    {
+                        pending.Settle();
+                        return null;
+                    }
                     return pending.Take();
                 }
                 catch (Exception unreadable)
@@ -225,32 +227,17 @@ namespace Zorvik.Tesmar.Interop
 
         /// <summary>
         /// One readinto call: the file may answer fewer bytes than asked. A file that does not
-        /// block answers None while it has no bytes yet, which is not its end: it is asked again
-        /// after a pause, as long as a pipe's writer is waited for (PeerWait), and refused when
-        /// it stays without bytes that long, so that a reader never takes what came so far for
-        /// the whole.
+        /// block and has no bytes yet (its readinto answers None) is waited for by the read
+        /// callback itself, which answers a count or fails, as its table says.
         /// </summary>
         public override int Read(Span<byte> buffer)
         {
             IntPtr file = Enter("readinto");
-            var readInto = (delegate* unmanaged<IntPtr, byte*, int, int>)Slot(ReadSlot);
-            PeerWait.Clock clock = default;
-            bool waiting = false;
             fixed (byte* data = buffer)
             {
-                while (true)
-                {
-                    int read = readInto(file, data, buffer.Length);
-                    if (read >= 0)
-                    {
-                        _given += read;
-                        return read;
-                    }
-                    if (read != NoBytesYet) throw Failed("readinto");
-                    if (!waiting) clock = PeerWait.Clock.Start();
-                    waiting = true;
-                    clock.Pause("the Python file object cannot be read: its readinto answered None (no bytes yet)", _given);
-                }
+                int read = ((delegate* unmanaged<IntPtr, byte*, int, int>)Slot(ReadSlot))(file, data, buffer.Length);
+                if (read < 0) throw Failed("readinto");
+                return read;
             }
         }
 
@@ -267,7 +254,11 @@ namespace Zorvik.Tesmar.Interop
             Write(new ReadOnlySpan<byte>(buffer, offset, count));
         }
 
-        /// <summary>Writes until every byte is taken: a raw file may accept fewer bytes per call.</summary>
+        /// <summary>
+        /// Writes until every byte is taken: a raw file may accept fewer bytes per call (the
+        /// write callback waits for one that does not block and has no room yet, and runs the
+        /// signal handlers after each call, so that Ctrl-C ends a write that a signal cut short).
+        /// </summary>
         public override void Write(ReadOnlySpan<byte> buffer)
         {
             IntPtr file = Enter("write");

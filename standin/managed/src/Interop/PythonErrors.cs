@@ -65,6 +65,30 @@ namespace Zorvik.Tesmar.Interop
             return new PythonException(context == null ? message : context + ": " + message, formatted);
         }
 
+        /// <summary>
+        /// A Python error is pending that is no Exception (KeyboardInterrupt, SystemExit, ...):
+        /// one to reach Python as itself. Asked of the interpreter's own functions, found once
+        /// in the process; called inside a Python call, with the interpreter lock held.
+        /// </summary>
+        internal static bool PythonErrorPassesThrough()
+        {
+            var (occurred, matches, exception) = ErrorClassifier.Value;
+            if (((delegate* unmanaged<IntPtr>)occurred)() == IntPtr.Zero) return false;
+            return ((delegate* unmanaged<IntPtr, int>)matches)(exception) == 0;
+        }
+
+        private static readonly Lazy<(IntPtr Occurred, IntPtr Matches, IntPtr Exception)> ErrorClassifier =
+            new Lazy<(IntPtr, IntPtr, IntPtr)>(() =>
+            {
+                IntPtr program = System.Runtime.InteropServices.NativeLibrary.GetMainProgramHandle();
+                IntPtr Export(string name) =>
+                    System.Runtime.InteropServices.NativeLibrary.TryGetExport(program, name, out IntPtr found)
+                        ? found
+                        : throw new InvalidOperationException("the interpreter's " + name + " is not in the process");
+                // PyExc_Exception is a variable holding the class
+                return (Export("PyErr_Occurred"), Export("PyErr_ExceptionMatches"), *(IntPtr*)Export("PyExc_Exception"));
+            });
+
         private const string TracebackHeader = "Traceback (most recent call last):\n";
 
         /// <summary>

@@ -102,7 +102,6 @@ namespace Zorvik.Orbyte.IO
         {
             private long since;
             private readonly int deadline;
-            private int pause;
 
             public static Clock Start() => new Clock(Deadline);
 
@@ -117,26 +116,6 @@ namespace Zorvik.Orbyte.IO
             {
                 charged += StepCharge;
                 since = Now;
-            }
-
-            /// <summary>
-            /// One pause of the wait for a source that cannot be polled and answers that it has
-            /// no bytes yet (a Python file object that does not block): the caller asks it
-            /// again after the pause, which doubles from a millisecond up to a twentieth of the
-            /// deadline (at most half a second). Refuses the call, in the words of `what`,
-            /// once the deadline has passed since the call began or last moved data; `moved`
-            /// is what the source had given before.
-            /// </summary>
-            public void Pause(string what, long moved)
-            {
-                long left = deadline - (Now - since);
-                if (left <= 0)
-                {
-                    throw new TimeoutException(what + " for " + Shown(deadline)
-                                               + (moved == 0 ? "" : ", after it had given " + moved + " bytes"));
-                }
-                pause = Math.Clamp(pause * 2, 1, Math.Clamp(deadline / 20, 10, 500));
-                System.Threading.Thread.Sleep((int)Math.Min(left, pause));
             }
 
             /// <summary>
