@@ -5,9 +5,11 @@ lets go of the file when its last handle is freed.
 """
 import gc
 import io
+import json
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
@@ -32,6 +34,25 @@ def setUpModule():
     global hooks, probe, StreamWrapper
     stream_support.set_up()
     hooks, probe, StreamWrapper = stream_support.hooks, stream_support.probe, stream_support.StreamWrapper
+
+
+# A child that asks one raw-I/O slot of a pipe end that does not block and never moves: the
+# slot's answer, the error's type and text, and the seconds the call took, as JSON.
+NONE_FOR_GOOD = r'''
+import json, sys, time
+sys.path.insert(0, sys.argv[1])
+import stream_support
+stream_support.set_up()
+slot, full = int(sys.argv[2]), sys.argv[3] == "1"
+reader, writer = stream_support.pipe_that_does_not_block(full)
+started = time.monotonic()
+if slot == stream_support.WRITE_BYTE:
+    answer, _, error = stream_support.probe.raw(slot, writer, count=0x61)
+else:
+    answer, _, error = stream_support.probe.raw(slot, writer if full else reader, b"abc" if full else b"", count=3)
+seconds = time.monotonic() - started
+print(json.dumps([answer, type(error).__name__, str(error), seconds]))
+'''
 
 
 class RaisingClosed(object):
@@ -188,6 +209,26 @@ class RawIoCallbacks(unittest.TestCase):
                 self.assertLess(time.monotonic() - started, 5)
                 if slot == READ:
                     self.assertEqual(outcome[1], b"\xee\xee\xee")
+
+    def test_a_file_that_answers_none_for_good_is_refused_at_the_deadline(self):
+        # the wait is bounded where it is made: with no signal, TimeoutError naming the file and
+        # None after the deadline (10 s), the answer -1. The three slots wait in children of
+        # their own at once, each killed when it outlives the deadline by far.
+        here = os.path.dirname(os.path.abspath(__file__))
+        children = [(slot, subprocess.Popen([sys.executable, "-c", NONE_FOR_GOOD, here, str(slot), str(int(full))],
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE))
+                    for slot, full in ((READ, False), (WRITE, True), (WRITE_BYTE, True))]
+        for slot, child in children:
+            with self.subTest(slot=slot):
+                output, error = support.ended_within(self, child, "the waiting child", 60)
+                self.assertEqual(child.returncode, 0, error.decode("utf-8", "replace"))
+                answer, kind, text, seconds = json.loads(output.decode("utf-8").splitlines()[-1])
+                self.assertEqual((answer, kind), (-1, "TimeoutError"))
+                method, means = ("readinto", "no bytes yet") if slot == READ else ("write", "no room yet")
+                self.assertTrue(text.endswith(" for 10 s: its %s() answered None (%s)" % (method, means)), text)
+                self.assertIn("took no bytes" if slot != READ else "gave no bytes", text)
+                self.assertGreaterEqual(seconds, 9.9)
+                self.assertLess(seconds, 40)
 
     def test_a_read_that_fails_after_writing_leaves_the_buffer_alone(self):
         def fill_then_fail(b):
