@@ -393,8 +393,10 @@ class ChangingStream(RecordingStream):
 
 
 class ChangedWhileWritten(support.HandleAccounting):
-    """A save writes to its target as it goes: a point that its Python stream turns into NaN
-    after the save was checked fails the save there, rather than being written."""
+    """A save writes to its target as it goes: what its Python stream changes of the scene after
+    the save was checked (a point turned NaN, points or polygons taken away, a polygon past the
+    points) fails the save where it is met, naming the node or the list, rather than being
+    written; and no file names what it did not write."""
 
     def test_a_point_made_not_finite_by_the_stream_fails_the_save(self):
         for how, label in [(lambda: F.WAVEFRONT_OBJ, "OBJ"), (lambda: F.PLY, "PLY text"),
@@ -403,6 +405,8 @@ class ChangedWhileWritten(support.HandleAccounting):
             with self.subTest(label):
                 mesh = grid("g", 100)
                 scene = orbyte.Scene()
+                # a node before it, which PLY merges into one part with it: the refusal names the node changed
+                scene.root_node.create_child_node("first", mesh_of("first", TRIANGLE, [(0, 1, 2)]))
                 scene.root_node.create_child_node("grid", mesh)
                 last = len(mesh.control_points) - 1
 
@@ -525,6 +529,23 @@ class ChangedWhileWritten(support.HandleAccounting):
                             with self.assertRaises(RuntimeError):
                                 opened(data)
                     del mesh, scene, stream
+
+    def test_a_list_the_document_wrote_already_and_the_stream_changed_is_refused_before_the_closing_line(self):
+        # a small mesh written whole in the first block, then a large one: the stream's first
+        # write takes the small mesh's polygons away after they were written
+        small = mesh_of("small", TRIANGLE, [(0, 1, 2)])
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("small", small)
+        scene.root_node.create_child_node("grid", self.grid())
+        stream = ChangingStream(lambda: small.polygons.clear())
+        with self.assertRaises(RuntimeError) as caught:
+            scene.save(stream, F.get_format_by_extension(".oscene"))
+        self.assertEqual(str(caught.exception), EXPORT + "the scene document cannot carry the Polygons of Mesh 'small': it "
+                                                         "held 1 item when the save began, and 0 once it was written")
+        data = b"".join(stream.writes)
+        self.assertGreater(len(data), 64 * 1024)
+        self.assertNotIn(b"\nend ", data)
+        del small, scene, stream
 
 
 if __name__ == "__main__":

@@ -75,11 +75,12 @@ namespace Zorvik.Orbyte
         private long Position => _given + _text.Length;
 
         // The count of every list the check met, in the order met. The writing gives its text out
-        // as it goes, and a Python stream's write may change the scene meanwhile: the writing, and
-        // a walk like the check's once every object is written, meet each list with the count the
-        // check saw, or the save is refused before its closing line, so that no document names an
-        // item of a list that was written shorter (a polygon past the points written).
+        // as it goes, and a Python stream's write may change the scene meanwhile: the writing meets
+        // each list with the count the check saw, and each list written still has it once every
+        // object is written, or the save is refused before its closing line, so that no document
+        // names an item of a list that was written shorter (a polygon past the points written).
         private readonly List<int> _counts = new List<int>();
+        private readonly List<IList> _written = new List<IList>();
         private int _listsMet;
         private bool _verifying;
 
@@ -124,10 +125,11 @@ namespace Zorvik.Orbyte
         /// <summary>Every object the scene reaches, each after its number, then the closing line.</summary>
         private void Objects(Scene scene)
         {
+            _written.Clear();
             Walk(scene);
-            if (_counted)
+            if (_counted && !SameCounts())
             {
-                // every list again, as the check walks them, text thrown away: none changed since it was written
+                // the walk again, as the check walks them, text thrown away, names the list that changed
                 TextWriter output = _output;
                 _output = null;
                 _verifying = true;
@@ -140,10 +142,20 @@ namespace Zorvik.Orbyte
                     _verifying = false;
                     _output = output;
                 }
-                _text.Clear();
+                throw new ExportException("the scene document cannot carry the scene: it changed while it was written");
             }
             _text.Append("end ").Append(_objects.Count.ToString(CultureInfo.InvariantCulture)).Append('\n');
             GiveOut(0);
+        }
+
+        private bool SameCounts()
+        {
+            if (_written.Count != _counts.Count) return false;
+            for (int i = 0; i < _written.Count; i++)
+            {
+                if (_written[i].Count != _counts[i]) return false;
+            }
+            return true;
         }
 
         private void Walk(Scene scene)
@@ -171,14 +183,18 @@ namespace Zorvik.Orbyte
                 _counts.Add(count);
                 return count;
             }
+            if (!_verifying) _written.Add(list);
             if (_listsMet >= _counts.Count)
                 throw new ExportException("the scene document cannot carry the " + where + ": the scene changed while it was written");
             int checkedCount = _counts[_listsMet++];
             if (count != checkedCount)
-                throw new ExportException("the scene document cannot carry the " + where + ": it held " + checkedCount
-                                          + " items when the save began, and " + count + (_verifying ? " once" : " as") + " it was written");
+                throw Changed(where, checkedCount, count, _verifying ? " once" : " as");
             return count;
         }
+
+        private static ExportException Changed(Where where, int counted, int count, string when) =>
+            new ExportException("the scene document cannot carry the " + where + ": it held " + counted
+                                + (counted == 1 ? " item" : " items") + " when the save began, and " + count + when + " it was written");
 
         /// <summary>
         /// Passes the text on to the output (or throws it away while checking) once it holds at
@@ -489,9 +505,7 @@ namespace Zorvik.Orbyte
         /// </summary>
         private static object ItemOf(IList list, int i, int count, Where where)
         {
-            if (list.Count != count)
-                throw new ExportException("the scene document cannot carry the " + where + ": it held " + count
-                                          + " items when the save began, and " + list.Count + " as it was written");
+            if (list.Count != count) throw Changed(where, count, list.Count, " as");
             return list[i];
         }
 
