@@ -48,6 +48,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   from Python, n = 10,000;
 - properties_set: set_property called from Python for n properties of new names on one
   node, n = 100,000;
+- properties_remove: remove_property called from Python, by name, for each of the n
+  properties of one node, the last made first (the node filled anew for each repeat),
+  n = 100,000;
 - properties_open: opening, through a file path, the scene document of one node holding n
   custom properties (one scene a size, saved once before the timed opens), n = 100,000
   (the document of 50,000 is read within the collector's first generations, so its time
@@ -286,6 +289,19 @@ def properties_set(count):
     return (time.perf_counter() - start) * 1e3
 
 
+def properties_remove(count):
+    node = orbyte.Scene().root_node.create_child_node("holder")
+    names = ["p%d" % i for i in range(count)]
+    for i, name in enumerate(names):
+        node.set_property(name, i)
+    remove_property = node.remove_property
+    names.reverse()
+    start = time.perf_counter()
+    for name in names:
+        remove_property(name)
+    return (time.perf_counter() - start) * 1e3
+
+
 def properties_open(folder):
     """Opens of the document of one node of many properties, each size saved once."""
     saved = set()
@@ -367,6 +383,8 @@ def main():
     # many properties on one node
     properties_set(100)
     report("properties_set", PROPERTIES, *best_ms_of_both(properties_set, PROPERTIES))
+    properties_remove(100)
+    report("properties_remove", PROPERTIES, *best_ms_of_both(properties_remove, PROPERTIES))
     with tempfile.TemporaryDirectory() as folder:
         measure = properties_open(folder)
         measure(100)

@@ -5,12 +5,13 @@ however far into the scene the refused number stands."""
 import io
 import math
 import os
+import re
 import struct
 import tempfile
 import unittest
 
 import support
-from scene_files import attributed, cloud_of, diffuse_of, files_of, joined, mesh_of, point, saved
+from scene_files import attributed, cloud_of, diffuse_of, files_of, joined, mesh_of, opened, point, saved
 
 orbyte = None
 
@@ -392,8 +393,10 @@ class ChangingStream(RecordingStream):
 
 
 class ChangedWhileWritten(support.HandleAccounting):
-    """A save writes to its target as it goes: a point that its Python stream turns into NaN
-    after the save was checked fails the save there, rather than being written."""
+    """A save writes to its target as it goes: what its Python stream changes of the scene after
+    the save was checked (a point turned NaN, points or polygons taken away, a polygon past the
+    points) fails the save where it is met, naming the node or the list, rather than being
+    written; and no file names what it did not write."""
 
     def test_a_point_made_not_finite_by_the_stream_fails_the_save(self):
         for how, label in [(lambda: F.WAVEFRONT_OBJ, "OBJ"), (lambda: F.PLY, "PLY text"),
@@ -402,6 +405,8 @@ class ChangedWhileWritten(support.HandleAccounting):
             with self.subTest(label):
                 mesh = grid("g", 100)
                 scene = orbyte.Scene()
+                # a node before it, which PLY merges into one part with it: the refusal names the node changed
+                scene.root_node.create_child_node("first", mesh_of("first", TRIANGLE, [(0, 1, 2)]))
                 scene.root_node.create_child_node("grid", mesh)
                 last = len(mesh.control_points) - 1
 
@@ -419,6 +424,128 @@ class ChangedWhileWritten(support.HandleAccounting):
                 if label != "PLY binary":
                     self.assertNotIn(b"nan", b"".join(stream.writes).lower())
                 del mesh, scene
+
+    # each edit a Python stream's first write makes to the mesh being saved into it, and what
+    # each format then says: a refusal (its text after EXPORT), or None where the file written
+    # is whole and sound (the edit is to what the format took before its first byte, or writes
+    # as it finds it); "PDF" stands for a PDF whose document came out of another length
+    POINTS_GONE = "the node 'grid' cannot be saved: the points of its Mesh 'grid' changed while they were written, from 2304 to 0"
+    POLYGONS_GONE = ("the node 'grid' cannot be saved: the polygons of its Mesh 'grid' changed while they were written, "
+                     "from 2209 to 0")
+    PAST = ("the node 'grid' cannot be saved: polygon 2208 of its Mesh 'grid' became (0 1 2309) while it was written: "
+            "it names the point 2309, and the save holds 2304")
+    WIDE = ("the node 'grid' cannot be saved: polygon 2208 of its Mesh 'grid' became (0 1 2 3 4 5 6 7 ...) while it was "
+            "written: its 300 corners are more than the header's uchar count holds")
+    UVS_GONE = "the node 'grid' cannot be saved: the texture coordinates of its Mesh 'grid' changed while they were written"
+    DOCUMENT = "the scene document cannot carry the %s: it held %d items when the save began, and %d as it was written"
+    # a grid whose first block (64 KiB) ends within its points in every format: its numbers
+    # are written with many digits
+    SIDE = 48
+
+    def grid(self):
+        side = self.SIDE
+        points = [(x * 0.1234567891, y * 0.9876543211, (x * y) % 7 / 3.0) for y in range(side) for x in range(side)]
+        corners = [y * side + x for y in range(side - 1) for x in range(side - 1)]
+        mesh = mesh_of("grid", points, [(c, c + 1, c + side + 1, c + side) for c in corners])
+        return attributed(mesh, e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT,
+                          uvs=[(i % side / 3.0, i // side / 7.0) for i in range(side * side)])
+    FORMATS = ["OBJ", "PLY text", "PLY binary", "STL", "document", "PDF"]
+    EDITS = [
+        ("the points cleared", lambda mesh: mesh.control_points.clear(),
+         [POINTS_GONE] * 4 + [DOCUMENT % ("ControlPoints of Mesh 'grid'", 2304, 0)] * 2),
+        ("the polygons cleared", lambda mesh: mesh.polygons.clear(),
+         [POLYGONS_GONE] * 4 + [DOCUMENT % ("Polygons of Mesh 'grid'", 2209, 0)] * 2),
+        # the document carries a mesh as the model holds it, a polygon past its points too
+        ("the last polygon past the points", lambda mesh: mesh.polygons.__setitem__(len(mesh.polygons) - 1, [0, 1, 2309]),
+         [PAST] * 4 + [None, "PDF"]),
+        ("points added, the last polygon on one of them",
+         lambda mesh: (mesh.control_points.extend([point(9, 9, 9)] * 10), mesh.polygons.__setitem__(len(mesh.polygons) - 1, [0, 1, 2309])),
+         [PAST] * 4 + [DOCUMENT % ("ControlPoints of Mesh 'grid'", 2304, 2314)] * 2),
+        # PLY declares the type of a face's corner count in its header, from the largest face
+        ("a face of 300 corners", lambda mesh: mesh.polygons.__setitem__(len(mesh.polygons) - 1, list(range(300))),
+         [None, WIDE, WIDE, None, None, "PDF"]),
+        # PLY and STL took the texture coordinates before their first byte, or write none
+        ("the texture coordinates cleared", lambda mesh: mesh.get_element(e.VertexElementType.UV).clear(),
+         [UVS_GONE, None, None, None] + [DOCUMENT % ("Data of a VertexElementUV", SIDE * SIDE, 0)] * 2),
+    ]
+
+    def how(self, label):
+        return {"OBJ": F.WAVEFRONT_OBJ, "PLY text": F.PLY, "PLY binary": f.PlySaveOptions(orbyte.FileContentType.BINARY),
+                "STL": F.STLASCII, "document": F.get_format_by_extension(".oscene"), "PDF": F.PDF}[label]
+
+    @staticmethod
+    def dangling(data, label):
+        """The first face index of a text file that names a vertex not written before it; None when none does."""
+        if label not in ("OBJ", "PLY text"):
+            return None
+        lines = data.decode("ascii", "replace").split("\n")
+        if label == "OBJ":
+            vertices = 0
+            for line in lines:
+                if line.startswith("v "):
+                    vertices += 1
+                elif line.startswith("f "):
+                    for corner in line.split()[1:]:
+                        if not 1 <= int(corner.split("/")[0]) <= vertices:
+                            return line
+            return None
+        end = lines.index("end_header")
+        declared = int([line for line in lines if line.startswith("element vertex ")][0].split()[-1])
+        written = lines[end + 1:]
+        vertices = min(declared, len(written))
+        for line in written[declared:]:
+            numbers = line.split()
+            if len(numbers) > 1 and not all(0 <= int(i) < vertices for i in numbers[1:]):
+                return line
+        return None
+
+    def test_a_mesh_changed_by_the_stream_fails_the_save_or_is_written_whole(self):
+        for edit_label, edit, outcomes in self.EDITS:
+            for label, outcome in zip(self.FORMATS, outcomes):
+                with self.subTest(edit_label, format=label):
+                    mesh = self.grid()
+                    scene = orbyte.Scene()
+                    scene.root_node.create_child_node("grid", mesh)
+                    stream = ChangingStream(lambda: edit(mesh))
+                    if outcome is None:
+                        scene.save(stream, self.how(label))
+                        data = b"".join(stream.writes)
+                        self.assertIsNone(self.dangling(data, label))
+                        self.assertEqual(len(opened(data)), 1)
+                    else:
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(stream, self.how(label))
+                        if outcome == "PDF":
+                            self.assertRegex(str(caught.exception), "^" + re.escape(EXPORT) + r"PDF: the scene changed while it "
+                                             r"was saved \(its document was \d+ bytes long, then \d+\)$")
+                        else:
+                            self.assertEqual(str(caught.exception), EXPORT + outcome)
+                        data = b"".join(stream.writes)
+                        # the stream had what came before, and no face in it names a vertex it lacks
+                        self.assertGreater(len(data), 0)
+                        self.assertIsNone(self.dangling(data, label))
+                        if label in ("document", "PDF", "PLY binary"):
+                            # cut short of its closing line, of its length or of its faces: refused whole
+                            with self.assertRaises(RuntimeError):
+                                opened(data)
+                    del mesh, scene, stream
+
+    def test_a_list_the_document_wrote_already_and_the_stream_changed_is_refused_before_the_closing_line(self):
+        # a small mesh written whole in the first block, then a large one: the stream's first
+        # write takes the small mesh's polygons away after they were written
+        small = mesh_of("small", TRIANGLE, [(0, 1, 2)])
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("small", small)
+        scene.root_node.create_child_node("grid", self.grid())
+        stream = ChangingStream(lambda: small.polygons.clear())
+        with self.assertRaises(RuntimeError) as caught:
+            scene.save(stream, F.get_format_by_extension(".oscene"))
+        self.assertEqual(str(caught.exception), EXPORT + "the scene document cannot carry the Polygons of Mesh 'small': it "
+                                                         "held 1 item when the save began, and 0 once it was written")
+        data = b"".join(stream.writes)
+        self.assertGreater(len(data), 64 * 1024)
+        self.assertNotIn(b"\nend ", data)
+        del small, scene, stream
 
 
 if __name__ == "__main__":

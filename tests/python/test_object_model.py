@@ -177,6 +177,76 @@ class MethodsAndProperties(support.HandleAccounting):
             self.assertEqual(None if found is None else (found.name, found.value),
                              (name, model[name]) if name in model else None)
 
+    def test_positions_stay_true_while_properties_are_removed_anywhere(self):
+        # removals by name, by the property and by position, from the front, the back and
+        # the middle, mixed with additions: every position read meanwhile is the model's
+        rng = random.Random(62)
+        obj = orbyte.Z3DObject("holder")
+        properties = obj.properties
+        model = []
+        made = 0
+        for step in range(3000):
+            roll = rng.random()
+            if roll < 0.4 or not model:
+                name = "p%d" % made
+                made += 1
+                obj.set_property(name, step)
+                model.append(name)
+            elif roll < 0.55:
+                self.assertTrue(obj.remove_property(model.pop(rng.randrange(len(model)))))
+            elif roll < 0.7:
+                at = rng.choice([0, len(model) - 1, rng.randrange(len(model))])
+                self.assertEqual(properties[at].name, model[at])
+                self.assertTrue(obj.remove_property(properties[at]))
+                del model[at]
+            else:
+                at = rng.randrange(len(model))
+                self.assertEqual((properties.count, properties[at].name), (len(model), model[at]))
+            if step % 500 == 0:
+                self.assertEqual([p.name for p in properties], model)
+        self.assertEqual([properties[i].name for i in range(properties.count)], model)
+        for bad in (len(model), -len(model) - 1):
+            with self.assertRaises(IndexError):
+                properties[bad]
+
+    def test_removing_every_property_costs_steps_linear_in_their_count(self):
+        # the steps the collection takes (slots and tree nodes visited), which no clock
+        # blurs: emptying an object of 4n properties costs about 4 times n's (the position
+        # look-ups a logarithm more), where a search of the list for each would cost 16
+        take_steps = probe.function("TakePropertySteps", ctypes.c_longlong)
+
+        def emptied(count, how):
+            obj = orbyte.Z3DObject("holder")
+            names = ["p%d" % i for i in range(count)]
+            for name in names:
+                obj.set_property(name, 0)
+            properties = obj.properties
+            take_steps()
+            if how == "by name, last first":
+                for name in reversed(names):
+                    obj.remove_property(name)
+            elif how == "by name, first first":
+                for name in names:
+                    obj.remove_property(name)
+            elif how == "by name, every other first":
+                for name in names[::2] + names[1::2]:
+                    obj.remove_property(name)
+            elif how == "the first by position":
+                while properties.count:
+                    obj.remove_property(properties[0])
+            else:
+                while properties.count:
+                    obj.remove_property(properties[properties.count // 2])
+            steps = take_steps()
+            self.assertEqual(properties.count, 0)
+            return steps
+
+        for how in ("by name, last first", "by name, first first", "by name, every other first",
+                    "the first by position", "the middle by position"):
+            with self.subTest(how):
+                small, large = emptied(1000, how), emptied(4000, how)
+                self.assertLess(large, 6 * small, (small, large))
+
     def test_managed_exception_surfaces_as_proxy_error(self):
         obj = orbyte.Z3DObject()
         obj.set_property("p", 1)

@@ -15,6 +15,7 @@ import support
 from scene_files import Comparison, children, demo_scene, joined, rich_scene, saved, vec3
 
 orbyte = None
+ROOT_ADOPTED = "the root node of a scene cannot become a child of another node"
 
 
 def setUpModule():
@@ -453,6 +454,14 @@ class SceneDocumentRefusals(support.HandleAccounting):
                   .replace("ChildNodes list 1 ref 4", "ChildNodes list 2 ref 4 in 7 RootNode", 1)
                   .replace(" }\n", " }\n SubScenes list 1 ref 7\n", 1)
                   .replace("end %d\n" % objects, "object 7 Zorvik.Orbyte.Scene\nend 7\n"))
+        # a sub-scene (object 7) whose root node a node lists as its child, on the list's line or the next
+        sub_root = (changed(' Name "empty"', ' ChildNodes list 1 in 7 RootNode\n Name "empty"')[0]
+                    .replace(" }\n", " }\n SubScenes list 1 ref 7\n", 1)
+                    .replace("end %d\n" % objects, "object 7 Zorvik.Orbyte.Scene\nend 7\n"))
+        sub_root_below = sub_root.replace("ChildNodes list 1 in 7 RootNode", "ChildNodes list 1\n in 7 RootNode", 1)
+
+        def line_of(damaged, item):
+            return damaged, damaged[:damaged.index(item)].count("\n") + 1
         levels = "a type name of %d levels of arrays, past the 4 the document carries: "
         nothing = changed("ChildNodes list 1 ref 4", "ChildNodes list 1 ref 9")
         self.assertEqual(nothing[1], 7)
@@ -509,10 +518,15 @@ class SceneDocumentRefusals(support.HandleAccounting):
             # an object another holds in place is named through its holder: only what it holds so
             ("a member that holds nothing in place", (valued % "in 1 Name", 8), "a Scene holds no object in place as 'Name'"),
             ("a holder that is not there", (valued % "in 9 RootNode", 8), "no object 9 is in the document"),
+            # a scene's root node stays its scene's root: refused on the line of the item that
+            # lists it as a child, its own scene's root and a sub-scene's alike
             ("the root node as its child's child", changed("ChildNodes list 1 ref 4", "ChildNodes list 2 ref 4 in 1 RootNode"),
-             "the ChildNodes of a Node cannot be set: a node cannot become a child of itself or of its own descendant"),
-            ("a sub-scene's root node in two parents", (shared, 16),
-             "the RootNode of the object 7 is listed a second time (first on line 8): a node has one parent"),
+             "the ChildNodes of a Node cannot be set: " + ROOT_ADOPTED),
+            ("a sub-scene's root node as a child", line_of(sub_root, "in 7 RootNode"),
+             "the ChildNodes of a Node cannot be set: " + ROOT_ADOPTED),
+            ("a sub-scene's root node on a line of its own", line_of(sub_root_below, "in 7 RootNode"),
+             "the ChildNodes of a Node cannot be set: " + ROOT_ADOPTED),
+            ("a sub-scene's root node in two parents", (shared, 8), "the ChildNodes of a Node cannot be set: " + ROOT_ADOPTED),
             # the line that refers to the node "tri" deleted: it, and its mesh that only it refers to, are cut off
             ("the reference to an object deleted", (unreferred, unreferred[:unreferred.index("object 4 ")].count("\n") + 1),
              "nothing in the scene refers to the object 4 (Zorvik.Orbyte.Node)"),

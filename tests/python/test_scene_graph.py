@@ -3,6 +3,7 @@ node trees, entities, asset information, axis systems, transforms, poses, animat
 key frames, deformers and bones."""
 import ctypes
 import gc
+import io
 import math
 import os
 import random
@@ -250,6 +251,53 @@ class SceneTree(support.ShimTrace):
         root.merge(d)                             # d's children come over to root
         self.assertEqual(self.names(root), ["a", "d", "b"])
         self.assertEqual(self.names(d), [])
+
+    def test_a_scenes_root_node_becomes_no_child(self):
+        # another scene's root (a sub-scene's among them) or the scene's own, by every way a
+        # node is made a child: refused, and both trees stay as they were, each save sound
+        refused = "Proxy error(System.ArgumentException): the root node of a scene cannot become a child of another node"
+        document = orbyte.FileFormat.get_format_by_extension(".oscene")
+
+        def append(node, root):
+            node.child_nodes.append(root)
+
+        def insert(node, root):
+            node.child_nodes.insert(0, root)
+
+        def store(node, root):
+            node.child_nodes[0] = root
+
+        def add(node, root):
+            node.add_child_node(root)
+
+        def parent(node, root):
+            root.parent_node = node
+
+        for how in (append, insert, store, add, parent):
+            for whose in ("another scene's", "a sub-scene's", "its own scene's"):
+                with self.subTest(how.__name__, root=whose):
+                    scene, root, a, b, c, d = self.build()
+                    other = orbyte.Scene(scene, "sub") if whose == "a sub-scene's" else orbyte.Scene()
+                    other.root_node.create_child_node("inside")
+                    adopted = root if whose == "its own scene's" else other.root_node
+                    with self.assertRaises(RuntimeError) as caught:
+                        how(a, adopted)
+                    self.assertEqual(str(caught.exception), refused)
+                    self.assertIsNone(adopted.parent_node)
+                    self.assertEqual(adopted.scene.root_node, adopted)
+                    self.assertEqual((self.names(root), self.names(a), self.names(other.root_node)),
+                                     (["a", "d"], ["b", "c"], ["inside"]))
+                    for saved in (scene, other):
+                        for fmt in (document, orbyte.FileFormat.PDF):
+                            saved.save(io.BytesIO(), fmt)
+                    del scene, root, a, b, c, d, other, adopted
+        # a root no longer its scene's (the scene was cleared) is a node like any other
+        scene, root, a, b, c, d = self.build()
+        scene.clear()
+        holder = orbyte.Node("holder")
+        holder.add_child_node(root)
+        self.assertEqual((self.names(holder), self.names(root)), (["RootNode"], ["a", "d"]))
+        del scene, root, a, b, c, d, holder
 
     def test_entities(self):
         e1, e2 = new_entity("e1"), new_entity("e2")

@@ -97,76 +97,185 @@ namespace Zorvik.Orbyte
     /// is filled (by set_property, or by a document) in time linear in their count; a name
     /// never changes once the property is made, so the map stays true while both are kept in
     /// step on every addition and removal.
+    /// The map gives each property's slot in the list, and a removal empties its slot rather
+    /// than closing the gap, so that emptying an object of many properties, in any order,
+    /// costs no search and no move of the properties after each one. A tree of counts over
+    /// the slots (a binary indexed tree) finds the property at a position among those left
+    /// in steps of the logarithm of the slots; the slots are closed up once the empty ones
+    /// outnumber the others, so the list stays within twice the properties it holds.
     /// </summary>
     [InDocument]
     public class PropertyCollection : IEnumerable<Property>
     {
-        private readonly List<Property> _properties = new List<Property>();
-        private readonly Dictionary<string, Property> _byName = new Dictionary<string, Property>(StringComparer.Ordinal);
+        // the properties in order, null where one was removed
+        private readonly List<Property> _slots = new List<Property>();
+        private readonly Dictionary<string, int> _byName = new Dictionary<string, int>(StringComparer.Ordinal);
+
+        // _tree[i] counts the properties in the slots i - (i & -i) to i - 1; slot s is node s + 1
+        private int[] _tree = new int[1];
+
+        private int _count;
+
+        // changed by every addition and removal, so that an enumeration sees the collection change under it
+        private int _version;
+
+        /// <summary>The slots and tree nodes the collections of this thread visited, counted for the tests of their growth.</summary>
+        [ThreadStatic] internal static long Steps;
 
         internal PropertyCollection()
         {
         }
 
-        public int Count => _properties.Count;
+        public int Count => _count;
 
         public Property this[int index]
         {
             get
             {
-                if (index < 0 || index >= _properties.Count)
+                if (index < 0 || index >= _count)
                     throw new ArgumentOutOfRangeException(nameof(index), index,
-                                                          "the collection holds " + _properties.Count + " properties");
-                return _properties[index];
+                                                          "the collection holds " + _count + " properties");
+                return _slots[SlotAt(index)];
             }
         }
 
         /// <summary>The property of that name (names compare ordinally); null when absent or for a null name.</summary>
         public Property FindProperty(string property) =>
-            property != null && _byName.TryGetValue(property, out Property found) ? found : null;
+            property != null && _byName.TryGetValue(property, out int slot) ? _slots[slot] : null;
 
         /// <summary>The value of the named property; null when absent.</summary>
         public object Get(string property) => FindProperty(property)?.Value;
 
         /// <summary>Removes that very property; false when it is not in this collection.</summary>
-        public bool RemoveProperty(Property property) =>
-            property?.Name != null && ReferenceEquals(FindProperty(property.Name), property) && Remove(property);
+        public bool RemoveProperty(Property property)
+        {
+            if (property?.Name == null || !_byName.TryGetValue(property.Name, out int slot)
+                || !ReferenceEquals(_slots[slot], property)) return false;
+            Remove(property.Name, slot);
+            return true;
+        }
 
         public bool RemoveProperty(string property)
         {
-            Property found = FindProperty(property);
-            return found != null && Remove(found);
+            if (property == null || !_byName.TryGetValue(property, out int slot)) return false;
+            Remove(property, slot);
+            return true;
         }
 
-        private bool Remove(Property property)
+        private void Remove(string name, int slot)
         {
-            _byName.Remove(property.Name);
-            return _properties.Remove(property);
+            _byName.Remove(name);
+            _slots[slot] = null;
+            _count--;
+            _version++;
+            for (int node = slot + 1; node <= _slots.Count; node += node & -node, Steps++) _tree[node]--;
+            // the empty slots at the end go at once: what is removed last first leaves no gap
+            int end = _slots.Count;
+            while (end > 0 && _slots[end - 1] == null)
+            {
+                end--;
+                Steps++;
+            }
+            if (end < _slots.Count) _slots.RemoveRange(end, _slots.Count - end);
+            if (_slots.Count - _count > _count) CloseUp();
         }
 
         /// <summary>Appends a property read back from a document; a second of the same name is refused.</summary>
         internal void Add(Property property)
         {
             if (property?.Name == null) throw new ArgumentNullException(nameof(property), "a property needs a name");
-            if (!_byName.TryAdd(property.Name, property)) throw new ArgumentException("a second property named " + property.Name);
-            _properties.Add(property);
+            if (!_byName.TryAdd(property.Name, _slots.Count)) throw new ArgumentException("a second property named " + property.Name);
+            Append(property);
         }
 
         internal Property Set(string name, object value)
         {
             if (name == null) throw new ArgumentNullException(nameof(name));
-            if (_byName.TryGetValue(name, out Property property))
+            if (_byName.TryGetValue(name, out int slot))
             {
-                property.Value = value;
-                return property;
+                Property found = _slots[slot];
+                found.Value = value;
+                return found;
             }
-            property = new Property(name, value);
-            _byName.Add(name, property);
-            _properties.Add(property);
+            var property = new Property(name, value);
+            _byName.Add(name, _slots.Count);
+            Append(property);
             return property;
         }
 
-        public IEnumerator<Property> GetEnumerator() => _properties.GetEnumerator();
+        private void Append(Property property)
+        {
+            _slots.Add(property);
+            int node = _slots.Count;
+            if (node >= _tree.Length) Array.Resize(ref _tree, Math.Max(4, _tree.Length * 2));
+            // the node counts its own slot and the slots below it down to its span's start
+            _tree[node] = 1 + Before(node - 1) - Before(node - (node & -node));
+            _count++;
+            _version++;
+        }
+
+        // the properties in the slots before slot `slots`
+        private int Before(int slots)
+        {
+            int count = 0;
+            for (int node = slots; node > 0; node -= node & -node, Steps++) count += _tree[node];
+            return count;
+        }
+
+        // the slot of the property at a position, 0 <= index < Count
+        private int SlotAt(int index)
+        {
+            if (_slots.Count == _count) return index;
+            int slot = 0, left = index;
+            int step = 1;
+            while (step * 2 <= _slots.Count) step *= 2;
+            for (; step > 0; step >>= 1, Steps++)
+            {
+                // the slots up to slot + step hold no more properties than `left`: the one sought lies past them
+                if (slot + step <= _slots.Count && _tree[slot + step] <= left)
+                {
+                    slot += step;
+                    left -= _tree[slot];
+                }
+            }
+            return slot;
+        }
+
+        /// <summary>Closes the list up over its empty slots, in one pass, and counts the slots again.</summary>
+        private void CloseUp()
+        {
+            int kept = 0;
+            for (int slot = 0; slot < _slots.Count; slot++, Steps++)
+            {
+                Property property = _slots[slot];
+                if (property == null) continue;
+                _slots[kept] = property;
+                _byName[property.Name] = kept;
+                kept++;
+            }
+            _slots.RemoveRange(kept, _slots.Count - kept);
+            if (_tree.Length > 2 * kept + 4) _tree = new int[Math.Max(4, kept + 1)];
+            // every slot holds a property now: each node is its own one plus the nodes its span is made of
+            Array.Clear(_tree, 0, _tree.Length);
+            for (int node = 1; node <= kept; node++, Steps++)
+            {
+                _tree[node]++;
+                int up = node + (node & -node);
+                if (up <= kept) _tree[up] += _tree[node];
+            }
+        }
+
+        public IEnumerator<Property> GetEnumerator()
+        {
+            int version = _version;
+            for (int slot = 0; slot < _slots.Count; slot++)
+            {
+                Property property = _slots[slot];
+                if (property == null) continue;
+                yield return property;
+                if (version != _version) throw new InvalidOperationException("Collection was modified; enumeration operation may not execute.");
+            }
+        }
 
         IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
     }

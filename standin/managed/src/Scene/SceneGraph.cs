@@ -380,7 +380,8 @@ namespace Zorvik.Orbyte
         /// here leaves its former parent (a node already here moves: added, it goes to the end;
         /// stored at another position, it trades places with the node there, so a list written
         /// back in another order keeps every child once); a node removed or replaced has no
-        /// parent any more. A node cannot become a child of itself or of its descendant.
+        /// parent any more. A node cannot become a child of itself or of its descendant, nor a
+        /// scene's root node a child at all.
         /// </summary>
         private sealed class ChildList : System.Collections.ObjectModel.Collection<Node>
         {
@@ -394,6 +395,10 @@ namespace Zorvik.Orbyte
             private Node Adoptable(Node node)
             {
                 if (node == null) throw new ArgumentNullException(nameof(node), "a child node cannot be null");
+                // a root stays its scene's root: under a node of another tree it would be in two
+                // places at once, which no save can write
+                if (node.Scene is Scene holder && ReferenceEquals(holder.RootNode, node))
+                    throw new ArgumentException("the root node of a scene cannot become a child of another node");
                 // a node without children has no descendant to be the owner: only the owner itself is
                 // refused, and a tree built downwards costs no walk up its depth for each new node
                 if (node.ChildCount == 0)

@@ -156,6 +156,15 @@ namespace Zorvik.Tesmar.Testing
             catch (Exception e) { Native.Report(e); return -1; }
         }
 
+        /// <summary>The steps the property collections of this thread took since the last call: their growth, which no clock blurs.</summary>
+        [UnmanagedCallersOnly]
+        public static long TakePropertySteps()
+        {
+            long steps = PropertyCollection.Steps;
+            PropertyCollection.Steps = 0;
+            return steps;
+        }
+
         [UnmanagedCallersOnly]
         public static IntPtr SceneProperties(IntPtr handle)
         {

@@ -34,6 +34,8 @@ namespace Zorvik.Orbyte.Formats
             PolygonCount = mesh?.Polygons.Count ?? 0;
             this.world = world;
             this.turn = turn;
+            Geometry shown = mesh ?? geometry;
+            described = shown.GetType().Name + " '" + shown.Name + "'";
             if (mesh != null)
             {
                 UVs = CornerItems.OfMesh(mesh, CornerItems.UVElement(mesh), turn);
@@ -44,7 +46,14 @@ namespace Zorvik.Orbyte.Formats
                 UVs = CornerItems.OfPoints(geometry, CornerItems.UVElement(geometry), turn);
                 Normals = CornerItems.OfPoints(geometry, CornerItems.NormalElement(geometry), turn);
             }
+            if (UVs != null) UVs.Owner = this;
+            if (Normals != null) Normals.Owner = this;
         }
+
+        private readonly string described;
+
+        /// <summary>What a refusal to save the piece's node begins with: set by the part it is first added to.</summary>
+        public string Refusal { get; internal set; }
 
         // the counts as the save was checked: what it writes, and declares (a PLY header), even
         // should the geometry grow while it is written
@@ -61,15 +70,58 @@ namespace Zorvik.Orbyte.Formats
             return world.HasValue ? world.Value.TransformPoint(point) : point;
         }
 
-        /// <summary>Polygon p's corners moved on by `offset`, wound as the piece's matrix needs; a new array.</summary>
+        // A save writes to its target as it goes, and a Python stream's own write may change the
+        // geometry meanwhile: what is read as it is written is checked again, and the save fails
+        // rather than write what the counts already written do not hold (a polygon naming a point
+        // not written, fewer points or polygons than the file declares).
+
+        /// <summary>Point i as it is written: refused when it is gone, or is no longer finite.</summary>
+        public Vector3 Written(int i)
+        {
+            if (i >= Points.Count) throw Lost("points", Count, Points.Count);
+            Vector3 p = Point(i);
+            if (!FiniteValues.Finite(p)) throw Became("point", FiniteValues.Shown(p));
+            return p;
+        }
+
+        /// <summary>
+        /// Polygon p's corners moved on by `offset`, wound as the piece's matrix needs; a new array.
+        /// Refused when the polygon is gone, has fewer than three corners, or names a point the
+        /// save does not hold.
+        /// </summary>
         public int[] Polygon(int p, int offset)
         {
+            if (p >= Mesh.Polygons.Count) throw Lost("polygons", PolygonCount, Mesh.Polygons.Count);
             int[] polygon = Mesh.Polygons[p];
+            if (polygon == null || polygon.Length < 3)
+                throw PolygonChanged(p, polygon, "a face needs 3 corners at least");
             var corners = new int[polygon.Length];
-            for (int k = 0; k < polygon.Length; k++) corners[k] = polygon[k] + offset;
+            for (int k = 0; k < polygon.Length; k++)
+            {
+                int index = polygon[k];
+                if (index < 0 || index >= Count)
+                    throw PolygonChanged(p, polygon, "it names the point " + index + ", and the save holds " + Count);
+                corners[k] = index + offset;
+            }
             turn?.Wind(corners);
             return corners;
         }
+
+        /// <summary>A number checked finite that is not by the time it is written: the save fails rather than write it.</summary>
+        public ExportException Became(string item, string shown) =>
+            new ExportException(Refusal + ": its " + item + " became " + shown + " while it was written");
+
+        public ExportException PolygonChanged(int p, int[] polygon, string why) =>
+            new ExportException(Refusal + ": polygon " + p + " of its " + described + " became "
+                                + SceneExchange.Corners(polygon) + " while it was written: " + why);
+
+        /// <summary>The items of a kind ("normals") changed while written, where `counted` were counted and `left` are left.</summary>
+        public ExportException Lost(string items, int counted, int left) =>
+            new ExportException(Refusal + ": the " + items + " of its " + described + " changed while they were written, from "
+                                + counted + " to " + left);
+
+        public ExportException Changed(string items) =>
+            new ExportException(Refusal + ": the " + items + " of its " + described + " changed while they were written");
     }
 
     /// <summary>
@@ -98,6 +150,7 @@ namespace Zorvik.Orbyte.Formats
 
         public void Add(SavedPiece piece)
         {
+            piece.Refusal ??= Refusal;
             Pieces.Add(piece);
             firstPoints.Add(PointCount);
             firstUVs.Add(UVCount);
@@ -148,19 +201,5 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>What a refusal to save the node's part begins with.</summary>
         public string Refusal => "the node '" + Name + "' cannot be saved";
 
-        /// <summary>
-        /// A number checked finite that is not by the time it is written: a save writes to its
-        /// target as it goes, and a Python stream's own write may change the scene meanwhile.
-        /// The save fails rather than write it.
-        /// </summary>
-        public ExportException Changed(string item, string shown) =>
-            new ExportException(Refusal + ": its " + item + " became " + shown + " while it was written");
-
-        public Vector3 Written(SavedPiece piece, int i)
-        {
-            Vector3 p = piece.Point(i);
-            if (!FiniteValues.Finite(p)) throw Changed("point", FiniteValues.Shown(p));
-            return p;
-        }
     }
 }

@@ -299,7 +299,7 @@ namespace Zorvik.Orbyte.Formats
             return null;
         }
 
-        private static string Corners(int[] polygon)
+        internal static string Corners(int[] polygon)
         {
             const int shown = 8;
             if (polygon == null) return "()";

@@ -107,17 +107,27 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>How many items a mesh's corners use.</summary>
         public int Count => used?.Length ?? 0;
 
+        /// <summary>The piece whose items these are, which names them in a refusal.</summary>
+        public SavedPiece Owner;
+
         /// <summary>A mesh's item of a number, as a texture coordinate.</summary>
-        public Vector2 UV(int n) => UVOf(element.Data[used[n]]);
+        public Vector2 UV(int n) => UVOf(Payload(used[n]));
 
         /// <summary>A mesh's item of a number, as a normal, turned as its geometry is.</summary>
-        public Vector3 Normal(int n) => NormalOf(element.Data[used[n]]);
+        public Vector3 Normal(int n) => NormalOf(Payload(used[n]));
 
         /// <summary>A point cloud's texture coordinate of a point.</summary>
-        public Vector2 PointUV(int point) => UVOf(element.Data[Item(element, null, 0, 0, point)]);
+        public Vector2 PointUV(int point) => UVOf(Payload(Item(element, null, 0, 0, point)));
 
         /// <summary>A point cloud's normal of a point, turned as its points are.</summary>
-        public Vector3 PointNormal(int point) => NormalOf(element.Data[Item(element, null, 0, 0, point)]);
+        public Vector3 PointNormal(int point) => NormalOf(Payload(Item(element, null, 0, 0, point)));
+
+        // the element's item, which a Python stream's write may have taken away since the save was checked
+        private Vector4 Payload(int index) =>
+            index >= 0 && index < element.Data.Count ? element.Data[index] : throw Changed();
+
+        private ExportException Changed() =>
+            Owner.Changed(element.VertexElementType == VertexElementType.Normal ? "normals" : "texture coordinates");
 
         private static Vector2 UVOf(Vector4 v) => new Vector2(v.X, v.Y);
 
@@ -134,14 +144,19 @@ namespace Zorvik.Orbyte.Formats
         public int[] Corners(int p)
         {
             if (mesh == null) throw new InvalidOperationException("a point cloud has no corners");
+            if (p >= mesh.Polygons.Count) throw Changed();
             if (p != nextPolygon)
             {
                 nextCorner = 0;
-                for (int q = 0; q < p; q++) nextCorner += mesh.Polygons[q].Length;
+                for (int q = 0; q < p; q++) nextCorner += mesh.Polygons[q]?.Length ?? 0;
             }
-            int[] polygon = mesh.Polygons[p];
+            int[] polygon = mesh.Polygons[p] ?? throw Changed();
             var corners = new int[polygon.Length];
-            for (int k = 0; k < polygon.Length; k++) corners[k] = number[Item(element, polygon, p, k, nextCorner + k)];
+            for (int k = 0; k < polygon.Length; k++)
+            {
+                int item = Item(element, polygon, p, k, nextCorner + k);
+                corners[k] = item >= 0 && item < number.Length ? number[item] : throw Changed();
+            }
             nextPolygon = p + 1;
             nextCorner += polygon.Length;
             turn?.Wind(corners);

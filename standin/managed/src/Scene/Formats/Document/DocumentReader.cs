@@ -793,10 +793,13 @@ namespace Zorvik.Orbyte
                 }
                 catch (Exception e) when (!(e is ImportException))
                 {
-                    throw Fault(value.Line, "the " + member.Name + " of a " + target.GetType().Name + " cannot be set: " + e.Message);
+                    throw CannotSet(value.Line, target, member, e);
                 }
             }
         }
+
+        private static ImportException CannotSet(int line, object target, DocumentMember member, Exception e) =>
+            Fault(line, "the " + member.Name + " of a " + target.GetType().Name + " cannot be set: " + e.Message);
 
         private void Set(object target, DocumentMember member, Parsed value, bool late)
         {
@@ -810,7 +813,19 @@ namespace Zorvik.Orbyte
                     var items = ((ListOf)value).Items;
                     Type item = member.ItemType;
                     list.Clear();
-                    foreach (Parsed entry in items) list.Add(Resolve(entry, item));
+                    foreach (Parsed entry in items)
+                    {
+                        object resolved = Resolve(entry, item);
+                        // a list may refuse an item (a node's children, a scene's root node): named on the item's line
+                        try
+                        {
+                            list.Add(resolved);
+                        }
+                        catch (Exception e) when (!(e is ImportException))
+                        {
+                            throw CannotSet(entry.Line, target, member, e);
+                        }
+                    }
                     return;
                 case DocumentMemberKind.InPlace:
                     if (none) return;

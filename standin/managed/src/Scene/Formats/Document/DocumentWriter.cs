@@ -74,6 +74,16 @@ namespace Zorvik.Orbyte
 
         private long Position => _given + _text.Length;
 
+        // The count of every list the check met, in the order met. The writing gives its text out
+        // as it goes, and a Python stream's write may change the scene meanwhile: the writing meets
+        // each list with the count the check saw, and each list written still has it once every
+        // object is written, or the save is refused before its closing line, so that no document
+        // names an item of a list that was written shorter (a polygon past the points written).
+        private readonly List<int> _counts = new List<int>();
+        private readonly List<IList> _written = new List<IList>();
+        private int _listsMet;
+        private bool _verifying;
+
         // while the scene is only checked: the text of numbers, which no check looks at, is left out
         private bool Checking => _output == null && !_fresh;
 
@@ -89,6 +99,7 @@ namespace Zorvik.Orbyte
         {
             var writer = new DocumentWriter();
             writer.Objects(scene);
+            writer._counted = true;
             return stream =>
             {
                 using (var output = new StreamWriter(stream, new UTF8Encoding(false), Piece, true))
@@ -108,11 +119,50 @@ namespace Zorvik.Orbyte
             };
         }
 
+        // set once the check has counted the lists
+        private bool _counted;
+
         /// <summary>Every object the scene reaches, each after its number, then the closing line.</summary>
         private void Objects(Scene scene)
         {
+            _written.Clear();
+            Walk(scene);
+            if (_counted && !SameCounts())
+            {
+                // the walk again, as the check walks them, text thrown away, names the list that changed
+                TextWriter output = _output;
+                _output = null;
+                _verifying = true;
+                try
+                {
+                    Walk(scene);
+                }
+                finally
+                {
+                    _verifying = false;
+                    _output = output;
+                }
+                throw new ExportException("the scene document cannot carry the scene: it changed while it was written");
+            }
+            _text.Append("end ").Append(_objects.Count.ToString(CultureInfo.InvariantCulture)).Append('\n');
+            GiveOut(0);
+        }
+
+        private bool SameCounts()
+        {
+            if (_written.Count != _counts.Count) return false;
+            for (int i = 0; i < _written.Count; i++)
+            {
+                if (_written[i].Count != _counts[i]) return false;
+            }
+            return true;
+        }
+
+        private void Walk(Scene scene)
+        {
             _text.Clear();
             _given = 0;
+            _listsMet = 0;
             NumberOf(scene, new Where(null, "the scene"));
             for (int i = 0; i < _objects.Count; i++)
             {
@@ -121,9 +171,30 @@ namespace Zorvik.Orbyte
                 Members(item, 1, item.GetType(), "");
                 GiveOut(0);
             }
-            _text.Append("end ").Append(_objects.Count.ToString(CultureInfo.InvariantCulture)).Append('\n');
-            GiveOut(0);
         }
+
+        /// <summary>A list's count as it is written: recorded by the check, the same as the check's when written or walked again.</summary>
+        private int CountOf(IList list, Where where)
+        {
+            int count = list.Count;
+            if (_fresh) return count;
+            if (!_counted)
+            {
+                _counts.Add(count);
+                return count;
+            }
+            if (!_verifying) _written.Add(list);
+            if (_listsMet >= _counts.Count)
+                throw new ExportException("the scene document cannot carry the " + where + ": the scene changed while it was written");
+            int checkedCount = _counts[_listsMet++];
+            if (count != checkedCount)
+                throw Changed(where, checkedCount, count, _verifying ? " once" : " as");
+            return count;
+        }
+
+        private static ExportException Changed(Where where, int counted, int count, string when) =>
+            new ExportException("the scene document cannot carry the " + where + ": it held " + counted
+                                + (counted == 1 ? " item" : " items") + " when the save began, and " + count + when + " it was written");
 
         /// <summary>
         /// Passes the text on to the output (or throws it away while checking) once it holds at
@@ -212,6 +283,8 @@ namespace Zorvik.Orbyte
                 Fresh held = fresh[i];
                 if (held?.Unchanged != null && held.Unchanged(owner)) continue;
                 object value = member.Get(owner);
+                // a list is counted even where it is left out as a fresh object's, so that each pass meets the same lists
+                if (member.Kind == DocumentMemberKind.List && value is IList counted) CountOf(counted, new Where(owner, member.Name));
                 if (held != null && Same(value, held.Value, member.Kind)) continue;
                 long start = Position;
                 if (held != null) _mayTakeBack.Add((start, held.Text.Length));
@@ -398,12 +471,13 @@ namespace Zorvik.Orbyte
                     if (!(value is IList list) || list.IsReadOnly || list.IsFixedSize)
                         throw new ExportException("the scene document cannot carry the " + where + ": it is no list the object owns");
                     Type item = member.ItemType;
-                    _text.Append("list ").Append(list.Count);
+                    int count = list.Count;
+                    _text.Append("list ").Append(count);
                     if (Checking && OnlyNumbers(item)) break;
-                    foreach (object entry in list)
+                    for (int i = 0; i < count; i++)
                     {
                         _text.Append(' ');
-                        Typed(entry, item, where, 0);
+                        Typed(ItemOf(list, i, count, where), item, where, 0);
                         GiveOut(Piece);
                     }
                     break;
@@ -422,6 +496,17 @@ namespace Zorvik.Orbyte
                     break;
             }
             _text.Append('\n');
+        }
+
+        /// <summary>
+        /// Item i of a list whose count is written already: the text goes out as it is made, and a
+        /// Python stream's write may change the scene meanwhile, so a list that no longer holds
+        /// that many items is refused rather than written short of its count.
+        /// </summary>
+        private static object ItemOf(IList list, int i, int count, Where where)
+        {
+            if (list.Count != count) throw Changed(where, count, list.Count, " as");
+            return list[i];
         }
 
         /// <summary>
@@ -475,11 +560,12 @@ namespace Zorvik.Orbyte
                         .Append(((long)moment.Offset.TotalMinutes).ToString(CultureInfo.InvariantCulture));
                     return;
                 case List<object> items when items.GetType() == typeof(List<object>):
-                    _text.Append("list ").Append(items.Count);
-                    foreach (object entry in items)
+                    int count = CountOf(items, where);
+                    _text.Append("list ").Append(count);
+                    for (int i = 0; i < count; i++)
                     {
                         _text.Append(' ');
-                        Value(entry, where, nesting + 1);
+                        Value(ItemOf(items, i, count, where), where, nesting + 1);
                         GiveOut(Piece);
                     }
                     return;

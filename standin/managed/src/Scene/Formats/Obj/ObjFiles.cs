@@ -78,7 +78,7 @@ namespace Zorvik.Orbyte.Formats
                 {
                     for (int i = 0; i < piece.Count; i++)
                     {
-                        Vector3 point = part.Written(piece, i);
+                        Vector3 point = piece.Written(i);
                         Vector3 p = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(point) : point;
                         text.Text("v ").Number(p.X).Char(' ').Number(p.Y).Char(' ').Number(p.Z);
                         if (options.SerializeW) text.Text(" 1");
@@ -95,7 +95,7 @@ namespace Zorvik.Orbyte.Formats
                     for (int i = 0; i < piece.UVs.Count; i++)
                     {
                         Vector2 uv = piece.UVs.UV(i);
-                        if (!FiniteValues.Finite(uv)) throw part.Changed("texture coordinate", FiniteValues.Shown(uv));
+                        if (!FiniteValues.Finite(uv)) throw piece.Became("texture coordinate", FiniteValues.Shown(uv));
                         text.Text("vt ").Number(uv.X).Char(' ').Number(uv.Y).Char('\n');
                     }
                 }
@@ -105,7 +105,7 @@ namespace Zorvik.Orbyte.Formats
                     for (int i = 0; i < piece.Normals.Count; i++)
                     {
                         Vector3 normal = piece.Normals.Normal(i);
-                        if (!FiniteValues.Finite(normal)) throw part.Changed("normal", FiniteValues.Shown(normal));
+                        if (!FiniteValues.Finite(normal)) throw piece.Became("normal", FiniteValues.Shown(normal));
                         Vector3 n = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(normal) : normal;
                         text.Text("vn ").Number(n.X).Char(' ').Number(n.Y).Char(' ').Number(n.Z).Char('\n');
                     }

@@ -86,7 +86,7 @@ namespace Zorvik.Orbyte.Formats
                     }
                 });
                 if (pointCloud) return;
-                vertices.Faces(polygon =>
+                vertices.Faces(wide, polygon =>
                 {
                     if (binary)
                     {
@@ -258,7 +258,7 @@ namespace Zorvik.Orbyte.Formats
                     for (int i = 0; i < piece.Count; i++, point++)
                     {
                         // the attributes were taken when the save was checked; the points are read now
-                        Vector3 p = _part.Written(piece, i);
+                        Vector3 p = piece.Written(i);
                         if (flip) p = SceneExchange.FlipForSave(p);
                         if (!_attributed)
                         {
@@ -277,8 +277,12 @@ namespace Zorvik.Orbyte.Formats
                 }
             }
 
-            /// <summary>Gives each face in order, its corners numbered as the vertices are; an array for each.</summary>
-            public void Faces(Action<int[]> face)
+            /// <summary>
+            /// Gives each face in order, its corners numbered as the vertices are; an array for each.
+            /// A face is checked again as it is written (a Python stream may change the mesh): its
+            /// corner count must fit the header's type (`wide`), and its corners the vertices written.
+            /// </summary>
+            public void Faces(bool wide, Action<int[]> face)
             {
                 int corner = 0;
                 for (int at = 0; at < _part.Pieces.Count; at++)
@@ -288,10 +292,20 @@ namespace Zorvik.Orbyte.Formats
                     for (int p = 0; p < piece.PolygonCount; p++)
                     {
                         int[] polygon = piece.Polygon(p, offset);
+                        if (!wide && polygon.Length > byte.MaxValue)
+                            throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its " + polygon.Length
+                                                       + " corners are more than the header's uchar count holds");
                         if (_attributed)
                         {
                             for (int k = 0; k < polygon.Length; k++, corner++)
-                                polygon[k] = _start[polygon[k]] + (_copyOf?[corner] ?? 0);
+                            {
+                                // a copy is the corner's as it was checked: a corner of another point, or past them all, has none
+                                int copy = _copyOf == null ? 0 : corner < _copyOf.Length ? _copyOf[corner] : -1;
+                                int point = polygon[k];
+                                int copies = (point + 1 < _start.Length ? _start[point + 1] : Count) - _start[point] - 1;
+                                if (copy < 0 || copy > copies) throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its corners are not those checked");
+                                polygon[k] = _start[point] + copy;
+                            }
                         }
                         face(polygon);
                     }

@@ -51,7 +51,7 @@ namespace Zorvik.Orbyte.Formats
                     corners.Clear();
                     foreach (int i in polygon)
                     {
-                        Vector3 at = part.Written(piece, i);
+                        Vector3 at = piece.Written(i);
                         corners.Add(flip ? SceneExchange.FlipForSave(at) : at);
                     }
                     if (around.Length != polygon.Length)
