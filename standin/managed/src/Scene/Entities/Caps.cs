@@ -15,22 +15,24 @@ namespace Zorvik.Orbyte.Entities
         /// each other), that side split there, so that every touch is a corner both share,
         /// which the cut joins, and what then runs out and straight back (a flange of no
         /// thickness) left out. Loops that still cannot be cut cross or overlap, and are
-        /// refused, saying where. None for an outline left with no area.
+        /// refused, saying where. None for an outline left with no area; bothWays when the
+        /// loops walk some side both ways.
         /// </summary>
-        internal static (List<List<Vector2>> loops, List<(int, int)> joins) Loops(Region region)
+        internal static (List<List<Vector2>> loops, List<(int, int)> joins, bool bothWays) Loops(Region region)
         {
             var loops = new List<List<Vector2>> { region.Outer };
             loops.AddRange(region.Holes);
             var joins = new List<(int, int)>();
-            if (Cut(loops, joins, out _)) return (loops, joins);
+            if (Cut(loops, joins, out MonotoneSweep.Report report)) return (loops, joins, report.BothWays);
             loops = Touches.Split(loops);
-            if (loops.Count == 0) return (loops, joins);
-            if (Cut(loops, joins, out MonotoneSweep.Fault fault)) return (loops, joins);
-            throw Sizes.Loops(fault.Crossing ? "loops that cross" : "loops that overlap, or wind the wrong way round,", new Vector2(fault.U, fault.V));
+            if (loops.Count == 0) return (loops, joins, false);
+            if (Cut(loops, joins, out report)) return (loops, joins, report.BothWays);
+            throw Sizes.Loops(report.Crossing ? "loops that cross" : "loops that overlap, or wind the wrong way round,",
+                              new Vector2(report.U, report.V));
         }
 
         // the loops' corners one after another, each loop's next to one another round it
-        private static bool Cut(List<List<Vector2>> loops, List<(int, int)> joins, out MonotoneSweep.Fault fault)
+        private static bool Cut(List<List<Vector2>> loops, List<(int, int)> joins, out MonotoneSweep.Report report)
         {
             int count = 0;
             foreach (List<Vector2> loop in loops) count += loop.Count;
@@ -48,7 +50,7 @@ namespace Zorvik.Orbyte.Entities
                 }
             }
             joins.Clear();
-            return MonotoneSweep.Cut(u, v, next, count, null, joins, out fault);
+            return MonotoneSweep.Cut(u, v, next, count, null, joins, out report);
         }
 
         /// <summary>

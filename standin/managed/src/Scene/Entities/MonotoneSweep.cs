@@ -23,6 +23,8 @@ namespace Zorvik.Orbyte.Entities
             double left = (bu - au) * (cv - av), right = (bv - av) * (cu - au), turn = left - right;
             double bound = Rounding * (Math.Abs(left) + Math.Abs(right));
             if (turn > bound || -turn > bound || !(bound < double.PositiveInfinity)) return turn;
+            // along a line of one u or one v (the sides of a box) both products are exactly 0
+            if ((bu == au || cv == av) && (bv == av || cu == au)) return 0;
             return Exact(au, av, bu, bv, cu, cv);
         }
 
@@ -151,16 +153,16 @@ namespace Zorvik.Orbyte.Entities
             _joins = joins;
             _root = -1;
             _places = _pieces = _cells = 0;
-            _fault = default;
+            _report = default;
         }
 
-        private Fault _fault;
+        private Report _report;
 
         // the loops refused at the place p: they overlap there (wound round it other than
         // once), or cross at it
         private bool Refuse(int p, bool crossing = false)
         {
-            _fault = new Fault { U = _pu[p], V = _pv[p], Crossing = crossing };
+            _report = new Report { U = _pu[p], V = _pv[p], Crossing = crossing };
             return false;
         }
 
@@ -175,7 +177,7 @@ namespace Zorvik.Orbyte.Entities
             if (at >= 0 || d1 == d2) return Refuse(at >= 0 ? at : a == c || a == d ? a : b, true);
             // across each other: where the edge e meets the line of f
             double t = d1 / (d1 - d2);
-            _fault = new Fault { U = _pu[c] + t * (_pu[d] - _pu[c]), V = _pv[c] + t * (_pv[d] - _pv[c]), Crossing = true };
+            _report = new Report { U = _pu[c] + t * (_pu[d] - _pu[c]), V = _pv[c] + t * (_pv[d] - _pv[c]), Crossing = true };
             return false;
         }
 
@@ -190,16 +192,20 @@ namespace Zorvik.Orbyte.Entities
         public static bool Cut(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins) =>
             Cut(u, v, next, count, triangles, joins, out _);
 
-        /// <summary>What keeps loops from being cut: where, and whether two of their edges cross or meet there.</summary>
-        public struct Fault
+        /// <summary>
+        /// What the cut found: where loops it refused cross or overlap (U, V), and whether two
+        /// of their edges cross or meet there (Crossing); whether loops it took walk some edge
+        /// both ways (BothWays), which then bounds nothing.
+        /// </summary>
+        public struct Report
         {
             public double U, V;
-            public bool Crossing;
+            public bool Crossing, BothWays;
         }
 
-        /// <summary>The cut, and where the loops cross or overlap when they are refused.</summary>
+        /// <summary>The cut, and what it found of the loops (Report).</summary>
         public static bool Cut(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins,
-                               out Fault fault)
+                               out Report report)
         {
             int triangleMark = triangles?.Count ?? 0, joinMark = joins?.Count ?? 0;
             // a sweep in use is not kept, so that a cut may start another
@@ -216,7 +222,7 @@ namespace Zorvik.Orbyte.Entities
                 sweep.Release();
                 kept = sweep;
             }
-            fault = sweep._fault;
+            report = sweep._report;
             if (done) return true;
             triangles?.RemoveRange(triangleMark, triangles.Count - triangleMark);
             joins?.RemoveRange(joinMark, joins.Count - joinMark);
@@ -277,7 +283,7 @@ namespace Zorvik.Orbyte.Entities
             if (!Places() || !Edges()) return false;
             for (int p = 0; p < _places; p++)
             {
-                if (!Pass(p)) return _fault.Crossing ? false : Refuse(p);
+                if (!Pass(p)) return _report.Crossing ? false : Refuse(p);
             }
             return true;
         }
@@ -290,7 +296,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 if (!double.IsFinite(_u[c]) || !double.IsFinite(_v[c]))
                 {
-                    _fault = new Fault { U = _u[c], V = _v[c] };
+                    _report = new Report { U = _u[c], V = _v[c] };
                     return false;
                 }
                 order[c] = c;
@@ -367,7 +373,11 @@ namespace Zorvik.Orbyte.Entities
                 long key = keys[k];
                 int sum = 0;
                 for (; k < edges && keys[k] == key; k++) sum += dirs[k];
-                if (sum == 0) continue;
+                if (sum == 0)
+                {
+                    _report.BothWays = true;
+                    continue;
+                }
                 if (sum != 1 && sum != -1) return Refuse((int)(key / _places));
                 _lo[e] = (int)(key / _places);
                 _hi[e] = (int)(key % _places);

@@ -44,12 +44,12 @@ namespace Zorvik.Orbyte.Entities
             foreach (Region region in regions)
             {
                 writer.TurnFaces = Advance(region, stations) < 0;
-                (List<List<Vector2>> loops, List<(int, int)> joins) = Loops(region);
+                (List<List<Vector2>> loops, List<(int, int)> joins, bool bothWays) = Loops(region);
                 if (loops.Count == 0) continue;
                 // a side that loops walk both ways (a hole along its outline's side, a web of no
                 // thickness between flanges) bounds nothing: neither has a wall
                 var sides = new HashSet<(Vector2, Vector2)>();
-                foreach (List<Vector2> loop in loops)
+                foreach (List<Vector2> loop in bothWays ? loops : new List<List<Vector2>>())
                 {
                     for (int i = 0; i < loop.Count; i++) sides.Add((loop[i], loop[(i + 1) % loop.Count]));
                 }
@@ -72,7 +72,7 @@ namespace Zorvik.Orbyte.Entities
                         for (int i = 0; i < loop.Count; i++)
                         {
                             int j = (i + 1) % loop.Count;
-                            if ((stays[i] && stays[j]) || sides.Contains((loop[j], loop[i]))) continue;
+                            if ((stays[i] && stays[j]) || (bothWays && sides.Contains((loop[j], loop[i])))) continue;
                             if (stays[i]) writer.Polygon(grid[s, i], grid[s, j], grid[t, j]);
                             else if (stays[j]) writer.Polygon(grid[s, i], grid[s, j], grid[t, i]);
                             else writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
