@@ -7,7 +7,7 @@ import random
 import unittest
 
 import support
-from scene_files import OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, bridged, cross, mesh_of, saved, signed_volume, star, sub
+from scene_files import A_HOLE, A_OUTLINE, OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, bridged, cross, mesh_of, saved, signed_volume, star, sub
 from test_parametric_meshes import read, volume
 
 orbyte = e = p = u = None
@@ -138,18 +138,18 @@ def twice_area(a, b, c):
     return cross(sub(b, a), sub(c, a))
 
 
-def flaws(triangles, boundary=()):
+def flaws(triangles, boundary=(), near=1e-12):
     """What keeps the triangles (corner positions) from being a surface whose only open edges
     are the directed edges of `boundary` (each an edge the surface has once, reversed): faces of
-    no area or with two corners rounding set apart, and directed edges not matched by as many
-    edges the other way (one, but where loops touch at a corner)."""
+    no area or with two corners rounding set apart (within `near` of the reach), and directed
+    edges not matched by as many edges the other way (one, but where loops touch at a corner)."""
     found = []
-    reach = max([abs(x) for t in triangles for p in t for x in p] + [1.0])
+    reach = near * max([abs(x) for t in triangles for p in t for x in p] + [1.0])
     for t in triangles:
         if twice_area(*t) == (0.0, 0.0, 0.0):
             found.append(("no area", t))
         # two corners meant as one that rounding set apart
-        elif any(0 < max(abs(x - y) for x, y in zip(a, b)) <= 1e-12 * reach for a, b in zip(t, t[1:] + t[:1])):
+        elif any(0 < max(abs(x - y) for x, y in zip(a, b)) <= reach for a, b in zip(t, t[1:] + t[:1])):
             found.append(("two corners at one place", t))
     count = {}
     for t in triangles:
@@ -201,6 +201,13 @@ def plate(outline, holes):
     for hole in holes:
         profile.holes.append(line(*hole))
     return profile
+
+
+def made_revolution(profile, sweep=1.0):
+    solid = e.RevolvedAreaSolid()
+    solid.shape = profile
+    solid.angle_end = sweep
+    return solid
 
 
 # ---- outlines (counterclockwise) and holes (clockwise)
@@ -427,6 +434,195 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
         self.assertEqual(flaws(triangles_of(e.LinearExtrusion(text, 0.5).to_mesh())), [])
         del text
 
+    def check_caps(self, outline, holes, height=1.0, near=1e-12):
+        """The extrusion's caps checked by their triangles against the loops; the mesh."""
+        loops = [outline] + holes
+        area = sum(relative_area(loop) for loop in loops)
+        mesh = e.LinearExtrusion(plate(outline, holes), height).to_mesh()
+        triangles = triangles_of(mesh)
+        self.assertEqual(flaws(triangles, near=near), [])
+        self.assertAlmostEqual(relative_volume(triangles), height * area, delta=1e-9 * abs(height) * area)
+        sides = split_sides(loops)
+        for z, facing in ((0.0, -1), (height, 1)):
+            cap = [t for t in triangles if all(pt[2] == z for pt in t)]
+            self.assertEqual(cap_flaws(cap, sides, facing, area), [], "cap at z = %r" % z)
+        return mesh
+
+    def test_holes_touching_their_outline_and_one_another(self):
+        # each hole listed from each of its corners; the table moved and scaled, giving the same
+        # triangles moved and scaled; turned round an axis the outline touches
+        for label, outline, holes in touching_plates(random.Random(61)):
+            cuts = []
+            for k in range(4):
+                listed = [listed_from(hole, k) for hole in holes]
+                with self.subTest(label, listed_from=k):
+                    mesh = self.check_caps(outline, listed)
+                    cuts.append(cut_indices(mesh))
+                    del mesh
+            for name, (move, scale) in TRANSFORMS:
+                loops = transformed([outline] + holes, move, scale)
+                with self.subTest(label, transform=name):
+                    mesh = self.check_caps(loops[0], loops[1:], scale)
+                    self.assertEqual(cut_indices(mesh), cuts[0])
+                    del mesh
+            for name, (move, scale) in [("as it is", (0.0, 1.0))] + TRANSFORMS[2:]:
+                loops = [[(x * scale, y * scale + (move if scale == 1.0 else 0.0)) for x, y in loop] for loop in [outline] + holes]
+                with self.subTest(label, revolved=name):
+                    solid = e.RevolvedAreaSolid()
+                    left = min(x for x, _ in loops[0])
+                    loops = [[(x - left, y) for x, y in loop] for loop in loops]
+                    solid.shape = plate(loops[0], loops[1:])
+                    solid.angle_end = 1.0
+                    triangles = triangles_of(solid.to_mesh())
+                    self.assertEqual(flaws(triangles), [])
+                    want = revolved_solid_volume([[(x, y - loops[0][0][1]) for x, y in loop] for loop in loops], 1.0)
+                    self.assertAlmostEqual(relative_volume(triangles), want, delta=1e-9 * abs(want))
+                    del solid
+
+    def test_random_plates_moved_and_scaled(self):
+        # a plate of each kind of the random table, on a grid that keeps it exact when moved
+        rng = random.Random(62)
+        for kind in ("convex", "star", "comb", "collinear", "twice"):
+            outline, holes = random_plate(rng, kind, "random", 9)
+            loops = [snapped(loop) for loop in [outline] + holes]
+            base = None
+            for name, (move, scale) in [("as it is", (0.0, 1.0))] + TRANSFORMS:
+                moved = transformed(loops, move, scale)
+                with self.subTest(kind=kind, transform=name):
+                    mesh = self.check_caps(moved[0], moved[1:], scale)
+                    cut = cut_indices(mesh)
+                    if base is None:
+                        base = cut
+                    self.assertEqual(cut, base)
+                    del mesh
+
+    def test_the_shapes_touches_and_far_places_were_found_wrong_in(self):
+        square4 = [(0.0, 0.0), (4.0, 0.0), (4.0, 4.0), (0.0, 4.0)]
+        free = [[(x, y), (x, y + 1.0), (x + 1.0, y + 1.0), (x + 1.0, y)] for x in (3.0, 4.75, 6.5, 8.25) for y in (1.0, 3.25, 5.5, 7.75)]
+        cases = [
+            ("a hole from the outline's corner, listed from it", [(0.0, 0.0), (20.0, 0.0), (20.0, 20.0), (0.0, 20.0)],
+             [[(20.0, 20.0), (17.0, 14.0), (14.0, 17.0)]]),
+            ("a diamond touching the side", square4, [[(0.0, 2.0), (1.0, 3.0), (2.0, 2.0), (1.0, 1.0)]]),
+            ("a square along a stretch of the side", square4, [[(0.0, 1.0), (0.0, 2.0), (1.0, 2.0), (1.0, 1.0)]]),
+            ("a notch from the bottom side", [(0.0, 0.0), (20.0, 0.0), (20.0, 20.0), (0.0, 20.0)], [[(10.0, 0.0), (7.0, 4.0), (13.0, 4.0)]]),
+            ("a touching diamond and 16 free holes", [(0.0, 0.0), (10.0, 0.0), (10.0, 10.0), (0.0, 10.0)],
+             [[(0.0, 5.0), (1.0, 6.0), (2.0, 5.0), (1.0, 4.0)]] + free),
+        ]
+        for o in (1e8, 1e10):
+            cases.append(("a unit square at %g" % o, [(o, o), (o + 1, o), (o + 1, o + 1), (o, o + 1)], []))
+        for o, w in ((1e7, 0.001), (1e8, 0.1)):
+            cases.append(("a rhombus 2 x %g at %g" % (2 * w, o), [(o, o), (o + 1, o - w), (o + 2, o), (o + 1, o + w)], []))
+        # its corners 1.2e-7 apart, which flaws() would take for one corner rounding set apart
+        cases.append(("a sliver 1e-7 thick at 1e6", [(1e6, 1e6), (1e6 + 1, 1e6), (1e6 + 1, 1e6 + 2 ** -23), (1e6, 1e6 + 2 ** -23)], [], 1.0, 0.0))
+        for case in cases:
+            with self.subTest(case[0]):
+                mesh = self.check_caps(*case[1:])
+                del mesh
+
+    def test_zero_thick_flanges_leave_out_what_has_no_area(self):
+        def shape(kind, **sizes):
+            made = getattr(p, kind)()
+            for name, value in sizes.items():
+                setattr(made, name, value)
+            return made
+        h = dict(overall_depth=2.0, bottom_flange_width=2.0, top_flange_width=2.0, web_thickness=0.5)
+        cases = [
+            ("a T of flange 0", shape("TShape", depth=2.0, flange_width=2.0, web_thickness=0.5), 1.0),
+            ("a U of web 0", shape("UShape", depth=2.0, flange_width=2.0, flange_thickness=0.5), 2.0),
+            ("a U of flange 0", shape("UShape", depth=2.0, flange_width=2.0, web_thickness=0.5), 1.0),
+            ("a Z of flange 0", shape("ZShape", depth=2.0, flange_width=2.0, web_thickness=0.5), 1.0),
+            ("an H of flanges 0", shape("HShape", **h), 1.0),
+            ("an H of top flange 0", shape("HShape", bottom_flange_thickness=0.5, **h), 1.75),
+            ("an H of bottom flange 0", shape("HShape", top_flange_thickness=0.5, **h), 1.75),
+        ]
+        for label, profile, area in cases:
+            with self.subTest(label):
+                triangles = triangles_of(e.LinearExtrusion(profile, 1.0).to_mesh())
+                self.assertEqual(flaws(triangles), [])
+                self.assertAlmostEqual(relative_volume(triangles), area, delta=1e-12)
+                for z, facing in ((0.0, -1), (1.0, 1)):
+                    cap = [t for t in triangles if all(pt[2] == z for pt in t)]
+                    self.assertEqual([t for t in cap if (twice_area(*t)[2] > 0) != (facing > 0)], [])
+                    self.assertAlmostEqual(sum(abs(twice_area(*t)[2]) for t in cap) / 2.0, area, delta=1e-12)
+                    self.assertEqual(crossed_edges(cap), [])
+
+    def test_glyph_caps_by_their_triangles(self):
+        # the outline font's A and T, and a glyph whose counter meets its outline at a corner,
+        # listed from that corner (and from the next), running either way round
+        touching = "\n".join(["outline-font 1", "units 1000", "glyph P 700",
+                               "contour 0,0 600,0 600,1000 0,1000", "contour 600,1000 400,900 500,800",
+                               "glyph Q 700", "contour 0,1000 600,1000 600,0 0,0", "contour 400,900 500,800 600,1000", ""])
+        scale = 0.001
+        def placed(contours, x):
+            return [[(x + px * scale, py * scale) for px, py in c] for c in contours]
+        counter = [(600, 1000), (400, 900), (500, 800)]
+        square = [(0, 0), (600, 0), (600, 1000), (0, 1000)]
+        cases = [
+            ("the outline font's A T", "AT", OUTLINE_FONT, placed([A_OUTLINE, A_HOLE], 0.0) + placed([T_GLYPH], 760 * scale)),
+            ("a counter at the corner it is listed from", "PQ", touching, placed([square, counter], 0.0) + placed([square, counter], 700 * scale)),
+        ]
+        for label, content, font, contours in cases:
+            with self.subTest(label):
+                text = p.Text()
+                text.content = content
+                text.font = p.FontFile.parse(font.encode("utf-8"))
+                # fill counter-clockwise, the counters clockwise: each glyph's second contour here
+                loops = [c if (k % 2 == 0) == (loop_area(c) > 0) else c[::-1] for k, c in enumerate(contours)]
+                if content == "AT":
+                    loops = [loops[0], loops[1], loops[2] if loop_area(loops[2]) > 0 else loops[2][::-1]]
+                area = sum(relative_area(loop) for loop in loops)
+                triangles = triangles_of(e.LinearExtrusion(text, 0.5).to_mesh())
+                self.assertEqual(flaws(triangles), [])
+                sides = split_sides(loops)
+                for z, facing in ((0.0, -1), (0.5, 1)):
+                    cap = [t for t in triangles if all(pt[2] == z for pt in t)]
+                    self.assertEqual(cap_flaws(cap, sides, facing, area), [], "cap at z = %r" % z)
+                del text
+
+    def test_loops_that_cross_are_refused_saying_where(self):
+        square = [(0.0, 0.0), (20.0, 0.0), (20.0, 20.0), (0.0, 20.0)]
+        cases = [
+            ("a bow tie", [(0.0, 0.0), (2.0, 2.0), (2.0, 0.5), (0.0, 2.0)], [], "loops that cross at (1.1428571428571428, 1.1428571428571428)"),
+            ("a symmetric bow tie", [(0.0, 0.0), (2.0, 2.0), (2.0, 0.0), (0.0, 2.0)], [],
+             "loops that overlap, or wind the wrong way round, at (0, 0)"),
+            ("two holes overlapping", square, [[(1.0, 1.0), (1.0, 5.0), (5.0, 5.0), (5.0, 1.0)], [(3.0, 3.0), (3.0, 7.0), (7.0, 7.0), (7.0, 3.0)]],
+             "loops that overlap, or wind the wrong way round, at (3, 3)"),
+            ("a hole crossing its outline", square, [[(15.0, 5.0), (15.0, 10.0), (25.0, 10.0), (25.0, 5.0)]], "loops that cross at (20, 5)"),
+            ("a hole outside its outline", square, [[(25.0, 5.0), (25.0, 10.0), (30.0, 10.0), (30.0, 5.0)]],
+             "a hole outside every filled outline at (25, 5)"),
+        ]
+        for label, outline, holes, where in cases:
+            for make in (lambda: e.LinearExtrusion(plate(outline, holes), 1.0),
+                         lambda: made_revolution(plate(outline, holes))):
+                with self.subTest(label):
+                    solid = make()
+                    with self.assertRaises(RuntimeError) as caught:
+                        solid.to_mesh()
+                    self.assertEqual(str(caught.exception), "Proxy error(System.ArgumentException): Shape must be loops "
+                                     "that neither cross nor overlap, not %s (Parameter 'Shape')" % where)
+                    del solid, caught
+
+    def test_no_triangle_of_no_area_in_turned_planes(self):
+        # a rectangle with a corner in the middle of each long side, turned in space: rounding
+        # takes those corners off the line of their neighbours, by less than a cut may take
+        def turned(pt):
+            x, y, z = pt
+            a, b = 2.0, 2.9
+            y, z = y * math.cos(a) - z * math.sin(a), y * math.sin(a) + z * math.cos(a)
+            return x * math.cos(b) + z * math.sin(b), y, -x * math.sin(b) + z * math.cos(b)
+        points = [turned(pt) for pt in [(0, 0, 0), (1, 0, 0), (2, 0, 0), (2, 1, 0), (1, 1, 0), (0, 1, 0)]]
+        triangles = cut_of(points, list(range(6)))
+        self.assertEqual(len(triangles), 4)
+        # each at least a quarter of the rectangle's area
+        self.assertEqual([t for t in triangles if sum(x * x for x in twice_area(*t)) < 0.99], [])
+        # a revolution's end caps with two holes touching at a corner
+        solid = made_revolution(plate([(0.0, 0.0), (4.0, 0.0), (4.0, 4.0), (0.0, 4.0)],
+                                      [[(1.0, 1.0), (1.0, 2.0), (2.0, 2.0), (2.0, 1.0)], [(2.0, 2.0), (2.0, 3.0), (3.0, 3.0), (3.0, 2.0)]]))
+        triangles = triangles_of(solid.to_mesh())
+        self.assertEqual(flaws(triangles), [])
+        smallest = min(sum(x * x for x in twice_area(*t)) for t in triangles)
+        self.assertGreater(smallest, 1e-6)
+        del solid
 
     def test_a_square_from_the_axis_turned_a_full_turn_keeps_its_end_discs(self):
         # each wall beside the axis is a triangle: no quad with two corners at one place
@@ -449,6 +645,139 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
         self.assertEqual([polygon for polygon in polygons if len({points[i] for i in polygon}) < len(polygon)], [])
         self.assertEqual(flaws(triangles_of(mesh)), [])
         del solid, scene, mesh
+
+
+# ---- loops that touch, far from the origin and at every scale
+
+def snapped(points, grid=64.0):
+    """The points on a grid of 1/64: moved by up to 2^36 they stay exact, so that a shape
+    moved is the same shape."""
+    return [(round(x * grid) / grid, round(y * grid) / grid) for x, y in points]
+
+
+def relative_area(loop):
+    """The signed area of a loop by the shoelace from its first corner, exact enough far from the origin."""
+    x0, y0 = loop[0]
+    return sum((a[0] - x0) * (b[1] - y0) - (b[0] - x0) * (a[1] - y0) for a, b in zip(loop[1:], loop[2:])) / 2.0
+
+
+def relative_volume(triangles):
+    """The signed volume of closed triangles, from a corner of theirs."""
+    o = triangles[0][0]
+    total = 0.0
+    for t in triangles:
+        a, b, c = (sub(pt, o) for pt in t)
+        total += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])
+    return total / 6.0
+
+
+def split_sides(loops):
+    """The directed sides of the loops, each split at the corners of any loop lying on it (in
+    their order along it): the edges a cut of the loops has, every touch made a shared corner."""
+    corners = set(pt for loop in loops for pt in loop)
+    sides = []
+    for loop in loops:
+        for a, b in zip(loop, loop[1:] + loop[:1]):
+            on = [q for q in corners if q != a and q != b and min(a[0], b[0]) <= q[0] <= max(a[0], b[0]) and
+                  min(a[1], b[1]) <= q[1] <= max(a[1], b[1]) and
+                  (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0]) == 0]
+            on.sort(key=lambda q: abs(q[0] - a[0]) + abs(q[1] - a[1]))
+            chain = [a] + on + [b]
+            sides += list(zip(chain, chain[1:]))
+    return sides
+
+
+def cap_flaws(cap, sides, facing, area):
+    """What keeps the triangles of a cap (corners at one z) from covering the region once: a
+    triangle of no area, or facing the other way, unsigned areas that do not add up to the
+    region's, a loop side (split where loops touch) not the side of exactly one triangle, a
+    triangle side not matched by one the other way, two triangles across one another."""
+    found = []
+    if not cap:
+        return ["no triangles"]
+    x0, y0 = cap[0][0][:2]
+    covered = 0.0
+    for t in cap:
+        (ax, ay), (bx, by), (cx, cy) = ((pt[0] - x0, pt[1] - y0) for pt in t)
+        twice = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
+        if twice == 0:
+            found.append(("no area", t))
+        elif (twice > 0) != (facing > 0):
+            found.append(("facing inward", t))
+        covered += abs(twice) / 2.0
+    if abs(covered - area) > 1e-9 * area:
+        found.append(("covers %r of %r" % (covered, area),))
+    z = cap[0][0][2]
+    boundary = [((a[0], a[1], z), (b[0], b[1], z)) if facing > 0 else ((b[0], b[1], z), (a[0], a[1], z)) for a, b in sides]
+    found += flaws(cap, boundary, near=0.0)
+    found += crossed_edges(cap)
+    return found[:5]
+
+
+def touching_plates(rng):
+    """(label, outline, holes) of plates whose holes touch: the outline at its corners and in
+    the middle of its sides, along a stretch of a side, one another and the outline together;
+    seeded, all on the grid of snapped()."""
+    def grid(lo, hi):
+        return round(rng.uniform(lo, hi) * 8) / 8.0
+    s = 12.0
+    square = [(0.0, 0.0), (s, 0.0), (s, s), (0.0, s)]
+    cases = []
+    for k in range(3):
+        # a triangle at each corner of the square, a diamond on each side's middle, free holes
+        corners = [clockwise([c, (c[0] + dx * grid(1, 2), c[1] + dy * grid(2.5, 3.5)), (c[0] + dx * grid(2.5, 3.5), c[1] + dy * grid(1, 2))])
+                   for c, dx, dy in ((square[0], 1, 1), (square[1], -1, 1), (square[2], -1, -1), (square[3], 1, -1))]
+        y, x = grid(5, 7), grid(5, 7)
+        sides = [clockwise([(0.0, y), (1.0, y + 1.0), (2.0, y), (1.0, y - 1.0)]),
+                 clockwise([(s, y), (s - 1.0, y - 1.0), (s - 2.0, y), (s - 1.0, y + 1.0)]),
+                 clockwise([(x, 0.0), (x + 1.0, 1.0), (x, 2.0), (x - 1.0, 1.0)]),
+                 clockwise([(x, s), (x - 1.0, s - 1.0), (x, s - 2.0), (x + 1.0, s - 1.0)])]
+        free = [clockwise(snapped(quad_hole(grid(3.5, 4), grid(3.5, 4), 1.5, rng))),
+                clockwise(snapped(round_hole(grid(7, 7.5), grid(7, 7.5), 1.5, rng)))]
+        cases.append(("a square with holes at its corners and sides, and free ones (%d)" % k, square, corners + sides + free))
+    for k in range(2):
+        # square holes along a stretch of each side, from its end or its middle
+        a, w = grid(0, 4), grid(1, 2)
+        stretches = [[(a, 0.0), (a, 1.0), (a + w, 1.0), (a + w, 0.0)],
+                     [(s, a), (s - 1.0, a), (s - 1.0, a + w), (s, a + w)],
+                     [(s - a, s), (s - a, s - 1.0), (s - a - w, s - 1.0), (s - a - w, s)],
+                     [(0.0, s - a - w), (1.0, s - a - w), (1.0, s - a), (0.0, s - a)]]
+        cases.append(("a square with square holes along stretches of its sides (%d)" % k, square,
+                      [clockwise(h) for h in stretches]))
+    for k in range(2):
+        # a chain of triangles from the bottom side to the top, each touching the next at a
+        # corner, one touching another's side, and a hole touching both
+        x = grid(3, 9)
+        chain = [clockwise([(x, 0.0), (x + 1.0, 3.0), (x - 1.0, 3.0)]), clockwise([(x + 1.0, 3.0), (x + 2.0, 6.0), (x, 6.0)]),
+                 clockwise([(x + 1.0, 6.0), (x + 2.0, 9.0), (x, 9.0)]), clockwise([(x + 1.0, 9.0), (x + 2.0, s), (x, s)])]
+        cases.append(("a square crossed by a chain of touching triangles (%d)" % k, square, chain))
+    # a 16-gon with triangles from three of its corners, and the notch of the issue's plate
+    outline = snapped(regular(16, 10.0))
+    holes = []
+    for c in (outline[0], outline[5], outline[11]):
+        holes.append(clockwise([c, snapped([(0.7 * c[0] + 1.0, 0.7 * c[1])])[0], snapped([(0.7 * c[0], 0.7 * c[1] + 1.0)])[0]]))
+    cases.append(("a 16-gon with holes from three corners", outline, holes))
+    cases.append(("a plate with a notch from its bottom side", [(0.0, 0.0), (20.0, 0.0), (20.0, 20.0), (0.0, 20.0)],
+                  [[(10.0, 0.0), (7.0, 4.0), (13.0, 4.0)]]))
+    return cases
+
+
+def listed_from(loop, k):
+    k %= len(loop)
+    return loop[k:] + loop[:k]
+
+
+TRANSFORMS = [("moved by 1e3", (1e3, 1.0)), ("moved by 1e6", (1e6, 1.0)), ("moved by 1e9", (1e9, 1.0)),
+              ("scaled by 1e-6", (0.0, 1e-6)), ("scaled by 1e6", (0.0, 1e6))]
+
+
+def transformed(loops, move, scale):
+    return [[(x * scale + move, y * scale + move) for x, y in loop] for loop in loops]
+
+
+def cut_indices(mesh):
+    cut = mesh.triangulate()
+    return [list(polygon) for polygon in cut.polygons]
 
 
 def beads(count):

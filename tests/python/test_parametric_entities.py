@@ -77,6 +77,15 @@ def area(loop):
     return total / 2
 
 
+def area_from_corner(loop):
+    """The signed area as the library sums it, from the loop's first corner (the frames of a
+    text, alike but for rounding, are told apart by it)."""
+    (x0, y0), total = loop[0], 0.0
+    for (ax, ay), (bx, by) in zip(loop[1:], loop[2:]):
+        total += (ax - x0) * (by - y0) - (bx - x0) * (ay - y0)
+    return total / 2
+
+
 def inside(point, loop):
     """Whether (x, y) lies inside the loop, by the crossings of a ray to its right."""
     px, py = point
@@ -208,8 +217,9 @@ class Curves(support.HandleAccounting):
         points = [(v.x, v.y) for v in e.LinearExtrusion(p.ArbitraryProfile(composite), 1.0).to_mesh().control_points]
         self.assertEqual(points, [(0.0, 0.0), (2.0, 0.0), (1.0, 2.0)] * 2)
         composite.segments[1].same_direction = True  # now the outline runs (2, 0), (1, 2), (2, 0), (1, 2)
+        # out to (2, 0) and straight back bounds no area: the triangle is left
         points = [(v.x, v.y) for v in e.LinearExtrusion(p.ArbitraryProfile(composite), 1.0).to_mesh().control_points]
-        self.assertEqual(len(points), 2 * 5)
+        self.assertEqual(points, [(0.0, 0.0), (2.0, 0.0), (1.0, 2.0)] * 2)
         del composite, segments
 
     def test_results_of_a_declared_base_come_back_as_it(self):
@@ -422,16 +432,17 @@ class Profiles(support.HandleAccounting):
     def test_text_holes_go_to_the_smallest_filled_outline_holding_them(self):
         # glyphs that overlap one another, on lines that overlap, two of them wider than the
         # whole text: each hole (a contour inside another of its glyph) is cut from the
-        # smallest filled outline that holds its first point, whichever glyph it belongs to
-        # (coordinates are binary fractions, so that the reference below computes what the
-        # library computes)
+        # smallest filled outline that holds it, whichever glyph it belongs to (coordinates
+        # are binary fractions, so that the reference below computes what the library
+        # computes). No hole crosses the outline holding it or another hole there, which is
+        # refused: an i lies in an O's hole, a W below every hole
         glyphs = {
-            "O": (0.5, [[(0, 0), (1, 0), (1, 1), (0, 1)], [(0.25, 0.25), (0.25, 0.75), (0.75, 0.75), (0.75, 0.25)]]),
-            "i": (0.0, [[(0.1875, 0.1875), (0.4375, 0.1875), (0.4375, 0.4375), (0.1875, 0.4375)]]),
+            "O": (1.0, [[(0, 0), (1, 0), (1, 1), (0, 1)], [(0.25, 0.25), (0.25, 0.75), (0.75, 0.75), (0.75, 0.25)]]),
+            "i": (0.0, [[(0.3125, 0.3125), (0.4375, 0.3125), (0.4375, 0.4375), (0.3125, 0.4375)]]),
             # a hole in a frame as wide as the text, wound as the frame is
             "h": (0.375, [[(-32, -32), (32, -32), (32, 32), (-32, 32)],
                           [(0.125, 0.125), (0.375, 0.125), (0.375, 0.375), (0.125, 0.375)]]),
-            "W": (0.75, [[(0, 0), (4, 0), (2, 2)]]),
+            "W": (0.75, [[(0, 0), (4, 0), (2, 0.0625)]]),
             "M": (0.0, [[(-64, -64), (64, -64), (64, 64), (-64, 64), (-64, 0)]]),
         }
         source = "outline-font 1\n" + "".join(
@@ -469,7 +480,7 @@ class Profiles(support.HandleAccounting):
         for hole in (loop for loop in loops if area(loop) < 0):
             holders = [k for k, loop in enumerate(filled) if inside(hole[0], loop)]
             if holders:
-                held[min(holders, key=lambda k: area(filled[k]))].append(hole)
+                held[min(holders, key=lambda k: area_from_corner(filled[k]))].append(hole)
         expected = {}
         for outer, holes in zip(filled, held):
             for size in [4] * (len(outer) + sum(len(h) for h in holes)) + [len(outer) + sum(len(h) + 2 for h in holes)] * 2:

@@ -1,4 +1,6 @@
+using System;
 using System.Collections.Generic;
+using Zorvik.Orbyte.Profiles;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
@@ -6,13 +8,60 @@ namespace Zorvik.Orbyte.Entities
     internal static partial class Sweeps
     {
         /// <summary>
+        /// The loops of a filled outline (the outline first, its holes after) as the sweep
+        /// takes them, with the joins the cut finds between them (MonotoneSweep): the loops as
+        /// they are when they are apart; where a corner of one lies on a side of another (or of
+        /// itself: a hole touching its outline's side, sharing a stretch of it, holes touching
+        /// each other), that side split there, so that every touch is a corner both share,
+        /// which the cut joins, and what then runs out and straight back (a flange of no
+        /// thickness) left out. Loops that still cannot be cut cross or overlap, and are
+        /// refused, saying where. None for an outline left with no area; bothWays when the
+        /// loops walk some side both ways.
+        /// </summary>
+        internal static (List<List<Vector2>> loops, List<(int, int)> joins, bool bothWays) Loops(Region region)
+        {
+            var loops = new List<List<Vector2>> { region.Outer };
+            loops.AddRange(region.Holes);
+            var joins = new List<(int, int)>();
+            if (Cut(loops, joins, out MonotoneSweep.Report report)) return (loops, joins, report.BothWays);
+            loops = Touches.Split(loops);
+            if (loops.Count == 0) return (loops, joins, false);
+            if (Cut(loops, joins, out report)) return (loops, joins, report.BothWays);
+            throw Sizes.Loops(report.Crossing ? "loops that cross" : "loops that overlap, or wind the wrong way round,",
+                              new Vector2(report.U, report.V));
+        }
+
+        // the loops' corners one after another, each loop's next to one another round it
+        private static bool Cut(List<List<Vector2>> loops, List<(int, int)> joins, out MonotoneSweep.Report report)
+        {
+            int count = 0;
+            foreach (List<Vector2> loop in loops) count += loop.Count;
+            var u = new double[count];
+            var v = new double[count];
+            var next = new int[count];
+            int c = 0;
+            foreach (List<Vector2> loop in loops)
+            {
+                for (int i = 0; i < loop.Count; i++, c++)
+                {
+                    u[c] = loop[i].X;
+                    v[c] = loop[i].Y;
+                    next[c] = i + 1 < loop.Count ? c + 1 : c + 1 - loop.Count;
+                }
+            }
+            joins.Clear();
+            return MonotoneSweep.Cut(u, v, next, count, null, joins, out report);
+        }
+
+        /// <summary>
         /// The polygons over a filled outline at two stations, each hole joined in through a
         /// bridge walked both ways (Joined): the joining is worked out once, for the corners
         /// both stations share.
         /// </summary>
-        private static (int[] first, int[] last) Caps(List<List<Vector2>> loops, List<int[,]> grids, int first, int last)
+        private static (int[] first, int[] last) Caps(List<List<Vector2>> loops, List<(int, int)> joins, List<int[,]> grids, int first,
+                                                      int last)
         {
-            List<(int loop, int corner)> ring = Joined(loops);
+            List<(int loop, int corner)> ring = Joined(loops, joins);
             var at = new int[ring.Count];
             var to = new int[ring.Count];
             for (int n = 0; n < ring.Count; n++)
@@ -28,14 +77,12 @@ namespace Zorvik.Orbyte.Entities
         /// The loops of a filled outline (the outline first, its holes after) as one ring of
         /// their corners, each hole joined in by a bridge from one of its corners to a corner of
         /// the outline or of another hole, walked there and back, so that both of the bridge's
-        /// ends are repeated. The bridges are the joins the sweep of the cut finds
-        /// (MonotoneSweep): a loop touching another at a corner is joined there (a bridge of no
-        /// length), and a hole's first corner along the sweep to the latest corner of the filled
-        /// stretch it opens into, which it sees, so that no bridge crosses an edge or another
-        /// bridge. Loops the sweep refuses (they cross) and holes it finds outside the outline
-        /// are joined from their first corner to the outline's.
+        /// ends are repeated. The bridges are the joins the sweep of the cut found (Loops): a
+        /// loop touching another at a corner is joined there (a bridge of no length), and a
+        /// hole's first corner along the sweep to the latest corner of the filled stretch it
+        /// opens into, which it sees, so that no bridge crosses an edge or another bridge.
         /// </summary>
-        private static List<(int loop, int corner)> Joined(List<List<Vector2>> loops)
+        private static List<(int loop, int corner)> Joined(List<List<Vector2>> loops, List<(int, int)> joins)
         {
             int count = 0;
             var offset = new int[loops.Count];
@@ -44,24 +91,17 @@ namespace Zorvik.Orbyte.Entities
                 offset[l] = count;
                 count += loops[l].Count;
             }
-            var u = new double[count];
-            var v = new double[count];
             var next = new int[count];
             var loopOf = new int[count];
             for (int l = 0; l < loops.Count; l++)
             {
-                List<Vector2> loop = loops[l];
-                for (int i = 0; i < loop.Count; i++)
+                for (int i = 0; i < loops[l].Count; i++)
                 {
                     int c = offset[l] + i;
-                    u[c] = loop[i].X;
-                    v[c] = loop[i].Y;
-                    next[c] = i + 1 < loop.Count ? c + 1 : offset[l];
+                    next[c] = i + 1 < loops[l].Count ? c + 1 : offset[l];
                     loopOf[c] = l;
                 }
             }
-            var joins = new List<(int, int)>();
-            if (loops.Count > 1) MonotoneSweep.Cut(u, v, next, count, null, joins);
 
             // the ring as nodes: a node for each corner, then one for each end of a bridge
             var corner = new List<int>(count + 2 * loops.Count);
@@ -102,9 +142,10 @@ namespace Zorvik.Orbyte.Entities
                 before[p] = m2;
             }
             foreach ((int a, int b) in joins) Splice(a, b);
+            // a cut that took the loops joins every hole to the outline, through other holes
             for (int l = 1; l < loops.Count; l++)
             {
-                if (loops[l].Count > 0 && loops[0].Count > 0) Splice(0, offset[l]);
+                if (Group(l) != Group(0)) throw new InvalidOperationException("a hole of the profile was not joined to its outline");
             }
             var ring = new List<(int loop, int corner)>(corner.Count);
             if (loops[0].Count == 0) return ring;

@@ -7,9 +7,86 @@ namespace Zorvik.Orbyte.Entities
     /// <summary>Which way three points of a plane turn, for every cut of the library.</summary>
     internal static class Orientation
     {
-        /// <summary>Twice the signed area of the triangle a b c: positive when it turns left (counter-clockwise).</summary>
-        internal static double Turn(double au, double av, double bu, double bv, double cu, double cv) =>
-            (bu - au) * (cv - av) - (bv - av) * (cu - au);
+        // the rounding of the plain sum, bounded as a share of its two products (3 eps + 16 eps^2)
+        private const double Rounding = 3.3306690738754716e-16;
+
+        /// <summary>
+        /// Twice the signed area of the triangle a b c: positive when it turns left
+        /// (counter-clockwise), of the sign of the exact value for every finite a, b and c, so
+        /// that a shape turns the same way wherever it lies and at whatever scale: where the
+        /// sum in doubles may round to the wrong sign (points nearly or wholly on one line), it
+        /// is summed again without rounding. Products past the range of doubles give what the
+        /// plain sum gives (an infinity or no number).
+        /// </summary>
+        internal static double Turn(double au, double av, double bu, double bv, double cu, double cv)
+        {
+            double left = (bu - au) * (cv - av), right = (bv - av) * (cu - au), turn = left - right;
+            double bound = Rounding * (Math.Abs(left) + Math.Abs(right));
+            if (turn > bound || -turn > bound || !(bound < double.PositiveInfinity)) return turn;
+            // along a line of one u or one v (the sides of a box) both products are exactly 0
+            if ((bu == au || cv == av) && (bv == av || cu == au)) return 0;
+            return Exact(au, av, bu, bv, cu, cv);
+        }
+
+        /// <summary>
+        /// The turn summed without rounding: each difference is two doubles that add up to it
+        /// exactly, each product of two of those two more, and the sixteen terms are added
+        /// into an expansion of doubles that do not overlap; its largest part has the sign of
+        /// the whole, and is returned.
+        /// </summary>
+        private static double Exact(double au, double av, double bu, double bv, double cu, double cv)
+        {
+            (double x1, double x0) = Sum(bu, -au);
+            (double y1, double y0) = Sum(cv, -av);
+            (double z1, double z0) = Sum(bv, -av);
+            (double w1, double w0) = Sum(cu, -au);
+            Span<double> parts = stackalloc double[32];
+            int count = 0;
+            Add(parts, ref count, x1, y1, 1);
+            Add(parts, ref count, x1, y0, 1);
+            Add(parts, ref count, x0, y1, 1);
+            Add(parts, ref count, x0, y0, 1);
+            Add(parts, ref count, z1, w1, -1);
+            Add(parts, ref count, z1, w0, -1);
+            Add(parts, ref count, z0, w1, -1);
+            Add(parts, ref count, z0, w0, -1);
+            for (int k = count - 1; k >= 0; k--)
+            {
+                if (parts[k] != 0) return parts[k];
+            }
+            return 0;
+        }
+
+        // the product a b (times the sign) as two doubles, each grown into the expansion
+        private static void Add(Span<double> parts, ref int count, double a, double b, int sign)
+        {
+            double high = a * b, low = Math.FusedMultiplyAdd(a, b, -high);
+            Grow(parts, ref count, sign * low);
+            Grow(parts, ref count, sign * high);
+        }
+
+        // the expansion (parts from the smallest up) with the double added, still without overlaps
+        private static void Grow(Span<double> parts, ref int count, double value)
+        {
+            if (value == 0) return;
+            int kept = 0;
+            double carry = value;
+            for (int k = 0; k < count; k++)
+            {
+                (double sum, double error) = Sum(carry, parts[k]);
+                if (error != 0) parts[kept++] = error;
+                carry = sum;
+            }
+            parts[kept++] = carry;
+            count = kept;
+        }
+
+        // a + b as the rounded sum and what rounding left out, exactly
+        private static (double, double) Sum(double a, double b)
+        {
+            double sum = a + b, bv = sum - a, av = sum - bv;
+            return (sum, (a - av) + (b - bv));
+        }
     }
 
     /// <summary>
@@ -42,6 +119,10 @@ namespace Zorvik.Orbyte.Entities
         private double[] _pu, _pv;
         private int[] _corner;
         private int _places;
+        // how far off the line of its neighbours a corner may lie and still be taken as on it
+        // when the piece is cut (a share of the corners' reach: what rounding moves a corner by
+        // when its polygon is turned in space), so that no triangle is a sliver of rounding
+        private double _flat;
         // the edges, by their first place then their turn from it: the places at their ends,
         // +1 where the loops walk them forward along the sweep, the winding above them (on the
         // left of lo -> hi) and the stretch there when filled
@@ -77,6 +158,32 @@ namespace Zorvik.Orbyte.Entities
             _root = -1;
             _places = _pieces = _cells = 0;
             _steps = 0;
+            _report = default;
+        }
+
+        private Report _report;
+
+        // the loops refused at the place p: they overlap there (wound round it other than
+        // once), or cross at it
+        private bool Refuse(int p, bool crossing = false)
+        {
+            _report = new Report { U = _pu[p], V = _pv[p], Crossing = crossing };
+            return false;
+        }
+
+        /// <summary>Whether two edges next to each other across the sweep are apart: else the loops are refused where they meet.</summary>
+        private bool Apart(int e, int f)
+        {
+            if (!Meet(e, f)) return true;
+            int a = _lo[e], b = _hi[e], c = _lo[f], d = _hi[f];
+            double d1 = Turn(a, b, c), d2 = Turn(a, b, d);
+            int at = d1 == 0 && c != a && c != b ? c : d2 == 0 && d != a && d != b ? d : Turn(c, d, a) == 0 && a != c && a != d ? a :
+                     Turn(c, d, b) == 0 && b != c && b != d ? b : -1;
+            if (at >= 0 || d1 == d2) return Refuse(at >= 0 ? at : a == c || a == d ? a : b, true);
+            // across each other: where the edge e meets the line of f
+            double t = d1 / (d1 - d2);
+            _report = new Report { U = _pu[c] + t * (_pu[d] - _pu[c]), V = _pv[c] + t * (_pv[d] - _pv[c]), Crossing = true };
+            return false;
         }
 
         /// <summary>
@@ -87,7 +194,23 @@ namespace Zorvik.Orbyte.Entities
         /// loop inside a filled outline to it). False, appending nothing, for loops that cross
         /// or run over one another or wind round some area other than once.
         /// </summary>
-        public static bool Cut(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins)
+        public static bool Cut(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins) =>
+            Cut(u, v, next, count, triangles, joins, out _);
+
+        /// <summary>
+        /// What the cut found: where loops it refused cross or overlap (U, V), and whether two
+        /// of their edges cross or meet there (Crossing); whether loops it took walk some edge
+        /// both ways (BothWays), which then bounds nothing.
+        /// </summary>
+        public struct Report
+        {
+            public double U, V;
+            public bool Crossing, BothWays;
+        }
+
+        /// <summary>The cut, and what it found of the loops (Report).</summary>
+        public static bool Cut(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins,
+                               out Report report)
         {
             int triangleMark = triangles?.Count ?? 0, joinMark = joins?.Count ?? 0;
             // a sweep in use is not kept, so that a cut may start another
@@ -105,6 +228,7 @@ namespace Zorvik.Orbyte.Entities
                 kept = sweep;
                 CutSteps += sweep._steps;
             }
+            report = sweep._report;
             if (done) return true;
             triangles?.RemoveRange(triangleMark, triangles.Count - triangleMark);
             joins?.RemoveRange(joinMark, joins.Count - joinMark);
@@ -165,7 +289,7 @@ namespace Zorvik.Orbyte.Entities
             if (!Places() || !Edges()) return false;
             for (int p = 0; p < _places; p++)
             {
-                if (!Pass(p)) return false;
+                if (!Pass(p)) return _report.Crossing ? false : Refuse(p);
             }
             return true;
         }
@@ -176,7 +300,11 @@ namespace Zorvik.Orbyte.Entities
             int[] order = Rent<int>(0, _count);
             for (int c = 0; c < _count; c++)
             {
-                if (!double.IsFinite(_u[c]) || !double.IsFinite(_v[c])) return false;
+                if (!double.IsFinite(_u[c]) || !double.IsFinite(_v[c]))
+                {
+                    _report = new Report { U = _u[c], V = _v[c] };
+                    return false;
+                }
                 order[c] = c;
             }
             double[] u = _u, v = _v;
@@ -197,9 +325,11 @@ namespace Zorvik.Orbyte.Entities
             _corner = Rent<int>(4, _count);
             int[] place = Rent<int>(5, _count);
             _places = 0;
+            double reach = 0;
             for (int k = 0; k < _count; k++)
             {
                 int c = order[k];
+                reach = Math.Max(reach, Math.Max(Math.Abs(u[c]), Math.Abs(v[c])));
                 if (k == 0 || u[c] != _pu[_places - 1] || v[c] != _pv[_places - 1])
                 {
                     _pu[_places] = u[c];
@@ -215,10 +345,15 @@ namespace Zorvik.Orbyte.Entities
                 place[c] = _places - 1;
             }
             _placeOf = place;
+            _flat = Flat * reach;
             return true;
         }
 
         private int[] _placeOf;
+
+        // a corner this share of the reach off the line of its neighbours lies on it: a few
+        // roundings of a turn in space
+        private const double Flat = 1.0 / (1L << 50);
 
         // the edges between places, each once: walked both ways it drops out, walked twice one way the loops overlap
         private bool Edges()
@@ -244,8 +379,12 @@ namespace Zorvik.Orbyte.Entities
                 long key = keys[k];
                 int sum = 0;
                 for (; k < edges && keys[k] == key; k++) sum += dirs[k];
-                if (sum == 0) continue;
-                if (sum != 1 && sum != -1) return false;
+                if (sum == 0)
+                {
+                    _report.BothWays = true;
+                    continue;
+                }
+                if (sum != 1 && sum != -1) return Refuse((int)(key / _places));
                 _lo[e] = (int)(key / _places);
                 _hi[e] = (int)(key % _places);
                 _dir[e] = sum;
@@ -272,7 +411,7 @@ namespace Zorvik.Orbyte.Entities
                 for (int k = first + 1; k < end; k++)
                 {
                     // two edges leaving one place the same way run over one another
-                    if (!(Turn(p, _hi[k - 1], _hi[k]) > 0)) return false;
+                    if (!(Turn(p, _hi[k - 1], _hi[k]) > 0)) return Refuse(p, true);
                 }
             }
             for (int k = 0; k < count; k++) _anyLeft[_hi[k]] = k;
@@ -339,7 +478,7 @@ namespace Zorvik.Orbyte.Entities
                     seen++;
                 }
                 // the edges ending here lie together across the sweep, unless some crossed
-                if (seen != lefts) return false;
+                if (seen != lefts) return Refuse(p, true);
                 below = Before(lowest);
                 above = After(highest);
                 for (int q = lowest; q != highest; q = After(q))
@@ -366,7 +505,7 @@ namespace Zorvik.Orbyte.Entities
             else
             {
                 below = Below(p, out bool onEdge);
-                if (onEdge) return false;
+                if (onEdge) return Refuse(p, true);
                 above = below >= 0 ? After(below) : Lowest();
                 if (below >= 0 && _stretch[below].Low >= 0) Split(_stretch[below], p, out under, out over);
             }
@@ -375,7 +514,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 if ((under.Low < 0) != (over.Low < 0)) return false;
                 if (under.Low >= 0) _stretch[below] = new Region { Low = under.Low, High = over.Low, Merge = p };
-                return below < 0 || above < 0 || !Meet(below, above);
+                return below < 0 || above < 0 || Apart(below, above);
             }
             int at = below;
             for (int k = first; k < end; k++)
@@ -394,7 +533,7 @@ namespace Zorvik.Orbyte.Entities
             }
             if ((wind == 1) != (over.Low >= 0)) return false;
             _stretch[end - 1] = over;
-            return !(below >= 0 && Meet(below, first)) && !(above >= 0 && Meet(end - 1, above));
+            return (below < 0 || Apart(below, first)) && (above < 0 || Apart(end - 1, above));
         }
 
         // ---- the pieces: a monotone stretch's corners still waiting, on one side
@@ -473,8 +612,12 @@ namespace Zorvik.Orbyte.Entities
             while (rest >= 0)
             {
                 int before = _place[rest];
-                double turn = Turn(before, _place[last], p);
-                if (!(upper ? turn < 0 : turn > 0)) break;
+                int middle = _place[last];
+                double turn = Turn(before, middle, p);
+                // a corner on the line of its neighbours (to rounding) waits for one across, which sees it
+                double flat = _flat * (Math.Abs(_pu[middle] - _pu[before]) + Math.Abs(_pv[middle] - _pv[before]) +
+                                       Math.Abs(_pu[p] - _pu[middle]) + Math.Abs(_pv[p] - _pv[middle]));
+                if (!(upper ? turn < -flat : turn > flat)) break;
                 if (upper) Emit(p, _place[last], before);
                 else Emit(before, _place[last], p);
                 last = rest;

@@ -78,6 +78,14 @@ namespace Zorvik.Orbyte.Entities
             }
         }
 
+        /// <summary>
+        /// A profile whose loops cross or overlap (an outline crossing itself, holes overlapping,
+        /// a hole crossing or outside its outline), which bound no area a cut between their
+        /// corners covers: what is wrong, at a point of the profile's plane.
+        /// </summary>
+        public static ArgumentException Loops(string what, Vector2 at) =>
+            Refused("Shape", "must be loops that neither cross nor overlap", what + " at (" + Shown(at.X) + ", " + Shown(at.Y) + ")");
+
         private static ArgumentException Refused(string name, string rule, string value) =>
             new ArgumentException(name + " " + rule + ", not " + value, name);
 

@@ -44,8 +44,15 @@ namespace Zorvik.Orbyte.Entities
             foreach (Region region in regions)
             {
                 writer.TurnFaces = Advance(region, stations) < 0;
-                var loops = new List<List<Vector2>> { region.Outer };
-                loops.AddRange(region.Holes);
+                (List<List<Vector2>> loops, List<(int, int)> joins, bool bothWays) = Loops(region);
+                if (loops.Count == 0) continue;
+                // a side that loops walk both ways (a hole along its outline's side, a web of no
+                // thickness between flanges) bounds nothing: neither has a wall
+                var sides = new HashSet<(Vector2, Vector2)>();
+                foreach (List<Vector2> loop in bothWays ? loops : new List<List<Vector2>>())
+                {
+                    for (int i = 0; i < loop.Count; i++) sides.Add((loop[i], loop[(i + 1) % loop.Count]));
+                }
                 var grids = new List<int[,]>();
                 foreach (List<Vector2> loop in loops)
                 {
@@ -58,14 +65,14 @@ namespace Zorvik.Orbyte.Entities
                             grid[s, i] = s > 0 && stays[i] ? grid[0, i] : writer.Point(stations[s](loop[i]));
                     }
                     grids.Add(grid);
-                    int joins = closed ? count : count - 1;
-                    for (int s = 0; s < joins; s++)
+                    int steps = closed ? count : count - 1;
+                    for (int s = 0; s < steps; s++)
                     {
                         int t = (s + 1) % count;
                         for (int i = 0; i < loop.Count; i++)
                         {
                             int j = (i + 1) % loop.Count;
-                            if (stays[i] && stays[j]) continue;
+                            if ((stays[i] && stays[j]) || (bothWays && sides.Contains((loop[j], loop[i])))) continue;
                             if (stays[i]) writer.Polygon(grid[s, i], grid[s, j], grid[t, j]);
                             else if (stays[j]) writer.Polygon(grid[s, i], grid[s, j], grid[t, i]);
                             else writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
@@ -74,7 +81,7 @@ namespace Zorvik.Orbyte.Entities
                 }
                 if (!closed)
                 {
-                    (int[] start, int[] end) = Caps(loops, grids, 0, count - 1);
+                    (int[] start, int[] end) = Caps(loops, joins, grids, 0, count - 1);
                     Array.Reverse(start);
                     writer.Polygon(start);
                     writer.Polygon(end);

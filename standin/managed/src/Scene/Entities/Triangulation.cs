@@ -27,13 +27,14 @@ namespace Zorvik.Orbyte.Entities
             return polygon.Length == 0 ? sum : sum * (1.0 / polygon.Length);
         }
 
-        /// <summary>The polygon's normal by Newell's method, scaled by twice its area.</summary>
+        /// <summary>The polygon's normal by Newell's method, scaled by twice its area (taken from its first corner).</summary>
         internal static Vector3 AreaNormal(IList<Vector4> points, int[] polygon)
         {
             double x = 0, y = 0, z = 0;
+            Vector3 o = polygon.Length > 0 ? Point(points, polygon[0]) : Vector3.Zero;
             for (int c = 0; c < polygon.Length; c++)
             {
-                Vector3 a = Point(points, polygon[c]), b = Point(points, polygon[(c + 1) % polygon.Length]);
+                Vector3 a = Point(points, polygon[c]) - o, b = Point(points, polygon[(c + 1) % polygon.Length]) - o;
                 x += (a.Y - b.Y) * (a.Z + b.Z);
                 y += (a.Z - b.Z) * (a.X + b.X);
                 z += (a.X - b.X) * (a.Y + b.Y);
@@ -172,12 +173,14 @@ namespace Zorvik.Orbyte.Entities
             /// </summary>
             public void Cut(int n, List<int> flat)
             {
-                double nx = 0, ny = 0, nz = 0;
+                // taken from the first corner, so that the plane of a polygon far from the origin
+                // is not lost to the rounding of its corners' sums
+                double nx = 0, ny = 0, nz = 0, x0 = X[0], y0 = Y[0], z0 = Z[0];
                 for (int a = n - 1, b = 0; b < n; a = b++)
                 {
-                    nx += (Y[a] - Y[b]) * (Z[a] + Z[b]);
-                    ny += (Z[a] - Z[b]) * (X[a] + X[b]);
-                    nz += (X[a] - X[b]) * (Y[a] + Y[b]);
+                    nx += (Y[a] - Y[b]) * (Z[a] - z0 + (Z[b] - z0));
+                    ny += (Z[a] - Z[b]) * (X[a] - x0 + (X[b] - x0));
+                    nz += (X[a] - X[b]) * (Y[a] - y0 + (Y[b] - y0));
                 }
                 double ax = Math.Abs(nx), ay = Math.Abs(ny), az = Math.Abs(nz);
                 if (n == 3 || !(ax + ay + az > 0) || double.IsInfinity(ax + ay + az))

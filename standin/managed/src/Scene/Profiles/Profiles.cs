@@ -29,14 +29,19 @@ namespace Zorvik.Orbyte.Profiles
         /// <summary>Points on round outlines: a full turn is sampled with this many points.</summary>
         public const int RoundSteps = 24;
 
-        /// <summary>The signed area (positive for counter-clockwise loops).</summary>
+        /// <summary>
+        /// The signed area (positive for counter-clockwise loops), summed from the loop's first
+        /// corner: from the origin, a loop far from it would be lost to the rounding of products
+        /// of its place.
+        /// </summary>
         public static double Area(IList<Vector2> loop)
         {
-            double sum = 0;
-            for (int i = 0; i < loop.Count; i++)
+            if (loop.Count < 3) return 0;
+            double sum = 0, x0 = loop[0].X, y0 = loop[0].Y;
+            for (int i = 1; i + 1 < loop.Count; i++)
             {
-                Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
-                sum += a.X * b.Y - b.X * a.Y;
+                Vector2 a = loop[i], b = loop[i + 1];
+                sum += (a.X - x0) * (b.Y - y0) - (b.X - x0) * (a.Y - y0);
             }
             return sum / 2;
         }
@@ -44,14 +49,16 @@ namespace Zorvik.Orbyte.Profiles
         /// <summary>The centre of the area the regions fill, their holes left out; null when they fill none.</summary>
         public static Vector2? Centroid(IEnumerable<Region> regions)
         {
-            double twice = 0, mx = 0, my = 0;
+            // from a corner of the shape, as the area is
+            double twice = 0, mx = 0, my = 0, x0 = double.NaN, y0 = 0;
             foreach (Region region in regions)
             {
                 foreach (List<Vector2> loop in region.Holes.Prepend(region.Outer))
                 {
+                    if (double.IsNaN(x0) && loop.Count > 0) (x0, y0) = (loop[0].X, loop[0].Y);
                     for (int i = 0; i < loop.Count; i++)
                     {
-                        Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
+                        Vector2 a = loop[i] - new Vector2(x0, y0), b = loop[(i + 1) % loop.Count] - new Vector2(x0, y0);
                         double cross = a.X * b.Y - b.X * a.Y;
                         twice += cross;
                         mx += (a.X + b.X) * cross;
@@ -60,7 +67,7 @@ namespace Zorvik.Orbyte.Profiles
                 }
             }
             if (twice == 0) return null;
-            return new Vector2(mx / (3 * twice), my / (3 * twice));
+            return new Vector2(x0 + mx / (3 * twice), y0 + my / (3 * twice));
         }
 
         public static List<Vector2> Oriented(List<Vector2> loop, bool counterClockwise)
@@ -70,21 +77,55 @@ namespace Zorvik.Orbyte.Profiles
             return copy;
         }
 
-        public static bool Inside(Vector2 p, IList<Vector2> loop)
+        /// <summary>1 inside the loop, -1 outside, 0 on its outline: by the turns of its edges, exact wherever it lies.</summary>
+        public static int Side(Vector2 p, IList<Vector2> loop)
         {
             bool inside = false;
             for (int i = 0, j = loop.Count - 1; i < loop.Count; j = i++)
             {
                 Vector2 a = loop[i], b = loop[j];
-                if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X) inside = !inside;
+                double turn = Orientation.Turn(a.X, a.Y, b.X, b.Y, p.X, p.Y);
+                if (turn == 0 && Math.Min(a.X, b.X) <= p.X && p.X <= Math.Max(a.X, b.X) && Math.Min(a.Y, b.Y) <= p.Y &&
+                    p.Y <= Math.Max(a.Y, b.Y))
+                    return 0;
+                // an edge across the line through p, p to the left of it taken upward: the ray to +x meets it
+                if ((a.Y > p.Y) != (b.Y > p.Y) && (b.Y > a.Y ? turn > 0 : turn < 0)) inside = !inside;
             }
-            return inside;
+            return inside ? 1 : -1;
+        }
+
+        // the corners of a loop tried before it is taken as lying on the other's outline all
+        // along (as a loop drawn over another's edges does): bounds the work per pair of loops
+        private const int MaxTries = 16;
+
+        /// <summary>
+        /// Whether the inner loop lies inside the outer one, loops taken not to cross: judged at
+        /// its first corner off the outer outline (a hole may touch its outline at corners, from
+        /// whichever one it is listed), else at the middle of its first edge off it (a triangle
+        /// cut from a square's corners touches it everywhere else).
+        /// </summary>
+        public static bool Within(List<Vector2> inner, List<Vector2> outer)
+        {
+            int tries = 0;
+            for (int k = 0; k < inner.Count && tries < MaxTries; k++, tries++)
+            {
+                int side = Side(inner[k], outer);
+                if (side != 0) return side > 0;
+            }
+            for (int k = 0; k < inner.Count && tries < 2 * MaxTries; k++, tries++)
+            {
+                Vector2 a = inner[k], b = inner[(k + 1) % inner.Count];
+                int side = Side(new Vector2(a.X + (b.X - a.X) / 2, a.Y + (b.Y - a.Y) / 2), outer);
+                if (side != 0) return side > 0;
+            }
+            return false;
         }
 
         /// <summary>
         /// Groups loops into regions: each clockwise loop becomes a hole of the smallest filled
-        /// loop holding its first point (the first such loop of that area, in loop order). Every
-        /// loop is taken without its repeated points, whichever profile made it.
+        /// loop holding it (the first such loop of that area, in loop order). Every loop is
+        /// taken without its repeated points and its spikes, whichever profile made it. A hole
+        /// that no filled loop holds, and a loop of no area that crosses itself, are refused.
         /// </summary>
         public static List<Region> Regions(IEnumerable<List<Vector2>> loops)
         {
@@ -93,7 +134,7 @@ namespace Zorvik.Orbyte.Profiles
             var holes = new List<List<Vector2>>();
             foreach (List<Vector2> given in loops)
             {
-                List<Vector2> loop = Distinct(given);
+                List<Vector2> loop = Unspiked(Distinct(given));
                 if (loop.Count < 3) continue;
                 double area = Area(loop);
                 if (area > 0)
@@ -105,6 +146,13 @@ namespace Zorvik.Orbyte.Profiles
                 {
                     holes.Add(loop);
                 }
+                else if (!Straight(loop))
+                {
+                    // winding round as much area one way as the other, it crosses itself: kept,
+                    // so that the cut refuses it, saying where
+                    regions.Add(new Region(loop));
+                    areas.Add(0);
+                }
             }
             if (holes.Count == 0) return regions;
             // a text holds a filled loop and its holes per glyph: looking only at the loops
@@ -113,17 +161,76 @@ namespace Zorvik.Orbyte.Profiles
             var near = new List<int>();
             foreach (List<Vector2> hole in holes)
             {
-                Vector2 p = hole[0];
+                // a loop holding the hole holds each of its corners: the first finds the loops near
                 int holder = -1;
-                index.Near(p, near);
+                index.Near(hole[0], near);
                 foreach (int r in near)
                 {
                     bool smaller = holder < 0 || areas[r] < areas[holder] || (areas[r] == areas[holder] && r < holder);
-                    if (smaller && Inside(p, regions[r].Outer)) holder = r;
+                    if (smaller && Within(hole, regions[r].Outer)) holder = r;
                 }
-                if (holder >= 0) regions[holder].Holes.Add(hole);
+                if (holder < 0) throw Sizes.Loops("a hole outside every filled outline", hole[0]);
+                regions[holder].Holes.Add(hole);
             }
             return regions;
+        }
+
+        /// <summary>Whether every corner of the loop lies on one line.</summary>
+        public static bool Straight(List<Vector2> loop)
+        {
+            Vector2 a = loop[0];
+            int k = 1;
+            while (k < loop.Count && loop[k].Equals(a)) k++;
+            if (k == loop.Count) return true;
+            Vector2 b = loop[k];
+            foreach (Vector2 c in loop)
+            {
+                if (Orientation.Turn(a.X, a.Y, b.X, b.Y, c.X, c.Y) != 0) return false;
+            }
+            return true;
+        }
+
+        /// <summary>
+        /// The loop without its spikes: where it runs out to a corner and straight back (the
+        /// corners before and after are one), the corner and the way back bound no area and
+        /// go, until none is left (a flange of no thickness leaves the rest of its shape).
+        /// </summary>
+        public static List<Vector2> Unspiked(List<Vector2> loop)
+        {
+            if (loop.Count < 3) return loop;
+            bool any = false;
+            for (int i = 0; i < loop.Count && !any; i++) any = loop[(i + loop.Count - 1) % loop.Count].Equals(loop[(i + 1) % loop.Count]);
+            if (!any) return loop;
+            // the corners kept, as a stack: a corner that takes the loop back to the one below
+            // the top ends a spike, which goes; round the end, the first corners are met again
+            var kept = new List<Vector2>(loop.Count);
+            foreach (Vector2 p in loop) Push(kept, p);
+            int start = 0;
+            while (kept.Count - start >= 3)
+            {
+                int n = kept.Count;
+                if (kept[n - 1].Equals(kept[start])) kept.RemoveAt(n - 1);
+                else if (kept[n - 2].Equals(kept[start])) kept.RemoveRange(n - 2, 2);
+                else if (kept[n - 1].Equals(kept[start + 1]))
+                {
+                    kept.RemoveAt(n - 1);
+                    start++;
+                }
+                else
+                {
+                    break;
+                }
+            }
+            kept.RemoveRange(0, start);
+            return kept;
+        }
+
+        private static void Push(List<Vector2> kept, Vector2 p)
+        {
+            int n = kept.Count;
+            if (n > 0 && kept[n - 1].Equals(p)) return;
+            if (n > 1 && kept[n - 2].Equals(p)) kept.RemoveAt(n - 1);
+            else kept.Add(p);
         }
 
         /// <summary>
