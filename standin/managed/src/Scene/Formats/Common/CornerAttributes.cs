@@ -44,10 +44,10 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         public static void ToElements(ScenePart part, Mesh mesh)
         {
-            if (part.UVPolygons != null)
-                AddUVs(mesh, part.UVs.Select(uv => new Vector4(uv.X, uv.Y, 0.0, 1.0)), Flatten(part.UVPolygons, part.Polygons));
-            if (part.NormalPolygons != null)
-                AddNormals(mesh, part.Normals.Select(n => new Vector4(n.X, n.Y, n.Z, 0.0)), Flatten(part.NormalPolygons, part.Polygons));
+            if (part.UVCorners != null)
+                AddUVs(mesh, part.UVs.Select(uv => new Vector4(uv.X, uv.Y, 0.0, 1.0)), part.UVCorners);
+            if (part.NormalCorners != null)
+                AddNormals(mesh, part.Normals.Select(n => new Vector4(n.X, n.Y, n.Z, 0.0)), part.NormalCorners);
         }
 
         /// <summary>
@@ -66,20 +66,6 @@ namespace Zorvik.Orbyte.Formats
             var element = (VertexElementVector4)created;
             foreach (Vector4 item in items) element.Data.Add(item);
             element.SetIndices(corners);
-        }
-
-        private static int[] Flatten(List<int[]> cornerPolygons, List<int[]> polygons)
-        {
-            int count = 0;
-            foreach (int[] polygon in polygons) count += polygon.Length;
-            var flat = new int[count];
-            int at = 0;
-            for (int p = 0; p < polygons.Count; p++)
-            {
-                int[] corners = p < cornerPolygons.Count ? cornerPolygons[p] : null;
-                for (int k = 0; k < polygons[p].Length; k++, at++) flat[at] = corners != null && k < corners.Length ? corners[k] : 0;
-            }
-            return flat;
         }
     }
 }

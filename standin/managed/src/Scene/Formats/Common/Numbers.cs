@@ -36,5 +36,23 @@ namespace Zorvik.Orbyte.Formats
             for (int i = 0; i < ascii.Length; i++) text[i] = ascii[i] < 0x80 ? (char)ascii[i] : '?';
             return double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
         }
+
+        /// <summary>A whole number written in ASCII, read by the rule of ParseInt(string) without a string made of it.</summary>
+        public static int ParseInt(ReadOnlySpan<byte> ascii)
+        {
+            int at = ascii.Length > 0 && (ascii[0] == '-' || ascii[0] == '+') ? 1 : 0;
+            if (ascii.Length > at && ascii.Length - at <= 9)
+            {
+                int whole = 0;
+                int i = at;
+                for (; i < ascii.Length && (uint)(ascii[i] - '0') <= 9; i++) whole = whole * 10 + (ascii[i] - '0');
+                if (i == ascii.Length) return ascii[0] == '-' ? -whole : whole;
+            }
+            const int Held = 128;
+            Span<char> text = ascii.Length <= Held ? stackalloc char[Held] : new char[ascii.Length];
+            text = text.Slice(0, ascii.Length);
+            for (int i = 0; i < ascii.Length; i++) text[i] = ascii[i] < 0x80 ? (char)ascii[i] : '?';
+            return int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
+        }
     }
 }

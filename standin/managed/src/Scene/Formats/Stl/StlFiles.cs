@@ -222,10 +222,10 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         private sealed class PointIndex : IEqualityComparer<int>
         {
-            private readonly List<Vector3> _points;
+            private readonly List<Vector4> _points;
             private readonly HashSet<int> _positions;
 
-            public PointIndex(List<Vector3> points)
+            public PointIndex(List<Vector4> points)
             {
                 _points = points;
                 _positions = new HashSet<int>(this);
@@ -235,7 +235,7 @@ namespace Zorvik.Orbyte.Formats
             public int IndexOf(Vector3 point)
             {
                 int added = _points.Count;
-                _points.Add(point);
+                _points.Add(new Vector4(point.X, point.Y, point.Z, 1.0));
                 if (_positions.TryGetValue(added, out int kept))
                 {
                     _points.RemoveAt(added);
