@@ -163,11 +163,10 @@ namespace Zorvik.Orbyte.Formats
             int number = 0;
             for (int start = mark; start < data.Length;)
             {
-                int end = Array.IndexOf(data, (byte)'\n', start);
-                if (end < 0) end = data.Length;
+                int end = LineBreaks.End(data, start, out int next);
                 number++;
                 int from = start, to = end;
-                start = end + 1;
+                start = next;
                 while (from < to && IsSpace(data[from])) from++;
                 while (to > from && IsSpace(data[to - 1])) to--;
                 if (from == to) continue;
