@@ -18,6 +18,7 @@ namespace Zorvik.Orbyte.Formats
         public readonly IList<Vector4> Points;
         private readonly Matrix4? world;
         private readonly FaceTurn? turn;
+        private int[] scratch;
 
         /// <summary>Texture coordinates and normals per corner of the mesh (or per point of a cloud); null where it has none.</summary>
         public readonly CornerItems UVs, Normals;
@@ -61,15 +62,26 @@ namespace Zorvik.Orbyte.Formats
             return world.HasValue ? world.Value.TransformPoint(point) : point;
         }
 
-        /// <summary>Polygon p's corners moved on by `offset`, wound as the piece's matrix needs; a new array.</summary>
+        /// <summary>
+        /// Polygon p's corners moved on by `offset`, wound as the piece's matrix needs, in an
+        /// array the next call may reuse: a save costs no array a polygon.
+        /// </summary>
         public int[] Polygon(int p, int offset)
         {
             int[] polygon = Mesh.Polygons[p];
-            var corners = new int[polygon.Length];
+            int[] corners = Scratch.Of(ref scratch, polygon.Length);
+            Testing.SaveSteps.Polygons++;
             for (int k = 0; k < polygon.Length; k++) corners[k] = polygon[k] + offset;
             turn?.Wind(corners);
             return corners;
         }
+    }
+
+    /// <summary>An array of a length, kept from one polygon to the next while polygons are as long.</summary>
+    internal static class Scratch
+    {
+        public static int[] Of(ref int[] kept, int length) =>
+            kept != null && kept.Length == length ? kept : kept = new int[length];
     }
 
     /// <summary>

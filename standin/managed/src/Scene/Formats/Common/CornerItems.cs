@@ -21,6 +21,7 @@ namespace Zorvik.Orbyte.Formats
         private readonly int[] number;         // each payload item's number among the used ones
         private readonly int[] used;           // the payload item of each number
         private int nextPolygon, nextCorner;   // where Corners last stopped, so that polygons in order cost no search
+        private int[] scratch;
 
         private CornerItems(VertexElementVector4 element, Mesh mesh, FaceTurn? turn, int[] number, int[] used)
         {
@@ -128,8 +129,8 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// The numbers of the items of polygon p's corners, wound as the polygon; a new array the
-        /// caller may keep. Asked in polygon order, each costs its own corners only.
+        /// The numbers of the items of polygon p's corners, wound as the polygon, in an array the
+        /// next call may reuse. Asked in polygon order, each costs its own corners only.
         /// </summary>
         public int[] Corners(int p)
         {
@@ -138,9 +139,11 @@ namespace Zorvik.Orbyte.Formats
             {
                 nextCorner = 0;
                 for (int q = 0; q < p; q++) nextCorner += mesh.Polygons[q].Length;
+                Testing.SaveSteps.Polygons += p;
             }
+            Testing.SaveSteps.Polygons++;
             int[] polygon = mesh.Polygons[p];
-            var corners = new int[polygon.Length];
+            int[] corners = Scratch.Of(ref scratch, polygon.Length);
             for (int k = 0; k < polygon.Length; k++) corners[k] = number[Item(element, polygon, p, k, nextCorner + k)];
             nextPolygon = p + 1;
             nextCorner += polygon.Length;

@@ -117,13 +117,16 @@ namespace Zorvik.Orbyte.Formats
         /// point is written once, with the attributes of its first corner. The points of a
         /// point cloud stand in no polygon, and each is written with its own attributes, so
         /// that a scan opened and saved keeps its normals and texture coordinates. What this
-        /// holds beside the part is a few numbers a point (none without attributes), and a
-        /// number a corner once a point needs a copy.
+        /// holds beside the part is a few numbers a point where a mesh's corners carry
+        /// attributes, and a number a corner once a point needs a copy; where only point clouds
+        /// carry them, no point has a copy, and each point's are read as it is written (Streamed):
+        /// nothing a point.
         /// </summary>
         private sealed class Vertices
         {
             private readonly SavedPart _part;
             private readonly bool _attributed;       // whether the part has normals or texture coordinates
+            private readonly bool _streamed;         // whether they are read as each point is written
             private readonly Corner[] _first;         // the attributes of each point's own vertex
             private readonly int[] _start;            // each point's vertex; its copies follow it
             private readonly Corner[] _copies;        // the attributes of each copy, in vertex order
@@ -137,6 +140,8 @@ namespace Zorvik.Orbyte.Formats
                 Count = part.PointCount;
                 _attributed = part.HasUVs || part.HasNormals;
                 if (!_attributed) return;
+                _streamed = part.Pieces.TrueForAll(piece => piece.IsCloud || (piece.UVs == null && piece.Normals == null));
+                if (_streamed) return;
                 int points = part.PointCount;
                 // the first attributes met at each point, then the other distinct ones with their
                 // number among the point's copies (1, 2, ...)
@@ -265,6 +270,12 @@ namespace Zorvik.Orbyte.Formats
                             vertex(p, values);
                             continue;
                         }
+                        if (_streamed)
+                        {
+                            Attributes(Streamed(piece, i, point), flip, values);
+                            vertex(p, values);
+                            continue;
+                        }
                         Attributes(_first[point], flip, values);
                         vertex(p, values);
                         int copies = (point + 1 < _first.Length ? _start[point + 1] : Count) - _start[point] - 1;
@@ -288,7 +299,7 @@ namespace Zorvik.Orbyte.Formats
                     for (int p = 0; p < piece.PolygonCount; p++)
                     {
                         int[] polygon = piece.Polygon(p, offset);
-                        if (_attributed)
+                        if (_attributed && !_streamed)
                         {
                             for (int k = 0; k < polygon.Length; k++, corner++)
                                 polygon[k] = _start[polygon[k]] + (_copyOf?[corner] ?? 0);
@@ -296,6 +307,22 @@ namespace Zorvik.Orbyte.Formats
                         face(polygon);
                     }
                 }
+            }
+
+            /// <summary>
+            /// The attributes of a point as it is written: a cloud's own, a mesh's none. They
+            /// were checked finite in single precision with the save; a stream's write may have
+            /// changed them since, and the save fails rather than write an infinity.
+            /// </summary>
+            private Corner Streamed(SavedPiece piece, int i, int point)
+            {
+                if (!piece.IsCloud) return new Corner { Point = point };
+                Corner corner = CloudPoint(piece, i, point);
+                if (!float.IsFinite(corner.U) || !float.IsFinite(corner.V))
+                    throw _part.Changed("texture coordinate of point " + point, FiniteValues.Shown(piece.UVs.PointUV(i)));
+                if (!float.IsFinite(corner.NX) || !float.IsFinite(corner.NY) || !float.IsFinite(corner.NZ))
+                    throw _part.Changed("normal of point " + point, FiniteValues.Shown(piece.Normals.PointNormal(i)));
+                return corner;
             }
 
             private void Attributes(Corner corner, bool flip, float[] values)
