@@ -24,7 +24,7 @@ namespace Zorvik.Orbyte.Formats
     /// as OBJ writes them: UVCorners holds the index in UVs of each corner, the corners of the
     /// polygons one after another in their order, and likewise for normals; a corner of a
     /// polygon without them (a node may hold a textured mesh beside a bare one) holds 0, and
-    /// the arrays are null when no polygon has any.
+    /// the lists are null when no polygon has any. A mesh made of the part takes its lists.
     /// </summary>
     internal sealed class ScenePart
     {
@@ -34,10 +34,12 @@ namespace Zorvik.Orbyte.Formats
         public string Material;
         /// <summary>What a material library defines of the material; null where nothing does.</summary>
         public MtlMaterial Definition;
-        public List<Vector2> UVs;
-        public int[] UVCorners;
-        public List<Vector3> Normals;
-        public int[] NormalCorners;
+        /// <summary>The texture coordinates as a UV element holds them, (u, v, 0, 1).</summary>
+        public List<Vector4> UVs;
+        public List<int> UVCorners;
+        /// <summary>The normals as a normal element holds them, (x, y, z, 0).</summary>
+        public List<Vector4> Normals;
+        public List<int> NormalCorners;
         /// <summary>
         /// The points of each point cloud (a geometry without faces) as numbers in Points: they
         /// bound no surface, and OBJ names them in a point statement; null when there is none.

@@ -245,20 +245,21 @@ namespace Zorvik.Orbyte.Formats
         /// nothing names stays in the part it is written in (Loose). With the
         /// file's name, the definitions of its material libraries ("mtllib") are read from beside
         /// it (see ReadLibrary). A line ends at a line feed, a carriage return or both, a
-        /// comment's too. What the read holds beside the input is the file's items packed (three
-        /// doubles a vertex, a number a corner) and, from the faces on, the parts themselves:
-        /// no string of the whole input, nor an object a statement.
+        /// comment's too. What the read holds beside the input is the file's items in lists
+        /// sized once by a first count of their statements, a number a corner, and the parts'
+        /// polygons: no string of the whole input, nor an object a statement; a part that takes
+        /// every item of a list in the file's order (a file of one object) takes the list itself.
         /// </summary>
         public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             double scale = options?.Scale ?? 1.0;
             var pieces = new List<Piece>();
-            // the vertices as a mesh holds them, in a list sized once: a part that holds every
-            // vertex of the file in the file's order, as a single object's does, takes the list itself
-            var vertices = new List<Vector4>(Statements(data, "v"u8));
-            var uvs = new PackedList<Vector2>();
-            var normals = new PackedList<Vector3>();
+            // the vertices as a mesh holds them
+            var vertices = new List<Vector4>(Statements(data, out int uvCount, out int normalCount));
+            // the texture coordinates and normals as their elements hold them
+            var uvs = new List<Vector4>(uvCount);
+            var normals = new List<Vector4>(normalCount);
             var libraries = new List<string>();
             ObjectParts named = null;
             Piece current = null;
@@ -308,12 +309,13 @@ namespace Zorvik.Orbyte.Formats
                         // and checked there (Named)
                         double u = Coordinate(ref rest);
                         ReadOnlySpan<byte> second = Field(ref rest);
-                        uvs.Add(new Vector2(u, second.Length > 0 ? Numbers.Parse(second) : 0.0));
+                        uvs.Add(new Vector4(u, second.Length > 0 ? Numbers.Parse(second) : 0.0, 0.0, 1.0));
                     }
                     else if (keyword.SequenceEqual("vn"u8))
                     {
                         var n = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
-                        normals.Add(flip ? SceneExchange.FlipForLoad(n) : n);
+                        if (flip) n = SceneExchange.FlipForLoad(n);
+                        normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
                     }
                     else if (keyword.SequenceEqual("f"u8) || keyword.SequenceEqual("p"u8))
                     {
@@ -323,8 +325,8 @@ namespace Zorvik.Orbyte.Formats
                         // could save it: it is passed over with its corners, as other readers
                         // pass it over, and so is a point statement that names no point
                         if (corners.Count < (face ? 3 : 1)) continue;
-                        if (corners.HasUVs) Named(corners.UVs(), uvs, data);
-                        if (corners.HasNormals) Named(corners.Normals(), normals, data);
+                        if (corners.HasUVs) Named(corners.UVs(), uvs, data, true);
+                        if (corners.HasNormals) Named(corners.Normals(), normals, data, false);
                         if (named == null)
                         {
                             named = new ObjectParts("", pieces);
@@ -408,19 +410,13 @@ namespace Zorvik.Orbyte.Formats
         /// Refuses a texture coordinate or normal a face names that is not finite. Only what a
         /// face names is kept, and so checked: a file whose faces name none of them opens.
         /// </summary>
-        private static void Named(ReadOnlySpan<int> corners, PackedList<Vector2> uvs, byte[] data)
+        private static void Named(ReadOnlySpan<int> corners, List<Vector4> items, byte[] data, bool uvs)
         {
             foreach (int at in corners)
             {
-                if (!FiniteValues.Finite(uvs[at])) throw NotFiniteStatement(data, "vt", at, "texture coordinate");
-            }
-        }
-
-        private static void Named(ReadOnlySpan<int> corners, PackedList<Vector3> normals, byte[] data)
-        {
-            foreach (int at in corners)
-            {
-                if (!FiniteValues.Finite(normals[at])) throw NotFiniteStatement(data, "vn", at, "normal");
+                Vector4 item = items[at];
+                if (uvs && !FiniteValues.Finite(new Vector2(item.X, item.Y))) throw NotFiniteStatement(data, "vt", at, "texture coordinate");
+                if (!uvs && !FiniteValues.Finite(new Vector3(item.X, item.Y, item.Z))) throw NotFiniteStatement(data, "vn", at, "normal");
             }
         }
 
@@ -468,16 +464,20 @@ namespace Zorvik.Orbyte.Formats
 
         private static string Text(ReadOnlySpan<byte> line) => Encoding.UTF8.GetString(line);
 
-        /// <summary>How many statements of a keyword the input holds, read as Read reads them.</summary>
-        private static int Statements(byte[] data, ReadOnlySpan<byte> keyword)
+        /// <summary>How many vertex, texture coordinate and normal statements the input holds, read as Read reads them.</summary>
+        private static int Statements(byte[] data, out int uvs, out int normals)
         {
-            int count = 0;
+            int vertices = 0;
+            uvs = normals = 0;
             for (int start = 0, next, number = 1; start < data.Length; start = next, number++)
             {
                 ReadOnlySpan<byte> rest = Trimmed(Line(data, start, out next, number));
-                if (Field(ref rest).SequenceEqual(keyword)) count++;
+                ReadOnlySpan<byte> keyword = Field(ref rest);
+                if (keyword.SequenceEqual("v"u8)) vertices++;
+                else if (keyword.SequenceEqual("vt"u8)) uvs++;
+                else if (keyword.SequenceEqual("vn"u8)) normals++;
             }
-            return count;
+            return vertices;
         }
 
         /// <summary>
@@ -657,7 +657,7 @@ namespace Zorvik.Orbyte.Formats
             /// Takes the items the part names, and its loose vertices, into it, renumbering its
             /// corners onto them; each set is left empty for the next part.
             /// </summary>
-            public void Finish(List<Vector4> vertices, PackedList<Vector2> uvs, PackedList<Vector3> normals,
+            public void Finish(List<Vector4> vertices, List<Vector4> uvs, List<Vector4> normals,
                 NumberSet vertexSet, NumberSet uvSet, NumberSet normalSet, bool only)
             {
                 MarkNamed(vertexSet);
@@ -684,34 +684,34 @@ namespace Zorvik.Orbyte.Formats
                     Part.Clouds = new List<int[]> { points };
                 }
                 vertexSet.Clear();
-                if (uvCorners != null)
-                {
-                    Part.UVs = new List<Vector2>();
-                    Part.UVCorners = Take(uvCorners, uvs, Part.UVs, uvSet);
-                }
-                if (normalCorners != null)
-                {
-                    Part.Normals = new List<Vector3>();
-                    Part.NormalCorners = Take(normalCorners, normals, Part.Normals, normalSet);
-                }
+                if (uvCorners != null) Part.UVCorners = Take(uvCorners, uvs, out Part.UVs, uvSet, only);
+                if (normalCorners != null) Part.NormalCorners = Take(normalCorners, normals, out Part.Normals, normalSet, only);
                 cloud = loose = uvCorners = normalCorners = null;
             }
 
             /// <summary>
-            /// Puts the items the corners name into `mine`, in the order of `all`, and gives the
-            /// corners numbered onto them (a corner that names none, 0).
+            /// Puts the items the corners name into `mine`, in the order of `all` (`all` itself
+            /// when it is the only part's and they name every item), and gives the corners
+            /// numbered onto them (a corner that names none, 0).
             /// </summary>
-            private static int[] Take<T>(PackedList<int> corners, PackedList<T> all, List<T> mine, NumberSet set)
+            private static List<int> Take(PackedList<int> corners, List<Vector4> all, out List<Vector4> mine, NumberSet set, bool only)
             {
                 for (int i = 0; i < corners.Count; i++)
                 {
                     if (corners[i] >= 0) set.Add(corners[i]);
                 }
                 set.Number();
-                mine.Capacity = set.Count;
-                foreach (int index in set.Members()) mine.Add(all[index]);
-                var numbered = new int[corners.Count];
-                for (int i = 0; i < numbered.Length; i++) numbered[i] = corners[i] < 0 ? 0 : set.Rank(corners[i]);
+                if (only && set.Count == all.Count)
+                {
+                    mine = all;
+                }
+                else
+                {
+                    mine = new List<Vector4>(set.Count);
+                    foreach (int index in set.Members()) mine.Add(all[index]);
+                }
+                var numbered = new List<int>(corners.Count);
+                for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? 0 : set.Rank(corners[i]));
                 set.Clear();
                 return numbered;
             }

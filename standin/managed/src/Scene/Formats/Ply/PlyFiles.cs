@@ -648,8 +648,10 @@ namespace Zorvik.Orbyte.Formats
             if (normals != null || uvs != null)
             {
                 // the attributes are the vertices': each corner indexes them as it indexes the points
-                int[] corners = polygons.SelectMany(polygon => polygon).ToArray();
-                if (uvs != null) CornerAttributes.AddUVs(mesh, uvs, corners);
+                var corners = new List<int>(polygons.Sum(polygon => polygon.Length));
+                foreach (int[] polygon in polygons) corners.AddRange(polygon);
+                // each element its own list of indices: one edited leaves the other as it is
+                if (uvs != null) CornerAttributes.AddUVs(mesh, uvs, normals != null ? new List<int>(corners) : corners);
                 if (normals != null) CornerAttributes.AddNormals(mesh, normals, corners);
             }
             return mesh;
