@@ -128,7 +128,7 @@ namespace Zorvik.Orbyte.Formats
             private readonly bool _attributed;       // whether the part has normals or texture coordinates
             private readonly bool _streamed;         // whether they are read as each point is written
             private readonly Corner[] _first;         // the attributes of each point's own vertex
-            private readonly int[] _start;            // each point's vertex; its copies follow it
+            private readonly int[] _start;            // each point's vertex, its copies after it; null when no point has a copy
             private readonly Corner[] _copies;        // the attributes of each copy, in vertex order
             private readonly int[] _copyOf;           // each corner's copy of its point (0: the point's own); null when none has one
 
@@ -146,8 +146,8 @@ namespace Zorvik.Orbyte.Formats
                 // the first attributes met at each point, then the other distinct ones with their
                 // number among the point's copies (1, 2, ...)
                 _first = new Corner[points];
-                var seen = new bool[points];
-                var copies = new int[points];
+                var seen = new System.Collections.BitArray(points);
+                int[] copies = null;                  // made at the first copy
                 var others = new Dictionary<Corner, int>();
                 int corner = 0;
                 for (int at = 0; at < part.Pieces.Count; at++)
@@ -178,6 +178,7 @@ namespace Zorvik.Orbyte.Formats
                                 _first[point] = found;
                             }
                             if (pointCloud || found.Equals(_first[point])) continue;
+                            copies ??= new int[points];
                             if (!others.TryGetValue(found, out int copy)) others.Add(found, copy = ++copies[point]);
                             // a copy's number until the vertices are counted; the list is made at the first copy
                             _copyOf ??= new int[CornerCount(part)];
@@ -189,6 +190,8 @@ namespace Zorvik.Orbyte.Formats
                 {
                     if (!seen[i]) _first[i] = new Corner { Point = i };
                 }
+                // without a copy, each point is its own vertex
+                if (copies == null) return;
                 _start = new int[points];
                 int count = 0;
                 for (int i = 0; i < points; i++)
@@ -278,6 +281,7 @@ namespace Zorvik.Orbyte.Formats
                         }
                         Attributes(_first[point], flip, values);
                         vertex(p, values);
+                        if (_start == null) continue;
                         int copies = (point + 1 < _first.Length ? _start[point + 1] : Count) - _start[point] - 1;
                         for (int c = 0; c < copies; c++)
                         {
@@ -299,7 +303,7 @@ namespace Zorvik.Orbyte.Formats
                     for (int p = 0; p < piece.PolygonCount; p++)
                     {
                         int[] polygon = piece.Polygon(p, offset);
-                        if (_attributed && !_streamed)
+                        if (_start != null)
                         {
                             for (int k = 0; k < polygon.Length; k++, corner++)
                                 polygon[k] = _start[polygon[k]] + (_copyOf?[corner] ?? 0);
