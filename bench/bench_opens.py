@@ -17,14 +17,11 @@ growth> <MB file> <growth / file size>. The peak growth is the highest resident 
 process reaches during the open (VmHWM, reset just before) less its resident size before it;
 goal: at most 3 times the file's size.
 """
-import os
 import subprocess
 import sys
-import tempfile
 
-from peak_growth import CHILD
+from peak_growth import CHILD, run_cases
 
-MB = 1e6
 
 # writes the files of one case at the side given, and of the small plane beside them
 MAKE = """
@@ -72,21 +69,13 @@ CASES = [("open_obj", ".obj"), ("open_obj_triangles", ".obj"), ("open_obj_normal
          ("open_ply_text", ".ply"), ("open_ply_binary", ".ply")]
 
 
+def measure(case, path, small, side):
+    subprocess.check_call([sys.executable, "-c", MAKE, path, small, case, str(side)])
+    return subprocess.check_output([sys.executable, "-c", OPEN, path, small], universal_newlines=True)
+
+
 def main():
-    side = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
-    asked = sys.argv[2:] or [case for case, _ in CASES]
-    with tempfile.TemporaryDirectory() as folder:
-        for case, extension in CASES:
-            if case not in asked:
-                continue
-            path, small = os.path.join(folder, case + extension), os.path.join(folder, case + "-small" + extension)
-            subprocess.check_call([sys.executable, "-c", MAKE, path, small, case, str(side)])
-            out = subprocess.check_output([sys.executable, "-c", OPEN, path, small], universal_newlines=True)
-            ms, growth = out.split()
-            size = os.path.getsize(path)
-            print("%s %.0f %.1f %.1f %.2f" % (case, float(ms), int(growth) / MB, size / MB, int(growth) / size))
-            for name in os.listdir(folder):
-                os.remove(os.path.join(folder, name))
+    run_cases(CASES, sys.argv[1:], measure)
 
 
 if __name__ == "__main__":

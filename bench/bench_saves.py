@@ -26,14 +26,11 @@ peak growth is the highest resident size the process reaches during the save (Vm
 just before) less its resident size before it; goal: at most half the file's size, or 64 MB
 where that is more (a writer that streams costs a constant).
 """
-import os
 import subprocess
 import sys
-import tempfile
 
-from peak_growth import CHILD
+from peak_growth import CHILD, run_cases
 
-MB = 1e6
 
 SAVE = CHILD + """
 import gc, sys, time
@@ -109,20 +106,12 @@ CASES = [("save_obj", ".obj"), ("save_ply_text", ".ply"), ("save_ply_binary", ".
          ("save_ply_binary_normals_uvs", ".ply"), ("save_cloud_normals_ply_binary", ".ply")]
 
 
+def measure(case, path, small, side):
+    return subprocess.check_output([sys.executable, "-c", SAVE, path, small, case, str(side)], universal_newlines=True)
+
+
 def main():
-    side = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
-    asked = sys.argv[2:] or [case for case, _ in CASES]
-    with tempfile.TemporaryDirectory() as folder:
-        for case, extension in CASES:
-            if case not in asked:
-                continue
-            path, small = os.path.join(folder, case + extension), os.path.join(folder, case + "-small" + extension)
-            out = subprocess.check_output([sys.executable, "-c", SAVE, path, small, case, str(side)],
-                                          universal_newlines=True)
-            ms, growth = out.split()
-            size = os.path.getsize(path)
-            print("%s %.0f %.1f %.1f %.2f" % (case, float(ms), int(growth) / MB, size / MB, int(growth) / size))
-            os.remove(path)
+    run_cases(CASES, sys.argv[1:], measure)
 
 
 if __name__ == "__main__":
