@@ -75,23 +75,22 @@ class SaveGrowth(support.HandleAccounting):
         del a, b
         return (bytes_b - bytes_a) / (count_b - count_a), (steps_b - steps_a) / (count_b - count_a)
 
-    def test_a_mesh_with_normals_and_uvs(self):
-        for name, how in self.formats():
-            with self.subTest(name):
-                per_byte, per_step = self.growth(grid_mesh, 20, 60, how)
-                # two numbers an item of each element, and the copies a PLY point may need
-                self.assertLessEqual(per_byte, 32, "bytes allocated a corner")
-                # each polygon's corners read for the check and the write, by each element:
-                # a save that walked the polygons again for each would read thousands
-                self.assertLessEqual(per_step, 2, "polygons read a corner")
-
-    def test_a_point_cloud_with_normals(self):
-        for name, how in self.formats():
-            with self.subTest(name):
-                per_byte, per_step = self.growth(cloud, 5000, 40000, how)
-                # each point's normal is read where it lies as it is checked and written
-                self.assertLessEqual(per_byte, 1, "bytes allocated a point")
-                self.assertEqual(per_step, 0, "a point cloud has no polygon")
+    def test_a_mesh_with_normals_and_uvs_and_a_point_cloud_with_normals(self):
+        rows = [
+            # (what, made of a size, two sizes, most bytes a corner or point, most polygons read)
+            # a mesh: two numbers an item of each element, and the copies a PLY point may need;
+            # each polygon read for the check and the write, by each element, where a save that
+            # walked the polygons again for each would read thousands
+            ("mesh", grid_mesh, (20, 60), 32, 2),
+            # a point cloud: each point's normal read where it lies as it is checked and written
+            ("cloud", cloud, (5000, 40000), 1, 0),
+        ]
+        for what, make, (small, large), most_bytes, most_steps in rows:
+            for name, how in self.formats():
+                with self.subTest(what, format=name):
+                    per_byte, per_step = self.growth(make, small, large, how)
+                    self.assertLessEqual(per_byte, most_bytes, "bytes allocated a corner or point")
+                    self.assertLessEqual(per_step, most_steps, "polygons read a corner or point")
 
 
 if __name__ == "__main__":
