@@ -256,7 +256,7 @@ namespace Zorvik.Orbyte.Formats
             double scale = options?.Scale ?? 1.0;
             var pieces = new List<Piece>();
             // the vertices as a mesh holds them
-            var vertices = new List<Vector4>(Statements(data, out int uvCount, out int normalCount));
+            var vertices = new List<Vector4>(Statements(data, out int uvCount, out int normalCount, out int faceCount));
             // the texture coordinates and normals as their elements hold them
             var uvs = new List<Vector4>(uvCount);
             var normals = new List<Vector4>(normalCount);
@@ -275,6 +275,10 @@ namespace Zorvik.Orbyte.Formats
             int number = 0;
             // the corners of the statement being read, kept from one statement to the next
             var corners = new Corners();
+            // the first part to take a face is sized for every face after it, which is exact
+            // for a file of one object and costs the others a number a face at most
+            int facesBefore = 0;
+            bool sized = false;
             for (int start = 0, next; start < data.Length; start = next)
             {
                 number++;
@@ -320,6 +324,7 @@ namespace Zorvik.Orbyte.Formats
                     else if (keyword.SequenceEqual("f"u8) || keyword.SequenceEqual("p"u8))
                     {
                         bool face = keyword[0] == (byte)'f';
+                        int remaining = face ? faceCount - facesBefore++ : 0;
                         corners.Read(rest, face, vertices.Count, uvs.Count, normals.Count, number, trimmed);
                         // a face of fewer than three corners bounds no surface, and no writer
                         // could save it: it is passed over with its corners, as other readers
@@ -335,6 +340,11 @@ namespace Zorvik.Orbyte.Formats
                         else if (!string.Equals(current.Part.Material, material, StringComparison.Ordinal))
                         {
                             Enter(named.For(material));
+                        }
+                        if (face && !sized)
+                        {
+                            current.Part.Polygons.Capacity = Math.Max(current.Part.Polygons.Capacity, remaining);
+                            sized = true;
                         }
                         if (face) current.AddFace(corners.Points().ToArray(), corners.HasUVs ? corners.UVs() : default,
                                                   corners.HasNormals ? corners.Normals() : default, corners.HasUVs, corners.HasNormals);
@@ -464,11 +474,11 @@ namespace Zorvik.Orbyte.Formats
 
         private static string Text(ReadOnlySpan<byte> line) => Encoding.UTF8.GetString(line);
 
-        /// <summary>How many vertex, texture coordinate and normal statements the input holds, read as Read reads them.</summary>
-        private static int Statements(byte[] data, out int uvs, out int normals)
+        /// <summary>How many vertex, texture coordinate, normal and face statements the input holds, read as Read reads them.</summary>
+        private static int Statements(byte[] data, out int uvs, out int normals, out int faces)
         {
             int vertices = 0;
-            uvs = normals = 0;
+            uvs = normals = faces = 0;
             for (int start = 0, next, number = 1; start < data.Length; start = next, number++)
             {
                 ReadOnlySpan<byte> rest = Trimmed(Line(data, start, out next, number));
@@ -476,6 +486,7 @@ namespace Zorvik.Orbyte.Formats
                 if (keyword.SequenceEqual("v"u8)) vertices++;
                 else if (keyword.SequenceEqual("vt"u8)) uvs++;
                 else if (keyword.SequenceEqual("vn"u8)) normals++;
+                else if (keyword.SequenceEqual("f"u8)) faces++;
             }
             return vertices;
         }
