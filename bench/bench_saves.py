@@ -10,7 +10,12 @@ is compiled and the runtime has started before anything is measured:
 - save_ply_text, save_ply_binary: PLY as text and as little-endian binary;
 - save_stl: STL text;
 - save_scene_document: the stand-in's own scene document;
-- save_pdf: the PDF container.
+- save_pdf: the PDF container;
+- save_obj_normals_uvs, save_ply_binary_normals_uvs: the same plane with a normal and a
+  texture coordinate at each corner (as a scan opened from a PLY file holds them), as OBJ and
+  as binary PLY;
+- save_cloud_normals_ply_binary: a point cloud of 4 (side + 1)^2 points (4,008,004 at the
+  default side), each with a normal (as a scan opened from a PLY file holds it), as binary PLY.
 
 Usage: bench_saves.py [side] [case ...]; all cases at side 1000 without arguments. A side of
 4095 makes 16,777,216 points, the most a tessellation makes: the saves at that size need
@@ -21,14 +26,11 @@ peak growth is the highest resident size the process reaches during the save (Vm
 just before) less its resident size before it; goal: at most half the file's size, or 64 MB
 where that is more (a writer that streams costs a constant).
 """
-import os
 import subprocess
 import sys
-import tempfile
 
-from peak_growth import CHILD
+from peak_growth import CHILD, run_cases
 
-MB = 1e6
 
 SAVE = CHILD + """
 import gc, sys, time
@@ -42,9 +44,45 @@ HOW = {
     "save_stl": lambda: F.STLASCII,
     "save_scene_document": lambda: None,
     "save_pdf": lambda: F.PDF,
+    "save_obj_normals_uvs": lambda: F.WAVEFRONT_OBJ,
+    "save_ply_binary_normals_uvs": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+    "save_cloud_normals_ply_binary": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
 }
 
-def scene_of(side):
+def opened_ply(side, faces):
+    # a scene opened from a binary PLY file of the plane's points, each with a normal and a
+    # texture coordinate, and its quads (faces); or of four times as many points, each with a
+    # normal, and no faces
+    import struct, tempfile, os
+    n = side + 1
+    with tempfile.TemporaryDirectory() as folder:
+        name = os.path.join(folder, "input.ply")
+        with open(name, "wb") as out:
+            rows = n * n if faces else 4 * n * n
+            head = ["ply", "format binary_little_endian 1.0", "element vertex %d" % rows,
+                    "property double x", "property double y", "property double z",
+                    "property float nx", "property float ny", "property float nz"]
+            if faces:
+                head += ["property float s", "property float t", "element face %d" % (side * side),
+                         "property list uchar int vertex_indices"]
+            out.write((chr(10).join(head + ["end_header", ""])).encode())
+            if faces:
+                row = struct.Struct("<dddfffff")
+                out.write(b"".join(row.pack(i % n, 0.0, i // n, 0.0, 1.0, 0.0, (i % n) / side, (i // n) / side)
+                                   for i in range(n * n)))
+                quad = struct.Struct("<Biiii")
+                out.write(b"".join(quad.pack(4, r * n + c, r * n + c + 1, (r + 1) * n + c + 1, (r + 1) * n + c)
+                                   for r in range(side) for c in range(side)))
+            else:
+                row = struct.Struct("<dddfff")
+                out.write(b"".join(row.pack(i % n, i // n % n, i // (n * n), 0.6, 0.0, 0.8) for i in range(rows)))
+        return orbyte.Scene.from_file(name)
+
+def scene_of(side, case):
+    if case.endswith("_normals_uvs"):
+        return opened_ply(side, True)
+    if case.startswith("save_cloud"):
+        return opened_ply(side, False)
     plane = orbyte.entities.Plane("plane", float(side), float(side), side, side)
     scene = orbyte.Scene()
     scene.root_node.create_child_node("plane", plane.to_mesh())
@@ -58,29 +96,22 @@ def save(scene, path, case):
         scene.save(path, how)
 
 path, small, case, side = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-save(scene_of(10), small, case)
-scene = scene_of(side)
+save(scene_of(10, case), small, case)
+scene = scene_of(side, case)
 measured(lambda: save(scene, path, case))
 """
 
 CASES = [("save_obj", ".obj"), ("save_ply_text", ".ply"), ("save_ply_binary", ".ply"), ("save_stl", ".stl"),
-         ("save_scene_document", ".oscene"), ("save_pdf", ".pdf")]
+         ("save_scene_document", ".oscene"), ("save_pdf", ".pdf"), ("save_obj_normals_uvs", ".obj"),
+         ("save_ply_binary_normals_uvs", ".ply"), ("save_cloud_normals_ply_binary", ".ply")]
+
+
+def measure(case, path, small, side):
+    return subprocess.check_output([sys.executable, "-c", SAVE, path, small, case, str(side)], universal_newlines=True)
 
 
 def main():
-    side = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
-    asked = sys.argv[2:] or [case for case, _ in CASES]
-    with tempfile.TemporaryDirectory() as folder:
-        for case, extension in CASES:
-            if case not in asked:
-                continue
-            path, small = os.path.join(folder, case + extension), os.path.join(folder, case + "-small" + extension)
-            out = subprocess.check_output([sys.executable, "-c", SAVE, path, small, case, str(side)],
-                                          universal_newlines=True)
-            ms, growth = out.split()
-            size = os.path.getsize(path)
-            print("%s %.0f %.1f %.1f %.2f" % (case, float(ms), int(growth) / MB, size / MB, int(growth) / size))
-            os.remove(path)
+    run_cases(CASES, sys.argv[1:], measure)
 
 
 if __name__ == "__main__":

@@ -26,3 +26,26 @@ def measured(call):
     print(elapsed, status("VmHWM") - before)
     return result
 """
+
+MB = 1e6
+
+
+def run_cases(cases, argv, measure):
+    """Runs the cases ([(case, extension)]) that `argv` ([side] [case ...]; side 1000 and every
+    case without arguments) asks for: measure(case, path, small, side) gives the child's
+    "<ms> <bytes of peak growth>" for the file at `path`, which it leaves there; prints
+    "<case> <ms> <MB peak growth> <MB file> <growth / file size>"."""
+    import os
+    import tempfile
+    side = int(argv[0]) if argv else 1000
+    asked = argv[1:] or [case for case, _ in cases]
+    with tempfile.TemporaryDirectory() as folder:
+        for case, extension in cases:
+            if case not in asked:
+                continue
+            path, small = os.path.join(folder, case + extension), os.path.join(folder, case + "-small" + extension)
+            ms, growth = measure(case, path, small, side).split()
+            size = os.path.getsize(path)
+            print("%s %.0f %.1f %.1f %.2f" % (case, float(ms), int(growth) / MB, size / MB, int(growth) / size))
+            for name in os.listdir(folder):
+                os.remove(os.path.join(folder, name))

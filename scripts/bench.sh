@@ -23,3 +23,4 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_growth.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_ply.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_saves.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_opens.py"

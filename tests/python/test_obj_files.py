@@ -444,3 +444,74 @@ class ShortFaces(support.HandleAccounting):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class LineEnds(support.HandleAccounting):
+    """A line ends at a line feed, a carriage return or both, a comment's line too, whether
+    the file is opened by its path or from a stream (its format told by its content)."""
+
+    def opened_both_ways(self, data, extension=".obj"):
+        """The scenes of the bytes opened by path and from a stream."""
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "ends" + extension)
+            with open(path, "wb") as stream:
+                stream.write(data)
+            by_path = orbyte.Scene.from_file(path)
+        by_stream = orbyte.Scene()
+        by_stream.open(io.BytesIO(data))
+        return [("path", by_path), ("stream", by_stream)]
+
+    def test_a_comment_ends_at_a_lone_carriage_return(self):
+        lines = ["# made elsewhere", "o square", OBJ_SQUARE.rstrip("\n").replace("\n", "\r\n"), "f 1 2 3 4", "# end"]
+        for end in ("\n", "\r\n", "\r"):
+            # the square's vertices keep their own line ends: a file may mix them
+            data = end.join(lines).encode()
+            for how, scene in self.opened_both_ways(data):
+                with self.subTest(end=repr(end), how=how):
+                    nodes = scene.root_node.child_nodes
+                    self.assertEqual([n.name for n in nodes], ["square"])
+                    self.assertEqual(geometry_of(nodes[0]), (SQUARE, [[0, 1, 2, 3]]))
+                    del nodes
+            del scene
+
+    def test_the_librarys_own_file_with_carriage_returns_alone_opens_whole(self):
+        M, R = orbyte.entities.MappingMode, orbyte.entities.ReferenceMode
+        scene = orbyte.Scene()
+        mesh = attributed(mesh_of("m", SQUARE, [(0, 1, 2), (0, 2, 3)]), M.POLYGON_VERTEX, R.DIRECT,
+                          uvs=[(0, 0), (1, 0), (1, 1), (0, 0), (1, 1), (0, 1)],
+                          normals=[(0, 0, 1)] * 6)
+        scene.root_node.create_child_node("first", mesh)
+        cloud = orbyte.entities.PointCloud("cloud")
+        cloud.control_points.extend([u.Vector4(1.0, 2.0, 3.0, 1.0), u.Vector4(4.0, 5.5, 6.0, 1.0)])
+        scene.root_node.create_child_node("points", cloud)
+        text = saved(scene, F.WAVEFRONT_OBJ)
+        self.assertTrue(text.startswith(b"#"), text[:40])
+        for how, again in self.opened_both_ways(text.replace(b"\n", b"\r")):
+            with self.subTest(how):
+                nodes = again.root_node.child_nodes
+                self.assertEqual([n.name for n in nodes], ["first", "points"])
+                self.assertEqual(geometry_of(nodes[0]), (SQUARE, [[0, 1, 2], [0, 2, 3]]))
+                self.assertEqual(cloud_of(nodes[1]), [(1, 2, 3), (4, 5.5, 6)])
+                # the uvs and normals too: saved again, the file is the one first written
+                self.assertEqual(saved(again, F.WAVEFRONT_OBJ), text)
+                del nodes
+        del scene, mesh, cloud, again
+
+    def test_stl_text_and_the_scene_document_end_lines_alike(self):
+        square = orbyte.Scene()
+        square.root_node.create_child_node("part", mesh_of("m", SQUARE, [(0, 1, 2), (0, 2, 3)]))
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "square.oscene")
+            square.save(path)
+            with open(path, "rb") as stream:
+                document = stream.read()
+        for name, data, extension in [("stl", saved(square, F.STLASCII), ".stl"), ("document", document, ".oscene")]:
+            self.assertIn(b"\n", data)
+            for how, again in self.opened_both_ways(data.replace(b"\n", b"\r"), extension):
+                with self.subTest(name, how=how):
+                    nodes = again.root_node.child_nodes
+                    self.assertEqual([n.name for n in nodes], ["part"])
+                    self.assertEqual(geometry_of(nodes[0]), (SQUARE, [[0, 1, 2], [0, 2, 3]]))
+                    del nodes
+            del again
+        del square

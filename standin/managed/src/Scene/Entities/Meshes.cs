@@ -36,7 +36,15 @@ namespace Zorvik.Orbyte.Entities
         public override bool Visible { get; set; } = true;
         public override bool CastShadows { get; set; }
         public override bool ReceiveShadows { get; set; }
-        public override IList<Vector4> ControlPoints { get; } = new List<Vector4>();
+        public override IList<Vector4> ControlPoints => controlPoints;
+
+        private List<Vector4> controlPoints = new List<Vector4>();
+
+        /// <summary>
+        /// Makes a reader's list of points the geometry's own, before anything has seen the
+        /// geometry: a large file's points are then held once, not twice while they are copied.
+        /// </summary>
+        internal void TakeControlPoints(List<Vector4> points) => controlPoints = points;
 
         // Made on first use: a file of many small parts makes a mesh for each, and those
         // meshes have neither vertex elements nor deformers.
@@ -171,7 +179,10 @@ namespace Zorvik.Orbyte.Entities
         }
 
         // each polygon is kept as the caller's indices copied at creation
-        private readonly List<int[]> polygons = new List<int[]>();
+        private List<int[]> polygons = new List<int[]>();
+
+        /// <summary>Makes a reader's list of polygons the mesh's own, as Geometry.TakeControlPoints its points.</summary>
+        internal void TakePolygons(List<int[]> list) => polygons = list;
 
         public override void CreatePolygon(int[] indices, int offset, int length)
         {

@@ -26,7 +26,12 @@ namespace Zorvik.Orbyte.Entities
         public override string Name { get; set; }
         public override MappingMode MappingMode { get; set; }
         public override ReferenceMode ReferenceMode { get; set; }
-        public override IList<int> Indices { get; } = new List<int>();
+        public override IList<int> Indices => indices;
+
+        private List<int> indices = new List<int>();
+
+        /// <summary>Makes a reader's list of indices the element's own, before anything has seen the element.</summary>
+        internal void TakeIndices(List<int> list) => indices = list;
 
         public override void SetIndices(int[] data)
         {
@@ -163,10 +168,13 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        private readonly List<Vector4> data = new List<Vector4>();
+        private List<Vector4> data = new List<Vector4>();
 
         /// <summary>The live payload: adding to it adds to the element.</summary>
         public override IList<Vector4> Data => data;
+
+        /// <summary>Makes a reader's list of items the element's payload, before anything has seen the element.</summary>
+        internal void TakeData(List<Vector4> items) => data = items;
 
         public override void SetData(Vector4[] data) => Payloads.Fill(this.data, data, nameof(data));
 

@@ -75,7 +75,8 @@ namespace Zorvik.Orbyte.Formats
             if (head.Length >= 84 && StlFiles.IsBinary(head, length())) return FileFormat.STLBinary;
             // the STL reader passes over blanks before "solid" as well
             if (StlFiles.BeginsAsText(text.TrimStart(' ', '\t', '\n', '\v', '\f', '\r'))) return FileFormat.STLASCII;
-            foreach (string raw in text.Split('\n'))
+            // a line ends as the OBJ reader ends it: a carriage return alone ends a comment too
+            foreach (string raw in text.Split('\n', '\r'))
             {
                 string line = raw.Trim();
                 if (line.Length == 0 || line[0] == '#') continue;

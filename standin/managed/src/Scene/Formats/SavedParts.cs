@@ -18,6 +18,7 @@ namespace Zorvik.Orbyte.Formats
         public readonly IList<Vector4> Points;
         private readonly Matrix4? world;
         private readonly FaceTurn? turn;
+        private int[] scratch;
 
         /// <summary>Texture coordinates and normals per corner of the mesh (or per point of a cloud); null where it has none.</summary>
         public readonly CornerItems UVs, Normals;
@@ -85,9 +86,9 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// Polygon p's corners moved on by `offset`, wound as the piece's matrix needs; a new array.
+        /// Polygon p's corners moved on by `offset`, wound as the piece's matrix needs.
         /// Refused when the polygon is gone, has fewer than three corners, or names a point the
-        /// save does not hold.
+        /// save does not hold. In an array the next call may reuse: a save costs no array a polygon.
         /// </summary>
         public int[] Polygon(int p, int offset)
         {
@@ -95,7 +96,8 @@ namespace Zorvik.Orbyte.Formats
             int[] polygon = Mesh.Polygons[p];
             if (polygon == null || polygon.Length < 3)
                 throw PolygonChanged(p, polygon, "a face needs 3 corners at least");
-            var corners = new int[polygon.Length];
+            int[] corners = Scratch.Of(ref scratch, polygon.Length);
+            Testing.SaveSteps.Polygons++;
             for (int k = 0; k < polygon.Length; k++)
             {
                 int index = polygon[k];
@@ -122,6 +124,13 @@ namespace Zorvik.Orbyte.Formats
 
         public ExportException Changed(string items) =>
             new ExportException(Refusal + ": the " + items + " of its " + described + " changed while they were written");
+    }
+
+    /// <summary>An array of a length, kept from one polygon to the next while polygons are as long.</summary>
+    internal static class Scratch
+    {
+        public static int[] Of(ref int[] kept, int length) =>
+            kept != null && kept.Length == length ? kept : kept = new int[length];
     }
 
     /// <summary>

@@ -21,22 +21,25 @@ namespace Zorvik.Orbyte.Formats
     /// The geometry of one node as a reader gives it (a save reads a node where it lies, through
     /// SavedPart): points in world space and polygons over them, with what the formats carry
     /// beside them. Texture coordinates and normals are kept per polygon corner,
-    /// as OBJ writes them: UVPolygons[p][k] is the index in UVs of corner k of polygon p, and
-    /// likewise for normals; an entry is null for a polygon without them (a node may hold a
-    /// textured mesh beside a bare one), and the lists are null when no polygon has any.
+    /// as OBJ writes them: UVCorners holds the index in UVs of each corner, the corners of the
+    /// polygons one after another in their order, and likewise for normals; a corner of a
+    /// polygon without them (a node may hold a textured mesh beside a bare one) holds 0, and
+    /// the lists are null when no polygon has any. A mesh made of the part takes its lists.
     /// </summary>
     internal sealed class ScenePart
     {
         public string Name;
-        public readonly List<Vector3> Points = new List<Vector3>();
+        public List<Vector4> Points = new List<Vector4>();
         public readonly List<int[]> Polygons = new List<int[]>();
         public string Material;
         /// <summary>What a material library defines of the material; null where nothing does.</summary>
         public MtlMaterial Definition;
-        public List<Vector2> UVs;
-        public List<int[]> UVPolygons;
-        public List<Vector3> Normals;
-        public List<int[]> NormalPolygons;
+        /// <summary>The texture coordinates as a UV element holds them, (u, v, 0, 1).</summary>
+        public List<Vector4> UVs;
+        public List<int> UVCorners;
+        /// <summary>The normals as a normal element holds them, (x, y, z, 0).</summary>
+        public List<Vector4> Normals;
+        public List<int> NormalCorners;
         /// <summary>
         /// The points of each point cloud (a geometry without faces) as numbers in Points: they
         /// bound no surface, and OBJ names them in a point statement; null when there is none.
@@ -212,8 +215,8 @@ namespace Zorvik.Orbyte.Formats
                 // the mesh's points keep their order, and its polygons are renumbered onto them
                 var meshPart = new ScenePart
                 {
-                    Name = part.Name, UVs = part.UVs, UVPolygons = part.UVPolygons, Normals = part.Normals,
-                    NormalPolygons = part.NormalPolygons,
+                    Name = part.Name, UVs = part.UVs, UVCorners = part.UVCorners, Normals = part.Normals,
+                    NormalCorners = part.NormalCorners,
                 };
                 var number = new int[alone.Length];
                 for (int i = 0; i < alone.Length; i++)
@@ -228,7 +231,7 @@ namespace Zorvik.Orbyte.Formats
             foreach (int[] cloud in part.Clouds)
             {
                 var points = new PointCloud(part.Name);
-                foreach (int i in cloud) points.ControlPoints.Add(new Vector4(part.Points[i].X, part.Points[i].Y, part.Points[i].Z, 1.0));
+                foreach (int i in cloud) points.ControlPoints.Add(part.Points[i]);
                 node.AddEntity(points);
             }
         }
@@ -236,12 +239,10 @@ namespace Zorvik.Orbyte.Formats
         public static Mesh MeshOf(ScenePart part)
         {
             var mesh = new Mesh(part.Name);
-            // sized once: a mesh read from a file holds its points and polygons without spare room
-            ((List<Vector4>)mesh.ControlPoints).Capacity = part.Points.Count;
-            ((List<int[]>)mesh.Polygons).Capacity = part.Polygons.Count;
-            foreach (Vector3 p in part.Points) mesh.ControlPoints.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
-            // a part's polygons are arrays its reader made for it alone: the mesh takes them as they are
-            foreach (int[] polygon in part.Polygons) mesh.Polygons.Add(polygon);
+            // a part's lists and polygons are a reader's, made for it alone: the mesh takes them
+            // as they are, so that a large file's mesh is never held twice
+            mesh.TakeControlPoints(part.Points);
+            mesh.TakePolygons(part.Polygons);
             CornerAttributes.ToElements(part, mesh);
             return mesh;
         }

@@ -44,42 +44,27 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         public static void ToElements(ScenePart part, Mesh mesh)
         {
-            if (part.UVPolygons != null)
-                AddUVs(mesh, part.UVs.Select(uv => new Vector4(uv.X, uv.Y, 0.0, 1.0)), Flatten(part.UVPolygons, part.Polygons));
-            if (part.NormalPolygons != null)
-                AddNormals(mesh, part.Normals.Select(n => new Vector4(n.X, n.Y, n.Z, 0.0)), Flatten(part.NormalPolygons, part.Polygons));
+            if (part.UVCorners != null) AddUVs(mesh, part.UVs, part.UVCorners);
+            if (part.NormalCorners != null) AddNormals(mesh, part.Normals, part.NormalCorners);
         }
 
         /// <summary>
         /// Gives a mesh read from a file its texture coordinates (u, v, 0, 1) as an element mapped
-        /// per polygon corner, corner i indexing the items at corners[i].
+        /// per polygon corner, corner i indexing the items at corners[i]. The element takes both
+        /// lists as they are: a reader's, made for it alone.
         /// </summary>
-        public static void AddUVs(Mesh mesh, IEnumerable<Vector4> items, int[] corners) =>
+        public static void AddUVs(Mesh mesh, List<Vector4> items, List<int> corners) =>
             Fill(mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.PolygonVertex, ReferenceMode.IndexToDirect), items, corners);
 
         /// <summary>Gives a mesh read from a file its normals (x, y, z, 0) as AddUVs its texture coordinates.</summary>
-        public static void AddNormals(Mesh mesh, IEnumerable<Vector4> items, int[] corners) =>
+        public static void AddNormals(Mesh mesh, List<Vector4> items, List<int> corners) =>
             Fill(mesh.CreateElement(VertexElementType.Normal, MappingMode.PolygonVertex, ReferenceMode.IndexToDirect), items, corners);
 
-        private static void Fill(VertexElement created, IEnumerable<Vector4> items, int[] corners)
+        private static void Fill(VertexElement created, List<Vector4> items, List<int> corners)
         {
             var element = (VertexElementVector4)created;
-            foreach (Vector4 item in items) element.Data.Add(item);
-            element.SetIndices(corners);
-        }
-
-        private static int[] Flatten(List<int[]> cornerPolygons, List<int[]> polygons)
-        {
-            int count = 0;
-            foreach (int[] polygon in polygons) count += polygon.Length;
-            var flat = new int[count];
-            int at = 0;
-            for (int p = 0; p < polygons.Count; p++)
-            {
-                int[] corners = p < cornerPolygons.Count ? cornerPolygons[p] : null;
-                for (int k = 0; k < polygons[p].Length; k++, at++) flat[at] = corners != null && k < corners.Length ? corners[k] : 0;
-            }
-            return flat;
+            element.TakeData(items);
+            element.TakeIndices(corners);
         }
     }
 }

@@ -10,20 +10,24 @@ namespace Zorvik.Orbyte.Formats
     /// element where they lie: per polygon corner for a mesh, per point for a point cloud. A
     /// mesh's items are those its corners use, in the element's order (as CornerAttributes keeps
     /// them for a part), numbered from 0; the corners of a polygon are given in that numbering,
-    /// wound as the polygon is. What it holds beside the element is two numbers an item, so a
-    /// save costs no copy of the items nor a list a corner.
+    /// wound as the polygon is. What it holds beside the element is two numbers an item where
+    /// the corners leave some unused, none where they use them all, so a save costs no copy of
+    /// the items nor a list a corner.
     /// </summary>
     internal sealed class CornerItems
     {
         private readonly VertexElementVector4 element;
         private readonly Mesh mesh;            // null for a point cloud's items, one a point
         private readonly FaceTurn? turn;       // turns normals and winds corners; null keeps the geometry's own space
-        private readonly int[] number;         // each payload item's number among the used ones
-        private readonly int[] used;           // the payload item of each number
+        private readonly int[] number;         // each payload item's number among the used ones; null when all are used
+        private readonly int[] used;           // the payload item of each number; null when all are used
+        private readonly int count;            // how many items are used
         private int nextPolygon, nextCorner;   // where Corners last stopped, so that polygons in order cost no search
+        private int[] scratch;
 
-        private CornerItems(VertexElementVector4 element, Mesh mesh, FaceTurn? turn, int[] number, int[] used)
+        private CornerItems(VertexElementVector4 element, Mesh mesh, FaceTurn? turn, int[] number, int[] used, int count)
         {
+            this.count = count;
             this.element = element;
             this.mesh = mesh;
             this.turn = turn;
@@ -61,6 +65,8 @@ namespace Zorvik.Orbyte.Formats
             }
             int count = 0;
             foreach (int mark in number) count += mark;
+            // every item used: each is its own number, and nothing is kept beside the element
+            if (count == payload) return new CornerItems(element, mesh, turn, null, null, count);
             var used = new int[count];
             for (int i = 0, n = 0; i < payload; i++)
             {
@@ -68,7 +74,7 @@ namespace Zorvik.Orbyte.Formats
                 used[n] = i;
                 number[i] = n++;
             }
-            return new CornerItems(element, mesh, turn, number, used);
+            return new CornerItems(element, mesh, turn, number, used, count);
         }
 
         /// <summary>
@@ -85,7 +91,7 @@ namespace Zorvik.Orbyte.Formats
                 int index = Item(element, null, 0, 0, i);
                 if (index < 0 || index >= element.Data.Count) return null;
             }
-            return new CornerItems(element, null, turn, null, null);
+            return new CornerItems(element, null, turn, null, null, 0);
         }
 
         // the payload index of corner k of polygon p (the mesh's corner number `corner`), or of
@@ -105,16 +111,16 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>How many items a mesh's corners use.</summary>
-        public int Count => used?.Length ?? 0;
+        public int Count => count;
 
         /// <summary>The piece whose items these are, which names them in a refusal.</summary>
         public SavedPiece Owner;
 
         /// <summary>A mesh's item of a number, as a texture coordinate.</summary>
-        public Vector2 UV(int n) => UVOf(Payload(used[n]));
+        public Vector2 UV(int n) => UVOf(Payload(used?[n] ?? n));
 
         /// <summary>A mesh's item of a number, as a normal, turned as its geometry is.</summary>
-        public Vector3 Normal(int n) => NormalOf(Payload(used[n]));
+        public Vector3 Normal(int n) => NormalOf(Payload(used?[n] ?? n));
 
         /// <summary>A point cloud's texture coordinate of a point.</summary>
         public Vector2 PointUV(int point) => UVOf(Payload(Item(element, null, 0, 0, point)));
@@ -138,8 +144,8 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// The numbers of the items of polygon p's corners, wound as the polygon; a new array the
-        /// caller may keep. Asked in polygon order, each costs its own corners only.
+        /// The numbers of the items of polygon p's corners, wound as the polygon, in an array the
+        /// next call may reuse. Asked in polygon order, each costs its own corners only.
         /// </summary>
         public int[] Corners(int p)
         {
@@ -149,13 +155,16 @@ namespace Zorvik.Orbyte.Formats
             {
                 nextCorner = 0;
                 for (int q = 0; q < p; q++) nextCorner += mesh.Polygons[q]?.Length ?? 0;
+                Testing.SaveSteps.Polygons += p;
             }
+            Testing.SaveSteps.Polygons++;
             int[] polygon = mesh.Polygons[p] ?? throw Changed();
-            var corners = new int[polygon.Length];
+            int[] corners = Scratch.Of(ref scratch, polygon.Length);
             for (int k = 0; k < polygon.Length; k++)
             {
                 int item = Item(element, polygon, p, k, nextCorner + k);
-                corners[k] = item >= 0 && item < number.Length ? number[item] : throw Changed();
+                // an item past those counted when the save began is one the save does not write
+                corners[k] = item >= 0 && item < (number?.Length ?? count) ? number?[item] ?? item : throw Changed();
             }
             nextPolygon = p + 1;
             nextCorner += polygon.Length;

@@ -102,12 +102,12 @@ namespace Zorvik.Orbyte.Formats
                 if (piece.UVs == null) continue;
                 if (piece.IsCloud)
                 {
-                    for (int i = 0; i < piece.Count; i++) CheckSingle(piece.UVs.PointUV(i), "texture coordinate of point " + (part.FirstPoint(at) + i), refusal);
+                    for (int i = 0; i < piece.Count; i++) CheckSingle(piece.UVs.PointUV(i), "texture coordinate of point ", part.FirstPoint(at) + i, refusal);
                     continue;
                 }
                 for (int p = 0; p < piece.PolygonCount; p++)
                 {
-                    foreach (int i in piece.UVs.Corners(p)) CheckSingle(piece.UVs.UV(i), "texture coordinate " + (part.FirstUV(at) + i), refusal);
+                    foreach (int i in piece.UVs.Corners(p)) CheckSingle(piece.UVs.UV(i), "texture coordinate ", part.FirstUV(at) + i, refusal);
                 }
             }
             for (int at = 0; at < part.Pieces.Count; at++)
@@ -116,26 +116,27 @@ namespace Zorvik.Orbyte.Formats
                 if (piece.Normals == null) continue;
                 if (piece.IsCloud)
                 {
-                    for (int i = 0; i < piece.Count; i++) CheckSingle(piece.Normals.PointNormal(i), "normal of point " + (part.FirstPoint(at) + i), refusal);
+                    for (int i = 0; i < piece.Count; i++) CheckSingle(piece.Normals.PointNormal(i), "normal of point ", part.FirstPoint(at) + i, refusal);
                     continue;
                 }
                 for (int p = 0; p < piece.PolygonCount; p++)
                 {
-                    foreach (int i in piece.Normals.Corners(p)) CheckSingle(piece.Normals.Normal(i), "normal " + (part.FirstNormal(at) + i), refusal);
+                    foreach (int i in piece.Normals.Corners(p)) CheckSingle(piece.Normals.Normal(i), "normal ", part.FirstNormal(at) + i, refusal);
                 }
             }
         }
 
-        private static void CheckSingle(Vector2 uv, string item, string refusal)
+        // the item's name is made only for a refusal: a sound save makes nothing a corner
+        private static void CheckSingle(Vector2 uv, string item, int number, string refusal)
         {
             if (!FiniteInSingle(uv))
-                throw SingleRefusal(refusal, item, Finite(uv), Shown(uv));
+                throw SingleRefusal(refusal, item + number, Finite(uv), Shown(uv));
         }
 
-        private static void CheckSingle(Vector3 n, string item, string refusal)
+        private static void CheckSingle(Vector3 n, string item, int number, string refusal)
         {
             if (!FiniteInSingle(n))
-                throw SingleRefusal(refusal, item, Finite(n), Shown(n));
+                throw SingleRefusal(refusal, item + number, Finite(n), Shown(n));
         }
 
         /// <summary>Refuses an STL part with a point that a polygon uses and that is not finite; a point no polygon uses is not written.</summary>

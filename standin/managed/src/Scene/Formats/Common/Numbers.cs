@@ -21,20 +21,39 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         public static double Parse(ReadOnlySpan<byte> ascii)
         {
+            // -0 is the negative zero, as the text's own rule reads it
+            if (Whole(ascii, out int whole)) return ascii[0] == '-' ? -(double)whole : whole;
+            return AsText(ascii, text => double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture));
+        }
+
+        /// <summary>A whole number written in ASCII, read by the rule of ParseInt(string) without a string made of it.</summary>
+        public static int ParseInt(ReadOnlySpan<byte> ascii)
+        {
+            if (Whole(ascii, out int whole)) return ascii[0] == '-' ? -whole : whole;
+            return AsText(ascii, text => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture));
+        }
+
+        // the digits of a whole number of up to nine of them, after any sign; false for any other text
+        private static bool Whole(ReadOnlySpan<byte> ascii, out int whole)
+        {
+            whole = 0;
             int at = ascii.Length > 0 && (ascii[0] == '-' || ascii[0] == '+') ? 1 : 0;
-            if (ascii.Length > at && ascii.Length - at <= 9)
-            {
-                int whole = 0;
-                int i = at;
-                for (; i < ascii.Length && (uint)(ascii[i] - '0') <= 9; i++) whole = whole * 10 + (ascii[i] - '0');
-                // -0 is the negative zero, as the text's own rule reads it
-                if (i == ascii.Length) return ascii[0] == '-' ? -(double)whole : whole;
-            }
+            if (ascii.Length <= at || ascii.Length - at > 9) return false;
+            int i = at;
+            for (; i < ascii.Length && (uint)(ascii[i] - '0') <= 9; i++) whole = whole * 10 + (ascii[i] - '0');
+            return i == ascii.Length;
+        }
+
+        private delegate T TextParse<T>(ReadOnlySpan<char> text);
+
+        // the bytes as characters, a byte beyond ASCII as one no number holds, read by `parse`
+        private static T AsText<T>(ReadOnlySpan<byte> ascii, TextParse<T> parse)
+        {
             const int Held = 128;
             Span<char> text = ascii.Length <= Held ? stackalloc char[Held] : new char[ascii.Length];
             text = text.Slice(0, ascii.Length);
             for (int i = 0; i < ascii.Length; i++) text[i] = ascii[i] < 0x80 ? (char)ascii[i] : '?';
-            return double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
+            return parse(text);
         }
     }
 }

@@ -5,6 +5,28 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
 {
+    /// <summary>
+    /// Where a line of a text input ends, as every text reader here ends one: at a line feed,
+    /// a carriage return, or the two together (files from systems that end lines with a
+    /// carriage return alone hold no line feed at all).
+    /// </summary>
+    internal static class LineBreaks
+    {
+        /// <summary>The end of the line that begins at `start` (its break, or the input's end), and where the next begins.</summary>
+        public static int End(ReadOnlySpan<byte> data, int start, out int next)
+        {
+            int found = data.Slice(start).IndexOfAny((byte)'\n', (byte)'\r');
+            if (found < 0)
+            {
+                next = data.Length;
+                return data.Length;
+            }
+            int end = start + found;
+            next = end + (data[end] == (byte)'\r' && end + 1 < data.Length && data[end + 1] == (byte)'\n' ? 2 : 1);
+            return end;
+        }
+    }
+
     /// <summary>How a name is written into a line of a text format or a text header.</summary>
     internal static class LineNames
     {

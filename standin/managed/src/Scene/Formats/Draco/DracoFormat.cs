@@ -46,7 +46,7 @@ namespace Zorvik.Orbyte.Formats
                         var p = new Vector3(reader.ReadDouble(), reader.ReadDouble(), reader.ReadDouble());
                         // the encoder writes finite points only, as every reader takes them
                         if (!FiniteValues.Finite(p)) throw FiniteValues.NotFinitePoint("Draco: point " + i + " is ", p);
-                        part.Points.Add(p);
+                        part.Points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
                     }
                     for (int i = 0; i < polygons; i++)
                     {
@@ -59,7 +59,7 @@ namespace Zorvik.Orbyte.Formats
                     SceneExchange.Check(part, "Draco");
                     if (!pointCloud) return SceneExchange.MeshOf(part);
                     var cloud = new PointCloud();
-                    foreach (Vector3 p in part.Points) cloud.ControlPoints.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+                    foreach (Vector4 p in part.Points) cloud.ControlPoints.Add(p);
                     return cloud;
                 }
             }

@@ -244,16 +244,22 @@ namespace Zorvik.Orbyte.Formats
         /// and the points of an object's point statements ("p") are its point cloud; a vertex that
         /// nothing names stays in the part it is written in (Loose). With the
         /// file's name, the definitions of its material libraries ("mtllib") are read from beside
-        /// it (see ReadLibrary).
+        /// it (see ReadLibrary). A line ends at a line feed, a carriage return or both, a
+        /// comment's too. What the read holds beside the input is the file's items in lists
+        /// sized once by a first count of their statements, a number a corner, and the parts'
+        /// polygons: no string of the whole input, nor an object a statement; a part that takes
+        /// every item of a list in the file's order (a file of one object) takes the list itself.
         /// </summary>
         public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             double scale = options?.Scale ?? 1.0;
             var pieces = new List<Piece>();
-            var vertices = new List<Vector3>();
-            var uvs = new List<Vector2>();
-            var normals = new List<Vector3>();
+            // the vertices as a mesh holds them
+            var vertices = new List<Vector4>(Statements(data, out int uvCount, out int normalCount, out int faceCount));
+            // the texture coordinates and normals as their elements hold them
+            var uvs = new List<Vector4>(uvCount);
+            var normals = new List<Vector4>(normalCount);
             var libraries = new List<string>();
             ObjectParts named = null;
             Piece current = null;
@@ -267,114 +273,108 @@ namespace Zorvik.Orbyte.Formats
             }
             string material = null;
             int number = 0;
-            string[] lines = Encoding.UTF8.GetString(data).Split('\n');
-            foreach (string raw in lines)
+            // the corners of the statement being read, kept from one statement to the next
+            var corners = new Corners();
+            // the first part to take a face is sized for every face after it, which is exact
+            // for a file of one object and costs the others a number a face at most
+            int facesBefore = 0;
+            bool sized = false;
+            for (int start = 0, next; start < data.Length; start = next)
             {
                 number++;
-                string line = raw.TrimEnd('\r');
-                // a byte order mark before the first statement is no part of it
-                if (number == 1 && line.Length > 0 && line[0] == '\uFEFF') line = line.Substring(1);
-                string trimmed = line.Trim();
+                ReadOnlySpan<byte> line = Line(data, start, out next, number);
+                ReadOnlySpan<byte> trimmed = Trimmed(line);
                 if (trimmed.Length == 0 || trimmed[0] == '#') continue;
-                string[] fields = trimmed.Split(new[] { ' ', '\t' }, StringSplitOptions.RemoveEmptyEntries);
+                ReadOnlySpan<byte> rest = trimmed;
+                ReadOnlySpan<byte> keyword = Field(ref rest);
                 try
                 {
-                    switch (fields[0])
+                    if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
                     {
-                        case "o":
-                        case "g":
-                            string statement = line.TrimStart();
-                            named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
+                        string statement = Text(line).TrimStart();
+                        named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
+                        Enter(named.For(material));
+                    }
+                    else if (keyword.SequenceEqual("v"u8))
+                    {
+                        var v = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
+                        // every vertex is kept, in the part it stands in when nothing names it (Loose)
+                        if (!FiniteValues.Finite(v)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed));
+                        if (flip) v = SceneExchange.FlipForLoad(v);
+                        // the scale of the options may carry a finite vertex past the range of a double
+                        Vector3 scaled = v * scale;
+                        if (!FiniteValues.Finite(scaled))
+                            throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed), " once scaled by " + Numbers.Of(scale));
+                        vertices.Add(new Vector4(scaled.X, scaled.Y, scaled.Z, 1.0));
+                    }
+                    else if (keyword.SequenceEqual("vt"u8))
+                    {
+                        // a w, where given, is not kept; the rest is kept where a face names it,
+                        // and checked there (Named)
+                        double u = Coordinate(ref rest);
+                        ReadOnlySpan<byte> second = Field(ref rest);
+                        uvs.Add(new Vector4(u, second.Length > 0 ? Numbers.Parse(second) : 0.0, 0.0, 1.0));
+                    }
+                    else if (keyword.SequenceEqual("vn"u8))
+                    {
+                        var n = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
+                        if (flip) n = SceneExchange.FlipForLoad(n);
+                        normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
+                    }
+                    else if (keyword.SequenceEqual("f"u8) || keyword.SequenceEqual("p"u8))
+                    {
+                        bool face = keyword[0] == (byte)'f';
+                        int remaining = face ? faceCount - facesBefore++ : 0;
+                        corners.Read(rest, face, vertices.Count, uvs.Count, normals.Count, number, trimmed);
+                        // a face of fewer than three corners bounds no surface, and no writer
+                        // could save it: it is passed over with its corners, as other readers
+                        // pass it over, and so is a point statement that names no point
+                        if (corners.Count < (face ? 3 : 1)) continue;
+                        if (corners.HasUVs) Named(corners.UVs(), uvs, data, true);
+                        if (corners.HasNormals) Named(corners.Normals(), normals, data, false);
+                        if (named == null)
+                        {
+                            named = new ObjectParts("", pieces);
                             Enter(named.For(material));
-                            break;
-                        case "v":
-                            var v = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
-                            // every vertex is kept, in the part it stands in when nothing names it (Loose)
-                            if (!FiniteValues.Finite(v)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", trimmed);
-                            if (flip) v = SceneExchange.FlipForLoad(v);
-                            // the scale of the options may carry a finite vertex past the range of a double
-                            Vector3 scaled = v * scale;
-                            if (!FiniteValues.Finite(scaled))
-                                throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", trimmed, " once scaled by " + Numbers.Of(scale));
-                            vertices.Add(scaled);
-                            break;
-                        case "vt":
-                            // a w, where given, is not kept; the rest is kept where a face names it,
-                            // and checked there (Named)
-                            uvs.Add(new Vector2(Numbers.Parse(fields[1]), fields.Length > 2 ? Numbers.Parse(fields[2]) : 0.0));
-                            break;
-                        case "vn":
-                            var n = new Vector3(Numbers.Parse(fields[1]), Numbers.Parse(fields[2]), Numbers.Parse(fields[3]));
-                            normals.Add(flip ? SceneExchange.FlipForLoad(n) : n);
-                            break;
-                        case "f":
-                        case "p":
-                            bool face = fields[0] == "f";
-                            int corners = fields.Length - 1;
-                            var polygon = new int[corners];
-                            int[] uvCorners = null, normalCorners = null;
-                            for (int i = 0; i < corners; i++)
-                            {
-                                string[] refs = fields[i + 1].Split('/');
-                                polygon[i] = Index(refs[0], vertices.Count, "vertex", number);
-                                if (!face) continue;
-                                // v, v/vt, v//vn or v/vt/vn, the same on every corner of a face
-                                if (refs.Length > 3 || (refs.Length == 2 && refs[1].Length == 0)
-                                    || (refs.Length == 3 && refs[1].Length == 0 && refs[2].Length == 0))
-                                    throw new FormatException();
-                                bool hasUV = refs.Length > 1 && refs[1].Length > 0, hasNormal = refs.Length > 2;
-                                if (i == 0)
-                                {
-                                    if (hasUV) uvCorners = new int[corners];
-                                    if (hasNormal) normalCorners = new int[corners];
-                                }
-                                else if (hasUV != (uvCorners != null) || hasNormal != (normalCorners != null))
-                                {
-                                    throw new ImportException("OBJ line " + number + ": the corners of a face mix the forms "
-                                                              + "v, v/vt, v//vn and v/vt/vn: " + Echo.Line(trimmed));
-                                }
-                                if (hasUV) uvCorners[i] = Index(refs[1], uvs.Count, "texture coordinate", number);
-                                if (hasNormal) normalCorners[i] = Index(refs[2], normals.Count, "normal", number);
-                            }
-                            // a face of fewer than three corners bounds no surface, and no writer
-                            // could save it: it is passed over with its corners, as other readers
-                            // pass it over, and so is a point statement that names no point
-                            if (corners < (face ? 3 : 1)) break;
-                            if (uvCorners != null) Named(uvCorners, uvs, lines);
-                            if (normalCorners != null) Named(normalCorners, normals, lines);
-                            if (named == null)
-                            {
-                                named = new ObjectParts("", pieces);
-                                Enter(named.For(material));
-                            }
-                            else if (!string.Equals(current.Part.Material, material, StringComparison.Ordinal))
-                            {
-                                Enter(named.For(material));
-                            }
-                            if (face) current.AddFace(polygon, uvCorners, normalCorners);
-                            else current.AddPoints(polygon);
-                            break;
-                        case "usemtl":
-                            material = trimmed.Substring(6).Trim();
-                            // an object with nothing under a material yet takes this one: a node
-                            // without geometry keeps the material written after its "o"
-                            if (current != null && current.Empty) current = named.Rename(current, material);
-                            break;
-                        case "mtllib":
-                            libraries.Add(trimmed.Substring(6).Trim());
-                            break;
+                        }
+                        else if (!string.Equals(current.Part.Material, material, StringComparison.Ordinal))
+                        {
+                            Enter(named.For(material));
+                        }
+                        if (face && !sized)
+                        {
+                            current.Part.Polygons.Capacity = Math.Max(current.Part.Polygons.Capacity, remaining);
+                            sized = true;
+                        }
+                        if (face) current.AddFace(corners.Points().ToArray(), corners.HasUVs ? corners.UVs() : default,
+                                                  corners.HasNormals ? corners.Normals() : default, corners.HasUVs, corners.HasNormals);
+                        else current.AddPoints(corners.Points());
+                    }
+                    else if (keyword.SequenceEqual("usemtl"u8))
+                    {
+                        material = Text(trimmed).Substring(6).Trim();
+                        // an object with nothing under a material yet takes this one: a node
+                        // without geometry keeps the material written after its "o"
+                        if (current != null && current.Empty) current = named.Rename(current, material);
+                    }
+                    else if (keyword.SequenceEqual("mtllib"u8))
+                    {
+                        libraries.Add(Text(trimmed).Substring(6).Trim());
                     }
                 }
                 catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
                 {
-                    throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(trimmed));
+                    throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
                 }
             }
-            Loose(vertices.Count, from, pieces);
+            var vertexSet = new NumberSet(vertices.Count);
+            Loose(vertices.Count, from, pieces, vertexSet);
+            NumberSet uvSet = uvs.Count > 0 ? new NumberSet(uvs.Count) : null;
+            NumberSet normalSet = normals.Count > 0 ? new NumberSet(normals.Count) : null;
             var parts = new List<ScenePart>(pieces.Count);
             foreach (Piece piece in pieces)
             {
-                piece.Finish(vertices, uvs, normals);
+                piece.Finish(vertices, uvs, normals, vertexSet, uvSet, normalSet, pieces.Count == 1);
                 parts.Add(piece.Part);
             }
             bool materials = options?.EnableMaterials ?? true;
@@ -397,14 +397,13 @@ namespace Zorvik.Orbyte.Formats
         /// every vertex written in it (a sphere's repeated poles), so that a file saved, opened
         /// and saved again is written the same.
         /// </summary>
-        private static void Loose(int vertices, List<(int Vertex, Piece Part)> from, List<Piece> pieces)
+        private static void Loose(int vertices, List<(int Vertex, Piece Part)> from, List<Piece> pieces, NumberSet named)
         {
-            var named = new bool[vertices];
             foreach (Piece piece in pieces) piece.MarkNamed(named);
             int at = 0;
             for (int v = 0; v < vertices; v++)
             {
-                if (named[v]) continue;
+                if (named.Contains(v)) continue;
                 while (at < from.Count && from[at].Vertex <= v) at++;
                 Piece part = at > 0 ? from[at - 1].Part : null;
                 if (part == null)
@@ -414,25 +413,20 @@ namespace Zorvik.Orbyte.Formats
                 }
                 part.AddLoose(v);
             }
+            named.Clear();
         }
 
         /// <summary>
         /// Refuses a texture coordinate or normal a face names that is not finite. Only what a
         /// face names is kept, and so checked: a file whose faces name none of them opens.
         /// </summary>
-        private static void Named(int[] corners, List<Vector2> uvs, string[] lines)
+        private static void Named(ReadOnlySpan<int> corners, List<Vector4> items, byte[] data, bool uvs)
         {
             foreach (int at in corners)
             {
-                if (!FiniteValues.Finite(uvs[at])) throw NotFiniteStatement(lines, "vt", at, "texture coordinate");
-            }
-        }
-
-        private static void Named(int[] corners, List<Vector3> normals, string[] lines)
-        {
-            foreach (int at in corners)
-            {
-                if (!FiniteValues.Finite(normals[at])) throw NotFiniteStatement(lines, "vn", at, "normal");
+                Vector4 item = items[at];
+                if (uvs && !FiniteValues.Finite(new Vector2(item.X, item.Y))) throw NotFiniteStatement(data, "vt", at, "texture coordinate");
+                if (!uvs && !FiniteValues.Finite(new Vector3(item.X, item.Y, item.Z))) throw NotFiniteStatement(data, "vn", at, "normal");
             }
         }
 
@@ -441,13 +435,11 @@ namespace Zorvik.Orbyte.Formats
         /// found again by counting them as Read does: only when one is refused, so that a sound
         /// file pays nothing for it.
         /// </summary>
-        private static ImportException NotFiniteStatement(string[] lines, string keyword, int index, string item)
+        private static ImportException NotFiniteStatement(byte[] data, string keyword, int index, string item)
         {
-            for (int number = 1, seen = -1; number <= lines.Length; number++)
+            for (int start = 0, next, number = 1, seen = -1; start < data.Length; start = next, number++)
             {
-                string line = lines[number - 1].TrimEnd('\r');
-                if (number == 1 && line.Length > 0 && line[0] == '\uFEFF') line = line.Substring(1);
-                string trimmed = line.Trim();
+                string trimmed = Text(Trimmed(Line(data, start, out next, number)));
                 if (!trimmed.StartsWith(keyword, StringComparison.Ordinal)
                     || (trimmed.Length > keyword.Length && trimmed[keyword.Length] != ' ' && trimmed[keyword.Length] != '\t'))
                     continue;
@@ -460,13 +452,150 @@ namespace Zorvik.Orbyte.Formats
         /// The place in its list of the item a face names: counted from 1, or back from the last
         /// item read so far when negative.
         /// </summary>
-        private static int Index(string written, int count, string item, int number)
+        private static int Index(ReadOnlySpan<byte> written, int count, string item, int number)
         {
             int index = Numbers.ParseInt(written);
             int found = index < 0 ? count + index : index - 1;
             if (index == 0 || found < 0 || found >= count)
-                throw new ImportException("OBJ line " + number + ": no " + item + " " + written);
+                throw new ImportException("OBJ line " + number + ": no " + item + " " + Text(written));
             return found;
+        }
+
+        /// <summary>
+        /// The line of the input that begins at `start`, and where the next begins; a byte order
+        /// mark before the first statement is no part of it.
+        /// </summary>
+        private static ReadOnlySpan<byte> Line(byte[] data, int start, out int next, int number)
+        {
+            int end = LineBreaks.End(data, start, out next);
+            ReadOnlySpan<byte> line = data.AsSpan(start, end - start);
+            return number == 1 && line.StartsWith("\uFEFF"u8) ? line.Slice(3) : line;
+        }
+
+        private static string Text(ReadOnlySpan<byte> line) => Encoding.UTF8.GetString(line);
+
+        /// <summary>How many vertex, texture coordinate, normal and face statements the input holds, read as Read reads them.</summary>
+        private static int Statements(byte[] data, out int uvs, out int normals, out int faces)
+        {
+            int vertices = 0;
+            uvs = normals = faces = 0;
+            for (int start = 0, next, number = 1; start < data.Length; start = next, number++)
+            {
+                ReadOnlySpan<byte> rest = Trimmed(Line(data, start, out next, number));
+                ReadOnlySpan<byte> keyword = Field(ref rest);
+                if (keyword.SequenceEqual("v"u8)) vertices++;
+                else if (keyword.SequenceEqual("vt"u8)) uvs++;
+                else if (keyword.SequenceEqual("vn"u8)) normals++;
+                else if (keyword.SequenceEqual("f"u8)) faces++;
+            }
+            return vertices;
+        }
+
+        /// <summary>
+        /// A line without the white space around it, as the text's own Trim takes it off: a line
+        /// of ASCII is trimmed where it lies; one with other characters is trimmed as text
+        /// (a no-break space is white space there) and given again in new bytes.
+        /// </summary>
+        private static ReadOnlySpan<byte> Trimmed(ReadOnlySpan<byte> line)
+        {
+            if (line.IndexOfAnyInRange((byte)0x80, (byte)0xFF) >= 0) return Encoding.UTF8.GetBytes(Text(line).Trim());
+            int from = 0, to = line.Length;
+            while (from < to && char.IsWhiteSpace((char)line[from])) from++;
+            while (to > from && char.IsWhiteSpace((char)line[to - 1])) to--;
+            return line.Slice(from, to - from);
+        }
+
+        /// <summary>The next field of a statement, parted from the others by spaces and tabs; empty after the last.</summary>
+        private static ReadOnlySpan<byte> Field(ref ReadOnlySpan<byte> rest)
+        {
+            int from = 0;
+            while (from < rest.Length && (rest[from] == ' ' || rest[from] == '\t')) from++;
+            int to = from;
+            while (to < rest.Length && rest[to] != ' ' && rest[to] != '\t') to++;
+            ReadOnlySpan<byte> field = rest.Slice(from, to - from);
+            rest = rest.Slice(to);
+            return field;
+        }
+
+        private static double Coordinate(ref ReadOnlySpan<byte> rest)
+        {
+            ReadOnlySpan<byte> field = Field(ref rest);
+            if (field.Length == 0) throw new FormatException("a number is missing");
+            return Numbers.Parse(field);
+        }
+
+        /// <summary>
+        /// The corners of a face or point statement as they are read, in arrays kept from one
+        /// statement to the next: the vertex, texture coordinate and normal each names, by its
+        /// place in the file's lists.
+        /// </summary>
+        private sealed class Corners
+        {
+            private int[] points = new int[8], uvs = new int[8], normals = new int[8];
+
+            public int Count { get; private set; }
+            public bool HasUVs { get; private set; }
+            public bool HasNormals { get; private set; }
+
+            public ReadOnlySpan<int> Points() => points.AsSpan(0, Count);
+            public ReadOnlySpan<int> UVs() => uvs.AsSpan(0, Count);
+            public ReadOnlySpan<int> Normals() => normals.AsSpan(0, Count);
+
+            public void Read(ReadOnlySpan<byte> rest, bool face, int vertexCount, int uvCount, int normalCount, int number,
+                ReadOnlySpan<byte> statement)
+            {
+                Count = 0;
+                HasUVs = HasNormals = false;
+                for (ReadOnlySpan<byte> field = Field(ref rest); field.Length > 0; field = Field(ref rest))
+                {
+                    if (Count == points.Length)
+                    {
+                        Array.Resize(ref points, Count * 2);
+                        Array.Resize(ref uvs, Count * 2);
+                        Array.Resize(ref normals, Count * 2);
+                    }
+                    // v, v/vt, v//vn or v/vt/vn, the same on every corner of a face
+                    int first = field.IndexOf((byte)'/');
+                    ReadOnlySpan<byte> vertex = first < 0 ? field : field.Slice(0, first);
+                    points[Count] = Index(vertex, vertexCount, "vertex", number);
+                    if (!face)
+                    {
+                        Count++;
+                        continue;
+                    }
+                    ReadOnlySpan<byte> uv = field.Slice(0, 0), normal = field.Slice(0, 0);
+                    int refs = 1;
+                    if (first >= 0)
+                    {
+                        ReadOnlySpan<byte> after = field.Slice(first + 1);
+                        int second = after.IndexOf((byte)'/');
+                        uv = second < 0 ? after : after.Slice(0, second);
+                        refs = 2;
+                        if (second >= 0)
+                        {
+                            normal = after.Slice(second + 1);
+                            refs = 3;
+                            if (normal.IndexOf((byte)'/') >= 0) refs = 4;
+                        }
+                    }
+                    if (refs > 3 || (refs == 2 && uv.Length == 0) || (refs == 3 && uv.Length == 0 && normal.Length == 0))
+                        throw new FormatException();
+                    bool hasUV = refs > 1 && uv.Length > 0, hasNormal = refs > 2;
+                    if (Count == 0)
+                    {
+                        HasUVs = hasUV;
+                        HasNormals = hasNormal;
+                    }
+                    else if (hasUV != HasUVs || hasNormal != HasNormals)
+                    {
+                        throw new ImportException("OBJ line " + number + ": the corners of a face mix the forms "
+                                                  + "v, v/vt, v//vn and v/vt/vn: " + Echo.Line(Text(statement)));
+                    }
+                    if (hasUV) uvs[Count] = Index(uv, uvCount, "texture coordinate", number);
+                    if (hasNormal) normals[Count] = Index(normal, normalCount, "normal", number);
+                    Count++;
+                }
+            }
         }
 
         /// <summary>
@@ -478,8 +607,12 @@ namespace Zorvik.Orbyte.Formats
         private sealed class Piece
         {
             public readonly ScenePart Part;
-            private List<int> cloud;
-            private List<int> loose;
+            private PackedList<int> cloud;
+            private PackedList<int> loose;
+            // the texture coordinate and normal of each corner of the faces, in their order, -1
+            // on a face without; null until a face has one
+            private PackedList<int> uvCorners, normalCorners;
+            private int corners;
 
             public Piece(ScenePart part) => Part = part;
 
@@ -487,100 +620,111 @@ namespace Zorvik.Orbyte.Formats
             public bool Empty => Part.Polygons.Count == 0 && cloud == null;
 
             /// <summary>A face, with the corners of its texture coordinates and normals (null where it has none).</summary>
-            public void AddFace(int[] polygon, int[] uvCorners, int[] normalCorners)
+            public void AddFace(int[] polygon, ReadOnlySpan<int> uvs, ReadOnlySpan<int> normals, bool hasUVs, bool hasNormals)
             {
                 Part.Polygons.Add(polygon);
-                Part.UVPolygons = Beside(Part.UVPolygons, uvCorners, Part.Polygons.Count);
-                Part.NormalPolygons = Beside(Part.NormalPolygons, normalCorners, Part.Polygons.Count);
+                uvCorners = Beside(uvCorners, uvs, hasUVs, polygon.Length);
+                normalCorners = Beside(normalCorners, normals, hasNormals, polygon.Length);
+                corners = checked(corners + polygon.Length);
+            }
+
+            private PackedList<int> Beside(PackedList<int> list, ReadOnlySpan<int> items, bool has, int length)
+            {
+                if (list == null && !has) return null;
+                if (list == null)
+                {
+                    list = new PackedList<int>();
+                    for (int i = 0; i < corners; i++) list.Add(-1);
+                }
+                for (int k = 0; k < length; k++) list.Add(has ? items[k] : -1);
+                return list;
             }
 
             /// <summary>The vertices of a point statement: every point statement of a part is one point cloud.</summary>
-            public void AddPoints(int[] points)
+            public void AddPoints(ReadOnlySpan<int> points)
             {
-                cloud ??= new List<int>();
-                cloud.AddRange(points);
+                cloud ??= new PackedList<int>();
+                foreach (int point in points) cloud.Add(point);
             }
 
             /// <summary>A vertex of the part that none of its faces or points names.</summary>
             public void AddLoose(int vertex)
             {
-                loose ??= new List<int>();
+                loose ??= new PackedList<int>();
                 loose.Add(vertex);
             }
 
             /// <summary>Marks the vertices the part's faces and points name.</summary>
-            public void MarkNamed(bool[] named)
+            public void MarkNamed(NumberSet named)
             {
                 foreach (int[] polygon in Part.Polygons)
                 {
-                    foreach (int v in polygon) named[v] = true;
+                    foreach (int v in polygon) named.Add(v);
                 }
-                if (cloud != null)
-                {
-                    foreach (int v in cloud) named[v] = true;
-                }
-            }
-
-            // the corner lists stay null until a face has such corners, then hold an entry per
-            // polygon, null for one without them
-            private static List<int[]> Beside(List<int[]> list, int[] corners, int polygons)
-            {
-                if (list == null && corners == null) return null;
-                list ??= new List<int[]>(polygons);
-                while (list.Count < polygons - 1) list.Add(null);
-                list.Add(corners);
-                return list;
-            }
-
-            /// <summary>Takes the items the part names, and its loose vertices, into it, renumbering its corners onto them.</summary>
-            public void Finish(List<Vector3> vertices, List<Vector2> uvs, List<Vector3> normals)
-            {
-                int[] points = cloud?.ToArray();
-                var named = new List<int[]>(Part.Polygons);
-                if (points != null) named.Add(points);
-                if (loose != null) named.Add(loose.ToArray());
-                Take(named, vertices, Part.Points);
-                if (points != null) Part.Clouds = new List<int[]> { points };
-                if (Part.UVPolygons != null)
-                {
-                    Part.UVs = new List<Vector2>();
-                    Take(Part.UVPolygons, uvs, Part.UVs);
-                }
-                if (Part.NormalPolygons != null)
-                {
-                    Part.Normals = new List<Vector3>();
-                    Take(Part.NormalPolygons, normals, Part.Normals);
-                }
+                for (int i = 0; i < (cloud?.Count ?? 0); i++) named.Add(cloud[i]);
             }
 
             /// <summary>
-            /// Puts the items the lists name into `mine`, in the order of `all`, and renumbers the
-            /// lists (null entries left alone) onto them in place.
+            /// Takes the items the part names, and its loose vertices, into it, renumbering its
+            /// corners onto them; each set is left empty for the next part.
             /// </summary>
-            private static void Take<T>(List<int[]> lists, List<T> all, List<T> mine)
+            public void Finish(List<Vector4> vertices, List<Vector4> uvs, List<Vector4> normals,
+                NumberSet vertexSet, NumberSet uvSet, NumberSet normalSet, bool only)
             {
-                var used = new List<int>();
-                var number = new Dictionary<int, int>();
-                foreach (int[] list in lists)
+                MarkNamed(vertexSet);
+                for (int i = 0; i < (loose?.Count ?? 0); i++) vertexSet.Add(loose[i]);
+                vertexSet.Number();
+                if (only && vertexSet.Count == vertices.Count)
                 {
-                    if (list == null) continue;
-                    foreach (int index in list)
-                    {
-                        if (number.TryAdd(index, 0)) used.Add(index);
-                    }
+                    // every vertex, in the file's order: the numbers stay as they are
+                    Part.Points = vertices;
                 }
-                used.Sort();
-                mine.Capacity = used.Count;
-                foreach (int index in used)
+                else
                 {
-                    number[index] = mine.Count;
-                    mine.Add(all[index]);
+                    Part.Points.Capacity = vertexSet.Count;
+                    foreach (int v in vertexSet.Members()) Part.Points.Add(vertices[v]);
                 }
-                foreach (int[] list in lists)
+                foreach (int[] polygon in Part.Polygons)
                 {
-                    if (list == null) continue;
-                    for (int k = 0; k < list.Length; k++) list[k] = number[list[k]];
+                    for (int k = 0; k < polygon.Length; k++) polygon[k] = vertexSet.Rank(polygon[k]);
                 }
+                if (cloud != null)
+                {
+                    var points = new int[cloud.Count];
+                    for (int i = 0; i < points.Length; i++) points[i] = vertexSet.Rank(cloud[i]);
+                    Part.Clouds = new List<int[]> { points };
+                }
+                vertexSet.Clear();
+                if (uvCorners != null) Part.UVCorners = Take(uvCorners, uvs, out Part.UVs, uvSet, only);
+                if (normalCorners != null) Part.NormalCorners = Take(normalCorners, normals, out Part.Normals, normalSet, only);
+                cloud = loose = uvCorners = normalCorners = null;
+            }
+
+            /// <summary>
+            /// Puts the items the corners name into `mine`, in the order of `all` (`all` itself
+            /// when it is the only part's and they name every item), and gives the corners
+            /// numbered onto them (a corner that names none, 0).
+            /// </summary>
+            private static List<int> Take(PackedList<int> corners, List<Vector4> all, out List<Vector4> mine, NumberSet set, bool only)
+            {
+                for (int i = 0; i < corners.Count; i++)
+                {
+                    if (corners[i] >= 0) set.Add(corners[i]);
+                }
+                set.Number();
+                if (only && set.Count == all.Count)
+                {
+                    mine = all;
+                }
+                else
+                {
+                    mine = new List<Vector4>(set.Count);
+                    foreach (int index in set.Members()) mine.Add(all[index]);
+                }
+                var numbered = new List<int>(corners.Count);
+                for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? 0 : set.Rank(corners[i]));
+                set.Clear();
+                return numbered;
             }
         }
 

@@ -117,15 +117,18 @@ namespace Zorvik.Orbyte.Formats
         /// point is written once, with the attributes of its first corner. The points of a
         /// point cloud stand in no polygon, and each is written with its own attributes, so
         /// that a scan opened and saved keeps its normals and texture coordinates. What this
-        /// holds beside the part is a few numbers a point (none without attributes), and a
-        /// number a corner once a point needs a copy.
+        /// holds beside the part is a few numbers a point where a mesh's corners carry
+        /// attributes, and a number a corner once a point needs a copy; where only point clouds
+        /// carry them, no point has a copy, and each point's are read as it is written (Streamed):
+        /// nothing a point.
         /// </summary>
         private sealed class Vertices
         {
             private readonly SavedPart _part;
             private readonly bool _attributed;       // whether the part has normals or texture coordinates
+            private readonly bool _streamed;         // whether they are read as each point is written
             private readonly Corner[] _first;         // the attributes of each point's own vertex
-            private readonly int[] _start;            // each point's vertex; its copies follow it
+            private readonly int[] _start;            // each point's vertex, its copies after it; null when no point has a copy
             private readonly Corner[] _copies;        // the attributes of each copy, in vertex order
             private readonly int[] _copyOf;           // each corner's copy of its point (0: the point's own); null when none has one
 
@@ -137,12 +140,14 @@ namespace Zorvik.Orbyte.Formats
                 Count = part.PointCount;
                 _attributed = part.HasUVs || part.HasNormals;
                 if (!_attributed) return;
+                _streamed = part.Pieces.TrueForAll(piece => piece.IsCloud || (piece.UVs == null && piece.Normals == null));
+                if (_streamed) return;
                 int points = part.PointCount;
                 // the first attributes met at each point, then the other distinct ones with their
                 // number among the point's copies (1, 2, ...)
                 _first = new Corner[points];
-                var seen = new bool[points];
-                var copies = new int[points];
+                var seen = new System.Collections.BitArray(points);
+                int[] copies = null;                  // made at the first copy
                 var others = new Dictionary<Corner, int>();
                 int corner = 0;
                 for (int at = 0; at < part.Pieces.Count; at++)
@@ -173,6 +178,7 @@ namespace Zorvik.Orbyte.Formats
                                 _first[point] = found;
                             }
                             if (pointCloud || found.Equals(_first[point])) continue;
+                            copies ??= new int[points];
                             if (!others.TryGetValue(found, out int copy)) others.Add(found, copy = ++copies[point]);
                             // a copy's number until the vertices are counted; the list is made at the first copy
                             _copyOf ??= new int[CornerCount(part)];
@@ -184,6 +190,8 @@ namespace Zorvik.Orbyte.Formats
                 {
                     if (!seen[i]) _first[i] = new Corner { Point = i };
                 }
+                // without a copy, each point is its own vertex
+                if (copies == null) return;
                 _start = new int[points];
                 int count = 0;
                 for (int i = 0; i < points; i++)
@@ -265,8 +273,15 @@ namespace Zorvik.Orbyte.Formats
                             vertex(p, values);
                             continue;
                         }
+                        if (_streamed)
+                        {
+                            Attributes(Streamed(piece, i, point), flip, values);
+                            vertex(p, values);
+                            continue;
+                        }
                         Attributes(_first[point], flip, values);
                         vertex(p, values);
+                        if (_start == null) continue;
                         int copies = (point + 1 < _first.Length ? _start[point + 1] : Count) - _start[point] - 1;
                         for (int c = 0; c < copies; c++)
                         {
@@ -295,7 +310,7 @@ namespace Zorvik.Orbyte.Formats
                         if (!wide && polygon.Length > byte.MaxValue)
                             throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its " + polygon.Length
                                                        + " corners are more than the header's uchar count holds");
-                        if (_attributed)
+                        if (_start != null)
                         {
                             for (int k = 0; k < polygon.Length; k++, corner++)
                             {
@@ -310,6 +325,22 @@ namespace Zorvik.Orbyte.Formats
                         face(polygon);
                     }
                 }
+            }
+
+            /// <summary>
+            /// The attributes of a point as it is written: a cloud's own, a mesh's none. They
+            /// were checked finite in single precision with the save; a stream's write may have
+            /// changed them since, and the save fails rather than write an infinity.
+            /// </summary>
+            private Corner Streamed(SavedPiece piece, int i, int point)
+            {
+                if (!piece.IsCloud) return new Corner { Point = point };
+                Corner corner = CloudPoint(piece, i, point);
+                if (!float.IsFinite(corner.U) || !float.IsFinite(corner.V))
+                    throw piece.Became("texture coordinate of point " + point, FiniteValues.Shown(piece.UVs.PointUV(i)));
+                if (!float.IsFinite(corner.NX) || !float.IsFinite(corner.NY) || !float.IsFinite(corner.NZ))
+                    throw piece.Became("normal of point " + point, FiniteValues.Shown(piece.Normals.PointNormal(i)));
+                return corner;
             }
 
             private void Attributes(Corner corner, bool flip, float[] values)
@@ -635,8 +666,10 @@ namespace Zorvik.Orbyte.Formats
             if (normals != null || uvs != null)
             {
                 // the attributes are the vertices': each corner indexes them as it indexes the points
-                int[] corners = polygons.SelectMany(polygon => polygon).ToArray();
-                if (uvs != null) CornerAttributes.AddUVs(mesh, uvs, corners);
+                var corners = new List<int>(polygons.Sum(polygon => polygon.Length));
+                foreach (int[] polygon in polygons) corners.AddRange(polygon);
+                // each element its own list of indices: one edited leaves the other as it is
+                if (uvs != null) CornerAttributes.AddUVs(mesh, uvs, normals != null ? new List<int>(corners) : corners);
                 if (normals != null) CornerAttributes.AddNormals(mesh, normals, corners);
             }
             return mesh;

@@ -164,11 +164,10 @@ namespace Zorvik.Orbyte.Formats
             int number = 0;
             for (int start = mark; start < data.Length;)
             {
-                int end = Array.IndexOf(data, (byte)'\n', start);
-                if (end < 0) end = data.Length;
+                int end = LineBreaks.End(data, start, out int next);
                 number++;
                 int from = start, to = end;
-                start = end + 1;
+                start = next;
                 while (from < to && IsSpace(data[from])) from++;
                 while (to > from && IsSpace(data[to - 1])) to--;
                 if (from == to) continue;
@@ -223,10 +222,10 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         private sealed class PointIndex : IEqualityComparer<int>
         {
-            private readonly List<Vector3> _points;
+            private readonly List<Vector4> _points;
             private readonly HashSet<int> _positions;
 
-            public PointIndex(List<Vector3> points)
+            public PointIndex(List<Vector4> points)
             {
                 _points = points;
                 _positions = new HashSet<int>(this);
@@ -236,7 +235,7 @@ namespace Zorvik.Orbyte.Formats
             public int IndexOf(Vector3 point)
             {
                 int added = _points.Count;
-                _points.Add(point);
+                _points.Add(new Vector4(point.X, point.Y, point.Z, 1.0));
                 if (_positions.TryGetValue(added, out int kept))
                 {
                     _points.RemoveAt(added);

@@ -1,0 +1,82 @@
+"""Opening the library's own files of a large mesh: the time and the peak growth of the
+process against the size of the file opened.
+
+The files hold the mesh of a `Plane` of side x side segments ((side + 1)^2 points, side^2
+quads; 1,002,001 points at the default side of 1000), saved by the library in a first
+interpreter. Cases, each opened once through a path in a fresh interpreter of its own, after
+a file of a small plane has been opened there the same way, so that the reader is compiled
+and the runtime has started before anything is measured:
+- open_obj: Wavefront OBJ;
+- open_obj_triangles: OBJ of the plane's mesh cut into triangles (2 side^2 of them);
+- open_obj_normals_uvs: OBJ of the plane with a normal and a texture coordinate at each
+  corner (vt and vn statements, v/vt/vn corners);
+- open_ply_text, open_ply_binary: PLY as text and as little-endian binary.
+
+Usage: bench_opens.py [side] [case ...]. Prints one line per case: <case> <ms> <MB peak
+growth> <MB file> <growth / file size>. The peak growth is the highest resident size the
+process reaches during the open (VmHWM, reset just before) less its resident size before it;
+goal: at most 3 times the file's size.
+"""
+import subprocess
+import sys
+
+from peak_growth import CHILD, run_cases
+
+
+# writes the files of one case at the side given, and of the small plane beside them
+MAKE = """
+import sys
+import zorvik.orbyte as orbyte
+
+F = orbyte.FileFormat
+HOW = {
+    "open_obj": F.WAVEFRONT_OBJ, "open_obj_triangles": F.WAVEFRONT_OBJ, "open_obj_normals_uvs": F.WAVEFRONT_OBJ,
+    "open_ply_text": F.PLY, "open_ply_binary": orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+}
+
+def mesh_of(side, case):
+    mesh = orbyte.entities.Plane("plane", float(side), float(side), side, side).to_mesh()
+    if case == "open_obj_triangles":
+        mesh = mesh.triangulate()
+    if case == "open_obj_normals_uvs":
+        e, u = orbyte.entities, orbyte.utilities
+        corners = [i for polygon in mesh.polygons for i in polygon]
+        points = [(p.x, p.z) for p in mesh.control_points]
+        uv = mesh.create_element_uv(e.TextureMapping.DIFFUSE, e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.DIRECT)
+        uv.add_data([u.Vector2(points[i][0] / side + 0.5, points[i][1] / side + 0.5) for i in corners])
+        normal = e.VertexElementNormal._cast_to(mesh.create_element(e.VertexElementType.NORMAL,
+                                                                    e.MappingMode.CONTROL_POINT,
+                                                                    e.ReferenceMode.DIRECT)).value
+        normal.set_data([u.Vector4(0.0, 1.0, 0.0, 0.0)] * len(points))
+    return mesh
+
+path, small, case, side = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+for name, size in ((small, 10), (path, side)):
+    scene = orbyte.Scene()
+    scene.root_node.create_child_node("plane", mesh_of(size, case))
+    scene.save(name, HOW[case])
+"""
+
+OPEN = CHILD + """
+import sys
+import zorvik.orbyte as orbyte
+
+orbyte.Scene.from_file(sys.argv[2])
+scene = measured(lambda: orbyte.Scene.from_file(sys.argv[1]))
+"""
+
+CASES = [("open_obj", ".obj"), ("open_obj_triangles", ".obj"), ("open_obj_normals_uvs", ".obj"),
+         ("open_ply_text", ".ply"), ("open_ply_binary", ".ply")]
+
+
+def measure(case, path, small, side):
+    subprocess.check_call([sys.executable, "-c", MAKE, path, small, case, str(side)])
+    return subprocess.check_output([sys.executable, "-c", OPEN, path, small], universal_newlines=True)
+
+
+def main():
+    run_cases(CASES, sys.argv[1:], measure)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,107 @@
+using System;
+using System.Collections.Generic;
+using System.Numerics;
+
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>
+    /// A list a reader fills item by item before it knows how many there are, in blocks of a
+    /// fixed size: it grows without copying what it holds, and leaves no outgrown array behind
+    /// (a List of a large file's items would leave each doubling on the large-object heap
+    /// until a full collection).
+    /// </summary>
+    internal sealed class PackedList<T>
+    {
+        private const int Shift = 12, Block = 1 << Shift, Mask = Block - 1;
+        private readonly List<T[]> blocks = new List<T[]>();
+
+        public int Count { get; private set; }
+
+        public void Add(T item)
+        {
+            if ((Count & Mask) == 0) blocks.Add(new T[Block]);
+            blocks[Count >> Shift][Count & Mask] = item;
+            Count = checked(Count + 1);
+        }
+
+        public T this[int index]
+        {
+            get => (uint)index < (uint)Count ? blocks[index >> Shift][index & Mask] : throw new ArgumentOutOfRangeException(nameof(index));
+            set
+            {
+                if ((uint)index >= (uint)Count) throw new ArgumentOutOfRangeException(nameof(index));
+                blocks[index >> Shift][index & Mask] = value;
+            }
+        }
+    }
+
+    /// <summary>
+    /// A set of the numbers below a bound, one bit a number, that numbers its members in
+    /// order: a member's Rank is how many members are below it. What a reader needs to take
+    /// the items some statements name out of a file's list, in the file's order, at an eighth
+    /// of a byte an item. Clear empties it at the cost of the range its members spanned.
+    /// </summary>
+    internal sealed class NumberSet
+    {
+        private readonly ulong[] bits;
+        private readonly int[] before;       // the members in the words before each word, once Ranked
+        private int low = int.MaxValue, high = -1;
+
+        public NumberSet(int bound)
+        {
+            bits = new ulong[(bound + 63) >> 6];
+            before = new int[bits.Length];
+        }
+
+        public int Count { get; private set; }
+
+        public void Add(int number)
+        {
+            int word = number >> 6;
+            ulong bit = 1UL << (number & 63);
+            if ((bits[word] & bit) != 0) return;
+            bits[word] |= bit;
+            Count++;
+            low = Math.Min(low, word);
+            high = Math.Max(high, word);
+        }
+
+        public bool Contains(int number) => (bits[number >> 6] & (1UL << (number & 63))) != 0;
+
+        /// <summary>Numbers the members in order; Rank holds until the next Add.</summary>
+        public void Number()
+        {
+            for (int word = low, count = 0; word <= high; word++)
+            {
+                before[word] = count;
+                count += BitOperations.PopCount(bits[word]);
+            }
+        }
+
+        /// <summary>A member's place among the members, counted from 0 (after Number).</summary>
+        public int Rank(int number)
+        {
+            int word = number >> 6;
+            ulong below = (1UL << (number & 63)) - 1;
+            return before[word] + BitOperations.PopCount(bits[word] & below);
+        }
+
+        /// <summary>The members in order.</summary>
+        public IEnumerable<int> Members()
+        {
+            for (int word = low; word <= high; word++)
+            {
+                for (ulong rest = bits[word]; rest != 0; rest &= rest - 1)
+                    yield return (word << 6) + BitOperations.TrailingZeroCount(rest);
+            }
+        }
+
+        public void Clear()
+        {
+            if (high >= low) Array.Clear(bits, low, high - low + 1);
+            low = int.MaxValue;
+            high = -1;
+            Count = 0;
+        }
+    }
+}
