@@ -67,5 +67,23 @@ namespace Zorvik.Tesmar.Testing
             }
             catch (Exception e) { Native.Report(e); return 0; }
         }
+
+        /// <summary>
+        /// The bytes this thread allocates while the entity (by handle) becomes the mesh that
+        /// saves and renders draw (what a boolean costs, measured by no clock); -1 with the error
+        /// when it cannot.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static long AllocatedByMesh(IntPtr handle)
+        {
+            try
+            {
+                var entity = Marshalling.FromHandle<Entity>(handle);
+                long before = GC.GetAllocatedBytesForCurrentThread();
+                BooleanOperator.TryMeshOf(entity);
+                return GC.GetAllocatedBytesForCurrentThread() - before;
+            }
+            catch (Exception e) { Native.Report(e); return -1; }
+        }
     }
 }
