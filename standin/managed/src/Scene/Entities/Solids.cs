@@ -334,7 +334,8 @@ namespace Zorvik.Orbyte.Entities
     /// polygons: ADD keeps every polygon of both; SUB keeps the first's polygons whose centre
     /// (the mean of their points) lies outside the second's bounding box; INTERSECT keeps the
     /// polygons of each whose centre lies inside the other's box (boxes include their faces).
-    /// The result holds only the points its polygons use, in first use order.
+    /// The result holds only the points its polygons use, in first use order. Booleans made
+    /// from booleans are combined without recursion, at any depth (BooleanMeshes).
     /// </summary>
     [InDocument]
     public class BooleanOperator : BooleanOperatorMembers
