@@ -168,25 +168,40 @@ def setters_after_the_fact():
 
 def transformed_and_composite():
     """20,000 transformed curves, each moving by 1 in x, over a line; 20,000 composite curves
-    each of one segment, the one before, reversed; then each made from itself."""
+    each of one segment, the one before, reversed but every third; a path of 20,000 segments,
+    each composite the one before and a line more, closed by a composite; then curves made from
+    themselves."""
     line = e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(1.0, 2.0, 0.0)])
     curve = line
     for _ in range(20000):
         curve = e.TransformedCurve(curve, u.Matrix4.translate(1.0, 0.0, 0.0))
     moved = box(curve)
     composite = e.Circle(1.0)
-    for _ in range(20000):
+    for i in range(20000):
         outer = e.CompositeCurve()
-        outer.add_segment(composite, False)
+        outer.add_segment(composite, i % 3 == 0)
         composite = outer
     joined = box(composite)
     profile = box(p.ArbitraryProfile(composite))
+    ring_points = len(e.LinearExtrusion(p.ArbitraryProfile(composite), 1.0).to_mesh().control_points)
+    path = e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(1.0, 1.0, 0.0)])
+    for i in range(1, 20000):
+        outer = e.CompositeCurve()
+        outer.add_segment(path, True)
+        outer.add_segment(e.Line.from_points([u.Vector3(float(i), float(i % 2), 0.0), u.Vector3(float(i + 1), float((i + 1) % 2), 0.0)]), True)
+        path = outer
+    closed = e.CompositeCurve()
+    closed.add_segment(path, True)
+    closed.add_segment(e.Line.from_points([u.Vector3(20000.0, 0.0, 0.0), u.Vector3(20000.0, -1.0, 0.0), u.Vector3(0.0, -1.0, 0.0),
+                                           u.Vector3(0.0, 0.0, 0.0)]), True)
+    path_solid = e.LinearExtrusion(p.ArbitraryProfile(closed), 1.0)
     looped = e.TransformedCurve(line, u.Matrix4.translate(1.0, 0.0, 0.0))
     looped.basis_curve = looped
     ring = e.CompositeCurve()
     ring.add_segment(line, True)
     ring.add_segment(ring, True)
-    return {"moved": moved, "joined": joined, "profile": profile, "transformed loop": refused(lambda: looped.get_bounding_box()),
+    return {"moved": moved, "joined": joined, "profile": profile, "ring points": ring_points, "path": box(path_solid),
+            "path points": len(path_solid.to_mesh().control_points), "transformed loop": refused(lambda: looped.get_bounding_box()),
             "composite loop": refused(lambda: ring.get_bounding_box())}
 
 MOVED = ("struct Zorvik.Orbyte.Utilities.Matrix4 { m00 1 m01 0 m02 0 m03 0 m10 0 m11 1 m12 0 m13 0 m20 0 m21 0 m22 1 m23 0"
@@ -347,6 +362,12 @@ class ChainsAtAnyDepth(unittest.TestCase):
         expected = [[min(x for x, _ in circle), min(y for _, y in circle), 0], [max(x for x, _ in circle), max(y for _, y in circle), 0]]
         self.assertBox(result["joined"], expected)
         self.assertBox(result["profile"], expected)
+        # the circle's 24 points, its closing point neither lost nor doubled, under and over
+        self.assertEqual(result["ring points"], 2 * 24)
+        # the zigzag's 20,001 points, each piece starting where the one before ends, and the
+        # two corners below it that close the path
+        self.assertBox(result["path"], [[0, -1, 0], [20000, 1, 1]])
+        self.assertEqual(result["path points"], 2 * (20001 + 2))
         self.assertIn("the TransformedCurve is made from itself", result["transformed loop"])
         self.assertIn("the CompositeCurve is made from itself", result["composite loop"])
 
@@ -368,15 +389,22 @@ class ChainsAtAnyDepth(unittest.TestCase):
                 self.assertIn("the BooleanOperator is made from itself, through its operands", python[row])
 
 
-class BooleanCost(unittest.TestCase):
-    """What a chain of booleans allocates grows as its depth does, not as its square: counted
-    in bytes, which no clock blurs."""
+class ChainCost(unittest.TestCase):
+    """What a chain of booleans or of composite curves allocates for its bounding box grows as
+    its depth does, not as its square: counted in bytes, which no clock blurs."""
 
-    def allocated(self, boolean):
-        hooks.register_sealed(type(boolean))
-        measure = probe.function("AllocatedByMesh", ctypes.c_longlong, ctypes.c_void_p)
-        measure(hooks.fixed_handle(boolean))
-        return measure(hooks.fixed_handle(boolean))
+    def allocated(self, entity):
+        hooks.register_sealed(type(entity))
+        measure = probe.function("AllocatedByBounds", ctypes.c_longlong, ctypes.c_void_p)
+        measure(hooks.fixed_handle(entity))
+        return measure(hooks.fixed_handle(entity))
+
+    def assertLinear(self, make, small_depth, large_depth):
+        small, large = self.allocated(make(small_depth)), self.allocated(make(large_depth))
+        self.assertGreater(small, 0)
+        # linear makes the ratio of the depths, the square that ratio squared
+        ratio = large_depth / small_depth
+        self.assertLess(large / small, 1.5 * ratio, (large, small))
 
     def chain(self, operation, depth, chained_first, step):
         boolean = e.Box()
@@ -388,18 +416,28 @@ class BooleanCost(unittest.TestCase):
             boolean.first, boolean.second = (inner, moved) if chained_first else (moved, inner)
         return boolean
 
-    def test_growth_is_linear(self):
+    def test_booleans_grow_linearly(self):
         ops = e.BooleanOperation
         # boxes in a row; boxes in one place, which every level keeps whole; boxes apart,
         # which take nothing away
         for operation, first, step in ((ops.ADD, True, 1.0), (ops.ADD, False, 1.0), (ops.INTERSECT, True, 0.0),
                                        (ops.INTERSECT, False, 0.0), (ops.SUB, True, 2.0)):
             with self.subTest(operation=operation, chained_first=first):
-                small = self.allocated(self.chain(operation, 500, first, step))
-                large = self.allocated(self.chain(operation, 2000, first, step))
-                self.assertGreater(small, 0)
-                # linear makes 4, the square 16
-                self.assertLess(large / small, 6, (large, small))
+                self.assertLinear(lambda depth: self.chain(operation, depth, first, step), 500, 2000)
+
+    def test_composites_grow_linearly(self):
+        """A composite curve made of the one before and a piece more, the way a path is
+        extended."""
+        def path(depth):
+            curve = e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(1.0, 1.0, 0.0)])
+            for i in range(1, depth):
+                outer = e.CompositeCurve()
+                outer.add_segment(curve, True)
+                outer.add_segment(e.Line.from_points([u.Vector3(float(i), float(i % 2), 0.0),
+                                                      u.Vector3(float(i + 1), float((i + 1) % 2), 0.0)]), True)
+                curve = outer
+            return curve
+        self.assertLinear(path, 500, 2000)
 
 
 if __name__ == "__main__":

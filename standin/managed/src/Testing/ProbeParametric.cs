@@ -69,18 +69,18 @@ namespace Zorvik.Tesmar.Testing
         }
 
         /// <summary>
-        /// The bytes this thread allocates while the entity (by handle) becomes the mesh that
-        /// saves and renders draw (what a boolean costs, measured by no clock); -1 with the error
-        /// when it cannot.
+        /// The bytes this thread allocates while the entity (by handle) makes its bounding box,
+        /// from the points it draws as (what a chain of entities costs, measured by no clock); -1
+        /// with the error when it cannot.
         /// </summary>
         [UnmanagedCallersOnly]
-        public static long AllocatedByMesh(IntPtr handle)
+        public static long AllocatedByBounds(IntPtr handle)
         {
             try
             {
                 var entity = Marshalling.FromHandle<Entity>(handle);
                 long before = GC.GetAllocatedBytesForCurrentThread();
-                BooleanOperator.TryMeshOf(entity);
+                entity.GetBoundingBox();
                 return GC.GetAllocatedBytesForCurrentThread() - before;
             }
             catch (Exception e) { Native.Report(e); return -1; }

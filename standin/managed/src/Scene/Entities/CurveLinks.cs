@@ -139,6 +139,9 @@ namespace Zorvik.Orbyte.Entities
             private readonly Dictionary<CompositeCurve, List<Vector3>> _joined =
                 new Dictionary<CompositeCurve, List<Vector3>>(ReferenceEqualityComparer.Instance);
 
+            // how many segments still to be joined end at each composite
+            private readonly Dictionary<CompositeCurve, int> _uses = new Dictionary<CompositeCurve, int>(ReferenceEqualityComparer.Instance);
+
             public bool IsClosed(Curve curve)
             {
                 Curve end = Untransformed(curve, null);
@@ -186,6 +189,7 @@ namespace Zorvik.Orbyte.Entities
             private List<Vector3> Joined(CompositeCurve top)
             {
                 if (_joined.TryGetValue(top, out List<Vector3> known)) return known;
+                CountUses(top);
                 var open = new HashSet<CompositeCurve>(ReferenceEqualityComparer.Instance) { top };
                 var pending = new Stack<(CompositeCurve composite, int next)>();
                 pending.Push((top, 0));
@@ -215,13 +219,64 @@ namespace Zorvik.Orbyte.Entities
                 return _joined[top];
             }
 
+            /// <summary>
+            /// Counts how many segments of the composites still to be joined end at each of them, so
+            /// that the last may take its points rather than a copy.
+            /// </summary>
+            private void CountUses(CompositeCurve top)
+            {
+                var seen = new HashSet<CompositeCurve>(ReferenceEqualityComparer.Instance) { top };
+                var pending = new Stack<CompositeCurve>();
+                pending.Push(top);
+                while (pending.Count > 0)
+                {
+                    foreach (CompositeCurve.Segment segment in pending.Pop().Segments)
+                    {
+                        if (!(segment?.Curve is Curve curve) || !(Untransformed(curve, null) is CompositeCurve inner) ||
+                            _joined.ContainsKey(inner))
+                            continue;
+                        _uses[inner] = _uses.TryGetValue(inner, out int uses) ? uses + 1 : 1;
+                        if (seen.Add(inner)) pending.Push(inner);
+                    }
+                }
+            }
+
+            /// <summary>The composite a segment's curve ends at, when the segment is the last still to read its points.</summary>
+            private CompositeCurve Released(Curve curve)
+            {
+                if (!(Untransformed(curve, null) is CompositeCurve inner) || !_uses.TryGetValue(inner, out int uses)) return null;
+                if (uses > 1)
+                {
+                    _uses[inner] = uses - 1;
+                    return null;
+                }
+                _uses.Remove(inner);
+                return inner;
+            }
+
             // every composite the segments end at is joined already
             private List<Vector3> Join(CompositeCurve composite)
             {
                 var points = new List<Vector3>();
-                foreach (CompositeCurve.Segment segment in composite.Segments)
+                for (int k = 0; k < composite.Segments.Count; k++)
                 {
+                    CompositeCurve.Segment segment = composite.Segments[k];
                     Curve curve = composite.CurveOf(segment);
+                    // a composite first and in its own direction, which nothing else reads, starts the
+                    // points in place: a composite made of the one before it and a piece more costs
+                    // the piece, not the points before it once more. Its points are apart already, so
+                    // only its closing point, its first put back where it ended, may repeat the one before.
+                    CompositeCurve last = Released(curve);
+                    if (k == 0 && segment.SameDirection && ReferenceEquals(last, curve) && _joined.Remove(last, out List<Vector3> own))
+                    {
+                        if (Closes(own))
+                        {
+                            own[own.Count - 1] = own[0];
+                            if ((own[own.Count - 2] - own[own.Count - 1]).Length <= 1e-9) own.RemoveAt(own.Count - 1);
+                        }
+                        points = own;
+                        continue;
+                    }
                     List<Vector3> part = Polyline(curve);
                     if (IsClosed(curve) && part.Count > 0) part.Add(part[0]);
                     if (!segment.SameDirection) part.Reverse();
