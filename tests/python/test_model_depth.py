@@ -389,6 +389,76 @@ class ChainsAtAnyDepth(unittest.TestCase):
                 self.assertIn("the BooleanOperator is made from itself, through its operands", python[row])
 
 
+def transformed(point, m):
+    """A point through a matrix as the library carries one: a row vector, its fourth column left out."""
+    x, y, z = point
+    return (x * m.m00 + y * m.m10 + z * m.m20 + m.m30, x * m.m01 + y * m.m11 + z * m.m21 + m.m31,
+            x * m.m02 + y * m.m12 + z * m.m22 + m.m32)
+
+
+class PlacedChains(unittest.TestCase):
+    """Booleans that place the boolean below them, at every level, by matrices that do not
+    commute: every box's points come out through the matrices of the levels above it, in order."""
+
+    DEPTH = 300
+
+    def placements(self):
+        turn = u.Matrix4.rotate(math.pi / 2, u.Vector3(0.0, 0.0, 1.0))
+        return [turn if i % 3 == 1 else u.Matrix4.translate(1.0, 0.5 * (i % 2), 0.25) for i in range(self.DEPTH)]
+
+    def expected(self, placements):
+        corners = [(x, y, z) for x in (-0.5, 0.5) for y in (-0.5, 0.5) for z in (-0.5, 0.5)]
+        points = []
+        # the base box is placed by every level, the box a level adds by the levels above it
+        for added in range(-1, self.DEPTH):
+            for corner in corners:
+                for m in placements[added + 1:]:
+                    corner = transformed(corner, m)
+                points.append(corner)
+        return points
+
+    def assertSamePoints(self, found, expected):
+        # the points lie on a grid of quarters: rounded, they sort alike
+        def rounded(points):
+            return sorted(tuple(round(v, 6) + 0.0 for v in point) for point in points)
+        self.assertEqual(rounded(found), rounded(expected))
+
+    def test_added(self):
+        placements = self.placements()
+        boolean = e.Box()
+        for m in placements:
+            inner = boolean
+            boolean = e.BooleanOperator()
+            boolean.first, boolean.second = e.BooleanOperand.of(inner, m), e.BooleanOperand.of(e.Box())
+        mesh = boolean.to_mesh()
+        self.assertEqual(mesh.polygon_count, 6 * (self.DEPTH + 1))
+        self.assertSamePoints([(c.x, c.y, c.z) for c in mesh.control_points], self.expected(placements))
+
+    def test_kept_and_placed_through_nodes(self):
+        """The same chain with every tenth level an intersection with a box round everything
+        (which keeps all), and every level's boolean reached through a node that places it."""
+        placements = self.placements()
+        scene = orbyte.Scene()
+        everything = e.BooleanOperand.of(e.Box(1000.0, 1000.0, 1000.0))
+        boolean = e.Box()
+        for i, m in enumerate(placements):
+            inner = boolean
+            holder = scene.root_node.create_child_node("level %d" % i, inner)
+            holder.transform.transform_matrix = m
+            boolean = e.BooleanOperator()
+            boolean.first, boolean.second = e.BooleanOperand.of(holder), e.BooleanOperand.of(e.Box())
+            if i % 10 == 9:
+                kept = e.BooleanOperator()
+                kept.operator = e.BooleanOperation.INTERSECT
+                kept.first, kept.second = e.BooleanOperand.of(boolean), everything
+                boolean = kept
+        mesh = boolean.to_mesh()
+        found = [(c.x, c.y, c.z) for c in mesh.control_points]
+        # the intersections keep the big box's faces too, each far outside the chain's box but its own
+        self.assertEqual(mesh.polygon_count, 6 * (self.DEPTH + 1))
+        self.assertSamePoints(found, self.expected(placements))
+
+
 class ChainCost(unittest.TestCase):
     """What a chain of booleans or of composite curves allocates for its bounding box grows as
     its depth does, not as its square: counted in bytes, which no clock blurs."""
@@ -424,6 +494,18 @@ class ChainCost(unittest.TestCase):
                                        (ops.INTERSECT, False, 0.0), (ops.SUB, True, 2.0)):
             with self.subTest(operation=operation, chained_first=first):
                 self.assertLinear(lambda depth: self.chain(operation, depth, first, step), 500, 2000)
+
+    def test_placed_chains_grow_linearly(self):
+        """Each level places the boolean below it: what every point below is owed is carried once."""
+        def placed(depth):
+            boolean = e.Box()
+            for _ in range(depth):
+                inner = boolean
+                boolean = e.BooleanOperator()
+                boolean.first = e.BooleanOperand.of(inner, u.Matrix4.translate(1.0, 0.0, 0.0))
+                boolean.second = e.BooleanOperand.of(e.Box())
+            return boolean
+        self.assertLinear(placed, 500, 2000)
 
     def test_composites_grow_linearly(self):
         """A composite curve made of the one before and a piece more, the way a path is

@@ -34,52 +34,162 @@ namespace Zorvik.Orbyte.Entities
         {
             public readonly List<Piece> Pieces = new List<Piece>();
             public Run Next;
+
+            // the first of the placements still owed that the run's points are owed too
+            public int Start;
         }
 
-        /// <summary>Polygons with the placed points of their meshes, with the boxes round their points and round their centres.</summary>
+        /// <summary>
+        /// Polygons with the placed points of their meshes, with the boxes round their points and
+        /// round their centres. Placements are owed, not carried out at once, until the points are
+        /// read: a chain that places the boolean below it at every level carries each point
+        /// through the matrices owed it as one, rather than through each level's once more.
+        /// </summary>
         private sealed class Polygons
         {
             private Run _head, _tail;
+            private int _runs;
+            private List<Matrix4> _owed;
             public long Count;
-            public Vector3 PointsMin = new Vector3(double.PositiveInfinity), PointsMax = new Vector3(double.NegativeInfinity);
-            public Vector3 CentresMin = new Vector3(double.PositiveInfinity), CentresMax = new Vector3(double.NegativeInfinity);
+            private Vector3 _pointsMin = new Vector3(double.PositiveInfinity), _pointsMax = new Vector3(double.NegativeInfinity);
+            private Vector3 _centresMin = new Vector3(double.PositiveInfinity), _centresMax = new Vector3(double.NegativeInfinity);
 
+            private int Owed => _owed?.Count ?? 0;
+
+            public (Vector3 min, Vector3 max) PointsBox
+            {
+                get
+                {
+                    Settle();
+                    return (_pointsMin, _pointsMax);
+                }
+            }
+
+            public (Vector3 min, Vector3 max) CentresBox
+            {
+                get
+                {
+                    Settle();
+                    return (_centresMin, _centresMax);
+                }
+            }
+
+            /// <summary>A polygon on points placed where they are to stay.</summary>
             public void Add(Vector3[] points, int[] polygon)
+            {
+                Budget(Count + 1);
+                if (_tail == null || _tail.Start != Owed) Link(new Run { Start = Owed });
+                _tail.Pieces.Add(Measured(points, polygon));
+                Count++;
+            }
+
+            private void Link(Run run)
+            {
+                if (_tail == null) _head = run;
+                else _tail.Next = run;
+                _tail = run;
+                _runs++;
+            }
+
+            private Piece Measured(Vector3[] points, int[] polygon)
             {
                 var sum = Vector3.Zero;
                 foreach (int i in polygon)
                 {
                     Vector3 p = points[i];
                     sum += p;
-                    PointsMin = Vector3.Min(PointsMin, p);
-                    PointsMax = Vector3.Max(PointsMax, p);
+                    _pointsMin = Vector3.Min(_pointsMin, p);
+                    _pointsMax = Vector3.Max(_pointsMax, p);
                 }
                 Vector3 centre = sum * (1.0 / polygon.Length);
-                CentresMin = Vector3.Min(CentresMin, centre);
-                CentresMax = Vector3.Max(CentresMax, centre);
-                Budget(Count + 1);
-                if (_tail == null) _head = _tail = new Run();
-                _tail.Pieces.Add(new Piece(points, polygon, centre));
-                Count++;
+                _centresMin = Vector3.Min(_centresMin, centre);
+                _centresMax = Vector3.Max(_centresMax, centre);
+                return new Piece(points, polygon, centre);
             }
 
-            /// <summary>Takes the other's polygons after its own; the other is used up.</summary>
+            /// <summary>Owes every polygon's points the matrix, after what they are owed already.</summary>
+            public void Place(Matrix4 place) => (_owed ??= new List<Matrix4>()).Add(place);
+
+            /// <summary>
+            /// Takes the other's polygons after its own; the other is used up. The side of fewer
+            /// runs is settled and its runs joined to the other's, so that what a chain owes stays
+            /// owed, and the short side's runs are all that is walked.
+            /// </summary>
             public void Append(Polygons other)
             {
                 if (other._head == null) return;
                 Budget(Count + other.Count);
-                if (_tail == null) _head = other._head;
-                else _tail.Next = other._head;
-                _tail = other._tail;
-                Count += other.Count;
-                (PointsMin, PointsMax) = (Vector3.Min(PointsMin, other.PointsMin), Vector3.Max(PointsMax, other.PointsMax));
-                (CentresMin, CentresMax) = (Vector3.Min(CentresMin, other.CentresMin), Vector3.Max(CentresMax, other.CentresMax));
+                if (_runs < other._runs)
+                {
+                    Settle();
+                    for (Run run = _head; run != null; run = run.Next) run.Start = other.Owed;
+                    if (_head != null)
+                    {
+                        _tail.Next = other._head;
+                        other._head = _head;
+                        other._runs += _runs;
+                    }
+                    other.Count += Count;
+                    if (other.Owed == 0) other.Merge(this);
+                    (_head, _tail, _runs, _owed, Count) = (other._head, other._tail, other._runs, other._owed, other.Count);
+                    (_pointsMin, _pointsMax, _centresMin, _centresMax) = (other._pointsMin, other._pointsMax, other._centresMin, other._centresMax);
+                }
+                else
+                {
+                    other.Settle();
+                    for (Run run = other._head; run != null; run = run.Next) run.Start = Owed;
+                    _tail.Next = other._head;
+                    _tail = other._tail;
+                    _runs += other._runs;
+                    Count += other.Count;
+                    if (Owed == 0) Merge(other);
+                }
                 other._head = other._tail = null;
+                other._runs = 0;
                 other.Count = 0;
+            }
+
+            private void Merge(Polygons other)
+            {
+                (_pointsMin, _pointsMax) = (Vector3.Min(_pointsMin, other._pointsMin), Vector3.Max(_pointsMax, other._pointsMax));
+                (_centresMin, _centresMax) = (Vector3.Min(_centresMin, other._centresMin), Vector3.Max(_centresMax, other._centresMax));
+            }
+
+            /// <summary>
+            /// Carries every point through the placements it is owed, in place (the points are the
+            /// polygons' own: a use that shares them takes a copy), and measures the boxes again.
+            /// The matrices a run is owed are made one, from the last back.
+            /// </summary>
+            private void Settle()
+            {
+                if (Owed == 0) return;
+                var folded = new Matrix4[Owed];
+                folded[Owed - 1] = _owed[Owed - 1].Affine();
+                for (int j = Owed - 2; j >= 0; j--) folded[j] = _owed[j].Affine().Concatenate(folded[j + 1]);
+                _pointsMin = _centresMin = new Vector3(double.PositiveInfinity);
+                _pointsMax = _centresMax = new Vector3(double.NegativeInfinity);
+                var carried = new HashSet<Vector3[]>(ReferenceEqualityComparer.Instance);
+                for (Run run = _head; run != null; run = run.Next)
+                {
+                    for (int i = 0; i < run.Pieces.Count; i++)
+                    {
+                        Piece piece = run.Pieces[i];
+                        if (run.Start < folded.Length && carried.Add(piece.Points))
+                        {
+                            Matrix4 m = folded[run.Start];
+                            Vector3[] points = piece.Points;
+                            for (int k = 0; k < points.Length; k++) points[k] = m.TransformPoint(points[k]);
+                        }
+                        run.Pieces[i] = Measured(piece.Points, piece.Polygon);
+                    }
+                    run.Start = 0;
+                }
+                _owed = null;
             }
 
             public IEnumerable<Piece> Pieces()
             {
+                Settle();
                 for (Run run = _head; run != null; run = run.Next)
                 {
                     foreach (Piece piece in run.Pieces) yield return piece;
@@ -277,7 +387,8 @@ namespace Zorvik.Orbyte.Entities
             Polygons polygons = combined.Polygons;
             if (--combined.Uses > 0) return Placed(polygons, place);
             _combined.Remove(boolean);
-            return place == null ? polygons : Placed(polygons, place);
+            if (place is Matrix4 m) polygons.Place(m);
+            return polygons;
         }
 
         /// <summary>The polygons on points of their own, carried through the matrix when there is one.</summary>
@@ -316,10 +427,11 @@ namespace Zorvik.Orbyte.Entities
                     a.Append(b);
                     return a;
                 case BooleanOperation.Sub:
-                    return Kept(a, b.PointsMin, b.PointsMax, false);
+                    return Kept(a, b.PointsBox, false);
                 case BooleanOperation.Intersect:
-                    Polygons kept = Kept(a, b.PointsMin, b.PointsMax, true);
-                    kept.Append(Kept(b, a.PointsMin, a.PointsMax, true));
+                    (Vector3 min, Vector3 max) boxA = a.PointsBox, boxB = b.PointsBox;
+                    Polygons kept = Kept(a, boxB, true);
+                    kept.Append(Kept(b, boxA, true));
                     return kept;
                 default:
                     throw new ArgumentException("unknown boolean operation " + (int)operation);
@@ -331,9 +443,10 @@ namespace Zorvik.Orbyte.Entities
         /// all lie on one side of it (their box of centres inside it, or apart from it) are kept
         /// or left whole, without a look at each.
         /// </summary>
-        private static Polygons Kept(Polygons polygons, Vector3 min, Vector3 max, bool inside)
+        private static Polygons Kept(Polygons polygons, (Vector3 min, Vector3 max) box, bool inside)
         {
-            Vector3 low = polygons.CentresMin, high = polygons.CentresMax;
+            (Vector3 min, Vector3 max) = box;
+            (Vector3 low, Vector3 high) = polygons.CentresBox;
             bool allInside = Inside(low, min, max) && Inside(high, min, max);
             bool allOutside = high.X < min.X || low.X > max.X || high.Y < min.Y || low.Y > max.Y || high.Z < min.Z || low.Z > max.Z;
             if (allInside || allOutside) return allInside == inside ? polygons : new Polygons();

@@ -163,21 +163,10 @@ namespace Zorvik.Orbyte.Entities
                     points = end.Polyline();
                 }
                 if (matrices.Count == 0) return points;
-                Matrix4 m = Affine(matrices[matrices.Count - 1]);
-                for (int i = matrices.Count - 2; i >= 0; i--) m = m.Concatenate(Affine(matrices[i]));
+                Matrix4 m = matrices[matrices.Count - 1].Affine();
+                for (int i = matrices.Count - 2; i >= 0; i--) m = m.Concatenate(matrices[i].Affine());
                 for (int i = 0; i < points.Count; i++) points[i] = m.TransformPoint(points[i]);
                 return points;
-            }
-
-            // the matrix as TransformPoint takes it, without the projective column it ignores,
-            // so that two carry a point as one does
-            private static Matrix4 Affine(Matrix4 m)
-            {
-                m[0, 3] = 0;
-                m[1, 3] = 0;
-                m[2, 3] = 0;
-                m[3, 3] = 1;
-                return m;
             }
 
             private static bool Closes(List<Vector3> points) => points.Count > 2 && (points[0] - points[points.Count - 1]).Length < 1e-9;
