@@ -454,7 +454,8 @@ class PlacedChains(unittest.TestCase):
                 boolean = kept
         mesh = boolean.to_mesh()
         found = [(c.x, c.y, c.z) for c in mesh.control_points]
-        # the intersections keep the big box's faces too, each far outside the chain's box but its own
+        # every intersection keeps the chain whole and drops the big box, whose faces' centres lie
+        # far outside the chain's box
         self.assertEqual(mesh.polygon_count, 6 * (self.DEPTH + 1))
         self.assertSamePoints(found, self.expected(placements))
 
