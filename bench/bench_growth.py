@@ -54,7 +54,11 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - properties_open: opening, through a file path, the scene document of one node holding n
   custom properties (one scene a size, saved once before the timed opens), n = 100,000
   (the document of 50,000 is read within the collector's first generations, so its time
-  per property is lower).
+  per property is lower);
+- nested_booleans: saving as OBJ, through a file path, a scene holding a chain of n
+  BooleanOperators, each adding a unit box moved one further along x to the one before,
+  made from Python once a size, n = 20,000 (the mesh of 5,000 is made within the
+  collector's first generations, so its time per level is lower).
 The cuts and caps are measured from sizes whose result (a small array a triangle) outgrows
 the collector's first generation at both sizes: below that, the smaller size's triangles are
 never collected while the larger's are, which alone makes a ratio of 5 to 20 for a fan of a
@@ -81,6 +85,7 @@ SCATTERED = 160000
 CHAIN = 80000
 KEYS = 10000
 PROPERTIES = 100000
+BOOLEANS = 20000
 REPEATS = 5
 SENTENCE = "The quick brown fox jumps over the lazy dog, 0123456789 times! "
 
@@ -322,6 +327,30 @@ def properties_open(folder):
     return measure
 
 
+def nested_booleans(folder):
+    """OBJ saves of a scene holding a chain of booleans, each scene made once a size."""
+    held = {}
+
+    def measure(depth):
+        if depth not in held:
+            held.clear()
+            e = orbyte.entities
+            boolean = e.Box()
+            for i in range(depth):
+                inner = boolean
+                boolean = e.BooleanOperator()
+                boolean.first = e.BooleanOperand.of(inner)
+                boolean.second = e.BooleanOperand.of(e.Box(), orbyte.utilities.Matrix4.translate(float(i + 1), 0.0, 0.0))
+            held[depth] = orbyte.Scene()
+            held[depth].root_node.create_child_node("chain", boolean)
+        path = os.path.join(folder, "booleans.obj")
+        start = time.perf_counter()
+        held[depth].save(path)
+        return (time.perf_counter() - start) * 1e3
+
+    return measure
+
+
 def main():
     hooks.join_runtime()
     text_extrude(100)  # the managed side compiles the members once, before any is timed
@@ -389,6 +418,10 @@ def main():
         measure = properties_open(folder)
         measure(100)
         report("properties_open", PROPERTIES, *best_ms_of_both(measure, PROPERTIES))
+    with tempfile.TemporaryDirectory() as folder:
+        measure = nested_booleans(folder)
+        measure(100)
+        report("nested_booleans", BOOLEANS, *best_ms_of_both(measure, BOOLEANS))
 
 
 if __name__ == "__main__":

@@ -37,9 +37,9 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>The points at equal parameter steps between two parameters (both included).</summary>
         internal List<Vector3> Sample(double from, double to, int steps)
         {
-            var points = new List<Vector3>(steps + 1);
-            for (int i = 0; i <= steps; i++) points.Add(PointAt(from + (to - from) * i / steps));
-            return points;
+            var parameters = new double[steps + 1];
+            for (int i = 0; i <= steps; i++) parameters[i] = from + (to - from) * i / steps;
+            return CurveLinks.PointsAt(this, parameters);
         }
 
         /// <summary>The curve as a polyline; a closed curve does not repeat its first point.</summary>
@@ -395,14 +395,14 @@ namespace Zorvik.Orbyte.Entities
         public Matrix4 TransformMatrix { get; set; }
         public Curve BasisCurve { get; set; }
 
-        private Curve Basis => BasisCurve ?? throw new InvalidOperationException("the transformed curve has no basis curve");
+        internal Curve Basis => BasisCurve ?? throw new InvalidOperationException("the transformed curve has no basis curve");
 
-        internal override double DomainStart => Basis.DomainStart;
-        internal override double DomainEnd => Basis.DomainEnd;
-        internal override bool IsClosed => Basis.IsClosed;
-        internal override Vector3 PointAt(double t) => TransformMatrix.TransformPoint(Basis.PointAt(t));
+        internal override double DomainStart => CurveLinks.Domain(this).start;
+        internal override double DomainEnd => CurveLinks.Domain(this).end;
+        internal override bool IsClosed => CurveLinks.IsClosed(this);
+        internal override Vector3 PointAt(double t) => CurveLinks.PointAt(this, t);
 
-        internal override List<Vector3> Polyline() => Basis.Polyline().ConvertAll(p => TransformMatrix.TransformPoint(p));
+        internal override List<Vector3> Polyline() => CurveLinks.Polyline(this);
     }
 
     /// <summary>
@@ -418,13 +418,21 @@ namespace Zorvik.Orbyte.Entities
         public EndPoint Second { get; set; }
         public bool SameDirection { get; set; }
 
-        private Curve Basis => BasisCurve ?? throw new InvalidOperationException("the trimmed curve has no basis curve");
+        internal Curve Basis => BasisCurve ?? throw new InvalidOperationException("the trimmed curve has no basis curve");
 
-        private double From => First.IsCartesianPoint ? Basis.DomainStart : First.AsValue;
-        private double To => Second.IsCartesianPoint ? Basis.DomainEnd : Second.AsValue;
+        /// <summary>The parameters of the basis curve the trim runs between (a point stands for that end of its domain).</summary>
+        internal (double from, double to) Ends(Curve basis)
+        {
+            if (!First.IsCartesianPoint && !Second.IsCartesianPoint) return (First.AsValue, Second.AsValue);
+            (double start, double end) = CurveLinks.Domain(basis);
+            return (First.IsCartesianPoint ? start : First.AsValue, Second.IsCartesianPoint ? end : Second.AsValue);
+        }
 
-        internal override Vector3 PointAt(double t) =>
-            SameDirection ? Basis.PointAt(From + (To - From) * t) : Basis.PointAt(To + (From - To) * t);
+        /// <summary>The parameter of the basis curve at the trimmed curve's own parameter t (0 to 1).</summary>
+        internal double BasisParameter(double t, (double from, double to) ends) =>
+            SameDirection ? ends.from + (ends.to - ends.from) * t : ends.to + (ends.from - ends.to) * t;
+
+        internal override Vector3 PointAt(double t) => CurveLinks.PointAt(this, t);
     }
 
     /// <summary>
@@ -455,54 +463,28 @@ namespace Zorvik.Orbyte.Entities
             public bool SameDirection { get; set; }
         }
 
-        private Curve CurveOf(Segment segment) =>
+        internal Curve CurveOf(Segment segment) =>
             segment?.Curve ?? throw new InvalidOperationException("a segment of the composite curve has no curve");
 
         internal override double DomainEnd => Segments.Count;
 
-        internal override Vector3 PointAt(double t)
+        /// <summary>The curve of the segment at the parameter, and how far along it (0 to 1, in the segment's direction) it lies.</summary>
+        internal (Curve curve, double along) SegmentAt(double t)
         {
             if (Segments.Count == 0) throw new InvalidOperationException("the composite curve has no segments");
             int k = Math.Clamp((int)Math.Floor(t), 0, Segments.Count - 1);
             double f = Math.Clamp(t - k, 0, 1);
             Segment segment = Segments[k];
             Curve curve = CurveOf(segment);
-            if (!segment.SameDirection) f = 1 - f;
-            return curve.PointAt(curve.DomainStart + (curve.DomainEnd - curve.DomainStart) * f);
+            return (curve, segment.SameDirection ? f : 1 - f);
         }
 
-        internal override bool IsClosed
-        {
-            get
-            {
-                List<Vector3> points = Joined();
-                return points.Count > 2 && (points[0] - points[points.Count - 1]).Length < 1e-9;
-            }
-        }
+        internal override Vector3 PointAt(double t) => CurveLinks.PointAt(this, t);
 
-        private List<Vector3> Joined()
-        {
-            var points = new List<Vector3>();
-            foreach (Segment segment in Segments)
-            {
-                Curve curve = CurveOf(segment);
-                List<Vector3> part = curve.Polyline();
-                if (curve.IsClosed && part.Count > 0) part.Add(part[0]);
-                if (!segment.SameDirection) part.Reverse();
-                foreach (Vector3 p in part)
-                {
-                    if (points.Count == 0 || (points[points.Count - 1] - p).Length > 1e-9) points.Add(p);
-                }
-            }
-            return points;
-        }
+        /// <summary>A composite curve is closed when its joined points end where they start.</summary>
+        internal override bool IsClosed => CurveLinks.IsClosed(this);
 
-        internal override List<Vector3> Polyline()
-        {
-            List<Vector3> points = Joined();
-            if (points.Count > 2 && (points[0] - points[points.Count - 1]).Length < 1e-9) points.RemoveAt(points.Count - 1);
-            return points;
-        }
+        internal override List<Vector3> Polyline() => CurveLinks.Polyline(this);
     }
 
     /// <summary>Where a trimmed curve or a swept solid starts or ends: a point, or a parameter value.</summary>

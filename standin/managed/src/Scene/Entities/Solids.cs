@@ -341,7 +341,8 @@ namespace Zorvik.Orbyte.Entities
     /// polygons: ADD keeps every polygon of both; SUB keeps the first's polygons whose centre
     /// (the mean of their points) lies outside the second's bounding box; INTERSECT keeps the
     /// polygons of each whose centre lies inside the other's box (boxes include their faces).
-    /// The result holds only the points its polygons use, in first use order.
+    /// The result holds only the points its polygons use, in first use order. Booleans made
+    /// from booleans are combined without recursion, at any depth (BooleanMeshes).
     /// </summary>
     [InDocument]
     public class BooleanOperator : BooleanOperatorMembers
@@ -361,73 +362,7 @@ namespace Zorvik.Orbyte.Entities
         public override BooleanOperand First { get; set; }
         public override BooleanOperand Second { get; set; }
 
-        public override Mesh ToMesh()
-        {
-            List<(Vector3[] points, int[] polygon)> a = Polygons(First, "first"), b = Polygons(Second, "second");
-            var kept = new List<(Vector3[], int[])>();
-            switch (Operator)
-            {
-                case BooleanOperation.Add:
-                    kept.AddRange(a);
-                    kept.AddRange(b);
-                    break;
-                case BooleanOperation.Sub:
-                    kept.AddRange(a.FindAll(p => !Inside(Centre(p), Box(b))));
-                    break;
-                case BooleanOperation.Intersect:
-                    kept.AddRange(a.FindAll(p => Inside(Centre(p), Box(b))));
-                    kept.AddRange(b.FindAll(p => Inside(Centre(p), Box(a))));
-                    break;
-                default:
-                    throw new ArgumentException("unknown boolean operation " + (int)Operator);
-            }
-            var writer = new MeshWriter(Name);
-            var made = new Dictionary<(Vector3[], int), int>();
-            foreach ((Vector3[] points, int[] polygon) in kept)
-            {
-                var indices = new int[polygon.Length];
-                for (int i = 0; i < polygon.Length; i++)
-                {
-                    if (!made.TryGetValue((points, polygon[i]), out indices[i]))
-                    {
-                        indices[i] = writer.Point(points[polygon[i]]);
-                        made.Add((points, polygon[i]), indices[i]);
-                    }
-                }
-                writer.Polygon(indices);
-            }
-            return writer.Mesh;
-        }
-
-        /// <summary>The operand's polygons, each with the placed points of its mesh.</summary>
-        private static List<(Vector3[], int[])> Polygons(BooleanOperand operand, string which)
-        {
-            if (operand?.Operand == null) throw new InvalidOperationException("the " + which + " operand is missing");
-            var polygons = new List<(Vector3[], int[])>();
-            Matrix4 place = operand.Transform ?? Matrix4.Identity;
-            if (operand.Operand is Node node)
-            {
-                Matrix4 global = node.EvaluateGlobalTransform(true).Concatenate(place);
-                foreach (Entity entity in node.Entities) Add(polygons, MeshOf(entity), global);
-            }
-            else if (operand.Operand is Entity entity)
-            {
-                Add(polygons, MeshOf(entity), place);
-            }
-            else
-            {
-                throw new InvalidOperationException("the " + which + " operand, a " + operand.Operand.GetType().Name +
-                                                    ", has no mesh");
-            }
-            return polygons;
-        }
-
-        private static void Add(List<(Vector3[], int[])> polygons, Mesh mesh, Matrix4 place)
-        {
-            var points = new Vector3[mesh.ControlPoints.Count];
-            for (int i = 0; i < points.Length; i++) points[i] = place.TransformPoint(new Vector3(mesh.ControlPoints[i]));
-            foreach (int[] polygon in mesh.Polygons) polygons.Add((points, polygon));
-        }
+        public override Mesh ToMesh() => BooleanMeshes.Of(this);
 
         internal static Mesh MeshOf(Entity entity) =>
             TryMeshOf(entity) ?? throw new InvalidOperationException("a " + entity.GetType().Name + " cannot be turned into a mesh");
@@ -446,31 +381,6 @@ namespace Zorvik.Orbyte.Entities
             IMeshConvertible convertible => convertible.ToMesh(),
             _ => null,
         };
-
-        private static Vector3 Centre((Vector3[] points, int[] polygon) p)
-        {
-            var sum = Vector3.Zero;
-            foreach (int i in p.polygon) sum += p.points[i];
-            return sum * (1.0 / p.polygon.Length);
-        }
-
-        private static (Vector3 min, Vector3 max) Box(List<(Vector3[] points, int[] polygon)> polygons)
-        {
-            var min = new Vector3(double.PositiveInfinity);
-            var max = new Vector3(double.NegativeInfinity);
-            foreach ((Vector3[] points, int[] polygon) in polygons)
-            {
-                foreach (int i in polygon)
-                {
-                    min = Vector3.Min(min, points[i]);
-                    max = Vector3.Max(max, points[i]);
-                }
-            }
-            return (min, max);
-        }
-
-        private static bool Inside(Vector3 p, (Vector3 min, Vector3 max) box) =>
-            p.X >= box.min.X && p.X <= box.max.X && p.Y >= box.min.Y && p.Y <= box.max.Y && p.Z >= box.min.Z && p.Z <= box.max.Z;
     }
 
     /// <summary>One side of a boolean operation: a node, or an entity with an optional placement.</summary>

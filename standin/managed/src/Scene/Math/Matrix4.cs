@@ -235,6 +235,18 @@ namespace Zorvik.Orbyte.Utilities
             }
         }
 
+        /// <summary>
+        /// The matrix as TransformPoint takes it, without the projective column it ignores, so
+        /// that the product of two carries a point as the two do one after the other.
+        /// </summary>
+        internal Matrix4 Affine()
+        {
+            Matrix4 m = this;
+            m.m03 = m.m13 = m.m23 = 0;
+            m.m33 = 1;
+            return m;
+        }
+
         public Vector3 TransformPoint(Vector3 p) =>
             new Vector3(p.X * m00 + p.Y * m10 + p.Z * m20 + m30, p.X * m01 + p.Y * m11 + p.Z * m21 + m31,
                         p.X * m02 + p.Y * m12 + p.Z * m22 + m32);

@@ -609,11 +609,24 @@ namespace Zorvik.Orbyte.Profiles
 
         public Profile BaseProfile { get; }
 
+        /// <summary>
+        /// The regions of the first profile down the chain of base profiles that is not mirrored,
+        /// mirrored when the chain mirrors an odd number of times: mirroring twice gives back
+        /// every point as it was, so a chain of any length is walked, not recursed through.
+        /// </summary>
         internal override List<Region> Regions()
         {
-            if (BaseProfile == null) throw new InvalidOperationException("the mirrored profile has no base profile");
+            Profile shape = this;
+            bool odd = false;
+            while (shape is MirroredProfile link)
+            {
+                shape = link.BaseProfile ?? throw new InvalidOperationException("the mirrored profile has no base profile");
+                odd = !odd;
+            }
+            List<Region> given = shape.Regions();
+            if (!odd) return given;
             var regions = new List<Region>();
-            foreach (Region region in BaseProfile.Regions())
+            foreach (Region region in given)
             {
                 var mirrored = new Region(Mirror(region.Outer));
                 foreach (List<Vector2> hole in region.Holes) mirrored.Holes.Add(Mirror(hole));
