@@ -169,27 +169,24 @@ namespace Zorvik.Orbyte
         /// </summary>
         private void CheckListedOnce()
         {
-            var listed = new Dictionary<(int, string), int>();
+            var listed = new Dictionary<int, int>();
             foreach (Record record in _records.Values) ListedIn(record.Body, listed);
         }
 
-        private static void ListedIn(Body body, Dictionary<(int, string), int> listed)
+        private static void ListedIn(Body body, Dictionary<int, int> listed)
         {
             foreach ((DocumentMember member, Parsed value) in body.Entries)
             {
                 if (value is Body inner) ListedIn(inner, listed);
                 if (member.Kind != DocumentMemberKind.List || !(value is ListOf list) || !typeof(Node).IsAssignableFrom(member.ItemType)) continue;
+                // a node held in place (a scene's root) never gets this far: the model refuses it
+                // as a child when the list is applied
                 foreach (Parsed item in list.Items)
                 {
-                    // a node another object holds in place (a scene's root) is the object it names with its member
-                    (int, string) node;
-                    if (item is Reference reference) node = (reference.Number, null);
-                    else if (item is Held held) node = (held.Number, held.Member);
-                    else continue;
-                    string named = node.Item2 == null ? "the node " + node.Item1 : "the " + node.Item2 + " of the object " + node.Item1;
-                    if (listed.TryGetValue(node, out int first))
-                        throw Fault(item.Line, named + " is listed a second time (first on line " + first + "): a node has one parent");
-                    listed.Add(node, item.Line);
+                    if (!(item is Reference reference)) continue;
+                    if (listed.TryGetValue(reference.Number, out int first))
+                        throw Fault(item.Line, "the node " + reference.Number + " is listed a second time (first on line " + first + "): a node has one parent");
+                    listed.Add(reference.Number, item.Line);
                 }
             }
         }
