@@ -708,6 +708,14 @@ CONCAVE_POLYGONS = [
 ]
 
 
+def assert_shape_refused(test, solid, rule):
+    """The solid's to_mesh() is refused as its shape argument is refused where the solid is
+    made: a RuntimeError from the ArgumentException, saying what the shape must be."""
+    with test.assertRaises(RuntimeError) as caught:
+        solid.to_mesh()
+    test.assertEqual(str(caught.exception), "Proxy error(System.ArgumentException): Shape must %s (Parameter 'Shape')" % rule)
+
+
 def contour(points):
     return "contour " + " ".join("%r,%r" % p for p in points)
 

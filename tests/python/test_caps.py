@@ -7,7 +7,7 @@ import random
 import unittest
 
 import support
-from scene_files import A_HOLE, A_OUTLINE, OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, bridged, cross, mesh_of, saved, signed_volume, star, sub
+from scene_files import A_HOLE, A_OUTLINE, OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, assert_shape_refused, bridged, cross, mesh_of, saved, signed_volume, star, sub
 from test_parametric_meshes import read, volume
 
 orbyte = e = p = u = None
@@ -596,11 +596,8 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
                          lambda: made_revolution(plate(outline, holes))):
                 with self.subTest(label):
                     solid = make()
-                    with self.assertRaises(RuntimeError) as caught:
-                        solid.to_mesh()
-                    self.assertEqual(str(caught.exception), "Proxy error(System.ArgumentException): Shape must be loops "
-                                     "that neither cross nor overlap, not %s (Parameter 'Shape')" % where)
-                    del solid, caught
+                    assert_shape_refused(self, solid, "be loops that neither cross nor overlap, not " + where)
+                    del solid
 
     def test_no_triangle_of_no_area_in_turned_planes(self):
         # a rectangle with a corner in the middle of each long side, turned in space: rounding

@@ -7,7 +7,7 @@ import unittest
 
 import support
 import test_parametric_meshes as meshes
-from scene_files import area_vector, dot, joined, saved, signed_volume
+from scene_files import area_vector, assert_shape_refused, dot, joined, saved, signed_volume
 
 orbyte = e = p = u = None
 
@@ -128,11 +128,8 @@ class Revolutions(support.HandleAccounting):
         for label, factory, value in refused:
             with self.subTest(label):
                 solid = factory()
-                with self.assertRaises(RuntimeError) as caught:
-                    solid.to_mesh()
-                self.assertEqual(str(caught.exception), "Proxy error(System.ArgumentException): "
-                                 "Shape must lie on one side of the axis, not %s (Parameter 'Shape')" % value)
-                del solid, caught
+                assert_shape_refused(self, solid, "lie on one side of the axis, not " + value)
+                del solid
         touching = [
             # (label, solid, the area times its centre's distance from the axis)
             ("a square from x = 0 to 1", lambda: revolved(p.ArbitraryProfile(square(0.0, 1.0)), 0.0), 1.0),
