@@ -565,16 +565,13 @@ class PipesToAnotherProcess(support.HandleAccounting):
         # Python's handler only flagged: the handler runs before the next write blocks again
         # for good. A reader that never reads has the write fail at once (EINTR), the handler
         # run by the file. KeyboardInterrupt (Ctrl-C) ends the save as itself.
-        def raising(number, frame):
-            raise Interrupted(Interrupted.TEXT)
-
         scene = self.ball()[0]
         interrupted = PROXY % ("write", "stream_support.Interrupted: " + Interrupted.TEXT)
         # (label, the bytes the reader takes, the signal, its handler, the error)
         cases = [("its reader takes 4096 bytes, then sleeps", 4096, signal.SIGINT, signal.default_int_handler,
                   KeyboardInterrupt),
                  ("its reader never reads", 0, signal.SIGINT, signal.default_int_handler, KeyboardInterrupt),
-                 ("its reader takes 4096 bytes; the handler raises", 4096, signal.SIGUSR1, raising, interrupted)]
+                 ("its reader takes 4096 bytes; the handler raises", 4096, signal.SIGUSR1, raise_interrupted, interrupted)]
         for label, taken, number, handler, expected in cases:
             with self.subTest(label):
                 before = signal.signal(number, handler)

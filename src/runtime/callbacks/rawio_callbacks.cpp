@@ -55,7 +55,7 @@ int32_t call_with_lent_bytes(PyObject* file, PyObject*& method_slot, const char*
     PyObject* result = PyObject_CallMethodObjArgs(file, method, view, nullptr);
     int32_t count = -1;
     if (result != nullptr) {
-        if (none_result != nullptr) *none_result = result == Py_None;
+        *none_result = result == Py_None;
         if (!transferred_count(result, length, method_text, &count)) count = -1;
         Py_DECREF(result);
     }

@@ -257,7 +257,7 @@ namespace Zorvik.Tesmar.Interop
         /// <summary>
         /// Writes until every byte is taken: a raw file may accept fewer bytes per call (the
         /// write callback waits for one that does not block and has no room yet, and runs the
-        /// signal handlers after each call, so that Ctrl-C ends a write that a signal cut short).
+        /// signal handlers before each call, so that Ctrl-C ends a write that a signal cut short).
         /// </summary>
         public override void Write(ReadOnlySpan<byte> buffer)
         {

@@ -114,8 +114,6 @@ namespace Zorvik.Orbyte
         // _tree[i] counts the properties in the slots i - (i & -i) to i - 1; slot s is node s + 1
         private int[] _tree = new int[1];
 
-        private int _count;
-
         // changed by every addition and removal, so that an enumeration sees the collection change under it
         private int _version;
 
@@ -126,15 +124,16 @@ namespace Zorvik.Orbyte
         {
         }
 
-        public int Count => _count;
+        // the map holds the properties left, each once
+        public int Count => _byName.Count;
 
         public Property this[int index]
         {
             get
             {
-                if (index < 0 || index >= _count)
+                if (index < 0 || index >= Count)
                     throw new ArgumentOutOfRangeException(nameof(index), index,
-                                                          "the collection holds " + _count + " properties");
+                                                          "the collection holds " + Count + " properties");
                 return _slots[SlotAt(index)];
             }
         }
@@ -166,7 +165,6 @@ namespace Zorvik.Orbyte
         {
             _byName.Remove(name);
             _slots[slot] = null;
-            _count--;
             _version++;
             for (int node = slot + 1; node <= _slots.Count; node += node & -node, Steps++) _tree[node]--;
             // the empty slots at the end go at once: what is removed last first leaves no gap
@@ -177,7 +175,7 @@ namespace Zorvik.Orbyte
                 Steps++;
             }
             if (end < _slots.Count) _slots.RemoveRange(end, _slots.Count - end);
-            if (_slots.Count - _count > _count) CloseUp();
+            if (_slots.Count - Count > Count) CloseUp();
         }
 
         /// <summary>Appends a property read back from a document; a second of the same name is refused.</summary>
@@ -208,24 +206,18 @@ namespace Zorvik.Orbyte
             _slots.Add(property);
             int node = _slots.Count;
             if (node >= _tree.Length) Array.Resize(ref _tree, Math.Max(4, _tree.Length * 2));
-            // the node counts its own slot and the slots below it down to its span's start
-            _tree[node] = 1 + Before(node - 1) - Before(node - (node & -node));
-            _count++;
+            // the node counts its own slot and the nodes its span is made of: node - 1, node - 2, node - 4, ...
+            int count = 1;
+            for (int child = node - 1, start = node - (node & -node); child > start; child -= child & -child, Steps++)
+                count += _tree[child];
+            _tree[node] = count;
             _version++;
-        }
-
-        // the properties in the slots before slot `slots`
-        private int Before(int slots)
-        {
-            int count = 0;
-            for (int node = slots; node > 0; node -= node & -node, Steps++) count += _tree[node];
-            return count;
         }
 
         // the slot of the property at a position, 0 <= index < Count
         private int SlotAt(int index)
         {
-            if (_slots.Count == _count) return index;
+            if (_slots.Count == Count) return index;
             int slot = 0, left = index;
             int step = 1;
             while (step * 2 <= _slots.Count) step *= 2;

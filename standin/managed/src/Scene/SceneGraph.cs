@@ -269,6 +269,9 @@ namespace Zorvik.Orbyte
 
         internal Node ChildAt(int index) => _children[index];
 
+        /// <summary>The scene whose root node this is; null for any other node.</summary>
+        internal Scene RootOf => Scene is Scene holder && ReferenceEquals(holder.RootNode, this) ? holder : null;
+
         public IList<CustomObject> MetaDatas =>
             _metaDatas ?? System.Threading.LazyInitializer.EnsureInitialized(ref _metaDatas, () => new List<CustomObject>());
 
@@ -397,7 +400,7 @@ namespace Zorvik.Orbyte
                 if (node == null) throw new ArgumentNullException(nameof(node), "a child node cannot be null");
                 // a root stays its scene's root: under a node of another tree it would be in two
                 // places at once, which no save can write
-                if (node.Scene is Scene holder && ReferenceEquals(holder.RootNode, node))
+                if (node.RootOf != null)
                     throw new ArgumentException("the root node of a scene cannot become a child of another node");
                 // a node without children has no descendant to be the owner: only the owner itself is
                 // refused, and a tree built downwards costs no walk up its depth for each new node

@@ -83,6 +83,8 @@ namespace Zorvik.Orbyte
         private readonly List<IList> _written = new List<IList>();
         private int _listsMet;
         private bool _verifying;
+        // set once the check has counted the lists
+        private bool _counted;
 
         // while the scene is only checked: the text of numbers, which no check looks at, is left out
         private bool Checking => _output == null && !_fresh;
@@ -118,9 +120,6 @@ namespace Zorvik.Orbyte
                 }
             };
         }
-
-        // set once the check has counted the lists
-        private bool _counted;
 
         /// <summary>Every object the scene reaches, each after its number, then the closing line.</summary>
         private void Objects(Scene scene)
@@ -613,7 +612,7 @@ namespace Zorvik.Orbyte
                     GiveOut(Piece);
                 }
             }
-            else if (value is Node node && node.Scene is Scene holder && ReferenceEquals(holder.RootNode, node))
+            else if (value is Node node && node.RootOf is Scene holder)
             {
                 // a scene's root node is written in its scene's lines, and named through it
                 _text.Append("in ").Append(NumberOf(holder, where)).Append(' ').Append(nameof(Scene.RootNode));
