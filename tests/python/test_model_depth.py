@@ -8,14 +8,14 @@ import unittest
 
 import support
 
-orbyte = e = p = u = probe = hooks = None
+orbyte = e = p = u = allocated_bytes = None
 
 
 def setUpModule():
-    global orbyte, e, p, u, probe, hooks
-    orbyte, hooks = support.joined(), __import__("_orbyte_testing")
+    global orbyte, e, p, u, allocated_bytes
+    orbyte = support.joined()
     e, p, u = orbyte.entities, orbyte.profiles, orbyte.utilities
-    probe = support.Probe()
+    allocated_bytes = support.Probe().function("AllocatedBytes", ctypes.c_longlong)
 
 
 # The rows run in one child interpreter, each in a thread of a small stack (Python threads may
@@ -465,10 +465,11 @@ class ChainCost(unittest.TestCase):
     its depth does, not as its square: counted in bytes, which no clock blurs."""
 
     def allocated(self, entity):
-        hooks.register_sealed(type(entity))
-        measure = probe.function("AllocatedByBounds", ctypes.c_longlong, ctypes.c_void_p)
-        measure(hooks.fixed_handle(entity))
-        return measure(hooks.fixed_handle(entity))
+        """The bytes the managed side allocates for the entity's bounding box, after a first one."""
+        entity.get_bounding_box()
+        before = allocated_bytes()
+        entity.get_bounding_box()
+        return allocated_bytes() - before
 
     def assertLinear(self, make, small_depth, large_depth):
         small, large = self.allocated(make(small_depth)), self.allocated(make(large_depth))

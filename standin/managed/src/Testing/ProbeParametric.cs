@@ -67,23 +67,5 @@ namespace Zorvik.Tesmar.Testing
             }
             catch (Exception e) { Native.Report(e); return 0; }
         }
-
-        /// <summary>
-        /// The bytes this thread allocates while the entity (by handle) makes its bounding box,
-        /// from the points it draws as (what a chain of entities costs, measured by no clock); -1
-        /// with the error when it cannot.
-        /// </summary>
-        [UnmanagedCallersOnly]
-        public static long AllocatedByBounds(IntPtr handle)
-        {
-            try
-            {
-                var entity = Marshalling.FromHandle<Entity>(handle);
-                long before = GC.GetAllocatedBytesForCurrentThread();
-                entity.GetBoundingBox();
-                return GC.GetAllocatedBytesForCurrentThread() - before;
-            }
-            catch (Exception e) { Native.Report(e); return -1; }
-        }
     }
 }

@@ -29,31 +29,15 @@ namespace Zorvik.Orbyte.Entities
         {
             List<Matrix4> matrices = null;
             var walk = new Walk(curve);
-            while (true)
+            Span<double> at = stackalloc double[] { t };
+            while ((curve = Descended(curve, at, ref matrices, ref walk)) is CompositeCurve composite)
             {
-                switch (curve)
-                {
-                    case TransformedCurve transformed:
-                        (matrices ??= new List<Matrix4>()).Add(transformed.TransformMatrix);
-                        curve = walk.Next(transformed.Basis);
-                        break;
-                    case TrimmedCurve trimmed:
-                        Curve basis = trimmed.Basis;
-                        t = trimmed.BasisParameter(t, trimmed.Ends(basis));
-                        curve = walk.Next(basis);
-                        break;
-                    case CompositeCurve composite:
-                        (Curve inner, double f) = composite.SegmentAt(t);
-                        (double start, double end) = Domain(inner);
-                        t = start + (end - start) * f;
-                        curve = walk.Next(inner);
-                        break;
-                    default:
-                        Vector3 p = curve.PointAt(t);
-                        for (int i = (matrices?.Count ?? 0) - 1; i >= 0; i--) p = matrices[i].TransformPoint(p);
-                        return p;
-                }
+                (Curve inner, double f) = composite.SegmentAt(at[0]);
+                (double start, double end) = Domain(inner);
+                at[0] = start + (end - start) * f;
+                curve = walk.Next(inner);
             }
+            return Placed(curve.PointAt(at[0]), matrices);
         }
 
         /// <summary>
@@ -62,13 +46,26 @@ namespace Zorvik.Orbyte.Entities
         /// </summary>
         public static List<Vector3> PointsAt(Curve curve, double[] parameters)
         {
-            var matrices = new List<Matrix4>();
+            List<Matrix4> matrices = null;
             var walk = new Walk(curve);
+            curve = Descended(curve, parameters, ref matrices, ref walk);
+            var points = new List<Vector3>(parameters.Length);
+            foreach (double t in parameters) points.Add(Placed(curve is CompositeCurve ? PointAt(curve, t) : curve.PointAt(t), matrices));
+            return points;
+        }
+
+        /// <summary>
+        /// The first curve down the links of transformed and trimmed curves that is neither: the
+        /// parameters carried to it through the trims, the matrices passed, outermost first, into
+        /// `matrices` (made at the first).
+        /// </summary>
+        private static Curve Descended(Curve curve, Span<double> parameters, ref List<Matrix4> matrices, ref Walk walk)
+        {
             while (true)
             {
                 if (curve is TransformedCurve transformed)
                 {
-                    matrices.Add(transformed.TransformMatrix);
+                    (matrices ??= new List<Matrix4>()).Add(transformed.TransformMatrix);
                     curve = walk.Next(transformed.Basis);
                 }
                 else if (curve is TrimmedCurve trimmed)
@@ -80,17 +77,16 @@ namespace Zorvik.Orbyte.Entities
                 }
                 else
                 {
-                    break;
+                    return curve;
                 }
             }
-            var points = new List<Vector3>(parameters.Length);
-            foreach (double t in parameters)
-            {
-                Vector3 p = curve is CompositeCurve ? PointAt(curve, t) : curve.PointAt(t);
-                for (int i = matrices.Count - 1; i >= 0; i--) p = matrices[i].TransformPoint(p);
-                points.Add(p);
-            }
-            return points;
+        }
+
+        /// <summary>The point carried through the matrices, innermost first.</summary>
+        private static Vector3 Placed(Vector3 p, List<Matrix4> matrices)
+        {
+            for (int i = (matrices?.Count ?? 0) - 1; i >= 0; i--) p = matrices[i].TransformPoint(p);
+            return p;
         }
 
         /// <summary>The first curve down the basis curves of transformed curves that is none; their matrices, outermost first, into `matrices`.</summary>
@@ -142,16 +138,20 @@ namespace Zorvik.Orbyte.Entities
             // how many segments still to be joined end at each composite
             private readonly Dictionary<CompositeCurve, int> _uses = new Dictionary<CompositeCurve, int>(ReferenceEqualityComparer.Instance);
 
-            public bool IsClosed(Curve curve)
-            {
-                Curve end = Untransformed(curve, null);
-                return end is CompositeCurve composite ? Closes(Joined(composite)) : end.IsClosed;
-            }
+            public bool IsClosed(Curve curve) => Closed(Untransformed(curve, null));
 
             public List<Vector3> Polyline(Curve curve)
             {
                 var matrices = new List<Matrix4>();
-                Curve end = Untransformed(curve, matrices);
+                return Polyline(Untransformed(curve, matrices), matrices);
+            }
+
+            // of the curve a chain of transformed curves ends at
+            private bool Closed(Curve end) => end is CompositeCurve composite ? Closes(Joined(composite)) : end.IsClosed;
+
+            // of the curve a chain of transformed curves ends at, carried through the chain's matrices
+            private List<Vector3> Polyline(Curve end, List<Matrix4> matrices)
+            {
                 List<Vector3> points;
                 if (end is CompositeCurve composite)
                 {
@@ -230,10 +230,10 @@ namespace Zorvik.Orbyte.Entities
                 }
             }
 
-            /// <summary>The composite a segment's curve ends at, when the segment is the last still to read its points.</summary>
-            private CompositeCurve Released(Curve curve)
+            /// <summary>The composite a segment's curve ends at (`end`), when the segment is the last still to read its points.</summary>
+            private CompositeCurve Released(Curve end)
             {
-                if (!(Untransformed(curve, null) is CompositeCurve inner) || !_uses.TryGetValue(inner, out int uses)) return null;
+                if (!(end is CompositeCurve inner) || !_uses.TryGetValue(inner, out int uses)) return null;
                 if (uses > 1)
                 {
                     _uses[inner] = uses - 1;
@@ -251,11 +251,13 @@ namespace Zorvik.Orbyte.Entities
                 {
                     CompositeCurve.Segment segment = composite.Segments[k];
                     Curve curve = composite.CurveOf(segment);
+                    var matrices = new List<Matrix4>();
+                    Curve end = Untransformed(curve, matrices);
                     // a composite first and in its own direction, which nothing else reads, starts the
                     // points in place: a composite made of the one before it and a piece more costs
                     // the piece, not the points before it once more. Its points are apart already, so
                     // only its closing point, its first put back where it ended, may repeat the one before.
-                    CompositeCurve last = Released(curve);
+                    CompositeCurve last = Released(end);
                     if (k == 0 && segment.SameDirection && ReferenceEquals(last, curve) && _joined.Remove(last, out List<Vector3> own))
                     {
                         if (Closes(own))
@@ -266,8 +268,8 @@ namespace Zorvik.Orbyte.Entities
                         points = own;
                         continue;
                     }
-                    List<Vector3> part = Polyline(curve);
-                    if (IsClosed(curve) && part.Count > 0) part.Add(part[0]);
+                    List<Vector3> part = Polyline(end, matrices);
+                    if (Closed(end) && part.Count > 0) part.Add(part[0]);
                     if (!segment.SameDirection) part.Reverse();
                     foreach (Vector3 p in part)
                     {
