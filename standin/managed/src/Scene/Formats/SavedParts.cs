@@ -39,16 +39,14 @@ namespace Zorvik.Orbyte.Formats
             described = shown.GetType().Name + " '" + shown.Name + "'";
             if (mesh != null)
             {
-                UVs = CornerItems.OfMesh(mesh, CornerItems.UVElement(mesh), turn);
-                Normals = CornerItems.OfMesh(mesh, CornerItems.NormalElement(mesh), turn);
+                UVs = CornerItems.OfMesh(this, mesh, CornerItems.UVElement(mesh), turn);
+                Normals = CornerItems.OfMesh(this, mesh, CornerItems.NormalElement(mesh), turn);
             }
             else
             {
-                UVs = CornerItems.OfPoints(geometry, CornerItems.UVElement(geometry), turn);
-                Normals = CornerItems.OfPoints(geometry, CornerItems.NormalElement(geometry), turn);
+                UVs = CornerItems.OfPoints(this, geometry, CornerItems.UVElement(geometry), turn);
+                Normals = CornerItems.OfPoints(this, geometry, CornerItems.NormalElement(geometry), turn);
             }
-            if (UVs != null) UVs.Owner = this;
-            if (Normals != null) Normals.Owner = this;
         }
 
         private readonly string described;

@@ -16,6 +16,7 @@ namespace Zorvik.Orbyte.Formats
     /// </summary>
     internal sealed class CornerItems
     {
+        private readonly SavedPiece owner;     // the piece whose items these are, which names them in a refusal
         private readonly VertexElementVector4 element;
         private readonly Mesh mesh;            // null for a point cloud's items, one a point
         private readonly FaceTurn? turn;       // turns normals and winds corners; null keeps the geometry's own space
@@ -25,8 +26,10 @@ namespace Zorvik.Orbyte.Formats
         private int nextPolygon, nextCorner;   // where Corners last stopped, so that polygons in order cost no search
         private int[] scratch;
 
-        private CornerItems(VertexElementVector4 element, Mesh mesh, FaceTurn? turn, int[] number, int[] used, int count)
+        private CornerItems(SavedPiece owner, VertexElementVector4 element, Mesh mesh, FaceTurn? turn, int[] number, int[] used,
+            int count)
         {
+            this.owner = owner;
             this.count = count;
             this.element = element;
             this.mesh = mesh;
@@ -46,7 +49,7 @@ namespace Zorvik.Orbyte.Formats
         /// The items of a mesh's corners; null when the element gives some corner no item (an
         /// index past its payload, an edge mapping), and such an element is not written.
         /// </summary>
-        public static CornerItems OfMesh(Mesh mesh, VertexElementVector4 element, FaceTurn? turn)
+        public static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn)
         {
             if (element == null) return null;
             int payload = element.Data.Count;
@@ -66,7 +69,7 @@ namespace Zorvik.Orbyte.Formats
             int count = 0;
             foreach (int mark in number) count += mark;
             // every item used: each is its own number, and nothing is kept beside the element
-            if (count == payload) return new CornerItems(element, mesh, turn, null, null, count);
+            if (count == payload) return new CornerItems(owner, element, mesh, turn, null, null, count);
             var used = new int[count];
             for (int i = 0, n = 0; i < payload; i++)
             {
@@ -74,7 +77,7 @@ namespace Zorvik.Orbyte.Formats
                 used[n] = i;
                 number[i] = n++;
             }
-            return new CornerItems(element, mesh, turn, number, used, count);
+            return new CornerItems(owner, element, mesh, turn, number, used, count);
         }
 
         /// <summary>
@@ -82,7 +85,7 @@ namespace Zorvik.Orbyte.Formats
         /// (or one for all); null when the element gives some point no item, or maps by polygon,
         /// which a cloud has none of.
         /// </summary>
-        public static CornerItems OfPoints(Geometry cloud, VertexElementVector4 element, FaceTurn? turn)
+        public static CornerItems OfPoints(SavedPiece owner, Geometry cloud, VertexElementVector4 element, FaceTurn? turn)
         {
             if (element == null || element.Data.Count == 0) return null;
             if (element.MappingMode != MappingMode.ControlPoint && element.MappingMode != MappingMode.AllSame) return null;
@@ -91,7 +94,7 @@ namespace Zorvik.Orbyte.Formats
                 int index = Item(element, null, 0, 0, i);
                 if (index < 0 || index >= element.Data.Count) return null;
             }
-            return new CornerItems(element, null, turn, null, null, 0);
+            return new CornerItems(owner, element, null, turn, null, null, 0);
         }
 
         // the payload index of corner k of polygon p (the mesh's corner number `corner`), or of
@@ -113,9 +116,6 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>How many items a mesh's corners use.</summary>
         public int Count => count;
 
-        /// <summary>The piece whose items these are, which names them in a refusal.</summary>
-        public SavedPiece Owner;
-
         /// <summary>A mesh's item of a number, as a texture coordinate.</summary>
         public Vector2 UV(int n) => UVOf(Payload(used?[n] ?? n));
 
@@ -133,7 +133,7 @@ namespace Zorvik.Orbyte.Formats
             index >= 0 && index < element.Data.Count ? element.Data[index] : throw Changed();
 
         private ExportException Changed() =>
-            Owner.Changed(element.VertexElementType == VertexElementType.Normal ? "normals" : "texture coordinates");
+            owner.Changed(element.VertexElementType == VertexElementType.Normal ? "normals" : "texture coordinates");
 
         private static Vector2 UVOf(Vector4 v) => new Vector2(v.X, v.Y);
 

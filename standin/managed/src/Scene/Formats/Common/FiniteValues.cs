@@ -7,7 +7,7 @@ namespace Zorvik.Orbyte.Formats
     /// <summary>
     /// The one rule of the geometry formats for their numbers: the checks a save makes before it
     /// writes anything, and the refusals every check of it gives (the readers check where they
-    /// read, a writer as it writes through SavedPart.Written and the OBJ writer's own). A number
+    /// read, a writer as it writes through SavedPiece.Written and the OBJ writer's own). A number
     /// a reader keeps (a coordinate, a normal's component, a texture coordinate) is finite in
     /// the precision the file declares for it: a double in OBJ and STL text, a single in binary
     /// STL, the property's type in PLY (a PLY float of 1e39 is an infinity there). A number a

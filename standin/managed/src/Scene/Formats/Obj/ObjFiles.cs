@@ -425,8 +425,8 @@ namespace Zorvik.Orbyte.Formats
             foreach (int at in corners)
             {
                 Vector4 item = items[at];
-                if (uvs && !FiniteValues.Finite(new Vector2(item.X, item.Y))) throw NotFiniteStatement(data, "vt", at, "texture coordinate");
-                if (!uvs && !FiniteValues.Finite(new Vector3(item.X, item.Y, item.Z))) throw NotFiniteStatement(data, "vn", at, "normal");
+                if (uvs && !FiniteValues.Finite(new Vector2(item.X, item.Y))) throw NotFiniteStatement(data, "vt"u8, at, "texture coordinate");
+                if (!uvs && !FiniteValues.Finite(new Vector3(item.X, item.Y, item.Z))) throw NotFiniteStatement(data, "vn"u8, at, "normal");
             }
         }
 
@@ -435,15 +435,13 @@ namespace Zorvik.Orbyte.Formats
         /// found again by counting them as Read does: only when one is refused, so that a sound
         /// file pays nothing for it.
         /// </summary>
-        private static ImportException NotFiniteStatement(byte[] data, string keyword, int index, string item)
+        private static ImportException NotFiniteStatement(byte[] data, ReadOnlySpan<byte> keyword, int index, string item)
         {
             for (int start = 0, next, number = 1, seen = -1; start < data.Length; start = next, number++)
             {
-                string trimmed = Text(Trimmed(Line(data, start, out next, number)));
-                if (!trimmed.StartsWith(keyword, StringComparison.Ordinal)
-                    || (trimmed.Length > keyword.Length && trimmed[keyword.Length] != ' ' && trimmed[keyword.Length] != '\t'))
-                    continue;
-                if (++seen == index) return FiniteValues.NotFiniteLine("OBJ", number, item, trimmed);
+                ReadOnlySpan<byte> trimmed = Trimmed(Line(data, start, out next, number)), rest = trimmed;
+                if (!Field(ref rest).SequenceEqual(keyword)) continue;
+                if (++seen == index) return FiniteValues.NotFiniteLine("OBJ", number, item, Text(trimmed));
             }
             throw new InvalidOperationException("the " + item + " " + index + " has no line");
         }
@@ -674,16 +672,7 @@ namespace Zorvik.Orbyte.Formats
                 MarkNamed(vertexSet);
                 for (int i = 0; i < (loose?.Count ?? 0); i++) vertexSet.Add(loose[i]);
                 vertexSet.Number();
-                if (only && vertexSet.Count == vertices.Count)
-                {
-                    // every vertex, in the file's order: the numbers stay as they are
-                    Part.Points = vertices;
-                }
-                else
-                {
-                    Part.Points.Capacity = vertexSet.Count;
-                    foreach (int v in vertexSet.Members()) Part.Points.Add(vertices[v]);
-                }
+                Part.Points = Kept(vertices, vertexSet, only);
                 foreach (int[] polygon in Part.Polygons)
                 {
                     for (int k = 0; k < polygon.Length; k++) polygon[k] = vertexSet.Rank(polygon[k]);
@@ -712,19 +701,23 @@ namespace Zorvik.Orbyte.Formats
                     if (corners[i] >= 0) set.Add(corners[i]);
                 }
                 set.Number();
-                if (only && set.Count == all.Count)
-                {
-                    mine = all;
-                }
-                else
-                {
-                    mine = new List<Vector4>(set.Count);
-                    foreach (int index in set.Members()) mine.Add(all[index]);
-                }
+                mine = Kept(all, set, only);
                 var numbered = new List<int>(corners.Count);
                 for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? 0 : set.Rank(corners[i]));
                 set.Clear();
                 return numbered;
+            }
+
+            /// <summary>
+            /// The items of `all` the set holds, in its order: `all` itself when it is the only
+            /// part's and the set holds every item (the numbers then stay as they are).
+            /// </summary>
+            private static List<Vector4> Kept(List<Vector4> all, NumberSet set, bool only)
+            {
+                if (only && set.Count == all.Count) return all;
+                var kept = new List<Vector4>(set.Count);
+                foreach (int index in set.Members()) kept.Add(all[index]);
+                return kept;
             }
         }
 

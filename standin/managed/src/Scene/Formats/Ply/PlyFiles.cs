@@ -282,7 +282,7 @@ namespace Zorvik.Orbyte.Formats
                         Attributes(_first[point], flip, values);
                         vertex(p, values);
                         if (_start == null) continue;
-                        int copies = (point + 1 < _first.Length ? _start[point + 1] : Count) - _start[point] - 1;
+                        int copies = Copies(point);
                         for (int c = 0; c < copies; c++)
                         {
                             Attributes(_copies[_start[point] - point + c], flip, values);
@@ -315,10 +315,9 @@ namespace Zorvik.Orbyte.Formats
                             for (int k = 0; k < polygon.Length; k++, corner++)
                             {
                                 // a copy is the corner's as it was checked: a corner of another point, or past them all, has none
-                                int copy = _copyOf == null ? 0 : corner < _copyOf.Length ? _copyOf[corner] : -1;
+                                int copy = corner < _copyOf.Length ? _copyOf[corner] : -1;
                                 int point = polygon[k];
-                                int copies = (point + 1 < _start.Length ? _start[point + 1] : Count) - _start[point] - 1;
-                                if (copy < 0 || copy > copies) throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its corners are not those checked");
+                                if (copy < 0 || copy > Copies(point)) throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its corners are not those checked");
                                 polygon[k] = _start[point] + copy;
                             }
                         }
@@ -326,6 +325,9 @@ namespace Zorvik.Orbyte.Formats
                     }
                 }
             }
+
+            // how many copies follow the point's own vertex (once some point has one)
+            private int Copies(int point) => (point + 1 < _start.Length ? _start[point + 1] : Count) - _start[point] - 1;
 
             /// <summary>
             /// The attributes of a point as it is written: a cloud's own, a mesh's none. They
