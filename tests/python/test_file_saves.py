@@ -530,6 +530,35 @@ class ChangedWhileWritten(support.HandleAccounting):
                                 opened(data)
                     del mesh, scene, stream
 
+    def test_an_index_moved_onto_an_item_no_corner_used_is_refused_not_written_as_another(self):
+        # the items are numbered among those the corners use when the save begins: one left
+        # unused then has no number, and a corner the stream moves onto it is refused, never
+        # written as the first item
+        side = self.SIDE
+        count = side * side
+        for kind, label in (("uvs", "texture coordinates"), ("normals", "normals")):
+            with self.subTest(kind):
+                points = [(x * 0.1234567891, y * 0.9876543211, 0.0) for y in range(side) for x in range(side)]
+                corners = [y * side + x for y in range(side - 1) for x in range(side - 1)]
+                mesh = mesh_of("grid", points, [(c, c + 1, c + side + 1, c + side) for c in corners])
+                # an item a point, and one more past them that no point names
+                items = {"uvs": [(i / (count + 1.0), 0.5) for i in range(count + 1)],
+                         "normals": [(0.0, 0.0, 1.0)] * count + [(1.0, 0.0, 0.0)]}
+                attributed(mesh, e.MappingMode.CONTROL_POINT, e.ReferenceMode.INDEX_TO_DIRECT,
+                           indices=range(count), **{kind: items[kind]})
+                element = mesh.get_element(e.VertexElementType.UV if kind == "uvs" else e.VertexElementType.NORMAL)
+                moved = list(range(count))
+                moved[count - 1] = count
+                scene = orbyte.Scene()
+                scene.root_node.create_child_node("grid", mesh)
+                stream = ChangingStream(lambda: element.set_indices(moved))
+                with self.assertRaises(RuntimeError) as caught:
+                    scene.save(stream, F.WAVEFRONT_OBJ)
+                self.assertEqual(str(caught.exception), EXPORT + "the node 'grid' cannot be saved: the %s of its Mesh "
+                                 "'grid' changed while they were written" % label)
+                self.assertIsNone(self.dangling(b"".join(stream.writes), "OBJ"))
+                del mesh, element, scene, stream
+
     def test_a_list_the_document_wrote_already_and_the_stream_changed_is_refused_before_the_closing_line(self):
         # a small mesh written whole in the first block, then a large one: the stream's first
         # write takes the small mesh's polygons away after they were written

@@ -70,10 +70,15 @@ namespace Zorvik.Orbyte.Formats
             foreach (int mark in number) count += mark;
             // every item used: each is its own number, and nothing is kept beside the element
             if (count == payload) return new CornerItems(owner, element, mesh, turn, null, null, count);
+            // an item no corner uses has no number (-1)
             var used = new int[count];
             for (int i = 0, n = 0; i < payload; i++)
             {
-                if (number[i] == 0) continue;
+                if (number[i] == 0)
+                {
+                    number[i] = -1;
+                    continue;
+                }
                 used[n] = i;
                 number[i] = n++;
             }
@@ -163,8 +168,10 @@ namespace Zorvik.Orbyte.Formats
             for (int k = 0; k < polygon.Length; k++)
             {
                 int item = Item(element, polygon, p, k, nextCorner + k);
-                // an item past those counted when the save began is one the save does not write
-                corners[k] = item >= 0 && item < (number?.Length ?? count) ? number?[item] ?? item : throw Changed();
+                // an item past those counted when the save began, or one no corner used then, is
+                // one the save does not write
+                int n = item >= 0 && item < (number?.Length ?? count) ? number?[item] ?? item : -1;
+                corners[k] = n >= 0 ? n : throw Changed();
             }
             nextPolygon = p + 1;
             nextCorner += polygon.Length;
