@@ -452,27 +452,26 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
         # each hole listed from each of its corners; the table moved and scaled, giving the same
         # triangles moved and scaled; turned round an axis the outline touches
         for label, outline, holes in touching_plates(random.Random(61)):
-            cuts = []
+            base = None
             for k in range(4):
                 listed = [listed_from(hole, k) for hole in holes]
                 with self.subTest(label, listed_from=k):
                     mesh = self.check_caps(outline, listed)
-                    cuts.append(cut_indices(mesh))
+                    if k == 0:
+                        base = cut_indices(mesh)
                     del mesh
             for name, (move, scale) in TRANSFORMS:
                 loops = transformed([outline] + holes, move, scale)
                 with self.subTest(label, transform=name):
                     mesh = self.check_caps(loops[0], loops[1:], scale)
-                    self.assertEqual(cut_indices(mesh), cuts[0])
+                    self.assertEqual(cut_indices(mesh), base)
                     del mesh
             for name, (move, scale) in [("as it is", (0.0, 1.0))] + TRANSFORMS[2:]:
                 loops = [[(x * scale, y * scale + (move if scale == 1.0 else 0.0)) for x, y in loop] for loop in [outline] + holes]
                 with self.subTest(label, revolved=name):
-                    solid = e.RevolvedAreaSolid()
                     left = min(x for x, _ in loops[0])
                     loops = [[(x - left, y) for x, y in loop] for loop in loops]
-                    solid.shape = plate(loops[0], loops[1:])
-                    solid.angle_end = 1.0
+                    solid = made_revolution(plate(loops[0], loops[1:]))
                     triangles = triangles_of(solid.to_mesh())
                     self.assertEqual(flaws(triangles), [])
                     want = revolved_solid_volume([[(x, y - loops[0][0][1]) for x, y in loop] for loop in loops], 1.0)
