@@ -518,6 +518,21 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
                 mesh = self.check_caps(*case[1:])
                 del mesh
 
+    def test_outlines_listed_from_each_corner(self):
+        # where the cap's ring starts, and a spike or a web of no thickness across the end of
+        # the list: the touching plates' outlines, and outlines with parts of no area, each
+        # listed from every corner
+        cases = touching_plates(random.Random(61)) + [
+            ("a T of flange 0", [(-0.25, 0.0), (0.25, 0.0), (0.25, 2.0), (1.0, 2.0), (-1.0, 2.0), (-0.25, 2.0)], []),
+            ("a U of web 0", [(0.0, 0.0), (2.0, 0.0), (2.0, 0.5), (0.0, 0.5), (0.0, 1.5), (2.0, 1.5), (2.0, 2.0), (0.0, 2.0)], []),
+            ("a square with a spike from a corner", [(0.0, 0.0), (1.0, 0.0), (2.0, -1.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)], []),
+        ]
+        for label, outline, holes in cases:
+            for k in range(len(outline)):
+                with self.subTest(label, outline_from=k):
+                    mesh = self.check_caps(listed_from(outline, k), holes)
+                    del mesh
+
     def test_zero_thick_flanges_leave_out_what_has_no_area(self):
         def shape(kind, **sizes):
             made = getattr(p, kind)()
