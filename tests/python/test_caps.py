@@ -452,27 +452,26 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
         # each hole listed from each of its corners; the table moved and scaled, giving the same
         # triangles moved and scaled; turned round an axis the outline touches
         for label, outline, holes in touching_plates(random.Random(61)):
-            cuts = []
+            base = None
             for k in range(4):
                 listed = [listed_from(hole, k) for hole in holes]
                 with self.subTest(label, listed_from=k):
                     mesh = self.check_caps(outline, listed)
-                    cuts.append(cut_indices(mesh))
+                    if k == 0:
+                        base = cut_indices(mesh)
                     del mesh
             for name, (move, scale) in TRANSFORMS:
                 loops = transformed([outline] + holes, move, scale)
                 with self.subTest(label, transform=name):
                     mesh = self.check_caps(loops[0], loops[1:], scale)
-                    self.assertEqual(cut_indices(mesh), cuts[0])
+                    self.assertEqual(cut_indices(mesh), base)
                     del mesh
             for name, (move, scale) in [("as it is", (0.0, 1.0))] + TRANSFORMS[2:]:
                 loops = [[(x * scale, y * scale + (move if scale == 1.0 else 0.0)) for x, y in loop] for loop in [outline] + holes]
                 with self.subTest(label, revolved=name):
-                    solid = e.RevolvedAreaSolid()
                     left = min(x for x, _ in loops[0])
                     loops = [[(x - left, y) for x, y in loop] for loop in loops]
-                    solid.shape = plate(loops[0], loops[1:])
-                    solid.angle_end = 1.0
+                    solid = made_revolution(plate(loops[0], loops[1:]))
                     triangles = triangles_of(solid.to_mesh())
                     self.assertEqual(flaws(triangles), [])
                     want = revolved_solid_volume([[(x, y - loops[0][0][1]) for x, y in loop] for loop in loops], 1.0)
@@ -518,6 +517,21 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
             with self.subTest(case[0]):
                 mesh = self.check_caps(*case[1:])
                 del mesh
+
+    def test_outlines_listed_from_each_corner(self):
+        # where the cap's ring starts, and a spike or a web of no thickness across the end of
+        # the list: the touching plates' outlines, and outlines with parts of no area, each
+        # listed from every corner
+        cases = touching_plates(random.Random(61)) + [
+            ("a T of flange 0", [(-0.25, 0.0), (0.25, 0.0), (0.25, 2.0), (1.0, 2.0), (-1.0, 2.0), (-0.25, 2.0)], []),
+            ("a U of web 0", [(0.0, 0.0), (2.0, 0.0), (2.0, 0.5), (0.0, 0.5), (0.0, 1.5), (2.0, 1.5), (2.0, 2.0), (0.0, 2.0)], []),
+            ("a square with a spike from a corner", [(0.0, 0.0), (1.0, 0.0), (2.0, -1.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)], []),
+        ]
+        for label, outline, holes in cases:
+            for k in range(len(outline)):
+                with self.subTest(label, outline_from=k):
+                    mesh = self.check_caps(listed_from(outline, k), holes)
+                    del mesh
 
     def test_zero_thick_flanges_leave_out_what_has_no_area(self):
         def shape(kind, **sizes):

@@ -55,8 +55,9 @@ def triangulated(outline):
 
 
 def extruded(profile):
-    """(corners, steps) of LinearExtrusion(profile, 1.0).to_mesh(), the profile a square
-    outline with that many square holes (both caps counted)."""
+    """(corners, steps) of LinearExtrusion(profile, 1.0).to_mesh(), the profile an outline of
+    four corners with that many holes of four (one cut joins the holes in for both caps; two
+    where holes touch the outline's side, the second after the touches are split)."""
     def line(points):
         return orbyte.entities.Line.from_points([orbyte.utilities.Vector3(x, y, 0.0) for x, y in points])
 
@@ -71,6 +72,7 @@ def extruded(profile):
 # (family, measure, n): each measured at n and at 8 n
 FAMILIES = (
     ("a column of holes up a strip", extruded(bench_growth.hole_column_strip), 1000),
+    ("a column of holes touching a strip's side", extruded(bench_growth.touching_column_strip), 1000),
     ("a star of long spikes", triangulated(bench_growth.star), 1000),
     ("a circle with sparse spikes", triangulated(bench_growth.spikes), 8000),
     ("a star of uneven spikes", triangulated(bench_growth.jagged), 1000),

@@ -49,7 +49,6 @@ namespace Zorvik.Orbyte.Entities
                     next[c] = i + 1 < loop.Count ? c + 1 : c + 1 - loop.Count;
                 }
             }
-            joins.Clear();
             return MonotoneSweep.Cut(u, v, next, count, null, joins, out report);
         }
 

@@ -27,7 +27,7 @@ namespace Zorvik.Orbyte.Profiles
             {
                 loops[i] = Outlines.Distinct(contours[i]);
                 sizes[i] = Math.Abs(Outlines.Area(loops[i]));
-                boxes[i] = Box(loops[i]);
+                boxes[i] = Outlines.Box(loops[i]);
             }
             var oriented = new List<List<Vector2>>(count);
             for (int i = 0; i < count; i++)
@@ -40,18 +40,6 @@ namespace Zorvik.Orbyte.Profiles
                 oriented.Add(Outlines.Oriented(loops[i], depth % 2 == 0));
             }
             return oriented;
-        }
-
-        private static (double x0, double y0, double x1, double y1) Box(List<Vector2> loop)
-        {
-            double x0 = double.PositiveInfinity, y0 = double.PositiveInfinity;
-            double x1 = double.NegativeInfinity, y1 = double.NegativeInfinity;
-            foreach (Vector2 p in loop)
-            {
-                (x0, y0) = (Math.Min(x0, p.X), Math.Min(y0, p.Y));
-                (x1, y1) = (Math.Max(x1, p.X), Math.Max(y1, p.Y));
-            }
-            return (x0, y0, x1, y1);
         }
 
         private static bool Holds((double x0, double y0, double x1, double y1) outer, (double x0, double y0, double x1, double y1) inner) =>

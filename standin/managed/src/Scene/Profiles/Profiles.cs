@@ -175,6 +175,19 @@ namespace Zorvik.Orbyte.Profiles
             return regions;
         }
 
+        /// <summary>The box the points lie in (from +infinity to -infinity for none).</summary>
+        public static (double x0, double y0, double x1, double y1) Box(List<Vector2> points)
+        {
+            double x0 = double.PositiveInfinity, y0 = double.PositiveInfinity;
+            double x1 = double.NegativeInfinity, y1 = double.NegativeInfinity;
+            foreach (Vector2 p in points)
+            {
+                (x0, y0) = (Math.Min(x0, p.X), Math.Min(y0, p.Y));
+                (x1, y1) = (Math.Max(x1, p.X), Math.Max(y1, p.Y));
+            }
+            return (x0, y0, x1, y1);
+        }
+
         /// <summary>Whether every corner of the loop lies on one line.</summary>
         public static bool Straight(List<Vector2> loop)
         {
@@ -254,12 +267,7 @@ namespace Zorvik.Orbyte.Profiles
                 int finite = 0;
                 for (int r = 0; r < regions.Count; r++)
                 {
-                    var box = (x0: double.PositiveInfinity, y0: double.PositiveInfinity, x1: double.NegativeInfinity,
-                               y1: double.NegativeInfinity);
-                    foreach (Vector2 p in regions[r].Outer)
-                    {
-                        box = (Math.Min(box.x0, p.X), Math.Min(box.y0, p.Y), Math.Max(box.x1, p.X), Math.Max(box.y1, p.Y));
-                    }
+                    var box = Box(regions[r].Outer);
                     boxes[r] = box;
                     if (!Finite(box)) continue;
                     finite++;

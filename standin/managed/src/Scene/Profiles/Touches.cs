@@ -64,13 +64,7 @@ namespace Zorvik.Orbyte.Profiles
 
             public Grid(List<Vector2> corners)
             {
-                double x0 = double.PositiveInfinity, y0 = double.PositiveInfinity;
-                double x1 = double.NegativeInfinity, y1 = double.NegativeInfinity;
-                foreach (Vector2 p in corners)
-                {
-                    (x0, y0) = (Math.Min(x0, p.X), Math.Min(y0, p.Y));
-                    (x1, y1) = (Math.Max(x1, p.X), Math.Max(y1, p.Y));
-                }
+                (double x0, double y0, double x1, double y1) = Outlines.Box(corners);
                 int n = Math.Max(1, corners.Count);
                 double width = x1 - x0, height = y1 - y0;
                 double cell = Math.Sqrt(width * height / n);
@@ -104,12 +98,12 @@ namespace Zorvik.Orbyte.Profiles
             public void Along(Vector2 a, Vector2 b, List<Vector2> on)
             {
                 if (a.X > b.X) (a, b) = (b, a);
-                double pad = 1e-6 * _cell;
+                double pad = 1e-6 * _cell, bottom = Math.Min(a.Y, b.Y), top = Math.Max(a.Y, b.Y);
                 int c0 = Column(a.X), c1 = Column(b.X);
                 for (int column = c0; column <= c1; column++)
                 {
                     // the stretch of the side over the column, a little beyond it for rounding
-                    double low = Math.Min(a.Y, b.Y), high = Math.Max(a.Y, b.Y);
+                    double low = bottom, high = top;
                     if (b.X > a.X)
                     {
                         double xa = Math.Max(a.X, _x0 + column * _cell - pad), xb = Math.Min(b.X, _x0 + (column + 1) * _cell + pad);
@@ -124,7 +118,7 @@ namespace Zorvik.Orbyte.Profiles
                         for (int k = _first[cell]; k < _first[cell + 1]; k++)
                         {
                             Vector2 q = _corners[k];
-                            if (q.Equals(a) || q.Equals(b) || q.X < a.X || q.X > b.X || q.Y < Math.Min(a.Y, b.Y) || q.Y > Math.Max(a.Y, b.Y))
+                            if (q.Equals(a) || q.Equals(b) || q.X < a.X || q.X > b.X || q.Y < bottom || q.Y > top)
                                 continue;
                             if (Orientation.Turn(a.X, a.Y, b.X, b.Y, q.X, q.Y) == 0) on.Add(q);
                         }
