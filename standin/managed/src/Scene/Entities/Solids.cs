@@ -49,9 +49,10 @@ namespace Zorvik.Orbyte.Entities
                 // a side that loops walk both ways (a hole along its outline's side, a web of no
                 // thickness between flanges) bounds nothing: neither has a wall
                 var sides = new HashSet<(Vector2, Vector2)>();
-                foreach (List<Vector2> loop in bothWays ? loops : new List<List<Vector2>>())
+                if (bothWays)
                 {
-                    for (int i = 0; i < loop.Count; i++) sides.Add((loop[i], loop[(i + 1) % loop.Count]));
+                    foreach (List<Vector2> loop in loops)
+                        for (int i = 0; i < loop.Count; i++) sides.Add((loop[i], loop[(i + 1) % loop.Count]));
                 }
                 var grids = new List<int[,]>();
                 foreach (List<Vector2> loop in loops)
