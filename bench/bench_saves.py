@@ -15,7 +15,10 @@ is compiled and the runtime has started before anything is measured:
   texture coordinate at each corner (as a scan opened from a PLY file holds them), as OBJ and
   as binary PLY;
 - save_cloud_normals_ply_binary: a point cloud of 4 (side + 1)^2 points (4,008,004 at the
-  default side), each with a normal (as a scan opened from a PLY file holds it), as binary PLY.
+  default side), each with a normal (as a scan opened from a PLY file holds it), as binary PLY;
+- save_obj_primitive, save_ply_binary_primitive: the node holding the `Plane` itself, which
+  the save tessellates as it begins and holds until it ends, as OBJ and as binary PLY; they
+  have no goal, and show what the mesh a save makes costs.
 
 Usage: bench_saves.py [side] [case ...]; all cases at side 1000 without arguments. A side of
 4095 makes 16,777,216 points, the most a tessellation makes: the saves at that size need
@@ -47,6 +50,8 @@ HOW = {
     "save_obj_normals_uvs": lambda: F.WAVEFRONT_OBJ,
     "save_ply_binary_normals_uvs": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
     "save_cloud_normals_ply_binary": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+    "save_obj_primitive": lambda: F.WAVEFRONT_OBJ,
+    "save_ply_binary_primitive": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
 }
 
 def opened_ply(side, faces):
@@ -85,7 +90,7 @@ def scene_of(side, case):
         return opened_ply(side, False)
     plane = orbyte.entities.Plane("plane", float(side), float(side), side, side)
     scene = orbyte.Scene()
-    scene.root_node.create_child_node("plane", plane.to_mesh())
+    scene.root_node.create_child_node("plane", plane if case.endswith("_primitive") else plane.to_mesh())
     return scene
 
 def save(scene, path, case):
@@ -103,7 +108,8 @@ measured(lambda: save(scene, path, case))
 
 CASES = [("save_obj", ".obj"), ("save_ply_text", ".ply"), ("save_ply_binary", ".ply"), ("save_stl", ".stl"),
          ("save_scene_document", ".oscene"), ("save_pdf", ".pdf"), ("save_obj_normals_uvs", ".obj"),
-         ("save_ply_binary_normals_uvs", ".ply"), ("save_cloud_normals_ply_binary", ".ply")]
+         ("save_ply_binary_normals_uvs", ".ply"), ("save_cloud_normals_ply_binary", ".ply"),
+         ("save_obj_primitive", ".obj"), ("save_ply_binary_primitive", ".ply")]
 
 
 def measure(case, path, small, side):

@@ -940,5 +940,76 @@ class ByteOrderMarks(support.HandleAccounting):
                 self.assertIsNone(F.detect(io.BytesIO(data), None))
 
 
+class AlikeByPathAndStream(support.HandleAccounting):
+    """Content is told the same by path (under its format's extension or another) and through
+    a stream without a name: each input is detected as one format, and opens to the same
+    scene, or is refused with the same error, every way."""
+
+    @staticmethod
+    def ply_of_lone_carriage_returns(encoding):
+        head = ["ply", "format %s 1.0" % encoding, "element vertex 3", "property double x", "property double y",
+                "property double z", "element face 1", "property list uchar int vertex_indices", "end_header"]
+        body = b"0 0 0\r1 0 0\r0 0 1\r3 0 1 2\r" if encoding == "ascii" else struct.pack("<9dB3i", 0, 0, 0, 1, 0, 0,
+                                                                                           0, 0, 1, 3, 0, 1, 2)
+        return "\r".join(head + [""]).encode() + body
+
+    def cases(self):
+        """(label, bytes, the format's extension, the format detected, the scene's children or the refusal)"""
+        triangle = orbyte.Scene()
+        triangle.root_node.create_child_node("t", mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        stl = saved(triangle, F.STLASCII)
+        self.assertTrue(stl.startswith(b"solid t\n") and len(stl) > 84, stl)
+        square = saved(triangle, F.WAVEFRONT_OBJ)
+        cases = [
+            ("PLY text, a header of lone CRs", self.ply_of_lone_carriage_returns("ascii"), "ply", "PLY",
+             "PLY: no end of header"),
+            ("PLY binary, a header of lone CRs", self.ply_of_lone_carriage_returns("binary_little_endian"), "ply", "PLY",
+             "PLY: no end of header"),
+            ("the OBJ of an empty scene", saved(orbyte.Scene(), F.WAVEFRONT_OBJ), "obj", "WavefrontOBJ", []),
+            ("an OBJ of lone CRs and comments alone", b"# one\r# two\r\r", "obj", "WavefrontOBJ", []),
+            ("an OBJ whose comments run past the head", b"# a long preamble\n" * 400 + square, "obj", "WavefrontOBJ",
+             children(triangle)),
+        ]
+        # a text STL's solid line holding a control byte that no text line end is: text, as its
+        # size is no binary STL's for the count its bytes 80 to 83 would give
+        for byte in list(range(0x01, 0x09)) + list(range(0x0e, 0x20)):
+            name = "t%cpart" % byte
+            cases.append(("STL text, a solid named with 0x%02x" % byte, stl.replace(b"solid t", b"solid " + name.encode(), 1),
+                          "stl", "STLASCII", [(name, children(triangle)[0][1])]))
+        return cases
+
+    def outcome(self, how, data, folder, name):
+        try:
+            if how == "stream":
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(data))
+            else:
+                path = os.path.join(folder, name)
+                with open(path, "wb") as stream:
+                    stream.write(data)
+                scene = orbyte.Scene.from_file(path)
+        except RuntimeError as error:
+            text = str(error)
+            prefix = "Proxy error(Zorvik.Orbyte.ImportException): "
+            self.assertTrue(text.startswith(prefix), text)
+            text = text[len(prefix):]
+            return text.split(" cannot be opened: ", 1)[1] if how == "path" else text
+        return children(scene)
+
+    def test_detected_and_opened_alike(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for label, data, extension, format_name, expected in self.cases():
+                for how, name in (("path", "input." + extension), ("path", "input.bin"), ("stream", None)):
+                    with self.subTest(label, how=how, name=name):
+                        if how == "stream":
+                            found = F.detect(io.BytesIO(data), None)
+                        else:
+                            with open(os.path.join(folder, name), "wb") as stream:
+                                stream.write(data)
+                            found = F.detect(os.path.join(folder, name))
+                        self.assertEqual(None if found is None else str(found), format_name)
+                        self.assertEqual(self.outcome(how, data, folder, name), expected)
+
+
 if __name__ == "__main__":
     unittest.main()

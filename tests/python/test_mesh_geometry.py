@@ -14,8 +14,8 @@ import zlib
 import support
 from scene_files import (BOX_FACES, MIRRORING_CHAINS, area_vector, attributed, attributed_box,
                          box_corner_normal, box_corner_uv, box_point, carried, chained_scene, concave_shapes, corner_items,
-                         cut_mismatch, dot, framed, linear_rows, mesh_of, placed_polygons, point, signed_volume, star,
-                         turned_direction, turned_normal, volume_error)
+                         cut_mismatch, dot, framed, linear_rows, mesh_of, placed_polygons, point, saved, signed_volume,
+                         star, turned_direction, turned_normal, volume_error)
 
 orbyte = None
 probe = None
@@ -246,8 +246,13 @@ class MergingAndBooleans(support.HandleAccounting):
         for got, want in zip(joined.data, expected):
             for g, w in zip(xyz(got), want):
                 self.assertAlmostEqual(g, w, places=12)
-        root.create_child_node("bare", mesh_of(None, [(5, 5)], []))  # a part without normals drops them
-        self.assertIsNone(e.PolygonModifier.merge_mesh(root).get_element(e.VertexElementType.NORMAL))
+        # a part without normals leaves the others' by corner; it has no corner to give one
+        root.create_child_node("bare", mesh_of(None, [(5, 5)], []))
+        by_corner = corner_items(e.PolygonModifier.merge_mesh(root), e.VertexElementType.NORMAL)
+        self.assertEqual(len(by_corner), 2)
+        for got, want in zip([n for row in by_corner for n in row], expected):
+            for g, w in zip(got, want):
+                self.assertAlmostEqual(g, w, places=12)
         source = e.VertexElementNormal._cast_to(meshes[1].vertex_elements[0]).value
         self.assertEqual([xyz(n) for n in source.data], [(1.0, 0.0, 0.0)] * 3)  # the sources keep theirs
 
@@ -283,6 +288,154 @@ class MergingAndBooleans(support.HandleAccounting):
         self.assertTrue(box_mesh((0, 0, 0), (1, 1, 1)).is_manifold())
         self.assertTrue(mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 2, 3)]).is_manifold())
         self.assertFalse(mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2), (0, 1, 3)]).is_manifold())
+
+
+def scaled_and_moved(p, chain):
+    """A point through a chain of (scale, move) pairs, from the entity's node up to the root's
+    child: each node scales, then moves, as a node's transform without a turn does."""
+    for scale, move in chain:
+        p = tuple(x * s + m for x, s, m in zip(p, scale, move))
+    return p
+
+
+def mirrors(chain):
+    sign = 1
+    for scale, _ in chain:
+        for s in scale:
+            sign *= -1 if s < 0 else 1
+    return sign < 0
+
+
+def chain_node(scene, name, chain, entity):
+    """The entity's node at the end of the chain, whose first pair is the node's own."""
+    node = scene.root_node
+    for depth, (scale, move) in enumerate(reversed(chain)):
+        node = node.create_child_node(name if depth == len(chain) - 1 else "%s-%d" % (name, depth))
+        node.transform.set_scale(*(float(x) for x in scale))
+        node.transform.set_translation(*(float(x) for x in move))
+    node.add_entity(entity)
+    return node
+
+
+class MergedAsSaved(support.HandleAccounting):
+    """merge_mesh takes each entity as a save writes it: a mesh as it is, a primitive, solid or
+    boolean as the mesh it tessellates into, the points of a point cloud without faces, all in
+    world space, a mirroring node's polygons rewound; checked against each entity's own mesh
+    placed in Python's arithmetic, polygon by polygon, and against the save of the scene."""
+
+    def rows(self):
+        p, B = orbyte.profiles, e.BooleanOperation
+        cloud = e.PointCloud("scan")
+        for q in [(0, 0, 0), (1, 2, 3), (-1, 0.5, 2)]:
+            cloud.control_points.append(point(*q))
+        # (node name, entity, chain of (scale, move) from its node up)
+        return [
+            ("box", e.Box(), [((1, 1, 1), (0, 0, 0))]),
+            ("bar", e.LinearExtrusion(p.RectangleShape(2.0, 1.0), 1.0), [((1, 1, 1), (0, 0, 0))]),
+            ("ball", e.Sphere(1.0, 8, 4), [((2, 0.5, 1), (3, -1, 0.25)), ((1, 1, 1), (0, 10, 0))]),
+            ("mirrored plane", e.Plane("p", 2.0, 3.0, 2, 3), [((-1, 1, 1), (1, 0, 0))]),
+            ("mirrored in the parent", e.Cylinder(0.5, 1.5), [((1, 2, 1), (0, 0, -4)), ((1, 1, -0.5), (0, 2, 0))]),
+            ("torus", e.Torus("t", 2.0, 0.5, 10, 12, 4.0), [((0.25, 0.25, 0.25), (5, 5, 5))]),
+            ("boolean", e.BooleanOperator(B.SUB, e.Box(2.0, 2.0, 2.0), e.Sphere(0.5, 8, 4)), [((1, 1, 3), (-2, 0, 0))]),
+            ("mesh", mesh_of("m", [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)], [(0, 1, 2, 3)]),
+             [((-2, 1, 1), (0, 0, 1))]),
+            ("scan", cloud, [((1, -1, 1), (0, 0, 7))]),
+        ]
+
+    def test_every_geometry_merges_as_the_mesh_its_save_writes_in_world_space(self):
+        rows = self.rows()
+        scene = orbyte.Scene()
+        for name, entity, chain in rows:
+            chain_node(scene, name, chain, entity)
+        mine = rows[-2][1]
+        kept = ([xyz(q) for q in mine.control_points], [list(q) for q in mine.polygons])
+        merged = e.PolygonModifier.merge_mesh(scene)
+        points = [xyz(q) for q in merged.control_points]
+        polygons = [list(q) for q in merged.polygons]
+        first_point = first_polygon = 0
+        for name, entity, chain in rows:
+            with self.subTest(name):
+                if isinstance(entity, e.PointCloud):
+                    own, faces = [xyz(q) for q in entity.control_points], []
+                else:
+                    mesh = entity.to_mesh()
+                    own, faces = [xyz(q) for q in mesh.control_points], [list(q) for q in mesh.polygons]
+                    self.assertGreater(len(faces), 0)
+                want = [scaled_and_moved(q, chain) for q in own]
+                reach = max(1.0, max(abs(x) for q in want for x in q))
+                got = points[first_point:first_point + len(own)]
+                self.assertEqual(len(got), len(want))
+                for g, w in zip(got, want):
+                    self.assertLessEqual(max(abs(a - b) for a, b in zip(g, w)), 1e-12 * reach, (g, w))
+                # each polygon on its own corners, wound to face as the placed entity does
+                for f, face in enumerate(faces):
+                    if mirrors(chain):
+                        face = face[:1] + face[:0:-1]
+                    polygon = polygons[first_polygon + f]
+                    self.assertEqual(polygon, [first_point + i for i in face])
+                    vector, wanted = area_vector([points[i] for i in polygon]), area_vector([want[i] for i in face])
+                    self.assertGreater(dot(wanted, wanted), 0)
+                    self.assertLessEqual(max(abs(a - b) for a, b in zip(vector, wanted)), 1e-12 * reach * reach)
+                first_point += len(own)
+                first_polygon += len(faces)
+        self.assertEqual((len(points), len(polygons)), (first_point, first_polygon))
+        # the scene's own mesh is left where it was
+        self.assertEqual(([xyz(q) for q in mine.control_points], [list(q) for q in mine.polygons]), kept)
+        # a PLY merges the scene's geometry as well: the merge, saved, is that file byte for byte
+        alone = orbyte.Scene()
+        alone.root_node.create_child_node(rows[0][0], merged)
+        for how in (orbyte.FileFormat.PLY, orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY)):
+            with self.subTest(how=str(how)):
+                self.assertEqual(saved(alone, how), saved(scene, how))
+        del scene, alone, merged, mine, rows
+
+    def test_uvs_and_normals_some_meshes_carry_are_kept_by_corner(self):
+        M, R, T = e.MappingMode, e.ReferenceMode, e.VertexElementType
+        quad = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+        # a quad with UVs by corner and normals by point, under a mirror
+        a = attributed(mesh_of("a", quad, [(0, 1, 2, 3)]), M.POLYGON_VERTEX, R.DIRECT,
+                       uvs=[(0.125 * k, 1 - 0.125 * k) for k in range(4)])
+        attributed(a, M.CONTROL_POINT, R.DIRECT, normals=[(0.6, 0.0, 0.8), (0.0, 0.6, 0.8), (0.0, 0.0, 1.0), (0.8, 0.0, 0.6)])
+        e.VertexElementTangent._cast_to(a.create_element(T.TANGENT, M.CONTROL_POINT, R.DIRECT)).value.set_data(
+            [u.Vector4(1.0, 0.0, 0.0, 1.0)] * 4)
+        # a triangle with UVs through indices, and one with a normal for its polygon
+        c = attributed(mesh_of("c", quad[:3], [(0, 1, 2)]), M.POLYGON_VERTEX, R.INDEX_TO_DIRECT,
+                       uvs=[(0.5, 0.25), (0.75, 0.5), (0.25, 0.75)], indices=[2, 0, 1])
+        d = attributed(mesh_of("d", quad[1:], [(0, 1, 2)]), M.POLYGON, R.DIRECT, normals=[(0.0, 0.0, -1.0)])
+        parts = [("a", a, [((-1, 1, 1), (3, 0, 0))]), ("box", e.Box(), [((1, 1, 1), (0, 0, 0))]),
+                 ("c", c, [((1, 1, 1), (0, 5, 0))]), ("d", d, [((2, 2, 2), (0, 0, 0))])]
+        scene = orbyte.Scene()
+        want_uvs, want_normals = [], []
+        for name, entity, chain in parts:
+            chain_node(scene, name, chain, entity)
+            mesh = entity.to_mesh()
+            rows = [[float(chain[0][0][r]) if r == k else 0.0 for k in range(3)] for r in range(3)]
+            uvs, normals = corner_items(mesh, T.UV), corner_items(mesh, T.NORMAL)
+            for f, polygon in enumerate(mesh.polygons):
+                order = list(range(len(polygon)))
+                if mirrors(chain):
+                    order = order[:1] + order[:0:-1]
+                want_uvs += [uvs[f][k] if uvs else (0.0, 0.0) for k in order]
+                want_normals += [turned_normal(normals[f][k], rows) if normals else (0.0, 0.0, 0.0) for k in order]
+        merged = e.PolygonModifier.merge_mesh(scene)
+        for kind, want in ((T.UV, want_uvs), (T.NORMAL, want_normals)):
+            with self.subTest(kind=kind.name):
+                element = merged.get_element(kind)
+                self.assertEqual((element.mapping_mode, element.reference_mode), (M.POLYGON_VERTEX, R.DIRECT))
+                got = [item for row in corner_items(merged, kind) for item in row]
+                self.assertEqual(len(got), len(want))
+                for g, w in zip(got, want):
+                    self.assertLessEqual(max(abs(x - y) for x, y in zip(g, w)), 1e-15, (g, w))
+        # an element only some parts have that a save does not write is left out
+        self.assertIsNone(merged.get_element(T.TANGENT))
+        self.assertEqual([v.vertex_element_type for v in merged.vertex_elements], [T.UV, T.NORMAL])
+        # the corners of the parts without them hold zeros, as the scene's PLY writes them
+        alone = orbyte.Scene()
+        alone.root_node.create_child_node("a", merged)
+        for how in (orbyte.FileFormat.PLY, orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY)):
+            with self.subTest(how=str(how)):
+                self.assertEqual(saved(alone, how), saved(scene, how))
+        del scene, alone, merged, a, c, d, parts
 
 
 class MatricesThatMirror(support.HandleAccounting):

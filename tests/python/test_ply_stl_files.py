@@ -278,9 +278,10 @@ class Readers(support.HandleAccounting):
              "STL: not a binary STL: its count of 4294967295 facets takes 214748364834 bytes with the header, the input has 184"),
             ("bytes after the last facet", binary_stl(b"scan", STL_FACETS) + b"\0",
              "STL: not a binary STL: its count of 2 facets takes 184 bytes with the header, the input has 185"),
+            # begun as text, and no binary STL by its size: read as text, which says why it is not binary
             ("a header begun as text, a wrong count", solid_header,
-             'STL: neither STL text (which begins with "solid") nor a binary STL: its count of 3 facets takes 234 bytes'
-             " with the header, the input has 184"),
+             "STL: the solid 'x" + "\\x00" * 19 + "'... has no end, and the input is no binary STL either: its count of 3"
+             " facets takes 234 bytes with the header, the input has 184"),
             ("less than a header", b"\x00" * 20, "STL: a binary STL begins with 84 bytes of header and facet count; the input has 20"),
             ("text that is not STL", b"facet normal 0 0 1\n", 'STL: neither STL text (which begins with "solid") nor a binary STL'),
             ("a solid left open before the next", b"solid a\nsolid b\nendsolid b\n",

@@ -344,6 +344,13 @@ class InvalidPolygons(support.HandleAccounting):
                                      "cannot be encoded: polygon %d %s" % (at, fault))
                     with self.assertRaises(RuntimeError):
                         F.DRACO.encode(mesh, None)
+                with self.subTest(label, how="merge_mesh"):
+                    # a merge takes what a save writes, and refuses the same, shifting no polygon
+                    # onto another mesh's points
+                    with self.assertRaises(RuntimeError) as caught:
+                        orbyte.entities.PolygonModifier.merge_mesh(scene)
+                    self.assertEqual(str(caught.exception), "Proxy error(System.InvalidOperationException): the node 'bad' "
+                                     "cannot be merged: polygon %d of its Mesh 'm' %s" % (at, fault))
                 del mesh, scene
             self.assertEqual(sorted(os.listdir(folder)), ["kept.obj", "kept.ply", "kept.stl"])
 

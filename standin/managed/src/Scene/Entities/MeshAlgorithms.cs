@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
@@ -17,9 +18,11 @@ namespace Zorvik.Orbyte.Entities
         /// Moves the geometry's control points by the matrix, turns its normals as FaceTurn
         /// turns normals and its tangents and binormals, which lie in the surface, as FaceTurn
         /// turns directions (their w kept). A mesh under a mirroring matrix is rewound (Rewind),
-        /// so that a closed mesh wound outward stays wound outward.
+        /// so that a closed mesh wound outward stays wound outward. `saved` turns the normals
+        /// as a save writes them (CornerAttributes.Turned: a unit normal whose direction the
+        /// matrix keeps stays as it is), so that a merge saved is the scene saved.
         /// </summary>
-        internal static void Apply(Geometry geometry, Matrix4 m)
+        internal static void Apply(Geometry geometry, Matrix4 m, bool saved = false)
         {
             for (int i = 0; i < geometry.ControlPoints.Count; i++) geometry.ControlPoints[i] = Place(m, geometry.ControlPoints[i]);
             var turn = new FaceTurn(m);
@@ -32,7 +35,7 @@ namespace Zorvik.Orbyte.Entities
                 {
                     Vector4 n = data[i];
                     var given = new Vector3(n.X, n.Y, n.Z);
-                    Vector3 turned = normal ? turn.Normal(given) : turn.Direction(given);
+                    Vector3 turned = !normal ? turn.Direction(given) : saved ? CornerAttributes.Turned(given, turn) : turn.Normal(given);
                     data[i] = new Vector4(turned.X, turned.Y, turned.Z, n.W);
                 }
             }
@@ -80,6 +83,15 @@ namespace Zorvik.Orbyte.Entities
             return copy;
         }
 
+        /// <summary>A mesh of no polygons with a copy of the geometry's points and elements.</summary>
+        internal static Mesh PointsOf(Geometry geometry)
+        {
+            var copy = new Mesh(geometry.Name);
+            foreach (Vector4 p in geometry.ControlPoints) copy.ControlPoints.Add(p);
+            foreach (VertexElement element in geometry.VertexElements) copy.VertexElements.Add(element.Pick(null));
+            return copy;
+        }
+
         /// <summary>A copy of the mesh carried through the matrix.</summary>
         internal static Mesh Placed(Mesh mesh, Matrix4 m)
         {
@@ -91,7 +103,12 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>
         /// One mesh with every part's control points and polygons, in order. An element is kept
         /// when every part has one of the same class, name, mapping and reference mode: the
-        /// payloads are joined and the index lists shifted by the payload before them.
+        /// payloads are joined and the index lists shifted by the payload before them. The
+        /// texture coordinates and the normals a save writes of a mesh (CornerItems) are kept
+        /// too where only some parts have them, or have them mapped otherwise: as one item per
+        /// polygon corner, the corners of a part without them (or with an element that gives
+        /// some corner none, which a save does not write) holding zeros, as in a PLY saved of
+        /// the parts.
         /// </summary>
         internal static Mesh Merge(IList<Mesh> parts)
         {
@@ -109,15 +126,19 @@ namespace Zorvik.Orbyte.Entities
                 foreach (int e in mesh.Edges) result.Edges.Add(e + offset);
             }
             if (parts.Count == 0) return result;
+            var cornered = new HashSet<VertexElement>(ReferenceEqualityComparer.Instance);
+            VertexElement uvs = ByCorner(parts, CornerItems.UVElement, new Vector4(0, 0, 0, 1), cornered);
+            VertexElement normals = ByCorner(parts, CornerItems.NormalElement, new Vector4(0, 0, 0, 0), cornered);
             foreach (VertexElement model in parts[0].VertexElements)
             {
+                if (cornered.Contains(model)) continue;
                 VertexElement joined = model.Pick(new int[0]);
                 joined.Indices.Clear();
                 joined.ClearPayload();
                 bool everywhere = true;
                 foreach (Mesh mesh in parts)
                 {
-                    VertexElement same = mesh.VertexElements.Count == 0 ? null : Find(mesh, model);
+                    VertexElement same = mesh.VertexElements.Count == 0 ? null : Find(mesh, model, cornered);
                     if (same == null)
                     {
                         everywhere = false;
@@ -129,18 +150,86 @@ namespace Zorvik.Orbyte.Entities
                 }
                 if (everywhere) result.VertexElements.Add(joined);
             }
+            if (uvs != null) result.VertexElements.Add(uvs);
+            if (normals != null) result.VertexElements.Add(normals);
             return result;
         }
 
-        private static VertexElement Find(Mesh mesh, VertexElement model)
+        private static VertexElement Find(Mesh mesh, VertexElement model, HashSet<VertexElement> cornered)
         {
             foreach (VertexElement candidate in mesh.VertexElements)
             {
-                if (candidate.GetType() == model.GetType() && candidate.Name == model.Name &&
-                    candidate.MappingMode == model.MappingMode && candidate.ReferenceMode == model.ReferenceMode)
-                    return candidate;
+                if (Alike(candidate, model) && !cornered.Contains(candidate)) return candidate;
             }
             return null;
+        }
+
+        private static bool Alike(VertexElement a, VertexElement b) =>
+            a.GetType() == b.GetType() && a.Name == b.Name && a.MappingMode == b.MappingMode && a.ReferenceMode == b.ReferenceMode;
+
+        /// <summary>
+        /// The element `saved` chooses of each part (what a save writes) joined as one item per
+        /// polygon corner, `none` at the corners of a part that gives them no item; null when no
+        /// part has one, or every part has one alike, which is joined as it is. The elements
+        /// taken are added to `cornered`, so that they are not joined again.
+        /// </summary>
+        private static VertexElement ByCorner(IList<Mesh> parts, Func<Geometry, VertexElementVector4> saved, Vector4 none,
+            HashSet<VertexElement> cornered)
+        {
+            var chosen = new VertexElementVector4[parts.Count];
+            VertexElementVector4 model = null;
+            bool alike = true;
+            for (int i = 0; i < parts.Count; i++)
+            {
+                chosen[i] = saved(parts[i]);
+                model ??= chosen[i];
+                alike &= chosen[i] != null && (model == null || Alike(chosen[i], model));
+            }
+            if (model == null || alike) return null;
+            var joined = (VertexElementVector4)model.Pick(new int[0]);
+            joined.Indices.Clear();
+            joined.ClearPayload();
+            joined.MappingMode = MappingMode.PolygonVertex;
+            joined.ReferenceMode = ReferenceMode.Direct;
+            for (int i = 0; i < parts.Count; i++)
+            {
+                if (chosen[i] != null) cornered.Add(chosen[i]);
+                int start = joined.Data.Count;
+                if (chosen[i] != null && AppendCorners(parts[i], chosen[i], joined.Data)) continue;
+                // a part without items: whatever was taken of it is replaced by `none` a corner
+                while (joined.Data.Count > start) joined.Data.RemoveAt(joined.Data.Count - 1);
+                foreach (int[] polygon in parts[i].Polygons)
+                {
+                    for (int k = 0; k < polygon.Length; k++) joined.Data.Add(none);
+                }
+            }
+            return joined;
+        }
+
+        /// <summary>The element's item of each corner of the mesh, in order; false when some corner has none.</summary>
+        private static bool AppendCorners(Mesh mesh, VertexElementVector4 element, IList<Vector4> target)
+        {
+            int corner = 0;
+            for (int p = 0; p < mesh.Polygons.Count; p++)
+            {
+                int[] polygon = mesh.Polygons[p];
+                for (int k = 0; k < polygon.Length; k++, corner++)
+                {
+                    int item;
+                    switch (element.MappingMode)
+                    {
+                        case MappingMode.ControlPoint: item = polygon[k]; break;
+                        case MappingMode.PolygonVertex: item = corner; break;
+                        case MappingMode.Polygon: item = p; break;
+                        case MappingMode.AllSame: item = 0; break;
+                        default: return false;
+                    }
+                    int at = element.PayloadIndex(item);
+                    if (at < 0 || at >= element.Data.Count) return false;
+                    target.Add(element.Data[at]);
+                }
+            }
+            return true;
         }
     }
 

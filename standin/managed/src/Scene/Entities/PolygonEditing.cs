@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
@@ -119,8 +120,11 @@ namespace Zorvik.Orbyte.Entities
             MergeMesh(new[] { node ?? throw new ArgumentNullException(nameof(node)) });
 
         /// <summary>
-        /// One mesh of every mesh (or mesh-convertible entity) under the nodes and their
-        /// descendants, each placed by its node's global matrix with the geometric transform.
+        /// One mesh of the geometry under the nodes and their descendants, each entity as a save
+        /// writes it (SceneExchange.Written): a mesh as it is, a primitive, solid, surface,
+        /// boolean or triangle mesh as the mesh it turns into, the points of a geometry without
+        /// faces without polygons; each placed by its node's global matrix with the geometric
+        /// transform. A mesh with a polygon no file can hold is refused, as a save refuses it.
         /// </summary>
         public static new Mesh MergeMesh(IList<Node> nodes)
         {
@@ -135,8 +139,15 @@ namespace Zorvik.Orbyte.Entities
                     Matrix4 m = globals.WithGeometric(node);
                     foreach (Entity entity in node.Entities)
                     {
-                        Mesh mesh = entity as Mesh ?? (entity as IMeshConvertible)?.ToMesh();
-                        if (mesh != null) parts.Add(Merging.Placed(mesh, m));
+                        Geometry geometry = SceneExchange.Written(entity, out Mesh mesh, out string fault);
+                        if (fault != null) throw new InvalidOperationException("the node '" + node.Name + "' cannot be merged: " + fault);
+                        if (geometry == null) continue;
+                        // a tessellation made for the merge alone is placed as it is; a mesh the
+                        // scene (or a Python to_mesh) holds is copied first
+                        if (mesh == null) mesh = Merging.PointsOf(geometry);
+                        else if (entity is IMeshConvertible) mesh = Merging.Copy(mesh);
+                        Merging.Apply(mesh, m, true);
+                        parts.Add(mesh);
                     }
                 }
             }

@@ -68,7 +68,9 @@ namespace Zorvik.Orbyte.Formats
             int mark = MarkLength(head);
             string text = Encoding.ASCII.GetString(head, mark, head.Length - mark);
             if (IsDocument(text)) return FileFormat.SceneDocument;
-            if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r\n", StringComparison.Ordinal))
+            // a carriage return alone ends no PLY header line, but the reader is the one to say so,
+            // as it does for the file named .ply
+            if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r", StringComparison.Ordinal))
                 return FileFormat.PLY;
             if (head.AsSpan().StartsWith("%PDF-"u8)) return FileFormat.PDF;
             // a head shorter than a binary STL's header and count is no binary STL, whatever the length
@@ -76,14 +78,22 @@ namespace Zorvik.Orbyte.Formats
             // the STL reader passes over blanks before "solid" as well
             if (StlFiles.BeginsAsText(text.TrimStart(' ', '\t', '\n', '\v', '\f', '\r'))) return FileFormat.STLASCII;
             // a line ends as the OBJ reader ends it: a carriage return alone ends a comment too
+            bool comments = false;
             foreach (string raw in text.Split('\n', '\r'))
             {
                 string line = raw.Trim();
-                if (line.Length == 0 || line[0] == '#') continue;
+                if (line.Length == 0) continue;
+                if (line[0] == '#')
+                {
+                    comments = true;
+                    continue;
+                }
                 string keyword = line.Split(new[] { ' ', '\t' }, 2)[0];
                 return objStatements.Contains(keyword) ? FileFormat.WavefrontOBJ : null;
             }
-            return null;
+            // text of comments alone is an OBJ of no statement (as an empty scene is saved), or
+            // one whose comments run on past the head
+            return comments && IsText(head, head.Length) ? FileFormat.WavefrontOBJ : null;
         }
 
         /// <summary>

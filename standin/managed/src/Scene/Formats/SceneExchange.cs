@@ -329,14 +329,9 @@ namespace Zorvik.Orbyte.Formats
             FaceTurn turn = default;
             foreach (Entity entity in node.Entities)
             {
-                // what renders of an entity is what is written: the mesh the rasteriser turns it
-                // into; a geometry without faces (a point cloud) gives its points
-                Mesh mesh = entity == null ? null : BooleanOperator.TryMeshOf(entity);
-                Geometry geometry = mesh ?? entity as Geometry;
-                if (geometry?.ControlPoints == null) continue;
-                if (mesh != null && FaultOf(mesh, out int at) is string fault)
-                    throw new ExportException("the node '" + node.Name + "' cannot be saved: polygon " + at + " of its "
-                                              + entity.GetType().Name + " '" + entity.Name + "' " + fault);
+                Geometry geometry = Written(entity, out Mesh mesh, out string fault);
+                if (fault != null) throw new ExportException("the node '" + node.Name + "' cannot be saved: " + fault);
+                if (geometry == null) continue;
                 if (placed == null)
                 {
                     placed = globals.WithGeometric(node);
@@ -353,6 +348,23 @@ namespace Zorvik.Orbyte.Formats
                 part.Definition = MtlMaterial.Of(node.Material);
             }
             if (!root || part.HasGeometry) parts.Add(part);
+        }
+
+        /// <summary>
+        /// What is written of a node's entity: what renders of it, the mesh the rasteriser
+        /// turns it into, or a geometry without faces (a point cloud), whose points are written;
+        /// null for an entity that has neither. `fault` says which polygon of the mesh no file can
+        /// hold, of which entity, and why; null when every one is sound.
+        /// </summary>
+        internal static Geometry Written(Entity entity, out Mesh mesh, out string fault)
+        {
+            fault = null;
+            mesh = entity == null ? null : BooleanOperator.TryMeshOf(entity);
+            Geometry geometry = mesh ?? entity as Geometry;
+            if (geometry?.ControlPoints == null) return null;
+            if (mesh != null && FaultOf(mesh, out int at) is string why)
+                fault = "polygon " + at + " of its " + entity.GetType().Name + " '" + entity.Name + "' " + why;
+            return geometry;
         }
 
         /// <summary>A right-handed turn between Y-up and Z-up: saving turns Y-up into Z-up, loading back.</summary>

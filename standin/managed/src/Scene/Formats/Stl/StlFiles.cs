@@ -154,8 +154,9 @@ namespace Zorvik.Orbyte.Formats
             // a byte order mark before the first line is no part of it
             int mark = FormatDetection.MarkLength(data), begin = mark;
             while (begin < data.Length && IsSpace(data[begin])) begin++;
-            if (!BeginsAsText(Encoding.ASCII.GetString(data, begin, Math.Min(6, data.Length - begin)))
-                || !FormatDetection.IsText(data, Math.Min(data.Length, FormatDetection.HeadSize)))
+            // an input that begins with "solid" and is no binary STL by its count is text, control
+            // bytes and all (IsBinary)
+            if (!BeginsAsText(Encoding.ASCII.GetString(data, begin, Math.Min(6, data.Length - begin))))
                 throw new ImportException("STL: neither STL text (which begins with \"solid\") nor a binary STL"
                                           + (data.Length >= BinaryStart ? BinaryCount(data) : ""));
             ScenePart current = null;
@@ -176,7 +177,8 @@ namespace Zorvik.Orbyte.Formats
                 if (keyword.SequenceEqual("solid"u8))
                 {
                     if (current != null)
-                        throw new ImportException("STL line " + number + ": the solid " + Echo.Line(current.Name) + " has no end before the next");
+                        throw new ImportException("STL line " + number + ": the solid " + Echo.Line(current.Name) + " has no end before the next"
+                                                  + NoBinary(data));
                     current = new ScenePart { Name = to - from > 6 ? Encoding.UTF8.GetString(data, from + 6, to - from - 6) : "" };
                     seen = new PointIndex(current.Points);
                 }
@@ -211,8 +213,15 @@ namespace Zorvik.Orbyte.Formats
                     yield return done;
                 }
             }
-            if (current != null) throw new ImportException("STL: the solid " + Echo.Line(current.Name) + " has no end");
+            if (current != null) throw new ImportException("STL: the solid " + Echo.Line(current.Name) + " has no end" + NoBinary(data));
         }
+
+        // a binary STL whose header begins with "solid" but whose count is wrong is read as text,
+        // and fails as text: the refusal says why it was not read as binary
+        private static string NoBinary(byte[] data) =>
+            data.Length >= BinaryStart && !FormatDetection.IsText(data, Math.Min(data.Length, FormatDetection.HeadSize))
+                ? ", and the input is no binary STL either" + BinaryCount(data)
+                : "";
 
         private static bool IsSpace(byte b) => b == (byte)' ' || (b >= (byte)'\t' && b <= (byte)'\r');
 
