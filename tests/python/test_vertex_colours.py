@@ -299,7 +299,7 @@ class ObjColours(support.HandleAccounting):
 
     def test_six_numbers_give_a_colour(self):
         obj = (b"o painted\nv 0 0 0 1 0 0\nv 1 0 0 0 0.5 0.25 # a note\nv 0 1 0\nv 1 1 0 0.1 0.2 0.3\nf 1 2 3\np 4\n"
-               b"o plain\nv 5 5 5\nv 6 5 5 1\nv 5 6 5 0.5 0.5\nf 5 6 7\n")
+               b"o plain\nv 5 5 5\nv 6 5 5 1\nv 5 6 5 0.5 0.5\nv 6 6 5 1 0.1 0.2 0.3\nf 5 6 7\n")
         scene = opened_scene(obj)
         nodes = list(scene.root_node.child_nodes)
         self.assertEqual([n.name for n in nodes], ["painted", "plain"])
@@ -308,18 +308,18 @@ class ObjColours(support.HandleAccounting):
         white = (1.0, 1.0, 1.0, 1.0)
         self.assertEqual(point_colours(mesh), (e.MappingMode.CONTROL_POINT, [(1.0, 0.0, 0.0, 1.0), (0.0, 0.5, 0.25, 1.0), white]))
         self.assertEqual(point_colours(cloud), (e.MappingMode.CONTROL_POINT, [(0.1, 0.2, 0.3, 1.0)]))
-        # four numbers are a w, five nothing more than a point
+        # four numbers are a w, five or seven nothing more than a point
         self.assertIsNone(point_colours(e.Mesh._cast_to(nodes[1].entity).value))
         for label in ("OBJ", "PLY text", "PLY binary"):
             with self.subTest(format=label):
                 data = saved(scene, how(label))
                 if label == "OBJ":
                     self.assertEqual(obj_colours(data), [(1.0, 0.0, 0.0), (0.0, 0.5, 0.25), (1.0, 1.0, 1.0), (0.1, 0.2, 0.3),
-                                                         None, None, None])
+                                                         None, None, None, None])
                 else:
                     # PLY merges the nodes: the uncoloured one's points are written white
                     self.assertEqual(ply_read_back(data), [(255, 0, 0, 255), (0, 128, 64, 255), (255, 255, 255, 255),
-                                                           (26, 51, 77, 255)] + [(255, 255, 255, 255)] * 3)
+                                                           (26, 51, 77, 255)] + [(255, 255, 255, 255)] * 4)
         del scene, nodes, entities, mesh, cloud
 
     def test_a_colour_that_is_no_number_or_not_finite_is_refused_naming_its_line(self):
