@@ -16,6 +16,10 @@ is compiled and the runtime has started before anything is measured:
   as binary PLY;
 - save_cloud_normals_ply_binary: a point cloud of 4 (side + 1)^2 points (4,008,004 at the
   default side), each with a normal (as a scan opened from a PLY file holds it), as binary PLY;
+- save_ply_binary_colours, save_obj_colours: the plane with a uchar colour at each point,
+  opened from a binary PLY file before anything is measured, as binary PLY and as OBJ;
+- save_cloud_colours_ply_binary: the point cloud of save_cloud_normals_ply_binary with a uchar
+  colour in place of each normal, opened the same way, as binary PLY;
 - save_obj_primitive, save_ply_binary_primitive: the node holding the `Plane` itself, which
   the save tessellates as it begins and holds until it ends, as OBJ and as binary PLY; they
   have no goal, and show what the mesh a save makes costs.
@@ -50,14 +54,17 @@ HOW = {
     "save_obj_normals_uvs": lambda: F.WAVEFRONT_OBJ,
     "save_ply_binary_normals_uvs": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
     "save_cloud_normals_ply_binary": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+    "save_ply_binary_colours": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+    "save_obj_colours": lambda: F.WAVEFRONT_OBJ,
+    "save_cloud_colours_ply_binary": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
     "save_obj_primitive": lambda: F.WAVEFRONT_OBJ,
     "save_ply_binary_primitive": lambda: orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
 }
 
-def opened_ply(side, faces):
+def opened_ply(side, faces, colours=False):
     # a scene opened from a binary PLY file of the plane's points, each with a normal and a
-    # texture coordinate, and its quads (faces); or of four times as many points, each with a
-    # normal, and no faces
+    # texture coordinate (or a colour), and its quads (faces); or of four times as many points,
+    # each with a normal (or a colour), and no faces
     import struct, tempfile, os
     n = side + 1
     with tempfile.TemporaryDirectory() as folder:
@@ -65,29 +72,43 @@ def opened_ply(side, faces):
         with open(name, "wb") as out:
             rows = n * n if faces else 4 * n * n
             head = ["ply", "format binary_little_endian 1.0", "element vertex %d" % rows,
-                    "property double x", "property double y", "property double z",
-                    "property float nx", "property float ny", "property float nz"]
+                    "property double x", "property double y", "property double z"]
+            if colours:
+                head += ["property uchar red", "property uchar green", "property uchar blue"]
+            else:
+                head += ["property float nx", "property float ny", "property float nz"]
+            if faces and not colours:
+                head += ["property float s", "property float t"]
             if faces:
-                head += ["property float s", "property float t", "element face %d" % (side * side),
-                         "property list uchar int vertex_indices"]
+                head += ["element face %d" % (side * side), "property list uchar int vertex_indices"]
             out.write((chr(10).join(head + ["end_header", ""])).encode())
-            if faces:
+            if faces and colours:
+                row = struct.Struct("<dddBBB")
+                out.write(b"".join(row.pack(i % n, 0.0, i // n, i % 256, i // n % 256, 128) for i in range(n * n)))
+            elif faces:
                 row = struct.Struct("<dddfffff")
                 out.write(b"".join(row.pack(i % n, 0.0, i // n, 0.0, 1.0, 0.0, (i % n) / side, (i // n) / side)
                                    for i in range(n * n)))
-                quad = struct.Struct("<Biiii")
-                out.write(b"".join(quad.pack(4, r * n + c, r * n + c + 1, (r + 1) * n + c + 1, (r + 1) * n + c)
-                                   for r in range(side) for c in range(side)))
+            elif colours:
+                row = struct.Struct("<dddBBB")
+                out.write(b"".join(row.pack(i % n, i // n % n, i // (n * n), i % 256, i // n % 256, 128)
+                                   for i in range(rows)))
             else:
                 row = struct.Struct("<dddfff")
                 out.write(b"".join(row.pack(i % n, i // n % n, i // (n * n), 0.6, 0.0, 0.8) for i in range(rows)))
+            if faces:
+                quad = struct.Struct("<Biiii")
+                out.write(b"".join(quad.pack(4, r * n + c, r * n + c + 1, (r + 1) * n + c + 1, (r + 1) * n + c)
+                                   for r in range(side) for c in range(side)))
         return orbyte.Scene.from_file(name)
 
 def scene_of(side, case):
     if case.endswith("_normals_uvs"):
         return opened_ply(side, True)
     if case.startswith("save_cloud"):
-        return opened_ply(side, False)
+        return opened_ply(side, False, "colours" in case)
+    if case.endswith("_colours"):
+        return opened_ply(side, True, True)
     plane = orbyte.entities.Plane("plane", float(side), float(side), side, side)
     scene = orbyte.Scene()
     scene.root_node.create_child_node("plane", plane if case.endswith("_primitive") else plane.to_mesh())
@@ -109,6 +130,7 @@ measured(lambda: save(scene, path, case))
 CASES = [("save_obj", ".obj"), ("save_ply_text", ".ply"), ("save_ply_binary", ".ply"), ("save_stl", ".stl"),
          ("save_scene_document", ".oscene"), ("save_pdf", ".pdf"), ("save_obj_normals_uvs", ".obj"),
          ("save_ply_binary_normals_uvs", ".ply"), ("save_cloud_normals_ply_binary", ".ply"),
+         ("save_ply_binary_colours", ".ply"), ("save_obj_colours", ".obj"), ("save_cloud_colours_ply_binary", ".ply"),
          ("save_obj_primitive", ".obj"), ("save_ply_binary_primitive", ".ply")]
 
 

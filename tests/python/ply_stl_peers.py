@@ -15,8 +15,8 @@ def peer_ply(data):
     """A PLY file as a strict peer reads it: the header's lines as str.splitlines cuts them,
     each a known keyword; then the body by the declared types, in the declared byte order,
     to its last byte. {"comments": [...], "format": ..., "properties": {element name: [property
-    name, ...]}, element name: [row, ...]}, a row being the property values in order (a list
-    property as a list)."""
+    name, ...]}, "types": {element name: {property name: struct code of its items}}, element
+    name: [row, ...]}, a row being the property values in order (a list property as a list)."""
     end = data.index(b"end_header")
     lines = data[:end].decode("utf-8").splitlines()
     after = data[end + len(b"end_header"):]
@@ -69,6 +69,7 @@ def peer_ply(data):
             return value
     for name, count, properties in elements:
         result.setdefault("properties", {})[name] = [p[0] for p in properties]
+        result.setdefault("types", {})[name] = {p[0]: p[2] for p in properties}
         rows = result.setdefault(name, [])
         for _ in range(count):
             row = []
@@ -82,6 +83,43 @@ def peer_ply(data):
     if left:
         raise ValueError("%d values or bytes after the last element" % left)
     return result
+
+
+def peer_colours(parsed, element="vertex"):
+    """The colour of each row of a peer-read PLY's element as (r, g, b, a), each of 0 to 255:
+    its uchar properties red, green, blue and (255 when there is none) alpha; None when the
+    element has no colour. A colour of another type is an error: a peer of scanners reads
+    uchar only."""
+    names = parsed["properties"][element]
+    if "red" not in names:
+        return None
+    at = [names.index(c) if c in names else None for c in ("red", "green", "blue", "alpha")]
+    types = parsed.get("types", {}).get(element, {})
+    for name in ("red", "green", "blue", "alpha"):
+        if name in names and types.get(name) != "B":
+            raise ValueError("the colour component %s is not uchar" % name)
+    return [tuple(row[i] if i is not None else 255 for i in at) for row in parsed[element]]
+
+
+def meshio_colours(data):
+    """The vertex colours meshio reads of a PLY file, as peer_colours gives them; None when
+    meshio is not installed (or gives the file no colour)."""
+    try:
+        import meshio
+    except ImportError:
+        return None
+    import os
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "coloured.ply")
+        with open(path, "wb") as stream:
+            stream.write(data)
+        mesh = meshio.read(path)
+    channels = [mesh.point_data.get(name) for name in ("red", "green", "blue", "alpha")]
+    if channels[0] is None:
+        return None
+    count = len(channels[0])
+    return [tuple(int(channel[i]) if channel is not None else 255 for channel in channels) for i in range(count)]
 
 
 def peer_stl(text):

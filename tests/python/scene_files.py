@@ -118,17 +118,46 @@ def diffuse_of(node):
     return _orbyte().shading.LambertMaterial._cast_to(node.material).value.diffuse_color
 
 
+def element_values(element):
+    """The element (UV, NORMAL or VERTEX_COLOR) as its class, with its payload and indices as lists."""
+    e = _orbyte().entities
+    T = e.VertexElementType
+    kind = int(element.vertex_element_type)
+    cls = {int(T.UV): e.VertexElementUV, int(T.NORMAL): e.VertexElementNormal, int(T.VERTEX_COLOR): e.VertexElementVertexColor}[kind]
+    values = cls._cast_to(element).value
+    return values, list(values.data), list(values.indices)
+
+
+def point_colours(geometry):
+    """(mapping mode, [(r, g, b, a) of each control point]) of the geometry's colour element, which
+    maps by control point or one for all; None when it has none."""
+    e = _orbyte().entities
+    element = geometry.get_element(e.VertexElementType.VERTEX_COLOR)
+    if element is None:
+        return None
+    values, data, indices = element_values(element)
+    mapping = values.mapping_mode
+    rows = []
+    for i in range(len(geometry.control_points)):
+        item = i if mapping == e.MappingMode.CONTROL_POINT else 0
+        if values.reference_mode != e.ReferenceMode.DIRECT:
+            item = indices[item]
+        c = data[item]
+        rows.append((c.x, c.y, c.z, c.w))
+    return mapping, rows
+
+
 def corner_items(mesh, kind):
-    """The item of every corner of every polygon of the mesh's element of a kind (UV or
-    NORMAL), through its mapping and reference modes: (u, v) or (x, y, z) per corner, a list
-    per polygon; None when the mesh has no such element."""
+    """The item of every corner of every polygon of the mesh's element of a kind (UV, NORMAL
+    or VERTEX_COLOR), through its mapping and reference modes: (u, v), (x, y, z) or (r, g, b,
+    a) per corner, a list per polygon; None when the mesh has no such element."""
     e = _orbyte().entities
     element = mesh.get_element(kind)
     if element is None:
         return None
     uv = kind == e.VertexElementType.UV
-    values = (e.VertexElementUV if uv else e.VertexElementNormal)._cast_to(element).value
-    data, indices = list(values.data), list(values.indices)
+    colour = kind == e.VertexElementType.VERTEX_COLOR
+    values, data, indices = element_values(element)
     mapping, reference = int(values.mapping_mode), int(values.reference_mode)
     M = e.MappingMode
     rows, corner = [], 0
@@ -140,7 +169,7 @@ def corner_items(mesh, kind):
             if reference != int(e.ReferenceMode.DIRECT):
                 item = indices[item]
             v = data[item]
-            row.append((v.x, v.y) if uv else (v.x, v.y, v.z))
+            row.append((v.x, v.y) if uv else (v.x, v.y, v.z, v.w) if colour else (v.x, v.y, v.z))
             corner += 1
         rows.append(row)
     return rows

@@ -464,9 +464,9 @@ class ChangedWhileWritten(support.HandleAccounting):
         # PLY declares the type of a face's corner count in its header, from the largest face
         ("a face of 300 corners", lambda mesh: mesh.polygons.__setitem__(len(mesh.polygons) - 1, list(range(300))),
          [None, WIDE, WIDE, None, None, "PDF"]),
-        # PLY and STL took the texture coordinates before their first byte, or write none
+        # PLY reads a point's texture coordinate as it writes the point, as OBJ its vt lines; STL writes none
         ("the texture coordinates cleared", lambda mesh: mesh.get_element(e.VertexElementType.UV).clear(),
-         [UVS_GONE, None, None, None] + [DOCUMENT % ("Data of a VertexElementUV", SIDE * SIDE, 0)] * 2),
+         [UVS_GONE, UVS_GONE, UVS_GONE, None] + [DOCUMENT % ("Data of a VertexElementUV", SIDE * SIDE, 0)] * 2),
     ]
 
     def how(self, label):

@@ -2,12 +2,14 @@
 managed side allocates on the saving thread, and the polygons the save reads the corners of
 (the probe's counters). A save of a mesh with a normal and a texture coordinate at each
 corner, and of a point cloud with a normal at each point, grows by a few bytes a corner and
-reads each polygon a bounded number of times, in every format that writes them."""
+reads each polygon a bounded number of times, in every format that writes them; one opened from
+a PLY file, a few bytes a point, and nothing a point for its colours."""
 import ctypes
 import io
 import unittest
 
 import support
+from ply_stl_peers import ply_of
 from scene_files import attributed, mesh_of
 
 orbyte = None
@@ -43,6 +45,24 @@ def cloud(count):
                                                                   e.ReferenceMode.DIRECT)).value
     normal.set_data([u.Vector4(0.0, 0.6, 0.8, 0.0)] * count)
     return points, count
+
+
+def opened_ply(side, colours):
+    """The mesh of a side x side grid of quads opened from a binary PLY whose points each have a
+    normal and a texture coordinate (the reader indexes them per corner, one a point), or a
+    uchar colour (which it maps by control point): (side + 1)^2 points."""
+    n = side + 1
+    extra = [("uchar", c) for c in ("red", "green", "blue")] if colours else \
+        [("float", c) for c in ("nx", "ny", "nz", "s", "t")]
+    rows = [[i % n, i // n, 0.0] + ([i % 256, 7, 9] if colours else [0.0, 0.6, 0.8, (i % n) / side, (i // n) / side])
+            for i in range(n * n)]
+    quads = [[[r * n + c, r * n + c + 1, (r + 1) * n + c + 1, (r + 1) * n + c]] for r in range(side) for c in range(side)]
+    data = ply_of("binary_little_endian", [("vertex", [("double", a) for a in "xyz"] + extra, rows),
+                                           ("face", [("list", "uchar", "int", "vertex_indices")], quads)])
+    scene = orbyte.Scene()
+    scene.open(io.BytesIO(data))
+    mesh = scene.root_node.child_nodes[0].entity
+    return mesh, n * n
 
 
 class SaveGrowth(support.HandleAccounting):
@@ -84,6 +104,13 @@ class SaveGrowth(support.HandleAccounting):
             ("mesh", grid_mesh, (20, 60), 32, 2),
             # a point cloud: each point's normal read where it lies as it is checked and written
             ("cloud", cloud, (5000, 40000), 1, 0),
+            # a scan opened from PLY: the numbers of each point's first normal and texture
+            # coordinate, read again as the point is written, where a copy of their values
+            # would cost 24 bytes a point and more; about a polygon a point, each read six
+            # times by a PLY save (checked by each element, walked with both, written)
+            ("opened mesh", lambda side: opened_ply(side, False), (20, 60), 10, 7),
+            # its colours by control point are read where they lie: nothing a point
+            ("opened coloured mesh", lambda side: opened_ply(side, True), (20, 60), 1, 7),
         ]
         for what, make, (small, large), most_bytes, most_steps in rows:
             for name, how in self.formats():

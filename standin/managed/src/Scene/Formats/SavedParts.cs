@@ -20,8 +20,8 @@ namespace Zorvik.Orbyte.Formats
         private readonly FaceTurn? turn;
         private int[] scratch;
 
-        /// <summary>Texture coordinates and normals per corner of the mesh (or per point of a cloud); null where it has none.</summary>
-        public readonly CornerItems UVs, Normals;
+        /// <summary>Texture coordinates, normals and colours per corner of the mesh (or per point of a cloud); null where it has none.</summary>
+        public readonly CornerItems UVs, Normals, Colours;
 
         /// <summary>
         /// A mesh (or a geometry without faces, `mesh` null) in the space `world` takes it to,
@@ -41,11 +41,13 @@ namespace Zorvik.Orbyte.Formats
             {
                 UVs = CornerItems.OfMesh(this, mesh, CornerItems.UVElement(mesh), turn);
                 Normals = CornerItems.OfMesh(this, mesh, CornerItems.NormalElement(mesh), turn);
+                Colours = CornerItems.ColoursOfMesh(this, mesh, turn);
             }
             else
             {
                 UVs = CornerItems.OfPoints(this, geometry, CornerItems.UVElement(geometry), turn);
                 Normals = CornerItems.OfPoints(this, geometry, CornerItems.NormalElement(geometry), turn);
+                Colours = CornerItems.OfPoints(this, geometry, CornerItems.ColourElement(geometry), turn);
             }
         }
 
@@ -154,6 +156,7 @@ namespace Zorvik.Orbyte.Formats
         public int NormalCount { get; private set; }
         public bool HasUVs { get; private set; }
         public bool HasNormals { get; private set; }
+        public bool HasColours { get; private set; }
 
         public void Add(SavedPiece piece)
         {
@@ -166,6 +169,7 @@ namespace Zorvik.Orbyte.Formats
             PolygonCount = checked(PolygonCount + piece.PolygonCount);
             HasUVs |= piece.UVs != null;
             HasNormals |= piece.Normals != null;
+            HasColours |= piece.Colours != null;
             UVCount += piece.UVs?.Count ?? 0;
             NormalCount += piece.Normals?.Count ?? 0;
         }

@@ -40,6 +40,8 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The normals as a normal element holds them, (x, y, z, 0).</summary>
         public List<Vector4> Normals;
         public List<int> NormalCorners;
+        /// <summary>The colour of each point, (r, g, b, a) of 0 to 1 as a colour element holds them; null when none has one.</summary>
+        public List<Vector4> Colours;
         /// <summary>
         /// The points of each point cloud (a geometry without faces) as numbers in Points: they
         /// bound no surface, and OBJ names them in a point statement; null when there is none.
@@ -216,7 +218,7 @@ namespace Zorvik.Orbyte.Formats
                 var meshPart = new ScenePart
                 {
                     Name = part.Name, UVs = part.UVs, UVCorners = part.UVCorners, Normals = part.Normals,
-                    NormalCorners = part.NormalCorners,
+                    NormalCorners = part.NormalCorners, Colours = part.Colours != null ? new List<Vector4>() : null,
                 };
                 var number = new int[alone.Length];
                 for (int i = 0; i < alone.Length; i++)
@@ -224,6 +226,7 @@ namespace Zorvik.Orbyte.Formats
                     if (alone[i]) continue;
                     number[i] = meshPart.Points.Count;
                     meshPart.Points.Add(part.Points[i]);
+                    meshPart.Colours?.Add(part.Colours[i]);
                 }
                 foreach (int[] polygon in part.Polygons) meshPart.Polygons.Add(polygon.Select(i => number[i]).ToArray());
                 node.AddEntity(MeshOf(meshPart));
@@ -232,6 +235,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 var points = new PointCloud(part.Name);
                 foreach (int i in cloud) points.ControlPoints.Add(part.Points[i]);
+                if (part.Colours != null) CornerAttributes.AddColours(points, cloud.Select(i => part.Colours[i]).ToList());
                 node.AddEntity(points);
             }
         }

@@ -40,12 +40,13 @@ namespace Zorvik.Orbyte.Formats
         /// Gives a mesh read from a file the part's texture coordinates and normals, as elements
         /// whose corners index their items; polygons without them index nothing they hold, and
         /// such a corner is left at the element's first item (the formats that read per corner
-        /// refuse a face that has them on some corners only).
+        /// refuse a face that has them on some corners only); and its colours, one a point.
         /// </summary>
         public static void ToElements(ScenePart part, Mesh mesh)
         {
             if (part.UVCorners != null) AddUVs(mesh, part.UVs, part.UVCorners);
             if (part.NormalCorners != null) AddNormals(mesh, part.Normals, part.NormalCorners);
+            if (part.Colours != null) AddColours(mesh, part.Colours);
         }
 
         /// <summary>
@@ -59,6 +60,14 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>Gives a mesh read from a file its normals (x, y, z, 0) as AddUVs its texture coordinates.</summary>
         public static void AddNormals(Mesh mesh, List<Vector4> items, List<int> corners) =>
             Fill(mesh.CreateElement(VertexElementType.Normal, MappingMode.PolygonVertex, ReferenceMode.IndexToDirect), items, corners);
+
+        /// <summary>
+        /// Gives a geometry read from a file its colours (r, g, b, a, each of 0 to 1), one a
+        /// control point, taking the list as it is.
+        /// </summary>
+        public static void AddColours(Geometry geometry, List<Vector4> items) =>
+            ((VertexElementVector4)geometry.CreateElement(VertexElementType.VertexColor, MappingMode.ControlPoint, ReferenceMode.Direct))
+            .TakeData(items);
 
         private static void Fill(VertexElement created, List<Vector4> items, List<int> corners)
         {

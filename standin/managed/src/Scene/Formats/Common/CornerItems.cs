@@ -6,13 +6,14 @@ using Zorvik.Orbyte.Utilities;
 namespace Zorvik.Orbyte.Formats
 {
     /// <summary>
-    /// The texture coordinates or normals of one geometry as a save writes them, read from its
-    /// element where they lie: per polygon corner for a mesh, per point for a point cloud. A
-    /// mesh's items are those its corners use, in the element's order (as CornerAttributes keeps
-    /// them for a part), numbered from 0; the corners of a polygon are given in that numbering,
-    /// wound as the polygon is. What it holds beside the element is two numbers an item where
-    /// the corners leave some unused, none where they use them all, so a save costs no copy of
-    /// the items nor a list a corner.
+    /// The texture coordinates, normals or colours of one geometry as a save writes them, read
+    /// from its element where they lie: per polygon corner for a mesh, per point for a point
+    /// cloud. A mesh's items are those its corners use (a colour element by control point's,
+    /// those its points use), in the element's order (as CornerAttributes keeps them for a
+    /// part), numbered from 0; the corners of a polygon are given in that numbering, wound as
+    /// the polygon is. What it holds beside the element is a bit an item, and a number an item
+    /// where the corners leave some unused, so a save costs no copy of the items nor a list a
+    /// corner.
     /// </summary>
     internal sealed class CornerItems
     {
@@ -20,13 +21,14 @@ namespace Zorvik.Orbyte.Formats
         private readonly VertexElementVector4 element;
         private readonly Mesh mesh;            // null for a point cloud's items, one a point
         private readonly FaceTurn? turn;       // turns normals and winds corners; null keeps the geometry's own space
-        private readonly int[] number;         // each payload item's number among the used ones; null when all are used
+        private readonly NumberSet number;     // the used payload items, each numbered by its rank; null when all are used
+        private readonly int payload;          // the payload's count when the save began
         private readonly int[] used;           // the payload item of each number; null when all are used
         private readonly int count;            // how many items are used
         private int nextPolygon, nextCorner;   // where Corners last stopped, so that polygons in order cost no search
         private int[] scratch;
 
-        private CornerItems(SavedPiece owner, VertexElementVector4 element, Mesh mesh, FaceTurn? turn, int[] number, int[] used,
+        private CornerItems(SavedPiece owner, VertexElementVector4 element, Mesh mesh, FaceTurn? turn, NumberSet number, int[] used,
             int count)
         {
             this.owner = owner;
@@ -36,6 +38,7 @@ namespace Zorvik.Orbyte.Formats
             this.turn = turn;
             this.number = number;
             this.used = used;
+            payload = element.Data.Count;
         }
 
         /// <summary>The texture coordinates a save writes of the geometry: those of its diffuse channel, else its first.</summary>
@@ -45,16 +48,29 @@ namespace Zorvik.Orbyte.Formats
         public static VertexElementVector4 NormalElement(Geometry geometry) =>
             geometry.GetElement(VertexElementType.Normal) as VertexElementVector4;
 
+        public static VertexElementVector4 ColourElement(Geometry geometry) =>
+            geometry.GetElement(VertexElementType.VertexColor) as VertexElementVector4;
+
         /// <summary>
         /// The items of a mesh's corners; null when the element gives some corner no item (an
         /// index past its payload, an edge mapping), and such an element is not written.
         /// </summary>
-        public static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn)
+        public static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn) =>
+            OfMesh(owner, mesh, element, turn, false);
+
+        /// <summary>
+        /// The colours of a mesh's corners as OfMesh gives items; mapped by control point, the
+        /// items of the points no corner uses are numbered too, since a colour is its point's.
+        /// </summary>
+        public static CornerItems ColoursOfMesh(SavedPiece owner, Mesh mesh, FaceTurn? turn) =>
+            OfMesh(owner, mesh, ColourElement(mesh), turn, true);
+
+        private static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn, bool points)
         {
             if (element == null) return null;
             int payload = element.Data.Count;
             if (payload == 0) return null;
-            var number = new int[payload];
+            var number = new NumberSet(payload);
             int corner = 0;
             for (int p = 0; p < mesh.Polygons.Count; p++)
             {
@@ -63,25 +79,26 @@ namespace Zorvik.Orbyte.Formats
                 {
                     int index = Item(element, polygon, p, k, corner);
                     if (index < 0 || index >= payload) return null;
-                    number[index] = 1;
+                    number.Add(index);
                 }
             }
-            int count = 0;
-            foreach (int mark in number) count += mark;
+            if (points && element.MappingMode == MappingMode.ControlPoint)
+            {
+                // a point without an item of its own is written as one without a colour
+                for (int i = 0; i < mesh.ControlPoints.Count; i++)
+                {
+                    int index = Item(element, null, 0, 0, i);
+                    if (index >= 0 && index < payload) number.Add(index);
+                }
+            }
+            int count = number.Count;
             // every item used: each is its own number, and nothing is kept beside the element
             if (count == payload) return new CornerItems(owner, element, mesh, turn, null, null, count);
             // an item no corner uses has no number (-1)
+            number.Number();
             var used = new int[count];
-            for (int i = 0, n = 0; i < payload; i++)
-            {
-                if (number[i] == 0)
-                {
-                    number[i] = -1;
-                    continue;
-                }
-                used[n] = i;
-                number[i] = n++;
-            }
+            int n = 0;
+            foreach (int i in number.Members()) used[n++] = i;
             return new CornerItems(owner, element, mesh, turn, number, used, count);
         }
 
@@ -121,11 +138,36 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>How many items a mesh's corners use.</summary>
         public int Count => count;
 
+        /// <summary>
+        /// Whether a point's item is the same at each of its corners: a point cloud's, and a
+        /// mesh's mapped by control point or one for all.
+        /// </summary>
+        public bool ByPoint => mesh == null || element.MappingMode == MappingMode.ControlPoint || element.MappingMode == MappingMode.AllSame;
+
+        /// <summary>
+        /// The number of point i's item, where the items are by point (ByPoint): a cloud's own
+        /// payload item, a mesh's numbered one; -1 for a mesh's point without one.
+        /// </summary>
+        public int PointNumber(int point)
+        {
+            int index = Item(element, null, 0, 0, point);
+            if (mesh == null) return index >= 0 ? index : throw Changed();
+            return Numbered(index);
+        }
+
+        // the number of a payload item; -1 for one past those counted when the save began, or
+        // one no corner used then, which the save does not write
+        private int Numbered(int item) =>
+            item < 0 || item >= payload ? -1 : number == null ? item : number.Contains(item) ? number.Rank(item) : -1;
+
         /// <summary>A mesh's item of a number, as a texture coordinate.</summary>
         public Vector2 UV(int n) => UVOf(Payload(used?[n] ?? n));
 
         /// <summary>A mesh's item of a number, as a normal, turned as its geometry is.</summary>
         public Vector3 Normal(int n) => NormalOf(Payload(used?[n] ?? n));
+
+        /// <summary>A mesh's item of a number, as a colour (r, g, b, a).</summary>
+        public Vector4 Colour(int n) => Payload(used?[n] ?? n);
 
         /// <summary>A point cloud's texture coordinate of a point.</summary>
         public Vector2 PointUV(int point) => UVOf(Payload(Item(element, null, 0, 0, point)));
@@ -138,7 +180,8 @@ namespace Zorvik.Orbyte.Formats
             index >= 0 && index < element.Data.Count ? element.Data[index] : throw Changed();
 
         private ExportException Changed() =>
-            owner.Changed(element.VertexElementType == VertexElementType.Normal ? "normals" : "texture coordinates");
+            owner.Changed(element.VertexElementType == VertexElementType.Normal ? "normals"
+                          : element.VertexElementType == VertexElementType.VertexColor ? "colours" : "texture coordinates");
 
         private static Vector2 UVOf(Vector4 v) => new Vector2(v.X, v.Y);
 
@@ -167,10 +210,7 @@ namespace Zorvik.Orbyte.Formats
             int[] corners = Scratch.Of(ref scratch, polygon.Length);
             for (int k = 0; k < polygon.Length; k++)
             {
-                int item = Item(element, polygon, p, k, nextCorner + k);
-                // an item past those counted when the save began, or one no corner used then, is
-                // one the save does not write
-                int n = item >= 0 && item < (number?.Length ?? count) ? number?[item] ?? item : -1;
+                int n = Numbered(Item(element, polygon, p, k, nextCorner + k));
                 corners[k] = n >= 0 ? n : throw Changed();
             }
             nextPolygon = p + 1;

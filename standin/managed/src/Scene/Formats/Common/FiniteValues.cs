@@ -24,6 +24,8 @@ namespace Zorvik.Orbyte.Formats
 
         public static bool Finite(Vector2 v) => double.IsFinite(v.X) && double.IsFinite(v.Y);
 
+        public static bool Finite(Vector4 v) => double.IsFinite(v.X) && double.IsFinite(v.Y) && double.IsFinite(v.Z) && double.IsFinite(v.W);
+
         /// <summary>Whether the value is finite in single precision (`single`), else as a double.</summary>
         public static bool Finite(double value, bool single) => single ? float.IsFinite((float)value) : double.IsFinite(value);
 
@@ -36,24 +38,31 @@ namespace Zorvik.Orbyte.Formats
 
         public static string Shown(Vector2 v) => "(" + Numbers.Of(v.X) + ", " + Numbers.Of(v.Y) + ")";
 
+        public static string Shown(Vector4 v) =>
+            "(" + Numbers.Of(v.X) + ", " + Numbers.Of(v.Y) + ", " + Numbers.Of(v.Z) + ", " + Numbers.Of(v.W) + ")";
+
         // ---- the writers: each refusal comes before anything is written ----
 
         /// <summary>
         /// Refuses a part written in doubles (OBJ, the Draco container) with a point that is not
-        /// finite, or (with `attributes`) a texture coordinate or normal that is, where its faces
-        /// name them, before anything is written. `refusal` names what is refused; the items are
-        /// those written, in scene space: a point at infinity comes out of a node's matrix as NaN
-        /// where the matrix multiplies it by 0.
+        /// finite, or (with `colours`) a point's colour where it has one by point, or (with
+        /// `attributes`) a texture coordinate or normal that is, where its faces name them,
+        /// before anything is written. `refusal` names what is refused; the items are those
+        /// written, in scene space: a point at infinity comes out of a node's matrix as NaN where
+        /// the matrix multiplies it by 0.
         /// </summary>
-        public static void CheckDoubles(SavedPart part, string refusal, bool attributes)
+        public static void CheckDoubles(SavedPart part, string refusal, bool attributes, bool colours = false)
         {
             int at = 0;
             foreach (SavedPiece piece in part.Pieces)
             {
+                CornerItems items = colours && piece.Colours != null && piece.Colours.ByPoint ? piece.Colours : null;
                 for (int i = 0; i < piece.Count; i++, at++)
                 {
                     Vector3 p = piece.Point(i);
                     if (!Finite(p)) throw NotFinite(refusal, "point " + at, Shown(p));
+                    int n = items?.PointNumber(i) ?? -1;
+                    if (n >= 0 && !Finite(items.Colour(n))) throw NotFinite(refusal, "colour of point " + at, Shown(items.Colour(n)));
                 }
             }
             // a point cloud's "p" statements name vertices only
@@ -81,9 +90,9 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>
         /// Refuses a part with a point that is not finite, or a texture coordinate or normal of a
         /// corner (or of a point cloud's point) that is not finite in single precision, as PLY
-        /// writes them: a value past about 3.4e38 is an infinity there. `refusal` names what is
-        /// refused. The texture coordinates and normals are numbered as the part's corners
-        /// number them, those of a point cloud by its point.
+        /// writes them: a value past about 3.4e38 is an infinity there; or a colour that is not
+        /// finite. `refusal` names what is refused. The texture coordinates, normals and colours
+        /// are numbered as the part's corners number them, those of a point cloud by its point.
         /// </summary>
         public static void CheckPly(SavedPart part, string refusal)
         {
@@ -123,6 +132,20 @@ namespace Zorvik.Orbyte.Formats
                 {
                     foreach (int i in piece.Normals.Corners(p)) CheckSingle(piece.Normals.Normal(i), "normal ", part.FirstNormal(at) + i, refusal);
                 }
+            }
+            // the colours a mesh's corners and points use, each once; a cloud's by its point
+            for (int at = 0, first = 0; at < part.Pieces.Count; at++)
+            {
+                CornerItems colours = part.Pieces[at].Colours;
+                if (colours == null) continue;
+                bool cloud = part.Pieces[at].IsCloud;
+                int count = cloud ? part.Pieces[at].Count : colours.Count;
+                for (int i = 0; i < count; i++)
+                {
+                    Vector4 c = colours.Colour(cloud ? colours.PointNumber(i) : i);
+                    if (!Finite(c)) throw NotFinite(refusal, cloud ? "colour of point " + (part.FirstPoint(at) + i) : "colour " + (first + i), Shown(c));
+                }
+                if (!cloud) first += count;
             }
         }
 

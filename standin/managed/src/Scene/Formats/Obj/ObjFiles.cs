@@ -59,7 +59,7 @@ namespace Zorvik.Orbyte.Formats
                                               + Echo.Line(clash) + ", and its material library " + Echo.Line(library)
                                               + " would be written there as well, one replacing the other");
             }
-            foreach (SavedPart part in parts) FiniteValues.CheckDoubles(part, part.Refusal, !options.PointCloud);
+            foreach (SavedPart part in parts) FiniteValues.CheckDoubles(part, part.Refusal, !options.PointCloud, true);
             if (library != null) companions[library] = stream => BlockWriter.To(stream, w => MaterialLibrary(w, parts, names, fallback));
             return stream => BlockWriter.To(stream, w => Write(w, parts, options, library, names, fallback));
         }
@@ -76,12 +76,22 @@ namespace Zorvik.Orbyte.Formats
                 text.Text("o ").Text(LineNames.Of(part.Name)).Char('\n');
                 foreach (SavedPiece piece in part.Pieces)
                 {
+                    // a colour is written on its vertex's line, where the geometry gives it by point
+                    CornerItems colours = piece.Colours != null && piece.Colours.ByPoint ? piece.Colours : null;
                     for (int i = 0; i < piece.Count; i++)
                     {
                         Vector3 point = piece.Written(i);
                         Vector3 p = options.FlipCoordinateSystem ? SceneExchange.FlipForSave(point) : point;
                         text.Text("v ").Number(p.X).Char(' ').Number(p.Y).Char(' ').Number(p.Z);
-                        if (options.SerializeW) text.Text(" 1");
+                        if (colours != null)
+                        {
+                            // x y z r g b, without a w, which would make it seven numbers no reader takes alike
+                            int n = colours.PointNumber(i);
+                            Vector4 c = n >= 0 ? colours.Colour(n) : White;
+                            if (!FiniteValues.Finite(c)) throw piece.Became("colour of point " + i, FiniteValues.Shown(c));
+                            text.Char(' ').Number(c.X).Char(' ').Number(c.Y).Char(' ').Number(c.Z);
+                        }
+                        else if (options.SerializeW) text.Text(" 1");
                         text.Char('\n');
                     }
                 }
@@ -260,6 +270,9 @@ namespace Zorvik.Orbyte.Formats
             // the texture coordinates and normals as their elements hold them
             var uvs = new List<Vector4>(uvCount);
             var normals = new List<Vector4>(normalCount);
+            // the vertices' colours, once one has a colour, and the vertices given one
+            List<Vector4> colours = null;
+            NumberSet coloured = null;
             var libraries = new List<string>();
             ObjectParts named = null;
             Piece current = null;
@@ -287,6 +300,7 @@ namespace Zorvik.Orbyte.Formats
                 if (trimmed.Length == 0 || trimmed[0] == '#') continue;
                 ReadOnlySpan<byte> rest = trimmed;
                 ReadOnlySpan<byte> keyword = Field(ref rest);
+                if (!TakesName(keyword)) rest = Uncommented(rest);
                 try
                 {
                     if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
@@ -298,6 +312,25 @@ namespace Zorvik.Orbyte.Formats
                     else if (keyword.SequenceEqual("v"u8))
                     {
                         var v = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
+                        // x y z r g b: six numbers give the vertex a colour; four are a w, which is not kept
+                        ReadOnlySpan<byte> after = rest;
+                        Field(ref after);
+                        Field(ref after);
+                        if (Field(ref after).Length > 0 && Field(ref after).Length == 0)
+                        {
+                            var colour = new Vector4(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest), 1.0);
+                            if (!FiniteValues.Finite(colour)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex colour", Text(trimmed));
+                            if (colours == null)
+                            {
+                                // the vertices before the first colour are white, as those after without one
+                                colours = new List<Vector4>(vertices.Capacity);
+                                coloured = new NumberSet(vertices.Capacity);
+                                for (int i = 0; i < vertices.Count; i++) colours.Add(White);
+                            }
+                            coloured.Add(vertices.Count);
+                            colours.Add(colour);
+                        }
+                        else colours?.Add(White);
                         // every vertex is kept, in the part it stands in when nothing names it (Loose)
                         if (!FiniteValues.Finite(v)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed));
                         if (flip) v = SceneExchange.FlipForLoad(v);
@@ -374,7 +407,7 @@ namespace Zorvik.Orbyte.Formats
             var parts = new List<ScenePart>(pieces.Count);
             foreach (Piece piece in pieces)
             {
-                piece.Finish(vertices, uvs, normals, vertexSet, uvSet, normalSet, pieces.Count == 1);
+                piece.Finish(vertices, uvs, normals, colours, coloured, vertexSet, uvSet, normalSet, pieces.Count == 1);
                 parts.Add(piece.Part);
             }
             bool materials = options?.EnableMaterials ?? true;
@@ -471,6 +504,24 @@ namespace Zorvik.Orbyte.Formats
         }
 
         private static string Text(ReadOnlySpan<byte> line) => Encoding.UTF8.GetString(line);
+
+        /// <summary>The colour of a vertex without one, where others have one.</summary>
+        private static readonly Vector4 White = new Vector4(1.0, 1.0, 1.0, 1.0);
+
+        /// <summary>
+        /// A statement's fields without the comment after them: a '#' begins one wherever it
+        /// stands in a statement of numbers (v, vt, vn, f, p, ...). A name (o, g, usemtl,
+        /// mtllib) is the rest of its line, '#' and all, as the writer writes it.
+        /// </summary>
+        private static ReadOnlySpan<byte> Uncommented(ReadOnlySpan<byte> rest)
+        {
+            int hash = rest.IndexOf((byte)'#');
+            return hash < 0 ? rest : rest.Slice(0, hash);
+        }
+
+        private static bool TakesName(ReadOnlySpan<byte> keyword) =>
+            keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8) || keyword.SequenceEqual("usemtl"u8)
+            || keyword.SequenceEqual("mtllib"u8);
 
         /// <summary>How many vertex, texture coordinate, normal and face statements the input holds, read as Read reads them.</summary>
         private static int Statements(byte[] data, out int uvs, out int normals, out int faces)
@@ -666,13 +717,15 @@ namespace Zorvik.Orbyte.Formats
             /// Takes the items the part names, and its loose vertices, into it, renumbering its
             /// corners onto them; each set is left empty for the next part.
             /// </summary>
-            public void Finish(List<Vector4> vertices, List<Vector4> uvs, List<Vector4> normals,
-                NumberSet vertexSet, NumberSet uvSet, NumberSet normalSet, bool only)
+            public void Finish(List<Vector4> vertices, List<Vector4> uvs, List<Vector4> normals, List<Vector4> colours,
+                NumberSet coloured, NumberSet vertexSet, NumberSet uvSet, NumberSet normalSet, bool only)
             {
                 MarkNamed(vertexSet);
                 for (int i = 0; i < (loose?.Count ?? 0); i++) vertexSet.Add(loose[i]);
                 vertexSet.Number();
                 Part.Points = Kept(vertices, vertexSet, only);
+                // a part of which no vertex has a colour has none
+                if (colours != null && vertexSet.Members().Any(coloured.Contains)) Part.Colours = Kept(colours, vertexSet, only);
                 foreach (int[] polygon in Part.Polygons)
                 {
                     for (int k = 0; k < polygon.Length; k++) polygon[k] = vertexSet.Rank(polygon[k]);

@@ -60,6 +60,8 @@ namespace Zorvik.Orbyte.Formats
             header.Append("property double x\nproperty double y\nproperty double z\n");
             if (part.HasNormals) header.Append("property float nx\nproperty float ny\nproperty float nz\n");
             if (part.HasUVs) header.Append("property float s\nproperty float t\n");
+            if (part.HasColours) header.Append("property uchar red\nproperty uchar green\nproperty uchar blue\n");
+            if (vertices.Alpha) header.Append("property uchar alpha\n");
             if (!pointCloud)
             {
                 header.Append("element ").Append(face).Append(' ').Append(part.PolygonCount).Append('\n');
@@ -67,21 +69,30 @@ namespace Zorvik.Orbyte.Formats
             }
             header.Append("end_header\n");
             string head = header.ToString();
+            bool normals = part.HasNormals, uvs = part.HasUVs, colours = part.HasColours, alpha = vertices.Alpha;
             return stream => BlockWriter.To(stream, writer =>
             {
                 writer.Text(head);
-                var attributes = new float[vertices.AttributeCount];
-                vertices.Each(flip, attributes, (p, values) =>
+                vertices.Each((p, c) =>
                 {
+                    if (flip) p = SceneExchange.FlipForSave(p);
+                    // the turn between the axis systems is exact on floats: it swaps and negates
+                    float ny = flip ? -c.NZ : c.NY, nz = flip ? c.NY : c.NZ;
                     if (binary)
                     {
                         writer.Double(p.X).Double(p.Y).Double(p.Z);
-                        foreach (float value in values) writer.Single(value);
+                        if (normals) writer.Single(c.NX).Single(ny).Single(nz);
+                        if (uvs) writer.Single(c.U).Single(c.V);
+                        if (colours) writer.Byte(c.R).Byte(c.G).Byte(c.B);
+                        if (alpha) writer.Byte(c.A);
                     }
                     else
                     {
                         writer.Number(p.X).Char(' ').Number(p.Y).Char(' ').Number(p.Z);
-                        foreach (float value in values) writer.Char(' ').Number(value);
+                        if (normals) writer.Char(' ').Number(c.NX).Char(' ').Number(ny).Char(' ').Number(nz);
+                        if (uvs) writer.Char(' ').Number(c.U).Char(' ').Number(c.V);
+                        if (colours) writer.Char(' ').Number((long)c.R).Char(' ').Number((long)c.G).Char(' ').Number((long)c.B);
+                        if (alpha) writer.Char(' ').Number((long)c.A);
                         writer.Char('\n');
                     }
                 });
@@ -105,79 +116,96 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// The PLY vertices of a part. PLY holds a normal and a texture coordinate per vertex, a
-        /// part holds them per polygon corner: a point is written once for each distinct (normal,
-        /// texture coordinate) its corners carry, its copies right after it, and the faces are
-        /// renumbered onto them; a point whose corners all agree (and one no corner uses) is
-        /// written once, so a part without either is written point for point. The attributes
-        /// are float properties, as common peers write them: single precision, which keeps about
-        /// seven significant digits (a relative error of 2^-24 at most), so corners that write
-        /// the same float values are one vertex. A polygon of a part that has no attribute of
-        /// its own writes zeros. Saved as a point cloud (the option), a mesh has no faces: each
-        /// point is written once, with the attributes of its first corner. The points of a
-        /// point cloud stand in no polygon, and each is written with its own attributes, so
-        /// that a scan opened and saved keeps its normals and texture coordinates. What this
-        /// holds beside the part is a few numbers a point where a mesh's corners carry
-        /// attributes, and a number a corner once a point needs a copy; where only point clouds
-        /// carry them, no point has a copy, and each point's are read as it is written (Streamed):
-        /// nothing a point.
+        /// The PLY vertices of a part. PLY holds a normal, a texture coordinate and a colour per
+        /// vertex, a part holds them per polygon corner: a point is written once for each
+        /// distinct (normal, texture coordinate, colour) its corners carry, its copies right
+        /// after it, and the faces are renumbered onto them; a point whose corners all agree (and
+        /// one no corner uses) is written once, so a part without any of them is written point
+        /// for point. The normals and texture coordinates are float properties, as common peers
+        /// write them: single precision, which keeps about seven significant digits (a relative
+        /// error of 2^-24 at most); the colours are uchar, as scanners write them (Channel). Two
+        /// corners that write the same values are one vertex. A polygon of a part that has no
+        /// attribute of its own writes zeros, and opaque white for a colour. Saved as a point
+        /// cloud (the option), a mesh has no faces: each point is written once, with the
+        /// attributes of its first corner. The points of a point cloud stand in no polygon, and
+        /// each is written with its own attributes, so that a scan opened and saved keeps them.
+        /// What this holds beside the part is, for each attribute a mesh gives its corners other
+        /// than by point, the number of each point's first item (whose values are read again as
+        /// the point is written), and a number a corner once a point needs a copy; an attribute
+        /// given by point (a point cloud's, a mesh's by control point) is read from its element
+        /// as each point is written, and costs nothing a point.
         /// </summary>
         private sealed class Vertices
         {
             private readonly SavedPart _part;
-            private readonly bool _attributed;       // whether the part has normals or texture coordinates
-            private readonly bool _streamed;         // whether they are read as each point is written
-            private readonly Corner[] _first;         // the attributes of each point's own vertex
-            private readonly int[] _start;            // each point's vertex, its copies after it; null when no point has a copy
-            private readonly Corner[] _copies;        // the attributes of each copy, in vertex order
-            private readonly int[] _copyOf;           // each corner's copy of its point (0: the point's own); null when none has one
+            private readonly bool _attributed;          // whether the part has normals, texture coordinates or colours
+            private readonly System.Collections.BitArray _seen; // the points some corner stored its items for; null when none is stored
+            // each point's first item of an attribute some piece gives other than by point; null where none does
+            private readonly int[] _firstUV, _firstNormal, _firstColour;
+            private readonly int[] _start;              // each point's vertex, its copies after it; null when no point has a copy
+            private readonly Corner[] _copies;          // the values of each copy, in vertex order
+            private readonly int[] _copyOf;             // each corner's copy of its point (0: the point's own); null when none has one
 
             public int Count { get; }
+
+            /// <summary>Whether some colour written is not opaque, so that the vertices have an alpha.</summary>
+            public bool Alpha { get; }
 
             public Vertices(SavedPart part, bool pointCloud)
             {
                 _part = part;
                 Count = part.PointCount;
-                _attributed = part.HasUVs || part.HasNormals;
+                _attributed = part.HasUVs || part.HasNormals || part.HasColours;
                 if (!_attributed) return;
-                _streamed = part.Pieces.TrueForAll(piece => piece.IsCloud || (piece.UVs == null && piece.Normals == null));
-                if (_streamed) return;
+                Alpha = part.HasColours && !Opaque(part);
                 int points = part.PointCount;
-                // the first attributes met at each point, then the other distinct ones with their
+                _firstUV = Firsts(part, piece => piece.UVs);
+                _firstNormal = Firsts(part, piece => piece.Normals);
+                _firstColour = Firsts(part, piece => piece.Colours);
+                if (_firstUV == null && _firstNormal == null && _firstColour == null) return;
+                _seen = new System.Collections.BitArray(points);
+                // the first items met at each point; then the other distinct values, with their
                 // number among the point's copies (1, 2, ...)
-                _first = new Corner[points];
-                var seen = new System.Collections.BitArray(points);
-                int[] copies = null;                  // made at the first copy
+                int[] copies = null;                    // made at the first copy
                 var others = new Dictionary<Corner, int>();
                 int corner = 0;
                 for (int at = 0; at < part.Pieces.Count; at++)
                 {
                     SavedPiece piece = part.Pieces[at];
+                    if (piece.IsCloud) continue;
                     int offset = part.FirstPoint(at);
-                    if (piece.IsCloud)
-                    {
-                        // a point cloud's points stand in no polygon: each has its own attributes
-                        for (int i = 0; i < piece.Count; i++)
-                        {
-                            seen[offset + i] = true;
-                            _first[offset + i] = CloudPoint(piece, i, offset + i);
-                        }
-                        continue;
-                    }
+                    bool uvs = Stored(piece.UVs), normals = Stored(piece.Normals), colours = Stored(piece.Colours);
                     for (int p = 0; p < piece.PolygonCount; p++)
                     {
+                        if (!uvs && !normals && !colours)
+                        {
+                            // items by point are the same at every corner of a point: no copy
+                            corner += piece.Mesh.Polygons[p].Length;
+                            continue;
+                        }
                         int[] polygon = piece.Polygon(p, offset);
-                        int[] uvs = piece.UVs?.Corners(p), normals = piece.Normals?.Corners(p);
+                        int[] uv = uvs ? piece.UVs.Corners(p) : null, normal = normals ? piece.Normals.Corners(p) : null;
+                        int[] colour = colours ? piece.Colours.Corners(p) : null;
                         for (int k = 0; k < polygon.Length; k++, corner++)
                         {
-                            Corner found = CornerOf(piece, polygon[k], uvs, normals, k);
-                            int point = found.Point;
-                            if (!seen[point])
+                            int point = polygon[k];
+                            if (!_seen[point])
                             {
-                                seen[point] = true;
-                                _first[point] = found;
+                                _seen[point] = true;
+                                if (uvs) _firstUV[point] = uv[k];
+                                if (normals) _firstNormal[point] = normal[k];
+                                if (colours) _firstColour[point] = colour[k];
+                                continue;
                             }
-                            if (pointCloud || found.Equals(_first[point])) continue;
+                            if (pointCloud) continue;
+                            // one item is one value; two items may write the same ones
+                            if ((!uvs || uv[k] == _firstUV[point]) && (!normals || normal[k] == _firstNormal[point])
+                                && (!colours || colour[k] == _firstColour[point]))
+                                continue;
+                            int i = point - offset;
+                            Corner found = Values(piece, i, point, uvs ? uv[k] : Item(piece.UVs, i),
+                                                  normals ? normal[k] : Item(piece.Normals, i), colours ? colour[k] : Item(piece.Colours, i));
+                            if (found.Equals(First(piece, i, point))) continue;
                             copies ??= new int[points];
                             if (!others.TryGetValue(found, out int copy)) others.Add(found, copy = ++copies[point]);
                             // a copy's number until the vertices are counted; the list is made at the first copy
@@ -185,10 +213,6 @@ namespace Zorvik.Orbyte.Formats
                             _copyOf[corner] = copy;
                         }
                     }
-                }
-                for (int i = 0; i < points; i++)
-                {
-                    if (!seen[i]) _first[i] = new Corner { Point = i };
                 }
                 // without a copy, each point is its own vertex
                 if (copies == null) return;
@@ -206,6 +230,12 @@ namespace Zorvik.Orbyte.Formats
                     _copies[_start[other.Key.Point] - other.Key.Point + other.Value - 1] = other.Key;
             }
 
+            // whether a piece's items of an attribute are given by corner, so that each point's first is stored
+            private static bool Stored(CornerItems items) => items != null && !items.ByPoint;
+
+            private static int[] Firsts(SavedPart part, Func<SavedPiece, CornerItems> items) =>
+                part.Pieces.Exists(piece => Stored(items(piece))) ? new int[part.PointCount] : null;
+
             private static int CornerCount(SavedPart part)
             {
                 long count = 0;
@@ -216,78 +246,99 @@ namespace Zorvik.Orbyte.Formats
                 return checked((int)count);
             }
 
-            private static Corner CornerOf(SavedPiece piece, int point, int[] uvs, int[] normals, int k)
+            /// <summary>Whether every colour the part writes is opaque in the byte written; a point without one is.</summary>
+            private static bool Opaque(SavedPart part)
             {
-                var corner = new Corner { Point = point };
-                if (uvs != null && k < uvs.Length)
+                foreach (SavedPiece piece in part.Pieces)
                 {
-                    Vector2 uv = piece.UVs.UV(uvs[k]);
-                    corner.U = (float)uv.X;
-                    corner.V = (float)uv.Y;
+                    CornerItems colours = piece.Colours;
+                    if (colours == null) continue;
+                    if (piece.IsCloud)
+                    {
+                        for (int i = 0; i < piece.Count; i++)
+                        {
+                            if (Channel(colours.Colour(colours.PointNumber(i)).W) != byte.MaxValue) return false;
+                        }
+                        continue;
+                    }
+                    for (int n = 0; n < colours.Count; n++)
+                    {
+                        if (Channel(colours.Colour(n).W) != byte.MaxValue) return false;
+                    }
                 }
-                if (normals != null && k < normals.Length)
+                return true;
+            }
+
+            // the item of point i where its piece gives the attribute by point; -1 where it has none
+            private static int Item(CornerItems items, int i) => items == null ? -1 : items.PointNumber(i);
+
+            // the item of point i (`point` in the part) its vertex is written with: the one of its first corner
+            private int FirstItem(CornerItems items, int[] firsts, int i, int point)
+            {
+                if (items == null) return -1;
+                if (items.ByPoint) return items.PointNumber(i);
+                return _seen[point] ? firsts[point] : -1;
+            }
+
+            private Corner First(SavedPiece piece, int i, int point) =>
+                Values(piece, i, point, FirstItem(piece.UVs, _firstUV, i, point), FirstItem(piece.Normals, _firstNormal, i, point),
+                       FirstItem(piece.Colours, _firstColour, i, point));
+
+            /// <summary>
+            /// The values written of point i (`point` in the part) with the items of those numbers
+            /// (-1: none). They were checked with the save; a Python stream's write may have
+            /// changed them since, and the save fails rather than write what is not finite.
+            /// </summary>
+            private static Corner Values(SavedPiece piece, int i, int point, int uv, int normal, int colour)
+            {
+                var corner = new Corner { Point = point, R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
+                if (uv >= 0)
                 {
-                    Vector3 n = piece.Normals.Normal(normals[k]);
+                    Vector2 t = piece.UVs.UV(uv);
+                    corner.U = (float)t.X;
+                    corner.V = (float)t.Y;
+                    if (!float.IsFinite(corner.U) || !float.IsFinite(corner.V))
+                        throw piece.Became("texture coordinate of point " + point, FiniteValues.Shown(t));
+                }
+                if (normal >= 0)
+                {
+                    Vector3 n = piece.Normals.Normal(normal);
                     corner.NX = (float)n.X;
                     corner.NY = (float)n.Y;
                     corner.NZ = (float)n.Z;
+                    if (!float.IsFinite(corner.NX) || !float.IsFinite(corner.NY) || !float.IsFinite(corner.NZ))
+                        throw piece.Became("normal of point " + point, FiniteValues.Shown(n));
+                }
+                if (colour >= 0)
+                {
+                    Vector4 c = piece.Colours.Colour(colour);
+                    if (!FiniteValues.Finite(c)) throw piece.Became("colour of point " + point, FiniteValues.Shown(c));
+                    corner.R = Channel(c.X);
+                    corner.G = Channel(c.Y);
+                    corner.B = Channel(c.Z);
+                    corner.A = Channel(c.W);
                 }
                 return corner;
             }
 
-            private static Corner CloudPoint(SavedPiece piece, int i, int point)
-            {
-                var corner = new Corner { Point = point };
-                if (piece.UVs != null)
-                {
-                    Vector2 uv = piece.UVs.PointUV(i);
-                    corner.U = (float)uv.X;
-                    corner.V = (float)uv.Y;
-                }
-                if (piece.Normals != null)
-                {
-                    Vector3 n = piece.Normals.PointNormal(i);
-                    corner.NX = (float)n.X;
-                    corner.NY = (float)n.Y;
-                    corner.NZ = (float)n.Z;
-                }
-                return corner;
-            }
-
-            /// <summary>The number of float properties after x, y and z: nx, ny, nz when the part has normals, then s, t.</summary>
-            public int AttributeCount => (_part.HasNormals ? 3 : 0) + (_part.HasUVs ? 2 : 0);
-
-            /// <summary>Gives each vertex in order: its point and its float properties (in `values`, in the header's order).</summary>
-            public void Each(bool flip, float[] values, Action<Vector3, float[]> vertex)
+            /// <summary>Gives each vertex in order: its point (in scene space) and the values of its attributes.</summary>
+            public void Each(Action<Vector3, Corner> vertex)
             {
                 int point = 0;
                 foreach (SavedPiece piece in _part.Pieces)
                 {
                     for (int i = 0; i < piece.Count; i++, point++)
                     {
-                        // the attributes were taken when the save was checked; the points are read now
                         Vector3 p = piece.Written(i);
-                        if (flip) p = SceneExchange.FlipForSave(p);
                         if (!_attributed)
                         {
-                            vertex(p, values);
+                            vertex(p, default);
                             continue;
                         }
-                        if (_streamed)
-                        {
-                            Attributes(Streamed(piece, i, point), flip, values);
-                            vertex(p, values);
-                            continue;
-                        }
-                        Attributes(_first[point], flip, values);
-                        vertex(p, values);
+                        vertex(p, First(piece, i, point));
                         if (_start == null) continue;
                         int copies = Copies(point);
-                        for (int c = 0; c < copies; c++)
-                        {
-                            Attributes(_copies[_start[point] - point + c], flip, values);
-                            vertex(p, values);
-                        }
+                        for (int c = 0; c < copies; c++) vertex(p, _copies[_start[point] - point + c]);
                     }
                 }
             }
@@ -328,60 +379,37 @@ namespace Zorvik.Orbyte.Formats
 
             // how many copies follow the point's own vertex (once some point has one)
             private int Copies(int point) => (point + 1 < _start.Length ? _start[point + 1] : Count) - _start[point] - 1;
-
-            /// <summary>
-            /// The attributes of a point as it is written: a cloud's own, a mesh's none. They
-            /// were checked finite in single precision with the save; a stream's write may have
-            /// changed them since, and the save fails rather than write an infinity.
-            /// </summary>
-            private Corner Streamed(SavedPiece piece, int i, int point)
-            {
-                if (!piece.IsCloud) return new Corner { Point = point };
-                Corner corner = CloudPoint(piece, i, point);
-                if (!float.IsFinite(corner.U) || !float.IsFinite(corner.V))
-                    throw piece.Became("texture coordinate of point " + point, FiniteValues.Shown(piece.UVs.PointUV(i)));
-                if (!float.IsFinite(corner.NX) || !float.IsFinite(corner.NY) || !float.IsFinite(corner.NZ))
-                    throw piece.Became("normal of point " + point, FiniteValues.Shown(piece.Normals.PointNormal(i)));
-                return corner;
-            }
-
-            private void Attributes(Corner corner, bool flip, float[] values)
-            {
-                int at = 0;
-                if (_part.HasNormals)
-                {
-                    // the turn between the axis systems is exact on floats: it swaps and negates
-                    values[at++] = corner.NX;
-                    values[at++] = flip ? -corner.NZ : corner.NY;
-                    values[at++] = flip ? corner.NY : corner.NZ;
-                }
-                if (_part.HasUVs)
-                {
-                    values[at++] = corner.U;
-                    values[at] = corner.V;
-                }
-            }
         }
 
         /// <summary>
-        /// A point with the float values written of its corner's attributes, compared by their
-        /// bits: two corners are one vertex exactly when they write the same bytes.
+        /// A point with the values written of its corner's attributes, the floats compared by
+        /// their bits: two corners are one vertex exactly when they write the same bytes.
         /// </summary>
         private struct Corner : IEquatable<Corner>
         {
             public int Point;
             public float U, V, NX, NY, NZ;
+            public byte R, G, B, A;
 
             private static int Bits(float value) => BitConverter.SingleToInt32Bits(value);
 
+            private int Colour => R | G << 8 | B << 16 | A << 24;
+
             public bool Equals(Corner other) =>
                 Point == other.Point && Bits(U) == Bits(other.U) && Bits(V) == Bits(other.V)
-                && Bits(NX) == Bits(other.NX) && Bits(NY) == Bits(other.NY) && Bits(NZ) == Bits(other.NZ);
+                && Bits(NX) == Bits(other.NX) && Bits(NY) == Bits(other.NY) && Bits(NZ) == Bits(other.NZ) && Colour == other.Colour;
 
             public override bool Equals(object other) => other is Corner corner && Equals(corner);
 
-            public override int GetHashCode() => HashCode.Combine(Point, Bits(U), Bits(V), Bits(NX), Bits(NY), Bits(NZ));
+            public override int GetHashCode() => HashCode.Combine(Point, Bits(U), Bits(V), Bits(NX), Bits(NY), Bits(NZ), Colour);
         }
+
+        /// <summary>
+        /// A colour's component as the uchar PLY writes it: 0 to 1 as the nearest of 0 to 255, a
+        /// value outside taken to the nearer end (the component is finite: the save checked it).
+        /// </summary>
+        private static byte Channel(double value) =>
+            (byte)Math.Round(Math.Clamp(value, 0.0, 1.0) * byte.MaxValue, MidpointRounding.AwayFromZero);
 
         /// <summary>
         /// An element or property name of the options as the header's lines need it: one word of
@@ -559,7 +587,7 @@ namespace Zorvik.Orbyte.Formats
             Geometry geometry = cloud ? new PointCloud(name) : mesh;
             var points = (List<Vector4>)geometry.ControlPoints;
             var polygons = cloud ? new List<int[]>() : (List<int[]>)mesh.Polygons;
-            List<Vector4> normals = null, uvs = null;
+            List<Vector4> normals = null, uvs = null, colours = null;
             try
             {
                 // the elements are read in the order declared; each property of another element, and
@@ -582,11 +610,17 @@ namespace Zorvik.Orbyte.Formats
                     // the large-object heap, where each copy of a growing one would stay until
                     // a full collection
                     int rows = RowsAtMost(element, format == "ascii", data.Length - body);
+                    // a colour's uchar components are read as 0 to 1, as the element holds them
+                    double[] scales = element.Properties.Select((p, at) => roles[at] >= Role.R && roles[at] <= Role.A && p.Type == Scalar.UInt8
+                        ? byte.MaxValue : 1.0).ToArray();
+                    bool opaque = !roles.Contains(Role.A);
                     if (isVertex)
                     {
                         points.Capacity = rows;
                         if (roles.Any(r => r == Role.NX || r == Role.NY || r == Role.NZ)) normals = new List<Vector4>(rows);
                         if (roles.Any(r => r == Role.U || r == Role.V)) uvs = new List<Vector4>(rows);
+                        // a colour needs its three components; alpha alone is none
+                        if (roles.Contains(Role.R) && roles.Contains(Role.G) && roles.Contains(Role.B)) colours = new List<Vector4>(rows);
                     }
                     if (isFace) polygons.Capacity = rows;
                     for (int number = 0; number < element.Count; number++)
@@ -622,7 +656,7 @@ namespace Zorvik.Orbyte.Formats
                                 throw FiniteValues.NotFiniteValue(values.Where() + Row(number, element) + " gives the property "
                                                                   + Echo.Line(property.Name) + " the value", value,
                                                                   single ? property.TypeName : null);
-                            row[(int)roles[at]] = value;
+                            row[(int)roles[at]] = value / scales[at];
                         }
                         if (!isVertex) continue;
                         var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
@@ -635,6 +669,8 @@ namespace Zorvik.Orbyte.Formats
                             normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
                         }
                         if (uvs != null) uvs.Add(new Vector4(row[(int)Role.U], row[(int)Role.V], 0.0, 1.0));
+                        if (colours != null)
+                            colours.Add(new Vector4(row[(int)Role.R], row[(int)Role.G], row[(int)Role.B], opaque ? 1.0 : row[(int)Role.A]));
                     }
                 }
             }
@@ -663,8 +699,11 @@ namespace Zorvik.Orbyte.Formats
                 // a point cloud has no corners: its normals and texture coordinates are the points'
                 if (normals != null) PerPoint(geometry.CreateElement(VertexElementType.Normal), normals);
                 if (uvs != null) PerPoint(geometry.CreateElementUV(TextureMapping.Diffuse), uvs);
+                if (colours != null) CornerAttributes.AddColours(geometry, colours);
                 return geometry;
             }
+            // a colour is its point's, at every corner of it
+            if (colours != null) CornerAttributes.AddColours(mesh, colours);
             if (normals != null || uvs != null)
             {
                 // the attributes are the vertices': each corner indexes them as it indexes the points
@@ -706,14 +745,20 @@ namespace Zorvik.Orbyte.Formats
         private static bool HasCoordinates(Element element) =>
             new[] { "x", "y", "z" }.All(axis => element.Properties.Any(p => !p.IsList && p.Name == axis));
 
-        /// <summary>What a vertex property gives: a coordinate, a normal's component or a texture coordinate.</summary>
-        private enum Role { X, Y, Z, NX, NY, NZ, U, V, None }
+        /// <summary>What a vertex property gives: a coordinate, a normal's component, a texture coordinate or a colour's component.</summary>
+        private enum Role { X, Y, Z, NX, NY, NZ, U, V, R, G, B, A, None }
 
         private static Role RoleOf(Property property)
         {
             if (property.IsList) return Role.None;
             switch (property.Name)
             {
+                // a colour as scanners write it: uchar of 0 to 255, or float or double of 0 to 1;
+                // a component of another type is passed over
+                case "red": return Colour(property, Role.R);
+                case "green": return Colour(property, Role.G);
+                case "blue": return Colour(property, Role.B);
+                case "alpha": return Colour(property, Role.A);
                 case "x": return Role.X;
                 case "y": return Role.Y;
                 case "z": return Role.Z;
@@ -726,6 +771,9 @@ namespace Zorvik.Orbyte.Formats
                 default: return Role.None;
             }
         }
+
+        private static Role Colour(Property property, Role role) =>
+            property.Type == Scalar.UInt8 || !IsInteger(property.Type) ? role : Role.None;
 
         /// <summary>
         /// The most rows of the element that `left` bytes can hold, and no more than it declares:
