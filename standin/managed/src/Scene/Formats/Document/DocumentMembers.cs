@@ -71,6 +71,9 @@ namespace Zorvik.Orbyte
 
         public string Name => Info.Name;
 
+        /// <summary>The member's place among its type's members (DocumentType.Members), by which a reader marks those given.</summary>
+        public int Index { get; private set; }
+
         // compiled on first use, once a member: a document reads and sets each member of every object
         private Func<object, object> _getter;
         private Action<object, object> _setter;
@@ -128,7 +131,9 @@ namespace Zorvik.Orbyte
                 {
                     if (info.GetIndexParameters().Length > 0 || !seen.Add(info.Name)) continue;
                     DocumentMember member = Classify(type, info);
-                    if (member != null) members.Add(member);
+                    if (member == null) continue;
+                    member.Index = members.Count;
+                    members.Add(member);
                 }
             }
             return members;
