@@ -35,6 +35,18 @@ namespace Zorvik.Orbyte
         public bool Late { get; set; }
     }
 
+    /// <summary>
+    /// A class of the model whose members the document gives apart but which hold one state
+    /// together (a transform's rotation and the angles last set). Once the document has set an
+    /// object's members, Settle is told which were given: it makes those left out agree with
+    /// them, as the model's own setters do, and refuses members given that disagree, giving the
+    /// refusal and the member it names (null when it takes them).
+    /// </summary>
+    internal interface IDocumentSettled
+    {
+        string Settle(Func<string, bool> given, out string member);
+    }
+
     internal enum DocumentMemberKind
     {
         /// <summary>Read and set back as a value.</summary>
