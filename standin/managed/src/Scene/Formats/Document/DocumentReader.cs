@@ -979,6 +979,9 @@ namespace Zorvik.Orbyte
             }
             Type number = DocumentType.Named(keyword);
             if (number != null && DocumentType.Of(number).IsNumber) return new Literal { Line = line, Value = Number(number) };
+            if (DocumentText.TryNumber(System.Text.Encoding.UTF8.GetBytes(keyword), typeof(double), out _))
+                throw Fault(line, "a value was expected, not " + Echo.Line(keyword) + ": where the type is not known, a number is written after"
+                                  + " its type, as " + Echo.Line("double " + keyword));
             throw Fault(line, "a value was expected, not " + Echo.Line(keyword));
         }
 

@@ -20,7 +20,8 @@ namespace Zorvik.Orbyte
         /// <summary>Checks that the document can carry the scene, and gives back what writes it to a stream (see DocumentWriter.Prepare).</summary>
         internal Action<Stream> PrepareDocument() => DocumentWriter.Prepare(this, FileHeader);
 
-        internal static bool IsDocumentHeader(string line) => DocumentFormOf(line) > 0;
+        /// <summary>Whether the line is a document's header: one this library reads, or one it refuses for the blanks after its form (HeaderBlanks).</summary>
+        internal static bool IsDocumentHeader(string line) => DocumentFormOf(line) > 0 || DocumentFormOf(line.TrimEnd(' ', '\t')) > 0;
 
         /// <summary>The form a document's header line declares, 1 to DocumentForm; 0 for any other line.</summary>
         private static int DocumentFormOf(string line)
@@ -53,6 +54,8 @@ namespace Zorvik.Orbyte
             string header = Encoding.UTF8.GetString(data, mark, headerEnd - mark);
             int body = stop < 0 ? end : headerEnd + (data[headerEnd] == '\r' && headerEnd + 1 < end && data[headerEnd + 1] == '\n' ? 2 : 1);
             int form = DocumentFormOf(header);
+            if (form == 0 && DocumentFormOf(header.TrimEnd(' ', '\t')) > 0)
+                throw DocumentReader.Fault(1, "the header has blanks after its form: " + Echo.Line(header));
             if (form == 0) throw new ImportException("not a stand-in scene document");
             if (form >= 3)
             {
