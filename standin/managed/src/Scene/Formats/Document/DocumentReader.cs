@@ -25,7 +25,10 @@ namespace Zorvik.Orbyte
         // the form the document declares: from the fourth on, a value type's fields are named
         private readonly int _form;
         private readonly DocumentTokens _t;
-        private readonly Dictionary<int, Record> _records = new Dictionary<int, Record>();
+        // the objects in the document's order; found by number where each stands at its number
+        // less one, as a save numbers them, else through the map of the others
+        private readonly List<Record> _records = new List<Record>();
+        private readonly Dictionary<int, Record> _elsewhere = new Dictionary<int, Record>();
 
         // the lists and arrays whose items end just before the token numbered _endedAt (where the
         // reader stood then: _endedPlace), innermost first; and the refusal of a miscounted one,
@@ -117,22 +120,45 @@ namespace Zorvik.Orbyte
         private sealed class Record
         {
             public int Number;
-            public Type Type;
             public int Line;
             public object Made;
-            public bool Making;
 
             // what is left to set once every object is made; for an object a constructor makes
             // from others, every member, as read
             public Body Body;
-            public HashSet<DocumentMember> Given;
 
-            // while it is made with a constructor: the constructor, its arguments as written, and
-            // the objects they refer to, the next of which to make first
+            // while it waits to be made with a constructor
+            public Unmade Rest;
+
+            public Type Type => Made?.GetType() ?? Rest.Type;
+        }
+
+        /// <summary>
+        /// What a record waits for while it is made with a constructor: its type, the members the
+        /// constructor takes, the constructor, its arguments as written, and the objects they
+        /// refer to, the next of which to make first.
+        /// </summary>
+        private sealed class Unmade
+        {
+            public Type Type;
+            public bool Making;
+            public MemberSet Given;
             public ConstructorInfo Chosen;
             public List<(Parsed value, Type type)> Arguments;
             public List<int> Needs;
             public int Needed;
+        }
+
+        private Record Find(int number)
+        {
+            if (number >= 1 && number <= _records.Count && _records[number - 1].Number == number) return _records[number - 1];
+            return _elsewhere.TryGetValue(number, out Record record) ? record : null;
+        }
+
+        private void Add(Record record)
+        {
+            if (record.Number != _records.Count + 1) _elsewhere.Add(record.Number, record);
+            _records.Add(record);
         }
 
         internal static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
@@ -155,12 +181,13 @@ namespace Zorvik.Orbyte
             reader.ParseRecords();
             if (form >= 4 && closing.count != reader._records.Count)
                 throw Fault(closing.line, "the closing line counts " + closing.count + " objects, the document holds " + reader._records.Count);
-            if (!reader._records.TryGetValue(1, out Record scene) || scene.Type != typeof(Scene))
+            Record scene = reader.Find(1);
+            if (scene == null || scene.Type != typeof(Scene))
                 throw Fault(reader.LastLine, "the document has no scene as its object 1");
-            foreach (Record record in reader._records.Values) reader.Make(record);
+            foreach (Record record in reader._records) reader.Make(record);
             foreach ((Parsed value, Type type) in reader._doomed) reader.Resolve(value, type);
-            foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, false);
-            foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, true);
+            foreach (Record record in reader._records) reader.Apply(record.Made, record.Body, record.Rest?.Given ?? default, false);
+            foreach (Record record in reader._records) reader.Apply(record.Made, record.Body, record.Rest?.Given ?? default, true);
             reader.CheckListedOnce();
             reader.CheckReached();
             into.TakeFrom((Scene)scene.Made);
@@ -173,7 +200,7 @@ namespace Zorvik.Orbyte
         private void CheckListedOnce()
         {
             var listed = new Dictionary<int, int>();
-            foreach (Record record in _records.Values)
+            foreach (Record record in _records)
             {
                 if (record.Body != null) ListedIn(record.Body, listed);
             }
@@ -207,7 +234,7 @@ namespace Zorvik.Orbyte
         {
             var references = new Dictionary<int, List<int>>();
             var referred = new HashSet<int>();
-            foreach (Record record in _records.Values)
+            foreach (Record record in _records)
             {
                 var found = new List<int>();
                 if (record.Body != null) ReferencesIn(record.Body, found);
@@ -221,12 +248,12 @@ namespace Zorvik.Orbyte
             {
                 foreach (int number in references[pending.Pop()])
                 {
-                    if (_records.ContainsKey(number) && reached.Add(number)) pending.Push(number);
+                    if (Find(number) != null && reached.Add(number)) pending.Push(number);
                 }
             }
             if (reached.Count == _records.Count) return;
             Record cut = null;
-            foreach (Record record in _records.Values)
+            foreach (Record record in _records)
             {
                 if (reached.Contains(record.Number)) continue;
                 cut ??= record;
@@ -552,8 +579,8 @@ namespace Zorvik.Orbyte
                 DocumentType facts = DocumentType.Of(type);
                 if (!facts.IsModelClass || type.IsAbstract)
                     throw Fault(line, "the document cannot hold an object of the type " + type.FullName);
-                if (number <= 0 || _records.ContainsKey(number)) throw Fault(line, "a second object " + number);
-                var record = new Record { Number = number, Type = type, Line = line };
+                if (number <= 0 || Find(number) != null) throw Fault(line, "a second object " + number);
+                var record = new Record { Number = number, Line = line };
                 if (facts.Parameterless != null)
                 {
                     try
@@ -565,9 +592,10 @@ namespace Zorvik.Orbyte
                         throw Fault(line, "a " + type.Name + " cannot be made: " + e.Message);
                     }
                 }
+                else record.Rest = new Unmade { Type = type };
                 record.Body = Members(record.Made, type, false, line);
                 if (record.Made == null) MakeNow(record, facts);
-                _records.Add(number, record);
+                Add(record);
             }
         }
 
@@ -582,10 +610,59 @@ namespace Zorvik.Orbyte
             {
                 if (!HoldsNoReference(value) || member.Late || member.Kind == DocumentMemberKind.InPlace) return;
             }
-            Make(record);
-            Apply(record.Made, record.Body, record.Given, false);
-            record.Body = null;
-            record.Given = null;
+            ConstructorInfo[] constructors = facts.Constructors;
+            for (int c = 0; c < constructors.Length; c++)
+            {
+                ParameterInfo[] parameters = facts.Parameters[c];
+                if (Taken(parameters, record.Body) != parameters.Length) continue;
+                var arguments = new object[parameters.Length];
+                var given = new MemberSet(facts.Members.Count);
+                for (int i = 0; i < parameters.Length; i++)
+                {
+                    foreach ((DocumentMember member, Parsed value) in record.Body.Entries)
+                    {
+                        if (!Takes(parameters[i], member)) continue;
+                        arguments[i] = Resolve(value, parameters[i].ParameterType);
+                        given.Add(member.Index);
+                        break;
+                    }
+                }
+                record.Made = Invoke(record, constructors[c], arguments);
+                Apply(record.Made, record.Body, given, false);
+                record.Body = null;
+                record.Rest = null;
+                return;
+            }
+            throw Fault(record.Line, "a " + facts.Type.Name + " cannot be made from the members given");
+        }
+
+        /// <summary>How many of the members given a constructor's parameters take, by name.</summary>
+        private static int Taken(ParameterInfo[] parameters, Body body)
+        {
+            int taken = 0;
+            foreach (ParameterInfo parameter in parameters)
+            {
+                foreach ((DocumentMember member, Parsed _) in body.Entries)
+                {
+                    if (Takes(parameter, member)) taken++;
+                }
+            }
+            return taken;
+        }
+
+        private static bool Takes(ParameterInfo parameter, DocumentMember member) =>
+            string.Equals(member.Name, parameter.Name, StringComparison.OrdinalIgnoreCase);
+
+        private static object Invoke(Record record, ConstructorInfo constructor, object[] arguments)
+        {
+            try
+            {
+                return constructor.Invoke(arguments);
+            }
+            catch (TargetInvocationException e) when (e.InnerException != null)
+            {
+                throw Fault(record.Line, "a " + record.Type.Name + " cannot be made: " + e.InnerException.Message);
+            }
         }
 
         /// <summary>
@@ -1015,8 +1092,7 @@ namespace Zorvik.Orbyte
                     value = literal.Value;
                     break;
                 case Reference reference:
-                    if (!_records.TryGetValue(reference.Number, out Record record))
-                        throw Fault(parsed.Line, "no object " + reference.Number + " is in the document");
+                    Record record = Find(reference.Number) ?? throw Fault(parsed.Line, "no object " + reference.Number + " is in the document");
                     value = Make(record);
                     break;
                 case Held held:
@@ -1051,33 +1127,26 @@ namespace Zorvik.Orbyte
         {
             if (first.Made != null) return first.Made;
             var making = new Stack<Record>();
-            first.Making = true;
+            first.Rest.Making = true;
             making.Push(first);
             while (making.Count > 0)
             {
                 Record record = making.Peek();
-                DocumentType type = DocumentType.Of(record.Type);
-                if (record.Chosen == null) Choose(record, type);
-                Record next = NextNeeded(record);
+                Unmade rest = record.Rest;
+                if (rest.Chosen == null) Choose(record, DocumentType.Of(rest.Type));
+                Record next = NextNeeded(rest);
                 if (next != null)
                 {
-                    next.Making = true;
+                    next.Rest.Making = true;
                     making.Push(next);
                     continue;
                 }
-                var arguments = new object[record.Arguments.Count];
-                for (int i = 0; i < arguments.Length; i++) arguments[i] = Resolve(record.Arguments[i].value, record.Arguments[i].type);
-                try
-                {
-                    record.Made = record.Chosen.Invoke(arguments);
-                }
-                catch (TargetInvocationException e) when (e.InnerException != null)
-                {
-                    throw Fault(record.Line, "a " + record.Type.Name + " cannot be made: " + e.InnerException.Message);
-                }
-                record.Arguments = null;
-                record.Needs = null;
-                record.Making = false;
+                var arguments = new object[rest.Arguments.Count];
+                for (int i = 0; i < arguments.Length; i++) arguments[i] = Resolve(rest.Arguments[i].value, rest.Arguments[i].type);
+                record.Made = Invoke(record, rest.Chosen, arguments);
+                rest.Arguments = null;
+                rest.Needs = null;
+                rest.Making = false;
                 making.Pop();
             }
             return first.Made;
@@ -1086,47 +1155,46 @@ namespace Zorvik.Orbyte
         /// <summary>The constructor a record is made with: the first whose parameters the record's members all give.</summary>
         private void Choose(Record record, DocumentType type)
         {
-            foreach (ConstructorInfo constructor in type.Constructors)
+            ConstructorInfo[] constructors = type.Constructors;
+            for (int c = 0; c < constructors.Length; c++)
             {
-                ParameterInfo[] parameters = constructor.GetParameters();
-                var given = new List<(DocumentMember member, Parsed value, Type type)>();
+                ParameterInfo[] parameters = type.Parameters[c];
+                if (Taken(parameters, record.Body) != parameters.Length) continue;
+                Unmade rest = record.Rest;
+                rest.Chosen = constructors[c];
+                rest.Arguments = new List<(Parsed, Type)>();
+                rest.Needs = new List<int>();
+                rest.Given = new MemberSet(type.Members.Count);
                 foreach (ParameterInfo parameter in parameters)
                 {
                     foreach ((DocumentMember member, Parsed value) in record.Body.Entries)
                     {
-                        if (string.Equals(member.Name, parameter.Name, StringComparison.OrdinalIgnoreCase))
-                            given.Add((member, value, parameter.ParameterType));
+                        if (!Takes(parameter, member)) continue;
+                        rest.Arguments.Add((value, parameter.ParameterType));
+                        ReferencesIn(value, rest.Needs);
+                        rest.Given.Add(member.Index);
                     }
-                }
-                if (given.Count != parameters.Length) continue;
-                record.Chosen = constructor;
-                record.Arguments = new List<(Parsed, Type)>();
-                record.Needs = new List<int>();
-                foreach ((DocumentMember member, Parsed value, Type parameter) in given)
-                {
-                    record.Arguments.Add((value, parameter));
-                    ReferencesIn(value, record.Needs);
-                    (record.Given ??= new HashSet<DocumentMember>()).Add(member);
                 }
                 return;
             }
-            throw Fault(record.Line, "a " + record.Type.Name + " cannot be made from the members given");
+            throw Fault(record.Line, "a " + type.Type.Name + " cannot be made from the members given");
         }
 
         /// <summary>
         /// The next object a record's constructor arguments refer to that is not made yet; null
         /// when every one is (a number that names no object is refused where it is resolved).
         /// </summary>
-        private Record NextNeeded(Record record)
+        private Record NextNeeded(Unmade rest)
         {
-            while (record.Needed < record.Needs.Count)
+            while (rest.Needed < rest.Needs.Count)
             {
-                if (_records.TryGetValue(record.Needs[record.Needed], out Record needed) && needed.Made == null)
+                Record needed = Find(rest.Needs[rest.Needed]);
+                if (needed != null && needed.Made == null)
                 {
-                    if (needed.Making) throw Fault(needed.Line, "the object " + needed.Number + " is made from itself");
+                    if (needed.Rest.Making) throw Fault(needed.Line, "the object " + needed.Number + " is made from itself");
                     return needed;
                 }
-                record.Needed++;
+                rest.Needed++;
             }
             return null;
         }
@@ -1134,20 +1202,19 @@ namespace Zorvik.Orbyte
         /// <summary>The object a record holds in place under a member, "in 1 RootNode": a scene's root node, its children with it.</summary>
         private object HeldObject(Held held)
         {
-            if (!_records.TryGetValue(held.Number, out Record record))
-                throw Fault(held.Line, "no object " + held.Number + " is in the document");
+            Record record = Find(held.Number) ?? throw Fault(held.Line, "no object " + held.Number + " is in the document");
             DocumentMember member = DocumentType.Of(record.Type).Member(held.Member);
             if (member == null || member.Kind != DocumentMemberKind.InPlace)
                 throw Fault(held.Line, "a " + record.Type.Name + " holds no object in place as " + Echo.Line(held.Member));
             return member.Get(Make(record));
         }
 
-        private void Apply(object target, Body body, HashSet<DocumentMember> given, bool late)
+        private void Apply(object target, Body body, MemberSet given, bool late)
         {
             if (body == null) return;
             foreach ((DocumentMember member, Parsed value) in body.Entries)
             {
-                if ((given != null && given.Contains(member)) || (member.Late != late && member.Kind != DocumentMemberKind.InPlace)) continue;
+                if (given.Contains(member.Index) || (member.Late != late && member.Kind != DocumentMemberKind.InPlace)) continue;
                 try
                 {
                     Set(target, member, value, late);
@@ -1184,7 +1251,7 @@ namespace Zorvik.Orbyte
                 case DocumentMemberKind.InPlace:
                     if (none) return;
                     object inner = member.Get(target) ?? throw Fault(value.Line, "a " + target.GetType().Name + " has no " + member.Name);
-                    if (value is Body body) Apply(inner, body, null, late);
+                    if (value is Body body) Apply(inner, body, default, late);
                     return;
                 default:
                     if (!member.Settable) throw Fault(value.Line, "the " + member.Name + " of a " + target.GetType().Name + " is given only when it is made");

@@ -195,7 +195,7 @@ namespace Zorvik.Orbyte
                 return true;
             }
 
-            public bool Contains(int index) => _more != null ? _more[index] : (_bits & (1UL << index)) != 0;
+            public bool Contains(int index) => _more != null ? _more[index] : index < 64 && (_bits & (1UL << index)) != 0;
         }
     }
 }

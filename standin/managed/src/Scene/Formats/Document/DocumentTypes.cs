@@ -102,6 +102,12 @@ namespace Zorvik.Orbyte
         public ConstructorInfo[] Constructors =>
             _constructors ?? LazyInitializer.EnsureInitialized(ref _constructors, () => SortedConstructors(Type));
 
+        private ParameterInfo[][] _parameters;
+
+        /// <summary>The parameters of each constructor, in the order of Constructors.</summary>
+        public ParameterInfo[][] Parameters =>
+            _parameters ?? LazyInitializer.EnsureInitialized(ref _parameters, () => Array.ConvertAll(Constructors, c => c.GetParameters()));
+
         private static ConstructorInfo[] SortedConstructors(Type type)
         {
             var constructors = new List<ConstructorInfo>(type.GetConstructors(AnyConstructor));
