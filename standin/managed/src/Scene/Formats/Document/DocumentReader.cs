@@ -521,9 +521,10 @@ namespace Zorvik.Orbyte
 
         /// <summary>
         /// How many more items of a collection that ended just before _endedPlace the rest of its
-        /// line reads as, to its end; -1 when it does not.
+        /// line reads as, to its end; -1 when it does not. Short of the end (prefix), how many it
+        /// reads as before a token that is no such item.
         /// </summary>
-        private int More(Collection collection, int line)
+        private int More(Collection collection, int line, bool prefix = false)
         {
             _t.At = _endedPlace;
             int more = 0;
@@ -533,9 +534,9 @@ namespace Zorvik.Orbyte
             }
             catch (ImportException)
             {
-                return -1;
+                return prefix ? more : -1;
             }
-            return _t.At.PreviousLine == line ? more : -1;
+            return _t.At.PreviousLine == line || prefix ? more : -1;
         }
 
         /// <summary>An item of a collection read and thrown away.</summary>
@@ -797,7 +798,7 @@ namespace Zorvik.Orbyte
         /// the line again from the value's start with one count changed: a collection still open
         /// where the value was refused, read as counting the items it had read (one too many), or
         /// one whose items ended just before, as counting those and the items after it that the
-        /// line reads as (one too few). It is that count only where the value then reads to the
+        /// line reads as before a token that is none (too few), or one more. It is that count only where the value then reads to the
         /// line's end. Null when no count does.
         /// </summary>
         private ImportException Recounted(DocumentTokens.Place start, DocumentMember member, int line)
@@ -812,8 +813,9 @@ namespace Zorvik.Orbyte
                 foreach (Collection collection in _ended.ToArray())
                 {
                     if (collection.Line != line) continue;
-                    int more = More(collection, line);
+                    int more = More(collection, line, true);
                     if (more > 0) candidates.Add((collection, collection.Count + more));
+                    if (more > 1) candidates.Add((collection, collection.Count + 1));
                 }
             }
             foreach ((Collection collection, int count) in candidates)
