@@ -76,10 +76,12 @@ class OpenGrowth(support.HandleAccounting):
             # a mesh: the file's bytes, its points and its polygons (about 2.3 in all), where a
             # string of the text alone adds 2 and a token kept for each word many more
             ("mesh", plane, (40, 120), 3),
-            # properties: the file's bytes, each property and its name and value in the model,
-            # and what the reader keeps of each object until every object is made (about 11),
-            # where a string of the text adds 2
-            ("properties", properties, (4000, 16000), 12),
+            # properties: the file's bytes, each property with its name and value in the model,
+            # what the reader keeps of each object until every object is made and what it reads
+            # each property's members into (about 6.4), where a string of the text adds 2, and
+            # a token kept for each word and each object's members read before any is made
+            # (as the reader once did) some 20
+            ("properties", properties, (4000, 16000), 8),
         ]
         for what, make, (small, large), most in rows:
             for how in (document, orbyte.FileFormat.PDF):

@@ -119,7 +119,8 @@ namespace Zorvik.Orbyte
 
         private sealed class Record
         {
-            public int Number;
+            // its number in the document, and its place among the objects read
+            public int Number, Index;
             public int Line;
             public object Made;
 
@@ -157,6 +158,7 @@ namespace Zorvik.Orbyte
 
         private void Add(Record record)
         {
+            record.Index = _records.Count;
             if (record.Number != _records.Count + 1) _elsewhere.Add(record.Number, record);
             _records.Add(record);
         }
@@ -232,38 +234,55 @@ namespace Zorvik.Orbyte
         /// </summary>
         private void CheckReached()
         {
-            var references = new Dictionary<int, List<int>>();
-            var referred = new HashSet<int>();
-            foreach (Record record in _records)
-            {
-                var found = new List<int>();
-                if (record.Body != null) ReferencesIn(record.Body, found);
-                references.Add(record.Number, found);
-                referred.UnionWith(found);
-            }
-            var reached = new HashSet<int> { 1 };
-            var pending = new Stack<int>();
-            pending.Push(1);
+            var reached = new bool[_records.Count];
+            var pending = new Stack<Record>();
+            var found = new List<int>();
+            int count = 0;
+            if (Visit(Find(1), reached, pending)) count++;
             while (pending.Count > 0)
             {
-                foreach (int number in references[pending.Pop()])
+                Record record = pending.Pop();
+                if (record.Body == null) continue;
+                found.Clear();
+                ReferencesIn(record.Body, found);
+                foreach (int number in found)
                 {
-                    if (Find(number) != null && reached.Add(number)) pending.Push(number);
+                    if (Visit(Find(number), reached, pending)) count++;
                 }
             }
-            if (reached.Count == _records.Count) return;
+            if (count == _records.Count) return;
+            var referred = new bool[_records.Count];
+            foreach (Record record in _records)
+            {
+                if (record.Body == null) continue;
+                found.Clear();
+                ReferencesIn(record.Body, found);
+                foreach (int number in found)
+                {
+                    if (Find(number) is Record to) referred[to.Index] = true;
+                }
+            }
             Record cut = null;
             foreach (Record record in _records)
             {
-                if (reached.Contains(record.Number)) continue;
+                if (reached[record.Index]) continue;
                 cut ??= record;
-                if (!referred.Contains(record.Number))
+                if (!referred[record.Index])
                 {
                     cut = record;
                     break;
                 }
             }
             throw Fault(cut.Line, "nothing in the scene refers to the object " + cut.Number + " (" + cut.Type.FullName + ")");
+        }
+
+        /// <summary>Marks a record reached, to be walked from; false when there is none or it was already.</summary>
+        private static bool Visit(Record record, bool[] reached, Stack<Record> pending)
+        {
+            if (record == null || reached[record.Index]) return false;
+            reached[record.Index] = true;
+            pending.Push(record);
+            return true;
         }
 
         private static void ReferencesIn(Parsed parsed, List<int> found)
@@ -593,9 +612,8 @@ namespace Zorvik.Orbyte
                         throw Fault(line, "a " + type.Name + " cannot be made: " + e.Message);
                     }
                 }
-                else record.Rest = new Unmade { Type = type };
                 record.Body = Members(record.Made, type, false, line);
-                if (record.Made == null) MakeNow(record, facts);
+                if (record.Made == null && !MakeNow(record, facts)) record.Rest = new Unmade { Type = type };
                 Add(record);
             }
         }
@@ -605,11 +623,11 @@ namespace Zorvik.Orbyte
         /// to no object and none is set late or in place, and sets the rest: nothing of it is
         /// kept. Any other is made once every object is (Make).
         /// </summary>
-        private void MakeNow(Record record, DocumentType facts)
+        private bool MakeNow(Record record, DocumentType facts)
         {
             foreach ((DocumentMember member, Parsed value) in record.Body.Entries)
             {
-                if (!HoldsNoReference(value) || member.Late || member.Kind == DocumentMemberKind.InPlace) return;
+                if (!HoldsNoReference(value) || member.Late || member.Kind == DocumentMemberKind.InPlace) return false;
             }
             ConstructorInfo[] constructors = facts.Constructors;
             for (int c = 0; c < constructors.Length; c++)
@@ -628,11 +646,13 @@ namespace Zorvik.Orbyte
                         break;
                     }
                 }
-                record.Made = Invoke(record, constructors[c], arguments);
+                record.Made = Invoke(facts.Type, record.Line, constructors[c], arguments);
                 Apply(record.Made, record.Body, given, false);
+                // the next object a constructor makes reads its members into the same body
+                record.Body.Entries.Clear();
+                _spare = record.Body;
                 record.Body = null;
-                record.Rest = null;
-                return;
+                return true;
             }
             throw Fault(record.Line, "a " + facts.Type.Name + " cannot be made from the members given");
         }
@@ -654,7 +674,7 @@ namespace Zorvik.Orbyte
         private static bool Takes(ParameterInfo parameter, DocumentMember member) =>
             string.Equals(member.Name, parameter.Name, StringComparison.OrdinalIgnoreCase);
 
-        private static object Invoke(Record record, ConstructorInfo constructor, object[] arguments)
+        private static object Invoke(Type type, int line, ConstructorInfo constructor, object[] arguments)
         {
             try
             {
@@ -662,7 +682,7 @@ namespace Zorvik.Orbyte
             }
             catch (TargetInvocationException e) when (e.InnerException != null)
             {
-                throw Fault(record.Line, "a " + record.Type.Name + " cannot be made: " + e.InnerException.Message);
+                throw Fault(line, "a " + type.Name + " cannot be made: " + e.InnerException.Message);
             }
         }
 
@@ -674,7 +694,7 @@ namespace Zorvik.Orbyte
         /// </summary>
         private Body Members(object target, Type type, bool braced, int line)
         {
-            Body body = target == null ? new Body { Line = line } : null;
+            Body body = target == null ? Fresh(line) : null;
             DocumentType facts = DocumentType.Of(type);
             var given = new MemberSet(facts.Members.Count);
             // the lines of the members given, for a type that settles them once they are set
@@ -714,6 +734,17 @@ namespace Zorvik.Orbyte
             }
             if (pending.member != null) SetNow(target, pending.member, pending.value);
             if (lines != null) Settle((IDocumentSettled)target, facts, given, lines);
+            return body;
+        }
+
+        // the body of the last object a constructor made as soon as its members were read, emptied
+        private Body _spare;
+
+        private Body Fresh(int line)
+        {
+            Body body = _spare ?? new Body();
+            _spare = null;
+            body.Line = line;
             return body;
         }
 
@@ -1145,7 +1176,7 @@ namespace Zorvik.Orbyte
                 }
                 var arguments = new object[rest.Arguments.Count];
                 for (int i = 0; i < arguments.Length; i++) arguments[i] = Resolve(rest.Arguments[i].value, rest.Arguments[i].type);
-                record.Made = Invoke(record, rest.Chosen, arguments);
+                record.Made = Invoke(rest.Type, record.Line, rest.Chosen, arguments);
                 rest.Arguments = null;
                 rest.Needs = null;
                 rest.Making = false;
