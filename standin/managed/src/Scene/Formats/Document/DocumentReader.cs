@@ -452,14 +452,20 @@ namespace Zorvik.Orbyte
             int line = Line;
             long countAt = _t.At.Taken;
             int count = Count();
-            var items = new T[count];
+            // made at its count where the tokens left can hold that many items, as they do in any
+            // document but a damaged one, which a list no larger than they can hold reads to its refusal
+            int room = Room<T>(count);
+            T[] items = room == count ? new T[count] : null;
+            List<T> more = items == null ? new List<T>(room) : null;
             int open = Opened(kind, line, count, typeof(T), nesting, countAt);
             for (int i = 0; i < count; i++)
             {
                 bool past = PastLine(line);
                 try
                 {
-                    items[i] = Reading<T>.Read(this, nesting);
+                    T item = Reading<T>.Read(this, nesting);
+                    if (items != null) items[i] = item;
+                    else more.Add(item);
                 }
                 catch (ImportException e) when (TooMany(e, past, open, i))
                 {
@@ -467,8 +473,11 @@ namespace Zorvik.Orbyte
                 }
             }
             Closed(open);
-            return items;
+            return items ?? more.ToArray();
         }
+
+        /// <summary>The items of a count that the tokens left can hold, each taking at least the tokens of its type's value.</summary>
+        private int Room<T>(int count) => (int)Math.Min(count, (_t.Total - _t.At.Taken) / Reading<T>.Tokens);
 
         /// <summary>
         /// The count and items of a list member whose items are read straight as values of the
@@ -480,8 +489,8 @@ namespace Zorvik.Orbyte
             int line = Line;
             long countAt = _t.At.Taken;
             int count = Count();
-            List<T> typed = into == null ? new List<T>(count) : into as List<T>;
-            typed?.EnsureCapacity(count);
+            List<T> typed = into == null ? new List<T>(Room<T>(count)) : into as List<T>;
+            typed?.EnsureCapacity(Room<T>(count));
             int open = Opened("list", line, count, typeof(T), 0, countAt);
             for (int i = 0; i < count; i++)
             {
@@ -834,14 +843,16 @@ namespace Zorvik.Orbyte
         /// </summary>
         private ImportException Recounted(DocumentTokens.Place start, DocumentMember member, int line)
         {
+            // the innermost few of each: a count off deeper than that is named as the item it leaves out
+            const int Few = 4;
             var candidates = new List<(Collection collection, int count)>();
-            for (int i = _open.Count - 1; i >= 0; i--)
+            for (int i = _open.Count - 1; i >= 0 && candidates.Count < Few; i--)
             {
                 if (_open[i].Line == line) candidates.Add((_open[i], _open[i].Read));
             }
             if (_endedAt >= start.Taken)
             {
-                foreach (Collection collection in _ended.ToArray())
+                foreach (Collection collection in _ended.GetRange(0, Math.Min(Few, _ended.Count)))
                 {
                     if (collection.Line != line) continue;
                     int more = More(collection, line, true);

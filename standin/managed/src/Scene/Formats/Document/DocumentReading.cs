@@ -25,6 +25,8 @@ namespace Zorvik.Orbyte
 
             public abstract bool Direct { get; }
 
+            public abstract int FewestTokens { get; }
+
             /// <summary>A value read, boxed.</summary>
             public abstract object One(DocumentReader reader, int nesting);
 
@@ -48,6 +50,9 @@ namespace Zorvik.Orbyte
             /// <summary>A number, an enumeration or a value type of the library: read as a field of a value is.</summary>
             public static readonly bool Plain;
 
+            /// <summary>The fewest tokens a value of the type is written in: a number's one, a value type's numbers, an array's three.</summary>
+            public static readonly int Tokens = 1;
+
             static Reading()
             {
                 Type type = typeof(T);
@@ -55,15 +60,23 @@ namespace Zorvik.Orbyte
                 direct = Plain = true;
                 if (facts.IsNumber) read = (reader, line, nesting) => reader.DirectNumber<T>(nesting);
                 else if (type.IsEnum) read = (reader, line, nesting) => reader.DirectEnum<T>(nesting);
-                else if (facts.IsModelValue && System.Array.TrueForAll(facts.Fields, field => !field.Info.IsInitOnly))
-                    read = typeof(ValueOf<>).MakeGenericType(type).GetMethod(nameof(ValueOf<int>.Read)).CreateDelegate<ReadOne>();
-                else if (facts.IsModelValue) read = (reader, line, nesting) => (T)reader.Fields(type, line, nesting);
+                else if (facts.IsModelValue)
+                {
+                    Tokens = 0;
+                    foreach (DocumentField field in facts.Fields) Tokens += Reading.Of(field.Info.FieldType).FewestTokens;
+                    Tokens = Math.Max(Tokens, 1);
+                    // a field only a constructor sets (an end point's) is set through what the value is boxed in
+                    if (System.Array.TrueForAll(facts.Fields, field => !field.Info.IsInitOnly))
+                        read = typeof(ValueOf<>).MakeGenericType(type).GetMethod(nameof(ValueOf<int>.Read)).CreateDelegate<ReadOne>();
+                    else read = (reader, line, nesting) => (T)reader.Fields(type, line, nesting);
+                }
                 else
                 {
                     Plain = false;
                     direct = type.IsSZArray && Reading.Of(type.GetElementType()).Direct;
                     if (direct)
                     {
+                        Tokens = 3;
                         MethodInfo array = typeof(DocumentReader).GetMethod(nameof(DirectArray), BindingFlags.NonPublic | BindingFlags.Instance)
                             .MakeGenericMethod(type.GetElementType());
                         read = (ReadOne)Delegate.CreateDelegate(typeof(ReadOne), null, array);
@@ -75,6 +88,8 @@ namespace Zorvik.Orbyte
             public static T Read(DocumentReader reader, int nesting) => read(reader, reader.Line, nesting);
 
             public override bool Direct => direct;
+
+            public override int FewestTokens => Tokens;
 
             public override object One(DocumentReader reader, int nesting) => Read(reader, nesting);
 

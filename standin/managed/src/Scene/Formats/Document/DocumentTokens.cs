@@ -9,8 +9,8 @@ namespace Zorvik.Orbyte
     /// <summary>
     /// The tokens of a document of the later forms, read where they lie in its bytes, one ahead
     /// of the reader: only a quoted token is made a string, so that the text of a document is
-    /// never held but as the bytes it was read from. Every token of the document passes through
-    /// Next. A token ends at a blank (a space or a tab) or a line break (a line feed, a carriage
+    /// never held but as the bytes it was read from. Every token, in the check and in the
+    /// reading, is read by Scan, one at a time, in one loop over the text. A token ends at a blank (a space or a tab) or a line break (a line feed, a carriage
     /// return and line feed, or a carriage return alone); a quoted one at its closing quote.
     /// </summary>
     internal sealed class DocumentTokens
