@@ -10,7 +10,12 @@ and the runtime has started before anything is measured:
 - open_obj_triangles: OBJ of the plane's mesh cut into triangles (2 side^2 of them);
 - open_obj_normals_uvs: OBJ of the plane with a normal and a texture coordinate at each
   corner (vt and vn statements, v/vt/vn corners);
-- open_ply_text, open_ply_binary: PLY as text and as little-endian binary.
+- open_ply_text, open_ply_binary: PLY as text and as little-endian binary;
+- open_document, open_pdf: the scene document and the PDF container around it;
+- open_document_stream: the file of open_document opened from a Python file object
+  (`Scene.open(stream)` over `open(path, "rb")`), the small file the same way;
+- open_document_properties, open_pdf_properties: one node holding 100 side string properties
+  (100,000 at the default side), in the document and the PDF container.
 
 Usage: bench_opens.py [side] [case ...]. Prints one line per case: <case> <ms> <MB peak
 growth> <MB file> <growth / file size>. The peak growth is the highest resident size the
@@ -32,6 +37,9 @@ F = orbyte.FileFormat
 HOW = {
     "open_obj": F.WAVEFRONT_OBJ, "open_obj_triangles": F.WAVEFRONT_OBJ, "open_obj_normals_uvs": F.WAVEFRONT_OBJ,
     "open_ply_text": F.PLY, "open_ply_binary": orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+    # the stand-in's own document, which a file of any other extension is saved as
+    "open_document": None, "open_document_stream": None, "open_pdf": F.PDF, "open_document_properties": None,
+    "open_pdf_properties": F.PDF,
 }
 
 def mesh_of(side, case):
@@ -53,25 +61,43 @@ def mesh_of(side, case):
 path, small, case, side = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 for name, size in ((small, 10), (path, side)):
     scene = orbyte.Scene()
-    scene.root_node.create_child_node("plane", mesh_of(size, case))
-    scene.save(name, HOW[case])
+    if case.endswith("_properties"):
+        node = scene.root_node.create_child_node("valued")
+        for i in range(100 * size):
+            node.set_property("property %d" % i, "value %d" % i)
+    else:
+        scene.root_node.create_child_node("plane", mesh_of(size, case))
+    if HOW[case] is None:
+        scene.save(name)
+    else:
+        scene.save(name, HOW[case])
 """
 
 OPEN = CHILD + """
 import sys
 import zorvik.orbyte as orbyte
 
-orbyte.Scene.from_file(sys.argv[2])
-scene = measured(lambda: orbyte.Scene.from_file(sys.argv[1]))
+def load(path):
+    if sys.argv[3] == "path":
+        return orbyte.Scene.from_file(path)
+    scene = orbyte.Scene()
+    with open(path, "rb") as stream:
+        scene.open(stream)
+    return scene
+
+load(sys.argv[2])
+scene = measured(lambda: load(sys.argv[1]))
 """
 
 CASES = [("open_obj", ".obj"), ("open_obj_triangles", ".obj"), ("open_obj_normals_uvs", ".obj"),
-         ("open_ply_text", ".ply"), ("open_ply_binary", ".ply")]
+         ("open_ply_text", ".ply"), ("open_ply_binary", ".ply"), ("open_document", ".scene"), ("open_document_stream", ".scene"),
+         ("open_pdf", ".pdf"), ("open_document_properties", ".scene"), ("open_pdf_properties", ".pdf")]
 
 
 def measure(case, path, small, side):
     subprocess.check_call([sys.executable, "-c", MAKE, path, small, case, str(side)])
-    return subprocess.check_output([sys.executable, "-c", OPEN, path, small], universal_newlines=True)
+    route = "stream" if case.endswith("_stream") else "path"
+    return subprocess.check_output([sys.executable, "-c", OPEN, path, small, route], universal_newlines=True)
 
 
 def main():

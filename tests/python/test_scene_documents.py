@@ -3,6 +3,7 @@
 naming its line."""
 import datetime
 import io
+import math
 import os
 import random
 import re
@@ -408,6 +409,74 @@ class SceneDocumentNumbersBitForBit(support.HandleAccounting):
         del scene
 
 
+class SceneDocumentRotations(support.HandleAccounting):
+    """A transform's rotation is carried as its quaternion and the Euler angles last set, which
+    the quaternion alone does not give back: the one a document gives alone sets the other as
+    the setters do, and both given come back as they were set, bit for bit."""
+
+    def document(self, transform):
+        return ("orbyte-standin-scene 4\nobject 1 Zorvik.Orbyte.Scene\n RootNode {\n  ChildNodes list 1 ref 2\n }\n"
+                "object 2 Zorvik.Orbyte.Node\n Transform {\n%s }\n Name \"beam\"\nend 2\n" % transform).encode()
+
+    @staticmethod
+    def state(transform):
+        """The angles, the quaternion and the matrix, bit for bit."""
+        e, q = transform.euler_angles, transform.rotation
+        return ([struct.pack("<d", v) for v in (e.x, e.y, e.z, q.w, q.x, q.y, q.z)], str(transform.transform_matrix))
+
+    def test_the_one_given_alone_sets_the_other(self):
+        V, Q = u.Vector3, u.Quaternion
+        rows = [
+            # (what, the transform's lines, how a node is set alike from Python)
+            ("angles of a quarter turn about x", "  HeldEulerAngles { X -1.5707963267948966 Y 0 Z 0 }\n",
+             lambda t: setattr(t, "euler_angles", V(-1.5707963267948966, 0.0, 0.0))),
+            ("angles about every axis", "  HeldEulerAngles { X 0.25 Y -1.5 Z 3 }\n",
+             lambda t: setattr(t, "euler_angles", V(0.25, -1.5, 3.0))),
+            ("a quaternion", "  HeldRotation { W 0.5 X 0.5 Y 0.5 Z 0.5 }\n", lambda t: setattr(t, "rotation", Q(0.5, 0.5, 0.5, 0.5))),
+            ("a quaternion not of unit length", "  HeldRotation { W 2 X 0 Y 0 Z 2 }\n",
+             lambda t: setattr(t, "rotation", Q(2.0, 0.0, 0.0, 2.0))),
+        ]
+        for what, lines, set_alike in rows:
+            with self.subTest(what):
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(self.document(lines)))
+                expected = orbyte.Scene().root_node.create_child_node("beam").transform
+                set_alike(expected)
+                self.assertEqual(self.state(scene.root_node.child_nodes[0].transform), self.state(expected))
+                self.assertNotEqual(str(expected.transform_matrix), str(orbyte.Scene().root_node.transform.transform_matrix))
+                del scene, expected
+
+    def test_rotations_set_either_way_open_as_set(self):
+        # seeded angles and quaternions, quarter turns about y (where the angles a quaternion
+        # gives are least precise) among them: none is refused, each comes back as it was set
+        rng = random.Random(11)
+        V, Q = u.Vector3, u.Quaternion
+        scene = orbyte.Scene()
+        expected = []
+        for i in range(300):
+            transform = scene.root_node.create_child_node("n%d" % i).transform
+            if i % 3 == 0:
+                pitch = rng.choice([math.pi / 2, -math.pi / 2, rng.uniform(-7.0, 7.0)])
+                transform.euler_angles = V(rng.uniform(-7.0, 7.0), pitch, rng.uniform(-7.0, 7.0))
+            elif i % 3 == 1:
+                transform.rotation = Q(*[rng.uniform(-3.0, 3.0) for _ in range(4)])
+            else:
+                # about a quarter turn about y: x and z of the angles run together
+                half = math.pi / 4 + rng.uniform(-1e-7, 1e-7)
+                turn = rng.uniform(-math.pi, math.pi) / 2
+                transform.rotation = Q(math.cos(half) * math.cos(turn), math.sin(turn) * math.cos(half),
+                                       math.sin(half) * math.cos(turn), math.sin(half) * math.sin(turn))
+            expected.append(self.state(transform))
+        for how in (F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None), F.PDF):
+            with self.subTest(how=str(how)):
+                again = orbyte.Scene()
+                again.open(io.BytesIO(saved(scene, how)))
+                found = [self.state(node.transform) for node in again.root_node.child_nodes]
+                self.assertEqual([i for i, (a, b) in enumerate(zip(found, expected)) if a != b], [])
+                del again
+        del scene, transform
+
+
 class SceneDocumentRefusals(support.HandleAccounting):
     """A damaged document of the later forms is refused whole, naming its line, and the scene
     it was opened into is left as it was; saving what the document cannot carry is refused,
@@ -547,6 +616,25 @@ class SceneDocumentRefusals(support.HandleAccounting):
             ("a string without its end", changed('Name "box"', 'Name "box'), "a string without its closing quote"),
             ("a zero rotation", changed("Scaling { X 2 Y 2 Z 2 }", "Scaling { X 2 Y 2 Z 2 } HeldRotation { W 0 X 0 Y 0 Z 0 }"),
              "the HeldRotation of a Transform cannot be set: a rotation quaternion cannot be zero"),
+            # a transform's angles and its quaternion given as two rotations: named at the angles' line
+            ("a rotation and angles apart",
+             (changed("  Scaling { X 2 Y 2 Z 2 }\n", "  Scaling { X 2 Y 2 Z 2 }\n  HeldEulerAngles { X -1.5707963267948966 Y 0 Z 0 }\n"
+                      "  HeldRotation { W 1 X 0 Y 0 Z 0 }\n")[0], 12),
+             "the HeldEulerAngles of a Transform cannot be set: they turn it otherwise than its HeldRotation does"),
+            ("angles apart from the rotation after them",
+             (changed("  Scaling { X 2 Y 2 Z 2 }\n", "  Scaling { X 2 Y 2 Z 2 }\n  HeldRotation { W 0.5 X 0.5 Y 0.5 Z 0.5 }\n"
+                      "  HeldEulerAngles { X 0 Y 0 Z 0.001 }\n")[0], 13),
+             "the HeldEulerAngles of a Transform cannot be set: they turn it otherwise than its HeldRotation does"),
+            # a number where the member's type does not say which is written after its type
+            ("a bare number", (valued % "12.5", 8),
+             "a value was expected, not '12.5': where the type is not known, a number is written after its type, as 'double 12.5'"),
+            ("a bare whole number in a list", (valued % "list 2 int 1 7", 8),
+             "a value was expected, not '7': where the type is not known, a number is written after its type, as 'double 7'"),
+            # a header with a blank or a tab after its form is a document's, refused at its line
+            ("a blank after the header's form", ("orbyte-standin-scene 4 \n" + "".join(lines[1:]), 1),
+             "the header has blanks after its form: 'orbyte-standin-scene 4 '"),
+            ("a tab after the header's form", ("orbyte-standin-scene 3\t\r\n" + "".join(lines[1:]), 1),
+             "the header has blanks after its form: 'orbyte-standin-scene 3\\t'"),
             ("a member given twice", changed(' Name "empty"', ' Name "empty" Name "again"'),
              "the member Name is given twice"),
             ("no scene first", ("orbyte-standin-scene 3\nobject 1 Zorvik.Orbyte.Node\n", 2),
@@ -616,6 +704,39 @@ class SceneDocumentRefusals(support.HandleAccounting):
                                  "gives the count %d, and its line holds %d item%s" % (
                                      number + 1, "list" if " list " in match.group(1) else "array", count + change, count,
                                      "" if count == 1 else "s"))
+
+    def test_an_array_one_off_among_others_on_its_line_is_named_at_its_line(self):
+        # every array of a line that holds several, one more and one less, the first, those
+        # between and the last alike: a mesh's polygons of three to six corners
+        scene = orbyte.Scene()
+        mesh = orbyte.entities.Mesh("mixed")
+        for i in range(8):
+            mesh.control_points.append(u.Vector4(float(i), float(i * i % 5), 0.0, 1.0))
+        for polygon in ([0, 1, 2], [1, 2, 3, 4], [2, 3, 4, 5, 6], [5, 6, 7], [0, 3, 5, 7], [0, 1, 2, 3, 4, 5]):
+            mesh.create_polygon(polygon)
+        node = scene.root_node.create_child_node("mixed", mesh)
+        text = saved(scene, F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None)).decode()
+        lines = text.splitlines(True)
+        counted = re.compile(r"array (\S+) (\d+)")
+        cases = []
+        for number, line in enumerate(lines):
+            found = list(counted.finditer(line))
+            if len(found) < 2:
+                continue
+            for match in found:
+                for change in (1, -1):
+                    cases.append((number, line, match, change))
+        self.assertEqual(len(cases), 2 * 6)
+        for number, line, match, change in cases:
+            count = int(match.group(2))
+            damaged = line[:match.start(2)] + str(count + change) + line[match.end(2):]
+            with self.subTest(line=number + 1, at=match.start(), change=change):
+                with self.assertRaises(RuntimeError) as caught:
+                    orbyte.Scene().open(io.BytesIO("".join(lines[:number] + [damaged] + lines[number + 1:]).encode()))
+                self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): scene document line %d: the array "
+                                 "gives the count %d, and its line holds %d item%s" % (number + 1, count + change, count,
+                                                                                       "" if count == 1 else "s"))
+        del scene, mesh, node
 
     def test_what_the_document_cannot_carry_is_refused(self):
         # a custom property holding an object outside the scene model

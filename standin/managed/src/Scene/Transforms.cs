@@ -38,7 +38,7 @@ namespace Zorvik.Orbyte
     /// within 1e-5 of each axis's length (a shear among them) is refused.
     /// </summary>
     [InDocument]
-    public class Transform : Z3DObject
+    public class Transform : Z3DObject, IDocumentSettled
     {
         private Vector3 _euler;
         private Quaternion _rotation = Quaternion.Identity;
@@ -87,6 +87,34 @@ namespace Zorvik.Orbyte
         {
             get => _euler;
             set => _euler = value;
+        }
+
+        /// <summary>
+        /// How far apart, as unit quaternions (either sign), the rotation held and the one its
+        /// angles give may lie and still be one rotation: the angles a quaternion gives near a
+        /// quarter turn about Y come back to it within about 1e-8.
+        /// </summary>
+        internal const double HeldApart = 1e-6;
+
+        // a document gives the quaternion and the angles as it read them; the one given alone
+        // sets the other as the setters do, and the two given must be one rotation
+        string IDocumentSettled.Settle(Func<string, bool> given, out string member)
+        {
+            member = nameof(HeldEulerAngles);
+            bool rotation = given(nameof(HeldRotation)), angles = given(nameof(HeldEulerAngles));
+            if (angles && !rotation) _rotation = Quaternion.FromEulerAngle(_euler);
+            else if (rotation && !angles) _euler = _rotation.Normalize().EulerAngles();
+            else if (rotation && angles && Apart(_rotation.Normalize(), Quaternion.FromEulerAngle(_euler)))
+                return "they turn it otherwise than its HeldRotation does";
+            return null;
+        }
+
+        private static bool Apart(Quaternion a, Quaternion b)
+        {
+            double same = Math.Max(Math.Max(Math.Abs(a.W - b.W), Math.Abs(a.X - b.X)), Math.Max(Math.Abs(a.Y - b.Y), Math.Abs(a.Z - b.Z)));
+            double opposite = Math.Max(Math.Max(Math.Abs(a.W + b.W), Math.Abs(a.X + b.X)), Math.Max(Math.Abs(a.Y + b.Y), Math.Abs(a.Z + b.Z)));
+            // a NaN on either side compares as no distance: nothing the document holds tells such rotations apart
+            return same > HeldApart && opposite > HeldApart;
         }
 
         [NotInDocument]

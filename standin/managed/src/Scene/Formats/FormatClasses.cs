@@ -22,18 +22,18 @@ namespace Zorvik.Orbyte.Formats
 
         public override List<Scene> ExtractScene(string file_name) => ExtractScene(file_name, null);
 
-        public override List<Scene> ExtractScene(string file_name, byte[] password) =>
-            Blocks.ReadFile(file_name, data => Scenes(PdfContainer.Blocks(data)));
+        public override List<Scene> ExtractScene(string file_name, byte[] password) => Blocks.ReadFile(file_name, Scenes);
 
-        public override List<Scene> ExtractScene(Stream stream, byte[] password) => Scenes(Extract(stream, password));
+        public override List<Scene> ExtractScene(Stream stream, byte[] password) => Scenes(Blocks.ReadAll(stream));
 
-        private static List<Scene> Scenes(List<byte[]> blocks)
+        // each block read where it lies in the container's bytes
+        private static List<Scene> Scenes(byte[] data)
         {
             var scenes = new List<Scene>();
-            foreach (byte[] block in blocks)
+            foreach ((int start, int length) in PdfContainer.Spans(data))
             {
                 var scene = new Scene();
-                PdfContainer.ReadScene(scene, block);
+                PdfContainer.ReadScene(scene, data, start, length);
                 scenes.Add(scene);
             }
             return scenes;

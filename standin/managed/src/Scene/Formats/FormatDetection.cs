@@ -104,10 +104,10 @@ namespace Zorvik.Orbyte.Formats
         public static bool IsDocument(string text) => Scene.IsDocumentHeader(text.Split('\n', '\r')[0]);
 
         /// <summary>Whether the bytes begin as a scene document does (IsDocument).</summary>
-        public static bool IsDocument(byte[] data)
+        public static bool IsDocument(ReadOnlySpan<byte> data)
         {
             int mark = MarkLength(data);
-            return IsDocument(Encoding.ASCII.GetString(data, mark, Math.Min(data.Length - mark, HeadSize)));
+            return IsDocument(Encoding.ASCII.GetString(data.Slice(mark, Math.Min(data.Length - mark, HeadSize))));
         }
 
         /// <summary>The refusal of content that no reader of this library recognises, naming the formats tried.</summary>

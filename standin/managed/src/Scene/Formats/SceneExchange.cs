@@ -155,9 +155,9 @@ namespace Zorvik.Orbyte.Formats
             else if (format == FileFormat.STLBinary) parts = StlFiles.ReadBinary(data, options as StlLoadOptions);
             else if (format == FileFormat.PDF)
             {
-                List<byte[]> blocks = PdfContainer.Blocks(data);
+                List<(int start, int length)> blocks = PdfContainer.Spans(data);
                 if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
-                PdfContainer.ReadScene(scene, blocks[0]);
+                PdfContainer.ReadScene(scene, data, blocks[0].start, blocks[0].length);
                 return;
             }
             else throw new NotSupportedException("this library does not read the " + format + " format");

@@ -35,6 +35,18 @@ namespace Zorvik.Orbyte
         public bool Late { get; set; }
     }
 
+    /// <summary>
+    /// A class of the model whose members the document gives apart but which hold one state
+    /// together (a transform's rotation and the angles last set). Once the document has set an
+    /// object's members, Settle is told which were given: it makes those left out agree with
+    /// them, as the model's own setters do, and refuses members given that disagree, giving the
+    /// refusal and the member it names (null when it takes them).
+    /// </summary>
+    internal interface IDocumentSettled
+    {
+        string Settle(Func<string, bool> given, out string member);
+    }
+
     internal enum DocumentMemberKind
     {
         /// <summary>Read and set back as a value.</summary>
@@ -70,6 +82,9 @@ namespace Zorvik.Orbyte
         public DocumentMemberKind Kind { get; }
 
         public string Name => Info.Name;
+
+        /// <summary>The member's place among its type's members (DocumentType.Members), by which a reader marks those given.</summary>
+        public int Index { get; private set; }
 
         // compiled on first use, once a member: a document reads and sets each member of every object
         private Func<object, object> _getter;
@@ -128,7 +143,9 @@ namespace Zorvik.Orbyte
                 {
                     if (info.GetIndexParameters().Length > 0 || !seen.Add(info.Name)) continue;
                     DocumentMember member = Classify(type, info);
-                    if (member != null) members.Add(member);
+                    if (member == null) continue;
+                    member.Index = members.Count;
+                    members.Add(member);
                 }
             }
             return members;

@@ -3,50 +3,78 @@ using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
 using System.Reflection;
-using System.Text;
 using Zorvik.Orbyte.Formats;
 
 namespace Zorvik.Orbyte
 {
     /// <summary>
-    /// Reads the third and later forms of the document into new objects: every object is made,
-    /// then every member set, and only then does the scene take what was read, so that a document
-    /// refused on any line leaves the scene as it was. The error names the line. A document is
-    /// taken whole or not at all: the fourth form's closing line must count its objects, every
-    /// object must be reached from the scene, and no node may be listed twice.
+    /// Reads the third and later forms of the document into new objects, built as the text is
+    /// read: an object is made at its first line, and each member that refers to no other object
+    /// is set as it is read, a list's items read straight into the list the object owns; what
+    /// refers to other objects (or is set late, or belongs to an object a constructor makes from
+    /// others) is kept and set once every object is made. Only then does the scene take what was
+    /// read, so that a document refused on any line leaves the scene as it was. The error names
+    /// the line. A document is taken whole or not at all: the fourth form's closing line must
+    /// count its objects, every object must be reached from the scene, and no node may be listed
+    /// twice. The text is held only as the bytes it is read from (DocumentTokens).
     /// </summary>
-    internal sealed class DocumentReader
+    internal sealed partial class DocumentReader
     {
         private const int MaxNesting = 64;
 
         // the form the document declares: from the fourth on, a value type's fields are named
         private readonly int _form;
-        private readonly List<string> _tokens = new List<string>();
-        private readonly List<bool> _quoted = new List<bool>();
-        private readonly List<int> _lines = new List<int>();
-        private int _at;
-        private readonly Dictionary<int, Record> _records = new Dictionary<int, Record>();
+        private readonly DocumentTokens _t;
+        // the objects in the document's order; found by number where each stands at its number
+        // less one, as a save numbers them, else through the map of the others
+        private readonly List<Record> _records = new List<Record>();
+        private readonly Dictionary<int, Record> _elsewhere = new Dictionary<int, Record>();
 
-        // the lists and arrays whose items end just before the token at _endedAt, innermost
-        // first; and the refusal of a miscounted one, which those holding it pass on as it is
+        // the lists and arrays whose items end just before the token numbered _endedAt (where the
+        // reader stood then: _endedPlace), innermost first; and the refusal of a miscounted one,
+        // which those holding it pass on as it is
         private readonly List<Collection> _ended = new List<Collection>();
-        private int _endedAt = -1;
+        private long _endedAt = -1;
+        private DocumentTokens.Place _endedPlace;
         private ImportException _miscounted;
 
+        // the lists and arrays being read, outermost first, each with the items it had read when
+        // an item of it was refused: what a member's line is read again with, to find the count
+        private readonly List<Collection> _open = new List<Collection>();
+
+        // a member's value refused by the model as it was set, which no count explains
+        private ImportException _refusedSet;
+
+        // while a member's line is read again: the count token (by its number) read as another count
+        private long _recountAt = -1;
+        private int _recount;
+
+        // values read where their type is known that refer to objects, which no object can be:
+        // refused, as each would be when set, once every object is made
+        private readonly List<(Parsed value, Type type)> _doomed = new List<(Parsed, Type)>();
+
+        // the type names met, each looked up once
+        private readonly Dictionary<string, Type> _typeNames = new Dictionary<string, Type>(StringComparer.Ordinal);
+
         /// <summary>A list or an array read: where its count stands, the count, and how an item is read (ItemOf).</summary>
-        private readonly struct Collection
+        private struct Collection
         {
             public readonly string Kind;
             public readonly int Line, Count, Nesting;
             public readonly Type Item;
+            // the number of its count's token, and the items read when one was refused
+            public readonly long CountAt;
+            public int Read;
 
-            public Collection(string kind, int line, int count, Type item, int nesting)
+            public Collection(string kind, int line, int count, Type item, int nesting, long countAt)
             {
                 Kind = kind;
                 Line = line;
                 Count = count;
                 Item = item;
                 Nesting = nesting;
+                CountAt = countAt;
+                Read = 0;
             }
         }
 
@@ -55,6 +83,7 @@ namespace Zorvik.Orbyte
             public int Line;
         }
 
+        /// <summary>A value as it will be set: it refers to no object.</summary>
         private sealed class Literal : Parsed
         {
             public object Value;
@@ -90,77 +119,80 @@ namespace Zorvik.Orbyte
 
         private sealed class Record
         {
-            public int Number;
-            public Type Type;
-            public Body Body;
+            // its number in the document, and its place among the objects read
+            public int Number, Index;
+            public int Line;
             public object Made;
-            public bool Making;
-            public HashSet<DocumentMember> Given;
 
-            // while it is made with a constructor: the constructor, its arguments as written, and
-            // the objects they refer to, the next of which to make first
+            // what is left to set once every object is made; for an object a constructor makes
+            // from others, every member, as read
+            public Body Body;
+
+            // while it waits to be made with a constructor
+            public Unmade Rest;
+
+            public Type Type => Made?.GetType() ?? Rest.Type;
+        }
+
+        /// <summary>
+        /// What a record waits for while it is made with a constructor: its type, the members the
+        /// constructor takes, the constructor, its arguments as written, and the objects they
+        /// refer to, the next of which to make first.
+        /// </summary>
+        private sealed class Unmade
+        {
+            public Type Type;
+            public bool Making;
+            public MemberSet Given;
             public ConstructorInfo Chosen;
             public List<(Parsed value, Type type)> Arguments;
             public List<int> Needs;
             public int Needed;
         }
 
-        internal static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
-
-        private DocumentReader(int form)
+        private Record Find(int number)
         {
-            _form = form;
+            if (number >= 1 && number <= _records.Count && _records[number - 1].Number == number) return _records[number - 1];
+            return _elsewhere.TryGetValue(number, out Record record) ? record : null;
         }
 
-        /// <summary>Reads the document's text after its header line (the document's line 1), of the form the header gives, into the scene.</summary>
-        public static void Read(Scene into, string text, int form)
+        private void Add(Record record)
         {
-            var reader = new DocumentReader(form);
-            reader.Tokenize(text);
-            (int count, int line) closing = form >= 4 ? reader.ClosingLine() : (0, 0);
-            reader.ParseRecords();
-            if (form >= 4 && closing.count != reader._records.Count)
-                throw Fault(closing.line, "the closing line counts " + closing.count + " objects, the document holds " + reader._records.Count);
-            if (!reader._records.TryGetValue(1, out Record scene) || scene.Type != typeof(Scene))
-                throw Fault(reader.LastLine, "the document has no scene as its object 1");
-            foreach (Record record in reader._records.Values) reader.Make(record);
-            foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, false);
-            foreach (Record record in reader._records.Values) reader.Apply(record.Made, record.Body, record.Given, true);
-            reader.CheckListedOnce();
-            reader.CheckReached();
-            into.TakeFrom((Scene)scene.Made);
+            record.Index = _records.Count;
+            if (record.Number != _records.Count + 1) _elsewhere.Add(record.Number, record);
+            _records.Add(record);
+        }
+
+        internal static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
+
+        private DocumentReader(int form, byte[] data, int start, int end)
+        {
+            _form = form;
+            _t = new DocumentTokens(data, start, end);
         }
 
         /// <summary>
-        /// The fourth form's closing line, "end count", which must be the document's last: its
-        /// count and line. Its tokens are taken off, so that the objects are read up to it.
+        /// Reads the document's text after its header line (the document's line 1), the bytes
+        /// from start to end, of the form the header gives, into the scene.
         /// </summary>
-        private (int count, int line) ClosingLine()
+        public static void Read(Scene into, byte[] data, int start, int end, int form)
         {
-            int n = _tokens.Count;
-            // looked for before the last line too: a closing line given twice has a line after the first
-            for (int at = 0; at < n - 2; at++)
-            {
-                if (IsClosingLine(at))
-                    throw Fault(_lines[at + 2], "a line follows the closing line " + Echo.Line("end " + _tokens[at + 1])
-                                                + " (line " + _lines[at] + "), which must be the document's last");
-            }
-            if (!IsClosingLine(n - 2)) throw Fault(LastLine, "the document ends without its closing line 'end <count of objects>'");
-            int line = _lines[n - 1];
-            if (_quoted[n - 1] || !int.TryParse(_tokens[n - 1], NumberStyles.None, CultureInfo.InvariantCulture, out int count))
-                throw Fault(line, "a malformed count on the closing line: " + Formats.Echo.Line(_tokens[n - 1]));
-            _tokens.RemoveRange(n - 2, 2);
-            _quoted.RemoveRange(n - 2, 2);
-            _lines.RemoveRange(n - 2, 2);
-            return (count, line);
-        }
-
-        /// <summary>Whether the tokens from the one at an index are a line of their own, "end" and one more (its count).</summary>
-        private bool IsClosingLine(int at)
-        {
-            int line = at >= 0 && at + 1 < _tokens.Count ? _lines[at] : -1;
-            return line >= 0 && !_quoted[at] && _tokens[at] == "end" && _lines[at + 1] == line
-                   && (at == 0 || _lines[at - 1] != line) && (at + 2 == _tokens.Count || _lines[at + 2] != line);
+            var reader = new DocumentReader(form, data, start, end);
+            (int count, int line) closing = reader._t.Check(form);
+            reader._t.Begin();
+            reader.ParseRecords();
+            if (form >= 4 && closing.count != reader._records.Count)
+                throw Fault(closing.line, "the closing line counts " + closing.count + " objects, the document holds " + reader._records.Count);
+            Record scene = reader.Find(1);
+            if (scene == null || scene.Type != typeof(Scene))
+                throw Fault(reader.LastLine, "the document has no scene as its object 1");
+            foreach (Record record in reader._records) reader.Make(record);
+            foreach ((Parsed value, Type type) in reader._doomed) reader.Resolve(value, type);
+            foreach (Record record in reader._records) reader.Apply(record.Made, record.Body, record.Rest?.Given ?? default, false);
+            foreach (Record record in reader._records) reader.Apply(record.Made, record.Body, record.Rest?.Given ?? default, true);
+            reader.CheckListedOnce();
+            reader.CheckReached();
+            into.TakeFrom((Scene)scene.Made);
         }
 
         /// <summary>
@@ -170,7 +202,10 @@ namespace Zorvik.Orbyte
         private void CheckListedOnce()
         {
             var listed = new Dictionary<int, int>();
-            foreach (Record record in _records.Values) ListedIn(record.Body, listed);
+            foreach (Record record in _records)
+            {
+                if (record.Body != null) ListedIn(record.Body, listed);
+            }
         }
 
         private static void ListedIn(Body body, Dictionary<int, int> listed)
@@ -194,42 +229,60 @@ namespace Zorvik.Orbyte
         /// <summary>
         /// Refuses an object no reference from the scene reaches, which would be dropped without a
         /// word: named, where it can be, one that nothing in the document refers to, the top of
-        /// what is cut off.
+        /// what is cut off. Every reference is in what was kept to be set once the objects were
+        /// made.
         /// </summary>
         private void CheckReached()
         {
-            var references = new Dictionary<int, List<int>>();
-            var referred = new HashSet<int>();
-            foreach (Record record in _records.Values)
-            {
-                var found = new List<int>();
-                ReferencesIn(record.Body, found);
-                references.Add(record.Number, found);
-                referred.UnionWith(found);
-            }
-            var reached = new HashSet<int> { 1 };
-            var pending = new Stack<int>();
-            pending.Push(1);
+            var reached = new bool[_records.Count];
+            var pending = new Stack<Record>();
+            var found = new List<int>();
+            int count = 0;
+            if (Visit(Find(1), reached, pending)) count++;
             while (pending.Count > 0)
             {
-                foreach (int number in references[pending.Pop()])
+                Record record = pending.Pop();
+                if (record.Body == null) continue;
+                found.Clear();
+                ReferencesIn(record.Body, found);
+                foreach (int number in found)
                 {
-                    if (_records.ContainsKey(number) && reached.Add(number)) pending.Push(number);
+                    if (Visit(Find(number), reached, pending)) count++;
                 }
             }
-            if (reached.Count == _records.Count) return;
-            Record cut = null;
-            foreach (Record record in _records.Values)
+            if (count == _records.Count) return;
+            var referred = new bool[_records.Count];
+            foreach (Record record in _records)
             {
-                if (reached.Contains(record.Number)) continue;
+                if (record.Body == null) continue;
+                found.Clear();
+                ReferencesIn(record.Body, found);
+                foreach (int number in found)
+                {
+                    if (Find(number) is Record to) referred[to.Index] = true;
+                }
+            }
+            Record cut = null;
+            foreach (Record record in _records)
+            {
+                if (reached[record.Index]) continue;
                 cut ??= record;
-                if (!referred.Contains(record.Number))
+                if (!referred[record.Index])
                 {
                     cut = record;
                     break;
                 }
             }
-            throw Fault(cut.Body.Line, "nothing in the scene refers to the object " + cut.Number + " (" + cut.Type.FullName + ")");
+            throw Fault(cut.Line, "nothing in the scene refers to the object " + cut.Number + " (" + cut.Type.FullName + ")");
+        }
+
+        /// <summary>Marks a record reached, to be walked from; false when there is none or it was already.</summary>
+        private static bool Visit(Record record, bool[] reached, Stack<Record> pending)
+        {
+            if (record == null || reached[record.Index]) return false;
+            reached[record.Index] = true;
+            pending.Push(record);
+            return true;
         }
 
         private static void ReferencesIn(Parsed parsed, List<int> found)
@@ -254,96 +307,114 @@ namespace Zorvik.Orbyte
             }
         }
 
-        private int LastLine => _lines.Count > 0 ? _lines[_lines.Count - 1] : 1;
+        private static bool HoldsNoReference(Parsed parsed) => parsed is Literal;
 
-        private void Tokenize(string text)
-        {
-            int line = 2;
-            int i = 0;
-            var token = new StringBuilder();
-            while (i < text.Length)
-            {
-                char c = text[i];
-                // a line ends at a line feed, a carriage return and line feed, or a carriage return alone
-                if (c == '\n' || c == '\r')
-                {
-                    line++;
-                    i += c == '\r' && i + 1 < text.Length && text[i + 1] == '\n' ? 2 : 1;
-                    continue;
-                }
-                if (c == ' ' || c == '\t')
-                {
-                    i++;
-                    continue;
-                }
-                token.Clear();
-                int start = line;
-                bool quoted = c == '"';
-                if (quoted)
-                {
-                    for (i++; ; i++)
-                    {
-                        if (i >= text.Length || text[i] == '\n' || text[i] == '\r') throw Fault(start, "a string without its closing quote");
-                        c = text[i];
-                        if (c == '"') break;
-                        if (c != '\\')
-                        {
-                            token.Append(c);
-                            continue;
-                        }
-                        if (!DocumentText.TryUnescape(text, ref i, true, token))
-                            throw Fault(start, i + 1 < text.Length && text[i + 1] == 'u' ? "a malformed \\u escape in a string" : "an unknown escape in a string");
-                    }
-                    i++;
-                }
-                else
-                {
-                    while (i < text.Length && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') token.Append(text[i++]);
-                }
-                _tokens.Add(token.ToString());
-                _quoted.Add(quoted);
-                _lines.Add(start);
-            }
-        }
+        // the line of the last token: the document's last but for the closing line
+        private int LastLine => _t.AtEnd ? _t.At.PreviousLine : _t.At.Line;
 
-        private bool AtEnd => _at >= _tokens.Count;
+        private bool AtEnd => _t.AtEnd;
 
-        private int Line => AtEnd ? LastLine : _lines[_at];
+        private int Line => AtEnd ? _t.At.PreviousLine : _t.At.Line;
 
-        private bool Peek(string word) => !AtEnd && !_quoted[_at] && _tokens[_at] == word;
+        private bool Peek(ReadOnlySpan<byte> word) => _t.Is(word);
 
-        /// <summary>The next word (not a string); the error says what was expected.</summary>
-        private string Word(string expected)
+        /// <summary>Checks that the next token is a word (not a string) and leaves it ahead; the error says what was expected.</summary>
+        private void Wordy(string expected)
         {
             if (AtEnd) throw Fault(LastLine, "the document ends where " + expected + " was expected");
-            if (_quoted[_at]) throw Fault(_lines[_at], expected + " was expected, not a string");
-            return _tokens[_at++];
+            if (_t.At.Quoted) throw Fault(_t.At.Line, expected + " was expected, not a string");
         }
 
-        private void Expect(string word)
+        /// <summary>The next word (not a string), taken as text.</summary>
+        private string Word(string expected)
+        {
+            Wordy(expected);
+            string text = _t.Text();
+            _t.Next();
+            return text;
+        }
+
+        private void Expect(string word, ReadOnlySpan<byte> bytes)
         {
             int line = Line;
-            string found = Word("'" + word + "'");
-            if (found != word) throw Fault(line, "'" + word + "' was expected, not " + Echo.Line(found));
+            Wordy("'" + word + "'");
+            if (!_t.Bytes.SequenceEqual(bytes)) throw Fault(line, "'" + word + "' was expected, not " + Echo.Line(_t.Text()));
+            _t.Next();
         }
 
+        /// <summary>The next number, of the type (an enumeration by its underlying type), boxed.</summary>
         private object Number(Type type)
         {
             int line = Line;
-            string text = Word("a number");
+            Wordy("a number");
             Type held = type.IsEnum ? Enum.GetUnderlyingType(type) : type;
-            if (!DocumentText.TryNumber(text, held, out object value))
-                throw Fault(line, "a malformed " + DocumentType.Of(held).Name + ": " + Echo.Line(text));
+            if (!DocumentText.TryNumber(_t.Bytes, held, out object value))
+                throw Fault(line, "a malformed " + DocumentType.Of(held).Name + ": " + Echo.Line(_t.Text()));
+            _t.Next();
             return type.IsEnum ? Enum.ToObject(type, value) : value;
+        }
+
+        /// <summary>The next number, of the number type T, with nothing boxed.</summary>
+        private T Number<T>()
+        {
+            int line = Line;
+            Wordy("a number");
+            if (!DocumentText.TryNumber(_t.Bytes, out T value))
+                throw Fault(line, "a malformed " + DocumentType.Of(typeof(T)).Name + ": " + Echo.Line(_t.Text()));
+            _t.Next();
+            return value;
         }
 
         /// <summary>A count of items to come, no more than the tokens left could hold.</summary>
         private int Count()
         {
             int line = Line;
-            int count = (int)Number(typeof(int));
-            if (count < 0 || count > _tokens.Count - _at) throw Fault(line, "a count of " + count + " items that the document does not hold");
+            long at = _t.At.Taken;
+            int count = Number<int>();
+            if (at == _recountAt) count = _recount;
+            if (count < 0 || count > _t.Total - _t.At.Taken) throw Fault(line, "a count of " + count + " items that the document does not hold");
             return count;
+        }
+
+        /// <summary>Whether the line of a collection's count ended with the item before: an item that cannot be read is one too many.</summary>
+        private bool PastLine(int line) => _t.At.PreviousLine == line && (AtEnd || _t.At.Line != line);
+
+        /// <summary>
+        /// Whether an item refused is one the count has too many (past: the line ended after the
+        /// items before it); otherwise the items read so far are noted on the open collection,
+        /// for a reading of the member's line again (Recounted).
+        /// </summary>
+        private bool TooMany(ImportException e, bool past, int open, int read)
+        {
+            if (past && e != _miscounted && e != _refusedSet) return true;
+            if (open < _open.Count)
+            {
+                Collection noted = _open[open];
+                noted.Read = read;
+                _open[open] = noted;
+            }
+            return false;
+        }
+
+        /// <summary>Starts a collection's items: noted as open, for a reading of its line again.</summary>
+        private int Opened(string kind, int line, int count, Type item, int nesting, long countAt)
+        {
+            _open.Add(new Collection(kind, line, count, item, nesting, countAt));
+            return _open.Count - 1;
+        }
+
+        /// <summary>Ends a collection's items: no longer open, and among those whose items end just before the token ahead.</summary>
+        private void Closed(int open)
+        {
+            Collection collection = _open[open];
+            _open.RemoveRange(open, _open.Count - open);
+            if (_endedAt != _t.At.Taken)
+            {
+                _ended.Clear();
+                _endedAt = _t.At.Taken;
+                _endedPlace = _t.At;
+            }
+            _ended.Add(collection);
         }
 
         /// <summary>
@@ -355,59 +426,152 @@ namespace Zorvik.Orbyte
         private List<Parsed> Items(string kind, Type item, int nesting)
         {
             int line = Line;
+            long countAt = _t.At.Taken;
             int count = Count();
             var items = new List<Parsed>(count);
+            int open = Opened(kind, line, count, item, nesting, countAt);
             for (int i = 0; i < count; i++)
             {
-                bool past = _lines[_at - 1] == line && (AtEnd || _lines[_at] != line);
+                bool past = PastLine(line);
                 try
                 {
                     items.Add(ItemOf(item, nesting));
                 }
-                catch (ImportException e) when (past && e != _miscounted)
+                catch (ImportException e) when (TooMany(e, past, open, i))
                 {
                     throw _miscounted = Fault(line, Miscount(kind, count, i));
                 }
             }
-            if (_endedAt != _at)
-            {
-                _ended.Clear();
-                _endedAt = _at;
-            }
-            _ended.Add(new Collection(kind, line, count, item, nesting));
+            Closed(open);
             return items;
+        }
+
+        /// <summary>The count and items of a collection whose items are read straight as values of the type (Reading.Direct).</summary>
+        private T[] DirectItems<T>(string kind, int nesting)
+        {
+            int line = Line;
+            long countAt = _t.At.Taken;
+            int count = Count();
+            // made at its count where the tokens left can hold that many items, as they do in any
+            // document but a damaged one, which a list no larger than they can hold reads to its refusal
+            int room = Room<T>(count);
+            T[] items = room == count ? new T[count] : null;
+            List<T> more = items == null ? new List<T>(room) : null;
+            int open = Opened(kind, line, count, typeof(T), nesting, countAt);
+            for (int i = 0; i < count; i++)
+            {
+                bool past = PastLine(line);
+                try
+                {
+                    T item = Reading<T>.Read(this, nesting);
+                    if (items != null) items[i] = item;
+                    else more.Add(item);
+                }
+                catch (ImportException e) when (TooMany(e, past, open, i))
+                {
+                    throw _miscounted = Fault(line, Miscount(kind, count, i));
+                }
+            }
+            Closed(open);
+            return items ?? more.ToArray();
+        }
+
+        /// <summary>The items of a count that the tokens left can hold, each taking at least the tokens of its type's value.</summary>
+        private int Room<T>(int count) => (int)Math.Min(count, (_t.Total - _t.At.Taken) / Reading<T>.Tokens);
+
+        /// <summary>
+        /// The count and items of a list member whose items are read straight as values of the
+        /// type, into the list the object owns (into), or into a new list when it cannot be filled
+        /// yet (null): the list is given back.
+        /// </summary>
+        private IList DirectList<T>(IList into, object target, DocumentMember member)
+        {
+            int line = Line;
+            long countAt = _t.At.Taken;
+            int count = Count();
+            List<T> typed = into == null ? new List<T>(Room<T>(count)) : into as List<T>;
+            typed?.EnsureCapacity(Room<T>(count));
+            int open = Opened("list", line, count, typeof(T), 0, countAt);
+            for (int i = 0; i < count; i++)
+            {
+                bool past = PastLine(line);
+                int at = Line;
+                T item;
+                try
+                {
+                    item = Reading<T>.Read(this, 0);
+                }
+                catch (ImportException e) when (TooMany(e, past, open, i))
+                {
+                    throw _miscounted = Fault(line, Miscount("list", count, i));
+                }
+                if (typed != null)
+                {
+                    typed.Add(item);
+                    continue;
+                }
+                // a list may refuse an item: named on the item's line
+                try
+                {
+                    into.Add(item);
+                }
+                catch (Exception e) when (!(e is ImportException))
+                {
+                    throw _refusedSet = CannotSet(at, target, member, e);
+                }
+            }
+            Closed(open);
+            return (IList)typed ?? into;
         }
 
         /// <summary>An item of a collection: of the type given, or (null) any value, as a list held by a property is.</summary>
         private Parsed ItemOf(Type item, int nesting) => item != null ? Typed(item, nesting) : Value(nesting);
 
         /// <summary>
-        /// The refusal of a list or array counted short, for the token at `at`, which cannot stand
-        /// where it does: when it goes on the line of collections whose items end just before it,
-        /// the first of them (innermost first) whose items the line's rest is. Null when none is:
-        /// the token is damage of its own.
+        /// The refusal of a list or array counted short, for the token numbered `at`, which
+        /// cannot stand where it does: when it goes on the line of collections whose items end
+        /// just before it, the first of them (innermost first) whose items the line's rest is.
+        /// Null when none is: the token is damage of its own.
         /// </summary>
-        private ImportException CountedShort(int at)
+        private ImportException CountedShort(long at)
         {
-            if (_endedAt != at || at >= _tokens.Count || _lines[at] != _lines[at - 1]) return null;
-            int line = _lines[at];
+            if (_endedAt != at || AtEnd || _t.At.Line != _t.At.PreviousLine) return null;
+            int line = _t.At.Line;
             // read ahead only to find which count is short: the document is refused either way
             foreach (Collection collection in _ended.ToArray())
             {
                 if (collection.Line != line) continue;
-                _at = at;
-                int more = 0;
-                try
-                {
-                    for (; !AtEnd && _lines[_at] == line; more++) ItemOf(collection.Item, collection.Nesting);
-                }
-                catch (ImportException)
-                {
-                    continue;
-                }
-                if (_lines[_at - 1] == line) return Fault(line, Miscount(collection.Kind, collection.Count, collection.Count + more));
+                int more = More(collection, line);
+                if (more >= 0) return Fault(line, Miscount(collection.Kind, collection.Count, collection.Count + more));
             }
             return null;
+        }
+
+        /// <summary>
+        /// How many more items of a collection that ended just before _endedPlace the rest of its
+        /// line reads as, to its end; -1 when it does not. Short of the end (prefix), how many it
+        /// reads as before a token that is no such item.
+        /// </summary>
+        private int More(Collection collection, int line, bool prefix = false)
+        {
+            _t.At = _endedPlace;
+            int more = 0;
+            try
+            {
+                for (; !AtEnd && _t.At.Line == line; more++) OneOf(collection.Item, collection.Nesting);
+            }
+            catch (ImportException)
+            {
+                return prefix ? more : -1;
+            }
+            return _t.At.PreviousLine == line || prefix ? more : -1;
+        }
+
+        /// <summary>An item of a collection read and thrown away.</summary>
+        private void OneOf(Type item, int nesting)
+        {
+            if (item != null && Reading.Of(item).Direct) Reading.Of(item).One(this, nesting);
+            else ItemOf(item, nesting);
         }
 
         private static string Miscount(string kind, int count, int held) =>
@@ -416,82 +580,357 @@ namespace Zorvik.Orbyte
         private Type TypeNamed(string what)
         {
             int line = Line;
+            Wordy("a type name");
+            if (_typeNames.GetAlternateLookup<ReadOnlySpan<char>>().TryGetValue(_t.Chars(), out Type known))
+            {
+                _t.Next();
+                return known;
+            }
             string name = Word("a type name");
             int levels = DocumentType.ArrayLevels(name);
             if (levels > DocumentType.MaxArrayLevels)
                 throw Fault(line, "a type name of " + levels + " levels of arrays, past the " + DocumentType.MaxArrayLevels
                                   + " the document carries: " + Echo.Line(name));
-            return DocumentType.Named(name) ?? throw Fault(line, "no " + what + " is called " + Echo.Line(name));
+            Type type = DocumentType.Named(name) ?? throw Fault(line, "no " + what + " is called " + Echo.Line(name));
+            _typeNames[name] = type;
+            return type;
         }
 
+        /// <summary>Every object, each made as its line is read and its members set as they are, to the end of the text.</summary>
         private void ParseRecords()
         {
             while (!AtEnd)
             {
                 int line = Line;
-                Expect("object");
-                int number = (int)Number(typeof(int));
+                Expect("object", "object"u8);
+                int number = Number<int>();
                 Type type = TypeNamed("object type");
-                if (!DocumentType.Of(type).IsModelClass || type.IsAbstract)
+                DocumentType facts = DocumentType.Of(type);
+                if (!facts.IsModelClass || type.IsAbstract)
                     throw Fault(line, "the document cannot hold an object of the type " + type.FullName);
-                if (number <= 0 || _records.ContainsKey(number)) throw Fault(line, "a second object " + number);
-                var record = new Record { Number = number, Type = type };
-                record.Body = Members(type, false, line);
-                _records.Add(number, record);
+                if (number <= 0 || Find(number) != null) throw Fault(line, "a second object " + number);
+                var record = new Record { Number = number, Line = line };
+                if (facts.Parameterless != null)
+                {
+                    try
+                    {
+                        record.Made = facts.MakeFresh();
+                    }
+                    catch (Exception e)
+                    {
+                        throw Fault(line, "a " + type.Name + " cannot be made: " + e.Message);
+                    }
+                }
+                record.Body = Members(record.Made, type, false, line);
+                if (record.Made == null && !MakeNow(record, facts)) record.Rest = new Unmade { Type = type };
+                Add(record);
             }
         }
 
-        private Body Members(Type type, bool braced, int line)
+        /// <summary>
+        /// Makes an object a constructor makes as soon as its members are read, when those refer
+        /// to no object and none is set late or in place, and sets the rest: nothing of it is
+        /// kept. Any other is made once every object is (Make).
+        /// </summary>
+        private bool MakeNow(Record record, DocumentType facts)
         {
-            var body = new Body { Line = line };
-            var seen = new HashSet<DocumentMember>();
+            foreach ((DocumentMember member, Parsed value) in record.Body.Entries)
+            {
+                if (!HoldsNoReference(value) || member.Late || member.Kind == DocumentMemberKind.InPlace) return false;
+            }
+            ConstructorInfo[] constructors = facts.Constructors;
+            for (int c = 0; c < constructors.Length; c++)
+            {
+                ParameterInfo[] parameters = facts.Parameters[c];
+                if (Taken(parameters, record.Body) != parameters.Length) continue;
+                var arguments = new object[parameters.Length];
+                var given = new MemberSet(facts.Members.Count);
+                for (int i = 0; i < parameters.Length; i++)
+                {
+                    foreach ((DocumentMember member, Parsed value) in record.Body.Entries)
+                    {
+                        if (!Takes(parameters[i], member)) continue;
+                        arguments[i] = Resolve(value, parameters[i].ParameterType);
+                        given.Add(member.Index);
+                        break;
+                    }
+                }
+                record.Made = Invoke(facts.Type, record.Line, constructors[c], arguments);
+                Apply(record.Made, record.Body, given, false);
+                // the next object a constructor makes reads its members into the same body
+                record.Body.Entries.Clear();
+                _spare = record.Body;
+                record.Body = null;
+                return true;
+            }
+            throw Fault(record.Line, "a " + facts.Type.Name + " cannot be made from the members given");
+        }
+
+        /// <summary>How many of the members given a constructor's parameters take, by name.</summary>
+        private static int Taken(ParameterInfo[] parameters, Body body)
+        {
+            int taken = 0;
+            foreach (ParameterInfo parameter in parameters)
+            {
+                foreach ((DocumentMember member, Parsed _) in body.Entries)
+                {
+                    if (Takes(parameter, member)) taken++;
+                }
+            }
+            return taken;
+        }
+
+        private static bool Takes(ParameterInfo parameter, DocumentMember member) =>
+            string.Equals(member.Name, parameter.Name, StringComparison.OrdinalIgnoreCase);
+
+        private static object Invoke(Type type, int line, ConstructorInfo constructor, object[] arguments)
+        {
+            try
+            {
+                return constructor.Invoke(arguments);
+            }
+            catch (TargetInvocationException e) when (e.InnerException != null)
+            {
+                throw Fault(line, "a " + type.Name + " cannot be made: " + e.InnerException.Message);
+            }
+        }
+
+        /// <summary>
+        /// The members of an object, up to the next object (braced: up to its '}'), each set on
+        /// the target as it is read where it can be; what cannot be set yet (all of it while the
+        /// target is null: an object a constructor makes) is kept, in the body given back (null
+        /// when nothing is).
+        /// </summary>
+        private Body Members(object target, Type type, bool braced, int line)
+        {
+            Body body = target == null ? Fresh(line) : null;
+            DocumentType facts = DocumentType.Of(type);
+            var given = new MemberSet(facts.Members.Count);
+            // the lines of the members given, for a type that settles them once they are set
+            int[] lines = target is IDocumentSettled ? new int[facts.Members.Count] : null;
+            // a value read, set once the token after it is found to be no item a count left out
+            (DocumentMember member, Parsed value) pending = default;
             while (true)
             {
-                if (braced && Peek("}"))
+                if (braced && Peek("}"u8))
                 {
-                    _at++;
-                    return body;
+                    _t.Next();
+                    break;
                 }
-                if (!braced && (AtEnd || Peek("object"))) return body;
-                int at = Line, token = _at;
-                if (!AtEnd && _quoted[_at] && CountedShort(token) is ImportException quoted) throw quoted;
-                string name = Word(braced ? "a member or '}'" : "a member");
-                DocumentMember member = DocumentType.Of(type).Member(name);
-                if (member == null) throw CountedShort(token) ?? Fault(at, "a " + type.Name + " has no member " + Echo.Line(name));
-                if (!seen.Add(member)) throw Fault(at, "the member " + name + " is given twice");
-                Parsed value;
-                if (Peek("null"))
+                if (!braced && (AtEnd || Peek("object"u8))) break;
+                int at = Line;
+                long token = _t.At.Taken;
+                if (!AtEnd && _t.At.Quoted && CountedShort(token) is ImportException quoted) throw quoted;
+                Wordy(braced ? "a member or '}'" : "a member");
+                DocumentMember member = facts.Member(_t.Chars());
+                if (member == null)
                 {
-                    _at++;
-                    value = new Literal { Line = at };
+                    string name = _t.Text();
+                    throw CountedShort(token) ?? Fault(at, "a " + type.Name + " has no member " + Echo.Line(name));
                 }
-                else if (member.Kind == DocumentMemberKind.List)
+                if (pending.member != null) SetNow(target, pending.member, pending.value);
+                pending = default;
+                if (!given.Add(member.Index)) throw Fault(at, "the member " + member.Name + " is given twice");
+                if (lines != null) lines[member.Index] = at;
+                _t.Next();
+                Parsed kept = MemberValue(target, member, at, out bool now);
+                if (now) pending = (member, kept);
+                else if (kept != null)
                 {
-                    Expect("list");
-                    value = new ListOf { Line = at, Items = Items("list", member.ItemType, 0) };
+                    body ??= new Body { Line = line };
+                    body.Entries.Add((member, kept));
                 }
-                else if (member.Kind == DocumentMemberKind.InPlace)
-                {
-                    Expect("{");
-                    value = Members(member.Info.PropertyType, true, at);
-                }
-                else
-                {
-                    value = Typed(member.Info.PropertyType, 0);
-                }
-                body.Entries.Add((member, value));
+            }
+            if (pending.member != null) SetNow(target, pending.member, pending.value);
+            if (lines != null) Settle((IDocumentSettled)target, facts, given, lines);
+            return body;
+        }
+
+        // the body of the last object a constructor made as soon as its members were read, emptied
+        private Body _spare;
+
+        private Body Fresh(int line)
+        {
+            Body body = _spare ?? new Body();
+            _spare = null;
+            body.Line = line;
+            return body;
+        }
+
+        /// <summary>Has an object whose members agree only together settle those given, refused at the line of the member it names.</summary>
+        private void Settle(IDocumentSettled target, DocumentType facts, MemberSet given, int[] lines)
+        {
+            string refusal = target.Settle(name => facts.Member(name) is DocumentMember m && given.Contains(m.Index), out string at);
+            if (refusal == null) return;
+            DocumentMember member = facts.Member(at);
+            throw _refusedSet = Fault(lines[member.Index], "the " + member.Name + " of a " + facts.Type.Name + " cannot be set: " + refusal);
+        }
+
+        /// <summary>
+        /// A member's value: what is to be set on the target now (now), a list's items read into
+        /// the list the target owns already (null), or what is kept to set later. A value refused where a count on its line explains it is
+        /// refused as that miscount (Recounted).
+        /// </summary>
+        private Parsed MemberValue(object target, DocumentMember member, int at, out bool now)
+        {
+            DocumentTokens.Place start = _t.At;
+            _open.Clear();
+            try
+            {
+                return MemberValueAsRead(target, member, at, out now);
+            }
+            catch (ImportException e) when (e != _miscounted && e != _refusedSet && _recountAt < 0 && _t.At.PreviousLine == at
+                                            && member.Kind != DocumentMemberKind.InPlace)
+            {
+                throw Recounted(start, member, at) ?? e;
             }
         }
 
+        private Parsed MemberValueAsRead(object target, DocumentMember member, int at, out bool now)
+        {
+            now = target != null && !member.Late;
+            if (Peek("null"u8))
+            {
+                _t.Next();
+                var none = new Literal { Line = at };
+                // a list or an object held in place given as null is left as it is
+                if (member.Kind == DocumentMemberKind.Value) return none;
+                now = false;
+                return target == null ? none : null;
+            }
+            switch (member.Kind)
+            {
+                case DocumentMemberKind.List:
+                {
+                    Expect("list", "list"u8);
+                    Type item = member.ItemType;
+                    Reading reading = Reading.Of(item);
+                    if (reading.Direct)
+                    {
+                        bool into = now;
+                        now = false;
+                        IList filled = reading.List(this, into ? ListToFill(target, member, at) : null, target, member);
+                        return into ? null : new Literal { Line = at, Value = filled };
+                    }
+                    var list = new ListOf { Line = at, Items = Items("list", item, 0) };
+                    now = now && list.Items.TrueForAll(HoldsNoReference);
+                    return list;
+                }
+                case DocumentMemberKind.InPlace:
+                {
+                    Expect("{", "{"u8);
+                    now = false;
+                    if (target == null) return Members(null, member.Info.PropertyType, true, at);
+                    object inner = member.Get(target) ?? throw Fault(at, "a " + target.GetType().Name + " has no " + member.Name);
+                    return Members(inner, member.Info.PropertyType, true, at);
+                }
+                default:
+                {
+                    Parsed value = Typed(member.Info.PropertyType, 0);
+                    now = now && HoldsNoReference(value);
+                    return value;
+                }
+            }
+        }
+
+        /// <summary>
+        /// The refusal of a member's value that a count on its line explains, found by reading
+        /// the line again from the value's start with one count changed: a collection still open
+        /// where the value was refused, read as counting the items it had read (one too many), or
+        /// one whose items ended just before, as counting those and the items after it that the
+        /// line reads as before a token that is none (too few), or one more. It is that count only where the value then reads to the
+        /// line's end. Null when no count does.
+        /// </summary>
+        private ImportException Recounted(DocumentTokens.Place start, DocumentMember member, int line)
+        {
+            // the innermost few of each: a count off deeper than that is named as the item it leaves out
+            const int Few = 4;
+            var candidates = new List<(Collection collection, int count)>();
+            for (int i = _open.Count - 1; i >= 0 && candidates.Count < Few; i--)
+            {
+                if (_open[i].Line == line) candidates.Add((_open[i], _open[i].Read));
+            }
+            if (_endedAt >= start.Taken)
+            {
+                foreach (Collection collection in _ended.GetRange(0, Math.Min(Few, _ended.Count)))
+                {
+                    if (collection.Line != line) continue;
+                    int more = More(collection, line, true);
+                    if (more > 0) candidates.Add((collection, collection.Count + more));
+                    if (more > 1) candidates.Add((collection, collection.Count + 1));
+                }
+            }
+            foreach ((Collection collection, int count) in candidates)
+            {
+                if (count == collection.Count) continue;
+                _t.At = start;
+                _recountAt = collection.CountAt;
+                _recount = count;
+                try
+                {
+                    MemberValueAsRead(null, member, line, out _);
+                    if (AtEnd || _t.At.Line != line) return _miscounted = Fault(line, Miscount(collection.Kind, collection.Count, count));
+                }
+                catch (ImportException)
+                {
+                }
+                finally
+                {
+                    _recountAt = -1;
+                }
+            }
+            return null;
+        }
+
+        /// <summary>The list a member owns, emptied, for its items to be read into; refused when there is none.</summary>
+        private IList ListToFill(object target, DocumentMember member, int at)
+        {
+            if (!(member.Get(target) is IList list) || list.IsReadOnly || list.IsFixedSize)
+                throw Fault(at, "a " + target.GetType().Name + " has no list " + member.Name + " to fill");
+            list.Clear();
+            return list;
+        }
+
+        /// <summary>Sets a member's value that refers to no object as it is read (once the token after it is read).</summary>
+        private void SetNow(object target, DocumentMember member, Parsed value)
+        {
+            try
+            {
+                Set(target, member, value, false);
+            }
+            catch (Exception e) when (!(e is ImportException))
+            {
+                throw _refusedSet = CannotSet(value.Line, target, member, e);
+            }
+            catch (ImportException e) when (e != _miscounted)
+            {
+                throw _refusedSet = e;
+            }
+        }
+
+        /// <summary>A value of a type known where it stands (a member's, a field's, an item's).</summary>
         private Parsed Typed(Type known, int nesting)
         {
             int line = Line;
             DocumentType facts = DocumentType.Of(known);
-            if (facts.IsModelValue) return new Literal { Line = line, Value = Fields(known, line, nesting) };
+            if (facts.IsModelValue) return new Literal { Line = line, Value = Reading.Of(known).One(this, nesting) };
             if (!facts.IsBare || AtEnd) return Value(nesting);
             return new Literal { Line = line, Value = Number(known) };
         }
 
+        /// <summary>A value of a type known where it stands, as Typed reads it, given as the type: one that refers to an object, which cannot be one, is refused once the objects are made.</summary>
+        private T Fitted<T>(Parsed parsed)
+        {
+            if (parsed is Literal literal)
+            {
+                if (!Fits(literal.Value, typeof(T))) throw NotFitting(parsed.Line, literal.Value, typeof(T));
+                return (T)literal.Value;
+            }
+            _doomed.Add((parsed, typeof(T)));
+            return default;
+        }
+
+        /// <summary>A value type of the library as its fields, each read through what it is boxed in (see Reading for the others).</summary>
         private object Fields(Type type, int line, int nesting)
         {
             if (nesting > MaxNesting) throw Fault(line, "values nest too deep");
@@ -510,51 +949,99 @@ namespace Zorvik.Orbyte
         /// <summary>The fields of a value each under its name, "{ X 1 Y 2 Z 3 }": every field the type carries, each once.</summary>
         private void NamedFields(DocumentType facts, object made, int line, int nesting)
         {
-            Expect("{");
-            var given = new HashSet<DocumentField>();
-            while (!Peek("}"))
+            Expect("{", "{"u8);
+            var given = new MemberSet(facts.Fields.Length);
+            while (!Peek("}"u8))
             {
                 int at = Line;
-                string name = Word("a field or '}'");
-                DocumentField field = facts.Field(name);
-                if (field == null) throw Fault(at, "a " + facts.Type.Name + " has no field " + Echo.Line(name));
-                if (!given.Add(field)) throw Fault(at, "the field " + name + " of a " + facts.Type.Name + " is given twice");
+                DocumentField field = NextField(facts, at, ref given);
                 Field(facts, field, made, at, nesting);
             }
-            _at++;
+            _t.Next();
+            FieldsGiven(facts, given, line);
+        }
+
+        /// <summary>The field a value names next, taken; refused when the type has none of the name or it was given already.</summary>
+        private DocumentField NextField(DocumentType facts, int at, ref MemberSet given)
+        {
+            Wordy("a field or '}'");
+            DocumentField field = facts.Field(_t.Chars());
+            if (field == null) throw Fault(at, "a " + facts.Type.Name + " has no field " + Echo.Line(_t.Text()));
+            if (!given.Add(field.Index)) throw Fault(at, "the field " + field.Name + " of a " + facts.Type.Name + " is given twice");
+            _t.Next();
+            return field;
+        }
+
+        private static void FieldsGiven(DocumentType facts, MemberSet given, int line)
+        {
             foreach (DocumentField field in facts.Fields)
             {
-                if (!given.Contains(field)) throw Fault(line, "a " + facts.Type.Name + " without its field " + field.Name);
+                if (!given.Contains(field.Index)) throw Fault(line, "a " + facts.Type.Name + " without its field " + field.Name);
             }
         }
 
         private void Field(DocumentType facts, DocumentField field, object made, int line, int nesting)
         {
             Type type = field.Info.FieldType;
-            if (!(Typed(type, nesting + 1) is Literal literal) || !Fits(literal.Value, type))
-                throw Fault(line, "a " + facts.Type.Name + " whose " + field.Name + " is of another type");
+            if (!(Typed(type, nesting + 1) is Literal literal) || !Fits(literal.Value, type)) throw OtherField(facts, field, line);
             field.Info.SetValue(made, literal.Value);
         }
+
+        private static ImportException OtherField(DocumentType facts, DocumentField field, int line) =>
+            Fault(line, "a " + facts.Type.Name + " whose " + field.Name + " is of another type");
 
         private Parsed Value(int nesting)
         {
             int line = Line;
             if (nesting > MaxNesting) throw Fault(line, "values nest too deep");
             if (AtEnd) throw Fault(line, "the document ends where a value was expected");
-            if (_quoted[_at]) return new Literal { Line = line, Value = _tokens[_at++] };
-            string word = _tokens[_at++];
-            switch (word)
+            if (_t.At.Quoted)
             {
-                case "null": return new Literal { Line = line };
-                case "true": return new Literal { Line = line, Value = true };
-                case "false": return new Literal { Line = line, Value = false };
-                case "ref": return new Reference { Line = line, Number = (int)Number(typeof(int)) };
+                string text = _t.At.Text;
+                _t.Next();
+                return new Literal { Line = line, Value = text };
+            }
+            ReadOnlySpan<byte> word = _t.Bytes;
+            if (word.SequenceEqual("array"u8))
+            {
+                _t.Next();
+                return ArrayValue(TypeNamed("item type"), line, nesting);
+            }
+            if (word.SequenceEqual("ref"u8))
+            {
+                _t.Next();
+                return new Reference { Line = line, Number = Number<int>() };
+            }
+            if (word.SequenceEqual("null"u8))
+            {
+                _t.Next();
+                return new Literal { Line = line };
+            }
+            if (word.SequenceEqual("true"u8) || word.SequenceEqual("false"u8))
+            {
+                bool value = word[0] == 't';
+                _t.Next();
+                return new Literal { Line = line, Value = value };
+            }
+            if (word.SequenceEqual("list"u8))
+            {
+                _t.Next();
+                List<Parsed> items = Items("list", null, nesting + 1);
+                if (!items.TrueForAll(HoldsNoReference)) return new ListOf { Line = line, Items = items };
+                var made = new List<object>(items.Count);
+                foreach (Parsed item in items) made.Add(((Literal)item).Value);
+                return new Literal { Line = line, Value = made };
+            }
+            string keyword = _t.Text();
+            _t.Next();
+            switch (keyword)
+            {
                 case "in":
                 {
-                    int holder = (int)Number(typeof(int));
+                    int holder = Number<int>();
                     return new Held { Line = line, Number = holder, Member = Word("the member that holds it") };
                 }
-                case "timespan": return new Literal { Line = line, Value = new TimeSpan((long)Number(typeof(long))) };
+                case "timespan": return new Literal { Line = line, Value = new TimeSpan(Number<long>()) };
                 case "guid":
                 {
                     string text = Word("a UUID");
@@ -569,16 +1056,16 @@ namespace Zorvik.Orbyte
                 }
                 case "date":
                 {
-                    long ticks = (long)Number(typeof(long));
-                    int kind = (int)Number(typeof(int));
+                    long ticks = Number<long>();
+                    int kind = Number<int>();
                     if (ticks < DateTime.MinValue.Ticks || ticks > DateTime.MaxValue.Ticks || kind < 0 || kind > 2)
                         throw Fault(line, "a date out of range");
                     return new Literal { Line = line, Value = new DateTime(ticks, (DateTimeKind)kind) };
                 }
                 case "dateoffset":
                 {
-                    long ticks = (long)Number(typeof(long));
-                    int minutes = (int)Number(typeof(int));
+                    long ticks = Number<long>();
+                    int minutes = Number<int>();
                     if (ticks < DateTime.MinValue.Ticks || ticks > DateTime.MaxValue.Ticks || minutes < -14 * 60 || minutes > 14 * 60)
                         throw Fault(line, "a date out of range");
                     try
@@ -591,36 +1078,44 @@ namespace Zorvik.Orbyte
                         throw Fault(line, "a date out of range");
                     }
                 }
-                case "list": return new ListOf { Line = line, Items = Items("list", null, nesting + 1) };
                 case "type": return new Literal { Line = line, Value = TypeNamed("type") };
                 case "bytes":
                 {
-                    string text = Word("the bytes");
-                    if (text == "=") return new Literal { Line = line, Value = Array.Empty<byte>() };
-                    try
+                    Wordy("the bytes");
+                    if (_t.Bytes.SequenceEqual("="u8))
                     {
-                        return new Literal { Line = line, Value = Convert.FromBase64String(text) };
+                        _t.Next();
+                        return new Literal { Line = line, Value = Array.Empty<byte>() };
                     }
-                    catch (FormatException)
-                    {
-                        throw Fault(line, "malformed bytes");
-                    }
+                    if (!_t.TryBase64(out byte[] bytes)) throw Fault(line, "malformed bytes");
+                    _t.Next();
+                    return new Literal { Line = line, Value = bytes };
                 }
                 case "struct":
                 {
                     Type type = TypeNamed("value type");
                     if (!DocumentType.Of(type).IsModelValue) throw Fault(line, "the document cannot hold a value of the type " + type.FullName);
-                    return new Literal { Line = line, Value = Fields(type, line, nesting + 1) };
-                }
-                case "array":
-                {
-                    Type item = TypeNamed("item type");
-                    return new ArrayOf { Line = line, Item = item, Items = Items("array", item, nesting + 1) };
+                    return new Literal { Line = line, Value = Reading.Of(type).One(this, line, nesting + 1) };
                 }
             }
-            Type number = DocumentType.Named(word);
+            Type number = DocumentType.Named(keyword);
             if (number != null && DocumentType.Of(number).IsNumber) return new Literal { Line = line, Value = Number(number) };
-            throw Fault(line, "a value was expected, not " + Echo.Line(word));
+            if (DocumentText.TryNumber(System.Text.Encoding.UTF8.GetBytes(keyword), typeof(double), out _))
+                throw Fault(line, "a value was expected, not " + Echo.Line(keyword) + ": where the type is not known, a number is written after"
+                                  + " its type, as " + Echo.Line("double " + keyword));
+            throw Fault(line, "a value was expected, not " + Echo.Line(keyword));
+        }
+
+        /// <summary>An array's count and items after "array ItemType": of items read straight where the type allows, else as values.</summary>
+        private Parsed ArrayValue(Type item, int line, int nesting)
+        {
+            Reading reading = Reading.Of(item);
+            if (reading.Direct) return new Literal { Line = line, Value = reading.Array(this, nesting + 1) };
+            List<Parsed> items = Items("array", item, nesting + 1);
+            if (!items.TrueForAll(HoldsNoReference)) return new ArrayOf { Line = line, Item = item, Items = items };
+            var made = Array.CreateInstance(item, items.Count);
+            for (int i = 0; i < items.Count; i++) made.SetValue(Resolve(items[i], item), i);
+            return new Literal { Line = line, Value = made };
         }
 
         private static bool Fits(object value, Type type)
@@ -628,6 +1123,9 @@ namespace Zorvik.Orbyte
             if (value == null) return !type.IsValueType || Nullable.GetUnderlyingType(type) != null;
             return type.IsInstanceOfType(value) || (Nullable.GetUnderlyingType(type)?.IsInstanceOfType(value) ?? false);
         }
+
+        private static ImportException NotFitting(int line, object value, Type type) =>
+            Fault(line, (value == null ? "null" : "a " + value.GetType().Name) + " where a " + type.Name + " belongs");
 
         private object Resolve(Parsed parsed, Type type)
         {
@@ -638,8 +1136,7 @@ namespace Zorvik.Orbyte
                     value = literal.Value;
                     break;
                 case Reference reference:
-                    if (!_records.TryGetValue(reference.Number, out Record record))
-                        throw Fault(parsed.Line, "no object " + reference.Number + " is in the document");
+                    Record record = Find(reference.Number) ?? throw Fault(parsed.Line, "no object " + reference.Number + " is in the document");
                     value = Make(record);
                     break;
                 case Held held:
@@ -658,63 +1155,42 @@ namespace Zorvik.Orbyte
                 default:
                     throw Fault(parsed.Line, "a value was expected");
             }
-            if (!Fits(value, type))
-                throw Fault(parsed.Line, (value == null ? "null" : "a " + value.GetType().Name) + " where a " + type.Name + " belongs");
+            if (!Fits(value, type)) throw NotFitting(parsed.Line, value, type);
             return value;
         }
 
         /// <summary>
-        /// The object of a record: made with its parameterless constructor, else with the one whose
-        /// parameters are all members the record gives, by name (those members are then given).
-        /// The objects a constructor's arguments refer to are made before it, on a stack of the
-        /// records being made rather than by recursion, so that a chain of objects each made from
-        /// the next (profiles mirrored from profiles) may be as long as the document is.
+        /// The object of a record: made with its parameterless constructor as its line is read,
+        /// else with the one whose parameters are all members the record gives, by name (those
+        /// members are then given). The objects a constructor's arguments refer to are made before
+        /// it, on a stack of the records being made rather than by recursion, so that a chain of
+        /// objects each made from the next (profiles mirrored from profiles) may be as long as the
+        /// document is.
         /// </summary>
         private object Make(Record first)
         {
             if (first.Made != null) return first.Made;
             var making = new Stack<Record>();
-            first.Making = true;
+            first.Rest.Making = true;
             making.Push(first);
             while (making.Count > 0)
             {
                 Record record = making.Peek();
-                DocumentType type = DocumentType.Of(record.Type);
-                if (type.Parameterless != null)
+                Unmade rest = record.Rest;
+                if (rest.Chosen == null) Choose(record, DocumentType.Of(rest.Type));
+                Record next = NextNeeded(rest);
+                if (next != null)
                 {
-                    try
-                    {
-                        record.Made = type.MakeFresh();
-                    }
-                    catch (Exception e)
-                    {
-                        throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made: " + e.Message);
-                    }
+                    next.Rest.Making = true;
+                    making.Push(next);
+                    continue;
                 }
-                else
-                {
-                    if (record.Chosen == null) Choose(record, type);
-                    Record next = NextNeeded(record);
-                    if (next != null)
-                    {
-                        next.Making = true;
-                        making.Push(next);
-                        continue;
-                    }
-                    var arguments = new object[record.Arguments.Count];
-                    for (int i = 0; i < arguments.Length; i++) arguments[i] = Resolve(record.Arguments[i].value, record.Arguments[i].type);
-                    try
-                    {
-                        record.Made = record.Chosen.Invoke(arguments);
-                    }
-                    catch (TargetInvocationException e) when (e.InnerException != null)
-                    {
-                        throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made: " + e.InnerException.Message);
-                    }
-                    record.Arguments = null;
-                    record.Needs = null;
-                }
-                record.Making = false;
+                var arguments = new object[rest.Arguments.Count];
+                for (int i = 0; i < arguments.Length; i++) arguments[i] = Resolve(rest.Arguments[i].value, rest.Arguments[i].type);
+                record.Made = Invoke(rest.Type, record.Line, rest.Chosen, arguments);
+                rest.Arguments = null;
+                rest.Needs = null;
+                rest.Making = false;
                 making.Pop();
             }
             return first.Made;
@@ -723,47 +1199,46 @@ namespace Zorvik.Orbyte
         /// <summary>The constructor a record is made with: the first whose parameters the record's members all give.</summary>
         private void Choose(Record record, DocumentType type)
         {
-            foreach (ConstructorInfo constructor in type.Constructors)
+            ConstructorInfo[] constructors = type.Constructors;
+            for (int c = 0; c < constructors.Length; c++)
             {
-                ParameterInfo[] parameters = constructor.GetParameters();
-                var given = new List<(DocumentMember member, Parsed value, Type type)>();
+                ParameterInfo[] parameters = type.Parameters[c];
+                if (Taken(parameters, record.Body) != parameters.Length) continue;
+                Unmade rest = record.Rest;
+                rest.Chosen = constructors[c];
+                rest.Arguments = new List<(Parsed, Type)>();
+                rest.Needs = new List<int>();
+                rest.Given = new MemberSet(type.Members.Count);
                 foreach (ParameterInfo parameter in parameters)
                 {
                     foreach ((DocumentMember member, Parsed value) in record.Body.Entries)
                     {
-                        if (string.Equals(member.Name, parameter.Name, StringComparison.OrdinalIgnoreCase))
-                            given.Add((member, value, parameter.ParameterType));
+                        if (!Takes(parameter, member)) continue;
+                        rest.Arguments.Add((value, parameter.ParameterType));
+                        ReferencesIn(value, rest.Needs);
+                        rest.Given.Add(member.Index);
                     }
-                }
-                if (given.Count != parameters.Length) continue;
-                record.Chosen = constructor;
-                record.Arguments = new List<(Parsed, Type)>();
-                record.Needs = new List<int>();
-                foreach ((DocumentMember member, Parsed value, Type parameter) in given)
-                {
-                    record.Arguments.Add((value, parameter));
-                    ReferencesIn(value, record.Needs);
-                    (record.Given ??= new HashSet<DocumentMember>()).Add(member);
                 }
                 return;
             }
-            throw Fault(record.Body.Line, "a " + record.Type.Name + " cannot be made from the members given");
+            throw Fault(record.Line, "a " + type.Type.Name + " cannot be made from the members given");
         }
 
         /// <summary>
         /// The next object a record's constructor arguments refer to that is not made yet; null
         /// when every one is (a number that names no object is refused where it is resolved).
         /// </summary>
-        private Record NextNeeded(Record record)
+        private Record NextNeeded(Unmade rest)
         {
-            while (record.Needed < record.Needs.Count)
+            while (rest.Needed < rest.Needs.Count)
             {
-                if (_records.TryGetValue(record.Needs[record.Needed], out Record needed) && needed.Made == null)
+                Record needed = Find(rest.Needs[rest.Needed]);
+                if (needed != null && needed.Made == null)
                 {
-                    if (needed.Making) throw Fault(needed.Body.Line, "the object " + needed.Number + " is made from itself");
+                    if (needed.Rest.Making) throw Fault(needed.Line, "the object " + needed.Number + " is made from itself");
                     return needed;
                 }
-                record.Needed++;
+                rest.Needed++;
             }
             return null;
         }
@@ -771,19 +1246,19 @@ namespace Zorvik.Orbyte
         /// <summary>The object a record holds in place under a member, "in 1 RootNode": a scene's root node, its children with it.</summary>
         private object HeldObject(Held held)
         {
-            if (!_records.TryGetValue(held.Number, out Record record))
-                throw Fault(held.Line, "no object " + held.Number + " is in the document");
+            Record record = Find(held.Number) ?? throw Fault(held.Line, "no object " + held.Number + " is in the document");
             DocumentMember member = DocumentType.Of(record.Type).Member(held.Member);
             if (member == null || member.Kind != DocumentMemberKind.InPlace)
                 throw Fault(held.Line, "a " + record.Type.Name + " holds no object in place as " + Echo.Line(held.Member));
             return member.Get(Make(record));
         }
 
-        private void Apply(object target, Body body, HashSet<DocumentMember> given, bool late)
+        private void Apply(object target, Body body, MemberSet given, bool late)
         {
+            if (body == null) return;
             foreach ((DocumentMember member, Parsed value) in body.Entries)
             {
-                if ((given != null && given.Contains(member)) || (member.Late != late && member.Kind != DocumentMemberKind.InPlace)) continue;
+                if (given.Contains(member.Index) || (member.Late != late && member.Kind != DocumentMemberKind.InPlace)) continue;
                 try
                 {
                     Set(target, member, value, late);
@@ -807,32 +1282,38 @@ namespace Zorvik.Orbyte
                     if (none) return;
                     if (!(member.Get(target) is IList list) || list.IsReadOnly || list.IsFixedSize)
                         throw Fault(value.Line, "a " + target.GetType().Name + " has no list " + member.Name + " to fill");
-                    var items = ((ListOf)value).Items;
-                    Type item = member.ItemType;
                     list.Clear();
-                    foreach (Parsed entry in items)
+                    if (value is Literal read)
                     {
-                        object resolved = Resolve(entry, item);
-                        // a list may refuse an item (a node's children, a scene's root node): named on the item's line
-                        try
-                        {
-                            list.Add(resolved);
-                        }
-                        catch (Exception e) when (!(e is ImportException))
-                        {
-                            throw CannotSet(entry.Line, target, member, e);
-                        }
+                        // the items as they were read, before the object could take them
+                        foreach (object taken in (IList)read.Value) Add(list, taken, value.Line, target, member);
+                        return;
                     }
+                    Type item = member.ItemType;
+                    foreach (Parsed entry in ((ListOf)value).Items) Add(list, Resolve(entry, item), entry.Line, target, member);
                     return;
                 case DocumentMemberKind.InPlace:
                     if (none) return;
                     object inner = member.Get(target) ?? throw Fault(value.Line, "a " + target.GetType().Name + " has no " + member.Name);
-                    Apply(inner, (Body)value, null, late);
+                    if (value is Body body) Apply(inner, body, default, late);
                     return;
                 default:
                     if (!member.Settable) throw Fault(value.Line, "the " + member.Name + " of a " + target.GetType().Name + " is given only when it is made");
                     member.Set(target, Resolve(value, member.Info.PropertyType));
                     return;
+            }
+        }
+
+        // a list may refuse an item (a node's children, a scene's root node): named on the item's line
+        private static void Add(IList list, object item, int line, object target, DocumentMember member)
+        {
+            try
+            {
+                list.Add(item);
+            }
+            catch (Exception e) when (!(e is ImportException))
+            {
+                throw CannotSet(line, target, member, e);
             }
         }
     }

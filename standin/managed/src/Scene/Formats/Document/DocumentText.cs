@@ -32,30 +32,56 @@ namespace Zorvik.Orbyte
                 _ => Convert.ToString(value, CultureInfo.InvariantCulture),
             };
 
-        public static bool TryNumber(string text, Type type, out object value)
+        /// <summary>A number of the type (one of the number types the document writes bare) from its text in UTF-8, boxed.</summary>
+        public static bool TryNumber(ReadOnlySpan<byte> text, Type type, out object value)
+        {
+            bool ok;
+            if (type == typeof(double)) { ok = TryNumber(text, out double v); value = v; }
+            else if (type == typeof(float)) { ok = TryNumber(text, out float v); value = v; }
+            else if (type == typeof(decimal)) { ok = TryNumber(text, out decimal v); value = v; }
+            else if (type == typeof(int)) { ok = TryNumber(text, out int v); value = v; }
+            else if (type == typeof(long)) { ok = TryNumber(text, out long v); value = v; }
+            else if (type == typeof(short)) { ok = TryNumber(text, out short v); value = v; }
+            else if (type == typeof(sbyte)) { ok = TryNumber(text, out sbyte v); value = v; }
+            else if (type == typeof(byte)) { ok = TryNumber(text, out byte v); value = v; }
+            else if (type == typeof(ushort)) { ok = TryNumber(text, out ushort v); value = v; }
+            else if (type == typeof(uint)) { ok = TryNumber(text, out uint v); value = v; }
+            else if (type == typeof(ulong)) { ok = TryNumber(text, out ulong v); value = v; }
+            else if (type == typeof(char)) { ok = TryNumber(text, out char v); value = v; }
+            else { ok = false; value = null; }
+            return ok;
+        }
+
+        /// <summary>A number of the type T from its text in UTF-8, with nothing boxed: reals as floats, the others as integers, a NaN by its bits too.</summary>
+        public static bool TryNumber<T>(ReadOnlySpan<byte> text, out T value)
         {
             const NumberStyles integer = NumberStyles.AllowLeadingSign;
             const NumberStyles real = NumberStyles.Float;
             CultureInfo c = CultureInfo.InvariantCulture;
             bool ok;
-            if (text.StartsWith(NaNBits, StringComparison.Ordinal)) return TryNaN(text.Substring(NaNBits.Length), type, out value);
-            if (type == typeof(double)) { ok = double.TryParse(text, real, c, out double v); value = v; }
-            else if (type == typeof(float)) { ok = float.TryParse(text, real, c, out float v); value = v; }
-            else if (type == typeof(decimal)) { ok = decimal.TryParse(text, real, c, out decimal v); value = v; }
-            else if (type == typeof(int)) { ok = int.TryParse(text, integer, c, out int v); value = v; }
-            else if (type == typeof(long)) { ok = long.TryParse(text, integer, c, out long v); value = v; }
-            else if (type == typeof(short)) { ok = short.TryParse(text, integer, c, out short v); value = v; }
-            else if (type == typeof(sbyte)) { ok = sbyte.TryParse(text, integer, c, out sbyte v); value = v; }
-            else if (type == typeof(byte)) { ok = byte.TryParse(text, integer, c, out byte v); value = v; }
-            else if (type == typeof(ushort)) { ok = ushort.TryParse(text, integer, c, out ushort v); value = v; }
-            else if (type == typeof(uint)) { ok = uint.TryParse(text, integer, c, out uint v); value = v; }
-            else if (type == typeof(ulong)) { ok = ulong.TryParse(text, integer, c, out ulong v); value = v; }
-            else if (type == typeof(char)) { ok = ushort.TryParse(text, integer, c, out ushort v); value = (char)v; }
-            else { ok = false; value = null; }
+            if (text.StartsWith("NaN:"u8))
+            {
+                ok = TryNaN(text.Slice(NaNBits.Length), typeof(T), out object nan);
+                value = ok ? (T)nan : default;
+                return ok;
+            }
+            if (typeof(T) == typeof(double)) { ok = double.TryParse(text, real, c, out double v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(float)) { ok = float.TryParse(text, real, c, out float v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(decimal)) { ok = decimal.TryParse(text, real, c, out decimal v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(int)) { ok = int.TryParse(text, integer, c, out int v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(long)) { ok = long.TryParse(text, integer, c, out long v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(short)) { ok = short.TryParse(text, integer, c, out short v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(sbyte)) { ok = sbyte.TryParse(text, integer, c, out sbyte v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(byte)) { ok = byte.TryParse(text, integer, c, out byte v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(ushort)) { ok = ushort.TryParse(text, integer, c, out ushort v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(uint)) { ok = uint.TryParse(text, integer, c, out uint v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(ulong)) { ok = ulong.TryParse(text, integer, c, out ulong v); value = (T)(object)v; }
+            else if (typeof(T) == typeof(char)) { ok = ushort.TryParse(text, integer, c, out ushort v); value = (T)(object)(char)v; }
+            else { ok = false; value = default; }
             return ok;
         }
 
-        private static bool TryNaN(string bits, Type type, out object value)
+        private static bool TryNaN(ReadOnlySpan<byte> bits, Type type, out object value)
         {
             value = null;
             if (type == typeof(double) && bits.Length == 16
@@ -116,6 +142,37 @@ namespace Zorvik.Orbyte
                 default:
                     return false;
             }
+            at++;
+            return true;
+        }
+
+        /// <summary>
+        /// The escape of a quoted string whose backslash is at text[at], in UTF-8, read as the
+        /// one above reads it: into the string being read (or only checked, into null), giving
+        /// the index of its last byte; false when it is malformed.
+        /// </summary>
+        public static bool TryUnescape(ReadOnlySpan<byte> text, ref int at, StringBuilder into)
+        {
+            byte next = at + 1 < text.Length ? text[at + 1] : (byte)0;
+            char made;
+            switch (next)
+            {
+                case (byte)'\\': made = '\\'; break;
+                case (byte)'t': made = '\t'; break;
+                case (byte)'r': made = '\r'; break;
+                case (byte)'n': made = '\n'; break;
+                case (byte)'"': made = '"'; break;
+                case (byte)'u':
+                    if (at + 5 >= text.Length || !ushort.TryParse(text.Slice(at + 2, 4), NumberStyles.AllowHexSpecifier,
+                            CultureInfo.InvariantCulture, out ushort code))
+                        return false;
+                    made = (char)code;
+                    at += 4;
+                    break;
+                default:
+                    return false;
+            }
+            into?.Append(made);
             at++;
             return true;
         }

@@ -94,13 +94,19 @@ namespace Zorvik.Orbyte
 
         /// <summary>A fresh object made with the parameterless constructor, compiled on first use.</summary>
         public object MakeFresh() =>
-            LazyInitializer.EnsureInitialized(ref _makeFresh, () => Expression.Lambda<Func<object>>(Expression.New(Parameterless)).Compile())();
+            (_makeFresh ?? LazyInitializer.EnsureInitialized(ref _makeFresh, () => Expression.Lambda<Func<object>>(Expression.New(Parameterless)).Compile()))();
 
         private ConstructorInfo[] _constructors;
 
         /// <summary>Every constructor, of any access, those with the most parameters first.</summary>
         public ConstructorInfo[] Constructors =>
-            LazyInitializer.EnsureInitialized(ref _constructors, () => SortedConstructors(Type));
+            _constructors ?? LazyInitializer.EnsureInitialized(ref _constructors, () => SortedConstructors(Type));
+
+        private ParameterInfo[][] _parameters;
+
+        /// <summary>The parameters of each constructor, in the order of Constructors.</summary>
+        public ParameterInfo[][] Parameters =>
+            _parameters ?? LazyInitializer.EnsureInitialized(ref _parameters, () => Array.ConvertAll(Constructors, c => c.GetParameters()));
 
         private static ConstructorInfo[] SortedConstructors(Type type)
         {
@@ -115,11 +121,15 @@ namespace Zorvik.Orbyte
         private Dictionary<string, DocumentMember> _membersByName;
 
         /// <summary>The members the document carries of the type's objects, in a fixed order: those a derived class declares first.</summary>
-        public List<DocumentMember> Members => LazyInitializer.EnsureInitialized(ref _members, () => DocumentMember.Find(Type));
+        public List<DocumentMember> Members => _members ?? LazyInitializer.EnsureInitialized(ref _members, () => DocumentMember.Find(Type));
 
         /// <summary>The member of the name; null when the type has none.</summary>
-        public DocumentMember Member(string name) =>
-            LazyInitializer.EnsureInitialized(ref _membersByName, () => ByName(Members)).TryGetValue(name, out DocumentMember member) ? member : null;
+        public DocumentMember Member(string name) => Member(name.AsSpan());
+
+        /// <summary>The member of the name, given as characters (nothing is made to look it up); null when the type has none.</summary>
+        public DocumentMember Member(ReadOnlySpan<char> name) =>
+            (_membersByName ?? LazyInitializer.EnsureInitialized(ref _membersByName, () => ByName(Members))).GetAlternateLookup<ReadOnlySpan<char>>()
+                .TryGetValue(name, out DocumentMember member) ? member : null;
 
         private static Dictionary<string, DocumentMember> ByName(List<DocumentMember> members)
         {
@@ -138,11 +148,15 @@ namespace Zorvik.Orbyte
         /// name and reads it back by that name, so their order in the runtime's reflection is never
         /// what places a value.
         /// </summary>
-        public DocumentField[] Fields => LazyInitializer.EnsureInitialized(ref _fields, () => CarriedFields(Type));
+        public DocumentField[] Fields => _fields ?? LazyInitializer.EnsureInitialized(ref _fields, () => CarriedFields(Type));
 
         /// <summary>The carried field of the name the document writes it by; null when the type has none.</summary>
-        public DocumentField Field(string name) =>
-            LazyInitializer.EnsureInitialized(ref _fieldsByName, () => FieldsByName(Fields)).TryGetValue(name, out DocumentField field) ? field : null;
+        public DocumentField Field(string name) => Field(name.AsSpan());
+
+        /// <summary>The carried field of the name, given as characters; null when the type has none.</summary>
+        public DocumentField Field(ReadOnlySpan<char> name) =>
+            (_fieldsByName ?? LazyInitializer.EnsureInitialized(ref _fieldsByName, () => FieldsByName(Fields))).GetAlternateLookup<ReadOnlySpan<char>>()
+                .TryGetValue(name, out DocumentField field) ? field : null;
 
         /// <summary>
         /// The fields of a value in a document of the third form, in the order it wrote them
@@ -153,7 +167,7 @@ namespace Zorvik.Orbyte
             get
             {
                 // empty where the third form carried no such type: null would be found again each time
-                DocumentField[] stated = LazyInitializer.EnsureInitialized(ref _formThreeFields,
+                DocumentField[] stated = _formThreeFields ?? LazyInitializer.EnsureInitialized(ref _formThreeFields,
                     () => FormThreeOrder(this) ?? Array.Empty<DocumentField>());
                 return stated.Length > 0 ? stated : null;
             }
@@ -168,7 +182,9 @@ namespace Zorvik.Orbyte
             }
             // the declaration order, which metadata keeps: it fixes the text written, not what a value means
             carried.Sort((a, b) => a.MetadataToken.CompareTo(b.MetadataToken));
-            return carried.ConvertAll(info => new DocumentField(type, info)).ToArray();
+            var fields = new DocumentField[carried.Count];
+            for (int i = 0; i < fields.Length; i++) fields[i] = new DocumentField(type, carried[i], i);
+            return fields;
         }
 
         private static Dictionary<string, DocumentField> FieldsByName(DocumentField[] fields)
@@ -308,9 +324,10 @@ namespace Zorvik.Orbyte
     /// <summary>A field of a value type the document carries, with the name it is written by.</summary>
     internal sealed class DocumentField
     {
-        public DocumentField(Type owner, FieldInfo info)
+        public DocumentField(Type owner, FieldInfo info, int index)
         {
             Info = info;
+            Index = index;
             Name = WrittenName(info);
             ParameterExpression boxed = Expression.Parameter(typeof(object), "value");
             Expression read = Expression.Field(Expression.Unbox(boxed, owner), info);
@@ -318,6 +335,9 @@ namespace Zorvik.Orbyte
         }
 
         public FieldInfo Info { get; }
+
+        /// <summary>The field's place among its type's carried fields (DocumentType.Fields).</summary>
+        public int Index { get; }
 
         /// <summary>The field's name; for the field behind an auto-property, the property's.</summary>
         public string Name { get; }

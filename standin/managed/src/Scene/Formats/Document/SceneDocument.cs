@@ -20,7 +20,8 @@ namespace Zorvik.Orbyte
         /// <summary>Checks that the document can carry the scene, and gives back what writes it to a stream (see DocumentWriter.Prepare).</summary>
         internal Action<Stream> PrepareDocument() => DocumentWriter.Prepare(this, FileHeader);
 
-        internal static bool IsDocumentHeader(string line) => DocumentFormOf(line) > 0;
+        /// <summary>Whether the line is a document's header: one this library reads, or one it refuses for the blanks after its form (HeaderBlanks).</summary>
+        internal static bool IsDocumentHeader(string line) => DocumentFormOf(line) > 0 || DocumentFormOf(line.TrimEnd(' ', '\t')) > 0;
 
         /// <summary>The form a document's header line declares, 1 to DocumentForm; 0 for any other line.</summary>
         private static int DocumentFormOf(string line)
@@ -33,37 +34,53 @@ namespace Zorvik.Orbyte
             return canonical && form >= 1 && form <= DocumentForm ? form : 0;
         }
 
+        /// <summary>Reads the stand-in's own document, the whole of the bytes (see the range's overload).</summary>
+        internal void ReadDocument(byte[] data) => ReadDocument(data, 0, data.Length);
+
         /// <summary>
-        /// Reads the stand-in's own document into new objects, in any of its forms; the scene is
-        /// unchanged when it is malformed, and the error names the line.
+        /// Reads the stand-in's own document, the bytes from start on for length (a PDF's block
+        /// where it lies), into new objects, in any of its forms; the scene is unchanged when it is
+        /// malformed, and the error names the line. The later forms are read from the bytes where
+        /// they lie, the earlier ones (which hold a node tree alone) as text.
         /// </summary>
-        internal void ReadDocument(byte[] data)
+        internal void ReadDocument(byte[] data, int start, int length)
         {
-            int mark = FormatDetection.MarkLength(data);
-            // the earlier forms were read with each malformed byte as U+FFFD, and still are
-            string text = Encoding.UTF8.GetString(data, mark, data.Length - mark);
+            int end = start + length;
+            int mark = start + FormatDetection.MarkLength(data.AsSpan(start, length));
             // the header line may end as any text line does: LF, CRLF or a lone CR
-            int end = text.IndexOfAny(new[] { '\n', '\r' });
-            string header = end < 0 ? text : text.Substring(0, end);
-            int body = end < 0 ? text.Length : end + (text[end] == '\r' && end + 1 < text.Length && text[end + 1] == '\n' ? 2 : 1);
+            int stop = data.AsSpan(mark, end - mark).IndexOfAny((byte)'\n', (byte)'\r');
+            int headerEnd = stop < 0 ? end : mark + stop;
+            // the earlier forms were read with each malformed byte as U+FFFD, and still are
+            string header = Encoding.UTF8.GetString(data, mark, headerEnd - mark);
+            int body = stop < 0 ? end : headerEnd + (data[headerEnd] == '\r' && headerEnd + 1 < end && data[headerEnd + 1] == '\n' ? 2 : 1);
             int form = DocumentFormOf(header);
+            if (form == 0 && DocumentFormOf(header.TrimEnd(' ', '\t')) > 0)
+                throw DocumentReader.Fault(1, "the header has blanks after its form: " + Echo.Line(header));
             if (form == 0) throw new ImportException("not a stand-in scene document");
             if (form >= 3)
             {
-                text = StrictText(data, mark);
-                DocumentReader.Read(this, text.Substring(Math.Min(body, text.Length)), form);
+                CheckStrict(data, mark, end);
+                DocumentReader.Read(this, data, body, end, form);
                 return;
             }
-            ReadTree(text, form == 1);
+            ReadTree(Encoding.UTF8.GetString(data, mark, end - mark), form == 1);
         }
 
-        /// <summary>The text of a document of the later forms, refused at the line of its first byte that is not UTF-8.</summary>
-        private static string StrictText(byte[] data, int mark)
+        /// <summary>Refuses a document of the later forms at the line of its first byte that is not UTF-8.</summary>
+        private static void CheckStrict(byte[] data, int mark, int end)
         {
-            var bytes = new ReadOnlySpan<byte>(data, mark, data.Length - mark);
-            var chars = new char[bytes.Length];
-            if (Utf8.ToUtf16(bytes, chars, out int read, out int written, false) == OperationStatus.Done)
-                return new string(chars, 0, written);
+            var bytes = new ReadOnlySpan<byte>(data, mark, end - mark);
+            if (Utf8.IsValid(bytes)) return;
+            // the bytes before the first that is not, found a piece at a time
+            Span<char> chars = stackalloc char[1024];
+            int read = 0;
+            OperationStatus status;
+            do
+            {
+                status = Utf8.ToUtf16(bytes.Slice(read), chars, out int taken, out _, false);
+                read += taken;
+            }
+            while (status == OperationStatus.DestinationTooSmall);
             // lines are counted as the reader counts them: a line feed, a carriage return and line feed, or a carriage return alone ends one
             int line = 1;
             ReadOnlySpan<byte> before = bytes.Slice(0, read);

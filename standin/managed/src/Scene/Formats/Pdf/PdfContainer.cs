@@ -83,36 +83,46 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>Reads a 3D block into the scene: a scene document, or the block is refused as holding none.</summary>
-        public static void ReadScene(Scene scene, byte[] block)
+        public static void ReadScene(Scene scene, byte[] block) => ReadScene(scene, block, 0, block.Length);
+
+        /// <summary>Reads a 3D block where it lies in the container's bytes (see Spans) into the scene.</summary>
+        public static void ReadScene(Scene scene, byte[] data, int start, int length)
         {
-            if (!FormatDetection.IsDocument(block)) throw new ImportException("PDF: a 3D block that holds no scene document");
-            scene.ReadDocument(block);
+            if (!FormatDetection.IsDocument(data.AsSpan(start, length))) throw new ImportException("PDF: a 3D block that holds no scene document");
+            scene.ReadDocument(data, start, length);
         }
 
-        public static List<byte[]> Blocks(byte[] data)
+        /// <summary>The 3D blocks of a container, each a copy of its own.</summary>
+        public static List<byte[]> Blocks(byte[] data) => Spans(data).ConvertAll(span => data.AsSpan(span.start, span.length).ToArray());
+
+        /// <summary>Where the 3D blocks of a container lie in its bytes, found with nothing copied.</summary>
+        public static List<(int start, int length)> Spans(byte[] data)
         {
-            string text = Encoding.ASCII.GetString(data);
-            if (!text.StartsWith(Header, StringComparison.Ordinal))
+            ReadOnlySpan<byte> text = data;
+            if (!text.StartsWith(Encoding.ASCII.GetBytes(Header)))
                 throw new ImportException("not a PDF file this library wrote");
-            var blocks = new List<byte[]>();
+            var blocks = new List<(int, int)>();
             int at = Header.Length;
             while (true)
             {
-                int length = text.IndexOf("/Length ", at, StringComparison.Ordinal);
+                int length = IndexOf(text, "/Length "u8, at);
                 if (length < 0) break;
-                int close = text.IndexOf(" >>\nstream\n", length, StringComparison.Ordinal);
+                int close = IndexOf(text, " >>\nstream\n"u8, length);
                 if (close < 0) throw new ImportException("PDF: a block without its stream");
-                if (!int.TryParse(text.Substring(length + 8, close - length - 8), NumberStyles.None,
-                        CultureInfo.InvariantCulture, out int size))
+                if (close < length + 8 || !int.TryParse(text.Slice(length + 8, close - length - 8), NumberStyles.None, CultureInfo.InvariantCulture, out int size))
                     throw new ImportException("PDF: a block of unreadable length");
                 int start = close + 11;
                 if (size > data.Length - start) throw new ImportException("PDF: a block runs past the end of the file");
-                var block = new byte[size];
-                Array.Copy(data, start, block, 0, size);
-                blocks.Add(block);
+                blocks.Add((start, size));
                 at = start + size;
             }
             return blocks;
+        }
+
+        private static int IndexOf(ReadOnlySpan<byte> text, ReadOnlySpan<byte> word, int from)
+        {
+            int found = text.Slice(from).IndexOf(word);
+            return found < 0 ? -1 : from + found;
         }
     }
 }

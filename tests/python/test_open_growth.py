@@ -1,0 +1,147 @@
+"""What opening the stand-in's own document costs as it grows, by a measure the machine cannot
+blur: the bytes the managed side allocates on the opening thread for each further byte read,
+through the document and through the PDF container around it, of a mesh and of one node
+holding many properties. The reader builds the model as it reads, from the file's bytes where
+they lie: a reader that made a string of the text, or kept what it read before building, would
+allocate several times more. A document saved at the tessellation cap opens again, in a child
+interpreter (opt-in: ORBYTE_HEAVY_TESTS=1, and skipped where the machine lacks the memory)."""
+import ctypes
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import support
+
+orbyte = None
+probe = None
+
+# the cap's plane: 4095 x 4095 quads, 16,777,216 points; its document is about 1.49 GB
+CAP_SIDE = 4095
+# what the child needs: the plane, its save (the mesh and the file's bytes) and its open
+CAP_MEMORY = 12 << 30
+
+
+def setUpModule():
+    global orbyte, allocated, document
+    orbyte = support.joined()
+    allocated = support.Probe().function("AllocatedBytes", ctypes.c_longlong)
+    document = orbyte.FileFormat.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None)
+
+
+def plane(side):
+    scene = orbyte.Scene()
+    scene.root_node.create_child_node("plane", orbyte.entities.Plane("plane", 1.0, 1.0, side, side).to_mesh())
+    return scene
+
+
+def properties(count):
+    scene = orbyte.Scene()
+    node = scene.root_node.create_child_node("valued")
+    for i in range(count):
+        node.set_property("property %d" % i, "value %d" % i)
+    return scene
+
+
+def available_memory():
+    """The bytes /proc/meminfo says are available; None where it does not tell."""
+    try:
+        with open("/proc/meminfo") as lines:
+            for line in lines:
+                if line.startswith("MemAvailable:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return None
+
+
+class OpenGrowth(support.HandleAccounting):
+    """Between two sizes, what each further byte of the file costs its open."""
+
+    def cost(self, data):
+        """Bytes allocated by opening the bytes through a stream (its bytes read into one array among them)."""
+        orbyte.Scene().open(io.BytesIO(data))   # compiled and warm before anything is counted
+        before = allocated()
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(data))
+        spent = allocated() - before
+        del scene
+        return spent
+
+    def test_bytes_allocated_per_byte_read(self):
+        rows = [
+            # (what, made of a size, two sizes, most bytes allocated a byte read)
+            # a mesh: the file's bytes, its points and its polygons (about 2.3 in all), where a
+            # string of the text alone adds 2 and a token kept for each word many more
+            ("mesh", plane, (40, 120), 3),
+            # properties: the file's bytes, each property with its name and value in the model,
+            # what the reader keeps of each object until every object is made and what it reads
+            # each property's members into (about 6.4), where a string of the text adds 2, and
+            # a token kept for each word and each object's members read before any is made
+            # (as the reader once did) some 20
+            ("properties", properties, (4000, 16000), 8),
+        ]
+        for what, make, (small, large), most in rows:
+            for how in (document, orbyte.FileFormat.PDF):
+                with self.subTest(what, format=str(how)):
+                    a, b = make(small), make(large)
+                    first, second = io.BytesIO(), io.BytesIO()
+                    a.save(first, how)
+                    b.save(second, how)
+                    del a, b
+                    small_data, large_data = first.getvalue(), second.getvalue()
+                    per_byte = (self.cost(large_data) - self.cost(small_data)) / (len(large_data) - len(small_data))
+                    self.assertLessEqual(per_byte, most, "bytes allocated a byte read")
+
+    # made, saved and opened in a child, which frees all of it when it ends
+    CAP = """
+import io, os, sys
+import zorvik.orbyte as orbyte
+side, folder = int(sys.argv[1]), sys.argv[2]
+scene = orbyte.Scene()
+scene.root_node.create_child_node("plane", orbyte.entities.Plane("plane", 1.0, 1.0, side, side).to_mesh())
+points = (side + 1) ** 2
+for name, how in (("cap.scene", None), ("cap.pdf", orbyte.FileFormat.PDF)):
+    path = os.path.join(folder, name)
+    if how is None:
+        scene.save(path)
+    else:
+        scene.save(path, how)
+del scene
+for name in ("cap.scene", "cap.pdf"):
+    path = os.path.join(folder, name)
+    # the document by its path, the PDF through a Python file object
+    if name.endswith(".scene"):
+        opened = orbyte.Scene.from_file(path)
+    else:
+        opened = orbyte.Scene()
+        with open(path, "rb") as stream:
+            opened.open(stream)
+    mesh = orbyte.entities.Mesh._cast_to(opened.root_node.child_nodes[0].entity).value
+    print(name, os.path.getsize(path), len(mesh.control_points))
+    del opened, mesh
+    os.remove(path)
+"""
+
+    @unittest.skipUnless(os.environ.get("ORBYTE_HEAVY_TESTS") == "1",
+                         "the cap's document takes minutes and about 12 GB: set ORBYTE_HEAVY_TESTS=1")
+    def test_the_document_saved_at_the_cap_opens_again(self):
+        free = available_memory()
+        if free is None or free < CAP_MEMORY:
+            self.skipTest("the cap's document needs about %d GB available, /proc/meminfo shows %s"
+                          % (CAP_MEMORY >> 30, "none" if free is None else "%.1f GB" % (free / 2 ** 30)))
+        with tempfile.TemporaryDirectory() as folder:
+            done = subprocess.run([sys.executable, "-c", self.CAP, str(CAP_SIDE), folder], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, universal_newlines=True, timeout=1800)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            lines = [line.split() for line in done.stdout.splitlines()]
+            points = (CAP_SIDE + 1) ** 2
+            self.assertEqual([(name, int(count)) for name, size, count in lines], [("cap.scene", points), ("cap.pdf", points)])
+            # past the largest file the reader could once open
+            self.assertTrue(all(int(size) > 1400 * 10 ** 6 for _, size, _ in lines), lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
