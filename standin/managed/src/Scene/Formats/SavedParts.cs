@@ -96,6 +96,7 @@ namespace Zorvik.Orbyte.Formats
                 throw PolygonChanged(p, polygon, "a face needs 3 corners at least");
             int[] corners = Scratch.Of(ref scratch, polygon.Length);
             Testing.SaveSteps.Polygons++;
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             for (int k = 0; k < polygon.Length; k++)
             {
                 int index = polygon[k];

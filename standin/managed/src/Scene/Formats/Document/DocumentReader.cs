@@ -300,6 +300,7 @@ namespace Zorvik.Orbyte
                 {
                     while (i < text.Length && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') token.Append(text[i++]);
                 }
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 _tokens.Add(token.ToString());
                 _quoted.Add(quoted);
                 _lines.Add(start);
@@ -359,6 +360,7 @@ namespace Zorvik.Orbyte
             var items = new List<Parsed>(count);
             for (int i = 0; i < count; i++)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 bool past = _lines[_at - 1] == line && (AtEnd || _lines[_at] != line);
                 try
                 {
@@ -428,6 +430,7 @@ namespace Zorvik.Orbyte
         {
             while (!AtEnd)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 int line = Line;
                 Expect("object");
                 int number = (int)Number(typeof(int));
@@ -631,6 +634,7 @@ namespace Zorvik.Orbyte
 
         private object Resolve(Parsed parsed, Type type)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             object value;
             switch (parsed)
             {
