@@ -8,7 +8,7 @@ it would have.
 Each row runs in a child interpreter of its own, where the signal is sent by a thread of the
 managed test probe once the call has made a chosen number of checks (so, by its progress: a
 few blocks written, or the whole input read and the reader parsing), or just before the call's
-last check."""
+last check; a wait, which makes no progress, is interrupted by a timer."""
 import json
 import os
 import shutil
@@ -38,7 +38,6 @@ probe = support.Probe()
 after_checks = probe.function("SignalAfterChecks", None, ctypes.c_int, ctypes.c_int)
 sent_at = probe.function("SignalSentAt", ctypes.c_double)
 before_last = probe.function("SignalBeforeLastCheck", None, ctypes.c_int)
-peer_wait = probe.function("SetPeerWait", ctypes.c_int, ctypes.c_int, ctypes.c_int)
 row = json.loads(sys.argv[1])
 folder = sys.argv[2]
 OLD = b"the old content, which an interrupted save leaves\n"
@@ -93,7 +92,7 @@ def nodes(scene):
 
 call, kind, side = row["call"], row.get("kind"), row.get("side", 0)
 target = os.path.join(folder, "target")
-scene = old_scene = None
+scene = old_scene = picture = None
 if call == "save":
     scene = plane(side)
     if kind == "obj-painted":
@@ -117,28 +116,35 @@ elif call in ("open", "open-stream"):
         run = lambda: old_scene.open(io.BytesIO(data))
     # past the last read: the reader is parsing
     checks = blocks(name) + 3
-elif call == "render":
+elif call in ("render", "render-picture"):
     scene = o.Scene()
     for i in range(row["spheres"]):
         scene.root_node.create_child_node("s%d" % i, o.entities.Sphere(1.0, side, side)).transform.set_translation(i * 0.1, 0.0, 0.0)
     camera = o.entities.Camera("camera")
     scene.root_node.create_child_node("camera", camera).transform.set_translation(0.0, 0.0, 6.0)
     camera.look_at = o.utilities.Vector3(0.0, 0.0, 0.0)
-    run = lambda: scene.render(camera, target, o.utilities.Vector2(float(row["size"]), float(row["size"])), "png")
+    if call == "render":
+        run = lambda: scene.render(camera, target, o.utilities.Vector2(float(row["size"]), float(row["size"])), "png")
+    else:
+        # made by size, its pixels are zero: a render would make each opaque
+        picture = o.render.TextureData(row["size"], row["size"], o.render.PixelFormat.R8G8B8A8)
+        run = lambda: scene.render(camera, picture)
     checks = 20
 elif call in ("fifo-save", "fifo-open"):
-    # a FIFO whose reader never reads, or whose writer never writes: the call waits on it
+    # a FIFO whose reader never reads, or whose writer never writes (each end held open to the
+    # end): the call waits on it
     target = os.path.join(folder, "fifo")
     os.mkfifo(target)
-    reading = os.open(target, os.O_RDONLY | os.O_NONBLOCK)
-    if call == "fifo-open":
-        writing = os.open(target, os.O_WRONLY | os.O_NONBLOCK)
-        os.close(reading)
-    scene = plane(side)
-    old_scene = o.Scene()
-    old_scene.root_node.create_child_node("old")
-    run = (lambda: save(scene, target, "ply")) if call == "fifo-save" else (lambda: old_scene.open(target))
-    checks = 1
+    reader = os.open(target, os.O_RDONLY | os.O_NONBLOCK)
+    if call == "fifo-save":
+        scene = plane(side)
+        run = lambda: save(scene, target, "ply")
+    else:
+        writer = os.open(target, os.O_WRONLY | os.O_NONBLOCK)
+        os.close(reader)
+        old_scene = o.Scene()
+        old_scene.root_node.create_child_node("old")
+        run = lambda: old_scene.open(target)
 
 if row.get("when") == "last":
     before_last(number)
@@ -179,6 +185,7 @@ print(json.dumps({
     "outcome": outcome, "after": (caught - sent) if caught is not None and sent else None, "sent": bool(sent),
     "later": later, "files": listing, "old": old_kept, "nodes": nodes(old_scene) if old_scene is not None else None,
     "handled_during": sum(started <= at <= ended for at in handled),
+    "pixels_kept": picture.data == bytes(len(picture.data)) if picture is not None else None,
 }))
 '''
 
@@ -263,11 +270,14 @@ class Interrupts(unittest.TestCase):
                 self.assertEqual(result["nodes"], ["old"])
                 self.assertEqual(result["files"], [])
 
-    def test_an_interrupted_render_to_a_file_ends_soon_and_writes_nothing(self):
-        result = self.run_row({"call": "render", "spheres": 6, "side": 200, "size": 1500, "signal": "SIGINT",
-                               "handler": "default"})
-        self.assertEndedSoon(result, KEYBOARD)
-        self.assertEqual(result["files"], [])
+    def test_an_interrupted_render_ends_soon_and_leaves_its_target(self):
+        for label, call in [("into a file", "render"), ("into a TextureData", "render-picture")]:
+            with self.subTest(label):
+                result = self.run_row({"call": call, "spheres": 6, "side": 200, "size": 1500, "signal": "SIGINT",
+                                       "handler": "default"})
+                self.assertEndedSoon(result, KEYBOARD)
+                self.assertEqual(result["files"], [])
+                self.assertEqual(result["pixels_kept"], None if call == "render" else True)
 
     def test_a_signal_ends_a_wait_on_a_fifo_named_by_path_with_its_own_exception(self):
         # (label, the call, the file left beside the FIFO); the deadline is the default 10 s
