@@ -83,10 +83,10 @@ namespace Zorvik.Tesmar.Interop
         public static void Check()
         {
             _left = Quantum;
-            if (_unreported != null) throw _unreported;
             InterpreterApi api = Api;
             if (api.CheckSignals == IntPtr.Zero || Thread.CurrentThread.IsThreadPoolThread) return;
             if (((delegate* unmanaged<int>)api.GilHeld)() == 0) return;
+            if (_unreported != null) throw _unreported;
             // a Python error already pending is the call's to report: the handlers run after it
             if (((delegate* unmanaged<IntPtr>)api.Occurred)() != IntPtr.Zero) return;
             Interlocked.Increment(ref Asked);
