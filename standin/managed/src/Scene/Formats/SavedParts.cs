@@ -64,6 +64,7 @@ namespace Zorvik.Orbyte.Formats
 
         public Vector3 Point(int i)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             Vector4 p = Points[i];
             var point = new Vector3(p.X, p.Y, p.Z);
             return world.HasValue ? world.Value.TransformPoint(point) : point;
