@@ -5,8 +5,9 @@ written in place, and an OBJ written there has no library; a regular file found 
 the time it is opened is replaced instead. A source without a length is read up to a cap, a
 character device other than the null device is refused at once, and detection reads a bounded
 head. Every wait for another process is bounded: a peer that moves nothing for the deadline
-(10 s) is refused, a slow one that keeps moving data is served to the end, and a signal ends
-the wait. An OBJ and its library are replaced all or nothing through the renames too."""
+(10 s) is refused, a slow one that keeps moving data is served to the end, and a signal that
+interrupts the wait has its handler run there. An OBJ and its library are replaced all or
+nothing through the renames too."""
 import ctypes
 import fcntl
 import io
@@ -531,17 +532,18 @@ class PeerWaits(Layer):
                                           r"reader took nothing for 0.2 s, after [1-9][0-9]* bytes had been written to it$")
                 self.assertEqual(blocking, "True")  # the process's own descriptor is left as it was
 
-    def test_a_signal_ends_the_wait_and_python_handles_it_when_the_call_returns(self):
+    def test_a_signal_whose_handler_returns_is_handled_during_the_wait_which_goes_on(self):
+        # (a handler that raises ends the wait with its exception: test_interrupts.py)
         fifo = self.path("pipe.ply")
         os.mkfifo(fifo)
         held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)  # a reader that never reads
         self.addCleanup(os.close, held)
         outcome = support.run_child_json(self, SIGNAL_CHILD, env={"ORBYTE_TEST_HERE": HERE, "ORBYTE_TEST_FIFO": fifo},
                                          timeout=support.PEER_WAIT_TIMEOUT)
-        # the wait was ended by a signal, not by the deadline (10 s, not shortened here)
-        self.assertEqual(outcome["error"], "Proxy error(System.OperationCanceledException): '%s' cannot be written: a "
-                                           "signal interrupted the wait for its reader" % fifo)
-        self.assertGreater(outcome["handled"], 0)
+        # the wait went on to its deadline, the handler run while it waited, more than once
+        self.assertRegex(outcome["error"], r"^Proxy error\(System.TimeoutException\): '%s' cannot be written: its reader "
+                                           r"took nothing for 1 s, after [1-9][0-9]* bytes had been written to it$" % fifo)
+        self.assertGreater(outcome["handled_during"], 1)
 
 
 # Saves a scene many times what a pipe or terminal holds to standard output, which nobody
@@ -557,23 +559,25 @@ print(t.refusal(lambda: scene.save("/dev/stdout", t.orbyte.FileFormat.PLY)), fil
 print(os.get_blocking(1), file=sys.stderr)
 '''
 
-# The signal stands for Ctrl-C: a timer sends it again and again until the call returns, so
-# one arrives while the save waits for a reader that never reads; Python's handler runs
-# once the call has returned.
+# A timer sends a signal again and again until the call returns, so that several arrive while
+# the save waits for a reader that never reads; the handler notes when it ran, and returns.
 SIGNAL_CHILD = r'''
-import json, os, signal, sys
+import json, os, signal, sys, time
 sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
-import test_special_files as t
+import support, test_special_files as t
 t.setUpModule()
+t.FileLayerProbe(support.Probe()).peer_wait(1000)
 scene = t.big_scene()
 handled = []
-signal.signal(signal.SIGALRM, lambda number, frame: handled.append(number))
+signal.signal(signal.SIGALRM, lambda number, frame: handled.append(time.monotonic()))
 signal.setitimer(signal.ITIMER_REAL, 0.05, 0.05)
 try:
+    started = time.monotonic()
     error = t.refusal(lambda: scene.save(os.environ["ORBYTE_TEST_FIFO"], t.orbyte.FileFormat.PLY))
+    ended = time.monotonic()
 finally:
     signal.setitimer(signal.ITIMER_REAL, 0)
-print(json.dumps({"error": error, "handled": len(handled)}))
+print(json.dumps({"error": error, "handled_during": sum(started <= at <= ended for at in handled)}))
 '''
 
 

@@ -108,12 +108,18 @@ namespace Zorvik.Tesmar.Interop
         /// (a reader's or an archive's error wrapping the proxy's); the exception itself when
         /// no such failure caused it. Null, with the Python error left pending, for one that is
         /// no Exception (KeyboardInterrupt from Ctrl-C, SystemExit): the call raises it as
-        /// itself, as Python code lets it through every handler of errors.
+        /// itself, as Python code lets it through every handler of errors. So is any exception
+        /// a signal handler raised at a check of the call (SignalRaisedException), put back.
         /// </summary>
         internal static Exception Cause(Exception e)
         {
             for (Exception inner = e; inner != null; inner = inner.InnerException)
             {
+                if (inner is SignalRaisedException raised)
+                {
+                    raised.Restore();
+                    return null;
+                }
                 if (!(inner is PythonErrorPendingException pending)) continue;
                 try
                 {
@@ -130,7 +136,11 @@ namespace Zorvik.Tesmar.Interop
                     return unreadable;
                 }
             }
-            return e;
+            // a step that wrapped the handler's exception without it as the cause
+            SignalRaisedException unreported = PendingSignals.TakeUnreported();
+            if (unreported == null) return e;
+            unreported.Restore();
+            return null;
         }
 
         private static IntPtr Slot(int slot)

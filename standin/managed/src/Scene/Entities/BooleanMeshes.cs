@@ -93,6 +93,7 @@ namespace Zorvik.Orbyte.Entities
 
             private Piece Measured(Vector3[] points, int[] polygon)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 var sum = Vector3.Zero;
                 foreach (int i in polygon)
                 {

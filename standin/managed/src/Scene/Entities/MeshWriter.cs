@@ -5,7 +5,10 @@ using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
 {
-    /// <summary>Adds control points and polygons to a new mesh.</summary>
+    /// <summary>
+    /// Adds control points and polygons to a new mesh. A point is a unit of a tessellation's work
+    /// between two checks for signals (PendingSignals).
+    /// </summary>
     internal sealed class MeshWriter
     {
         public MeshWriter(string name)
@@ -19,6 +22,7 @@ namespace Zorvik.Orbyte.Entities
 
         public int Point(double x, double y, double z)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             Mesh.ControlPoints.Add(new Vector4(x, y, z, 1.0));
             return Mesh.ControlPoints.Count - 1;
         }

@@ -289,6 +289,7 @@ namespace Zorvik.Orbyte.Entities
             if (!Places() || !Edges()) return false;
             for (int p = 0; p < _places; p++)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 if (!Pass(p)) return _report.Crossing ? false : Refuse(p);
             }
             return true;

@@ -60,8 +60,10 @@ namespace Zorvik.Orbyte.Entities
         internal static void AppendCornerTriangles(IList<Vector3> points, int[] polygon, List<int> flat) =>
             Cut(polygon, c => points[polygon[c]], flat);
 
+        // a polygon is a unit of a cut's work between two checks for signals, and so is each of a large one's places (MonotoneSweep)
         private static void Cut(int[] polygon, Func<int, Vector3> corner, List<int> flat)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             if (polygon.Length < 3) return;
             Corners corners = Corners.Take(polygon.Length);
             try

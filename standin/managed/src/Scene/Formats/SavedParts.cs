@@ -66,6 +66,7 @@ namespace Zorvik.Orbyte.Formats
 
         public Vector3 Point(int i)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             Vector4 p = Points[i];
             var point = new Vector3(p.X, p.Y, p.Z);
             return world.HasValue ? world.Value.TransformPoint(point) : point;
@@ -98,6 +99,7 @@ namespace Zorvik.Orbyte.Formats
                 throw PolygonChanged(p, polygon, "a face needs 3 corners at least");
             int[] corners = Scratch.Of(ref scratch, polygon.Length);
             Testing.SaveSteps.Polygons++;
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             for (int k = 0; k < polygon.Length; k++)
             {
                 int index = polygon[k];

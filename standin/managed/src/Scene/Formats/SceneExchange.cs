@@ -292,6 +292,7 @@ namespace Zorvik.Orbyte.Formats
             int count = mesh.ControlPoints.Count;
             for (at = 0; at < mesh.Polygons.Count; at++)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 int[] polygon = mesh.Polygons[at];
                 if (polygon == null || polygon.Length < 3)
                     return Corners(polygon) + " has " + (polygon?.Length ?? 0) + " corners, and a face needs 3 at least";

@@ -3,6 +3,7 @@ using System.Buffers.Binary;
 using System.Globalization;
 using System.IO;
 using System.Text;
+using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Orbyte.IO
 {
@@ -48,9 +49,13 @@ namespace Zorvik.Orbyte.IO
             return block.AsSpan(used, size);
         }
 
-        /// <summary>Hands each whole block over, and keeps the rest at the start.</summary>
+        /// <summary>
+        /// Hands each whole block over, and keeps the rest at the start. A block takes a writer a
+        /// millisecond or two: the signal handlers run before each (PendingSignals).
+        /// </summary>
         private void Cross()
         {
+            PendingSignals.Check();
             int at = 0;
             for (; used - at >= Blocks.Size; at += Blocks.Size) stream.Write(block, at, Blocks.Size);
             if (at == 0) return;

@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.IO;
+using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Orbyte.IO
 {
@@ -59,7 +60,7 @@ namespace Zorvik.Orbyte.IO
                 var block = new byte[Math.Min(size, Limit - total + 1)];
                 int filled = 0;
                 for (int read = 1; filled < block.Length && read > 0; filled += read)
-                    read = stream.Read(block, filled, Math.Min(Size, block.Length - filled));
+                    read = ReadBlock(stream, block, filled, Math.Min(Size, block.Length - filled));
                 if (filled == 0) break;
                 blocks.Add(block);
                 total += filled;
@@ -91,9 +92,16 @@ namespace Zorvik.Orbyte.IO
             var data = new byte[left];
             int filled = 0;
             for (int read = 1; filled < data.Length && read > 0; filled += read)
-                read = file.Read(data, filled, Math.Min(Size, data.Length - filled));
+                read = ReadBlock(file, data, filled, Math.Min(Size, data.Length - filled));
             if (filled < data.Length) return data.AsSpan(0, filled).ToArray();
             return Gather(file, data);
+        }
+
+        /// <summary>One read of a block at most, the signal handlers run first (PendingSignals).</summary>
+        private static int ReadBlock(Stream stream, byte[] into, int at, int count)
+        {
+            PendingSignals.Check();
+            return stream.Read(into, at, count);
         }
 
         public static void WriteAll(Stream stream, byte[] data)
@@ -101,7 +109,10 @@ namespace Zorvik.Orbyte.IO
             if (stream == null) throw new ArgumentNullException(nameof(stream));
             if (!stream.CanWrite) throw new NotSupportedException("the stream cannot be written");
             for (int offset = 0; offset < data.Length; offset += Size)
+            {
+                PendingSignals.Check();
                 stream.Write(data, offset, Math.Min(Size, data.Length - offset));
+            }
             stream.Flush();
         }
 

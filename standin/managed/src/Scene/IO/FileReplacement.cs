@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using System.IO;
 using System.Text;
+using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Orbyte.IO
 {
@@ -27,7 +28,9 @@ namespace Zorvik.Orbyte.IO
     /// Several files can be written as one save, all or nothing: every temporary file is
     /// written and flushed before any is renamed; then they are renamed in the order given,
     /// each old file kept aside (a second hard link, or a rename aside where the file system
-    /// has none) until every rename has succeeded, and put back if a later step fails.
+    /// has none) until every rename has succeeded, and put back if a later step fails. The
+    /// signal handlers run just before the first rename (PendingSignals): a save that one of
+    /// them ends changes no target and leaves no temporary file.
     /// </summary>
     internal static class FileReplacement
     {
@@ -94,6 +97,8 @@ namespace Zorvik.Orbyte.IO
             try
             {
                 foreach (NamedFile file in files) prepared.Add(Prepare(file ?? throw new ArgumentNullException(nameof(files))));
+                // the last check for signals: a save a signal ends here leaves every target as it was
+                PendingSignals.CheckLast();
                 bool keep = prepared.Count > 1;
                 var renamed = new List<Prepared>();
                 try

@@ -17,9 +17,9 @@ namespace Zorvik.Orbyte.IO
     /// deadline (10 s) is refused, naming the file, saying that its reader took nothing (or its
     /// writer gave nothing) for that long and how many bytes had moved before.
     /// A slow peer that keeps moving data is served to the end. A signal that interrupts the
-    /// wait (Ctrl-C) ends it the same way, so that Python's handler runs as soon as the call
-    /// returns. The call holds the interpreter lock throughout: while it waits, the interpreter
-    /// waits with it.
+    /// wait has its Python handler run there (PendingSignals): one that raises (Ctrl-C) ends the
+    /// call with its exception, one that returns lets the wait go on. The call holds the
+    /// interpreter lock throughout: while it waits, the interpreter waits with it.
     /// </summary>
     internal static unsafe class PeerWait
     {
@@ -122,8 +122,9 @@ namespace Zorvik.Orbyte.IO
             /// Waits until the descriptor can be read (or written), or has its end closed. A
             /// write's wait looks at what is still queued for the reader now and then (a
             /// twentieth of the deadline, at most half a second): any byte taken starts it
-            /// again. Refuses the call when the deadline passes without either, or a signal
-            /// interrupts the wait; `moved` is what the stream had moved before.
+            /// again. Refuses the call when the deadline passes without either; a signal that
+            /// interrupts the wait has its handlers run, which may end the call (PendingSignals);
+            /// `moved` is what the stream had moved before.
             /// </summary>
             public void Wait(int fd, bool reading, string name, long moved)
             {
@@ -140,8 +141,8 @@ namespace Zorvik.Orbyte.IO
                     if (ready < 0)
                     {
                         if (SystemFiles.LastError != SystemFiles.EINTR) throw new IOException(what + SystemFiles.Reason(SystemFiles.LastError));
-                        throw new OperationCanceledException(what + "a signal interrupted the wait for its "
-                                                             + (reading ? "writer" : "reader"));
+                        Zorvik.Tesmar.Interop.PendingSignals.Check();
+                        continue;
                     }
                     if (queued < 0) continue;
                     int now = Queued(fd);

@@ -54,6 +54,7 @@ namespace Zorvik.Orbyte.Render
                     var best = new byte[rowBytes + 1];
                     for (int row = 0; row < image.Height; row++)
                     {
+                        Zorvik.Tesmar.Interop.PendingSignals.Work(1 + rowBytes / 16);
                         System.Buffer.BlockCopy(pixels, row * stride, current, 0, rowBytes);
                         if (swap16)
                             for (int i = 0; i + 1 < rowBytes; i += 2) (current[i], current[i + 1]) = (current[i + 1], current[i]);

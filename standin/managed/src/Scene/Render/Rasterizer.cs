@@ -153,6 +153,7 @@ namespace Zorvik.Orbyte.Render
         public void DrawTriangle(Vector3 a, Vector3 b, Vector3 c, Vector3 diffuse)
         {
             // a triangle without area (or with a corner not finite) covers nothing
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             double area = Cross(Sub(b, a), Sub(c, a)).Length;
             if (!(area > 0) || double.IsInfinity(area)) return;
             Matrix4 viewProjection = View.Concatenate(Projection);
@@ -249,6 +250,8 @@ namespace Zorvik.Orbyte.Render
             bool any = false;
             for (int y = minY; y <= maxY; y++)
             {
+                // a pixel is a small part of a unit of work between two checks for signals
+                Zorvik.Tesmar.Interop.PendingSignals.Work(1 + (maxX - minX) / 16);
                 double py = y + 0.5;
                 for (int x = minX; x <= maxX; x++)
                 {

@@ -8,13 +8,15 @@ namespace Zorvik.Orbyte.Formats
     /// <summary>
     /// Where a line of a text input ends, as every text reader here ends one: at a line feed,
     /// a carriage return, or the two together (files from systems that end lines with a
-    /// carriage return alone hold no line feed at all).
+    /// carriage return alone hold no line feed at all). A line is a unit of the readers' work
+    /// between two checks for signals (PendingSignals).
     /// </summary>
     internal static class LineBreaks
     {
         /// <summary>The end of the line that begins at `start` (its break, or the input's end), and where the next begins.</summary>
         public static int End(ReadOnlySpan<byte> data, int start, out int next)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             int found = data.Slice(start).IndexOfAny((byte)'\n', (byte)'\r');
             if (found < 0)
             {

@@ -601,6 +601,7 @@ namespace Zorvik.Orbyte
         {
             while (!AtEnd)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 int line = Line;
                 Expect("object", "object"u8);
                 int number = Number<int>();
@@ -1129,6 +1130,7 @@ namespace Zorvik.Orbyte
 
         private object Resolve(Parsed parsed, Type type)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             object value;
             switch (parsed)
             {

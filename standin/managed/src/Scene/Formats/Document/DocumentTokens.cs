@@ -172,6 +172,7 @@ namespace Zorvik.Orbyte
         /// </summary>
         private bool Scan(ref Place place, bool text)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             byte[] data = _data;
             int i = place.Pos, line = place.LineAtPos;
             while (i < _end)

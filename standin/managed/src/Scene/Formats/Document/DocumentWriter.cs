@@ -201,6 +201,7 @@ namespace Zorvik.Orbyte
         /// </summary>
         private void GiveOut(int atLeast)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
             if (_fresh || _text.Length < atLeast) return;
             long keep = Position;
             foreach ((long start, int length) in _mayTakeBack)

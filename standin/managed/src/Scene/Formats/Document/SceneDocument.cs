@@ -156,9 +156,13 @@ namespace Zorvik.Orbyte
             Replace(root);
         }
 
-        /// <summary>Empties the document and takes the tree as its own.</summary>
+        /// <summary>
+        /// Empties the document and takes the tree as its own. The open's last check for signals
+        /// comes first: an open a signal ends leaves the scene as it was.
+        /// </summary>
         internal void Replace(Node root)
         {
+            Zorvik.Tesmar.Interop.PendingSignals.CheckLast();
             Clear();
             _root = root;
             root.AttachTo(this);

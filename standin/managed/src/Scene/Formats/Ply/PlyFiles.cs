@@ -625,6 +625,7 @@ namespace Zorvik.Orbyte.Formats
                     if (isFace) polygons.Capacity = rows;
                     for (int number = 0; number < element.Count; number++)
                     {
+                        Zorvik.Tesmar.Interop.PendingSignals.Work();
                         Array.Clear(row, 0, row.Length);
                         for (int at = 0; at < roles.Length; at++)
                         {

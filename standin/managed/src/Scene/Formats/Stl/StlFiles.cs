@@ -126,6 +126,7 @@ namespace Zorvik.Orbyte.Formats
             var seen = new PointIndex(part.Points);
             for (int facet = 0, at = BinaryStart + 12; facet < count; facet++, at += FacetSize)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 var polygon = new int[3];
                 for (int corner = 0; corner < 3; corner++)
                 {

@@ -1,0 +1,142 @@
+using System;
+using System.Runtime.CompilerServices;
+using System.Threading;
+
+namespace Zorvik.Tesmar.Interop
+{
+    /// <summary>
+    /// A signal handler raised while a long call asked the interpreter to run the handlers
+    /// (PendingSignals): its exception, taken out of the interpreter so that nothing calls
+    /// Python with it pending while the call unwinds, is put back when the call reports its
+    /// failure (Native.Report), and reaches Python as itself, whatever its type.
+    /// </summary>
+    public sealed unsafe class SignalRaisedException : Exception
+    {
+        private IntPtr _type, _value, _traceback;
+
+        internal SignalRaisedException(IntPtr type, IntPtr value, IntPtr traceback)
+            : base("a signal handler raised an exception, which ends the call")
+        {
+            _type = type;
+            _value = value;
+            _traceback = traceback;
+        }
+
+        /// <summary>Makes the handler's exception the pending Python error again (once); inside the call, with the lock held.</summary>
+        internal void Restore()
+        {
+            PendingSignals.TakeUnreported();
+            IntPtr type = _type, value = _value, traceback = _traceback;
+            _type = _value = _traceback = IntPtr.Zero;
+            if (type == IntPtr.Zero) return;
+            ((delegate* unmanaged<IntPtr, IntPtr, IntPtr, void>)PendingSignals.Api.Restore)(type, value, traceback);
+        }
+    }
+
+    /// <summary>
+    /// Where the long loops of the library (writers, readers, the render, the cut) let Python
+    /// run its signal handlers, as the interpreter runs them between the steps of a Python
+    /// loop: a handler that raises (KeyboardInterrupt from Ctrl-C, SystemExit, any exception a
+    /// SIGALRM handler raises) ends the call with SignalRaisedException, one that returns lets
+    /// it go on. A loop counts its work (Work): the interpreter is asked once every Quantum
+    /// units, a unit being about a line or a point written or read, so that the cost is a
+    /// counter in the loop. Only the thread that holds the interpreter lock asks; where the
+    /// interpreter's functions are not in the process (native tests) nothing is asked.
+    /// Asking may run the handlers and, from 3.12 on, the cyclic garbage collector (finalizers,
+    /// handle releases): a check point is a place where Python code may run, as it runs in a
+    /// stream's callbacks, with no Python error pending.
+    /// </summary>
+    public static unsafe class PendingSignals
+    {
+        /// <summary>The units of work between two checks: about a millisecond of writing or reading.</summary>
+        internal const int Quantum = 8192;
+
+        private static int _left = Quantum;
+
+        /// <summary>Test probe: the checks that asked the interpreter, on every thread.</summary>
+        internal static long Asked;
+
+        /// <summary>Counts `units` of work, and checks once a quantum has been done.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static void Work(int units = 1)
+        {
+            if ((_left -= units) <= 0) Check();
+        }
+
+        /// <summary>Test seam: run after each check has asked the interpreter.</summary>
+        internal static Action AfterAsking;
+
+        /// <summary>Test seam: run before each last check (CheckLast), as a signal that comes just then.</summary>
+        internal static Action BeforeLast;
+
+        /// <summary>
+        /// The last check of a call, just before it commits what it did (a save's renames, an
+        /// open's new scene): a signal heard after it came while the call was committing.
+        /// </summary>
+        public static void CheckLast()
+        {
+            BeforeLast?.Invoke();
+            Check();
+        }
+
+        /// <summary>Runs the pending signals' handlers now; throws SignalRaisedException when one raised.</summary>
+        public static void Check()
+        {
+            _left = Quantum;
+            InterpreterApi api = Api;
+            if (api.CheckSignals == IntPtr.Zero || Thread.CurrentThread.IsThreadPoolThread) return;
+            if (((delegate* unmanaged<int>)api.GilHeld)() == 0) return;
+            if (_unreported != null) throw _unreported;
+            // a Python error already pending is the call's to report: the handlers run after it
+            if (((delegate* unmanaged<IntPtr>)api.Occurred)() != IntPtr.Zero) return;
+            Interlocked.Increment(ref Asked);
+            int raised = ((delegate* unmanaged<int>)api.CheckSignals)();
+            AfterAsking?.Invoke();
+            if (raised == 0) return;
+            IntPtr type, value, traceback;
+            ((delegate* unmanaged<IntPtr*, IntPtr*, IntPtr*, void>)api.Fetch)(&type, &value, &traceback);
+            if (type != IntPtr.Zero) throw _unreported = new SignalRaisedException(type, value, traceback);
+        }
+
+        /// <summary>
+        /// The handler's exception of the last check that raised, until the call that raised it
+        /// reports it. A step that catches every failure of what it runs (a reader naming the
+        /// line of a value it could not make) may wrap it without its cause, or go on: the call
+        /// still reports the handler's exception, and the next check raises it again.
+        /// </summary>
+        private static SignalRaisedException _unreported;
+
+        /// <summary>The exception a check raised that no report has put back, taken; null when there is none.</summary>
+        internal static SignalRaisedException TakeUnreported()
+        {
+            SignalRaisedException raised = _unreported;
+            _unreported = null;
+            return raised;
+        }
+
+        internal sealed class InterpreterApi
+        {
+            public IntPtr CheckSignals, GilHeld, Occurred, Fetch, Restore;
+        }
+
+        private static InterpreterApi _api;
+
+        /// <summary>The interpreter's functions, found once in the process; none at all when any is missing.</summary>
+        internal static InterpreterApi Api => _api ?? (_api = Find());
+
+        private static InterpreterApi Find()
+        {
+            IntPtr program = System.Runtime.InteropServices.NativeLibrary.GetMainProgramHandle();
+            IntPtr Export(string name) =>
+                System.Runtime.InteropServices.NativeLibrary.TryGetExport(program, name, out IntPtr found) ? found : IntPtr.Zero;
+            var api = new InterpreterApi
+            {
+                CheckSignals = Export("PyErr_CheckSignals"), GilHeld = Export("PyGILState_Check"), Occurred = Export("PyErr_Occurred"),
+                Fetch = Export("PyErr_Fetch"), Restore = Export("PyErr_Restore"),
+            };
+            if (api.GilHeld == IntPtr.Zero || api.Occurred == IntPtr.Zero || api.Fetch == IntPtr.Zero || api.Restore == IntPtr.Zero)
+                api.CheckSignals = IntPtr.Zero;
+            return api;
+        }
+    }
+}

@@ -1,0 +1,72 @@
+using System;
+using System.Diagnostics;
+using System.Runtime.InteropServices;
+using System.Threading;
+using Zorvik.Tesmar.Interop;
+
+namespace Zorvik.Tesmar.Testing
+{
+    /// <summary>The checks for signals of the long calls (PendingSignals), and signals sent at a chosen check.</summary>
+    public static unsafe partial class Probe
+    {
+        [DllImport("libc", SetLastError = true)]
+        private static extern int kill(int pid, int signal);
+
+        [DllImport("libc")]
+        private static extern int getpid();
+
+        private static long signalSent;
+
+        /// <summary>The checks that asked the interpreter to run the signal handlers, on every thread, since the process started.</summary>
+        [UnmanagedCallersOnly]
+        public static long SignalChecks() => Interlocked.Read(ref PendingSignals.Asked);
+
+        /// <summary>
+        /// Once `checks` more checks have asked the interpreter, a thread of its own sends the
+        /// process `signal`, as a timer or another process would: the call in progress hears it
+        /// at a later check. The time it was sent is SignalSentAt's.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static void SignalAfterChecks(int checks, int signal)
+        {
+            Interlocked.Exchange(ref signalSent, 0);
+            var reached = new ManualResetEventSlim();
+            int left = checks;
+            PendingSignals.AfterAsking = () =>
+            {
+                if (--left > 0) return;
+                PendingSignals.AfterAsking = null;
+                reached.Set();
+            };
+            var sender = new Thread(() =>
+            {
+                reached.Wait();
+                Interlocked.Exchange(ref signalSent, Stopwatch.GetTimestamp());
+                kill(getpid(), signal);
+            }) { IsBackground = true };
+            sender.Start();
+        }
+
+        /// <summary>When SignalAfterChecks's signal was sent, in seconds of the clock Python's time.monotonic() reads; 0 before.</summary>
+        [UnmanagedCallersOnly]
+        public static double SignalSentAt()
+        {
+            long sent = Interlocked.Read(ref signalSent);
+            return sent == 0 ? 0 : (double)sent / Stopwatch.Frequency;
+        }
+
+        /// <summary>
+        /// The next last check of a call (a save's just before its renames, an open's just before
+        /// the scene is replaced) has the process sent `signal` first, as if it came then; 0 sends none.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static void SignalBeforeLastCheck(int signal)
+        {
+            PendingSignals.BeforeLast = signal == 0 ? null : (Action)(() =>
+            {
+                PendingSignals.BeforeLast = null;
+                kill(getpid(), signal);
+            });
+        }
+    }
+}
