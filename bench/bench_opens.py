@@ -25,7 +25,7 @@ goal: at most 3 times the file's size.
 import subprocess
 import sys
 
-from peak_growth import CHILD, run_cases
+from peak_growth import OPEN, run_cases
 
 
 # writes the files of one case at the side given, and of the small plane beside them
@@ -73,21 +73,6 @@ for name, size in ((small, 10), (path, side)):
         scene.save(name, HOW[case])
 """
 
-OPEN = CHILD + """
-import sys
-import zorvik.orbyte as orbyte
-
-def load(path):
-    if sys.argv[3] == "path":
-        return orbyte.Scene.from_file(path)
-    scene = orbyte.Scene()
-    with open(path, "rb") as stream:
-        scene.open(stream)
-    return scene
-
-load(sys.argv[2])
-scene = measured(lambda: load(sys.argv[1]))
-"""
 
 CASES = [("open_obj", ".obj"), ("open_obj_triangles", ".obj"), ("open_obj_normals_uvs", ".obj"),
          ("open_ply_text", ".ply"), ("open_ply_binary", ".ply"), ("open_document", ".scene"), ("open_document_stream", ".scene"),

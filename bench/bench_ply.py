@@ -24,27 +24,11 @@ import subprocess
 import sys
 import tempfile
 
-from peak_growth import CHILD
+from peak_growth import OPEN
 
 COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
 RUNS = 3
 MB = 1e6
-
-OPEN = CHILD + """
-import gc, sys, time
-import zorvik.orbyte as orbyte
-
-def load(path):
-    if sys.argv[3] == "path":
-        return orbyte.Scene.from_file(path)
-    scene = orbyte.Scene()
-    with open(path, "rb") as stream:
-        scene.open(stream)
-    return scene
-
-load(sys.argv[2])
-scene = measured(lambda: load(sys.argv[1]))
-"""
 
 
 def header(fmt, elements):

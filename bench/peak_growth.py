@@ -27,6 +27,24 @@ def measured(call):
     return result
 """
 
+# a child that opens argv[1] through a path or a stream (argv[3]: "path" or "stream"), after
+# opening the small file argv[2] the same way, and prints what measured() prints of the first
+OPEN = CHILD + """
+import sys
+import zorvik.orbyte as orbyte
+
+def load(path):
+    if sys.argv[3] == "path":
+        return orbyte.Scene.from_file(path)
+    scene = orbyte.Scene()
+    with open(path, "rb") as stream:
+        scene.open(stream)
+    return scene
+
+load(sys.argv[2])
+scene = measured(lambda: load(sys.argv[1]))
+"""
+
 MB = 1e6
 
 
