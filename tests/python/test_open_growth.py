@@ -76,12 +76,14 @@ class OpenGrowth(support.HandleAccounting):
             # a mesh: the file's bytes, its points and its polygons (about 2.3 in all), where a
             # string of the text alone adds 2 and a token kept for each word many more
             ("mesh", plane, (40, 120), 3),
-            # properties: the file's bytes, each property with its name and value in the model,
-            # what the reader keeps of each object until every object is made and what it reads
-            # each property's members into (about 6.4), where a string of the text adds 2, and
-            # a token kept for each word and each object's members read before any is made
-            # (as the reader once did) some 20
-            ("properties", properties, (4000, 16000), 8),
+            # properties: the file's bytes, each property with its name and value in the model
+            # (1.65), what the reader keeps of each object until every object is made (16 bytes,
+            # and 8 its reference in the node's array) and what it reads each property's members
+            # into (about 5.3 in all), where a record kept for each object, an object for each
+            # reference and the node's collection grown one property at a time add 1, a string of
+            # the text 2, and a token kept for each word and each object's members read before any
+            # is made (as the reader once did) some 20
+            ("properties", properties, (4000, 16000), 6),
         ]
         for what, make, (small, large), most in rows:
             for how in (document, orbyte.FileFormat.PDF):

@@ -326,7 +326,8 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
         """A camera aimed at the root node, a custom property holding it and a sub-scene's root
         node in the library open as those roots, their children kept; time spans (which a
         Python time becomes) come back to the microsecond, and a UUID as itself; a chain of
-        mirrored profiles each made from the next opens whole at any length."""
+        mirrored profiles each made from the next opens whole at any length; a property's list
+        of objects among other values, an object first or a value, opens in its order."""
         e, p = orbyte.entities, orbyte.profiles
         scene = orbyte.Scene()
         scene.root_node.create_child_node("child").create_child_node("grandchild")
@@ -335,6 +336,9 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
         camera.target = scene.root_node
         holder = scene.root_node.create_child_node("holder")
         holder.set_property("root", scene.root_node)
+        child = scene.root_node.get_child("child")
+        holder.set_property("mixed", [child, holder, scene.root_node, "text", 3, child])
+        holder.set_property("value first", ["text", child])
         sub = orbyte.Scene(scene, "sub")
         sub.root_node.create_child_node("inner")
         scene.library.append(sub.root_node)
@@ -372,12 +376,17 @@ class SceneDocumentsCarryTheScene(support.HandleAccounting):
                     self.assertEqual([(type(f), f.days, f.seconds, f.microseconds) for f in found],
                                      [(datetime.timedelta, s.days, s.seconds, s.microseconds) for s in expected])
                     self.assertEqual(root.get_child("holder").get_property("id"), identity)
+                    mixed, first = (root.get_child("holder").get_property(name) for name in ("mixed", "value first"))
+                    kept = root.get_child("child")
+                    self.assertEqual((mixed[0] == kept, mixed[1] == root.get_child("holder"), mixed[2] == root, mixed[3:5],
+                                      mixed[5] == kept, len(mixed)), (True, True, True, ["text", 3], True, 6))
+                    self.assertEqual((first[0], first[1] == kept, len(first)), ("text", True, 2))
                     link, depth = root.get_child("holder").get_property("chain"), 0
                     while p.MirroredProfile._cast_as(link).status:
                         link, depth = p.MirroredProfile._cast_to(link).value.base_profile, depth + 1
                     self.assertEqual((depth, p.CircleShape._cast_to(link).value.radius), (self.CHAIN, 1.0))
-                    del again, root, target, held, shelved, found, link
-        del scene, camera, holder, sub, chain
+                    del again, root, target, held, shelved, found, link, mixed, first, kept
+        del scene, camera, holder, sub, chain, child
 
 
 class SceneDocumentNumbersBitForBit(support.HandleAccounting):

@@ -55,7 +55,10 @@ namespace Zorvik.Orbyte
             set
             {
                 _properties = null;
-                foreach (Property property in value ?? Array.Empty<Property>()) Properties.Add(property);
+                if (value == null || value.Length == 0) return;
+                // made at once at the size the document gives, with none of the room a collection grown one by one leaves behind
+                Properties.Reserve(value.Length);
+                foreach (Property property in value) Properties.Add(property);
             }
         }
     }

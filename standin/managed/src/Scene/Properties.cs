@@ -186,6 +186,15 @@ namespace Zorvik.Orbyte
             Append(property);
         }
 
+        /// <summary>Makes room for that many more properties at once.</summary>
+        internal void Reserve(int more)
+        {
+            int slots = _slots.Count + more;
+            _slots.Capacity = Math.Max(_slots.Capacity, slots);
+            _byName.EnsureCapacity(Count + more);
+            if (_tree.Length <= slots) Array.Resize(ref _tree, slots + 1);
+        }
+
         internal Property Set(string name, object value)
         {
             if (name == null) throw new ArgumentNullException(nameof(name));

@@ -26,9 +26,11 @@ namespace Zorvik.Orbyte
         private readonly int _form;
         private readonly DocumentTokens _t;
         // the objects in the document's order; found by number where each stands at its number
-        // less one, as a save numbers them, else through the map of the others
+        // less one, as a save numbers them, else through the map of the others (to their place)
+        private readonly List<Entry> _objects = new List<Entry>();
+        private readonly Dictionary<int, int> _elsewhere = new Dictionary<int, int>();
+        // the objects of which something is left to set or make, in the document's order
         private readonly List<Record> _records = new List<Record>();
-        private readonly Dictionary<int, Record> _elsewhere = new Dictionary<int, Record>();
 
         // the lists and arrays whose items end just before the token numbered _endedAt (where the
         // reader stood then: _endedPlace), innermost first; and the refusal of a miscounted one,
@@ -104,12 +106,101 @@ namespace Zorvik.Orbyte
         private sealed class ArrayOf : Parsed
         {
             public Type Item;
-            public List<Parsed> Items;
+            public ParsedList Items;
         }
 
         private sealed class ListOf : Parsed
         {
-            public List<Parsed> Items;
+            public ParsedList Items;
+        }
+
+        /// <summary>
+        /// The items of a list or an array as read. While every item is a reference (as in a
+        /// node's list of properties or children) each is kept as its number and line in one
+        /// long, and made a Reference only when it is looked at: a reference costs the reader 8
+        /// bytes until every object is made, not an object of its own and its slot.
+        /// </summary>
+        private sealed class ParsedList
+        {
+            private List<long> _references;
+            private List<Parsed> _items;
+
+            // the items of every collection counted empty, which nothing adds to
+            public static readonly ParsedList None = new ParsedList(0);
+
+            public ParsedList(int capacity) => _references = new List<long>(capacity);
+
+            public int Count => _items?.Count ?? _references.Count;
+
+            public Parsed this[int index] => _items != null ? _items[index] : Unpacked(_references[index]);
+
+            public bool AllLiteral => _items != null ? _items.TrueForAll(HoldsNoReference) : _references.Count == 0;
+
+            public void AddReference(int number, int line)
+            {
+                if (_items == null) _references.Add(((long)number << 32) | (uint)line);
+                else _items.Add(new Reference { Number = number, Line = line });
+            }
+
+            /// <summary>The number and line of the item at the index when it is a reference, with nothing made.</summary>
+            public bool TryReference(int index, out int number, out int line)
+            {
+                long packed = _items == null ? _references[index] : 0;
+                if (_items != null && _items[index] is Reference reference)
+                {
+                    (number, line) = (reference.Number, reference.Line);
+                    return true;
+                }
+                (number, line) = ((int)(packed >> 32), (int)packed);
+                return _items == null;
+            }
+
+            public void Add(Parsed item)
+            {
+                if (_items == null && item is Reference reference)
+                {
+                    AddReference(reference.Number, reference.Line);
+                    return;
+                }
+                if (_items == null)
+                {
+                    _items = new List<Parsed>(_references.Capacity);
+                    foreach (long packed in _references) _items.Add(Unpacked(packed));
+                    _references = null;
+                }
+                _items.Add(item);
+            }
+
+            /// <summary>Adds the numbers of the objects the items refer to.</summary>
+            public void References(List<int> found)
+            {
+                if (_items == null)
+                {
+                    foreach (long packed in _references) found.Add((int)(packed >> 32));
+                    return;
+                }
+                foreach (Parsed item in _items) ReferencesIn(item, found);
+            }
+
+            private static Reference Unpacked(long packed) => new Reference { Number = (int)(packed >> 32), Line = (int)packed };
+
+            public Enumerator GetEnumerator() => new Enumerator(this);
+
+            public struct Enumerator
+            {
+                private readonly ParsedList _list;
+                private int _at;
+
+                public Enumerator(ParsedList list)
+                {
+                    _list = list;
+                    _at = -1;
+                }
+
+                public Parsed Current => _list[_at];
+
+                public bool MoveNext() => ++_at < _list.Count;
+            }
         }
 
         private sealed class Body : Parsed
@@ -117,10 +208,19 @@ namespace Zorvik.Orbyte
             public readonly List<(DocumentMember member, Parsed value)> Entries = new List<(DocumentMember, Parsed)>();
         }
 
+        /// <summary>
+        /// An object read: its number, its line, and the object made where nothing of it is left
+        /// to set (as of most, which then cost the reader no more than this), else its Record.
+        /// </summary>
+        private struct Entry
+        {
+            public object Held;
+            public int Number, Line;
+        }
+
         private sealed class Record
         {
-            // its number in the document, and its place among the objects read
-            public int Number, Index;
+            public int Number;
             public int Line;
             public object Made;
 
@@ -150,18 +250,28 @@ namespace Zorvik.Orbyte
             public int Needed;
         }
 
-        private Record Find(int number)
+        /// <summary>The place of the object of that number among those read; -1 when there is none.</summary>
+        private int Find(int number)
         {
-            if (number >= 1 && number <= _records.Count && _records[number - 1].Number == number) return _records[number - 1];
-            return _elsewhere.TryGetValue(number, out Record record) ? record : null;
+            if (number >= 1 && number <= _objects.Count && _objects[number - 1].Number == number) return number - 1;
+            return _elsewhere.TryGetValue(number, out int at) ? at : -1;
         }
 
+        /// <summary>Adds an object read: kept as its Record only while something of it is left.</summary>
         private void Add(Record record)
         {
-            record.Index = _records.Count;
-            if (record.Number != _records.Count + 1) _elsewhere.Add(record.Number, record);
-            _records.Add(record);
+            bool done = record.Made != null && record.Body == null && record.Rest == null;
+            if (record.Number != _objects.Count + 1) _elsewhere.Add(record.Number, _objects.Count);
+            _objects.Add(new Entry { Held = done ? record.Made : record, Number = record.Number, Line = record.Line });
+            if (!done) _records.Add(record);
         }
+
+        private Record RecordAt(int at) => _objects[at].Held as Record;
+
+        private Type TypeAt(int at) => _objects[at].Held is Record record ? record.Type : _objects[at].Held.GetType();
+
+        /// <summary>The object at a place, made first when it is not yet.</summary>
+        private object MadeAt(int at) => _objects[at].Held is Record record ? Make(record) : _objects[at].Held;
 
         internal static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
 
@@ -179,12 +289,14 @@ namespace Zorvik.Orbyte
         {
             var reader = new DocumentReader(form, data, start, end);
             (int count, int line) closing = reader._t.Check(form);
+            // made at the count the closing line gives where the tokens can hold as many objects
+            reader._objects.Capacity = (int)Math.Min(closing.count, reader._t.Total / 3);
             reader._t.Begin();
             reader.ParseRecords();
-            if (form >= 4 && closing.count != reader._records.Count)
-                throw Fault(closing.line, "the closing line counts " + closing.count + " objects, the document holds " + reader._records.Count);
-            Record scene = reader.Find(1);
-            if (scene == null || scene.Type != typeof(Scene))
+            if (form >= 4 && closing.count != reader._objects.Count)
+                throw Fault(closing.line, "the closing line counts " + closing.count + " objects, the document holds " + reader._objects.Count);
+            int scene = reader.Find(1);
+            if (scene < 0 || reader.TypeAt(scene) != typeof(Scene))
                 throw Fault(reader.LastLine, "the document has no scene as its object 1");
             foreach (Record record in reader._records) reader.Make(record);
             foreach ((Parsed value, Type type) in reader._doomed) reader.Resolve(value, type);
@@ -192,7 +304,7 @@ namespace Zorvik.Orbyte
             foreach (Record record in reader._records) reader.Apply(record.Made, record.Body, record.Rest?.Given ?? default, true);
             reader.CheckListedOnce();
             reader.CheckReached();
-            into.TakeFrom((Scene)scene.Made);
+            into.TakeFrom((Scene)reader.MadeAt(scene));
         }
 
         /// <summary>
@@ -234,15 +346,15 @@ namespace Zorvik.Orbyte
         /// </summary>
         private void CheckReached()
         {
-            var reached = new bool[_records.Count];
-            var pending = new Stack<Record>();
+            var reached = new bool[_objects.Count];
+            var pending = new Stack<int>();
             var found = new List<int>();
             int count = 0;
             if (Visit(Find(1), reached, pending)) count++;
             while (pending.Count > 0)
             {
-                Record record = pending.Pop();
-                if (record.Body == null) continue;
+                Record record = RecordAt(pending.Pop());
+                if (record?.Body == null) continue;
                 found.Clear();
                 ReferencesIn(record.Body, found);
                 foreach (int number in found)
@@ -250,8 +362,8 @@ namespace Zorvik.Orbyte
                     if (Visit(Find(number), reached, pending)) count++;
                 }
             }
-            if (count == _records.Count) return;
-            var referred = new bool[_records.Count];
+            if (count == _objects.Count) return;
+            var referred = new bool[_objects.Count];
             foreach (Record record in _records)
             {
                 if (record.Body == null) continue;
@@ -259,29 +371,30 @@ namespace Zorvik.Orbyte
                 ReferencesIn(record.Body, found);
                 foreach (int number in found)
                 {
-                    if (Find(number) is Record to) referred[to.Index] = true;
+                    int to = Find(number);
+                    if (to >= 0) referred[to] = true;
                 }
             }
-            Record cut = null;
-            foreach (Record record in _records)
+            int cut = -1;
+            for (int at = 0; at < _objects.Count; at++)
             {
-                if (reached[record.Index]) continue;
-                cut ??= record;
-                if (!referred[record.Index])
+                if (reached[at]) continue;
+                if (cut < 0) cut = at;
+                if (!referred[at])
                 {
-                    cut = record;
+                    cut = at;
                     break;
                 }
             }
-            throw Fault(cut.Line, "nothing in the scene refers to the object " + cut.Number + " (" + cut.Type.FullName + ")");
+            throw Fault(_objects[cut].Line, "nothing in the scene refers to the object " + _objects[cut].Number + " (" + TypeAt(cut).FullName + ")");
         }
 
-        /// <summary>Marks a record reached, to be walked from; false when there is none or it was already.</summary>
-        private static bool Visit(Record record, bool[] reached, Stack<Record> pending)
+        /// <summary>Marks the object at a place reached, to be walked from; false when there is none or it was already.</summary>
+        private static bool Visit(int at, bool[] reached, Stack<int> pending)
         {
-            if (record == null || reached[record.Index]) return false;
-            reached[record.Index] = true;
-            pending.Push(record);
+            if (at < 0 || reached[at]) return false;
+            reached[at] = true;
+            pending.Push(at);
             return true;
         }
 
@@ -296,10 +409,10 @@ namespace Zorvik.Orbyte
                     found.Add(held.Number);
                     break;
                 case ArrayOf array:
-                    foreach (Parsed item in array.Items) ReferencesIn(item, found);
+                    array.Items.References(found);
                     break;
                 case ListOf list:
-                    foreach (Parsed item in list.Items) ReferencesIn(item, found);
+                    list.Items.References(found);
                     break;
                 case Body body:
                     foreach ((DocumentMember _, Parsed value) in body.Entries) ReferencesIn(value, found);
@@ -423,19 +536,27 @@ namespace Zorvik.Orbyte
         /// items before it is one the count has too many: the refusal names the count's line, not
         /// the next, with the count against the items the line holds.
         /// </summary>
-        private List<Parsed> Items(string kind, Type item, int nesting)
+        private ParsedList Items(string kind, Type item, int nesting)
         {
             int line = Line;
             long countAt = _t.At.Taken;
             int count = Count();
-            var items = new List<Parsed>(count);
+            ParsedList items = count == 0 ? ParsedList.None : new ParsedList(count);
+            // where an item may be a reference, one is read with nothing made of it (as Value would read it)
+            bool references = item == null || (!DocumentType.Of(item).IsModelValue && !DocumentType.Of(item).IsBare);
             int open = Opened(kind, line, count, item, nesting, countAt);
             for (int i = 0; i < count; i++)
             {
                 bool past = PastLine(line);
                 try
                 {
-                    items.Add(ItemOf(item, nesting));
+                    if (references && nesting <= MaxNesting && Peek("ref"u8))
+                    {
+                        int at = Line;
+                        _t.Next();
+                        items.AddReference(Number<int>(), at);
+                    }
+                    else items.Add(ItemOf(item, nesting));
                 }
                 catch (ImportException e) when (TooMany(e, past, open, i))
                 {
@@ -609,7 +730,7 @@ namespace Zorvik.Orbyte
                 DocumentType facts = DocumentType.Of(type);
                 if (!facts.IsModelClass || type.IsAbstract)
                     throw Fault(line, "the document cannot hold an object of the type " + type.FullName);
-                if (number <= 0 || Find(number) != null) throw Fault(line, "a second object " + number);
+                if (number <= 0 || Find(number) >= 0) throw Fault(line, "a second object " + number);
                 var record = new Record { Number = number, Line = line };
                 if (facts.Parameterless != null)
                 {
@@ -814,7 +935,7 @@ namespace Zorvik.Orbyte
                         return into ? null : new Literal { Line = at, Value = filled };
                     }
                     var list = new ListOf { Line = at, Items = Items("list", item, 0) };
-                    now = now && list.Items.TrueForAll(HoldsNoReference);
+                    now = now && list.Items.AllLiteral;
                     return list;
                 }
                 case DocumentMemberKind.InPlace:
@@ -1027,8 +1148,8 @@ namespace Zorvik.Orbyte
             if (word.SequenceEqual("list"u8))
             {
                 _t.Next();
-                List<Parsed> items = Items("list", null, nesting + 1);
-                if (!items.TrueForAll(HoldsNoReference)) return new ListOf { Line = line, Items = items };
+                ParsedList items = Items("list", null, nesting + 1);
+                if (!items.AllLiteral) return new ListOf { Line = line, Items = items };
                 var made = new List<object>(items.Count);
                 foreach (Parsed item in items) made.Add(((Literal)item).Value);
                 return new Literal { Line = line, Value = made };
@@ -1112,8 +1233,8 @@ namespace Zorvik.Orbyte
         {
             Reading reading = Reading.Of(item);
             if (reading.Direct) return new Literal { Line = line, Value = reading.Array(this, nesting + 1) };
-            List<Parsed> items = Items("array", item, nesting + 1);
-            if (!items.TrueForAll(HoldsNoReference)) return new ArrayOf { Line = line, Item = item, Items = items };
+            ParsedList items = Items("array", item, nesting + 1);
+            if (!items.AllLiteral) return new ArrayOf { Line = line, Item = item, Items = items };
             var made = Array.CreateInstance(item, items.Count);
             for (int i = 0; i < items.Count; i++) made.SetValue(Resolve(items[i], item), i);
             return new Literal { Line = line, Value = made };
@@ -1138,26 +1259,37 @@ namespace Zorvik.Orbyte
                     value = literal.Value;
                     break;
                 case Reference reference:
-                    Record record = Find(reference.Number) ?? throw Fault(parsed.Line, "no object " + reference.Number + " is in the document");
-                    value = Make(record);
-                    break;
+                    return Referred(reference.Number, reference.Line, type);
                 case Held held:
                     value = HeldObject(held);
                     break;
                 case ArrayOf array:
                     var made = Array.CreateInstance(array.Item, array.Items.Count);
-                    for (int i = 0; i < array.Items.Count; i++) made.SetValue(Resolve(array.Items[i], array.Item), i);
+                    for (int i = 0; i < array.Items.Count; i++) made.SetValue(ResolveItem(array.Items, i, array.Item), i);
                     value = made;
                     break;
                 case ListOf list:
                     var items = new List<object>(list.Items.Count);
-                    foreach (Parsed item in list.Items) items.Add(Resolve(item, typeof(object)));
+                    for (int i = 0; i < list.Items.Count; i++) items.Add(ResolveItem(list.Items, i, typeof(object)));
                     value = items;
                     break;
                 default:
                     throw Fault(parsed.Line, "a value was expected");
             }
             if (!Fits(value, type)) throw NotFitting(parsed.Line, value, type);
+            return value;
+        }
+
+        private object ResolveItem(ParsedList items, int index, Type type) =>
+            items.TryReference(index, out int number, out int line) ? Referred(number, line, type) : Resolve(items[index], type);
+
+        /// <summary>The object of that number, made first when it is not yet, checked to be of the type.</summary>
+        private object Referred(int number, int line, Type type)
+        {
+            int at = Find(number);
+            if (at < 0) throw Fault(line, "no object " + number + " is in the document");
+            object value = MadeAt(at);
+            if (!Fits(value, type)) throw NotFitting(line, value, type);
             return value;
         }
 
@@ -1234,7 +1366,8 @@ namespace Zorvik.Orbyte
         {
             while (rest.Needed < rest.Needs.Count)
             {
-                Record needed = Find(rest.Needs[rest.Needed]);
+                int at = Find(rest.Needs[rest.Needed]);
+                Record needed = at < 0 ? null : RecordAt(at);
                 if (needed != null && needed.Made == null)
                 {
                     if (needed.Rest.Making) throw Fault(needed.Line, "the object " + needed.Number + " is made from itself");
@@ -1248,11 +1381,13 @@ namespace Zorvik.Orbyte
         /// <summary>The object a record holds in place under a member, "in 1 RootNode": a scene's root node, its children with it.</summary>
         private object HeldObject(Held held)
         {
-            Record record = Find(held.Number) ?? throw Fault(held.Line, "no object " + held.Number + " is in the document");
-            DocumentMember member = DocumentType.Of(record.Type).Member(held.Member);
+            int at = Find(held.Number);
+            if (at < 0) throw Fault(held.Line, "no object " + held.Number + " is in the document");
+            Type type = TypeAt(at);
+            DocumentMember member = DocumentType.Of(type).Member(held.Member);
             if (member == null || member.Kind != DocumentMemberKind.InPlace)
-                throw Fault(held.Line, "a " + record.Type.Name + " holds no object in place as " + Echo.Line(held.Member));
-            return member.Get(Make(record));
+                throw Fault(held.Line, "a " + type.Name + " holds no object in place as " + Echo.Line(held.Member));
+            return member.Get(MadeAt(at));
         }
 
         private void Apply(object target, Body body, MemberSet given, bool late)
