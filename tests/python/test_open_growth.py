@@ -4,7 +4,8 @@ through the document and through the PDF container around it, of a mesh and of o
 holding many properties. The reader builds the model as it reads, from the file's bytes where
 they lie: a reader that made a string of the text, or kept what it read before building, would
 allocate several times more. A document saved at the tessellation cap opens again, in a child
-interpreter (opt-in: ORBYTE_HEAVY_TESTS=1, and skipped where the machine lacks the memory)."""
+interpreter (opt-in: ORBYTE_HEAVY_TESTS=1, which the CTest test cap-documents-X.Y sets, and
+skipped where the machine lacks the memory)."""
 import ctypes
 import io
 import os
