@@ -276,19 +276,19 @@ namespace Zorvik.Orbyte
 
         internal static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
 
-        private DocumentReader(int form, byte[] data, int start, int end)
+        private DocumentReader(int form, DocumentWindow window, long start)
         {
             _form = form;
-            _t = new DocumentTokens(data, start, end);
+            _t = new DocumentTokens(window, start);
         }
 
         /// <summary>
         /// Reads the document's text after its header line (the document's line 1), the bytes
-        /// from start to end, of the form the header gives, into the scene.
+        /// of the window from start to its end, of the form the header gives, into the scene.
         /// </summary>
-        public static void Read(Scene into, byte[] data, int start, int end, int form)
+        public static void Read(Scene into, DocumentWindow window, long start, int form)
         {
-            var reader = new DocumentReader(form, data, start, end);
+            var reader = new DocumentReader(form, window, start);
             (int count, int line) closing = reader._t.Check(form);
             // made at the count the closing line gives where the tokens can hold as many objects
             reader._objects.Capacity = (int)Math.Min(closing.count, reader._t.Total / 3);

@@ -86,43 +86,64 @@ namespace Zorvik.Orbyte.Formats
         public static void ReadScene(Scene scene, byte[] block) => ReadScene(scene, block, 0, block.Length);
 
         /// <summary>Reads a 3D block where it lies in the container's bytes (see Spans) into the scene.</summary>
-        public static void ReadScene(Scene scene, byte[] data, int start, int length)
+        public static void ReadScene(Scene scene, byte[] data, int start, int length) =>
+            ReadScene(scene, new MemoryStream(data, false), start, length);
+
+        private static void ReadScene(Scene scene, Stream container, long start, long length)
         {
-            if (!FormatDetection.IsDocument(data.AsSpan(start, length))) throw new ImportException("PDF: a 3D block that holds no scene document");
-            scene.ReadDocument(data, start, length);
+            var head = new DocumentWindow(container, start, start + length);
+            if (!FormatDetection.IsDocument(head.Span(start, start + Math.Min(length, 3 + FormatDetection.HeadSize))))
+                throw new ImportException("PDF: a 3D block that holds no scene document");
+            scene.ReadDocument(container, start, start + length, false);
+        }
+
+        /// <summary>
+        /// Reads the first 3D block of a container in a stream that seeks, from `start` on, into
+        /// the scene, the block's document read where it lies in the stream (see
+        /// Scene.ReadDocument), never copied; gives where the container ends. The container is
+        /// read through first to find its end, as far as Blocks.Limit allows where it is
+        /// `counted` (a stream's).
+        /// </summary>
+        public static long Open(Scene scene, Stream container, long start, bool counted)
+        {
+            var window = new DocumentWindow(container, start, -1);
+            window.Through(start, counted ? start : -1, -1);
+            List<(long start, long length)> blocks = Spans(window, start);
+            if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
+            ReadScene(scene, container, blocks[0].start, blocks[0].length);
+            return window.End;
         }
 
         /// <summary>The 3D blocks of a container, each a copy of its own.</summary>
         public static List<byte[]> Blocks(byte[] data) => Spans(data).ConvertAll(span => data.AsSpan(span.start, span.length).ToArray());
 
         /// <summary>Where the 3D blocks of a container lie in its bytes, found with nothing copied.</summary>
-        public static List<(int start, int length)> Spans(byte[] data)
+        public static List<(int start, int length)> Spans(byte[] data) =>
+            Spans(new DocumentWindow(new MemoryStream(data, false), 0, data.Length), 0).ConvertAll(span => ((int)span.start, (int)span.length));
+
+        /// <summary>Where the 3D blocks of a container from `origin` on lie, read through a window whose end is known.</summary>
+        private static List<(long start, long length)> Spans(DocumentWindow text, long origin)
         {
-            ReadOnlySpan<byte> text = data;
-            if (!text.StartsWith(Encoding.ASCII.GetBytes(Header)))
+            byte[] header = Encoding.ASCII.GetBytes(Header);
+            if (!text.Span(origin, origin + header.Length).SequenceEqual(header))
                 throw new ImportException("not a PDF file this library wrote");
-            var blocks = new List<(int, int)>();
-            int at = Header.Length;
+            var blocks = new List<(long, long)>();
+            long at = origin + Header.Length;
             while (true)
             {
-                int length = IndexOf(text, "/Length "u8, at);
+                long length = text.IndexOf("/Length "u8, at);
                 if (length < 0) break;
-                int close = IndexOf(text, " >>\nstream\n"u8, length);
+                long close = text.IndexOf(" >>\nstream\n"u8, length);
                 if (close < 0) throw new ImportException("PDF: a block without its stream");
-                if (close < length + 8 || !int.TryParse(text.Slice(length + 8, close - length - 8), NumberStyles.None, CultureInfo.InvariantCulture, out int size))
+                if (close < length + 8 || !int.TryParse(text.Span(length + 8, close), NumberStyles.None, CultureInfo.InvariantCulture, out int size))
                     throw new ImportException("PDF: a block of unreadable length");
-                int start = close + 11;
-                if (size > data.Length - start) throw new ImportException("PDF: a block runs past the end of the file");
-                blocks.Add((start, size));
-                at = start + size;
+                long begins = close + 11;
+                if (size > text.End - begins) throw new ImportException("PDF: a block runs past the end of the file");
+                blocks.Add((begins, size));
+                at = begins + size;
             }
             return blocks;
         }
 
-        private static int IndexOf(ReadOnlySpan<byte> text, ReadOnlySpan<byte> word, int from)
-        {
-            int found = text.Slice(from).IndexOf(word);
-            return found < 0 ? -1 : from + found;
-        }
     }
 }
