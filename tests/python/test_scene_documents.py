@@ -528,15 +528,18 @@ class SceneDocumentWindows(support.HandleAccounting):
             node.set_property("odd %d" % i, value)
         document = saved(scene, F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None))
         del scene, node
-        texts = [("document", document), ("crlf", document.replace(b"\n", b"\r\n")), ("cr", document.replace(b"\n", b"\r"))]
-        # damage at a seeded sample of offsets: cut there, or a byte there changed to one the reader minds
+        endings = [("document", document), ("crlf", document.replace(b"\n", b"\r\n")), ("cr", document.replace(b"\n", b"\r"))]
+        texts = list(endings)
+        # damage at a seeded sample of offsets, in each ending of lines: cut there, or a byte
+        # there changed to one the reader minds (the refusals name lines after it)
         rng = random.Random(31)
-        for offset in rng.sample(range(len(document)), 24):
-            texts.append(("cut at %d" % offset, document[:offset]))
-            texts.append(("changed at %d" % offset, document[:offset] + rng.choice([b'"', b"\\", b"\xff", b"\xe2\x82", b"\r", b" ", b"x"])
-                          + document[offset + 1:]))
+        for ending, text in endings:
+            for offset in rng.sample(range(len(text)), 10):
+                texts.append(("%s cut at %d" % (ending, offset), text[:offset]))
+                texts.append(("%s changed at %d" % (ending, offset),
+                              text[:offset] + rng.choice([b'"', b"\\", b"\xff", b"\xe2\x82", b"\r", b" ", b"x"]) + text[offset + 1:]))
         pdf = "%%PDF-1.7\n%%orbyte stand-in 3D container\n1 0 obj\n<< /Type /3D /Subtype /OrbyteScene /RenderMode /Solid /Length %d >>\nstream\n"
-        for label, text in texts[:5]:
+        for label, text in texts[:3] + texts[3::12]:
             texts.append(("the PDF of " + label, (pdf % len(text)).encode() + text + b"\nendstream\nendobj\n%%EOF\n"))
         opened = 0
         for label, text in texts:
