@@ -82,13 +82,7 @@ namespace Zorvik.Orbyte.Formats
             public override void SetLength(long value) => throw new NotSupportedException();
         }
 
-        /// <summary>Reads a 3D block into the scene: a scene document, or the block is refused as holding none.</summary>
-        public static void ReadScene(Scene scene, byte[] block) => ReadScene(scene, block, 0, block.Length);
-
-        /// <summary>Reads a 3D block where it lies in the container's bytes (see Spans) into the scene.</summary>
-        public static void ReadScene(Scene scene, byte[] data, int start, int length) =>
-            ReadScene(scene, new MemoryStream(data, false), start, length);
-
+        /// <summary>Reads a 3D block where it lies in a container that seeks into the scene: a scene document, or the block is refused as holding none.</summary>
         private static void ReadScene(Scene scene, Stream container, long start, long length)
         {
             var head = new DocumentWindow(container, start, start + length);
@@ -112,6 +106,29 @@ namespace Zorvik.Orbyte.Formats
             if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
             ReadScene(scene, container, blocks[0].start, blocks[0].length);
             return window.End;
+        }
+
+        /// <summary>
+        /// A scene of each 3D block of a container, from where a file (`counted` false) or a
+        /// stream stands, each block's document read where it lies (as Open reads the first);
+        /// one that cannot seek is read whole first. The input is left at its end.
+        /// </summary>
+        public static List<Scene> Scenes(Stream container, bool counted)
+        {
+            Stream input = container;
+            if (!container.CanSeek) input = new MemoryStream(counted ? Zorvik.Orbyte.IO.Blocks.ReadAll(container) : Zorvik.Orbyte.IO.Blocks.ReadOpened(container), false);
+            long start = input.Position;
+            var window = new DocumentWindow(input, start, -1);
+            window.Through(start, counted && input == container ? start : -1, -1);
+            var scenes = new List<Scene>();
+            foreach ((long at, long length) in Spans(window, start))
+            {
+                var scene = new Scene();
+                ReadScene(scene, input, at, length);
+                scenes.Add(scene);
+            }
+            if (input == container) container.Seek(window.End, SeekOrigin.Begin);
+            return scenes;
         }
 
         /// <summary>The 3D blocks of a container, each a copy of its own.</summary>
