@@ -8,6 +8,7 @@ import math
 import os
 import random
 import re
+import shutil
 import struct
 import tempfile
 import unittest
@@ -501,8 +502,7 @@ class SceneDocumentWindows(support.HandleAccounting):
         self.window = probe.function("SetDocumentWindow", ctypes.c_int, ctypes.c_int)
         self.addCleanup(probe.function("ResetFileLayer", None))
         self.folder = tempfile.mkdtemp()
-        self.addCleanup(lambda: [os.remove(os.path.join(self.folder, name)) for name in os.listdir(self.folder)]
-                        and None or os.rmdir(self.folder))
+        self.addCleanup(shutil.rmtree, self.folder)
 
     def outcome(self, data, how):
         """The scene the bytes open as, saved again, or the refusal's text."""
