@@ -555,6 +555,44 @@ class SceneDocumentWindows(support.HandleAccounting):
         self.assertGreaterEqual(opened, 3 + 3)
 
 
+    def test_a_stream_that_changes_between_readings_is_refused(self):
+        # the window reads the stream again for each pass: one whose bytes are cut short once
+        # the check has read them (past twice its length given) is refused, not read as a shorter scene
+        document = saved(rich_scene(orbyte), F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None))
+        lines = document.splitlines(True)
+        shorter = b"".join(lines[:len(lines) * 3 // 5])
+
+        class Changing(io.RawIOBase):
+            def __init__(self):
+                super(Changing, self).__init__()
+                self.position = self.given = 0
+
+            def readable(self):
+                return True
+
+            def seekable(self):
+                return True
+
+            def seek(self, offset, whence=0):
+                self.position = offset if whence == 0 else self.position + offset if whence == 1 else len(document) + offset
+                return self.position
+
+            def readinto(self, b):
+                data = document if self.given < 2 * len(document) + 8192 else shorter
+                piece = data[self.position:self.position + len(b)]
+                b[:len(piece)] = piece
+                self.position += len(piece)
+                self.given += len(piece)
+                return len(piece)
+
+        self.window(1024)
+        scene = orbyte.Scene()
+        with self.assertRaises(RuntimeError) as caught:
+            scene.open(Changing())
+        self.assertIn("the document changed while it was read", str(caught.exception))
+        self.assertEqual(len(scene.root_node.child_nodes), 0)
+
+
 class SceneDocumentRefusals(support.HandleAccounting):
     """A damaged document of the later forms is refused whole, naming its line, and the scene
     it was opened into is left as it was; saving what the document cannot carry is refused,

@@ -130,8 +130,9 @@ namespace Zorvik.Orbyte
 
         private void Ahead()
         {
-            if (At.Taken < Total) Scan(ref At, true);
-            else At.Text = null;
+            // the bytes are read again from the file or stream: one that changed since the check may hold fewer tokens
+            if (At.Taken < Total && !Scan(ref At, true)) throw DocumentReader.Fault(At.PreviousLine, "the document changed while it was read");
+            if (At.Taken >= Total) At.Text = null;
         }
 
         /// <summary>The token ahead's bytes; a quoted token's are its text's, escapes and all.</summary>
