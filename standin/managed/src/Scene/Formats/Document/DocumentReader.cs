@@ -171,12 +171,12 @@ namespace Zorvik.Orbyte
                 _items.Add(item);
             }
 
-            /// <summary>Adds the numbers of the objects the items refer to.</summary>
-            public void References(List<int> found)
+            /// <summary>Gives the numbers of the objects the items refer to.</summary>
+            public void References(Action<int> found)
             {
                 if (_items == null)
                 {
-                    foreach (long packed in _references) found.Add((int)(packed >> 32));
+                    foreach (long packed in _references) found((int)(packed >> 32));
                     return;
                 }
                 foreach (Parsed item in _items) ReferencesIn(item, found);
@@ -348,33 +348,29 @@ namespace Zorvik.Orbyte
         private void CheckReached()
         {
             var reached = new bool[_objects.Count];
+            // the objects reached with something to walk: a record's body
             var pending = new Stack<int>();
-            var found = new List<int>();
             int count = 0;
-            if (Visit(Find(1), reached, pending)) count++;
-            while (pending.Count > 0)
+            void Reach(int number)
             {
-                Record record = RecordAt(pending.Pop());
-                if (record?.Body == null) continue;
-                found.Clear();
-                ReferencesIn(record.Body, found);
-                foreach (int number in found)
-                {
-                    if (Visit(Find(number), reached, pending)) count++;
-                }
+                int at = Find(number);
+                if (at < 0 || reached[at]) return;
+                reached[at] = true;
+                count++;
+                if (RecordAt(at)?.Body != null) pending.Push(at);
             }
+            Reach(1);
+            while (pending.Count > 0) ReferencesIn(RecordAt(pending.Pop()).Body, Reach);
             if (count == _objects.Count) return;
             var referred = new bool[_objects.Count];
             foreach (Record record in _records)
             {
                 if (record.Body == null) continue;
-                found.Clear();
-                ReferencesIn(record.Body, found);
-                foreach (int number in found)
+                ReferencesIn(record.Body, number =>
                 {
                     int to = Find(number);
                     if (to >= 0) referred[to] = true;
-                }
+                });
             }
             int cut = -1;
             for (int at = 0; at < _objects.Count; at++)
@@ -390,24 +386,17 @@ namespace Zorvik.Orbyte
             throw Fault(_objects[cut].Line, "nothing in the scene refers to the object " + _objects[cut].Number + " (" + TypeAt(cut).FullName + ")");
         }
 
-        /// <summary>Marks the object at a place reached, to be walked from; false when there is none or it was already.</summary>
-        private static bool Visit(int at, bool[] reached, Stack<int> pending)
-        {
-            if (at < 0 || reached[at]) return false;
-            reached[at] = true;
-            pending.Push(at);
-            return true;
-        }
+        private static void ReferencesIn(Parsed parsed, List<int> found) => ReferencesIn(parsed, found.Add);
 
-        private static void ReferencesIn(Parsed parsed, List<int> found)
+        private static void ReferencesIn(Parsed parsed, Action<int> found)
         {
             switch (parsed)
             {
                 case Reference reference:
-                    found.Add(reference.Number);
+                    found(reference.Number);
                     break;
                 case Held held:
-                    found.Add(held.Number);
+                    found(held.Number);
                     break;
                 case ArrayOf array:
                     array.Items.References(found);
