@@ -85,14 +85,14 @@ class OpenGrowth(support.HandleAccounting):
             # a mesh: its points and its polygons (1.3), where the file's bytes held whole add 1,
             # a string of the text 2 more and a token kept for each word many more
             ("mesh", plane, (40, 120), 2),
-            # properties: each property with its name and value in the model (1.45: 160 bytes
+            # properties: each property with its name and value in the model (1.5: 164 bytes
             # against 111 of text), what the reader keeps of each object until every object is made
             # (16 bytes, and 8 its reference in the node's array, as many in the array made of
-            # them) and what else it makes of an object (about 2.25 in all), where the file's bytes
+            # them) and what else it makes of an object (about 2.1 in all), where the file's bytes
             # held whole add 1, a record, a value read and a constructor's arguments made for each
-            # object 1.9 (as the reader once made them), a dictionary's entry for each name 0.2, a
-            # string of the text 2, and a token kept for each word and each object's members read
-            # before any is made some 20
+            # object 1.9 (as the reader once made them), a dictionary's entry for each name 0.2, the
+            # references gathered to walk what the scene reaches 0.15, a string of the text 2, and a
+            # token kept for each word and each object's members read before any is made some 20
             ("properties", properties, (4000, 16000), 3),
         ]
         with tempfile.TemporaryDirectory() as folder:
