@@ -109,10 +109,14 @@ class OpenGrowth(support.HandleAccounting):
                             spent = self.cost(large_data, route, folder) - self.cost(small_data, route, folder)
                             self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
 
-    # made, saved and opened in a child, which frees all of it when it ends
+    # made, saved and opened in a child, which frees all of it when it ends; each open by path
+    # and through a Python file object, with the bytes it allocated
     CAP = """
-import io, os, sys
+import ctypes, io, os, sys
+sys.path.insert(0, sys.argv[3])
+import support
 import zorvik.orbyte as orbyte
+allocated = support.Probe().function("AllocatedBytes", ctypes.c_longlong)
 side, folder = int(sys.argv[1]), sys.argv[2]
 scene = orbyte.Scene()
 scene.root_node.create_child_node("plane", orbyte.entities.Plane("plane", 1.0, 1.0, side, side).to_mesh())
@@ -126,16 +130,18 @@ for name, how in (("cap.scene", None), ("cap.pdf", orbyte.FileFormat.PDF)):
 del scene
 for name in ("cap.scene", "cap.pdf"):
     path = os.path.join(folder, name)
-    # the document by its path, the PDF through a Python file object
-    if name.endswith(".scene"):
-        opened = orbyte.Scene.from_file(path)
-    else:
-        opened = orbyte.Scene()
-        with open(path, "rb") as stream:
-            opened.open(stream)
-    mesh = orbyte.entities.Mesh._cast_to(opened.root_node.child_nodes[0].entity).value
-    print(name, os.path.getsize(path), len(mesh.control_points))
-    del opened, mesh
+    for route in ("path", "stream"):
+        before = allocated()
+        if route == "path":
+            opened = orbyte.Scene.from_file(path)
+        else:
+            opened = orbyte.Scene()
+            with open(path, "rb") as stream:
+                opened.open(stream)
+        spent = allocated() - before
+        mesh = orbyte.entities.Mesh._cast_to(opened.root_node.child_nodes[0].entity).value
+        print(name, route, os.path.getsize(path), len(mesh.control_points), spent)
+        del opened, mesh
     os.remove(path)
 """
 
@@ -147,14 +153,18 @@ for name in ("cap.scene", "cap.pdf"):
             self.skipTest("the cap's document needs about %d GB available, /proc/meminfo shows %s"
                           % (CAP_MEMORY >> 30, "none" if free is None else "%.1f GB" % (free / 2 ** 30)))
         with tempfile.TemporaryDirectory() as folder:
-            done = subprocess.run([sys.executable, "-c", self.CAP, str(CAP_SIDE), folder], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, universal_newlines=True, timeout=1800)
+            done = subprocess.run([sys.executable, "-c", self.CAP, str(CAP_SIDE), folder, os.path.dirname(support.__file__)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True, timeout=1800)
             self.assertEqual(done.returncode, 0, done.stderr)
             lines = [line.split() for line in done.stdout.splitlines()]
             points = (CAP_SIDE + 1) ** 2
-            self.assertEqual([(name, int(count)) for name, size, count in lines], [("cap.scene", points), ("cap.pdf", points)])
-            # past the largest file the reader could once open
-            self.assertTrue(all(int(size) > 1400 * 10 ** 6 for _, size, _ in lines), lines)
+            self.assertEqual([(name, route, int(count)) for name, route, size, count, spent in lines],
+                             [(name, route, points) for name in ("cap.scene", "cap.pdf") for route in ("path", "stream")])
+            for name, route, size, count, spent in lines:
+                # past the largest file the reader could once open
+                self.assertGreater(int(size), 1400 * 10 ** 6, lines)
+                # the mesh and the window (1.3 times the file), where the file held whole adds as much again
+                self.assertLess(int(spent), 2 * int(size), lines)
 
 
 if __name__ == "__main__":
