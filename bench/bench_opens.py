@@ -12,10 +12,11 @@ and the runtime has started before anything is measured:
   corner (vt and vn statements, v/vt/vn corners);
 - open_ply_text, open_ply_binary: PLY as text and as little-endian binary;
 - open_document, open_pdf: the scene document and the PDF container around it;
-- open_document_stream: the file of open_document opened from a Python file object
-  (`Scene.open(stream)` over `open(path, "rb")`), the small file the same way;
+- open_document_stream, open_pdf_stream: the file of open_document (open_pdf) opened from a
+  Python file object (`Scene.open(stream)` over `open(path, "rb")`), the small file the same way;
 - open_document_properties, open_pdf_properties: one node holding 100 side string properties
-  (100,000 at the default side), in the document and the PDF container.
+  (100,000 at the default side), in the document and the PDF container; with _stream after
+  them, opened from a Python file object.
 
 Usage: bench_opens.py [side] [case ...]. Prints one line per case: <case> <ms> <MB peak
 growth> <MB file> <growth / file size>. The peak growth is the highest resident size the
@@ -38,8 +39,9 @@ HOW = {
     "open_obj": F.WAVEFRONT_OBJ, "open_obj_triangles": F.WAVEFRONT_OBJ, "open_obj_normals_uvs": F.WAVEFRONT_OBJ,
     "open_ply_text": F.PLY, "open_ply_binary": orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
     # the stand-in's own document, which a file of any other extension is saved as
-    "open_document": None, "open_document_stream": None, "open_pdf": F.PDF, "open_document_properties": None,
-    "open_pdf_properties": F.PDF,
+    "open_document": None, "open_document_stream": None, "open_pdf": F.PDF, "open_pdf_stream": F.PDF,
+    "open_document_properties": None, "open_document_properties_stream": None, "open_pdf_properties": F.PDF,
+    "open_pdf_properties_stream": F.PDF,
 }
 
 def mesh_of(side, case):
@@ -61,7 +63,7 @@ def mesh_of(side, case):
 path, small, case, side = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 for name, size in ((small, 10), (path, side)):
     scene = orbyte.Scene()
-    if case.endswith("_properties"):
+    if "_properties" in case:
         node = scene.root_node.create_child_node("valued")
         for i in range(100 * size):
             node.set_property("property %d" % i, "value %d" % i)
@@ -76,7 +78,8 @@ for name, size in ((small, 10), (path, side)):
 
 CASES = [("open_obj", ".obj"), ("open_obj_triangles", ".obj"), ("open_obj_normals_uvs", ".obj"),
          ("open_ply_text", ".ply"), ("open_ply_binary", ".ply"), ("open_document", ".scene"), ("open_document_stream", ".scene"),
-         ("open_pdf", ".pdf"), ("open_document_properties", ".scene"), ("open_pdf_properties", ".pdf")]
+         ("open_pdf", ".pdf"), ("open_pdf_stream", ".pdf"), ("open_document_properties", ".scene"),
+         ("open_document_properties_stream", ".scene"), ("open_pdf_properties", ".pdf"), ("open_pdf_properties_stream", ".pdf")]
 
 
 def measure(case, path, small, side):

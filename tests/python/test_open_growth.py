@@ -1,9 +1,10 @@
 """What opening the stand-in's own document costs as it grows, by a measure the machine cannot
 blur: the bytes the managed side allocates on the opening thread for each further byte read,
-through the document and through the PDF container around it, of a mesh and of one node
-holding many properties. The reader builds the model as it reads, from the file's bytes where
-they lie: a reader that made a string of the text, or kept what it read before building, would
-allocate several times more. A document saved at the tessellation cap opens again, in a child
+through the document and through the PDF container around it, by path and through a stream, of
+a mesh and of one node holding many properties. The reader builds the model as it reads,
+through a bounded window over the file: a reader that held the file's bytes whole would
+allocate one more byte a byte read, one that made a string of the text or kept what it read
+before building several more. A document saved at the tessellation cap opens again, in a child
 interpreter (opt-in: ORBYTE_HEAVY_TESTS=1, which the CTest test cap-documents-X.Y sets, and
 skipped where the machine lacks the memory)."""
 import ctypes
@@ -61,12 +62,19 @@ def available_memory():
 class OpenGrowth(support.HandleAccounting):
     """Between two sizes, what each further byte of the file costs its open."""
 
-    def cost(self, data):
-        """Bytes allocated by opening the bytes through a stream (its bytes read into one array among them)."""
-        orbyte.Scene().open(io.BytesIO(data))   # compiled and warm before anything is counted
+    def cost(self, data, how, folder):
+        """Bytes allocated by opening the bytes through a stream or, written to a file, by its path."""
+        path = os.path.join(folder, "opened")
+        with open(path, "wb") as file:
+            file.write(data)
+
+        def opened():
+            scene = orbyte.Scene()
+            scene.open(io.BytesIO(data) if how == "stream" else path)
+            return scene
+        opened()   # compiled and warm before anything is counted
         before = allocated()
-        scene = orbyte.Scene()
-        scene.open(io.BytesIO(data))
+        scene = opened()
         spent = allocated() - before
         del scene
         return spent
@@ -74,34 +82,41 @@ class OpenGrowth(support.HandleAccounting):
     def test_bytes_allocated_per_byte_read(self):
         rows = [
             # (what, made of a size, two sizes, most bytes allocated a byte read)
-            # a mesh: the file's bytes, its points and its polygons (about 2.3 in all), where a
-            # string of the text alone adds 2 and a token kept for each word many more
-            ("mesh", plane, (40, 120), 3),
-            # properties: the file's bytes, each property with its name and value in the model
-            # (1.65), what the reader keeps of each object until every object is made (16 bytes,
-            # and 8 its reference in the node's array) and what it reads each property's members
-            # into (about 5.3 in all), where a record kept for each object, an object for each
-            # reference and the node's collection grown one property at a time add 1, a string of
-            # the text 2, and a token kept for each word and each object's members read before any
-            # is made (as the reader once did) some 20
-            ("properties", properties, (4000, 16000), 6),
+            # a mesh: its points and its polygons (1.3), where the file's bytes held whole add 1,
+            # a string of the text 2 more and a token kept for each word many more
+            ("mesh", plane, (40, 120), 2),
+            # properties: each property with its name and value in the model (1.5: 164 bytes
+            # against 111 of text), what the reader keeps of each object until every object is made
+            # (16 bytes, and 8 its reference in the node's array, as many in the array made of
+            # them) and what else it makes of an object (about 2.1 in all), where the file's bytes
+            # held whole add 1, a record, a value read and a constructor's arguments made for each
+            # object 1.9 (as the reader once made them), a dictionary's entry for each name 0.2, the
+            # references gathered to walk what the scene reaches 0.15, a string of the text 2, and a
+            # token kept for each word and each object's members read before any is made some 20
+            ("properties", properties, (4000, 16000), 3),
         ]
-        for what, make, (small, large), most in rows:
-            for how in (document, orbyte.FileFormat.PDF):
-                with self.subTest(what, format=str(how)):
+        with tempfile.TemporaryDirectory() as folder:
+            for what, make, (small, large), most in rows:
+                for how in (document, orbyte.FileFormat.PDF):
                     a, b = make(small), make(large)
                     first, second = io.BytesIO(), io.BytesIO()
                     a.save(first, how)
                     b.save(second, how)
                     del a, b
                     small_data, large_data = first.getvalue(), second.getvalue()
-                    per_byte = (self.cost(large_data) - self.cost(small_data)) / (len(large_data) - len(small_data))
-                    self.assertLessEqual(per_byte, most, "bytes allocated a byte read")
+                    for route in ("path", "stream"):
+                        with self.subTest(what, format=str(how), by=route):
+                            spent = self.cost(large_data, route, folder) - self.cost(small_data, route, folder)
+                            self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
 
-    # made, saved and opened in a child, which frees all of it when it ends
+    # made, saved and opened in a child, which frees all of it when it ends; each open by path
+    # and through a Python file object, with the bytes it allocated
     CAP = """
-import io, os, sys
+import ctypes, io, os, sys
+sys.path.insert(0, sys.argv[3])
+import support
 import zorvik.orbyte as orbyte
+allocated = support.Probe().function("AllocatedBytes", ctypes.c_longlong)
 side, folder = int(sys.argv[1]), sys.argv[2]
 scene = orbyte.Scene()
 scene.root_node.create_child_node("plane", orbyte.entities.Plane("plane", 1.0, 1.0, side, side).to_mesh())
@@ -115,16 +130,18 @@ for name, how in (("cap.scene", None), ("cap.pdf", orbyte.FileFormat.PDF)):
 del scene
 for name in ("cap.scene", "cap.pdf"):
     path = os.path.join(folder, name)
-    # the document by its path, the PDF through a Python file object
-    if name.endswith(".scene"):
-        opened = orbyte.Scene.from_file(path)
-    else:
-        opened = orbyte.Scene()
-        with open(path, "rb") as stream:
-            opened.open(stream)
-    mesh = orbyte.entities.Mesh._cast_to(opened.root_node.child_nodes[0].entity).value
-    print(name, os.path.getsize(path), len(mesh.control_points))
-    del opened, mesh
+    for route in ("path", "stream"):
+        before = allocated()
+        if route == "path":
+            opened = orbyte.Scene.from_file(path)
+        else:
+            opened = orbyte.Scene()
+            with open(path, "rb") as stream:
+                opened.open(stream)
+        spent = allocated() - before
+        mesh = orbyte.entities.Mesh._cast_to(opened.root_node.child_nodes[0].entity).value
+        print(name, route, os.path.getsize(path), len(mesh.control_points), spent)
+        del opened, mesh
     os.remove(path)
 """
 
@@ -136,14 +153,18 @@ for name in ("cap.scene", "cap.pdf"):
             self.skipTest("the cap's document needs about %d GB available, /proc/meminfo shows %s"
                           % (CAP_MEMORY >> 30, "none" if free is None else "%.1f GB" % (free / 2 ** 30)))
         with tempfile.TemporaryDirectory() as folder:
-            done = subprocess.run([sys.executable, "-c", self.CAP, str(CAP_SIDE), folder], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, universal_newlines=True, timeout=1800)
+            done = subprocess.run([sys.executable, "-c", self.CAP, str(CAP_SIDE), folder, os.path.dirname(support.__file__)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True, timeout=1800)
             self.assertEqual(done.returncode, 0, done.stderr)
             lines = [line.split() for line in done.stdout.splitlines()]
             points = (CAP_SIDE + 1) ** 2
-            self.assertEqual([(name, int(count)) for name, size, count in lines], [("cap.scene", points), ("cap.pdf", points)])
-            # past the largest file the reader could once open
-            self.assertTrue(all(int(size) > 1400 * 10 ** 6 for _, size, _ in lines), lines)
+            self.assertEqual([(name, route, int(count)) for name, route, size, count, spent in lines],
+                             [(name, route, points) for name in ("cap.scene", "cap.pdf") for route in ("path", "stream")])
+            for name, route, size, count, spent in lines:
+                # past the largest file the reader could once open
+                self.assertGreater(int(size), 1400 * 10 ** 6, lines)
+                # the mesh and the window (1.3 times the file), where the file held whole adds as much again
+                self.assertLess(int(spent), 2 * int(size), lines)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
 """The stand-in's own scene document: every form opens, what it carries comes back whole
 (shared objects, custom values, numbers bit for bit), and a damaged document is refused whole,
 naming its line."""
+import ctypes
 import datetime
 import io
 import math
 import os
 import random
 import re
+import shutil
 import struct
 import tempfile
 import unittest
@@ -484,6 +486,111 @@ class SceneDocumentRotations(support.HandleAccounting):
                 self.assertEqual([i for i, (a, b) in enumerate(zip(found, expected)) if a != b], [])
                 del again
         del scene, transform
+
+
+class SceneDocumentWindows(support.HandleAccounting):
+    """The reader reads a document through a bounded window refilled from the file or stream;
+    the probe makes the window a few bytes, so that tokens, escapes, line breaks (a carriage
+    return and line feed among them) and characters of several bytes fall across its refills at
+    every offset: every document opens as it does through the whole window, and a damaged one is
+    refused alike, naming the same line, by path, by a stream that seeks and by one that does
+    not, in the document and in the PDF."""
+
+    def setUp(self):
+        super(SceneDocumentWindows, self).setUp()
+        probe = support.Probe()
+        self.window = probe.function("SetDocumentWindow", ctypes.c_int, ctypes.c_int)
+        self.addCleanup(probe.function("ResetFileLayer", None))
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def outcome(self, data, how):
+        """The scene the bytes open as, saved again, or the refusal's text."""
+        scene = orbyte.Scene()
+        try:
+            if how == "path":
+                path = os.path.join(self.folder, "opened")
+                with open(path, "wb") as file:
+                    file.write(data)
+                scene.open(path)
+            else:
+                scene.open(io.BytesIO(data) if how == "stream" else support.RawFile(data, seekable=False))
+        except RuntimeError as e:
+            # an open by path names the file first
+            return str(e).replace("'%s' cannot be opened: " % os.path.join(self.folder, "opened"), "")
+        return saved(scene, F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None))
+
+    def test_every_offset_of_a_small_window_reads_as_the_whole(self):
+        scene = rich_scene(orbyte)
+        node = scene.root_node.create_child_node("caf\u00e9 \U0001f600")
+        for i, value in enumerate(["tab\there", "quote \" and back\\slash", "line\nfeed\r", "\u00e9\u4e2d\U0001f600",
+                                   "\x01\x7f", "x" * 300]):
+            node.set_property("odd %d" % i, value)
+        document = saved(scene, F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None))
+        del scene, node
+        endings = [("document", document), ("crlf", document.replace(b"\n", b"\r\n")), ("cr", document.replace(b"\n", b"\r"))]
+        texts = list(endings)
+        # damage at a seeded sample of offsets, in each ending of lines: cut there, or a byte
+        # there changed to one the reader minds (the refusals name lines after it)
+        rng = random.Random(31)
+        for ending, text in endings:
+            for offset in rng.sample(range(len(text)), 10):
+                texts.append(("%s cut at %d" % (ending, offset), text[:offset]))
+                texts.append(("%s changed at %d" % (ending, offset),
+                              text[:offset] + rng.choice([b'"', b"\\", b"\xff", b"\xe2\x82", b"\r", b" ", b"x"]) + text[offset + 1:]))
+        pdf = "%%PDF-1.7\n%%orbyte stand-in 3D container\n1 0 obj\n<< /Type /3D /Subtype /OrbyteScene /RenderMode /Solid /Length %d >>\nstream\n"
+        for label, text in texts[:3] + texts[3::12]:
+            texts.append(("the PDF of " + label, (pdf % len(text)).encode() + text + b"\nendstream\nendobj\n%%EOF\n"))
+        opened = 0
+        for label, text in texts:
+            whole = self.outcome(text, "stream")
+            opened += not isinstance(whole, str)
+            for size in (1, 2, 3, 5, 8, 13):
+                self.window(size)
+                for how in ("stream", "path", "cannot seek"):
+                    with self.subTest(label, window=size, how=how):
+                        self.assertEqual(self.outcome(text, how), whole)
+                self.window(1 << 16)
+        # the whole documents open, and most damage is refused
+        self.assertGreaterEqual(opened, 3 + 3)
+
+
+    def test_a_stream_that_changes_between_readings_is_refused(self):
+        # the window reads the stream again for each pass: one whose bytes are cut short once
+        # the check has read them (past twice its length given) is refused, not read as a shorter scene
+        document = saved(rich_scene(orbyte), F.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None))
+        lines = document.splitlines(True)
+        shorter = b"".join(lines[:len(lines) * 3 // 5])
+
+        class Changing(io.RawIOBase):
+            def __init__(self):
+                super(Changing, self).__init__()
+                self.position = self.given = 0
+
+            def readable(self):
+                return True
+
+            def seekable(self):
+                return True
+
+            def seek(self, offset, whence=0):
+                self.position = offset if whence == 0 else self.position + offset if whence == 1 else len(document) + offset
+                return self.position
+
+            def readinto(self, b):
+                data = document if self.given < 2 * len(document) + 8192 else shorter
+                piece = data[self.position:self.position + len(b)]
+                b[:len(piece)] = piece
+                self.position += len(piece)
+                self.given += len(piece)
+                return len(piece)
+
+        self.window(1024)
+        scene = orbyte.Scene()
+        with self.assertRaises(RuntimeError) as caught:
+            scene.open(Changing())
+        self.assertIn("the document changed while it was read", str(caught.exception))
+        self.assertEqual(len(scene.root_node.child_nodes), 0)
 
 
 class SceneDocumentRefusals(support.HandleAccounting):

@@ -96,7 +96,9 @@ namespace Zorvik.Orbyte
     /// by its name through a map kept beside the list, so that an object of many properties
     /// is filled (by set_property, or by a document) in time linear in their count; a name
     /// never changes once the property is made, so the map stays true while both are kept in
-    /// step on every addition and removal.
+    /// step on every addition and removal. The map is a table of slots alone, looked up by the
+    /// name's hash and compared by the name the slot's property holds (open addressing, kept
+    /// no more than half full): a property costs it 8 bytes, and no second reference to its name.
     /// The map gives each property's slot in the list, and a removal empties its slot rather
     /// than closing the gap, so that emptying an object of many properties, in any order,
     /// costs no search and no move of the properties after each one. A tree of counts over
@@ -109,7 +111,13 @@ namespace Zorvik.Orbyte
     {
         // the properties in order, null where one was removed
         private readonly List<Property> _slots = new List<Property>();
-        private readonly Dictionary<string, int> _byName = new Dictionary<string, int>(StringComparer.Ordinal);
+
+        // the map: slot + 1 of each property where its name's hash leads (or past it, to the first
+        // that is free), 0 where free, Removed where a removed property's was, which a look-up passes over
+        private int[] _index = Array.Empty<int>();
+        private const int Removed = -1;
+        // the properties held, and the map's entries that are not free
+        private int _count, _taken;
 
         // _tree[i] counts the properties in the slots i - (i & -i) to i - 1; slot s is node s + 1
         private int[] _tree = new int[1];
@@ -124,8 +132,7 @@ namespace Zorvik.Orbyte
         {
         }
 
-        // the map holds the properties left, each once
-        public int Count => _byName.Count;
+        public int Count => _count;
 
         public Property this[int index]
         {
@@ -139,8 +146,11 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>The property of that name (names compare ordinally); null when absent or for a null name.</summary>
-        public Property FindProperty(string property) =>
-            property != null && _byName.TryGetValue(property, out int slot) ? _slots[slot] : null;
+        public Property FindProperty(string property)
+        {
+            int at = property == null ? -1 : Lookup(property);
+            return at < 0 ? null : _slots[_index[at] - 1];
+        }
 
         /// <summary>The value of the named property; null when absent.</summary>
         public object Get(string property) => FindProperty(property)?.Value;
@@ -148,22 +158,25 @@ namespace Zorvik.Orbyte
         /// <summary>Removes that very property; false when it is not in this collection.</summary>
         public bool RemoveProperty(Property property)
         {
-            if (property?.Name == null || !_byName.TryGetValue(property.Name, out int slot)
-                || !ReferenceEquals(_slots[slot], property)) return false;
-            Remove(property.Name, slot);
+            int at = property?.Name == null ? -1 : Lookup(property.Name);
+            if (at < 0 || !ReferenceEquals(_slots[_index[at] - 1], property)) return false;
+            Remove(at);
             return true;
         }
 
         public bool RemoveProperty(string property)
         {
-            if (property == null || !_byName.TryGetValue(property, out int slot)) return false;
-            Remove(property, slot);
+            int at = property == null ? -1 : Lookup(property);
+            if (at < 0) return false;
+            Remove(at);
             return true;
         }
 
-        private void Remove(string name, int slot)
+        private void Remove(int at)
         {
-            _byName.Remove(name);
+            int slot = _index[at] - 1;
+            _index[at] = Removed;
+            _count--;
             _slots[slot] = null;
             _version++;
             for (int node = slot + 1; node <= _slots.Count; node += node & -node, Steps++) _tree[node]--;
@@ -182,7 +195,7 @@ namespace Zorvik.Orbyte
         internal void Add(Property property)
         {
             if (property?.Name == null) throw new ArgumentNullException(nameof(property), "a property needs a name");
-            if (!_byName.TryAdd(property.Name, _slots.Count)) throw new ArgumentException("a second property named " + property.Name);
+            if (Lookup(property.Name) >= 0) throw new ArgumentException("a second property named " + property.Name);
             Append(property);
         }
 
@@ -191,27 +204,34 @@ namespace Zorvik.Orbyte
         {
             int slots = _slots.Count + more;
             _slots.Capacity = Math.Max(_slots.Capacity, slots);
-            _byName.EnsureCapacity(Count + more);
+            if (2L * (_taken + more) >= _index.Length) Rehash(Count + more);
             if (_tree.Length <= slots) Array.Resize(ref _tree, slots + 1);
         }
 
         internal Property Set(string name, object value)
         {
             if (name == null) throw new ArgumentNullException(nameof(name));
-            if (_byName.TryGetValue(name, out int slot))
+            int at = Lookup(name);
+            if (at >= 0)
             {
-                Property found = _slots[slot];
+                Property found = _slots[_index[at] - 1];
                 found.Value = value;
                 return found;
             }
             var property = new Property(name, value);
-            _byName.Add(name, _slots.Count);
             Append(property);
             return property;
         }
 
+        // adds the property at the end of the slots, and to the map: its name is none the map holds
         private void Append(Property property)
         {
+            if (2L * (_taken + 1) >= _index.Length) Rehash(Math.Max(4, 2 * (Count + 1)));
+            int at = Home(property.Name);
+            while (_index[at] > 0) at = Next(at);
+            if (_index[at] == 0) _taken++;
+            _index[at] = _slots.Count + 1;
+            _count++;
             _slots.Add(property);
             int node = _slots.Count;
             if (node >= _tree.Length) Array.Resize(ref _tree, Math.Max(4, _tree.Length * 2));
@@ -221,6 +241,38 @@ namespace Zorvik.Orbyte
                 count += _tree[child];
             _tree[node] = count;
             _version++;
+        }
+
+        /// <summary>Where the map holds the named property's slot; -1 when no property has the name.</summary>
+        private int Lookup(string name)
+        {
+            if (_index.Length == 0) return -1;
+            for (int at = Home(name); ; at = Next(at))
+            {
+                int entry = _index[at];
+                if (entry == 0) return -1;
+                if (entry > 0 && string.Equals(_slots[entry - 1].Name, name)) return at;
+            }
+        }
+
+        private int Home(string name) => (int)((uint)name.GetHashCode() % (uint)_index.Length);
+
+        private int Next(int at) => at + 1 == _index.Length ? 0 : at + 1;
+
+        /// <summary>Makes the map again, of room for that many properties at half full, from the slots as they stand.</summary>
+        private void Rehash(int room)
+        {
+            _index = new int[Math.Max(4, 2 * Math.Max(room, Count) + 1)];
+            _taken = 0;
+            for (int slot = 0; slot < _slots.Count; slot++)
+            {
+                Property property = _slots[slot];
+                if (property == null) continue;
+                int at = Home(property.Name);
+                while (_index[at] != 0) at = Next(at);
+                _index[at] = slot + 1;
+                _taken++;
+            }
         }
 
         // the slot of the property at a position, 0 <= index < Count
@@ -251,10 +303,10 @@ namespace Zorvik.Orbyte
                 Property property = _slots[slot];
                 if (property == null) continue;
                 _slots[kept] = property;
-                _byName[property.Name] = kept;
                 kept++;
             }
             _slots.RemoveRange(kept, _slots.Count - kept);
+            Rehash(kept);
             if (_tree.Length > 2 * kept + 4) _tree = new int[Math.Max(4, kept + 1)];
             // every slot holds a property now: each node is its own one plus the nodes its span is made of
             Array.Clear(_tree, 0, _tree.Length);

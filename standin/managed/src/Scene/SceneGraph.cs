@@ -113,14 +113,14 @@ namespace Zorvik.Orbyte
         public override void Open(string fileName, LoadOptions options)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
-            Blocks.ReadFile(fileName, data =>
+            Blocks.OpenFile(fileName, file =>
             {
-                SceneExchange.Open(this, data, fileName, options);
+                SceneExchange.Open(this, file, false, fileName, options);
                 return true;
             });
         }
 
-        public override void Open(Stream stream) => SceneExchange.Open(this, Blocks.ReadAll(stream), null, null);
+        public override void Open(Stream stream) => SceneExchange.Open(this, stream ?? throw new ArgumentNullException(nameof(stream)), true, null, null);
 
         /// <summary>Saves in the format the file name's extension names; the stand-in's own document for any other name.</summary>
         public override void Save(string fileName)

@@ -69,6 +69,15 @@ namespace Zorvik.Tesmar.Testing
             return before;
         }
 
+        /// <summary>Sets the bytes a document's window holds at first; returns the size it replaces.</summary>
+        [UnmanagedCallersOnly]
+        public static int SetDocumentWindow(int size)
+        {
+            int before = Zorvik.Orbyte.DocumentWindow.Size;
+            Zorvik.Orbyte.DocumentWindow.Size = size;
+            return before;
+        }
+
         /// <summary>A save's rename of a new file onto a target of this last name fails (EBUSY); an empty name ends it.</summary>
         [UnmanagedCallersOnly]
         public static void SetRefusedRename(ushort* name, int length) => FileReplacement.RefusedRenameOnto = Utf16(name, length);
@@ -99,6 +108,7 @@ namespace Zorvik.Tesmar.Testing
             PeerWait.StepCharge = 0;
             SystemFiles.SourceCap = SystemFiles.DefaultSourceCap;
             Blocks.Limit = Blocks.DefaultLimit;
+            Zorvik.Orbyte.DocumentWindow.Size = Zorvik.Orbyte.DocumentWindow.DefaultSize;
             FileReplacement.RefusedRenameOnto = null;
             FileReplacement.HardLinksRefused = false;
             FileReplacement.PutBackRefused = false;

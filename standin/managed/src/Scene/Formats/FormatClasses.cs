@@ -22,22 +22,11 @@ namespace Zorvik.Orbyte.Formats
 
         public override List<Scene> ExtractScene(string file_name) => ExtractScene(file_name, null);
 
-        public override List<Scene> ExtractScene(string file_name, byte[] password) => Blocks.ReadFile(file_name, Scenes);
+        public override List<Scene> ExtractScene(string file_name, byte[] password) =>
+            Blocks.OpenFile(file_name, file => PdfContainer.Scenes(file, false));
 
-        public override List<Scene> ExtractScene(Stream stream, byte[] password) => Scenes(Blocks.ReadAll(stream));
-
-        // each block read where it lies in the container's bytes
-        private static List<Scene> Scenes(byte[] data)
-        {
-            var scenes = new List<Scene>();
-            foreach ((int start, int length) in PdfContainer.Spans(data))
-            {
-                var scene = new Scene();
-                PdfContainer.ReadScene(scene, data, start, length);
-                scenes.Add(scene);
-            }
-            return scenes;
-        }
+        public override List<Scene> ExtractScene(Stream stream, byte[] password) =>
+            PdfContainer.Scenes(stream ?? throw new ArgumentNullException(nameof(stream)), true);
     }
 
     /// <summary>

@@ -130,6 +130,34 @@ namespace Zorvik.Orbyte.Formats
             return files;
         }
 
+        /// <summary>
+        /// Reads a file (`counted` false) or a stream (true) from where it stands into new nodes
+        /// under the scene's new root; the scene is unchanged on failure. The scene document and
+        /// the PDF around it are read through a bounded window where the input seeks, never held
+        /// whole; any other input, and one that cannot seek, is read whole first (a stream no
+        /// further than Blocks.Limit). An input read is left at its end, as a whole read leaves it.
+        /// </summary>
+        public static void Open(Scene scene, Stream input, bool counted, string fileName, LoadOptions options)
+        {
+            if (!input.CanSeek)
+            {
+                Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options);
+                return;
+            }
+            long here = input.Position;
+            byte[] head = FormatDetection.Head(input);
+            input.Seek(here, SeekOrigin.Begin);
+            // as detection tells them, whose first tests they are: a document's header, then a PDF's (no PLY begins as one)
+            bool document = FormatDetection.IsDocument(head), pdf = !document && head.AsSpan().StartsWith("%PDF-"u8);
+            if (!document && !pdf)
+            {
+                Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options);
+                return;
+            }
+            long end = document ? scene.ReadDocument(input, here, -1, counted) : PdfContainer.Open(scene, input, here, counted);
+            input.Seek(end, SeekOrigin.Begin);
+        }
+
         /// <summary>Reads a whole input into new nodes under the scene's new root; the scene is unchanged on failure.</summary>
         public static void Open(Scene scene, byte[] data, string fileName, LoadOptions options)
         {
@@ -155,9 +183,7 @@ namespace Zorvik.Orbyte.Formats
             else if (format == FileFormat.STLBinary) parts = StlFiles.ReadBinary(data, options as StlLoadOptions);
             else if (format == FileFormat.PDF)
             {
-                List<(int start, int length)> blocks = PdfContainer.Spans(data);
-                if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
-                PdfContainer.ReadScene(scene, data, blocks[0].start, blocks[0].length);
+                PdfContainer.Open(scene, new MemoryStream(data, false), 0, false);
                 return;
             }
             else throw new NotSupportedException("this library does not read the " + format + " format");

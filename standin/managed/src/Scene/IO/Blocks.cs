@@ -18,7 +18,7 @@ namespace Zorvik.Orbyte.IO
         /// <summary>The most bytes a stream is read to (the test probe lowers it).</summary>
         internal static long Limit = DefaultLimit;
 
-        private static IOException TooLong() =>
+        internal static IOException TooLong() =>
             new IOException("the stream gives more than " + Limit + " bytes, the most a stream is read to");
 
         /// <summary>
@@ -120,7 +120,7 @@ namespace Zorvik.Orbyte.IO
         public static byte[] ReadFile(string fileName, string parameter = "file_name")
         {
             using (Stream file = SystemFiles.OpenRead(fileName, parameter))
-                return file.CanSeek ? ReadSized(file, file.Length - file.Position) : Gather(file);
+                return ReadOpened(file);
         }
 
         /// <summary>
@@ -135,9 +135,27 @@ namespace Zorvik.Orbyte.IO
         public static T ReadFile<T>(string fileName, Func<byte[], T> reader, string parameter = "file_name")
         {
             byte[] data = ReadFile(fileName, parameter);
+            return Refusing(fileName, () => reader(data));
+        }
+
+        /// <summary>
+        /// Runs a reader over the named file as a stream, which it reads as it needs (a file that
+        /// seeks need never be held whole); its refusals are raised again as ReadFile's are.
+        /// </summary>
+        public static T OpenFile<T>(string fileName, Func<Stream, T> reader, string parameter = "file_name")
+        {
+            using (Stream file = SystemFiles.OpenRead(fileName, parameter))
+                return Refusing(fileName, () => reader(file));
+        }
+
+        /// <summary>What a file as the reader takes it gives: all of it, from where it stands (see ReadFile).</summary>
+        public static byte[] ReadOpened(Stream file) => file.CanSeek ? ReadSized(file, file.Length - file.Position) : Gather(file);
+
+        private static T Refusing<T>(string fileName, Func<T> reader)
+        {
             try
             {
-                return reader(data);
+                return reader();
             }
             catch (ImportException e)
             {

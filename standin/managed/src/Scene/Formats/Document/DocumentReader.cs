@@ -171,12 +171,12 @@ namespace Zorvik.Orbyte
                 _items.Add(item);
             }
 
-            /// <summary>Adds the numbers of the objects the items refer to.</summary>
-            public void References(List<int> found)
+            /// <summary>Gives the numbers of the objects the items refer to.</summary>
+            public void References(Action<int> found)
             {
                 if (_items == null)
                 {
-                    foreach (long packed in _references) found.Add((int)(packed >> 32));
+                    foreach (long packed in _references) found((int)(packed >> 32));
                     return;
                 }
                 foreach (Parsed item in _items) ReferencesIn(item, found);
@@ -257,13 +257,14 @@ namespace Zorvik.Orbyte
             return _elsewhere.TryGetValue(number, out int at) ? at : -1;
         }
 
-        /// <summary>Adds an object read: kept as its Record only while something of it is left.</summary>
-        private void Add(Record record)
+        /// <summary>Adds an object read: kept as its Record only while something of it is left (true).</summary>
+        private bool Add(Record record)
         {
             bool done = record.Made != null && record.Body == null && record.Rest == null;
             if (record.Number != _objects.Count + 1) _elsewhere.Add(record.Number, _objects.Count);
             _objects.Add(new Entry { Held = done ? record.Made : record, Number = record.Number, Line = record.Line });
             if (!done) _records.Add(record);
+            return !done;
         }
 
         private Record RecordAt(int at) => _objects[at].Held as Record;
@@ -275,19 +276,19 @@ namespace Zorvik.Orbyte
 
         internal static ImportException Fault(int line, string message) => new ImportException("scene document line " + line + ": " + message);
 
-        private DocumentReader(int form, byte[] data, int start, int end)
+        private DocumentReader(int form, DocumentWindow window, long start)
         {
             _form = form;
-            _t = new DocumentTokens(data, start, end);
+            _t = new DocumentTokens(window, start);
         }
 
         /// <summary>
         /// Reads the document's text after its header line (the document's line 1), the bytes
-        /// from start to end, of the form the header gives, into the scene.
+        /// of the window from start to its end, of the form the header gives, into the scene.
         /// </summary>
-        public static void Read(Scene into, byte[] data, int start, int end, int form)
+        public static void Read(Scene into, DocumentWindow window, long start, int form)
         {
-            var reader = new DocumentReader(form, data, start, end);
+            var reader = new DocumentReader(form, window, start);
             (int count, int line) closing = reader._t.Check(form);
             // made at the count the closing line gives where the tokens can hold as many objects
             reader._objects.Capacity = (int)Math.Min(closing.count, reader._t.Total / 3);
@@ -347,33 +348,29 @@ namespace Zorvik.Orbyte
         private void CheckReached()
         {
             var reached = new bool[_objects.Count];
+            // the objects reached with something to walk: a record's body
             var pending = new Stack<int>();
-            var found = new List<int>();
             int count = 0;
-            if (Visit(Find(1), reached, pending)) count++;
-            while (pending.Count > 0)
+            void Reach(int number)
             {
-                Record record = RecordAt(pending.Pop());
-                if (record?.Body == null) continue;
-                found.Clear();
-                ReferencesIn(record.Body, found);
-                foreach (int number in found)
-                {
-                    if (Visit(Find(number), reached, pending)) count++;
-                }
+                int at = Find(number);
+                if (at < 0 || reached[at]) return;
+                reached[at] = true;
+                count++;
+                if (RecordAt(at)?.Body != null) pending.Push(at);
             }
+            Reach(1);
+            while (pending.Count > 0) ReferencesIn(RecordAt(pending.Pop()).Body, Reach);
             if (count == _objects.Count) return;
             var referred = new bool[_objects.Count];
             foreach (Record record in _records)
             {
                 if (record.Body == null) continue;
-                found.Clear();
-                ReferencesIn(record.Body, found);
-                foreach (int number in found)
+                ReferencesIn(record.Body, number =>
                 {
                     int to = Find(number);
                     if (to >= 0) referred[to] = true;
-                }
+                });
             }
             int cut = -1;
             for (int at = 0; at < _objects.Count; at++)
@@ -389,24 +386,17 @@ namespace Zorvik.Orbyte
             throw Fault(_objects[cut].Line, "nothing in the scene refers to the object " + _objects[cut].Number + " (" + TypeAt(cut).FullName + ")");
         }
 
-        /// <summary>Marks the object at a place reached, to be walked from; false when there is none or it was already.</summary>
-        private static bool Visit(int at, bool[] reached, Stack<int> pending)
-        {
-            if (at < 0 || reached[at]) return false;
-            reached[at] = true;
-            pending.Push(at);
-            return true;
-        }
+        private static void ReferencesIn(Parsed parsed, List<int> found) => ReferencesIn(parsed, found.Add);
 
-        private static void ReferencesIn(Parsed parsed, List<int> found)
+        private static void ReferencesIn(Parsed parsed, Action<int> found)
         {
             switch (parsed)
             {
                 case Reference reference:
-                    found.Add(reference.Number);
+                    found(reference.Number);
                     break;
                 case Held held:
-                    found.Add(held.Number);
+                    found(held.Number);
                     break;
                 case ArrayOf array:
                     array.Items.References(found);
@@ -731,7 +721,13 @@ namespace Zorvik.Orbyte
                 if (!facts.IsModelClass || type.IsAbstract)
                     throw Fault(line, "the document cannot hold an object of the type " + type.FullName);
                 if (number <= 0 || Find(number) >= 0) throw Fault(line, "a second object " + number);
-                var record = new Record { Number = number, Line = line };
+                Record record = _spareRecord ?? new Record();
+                _spareRecord = null;
+                record.Number = number;
+                record.Line = line;
+                record.Made = null;
+                record.Body = null;
+                record.Rest = null;
                 if (facts.Parameterless != null)
                 {
                     try
@@ -745,9 +741,12 @@ namespace Zorvik.Orbyte
                 }
                 record.Body = Members(record.Made, type, false, line);
                 if (record.Made == null && !MakeNow(record, facts)) record.Rest = new Unmade { Type = type };
-                Add(record);
+                if (!Add(record)) _spareRecord = record;
             }
         }
+
+        // the record of the last object read that was made with nothing left to set: the next object read is read into it
+        private Record _spareRecord;
 
         /// <summary>
         /// Makes an object a constructor makes as soon as its members are read, when those refer
@@ -765,7 +764,7 @@ namespace Zorvik.Orbyte
             {
                 ParameterInfo[] parameters = facts.Parameters[c];
                 if (Taken(parameters, record.Body) != parameters.Length) continue;
-                var arguments = new object[parameters.Length];
+                object[] arguments = Arguments(parameters.Length);
                 var given = new MemberSet(facts.Members.Count);
                 for (int i = 0; i < parameters.Length; i++)
                 {
@@ -778,14 +777,25 @@ namespace Zorvik.Orbyte
                     }
                 }
                 record.Made = Invoke(facts.Type, record.Line, constructors[c], arguments);
+                Array.Clear(arguments);
                 Apply(record.Made, record.Body, given, false);
-                // the next object a constructor makes reads its members into the same body
+                // the next object a constructor makes reads its members into the same body, and its values into the same literals
+                foreach ((DocumentMember _, Parsed value) in record.Body.Entries) Spare(value);
                 record.Body.Entries.Clear();
                 _spare = record.Body;
                 record.Body = null;
                 return true;
             }
             throw Fault(record.Line, "a " + facts.Type.Name + " cannot be made from the members given");
+        }
+
+        // the arguments of the constructors that make objects as soon as their members are read, by their count, each used again
+        private object[][] _arguments = Array.Empty<object[]>();
+
+        private object[] Arguments(int count)
+        {
+            if (_arguments.Length <= count) Array.Resize(ref _arguments, count + 1);
+            return _arguments[count] ??= new object[count];
         }
 
         /// <summary>How many of the members given a constructor's parameters take, by name.</summary>
@@ -850,7 +860,11 @@ namespace Zorvik.Orbyte
                     string name = _t.Text();
                     throw CountedShort(token) ?? Fault(at, "a " + type.Name + " has no member " + Echo.Line(name));
                 }
-                if (pending.member != null) SetNow(target, pending.member, pending.value);
+                if (pending.member != null)
+                {
+                    SetNow(target, pending.member, pending.value);
+                    Spare(pending.value);
+                }
                 pending = default;
                 if (!given.Add(member.Index)) throw Fault(at, "the member " + member.Name + " is given twice");
                 if (lines != null) lines[member.Index] = at;
@@ -863,13 +877,36 @@ namespace Zorvik.Orbyte
                     body.Entries.Add((member, kept));
                 }
             }
-            if (pending.member != null) SetNow(target, pending.member, pending.value);
+            if (pending.member != null)
+            {
+                SetNow(target, pending.member, pending.value);
+                Spare(pending.value);
+            }
             if (lines != null) Settle((IDocumentSettled)target, facts, given, lines);
             return body;
         }
 
         // the body of the last object a constructor made as soon as its members were read, emptied
         private Body _spare;
+
+        // the values set as soon as they were read, which nothing holds any longer: the next values read are made in them
+        private readonly Stack<Literal> _spareLiterals = new Stack<Literal>();
+
+        private Literal Lit(int line, object value)
+        {
+            Literal literal = _spareLiterals.Count > 0 ? _spareLiterals.Pop() : new Literal();
+            literal.Line = line;
+            literal.Value = value;
+            return literal;
+        }
+
+        /// <summary>Gives back a value that was set, and that nothing holds any more, to be made again.</summary>
+        private void Spare(Parsed value)
+        {
+            if (!(value is Literal literal)) return;
+            literal.Value = null;
+            _spareLiterals.Push(literal);
+        }
 
         private Body Fresh(int line)
         {
@@ -914,7 +951,7 @@ namespace Zorvik.Orbyte
             if (Peek("null"u8))
             {
                 _t.Next();
-                var none = new Literal { Line = at };
+                var none = Lit(at, null);
                 // a list or an object held in place given as null is left as it is
                 if (member.Kind == DocumentMemberKind.Value) return none;
                 now = false;
@@ -932,7 +969,7 @@ namespace Zorvik.Orbyte
                         bool into = now;
                         now = false;
                         IList filled = reading.List(this, into ? ListToFill(target, member, at) : null, target, member);
-                        return into ? null : new Literal { Line = at, Value = filled };
+                        return into ? null : Lit(at, filled);
                     }
                     var list = new ListOf { Line = at, Items = Items("list", item, 0) };
                     now = now && list.Items.AllLiteral;
@@ -1035,9 +1072,9 @@ namespace Zorvik.Orbyte
         {
             int line = Line;
             DocumentType facts = DocumentType.Of(known);
-            if (facts.IsModelValue) return new Literal { Line = line, Value = Reading.Of(known).One(this, nesting) };
+            if (facts.IsModelValue) return Lit(line, Reading.Of(known).One(this, nesting));
             if (!facts.IsBare || AtEnd) return Value(nesting);
-            return new Literal { Line = line, Value = Number(known) };
+            return Lit(line, Number(known));
         }
 
         /// <summary>A value of a type known where it stands, as Typed reads it, given as the type: one that refers to an object, which cannot be one, is refused once the objects are made.</summary>
@@ -1121,7 +1158,7 @@ namespace Zorvik.Orbyte
             {
                 string text = _t.At.Text;
                 _t.Next();
-                return new Literal { Line = line, Value = text };
+                return Lit(line, text);
             }
             ReadOnlySpan<byte> word = _t.Bytes;
             if (word.SequenceEqual("array"u8))
@@ -1137,13 +1174,13 @@ namespace Zorvik.Orbyte
             if (word.SequenceEqual("null"u8))
             {
                 _t.Next();
-                return new Literal { Line = line };
+                return Lit(line, null);
             }
             if (word.SequenceEqual("true"u8) || word.SequenceEqual("false"u8))
             {
                 bool value = word[0] == 't';
                 _t.Next();
-                return new Literal { Line = line, Value = value };
+                return Lit(line, value);
             }
             if (word.SequenceEqual("list"u8))
             {
@@ -1152,7 +1189,7 @@ namespace Zorvik.Orbyte
                 if (!items.AllLiteral) return new ListOf { Line = line, Items = items };
                 var made = new List<object>(items.Count);
                 foreach (Parsed item in items) made.Add(((Literal)item).Value);
-                return new Literal { Line = line, Value = made };
+                return Lit(line, made);
             }
             string keyword = _t.Text();
             _t.Next();
@@ -1163,18 +1200,18 @@ namespace Zorvik.Orbyte
                     int holder = Number<int>();
                     return new Held { Line = line, Number = holder, Member = Word("the member that holds it") };
                 }
-                case "timespan": return new Literal { Line = line, Value = new TimeSpan(Number<long>()) };
+                case "timespan": return Lit(line, new TimeSpan(Number<long>()));
                 case "guid":
                 {
                     string text = Word("a UUID");
                     if (!Guid.TryParseExact(text, "D", out Guid id)) throw Fault(line, "a malformed UUID: " + Echo.Line(text));
-                    return new Literal { Line = line, Value = id };
+                    return Lit(line, id);
                 }
                 case "enum":
                 {
                     Type type = TypeNamed("enumeration");
                     if (!type.IsEnum) throw Fault(line, type.FullName + " is no enumeration");
-                    return new Literal { Line = line, Value = Number(type) };
+                    return Lit(line, Number(type));
                 }
                 case "date":
                 {
@@ -1182,7 +1219,7 @@ namespace Zorvik.Orbyte
                     int kind = Number<int>();
                     if (ticks < DateTime.MinValue.Ticks || ticks > DateTime.MaxValue.Ticks || kind < 0 || kind > 2)
                         throw Fault(line, "a date out of range");
-                    return new Literal { Line = line, Value = new DateTime(ticks, (DateTimeKind)kind) };
+                    return Lit(line, new DateTime(ticks, (DateTimeKind)kind));
                 }
                 case "dateoffset":
                 {
@@ -1193,35 +1230,35 @@ namespace Zorvik.Orbyte
                     try
                     {
                         var offset = TimeSpan.FromMinutes(minutes);
-                        return new Literal { Line = line, Value = new DateTimeOffset(ticks + offset.Ticks, offset) };
+                        return Lit(line, new DateTimeOffset(ticks + offset.Ticks, offset));
                     }
                     catch (ArgumentException)
                     {
                         throw Fault(line, "a date out of range");
                     }
                 }
-                case "type": return new Literal { Line = line, Value = TypeNamed("type") };
+                case "type": return Lit(line, TypeNamed("type"));
                 case "bytes":
                 {
                     Wordy("the bytes");
                     if (_t.Bytes.SequenceEqual("="u8))
                     {
                         _t.Next();
-                        return new Literal { Line = line, Value = Array.Empty<byte>() };
+                        return Lit(line, Array.Empty<byte>());
                     }
                     if (!_t.TryBase64(out byte[] bytes)) throw Fault(line, "malformed bytes");
                     _t.Next();
-                    return new Literal { Line = line, Value = bytes };
+                    return Lit(line, bytes);
                 }
                 case "struct":
                 {
                     Type type = TypeNamed("value type");
                     if (!DocumentType.Of(type).IsModelValue) throw Fault(line, "the document cannot hold a value of the type " + type.FullName);
-                    return new Literal { Line = line, Value = Reading.Of(type).One(this, line, nesting + 1) };
+                    return Lit(line, Reading.Of(type).One(this, line, nesting + 1));
                 }
             }
             Type number = DocumentType.Named(keyword);
-            if (number != null && DocumentType.Of(number).IsNumber) return new Literal { Line = line, Value = Number(number) };
+            if (number != null && DocumentType.Of(number).IsNumber) return Lit(line, Number(number));
             if (DocumentText.TryNumber(System.Text.Encoding.UTF8.GetBytes(keyword), typeof(double), out _))
                 throw Fault(line, "a value was expected, not " + Echo.Line(keyword) + ": where the type is not known, a number is written after"
                                   + " its type, as " + Echo.Line("double " + keyword));
@@ -1232,12 +1269,12 @@ namespace Zorvik.Orbyte
         private Parsed ArrayValue(Type item, int line, int nesting)
         {
             Reading reading = Reading.Of(item);
-            if (reading.Direct) return new Literal { Line = line, Value = reading.Array(this, nesting + 1) };
+            if (reading.Direct) return Lit(line, reading.Array(this, nesting + 1));
             ParsedList items = Items("array", item, nesting + 1);
             if (!items.AllLiteral) return new ArrayOf { Line = line, Item = item, Items = items };
-            var made = Array.CreateInstance(item, items.Count);
+            Array made = items.Count == 0 ? DocumentType.Of(item).NoItems : Array.CreateInstance(item, items.Count);
             for (int i = 0; i < items.Count; i++) made.SetValue(Resolve(items[i], item), i);
-            return new Literal { Line = line, Value = made };
+            return Lit(line, made);
         }
 
         private static bool Fits(object value, Type type)

@@ -41,6 +41,11 @@ namespace Zorvik.Orbyte
 
         public Type Type { get; }
 
+        private Array _noItems;
+
+        /// <summary>An array of the type of no items, one for every array of none read: none can be changed.</summary>
+        public Array NoItems => _noItems ??= Array.CreateInstance(Type, 0);
+
         /// <summary>A number type, written bare where its type is known.</summary>
         public bool IsNumber { get; }
 

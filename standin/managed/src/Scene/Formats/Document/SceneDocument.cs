@@ -34,61 +34,53 @@ namespace Zorvik.Orbyte
             return canonical && form >= 1 && form <= DocumentForm ? form : 0;
         }
 
-        /// <summary>Reads the stand-in's own document, the whole of the bytes (see the range's overload).</summary>
+        /// <summary>Reads the stand-in's own document, the whole of the bytes (see the stream's overload).</summary>
         internal void ReadDocument(byte[] data) => ReadDocument(data, 0, data.Length);
 
+        /// <summary>Reads the stand-in's own document, the bytes from start on for length (a PDF's block where it lies).</summary>
+        internal void ReadDocument(byte[] data, int start, int length) =>
+            ReadDocument(new MemoryStream(data, start, length, false), 0, length, false);
+
         /// <summary>
-        /// Reads the stand-in's own document, the bytes from start on for length (a PDF's block
-        /// where it lies), into new objects, in any of its forms; the scene is unchanged when it is
-        /// malformed, and the error names the line. The later forms are read from the bytes where
-        /// they lie, the earlier ones (which hold a node tree alone) as text.
+        /// Reads the stand-in's own document from a stream that seeks, the bytes from start to
+        /// end (-1: to the stream's end), into new objects, in any of its forms; the scene is
+        /// unchanged when it is malformed, and the error names the line. The bytes are read
+        /// through a bounded window (DocumentWindow), first to their end with nothing kept (as
+        /// far as Blocks.Limit allows where they are `counted`, a stream's, which may never end),
+        /// finding the first that is not UTF-8; the later forms are then read from the window
+        /// as their tokens come, the earlier ones (which hold a node tree alone) as text, whole.
+        /// Gives where the bytes end.
         /// </summary>
-        internal void ReadDocument(byte[] data, int start, int length)
+        internal long ReadDocument(Stream source, long start, long end, bool counted)
         {
-            int end = start + length;
-            int mark = start + FormatDetection.MarkLength(data.AsSpan(start, length));
+            var w = new DocumentWindow(source, start, end);
+            long mark = start + FormatDetection.MarkLength(w.Span(start, start + 3));
+            long invalid = w.Through(start, counted ? start : -1, mark);
+            end = w.End;
             // the header line may end as any text line does: LF, CRLF or a lone CR
-            int stop = data.AsSpan(mark, end - mark).IndexOfAny((byte)'\n', (byte)'\r');
-            int headerEnd = stop < 0 ? end : mark + stop;
+            long stop = w.LineBreak(mark);
+            long headerEnd = stop < 0 ? end : stop;
             // the earlier forms were read with each malformed byte as U+FFFD, and still are
-            string header = Encoding.UTF8.GetString(data, mark, headerEnd - mark);
-            int body = stop < 0 ? end : headerEnd + (data[headerEnd] == '\r' && headerEnd + 1 < end && data[headerEnd + 1] == '\n' ? 2 : 1);
+            string header = Encoding.UTF8.GetString(w.Span(mark, headerEnd));
+            long body = end;
+            if (stop >= 0)
+            {
+                ReadOnlySpan<byte> ending = w.Span(stop, stop + 2);
+                body = stop + (ending[0] == '\r' && ending.Length > 1 && ending[1] == '\n' ? 2 : 1);
+            }
             int form = DocumentFormOf(header);
             if (form == 0 && DocumentFormOf(header.TrimEnd(' ', '\t')) > 0)
                 throw DocumentReader.Fault(1, "the header has blanks after its form: " + Echo.Line(header));
             if (form == 0) throw new ImportException("not a stand-in scene document");
             if (form >= 3)
             {
-                CheckStrict(data, mark, end);
-                DocumentReader.Read(this, data, body, end, form);
-                return;
+                // lines are counted as the reader counts them: a line feed, a carriage return and line feed, or a carriage return alone ends one
+                if (invalid >= 0) throw DocumentReader.Fault(w.LineAt(mark, invalid), "the text is not UTF-8");
+                DocumentReader.Read(this, w, body, form);
+                return end;
             }
-            ReadTree(Encoding.UTF8.GetString(data, mark, end - mark), form == 1);
-        }
-
-        /// <summary>Refuses a document of the later forms at the line of its first byte that is not UTF-8.</summary>
-        private static void CheckStrict(byte[] data, int mark, int end)
-        {
-            var bytes = new ReadOnlySpan<byte>(data, mark, end - mark);
-            if (Utf8.IsValid(bytes)) return;
-            // the bytes before the first that is not, found a piece at a time
-            Span<char> chars = stackalloc char[1024];
-            int read = 0;
-            OperationStatus status;
-            do
-            {
-                status = Utf8.ToUtf16(bytes.Slice(read), chars, out int taken, out _, false);
-                read += taken;
-            }
-            while (status == OperationStatus.DestinationTooSmall);
-            // lines are counted as the reader counts them: a line feed, a carriage return and line feed, or a carriage return alone ends one
-            int line = 1;
-            ReadOnlySpan<byte> before = bytes.Slice(0, read);
-            for (int i = 0; i < before.Length; i++)
-            {
-                if (before[i] == (byte)'\r' || (before[i] == (byte)'\n' && (i == 0 || before[i - 1] != (byte)'\r'))) line++;
-            }
-            throw DocumentReader.Fault(line, "the text is not UTF-8");
+            ReadTree(Encoding.UTF8.GetString(w.Span(mark, end)), form == 1);
+            return end;
         }
 
         /// <summary>

@@ -82,47 +82,85 @@ namespace Zorvik.Orbyte.Formats
             public override void SetLength(long value) => throw new NotSupportedException();
         }
 
-        /// <summary>Reads a 3D block into the scene: a scene document, or the block is refused as holding none.</summary>
-        public static void ReadScene(Scene scene, byte[] block) => ReadScene(scene, block, 0, block.Length);
-
-        /// <summary>Reads a 3D block where it lies in the container's bytes (see Spans) into the scene.</summary>
-        public static void ReadScene(Scene scene, byte[] data, int start, int length)
+        /// <summary>Reads a 3D block where it lies in a container that seeks into the scene: a scene document, or the block is refused as holding none.</summary>
+        private static void ReadScene(Scene scene, Stream container, long start, long length)
         {
-            if (!FormatDetection.IsDocument(data.AsSpan(start, length))) throw new ImportException("PDF: a 3D block that holds no scene document");
-            scene.ReadDocument(data, start, length);
+            var head = new DocumentWindow(container, start, start + length);
+            if (!FormatDetection.IsDocument(head.Span(start, start + Math.Min(length, 3 + FormatDetection.HeadSize))))
+                throw new ImportException("PDF: a 3D block that holds no scene document");
+            scene.ReadDocument(container, start, start + length, false);
+        }
+
+        /// <summary>
+        /// Reads the first 3D block of a container in a stream that seeks, from `start` on, into
+        /// the scene, the block's document read where it lies in the stream (see
+        /// Scene.ReadDocument), never copied; gives where the container ends. The container is
+        /// read through first to find its end, as far as Blocks.Limit allows where it is
+        /// `counted` (a stream's).
+        /// </summary>
+        public static long Open(Scene scene, Stream container, long start, bool counted)
+        {
+            var window = new DocumentWindow(container, start, -1);
+            window.Through(start, counted ? start : -1, -1);
+            List<(long start, long length)> blocks = Spans(window, start);
+            if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
+            ReadScene(scene, container, blocks[0].start, blocks[0].length);
+            return window.End;
+        }
+
+        /// <summary>
+        /// A scene of each 3D block of a container, from where a file (`counted` false) or a
+        /// stream stands, each block's document read where it lies (as Open reads the first);
+        /// one that cannot seek is read whole first. The input is left at its end.
+        /// </summary>
+        public static List<Scene> Scenes(Stream container, bool counted)
+        {
+            Stream input = container;
+            if (!container.CanSeek) input = new MemoryStream(counted ? Zorvik.Orbyte.IO.Blocks.ReadAll(container) : Zorvik.Orbyte.IO.Blocks.ReadOpened(container), false);
+            long start = input.Position;
+            var window = new DocumentWindow(input, start, -1);
+            window.Through(start, counted && input == container ? start : -1, -1);
+            var scenes = new List<Scene>();
+            foreach ((long at, long length) in Spans(window, start))
+            {
+                var scene = new Scene();
+                ReadScene(scene, input, at, length);
+                scenes.Add(scene);
+            }
+            if (input == container) container.Seek(window.End, SeekOrigin.Begin);
+            return scenes;
         }
 
         /// <summary>The 3D blocks of a container, each a copy of its own.</summary>
         public static List<byte[]> Blocks(byte[] data) => Spans(data).ConvertAll(span => data.AsSpan(span.start, span.length).ToArray());
 
         /// <summary>Where the 3D blocks of a container lie in its bytes, found with nothing copied.</summary>
-        public static List<(int start, int length)> Spans(byte[] data)
+        public static List<(int start, int length)> Spans(byte[] data) =>
+            Spans(new DocumentWindow(new MemoryStream(data, false), 0, data.Length), 0).ConvertAll(span => ((int)span.start, (int)span.length));
+
+        /// <summary>Where the 3D blocks of a container from `origin` on lie, read through a window whose end is known.</summary>
+        private static List<(long start, long length)> Spans(DocumentWindow text, long origin)
         {
-            ReadOnlySpan<byte> text = data;
-            if (!text.StartsWith(Encoding.ASCII.GetBytes(Header)))
+            byte[] header = Encoding.ASCII.GetBytes(Header);
+            if (!text.Span(origin, origin + header.Length).SequenceEqual(header))
                 throw new ImportException("not a PDF file this library wrote");
-            var blocks = new List<(int, int)>();
-            int at = Header.Length;
+            var blocks = new List<(long, long)>();
+            long at = origin + Header.Length;
             while (true)
             {
-                int length = IndexOf(text, "/Length "u8, at);
+                long length = text.IndexOf("/Length "u8, at);
                 if (length < 0) break;
-                int close = IndexOf(text, " >>\nstream\n"u8, length);
+                long close = text.IndexOf(" >>\nstream\n"u8, length);
                 if (close < 0) throw new ImportException("PDF: a block without its stream");
-                if (close < length + 8 || !int.TryParse(text.Slice(length + 8, close - length - 8), NumberStyles.None, CultureInfo.InvariantCulture, out int size))
+                if (close < length + 8 || !int.TryParse(text.Span(length + 8, close), NumberStyles.None, CultureInfo.InvariantCulture, out int size))
                     throw new ImportException("PDF: a block of unreadable length");
-                int start = close + 11;
-                if (size > data.Length - start) throw new ImportException("PDF: a block runs past the end of the file");
-                blocks.Add((start, size));
-                at = start + size;
+                long begins = close + 11;
+                if (size > text.End - begins) throw new ImportException("PDF: a block runs past the end of the file");
+                blocks.Add((begins, size));
+                at = begins + size;
             }
             return blocks;
         }
 
-        private static int IndexOf(ReadOnlySpan<byte> text, ReadOnlySpan<byte> word, int from)
-        {
-            int found = text.Slice(from).IndexOf(word);
-            return found < 0 ? -1 : from + found;
-        }
     }
 }
