@@ -4,11 +4,13 @@ triangles of a closed solid match edge for edge with none of no area, and a poly
 triangles cover it once, every corner given again in place adding nothing."""
 import math
 import random
+import re
 import unittest
+from fractions import Fraction
 
 import support
-from scene_files import A_HOLE, A_OUTLINE, OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, assert_shape_refused, bridged, cross, mesh_of, saved, signed_volume, star, sub
-from test_parametric_meshes import read, volume
+from scene_files import A_HOLE, A_OUTLINE, OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, assert_shape_refused, bridged, contour, cross, mesh_of, saved, signed_volume, star, sub
+from test_parametric_meshes import made, read, volume
 
 orbyte = e = p = u = None
 
@@ -612,6 +614,64 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
                     solid = make()
                     assert_shape_refused(self, solid, "be loops that neither cross nor overlap, not " + where)
                     del solid
+
+    def test_corners_that_are_not_finite_are_refused_naming_the_corner(self):
+        # NaN and either infinity in each coordinate of an outline's corner and of a hole's,
+        # given or made by a transformed curve; corners that sizes or a font size carry past the
+        # range of doubles
+        square = [(0.0, 0.0), (20.0, 0.0), (20.0, 20.0), (0.0, 20.0)]
+        hole = [(5.0, 5.0), (5.0, 10.0), (10.0, 10.0), (10.0, 5.0)]
+
+        def shown(v):
+            return "NaN" if v != v else "Infinity" if v == float("inf") else "-Infinity" if v == -float("inf") else "%d" % v
+
+        def moved(points):
+            return e.TransformedCurve(line(*points), u.Matrix4.translate(1.0, 2.0, 0.0))
+
+        def swept(profile):
+            solid = e.SweptAreaSolid()
+            solid.shape, solid.directrix = profile, e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(0.0, 0.0, 1.0)])
+            return solid
+
+        def at(points, k, axis, bad):
+            corner = list(points[k])
+            corner[axis] = bad
+            return points[:k] + [tuple(corner)] + points[k + 1:]
+
+        cases = []
+        for bad in (float("nan"), float("inf"), -float("inf")):
+            for axis in (0, 1):
+                outline, holed, centre = at(square, 2, axis, bad), at(hole, 1, axis, bad), at(square[:3], 1, axis, bad)
+
+                def where(x, y):
+                    return "(%s, %s)" % ((shown(bad), y) if axis == 0 else (x, shown(bad)))
+                cases += [
+                    ("the outline's corner", lambda outline=outline: plate(outline, [hole]), where("20", "20")),
+                    ("a hole's corner", lambda holed=holed: plate(square, [holed]), where("5", "10")),
+                    # through the matrix, 0 x NaN and 0 x infinity are NaN
+                    ("the outline's corner moved", lambda outline=outline: p.ArbitraryProfile(moved(outline)),
+                     "(%s, %s)" % (shown(outline[2][0] + 0.0 * outline[2][1] + 1.0), shown(0.0 * outline[2][0] + outline[2][1] + 2.0))),
+                    ("a centre line's corner", lambda centre=centre: p.CenterLineProfile(line(*centre), 1.0), where("20", "0")),
+                ]
+        font = "\n".join(["outline-font 1", "glyph A 1", "contour 0,0 1e300,0 1e300,1e300 0,1e300", ""])
+        far = p.Text()
+        far.content, far.font, far.font_size = "A", p.FontFile.parse(font.encode("utf-8")), 1e10
+        cases += [
+            ("a corner scaled past the range of doubles",
+             lambda: p.ArbitraryProfile(e.TransformedCurve(line((0.0, 0.0), (1.0, 0.0), (1.0, 1e10), (0.0, 1.0)),
+                                                           u.Matrix4.scale(1e300, 1e300, 1.0))), "(1E+300, Infinity)"),
+            ("a glyph at a font size past the range of doubles", lambda: far, "(Infinity, 0)"),
+            ("a trapezium whose top reaches past the range of doubles",
+             made(p.TrapeziumShape, bottom_x_dim=1.0, y_dim=1.0, top_x_dim=1e308, top_x_offset=1e308), "(-Infinity, -0.5)"),
+        ]
+        for label, profile, where in cases:
+            for kind, solid in (("extruded", lambda: e.LinearExtrusion(profile(), 1.0)),
+                                ("revolved", lambda: made_revolution(profile())), ("swept", lambda: swept(profile()))):
+                with self.subTest(label, corner=where, solid=kind):
+                    made_solid = solid()
+                    assert_shape_refused(self, made_solid, "have finite corners, not a corner at " + where)
+                    del made_solid
+        del far
 
     def test_no_triangle_of_no_area_in_turned_planes(self):
         # a rectangle with a corner in the middle of each long side, turned in space: rounding

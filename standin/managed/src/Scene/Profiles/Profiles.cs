@@ -168,6 +168,7 @@ namespace Zorvik.Orbyte.Profiles
                 closed = true;
             }
             if (line.Count < 2) throw new InvalidOperationException("the centre line needs at least two points");
+            Sizes.Corners(line);
             closed &= line.Count > 2;
             // a band of no thickness fills nothing, round a closed curve as along an open one
             if (half == 0) return new List<Region>();
