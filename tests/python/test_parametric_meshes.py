@@ -675,6 +675,61 @@ class SizesThatMakeNoShape(support.HandleAccounting):
                 self.assertEqual(len(factory().to_mesh().control_points), point_count)
 
 
+    def test_shapes_of_no_area_are_empty(self):
+        # each size, or set of sizes, that leaves a parameterized shape no area: its outline may
+        # still run along the lines of its parts, out and back, but the shape is empty,
+        # extruded, revolved or swept (the H's widths of the first kind rounding its area below 0)
+        h = dict(overall_depth=1.94, bottom_flange_width=1.4, top_flange_width=2.82, top_flange_thickness=0.3,
+                 bottom_flange_thickness=0.3, web_thickness=0.2)
+        flanged = dict(depth=2.0, flange_width=1.0, web_thickness=0.2, flange_thickness=0.3)
+        kinds = [
+            ("RectangleShape", dict(x_dim=2.0, y_dim=1.0, rounding_radius=0.25), [dict(x_dim=0.0), dict(y_dim=0.0)]),
+            ("CircleShape", dict(radius=1.0), [dict(radius=0.0)]),
+            ("EllipseShape", dict(semi_axis1=2.0, semi_axis2=1.0), [dict(semi_axis1=0.0), dict(semi_axis2=0.0)]),
+            ("HollowCircleShape", dict(radius=1.0), [dict(radius=0.0)]),
+            ("HollowRectangleShape", dict(x_dim=2.0, y_dim=1.0, inner_fillet_radius=0.1), [dict(x_dim=0.0), dict(y_dim=0.0)]),
+            ("CShape", dict(depth=2.0, width=1.0), [dict(depth=0.0), dict(width=0.0)]),
+            ("HShape", h, [dict(web_thickness=0.0, top_flange_thickness=0.0, bottom_flange_thickness=0.0),
+                           dict(web_thickness=0.0, top_flange_thickness=0.0, bottom_flange_thickness=0.0, top_flange_width=1.4),
+                           dict(web_thickness=0.0, top_flange_thickness=0.0, bottom_flange_thickness=0.0, overall_depth=0.3,
+                                bottom_flange_width=0.7, top_flange_width=1.9),
+                           dict(overall_depth=0.0, top_flange_thickness=0.0, bottom_flange_thickness=0.0),
+                           dict(web_thickness=0.0, bottom_flange_width=0.0, top_flange_width=0.0),
+                           dict(web_thickness=0.0, bottom_flange_width=0.0, top_flange_thickness=0.0)]),
+            ("LShape", dict(depth=2.0, width=1.0, thickness=0.2), [dict(thickness=0.0), dict(depth=0.0, thickness=0.0),
+                                                                   dict(width=0.0, thickness=0.0)]),
+            ("TShape", flanged, [dict(web_thickness=0.0, flange_thickness=0.0), dict(depth=0.0, flange_thickness=0.0),
+                                 dict(flange_width=0.0, web_thickness=0.0)]),
+            ("TrapeziumShape", dict(bottom_x_dim=2.0, top_x_dim=1.0, y_dim=1.0, top_x_offset=0.3),
+             [dict(y_dim=0.0), dict(bottom_x_dim=0.0, top_x_dim=0.0)]),
+            ("UShape", flanged, [dict(web_thickness=0.0, flange_thickness=0.0), dict(depth=0.0, flange_thickness=0.0),
+                                 dict(flange_width=0.0, web_thickness=0.0)]),
+            ("ZShape", flanged, [dict(web_thickness=0.0, flange_thickness=0.0), dict(depth=0.0, flange_thickness=0.0),
+                                 dict(flange_width=0.0, web_thickness=0.0)]),
+        ]
+
+        def revolved(profile):
+            solid = e.RevolvedAreaSolid()
+            solid.shape, solid.angle_end, solid.origin = profile, 1.0, u.Vector3(-10.0, 0.0, 0.0)
+            return solid
+
+        def swept(profile):
+            solid = e.SweptAreaSolid()
+            solid.shape = profile
+            solid.directrix = e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(0.0, 0.0, 1.0), u.Vector3(0.0, 1.0, 2.0)])
+            return solid
+
+        for kind, sizes, nothing in kinds:
+            for zeroed in nothing:
+                profile = made(getattr(p, kind), **dict(sizes, **zeroed))
+                for label, solid in (("extruded", lambda: e.LinearExtrusion(profile(), 1.0)), ("revolved", lambda: revolved(profile())),
+                                     ("swept", lambda: swept(profile()))):
+                    with self.subTest(kind, sizes=zeroed, solid=label):
+                        mesh = solid().to_mesh()
+                        self.assertEqual((len(mesh.control_points), len(mesh.polygons)), (0, 0))
+                        del mesh
+
+
 class BooleanOperators(support.HandleAccounting):
     """Operands become meshes; ADD keeps both, SUB the first's polygons centred outside the
     second's box, INTERSECT each side's polygons centred inside the other's box."""

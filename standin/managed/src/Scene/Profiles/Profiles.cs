@@ -69,10 +69,18 @@ namespace Zorvik.Orbyte.Profiles
         {
         }
 
+        /// <summary>
+        /// Whether the sizes give the shape any area, asked once they are checked. An outline
+        /// of none (its parts all of no thickness) still runs along the lines of those parts,
+        /// out and back by other ways than its spikes, and the rounding of its area may take it
+        /// for a hole: such a shape is empty.
+        /// </summary>
+        internal virtual bool Fills() => true;
+
         internal override List<Region> Regions()
         {
             Check();
-            return Outlines.Regions(Loops());
+            return Fills() ? Outlines.Regions(Loops()) : new List<Region>();
         }
 
         /// <summary>The width (X) and height (Y) of the box round the outline.</summary>
