@@ -517,6 +517,8 @@ class CenterLineBands(support.HandleAccounting):
             ("a square that ends where it starts, clockwise",
              [(0.0, 0.0), (0.0, 2.0), (2.0, 2.0), (2.0, 0.0), (0.0, 0.0)], False, 0.2),
             ("a circle", e.Circle(1.0), circle, 0.1),
+            ("a circle banded to near its centre", e.Circle(1.0), circle, 1.9),
+            ("a square whose band fills it, its inner side a point", [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0), (0.0, 0.0)], False, 1.0),
             ("an ellipse", e.Ellipse(2.0, 1.0), ellipse, 0.1),
         ]
         for label, curve, points, thickness in cases:
@@ -552,6 +554,33 @@ class CenterLineBands(support.HandleAccounting):
                     (4.0 + 0.4 * bisector[0] / length, 0.4 * bisector[1] / length)]
         self.assertEqual(near, sorted((round(x, 9), round(y, 9)) for x, y in expected))
         self.assertGreater(volume(mesh), 0.0)
+
+
+    def test_a_band_that_folds_back_or_crosses_itself_is_refused_saying_where(self):
+        # a band thicker than its line's turns allow folds back over itself, its inner side
+        # running back against the line: round a closed line the sides would still be a ring, of
+        # the wrong hole; a line that crosses itself, or runs back along itself, crosses its band
+        square = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0), (0.0, 0.0)]
+        overlap, crossing = "loops that overlap, or wind the wrong way round,", "loops that cross"
+        cases = [
+            ("a circle banded past its centre", e.Circle(1.0), 3.0, overlap + " at (-0.5129434408702291, 3.1766226528010647E-16)"),
+            ("a circle banded just past its centre's polygon", e.Circle(1.0), 2.0, overlap + " at (-0.008628960580152834, 2.1177484352007099E-16)"),
+            ("a square banded past its centre", line(*square), 3.0, overlap + " at (1.5, 1.5)"),
+            ("an open U banded past its bottom", line(*square[:4]), 3.0, overlap + " at (0, 1.5)"),
+            ("a line that runs back along itself", line((0.0, 0.0), (4.0, 0.0), (2.0, 0.0)), 0.2, overlap + " at (2, -0.1)"),
+            ("a line that crosses itself", line((0.0, 0.0), (4.0, 0.0), (4.0, 2.0), (2.0, 2.0), (2.0, -2.0)), 0.2,
+             crossing + " at (1.9000000000000001, -0.1)"),
+            ("a closed line that crosses itself", line((0.0, 0.0), (2.0, 2.0), (2.0, 0.0), (0.0, 2.0), (0.0, 0.0)), 0.2,
+             crossing + " at (1.1414213562373092, 1.0000000000000002)"),
+        ]
+        for label, curve, thickness, where in cases:
+            with self.subTest(label):
+                solid = e.LinearExtrusion(p.CenterLineProfile(curve, thickness), 1.0)
+                with self.assertRaises(RuntimeError) as caught:
+                    solid.to_mesh()
+                self.assertEqual(str(caught.exception), "Proxy error(System.ArgumentException): Shape must be loops that neither "
+                                 "cross nor overlap, not %s (Parameter 'Shape')" % where)
+                del solid, curve, caught
 
 
 class ZeroRadiusRings(support.HandleAccounting):
