@@ -722,9 +722,8 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
 
 # in font units, 1024 to the font size: each glyph a list of (contour, whether it fills)
 EM = 1024
-BOX = [((0, 0), (512, 0), (512, 1024), (0, 1024))]
 # its counter listed the same way round as its outline: nesting, not winding, makes it a hole
-O_GLYPH = [(BOX[0], True), (((128, 128), (384, 128), (384, 896), (128, 896)), False)]
+O_GLYPH = [(((0, 0), (512, 0), (512, 1024), (0, 1024)), True), (((128, 128), (384, 128), (384, 896), (128, 896)), False)]
 LOW_BOX = [(((0, 0), (512, 0), (512, 512), (0, 512)), True)]
 RAISED_BOX = [(((0, 1024), (512, 1024), (512, 2048), (0, 2048)), True)]
 IN_COUNTER = [(((192, 384), (320, 384), (320, 640), (192, 640)), True)]
