@@ -4,11 +4,13 @@ triangles of a closed solid match edge for edge with none of no area, and a poly
 triangles cover it once, every corner given again in place adding nothing."""
 import math
 import random
+import re
 import unittest
+from fractions import Fraction
 
 import support
-from scene_files import A_HOLE, A_OUTLINE, OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, assert_shape_refused, bridged, cross, mesh_of, saved, signed_volume, star, sub
-from test_parametric_meshes import read, volume
+from scene_files import A_HOLE, A_OUTLINE, OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, assert_shape_refused, bridged, contour, cross, mesh_of, saved, signed_volume, star, sub
+from test_parametric_meshes import made, read, volume
 
 orbyte = e = p = u = None
 
@@ -613,6 +615,64 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
                     assert_shape_refused(self, solid, "be loops that neither cross nor overlap, not " + where)
                     del solid
 
+    def test_corners_that_are_not_finite_are_refused_naming_the_corner(self):
+        # NaN and either infinity in each coordinate of an outline's corner and of a hole's,
+        # given or made by a transformed curve; corners that sizes or a font size carry past the
+        # range of doubles
+        square = [(0.0, 0.0), (20.0, 0.0), (20.0, 20.0), (0.0, 20.0)]
+        hole = [(5.0, 5.0), (5.0, 10.0), (10.0, 10.0), (10.0, 5.0)]
+
+        def shown(v):
+            return "NaN" if v != v else "Infinity" if v == float("inf") else "-Infinity" if v == -float("inf") else "%d" % v
+
+        def moved(points):
+            return e.TransformedCurve(line(*points), u.Matrix4.translate(1.0, 2.0, 0.0))
+
+        def swept(profile):
+            solid = e.SweptAreaSolid()
+            solid.shape, solid.directrix = profile, e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(0.0, 0.0, 1.0)])
+            return solid
+
+        def at(points, k, axis, bad):
+            corner = list(points[k])
+            corner[axis] = bad
+            return points[:k] + [tuple(corner)] + points[k + 1:]
+
+        cases = []
+        for bad in (float("nan"), float("inf"), -float("inf")):
+            for axis in (0, 1):
+                outline, holed, centre = at(square, 2, axis, bad), at(hole, 1, axis, bad), at(square[:3], 1, axis, bad)
+
+                def where(x, y):
+                    return "(%s, %s)" % ((shown(bad), y) if axis == 0 else (x, shown(bad)))
+                cases += [
+                    ("the outline's corner", lambda outline=outline: plate(outline, [hole]), where("20", "20")),
+                    ("a hole's corner", lambda holed=holed: plate(square, [holed]), where("5", "10")),
+                    # through the matrix, 0 x NaN and 0 x infinity are NaN
+                    ("the outline's corner moved", lambda outline=outline: p.ArbitraryProfile(moved(outline)),
+                     "(%s, %s)" % (shown(outline[2][0] + 0.0 * outline[2][1] + 1.0), shown(0.0 * outline[2][0] + outline[2][1] + 2.0))),
+                    ("a centre line's corner", lambda centre=centre: p.CenterLineProfile(line(*centre), 1.0), where("20", "0")),
+                ]
+        font = "\n".join(["outline-font 1", "glyph A 1", "contour 0,0 1e300,0 1e300,1e300 0,1e300", ""])
+        far = p.Text()
+        far.content, far.font, far.font_size = "A", p.FontFile.parse(font.encode("utf-8")), 1e10
+        cases += [
+            ("a corner scaled past the range of doubles",
+             lambda: p.ArbitraryProfile(e.TransformedCurve(line((0.0, 0.0), (1.0, 0.0), (1.0, 1e10), (0.0, 1.0)),
+                                                           u.Matrix4.scale(1e300, 1e300, 1.0))), "(1E+300, Infinity)"),
+            ("a glyph at a font size past the range of doubles", lambda: far, "(Infinity, 0)"),
+            ("a trapezium whose top reaches past the range of doubles",
+             made(p.TrapeziumShape, bottom_x_dim=1.0, y_dim=1.0, top_x_dim=1e308, top_x_offset=1e308), "(-Infinity, -0.5)"),
+        ]
+        for label, profile, where in cases:
+            for kind, solid in (("extruded", lambda: e.LinearExtrusion(profile(), 1.0)),
+                                ("revolved", lambda: made_revolution(profile())), ("swept", lambda: swept(profile()))):
+                with self.subTest(label, corner=where, solid=kind):
+                    made_solid = solid()
+                    assert_shape_refused(self, made_solid, "have finite corners, not a corner at " + where)
+                    del made_solid
+        del far
+
     def test_no_triangle_of_no_area_in_turned_planes(self):
         # a rectangle with a corner in the middle of each long side, turned in space: rounding
         # takes those corners off the line of their neighbours, by less than a cut may take
@@ -657,6 +717,159 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
         self.assertEqual(flaws(triangles_of(mesh)), [])
         del solid, scene, mesh
 
+
+# ---- glyphs that lie apart, touch or overlap, cut together
+
+# in font units, 1024 to the font size: each glyph a list of (contour, whether it fills)
+EM = 1024
+# its counter listed the same way round as its outline: nesting, not winding, makes it a hole
+O_GLYPH = [(((0, 0), (512, 0), (512, 1024), (0, 1024)), True), (((128, 128), (384, 128), (384, 896), (128, 896)), False)]
+LOW_BOX = [(((0, 0), (512, 0), (512, 512), (0, 512)), True)]
+RAISED_BOX = [(((0, 1024), (512, 1024), (512, 2048), (0, 2048)), True)]
+IN_COUNTER = [(((192, 384), (320, 384), (320, 640), (192, 640)), True)]
+ACROSS_COUNTER = [(((300, 384), (500, 384), (500, 640), (300, 640)), True)]
+CROSSED_BOXES = [(((0, 0), (512, 0), (512, 512), (0, 512)), True), (((256, 256), (768, 256), (768, 768), (256, 768)), True)]
+
+# (label, content, {character: (advance, glyph)}); the font sizes they are laid out at, each
+# a power of two, keep every corner exact
+APART_OR_TOUCHING = [
+    ("neighbours apart", "OO", {"O": (640, O_GLYPH)}),
+    ("neighbours far apart", "OOO", {"O": (EM * 4096, O_GLYPH)}),
+    ("neighbours touching along a side", "OOO", {"O": (512, O_GLYPH)}),
+    ("a low glyph touching along part of its neighbour's side", "OoO", {"O": (512, O_GLYPH), "o": (512, LOW_BOX)}),
+    ("a raised glyph touching its neighbour at a corner", "Ou", {"O": (512, O_GLYPH), "u": (512, RAISED_BOX)}),
+    ("a glyph in the counter of the one before", "Oi", {"O": (0, O_GLYPH), "i": (512, IN_COUNTER)}),
+]
+OVERLAPPING = [
+    ("neighbours overlapping by half", "OO", {"O": (256, O_GLYPH)}),
+    ("neighbours overlapping by a unit", "OO", {"O": (511, O_GLYPH)}),
+    ("a glyph drawn over itself", "OO", {"O": (0, O_GLYPH)}),
+    ("a glyph across the counter of the one before", "Oi", {"O": (0, O_GLYPH), "i": (512, ACROSS_COUNTER)}),
+    ("contours of one glyph that overlap", "X", {"X": (1024, CROSSED_BOXES)}),
+    ("the last of a long line over the one before", "O" * 200 + "Ho", {"O": (640, O_GLYPH), "H": (256, O_GLYPH), "o": (512, LOW_BOX)}),
+]
+FONT_SIZES = (0.25, 1.0, 2.0, 8.0)
+
+
+def glyph_text(content, glyphs, size):
+    """(the Text, the loops of each glyph placed as the layout places them: filled ones
+    counterclockwise, counters clockwise, in exact fractions)."""
+    rows = ["outline-font 1", "units %d" % EM]
+    for char, (advance, contours) in sorted(glyphs.items()):
+        rows += ["glyph %s %d" % (char, advance)] + [contour(points) for points, _ in contours]
+    text = p.Text()
+    text.content = content
+    text.font = p.FontFile.parse("\n".join(rows + [""]).encode("utf-8"))
+    text.font_size = size
+    scale, pen, placed = Fraction(size) / EM, 0, []
+    for char in content:
+        advance, contours = glyphs[char]
+        placed.append([])
+        for points, fills in contours:
+            loop = [((pen + x) * scale, y * scale) for x, y in points]
+            placed[-1].append(loop if (exact_area(loop) > 0) == fills else loop[::-1])
+        pen += advance
+    return text, placed
+
+
+def exact_area(loop):
+    return sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(loop, loop[1:] + loop[:1])) / 2
+
+
+def exact_cap_flaws(cap, facing, area):
+    """The cap's triangles checked in exact arithmetic: none of no area, each facing the cap's
+    way, their unsigned areas adding up to the region's."""
+    found, covered = [], Fraction(0)
+    for t in cap:
+        (ax, ay), (bx, by), (cx, cy) = ((Fraction(pt[0]), Fraction(pt[1])) for pt in t)
+        twice = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
+        if twice == 0:
+            found.append(("no area", t))
+        elif (twice > 0) != (facing > 0):
+            found.append(("facing inward", t))
+        covered += abs(twice) / 2
+    if covered != area:
+        found.append(("covers %s of %s" % (covered, area),))
+    return found[:5]
+
+
+def on_outline(point, loop, reach):
+    """Whether the loop's outline passes within a billionth of the reach of the point."""
+    x, y = point
+    for (ax, ay), (bx, by) in zip(loop, loop[1:] + loop[:1]):
+        ax, ay, bx, by = float(ax), float(ay), float(bx), float(by)
+        t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+        if math.hypot(x - ax - t * (bx - ax), y - ay - t * (by - ay)) <= 1e-9 * reach:
+            return True
+    return False
+
+
+def inside(point, loop):
+    x, y = point
+    crossings = 0
+    for (ax, ay), (bx, by) in zip(loop, loop[1:] + loop[:1]):
+        if (ay > y) != (by > y) and x < float(ax) + (y - float(ay)) * float(bx - ax) / float(by - ay):
+            crossings += 1
+    return crossings % 2 == 1
+
+
+def where_loops_meet(point, loops, reach):
+    """Whether the point lies on the outline of one loop and on or inside another: where two
+    cross, or a corner of one lies on or inside another."""
+    on = [k for k, loop in enumerate(loops) if on_outline(point, loop, reach)]
+    return any(j != k and (j in on or inside(point, loops[j])) for k in on for j in range(len(loops)))
+
+
+REFUSED_AT = re.compile(r"Proxy error\(System\.ArgumentException\): Shape must be loops that neither cross nor overlap, "
+                        r"not (loops that cross|loops that overlap, or wind the wrong way round,) at \((\S+), (\S+)\) "
+                        r"\(Parameter 'Shape'\)$")
+
+
+class GlyphsCutTogether(support.HandleAccounting):
+    """A text's glyphs are cut all together: glyphs apart or touching (along a side, part of
+    one, at a corner, in a counter) give caps whose triangles cover each glyph once, checked in
+    exact arithmetic; glyphs that overlap, neighbours or contours of one glyph, are refused as
+    loops that cross, naming a point on the outlines of two of them."""
+
+    def test_glyphs_apart_or_touching(self):
+        for label, content, glyphs in APART_OR_TOUCHING:
+            for size in FONT_SIZES:
+                text, placed = glyph_text(content, glyphs, size)
+                area = sum(exact_area(loop) for glyph in placed for loop in glyph)
+                floats = [[[(float(x), float(y)) for x, y in loop] for loop in glyph] for glyph in placed]
+                # each glyph is cut on its own: its sides split where its own loops touch
+                sides = [side for glyph in floats for side in split_sides(glyph)]
+                with self.subTest(label, font_size=size):
+                    triangles = triangles_of(e.LinearExtrusion(text, 0.5).to_mesh())
+                    self.assertEqual(flaws(triangles), [])
+                    for z, facing in ((0.0, -1), (0.5, 1)):
+                        cap = [t for t in triangles if all(pt[2] == z for pt in t)]
+                        self.assertEqual(exact_cap_flaws(cap, facing, area), [], "cap at z = %r" % z)
+                        self.assertEqual(cap_flaws(cap, sides, facing, float(area)), [], "cap at z = %r" % z)
+                with self.subTest(label, font_size=size, revolved=True):
+                    want = revolved_solid_volume([loop for glyph in floats for loop in glyph], 1.0)
+                    self.assertAlmostEqual(relative_volume(triangles_of(made_revolution(text).to_mesh())), want, delta=1e-9 * want)
+                del text
+
+    def test_glyphs_that_overlap_are_refused_saying_where(self):
+        for label, content, glyphs in OVERLAPPING:
+            for size in FONT_SIZES:
+                text, loops = glyph_text(content, glyphs, size)
+                reach = max(abs(float(c)) for glyph in loops for loop in glyph for pt in loop for c in pt)
+                swept = e.SweptAreaSolid()
+                swept.shape, swept.directrix = text, e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(0.0, 0.0, 1.0)])
+                for kind, solid in (("extruded", e.LinearExtrusion(text, 1.0)), ("revolved", made_revolution(text)),
+                                    ("swept", swept), ("mirrored", e.LinearExtrusion(p.MirroredProfile(text), 1.0))):
+                    with self.subTest(label, font_size=size, solid=kind):
+                        with self.assertRaises(RuntimeError) as caught:
+                            solid.to_mesh()
+                        found = REFUSED_AT.match(str(caught.exception))
+                        self.assertIsNotNone(found, str(caught.exception))
+                        x, y = float(found.group(2)), float(found.group(3))
+                        if kind == "mirrored":
+                            x = -x
+                        self.assertTrue(where_loops_meet((x, y), [loop for glyph in loops for loop in glyph], reach), str(caught.exception))
+                del text, swept, solid
 
 # ---- loops that touch, far from the origin and at every scale
 

@@ -69,10 +69,24 @@ def extruded(profile):
     return measure
 
 
+def text_page(glyphs):
+    """(corners, steps) of LinearExtrusion(text, 1.0).to_mesh(), the text a page of that many
+    glyphs of the built-in font (8 corners each) in as many lines as a line has glyphs: its
+    loops are cut all together, each line's glyphs across the sweep at once, then glyph by glyph."""
+    side = int(math.ceil(math.sqrt(glyphs)))
+    text = orbyte.profiles.Text()
+    text.content = "\n".join("x" * side for _ in range(glyphs // side)) + "\n" + "x" * (glyphs % side)
+    solid = orbyte.entities.LinearExtrusion(text, 1.0)
+    before = cut_steps()
+    solid.to_mesh()
+    return 8 * glyphs, cut_steps() - before
+
+
 # (family, measure, n): each measured at n and at 8 n
 FAMILIES = (
     ("a column of holes up a strip", extruded(bench_growth.hole_column_strip), 1000),
     ("a column of holes touching a strip's side", extruded(bench_growth.touching_column_strip), 1000),
+    ("a page of text", text_page, 1000),
     ("a star of long spikes", triangulated(bench_growth.star), 1000),
     ("a circle with sparse spikes", triangulated(bench_growth.spikes), 8000),
     ("a star of uneven spikes", triangulated(bench_growth.jagged), 1000),

@@ -5,6 +5,7 @@ import ctypes
 import gc
 import math
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -430,20 +431,21 @@ class Profiles(support.HandleAccounting):
         del font, text, mesh, loaded, caught
 
     def test_text_holes_go_to_the_smallest_filled_outline_holding_them(self):
-        # glyphs that overlap one another, on lines that overlap, two of them wider than the
-        # whole text: each hole (a contour inside another of its glyph) is cut from the
-        # smallest filled outline that holds it, whichever glyph it belongs to (coordinates
-        # are binary fractions, so that the reference below computes what the library
-        # computes). No hole crosses the outline holding it or another hole there, which is
-        # refused: an i lies in an O's hole, a W below every hole
+        # glyphs in the counters of two frames wider than the whole text, one inside the other:
+        # each hole (a contour inside another of its glyph) is held by its own glyph's outline
+        # and by every frame's round it, and is cut from the smallest filled outline that holds
+        # it (coordinates are binary fractions, so that the reference below computes what the
+        # library computes). Glyphs touch their neighbours along a side, an i lies in an O's
+        # counter, a B holds two holes; none overlaps another, which is refused
         glyphs = {
             "O": (1.0, [[(0, 0), (1, 0), (1, 1), (0, 1)], [(0.25, 0.25), (0.25, 0.75), (0.75, 0.75), (0.75, 0.25)]]),
             "i": (0.0, [[(0.3125, 0.3125), (0.4375, 0.3125), (0.4375, 0.4375), (0.3125, 0.4375)]]),
-            # a hole in a frame as wide as the text, wound as the frame is
-            "h": (0.375, [[(-32, -32), (32, -32), (32, 32), (-32, 32)],
-                          [(0.125, 0.125), (0.375, 0.125), (0.375, 0.375), (0.125, 0.375)]]),
-            "W": (0.75, [[(0, 0), (4, 0), (2, 0.0625)]]),
-            "M": (0.0, [[(-64, -64), (64, -64), (64, 64), (-64, 64), (-64, 0)]]),
+            # holes wound as the outline is
+            "B": (1.0, [[(0, 0), (1, 0), (1, 1), (0, 1)], [(0.125, 0.125), (0.375, 0.125), (0.375, 0.875), (0.125, 0.875)],
+                        [(0.625, 0.125), (0.875, 0.125), (0.875, 0.875), (0.625, 0.875)]]),
+            "M": (0.0, [[(-1024, -1024), (1024, -1024), (1024, 1024), (-1024, 1024), (-1024, 0)],
+                        [(-1000, -1000), (1000, -1000), (1000, 1000), (-1000, 1000)]]),
+            "N": (0.0, [[(-768, -768), (768, -768), (768, 768), (-768, 768)], [(-512, -512), (-512, 512), (512, 512), (512, -512)]]),
         }
         source = "outline-font 1\n" + "".join(
             "glyph %s %r\n" % (c, advance) + "".join(
@@ -453,8 +455,9 @@ class Profiles(support.HandleAccounting):
         content = []
         for _ in range(600):
             seed = (seed * 1103515245 + 12345) % 2 ** 31
-            content.append("OOiOhhW\n"[seed % 8])
-        content = "".join(content[:300]) + "M" + "".join(content[300:])
+            content.append(["O", "iO", "O", "B", "i", "O", "B", "\n"][seed % 8])
+        # an i only where an O follows it at its place, in that O's counter
+        content = "MN" + re.sub("i+(?!O)", "", re.sub("i+", "i", "".join(content)))
         text = p.Text()
         text.content, text.font = content, p.FontFile.parse(source.encode("utf-8"))
         mesh = e.LinearExtrusion(text, 1.0).to_mesh()
@@ -523,8 +526,6 @@ class Profiles(support.HandleAccounting):
             ("two outlines each holding a hole, one each way",
              {"A": [square(0, 4, cw), square(1, 3, cw), [(x + 5, y) for x, y in square(0, 4, ccw)],
                     [(x + 5, y) for x, y in square(1, 3, ccw)]]}, "A"),
-            # nesting is counted within a glyph: another glyph's outline never cuts a hole
-            ("a glyph over another", {"A": [square(0, 4, cw)], "B": [square(1, 3, cw)]}, "AB"),
         ]
 
         def covered(contours):
@@ -567,6 +568,16 @@ class Profiles(support.HandleAccounting):
                         edges[points[i], points[j]] = edges.get((points[i], points[j]), 0) + 1
                 self.assertEqual([edge for edge, count in edges.items() if edges.get(edge[::-1], 0) != count], [])
                 del text, mesh
+        # nesting is counted within a glyph: another glyph's outline never cuts a hole, so that
+        # a glyph drawn over another is covered twice, which is refused
+        text = p.Text()
+        text.content = "AB"
+        text.font = p.FontFile.parse(b"outline-font 1\nglyph A 0\ncontour 0,4 4,4 4,0 0,0\nglyph B 0\ncontour 1,3 3,3 3,1 1,1\n")
+        with self.assertRaises(RuntimeError) as caught:
+            e.LinearExtrusion(text, height).to_mesh()
+        self.assertEqual(str(caught.exception), "Proxy error(System.ArgumentException): Shape must be loops that neither cross "
+                         "nor overlap, not loops that overlap, or wind the wrong way round, at (1, 1) (Parameter 'Shape')")
+        del text, caught
 
 
 

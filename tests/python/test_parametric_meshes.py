@@ -517,6 +517,8 @@ class CenterLineBands(support.HandleAccounting):
             ("a square that ends where it starts, clockwise",
              [(0.0, 0.0), (0.0, 2.0), (2.0, 2.0), (2.0, 0.0), (0.0, 0.0)], False, 0.2),
             ("a circle", e.Circle(1.0), circle, 0.1),
+            ("a circle banded to near its centre", e.Circle(1.0), circle, 1.9),
+            ("a square whose band fills it, its inner side a point", [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0), (0.0, 0.0)], False, 1.0),
             ("an ellipse", e.Ellipse(2.0, 1.0), ellipse, 0.1),
         ]
         for label, curve, points, thickness in cases:
@@ -552,6 +554,33 @@ class CenterLineBands(support.HandleAccounting):
                     (4.0 + 0.4 * bisector[0] / length, 0.4 * bisector[1] / length)]
         self.assertEqual(near, sorted((round(x, 9), round(y, 9)) for x, y in expected))
         self.assertGreater(volume(mesh), 0.0)
+
+
+    def test_a_band_that_folds_back_or_crosses_itself_is_refused_saying_where(self):
+        # a band thicker than its line's turns allow folds back over itself, its inner side
+        # running back against the line: round a closed line the sides would still be a ring, of
+        # the wrong hole; a line that crosses itself, or runs back along itself, crosses its band
+        square = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0), (0.0, 0.0)]
+        overlap, crossing = "loops that overlap, or wind the wrong way round,", "loops that cross"
+        cases = [
+            ("a circle banded past its centre", e.Circle(1.0), 3.0, overlap + " at (-0.5129434408702291, 3.1766226528010647E-16)"),
+            ("a circle banded just past its centre's polygon", e.Circle(1.0), 2.0, overlap + " at (-0.008628960580152834, 2.1177484352007099E-16)"),
+            ("a square banded past its centre", line(*square), 3.0, overlap + " at (1.5, 1.5)"),
+            ("an open U banded past its bottom", line(*square[:4]), 3.0, overlap + " at (0, 1.5)"),
+            ("a line that runs back along itself", line((0.0, 0.0), (4.0, 0.0), (2.0, 0.0)), 0.2, overlap + " at (2, -0.1)"),
+            ("a line that crosses itself", line((0.0, 0.0), (4.0, 0.0), (4.0, 2.0), (2.0, 2.0), (2.0, -2.0)), 0.2,
+             crossing + " at (1.9000000000000001, -0.1)"),
+            ("a closed line that crosses itself", line((0.0, 0.0), (2.0, 2.0), (2.0, 0.0), (0.0, 2.0), (0.0, 0.0)), 0.2,
+             crossing + " at (1.1414213562373092, 1.0000000000000002)"),
+        ]
+        for label, curve, thickness, where in cases:
+            with self.subTest(label):
+                solid = e.LinearExtrusion(p.CenterLineProfile(curve, thickness), 1.0)
+                with self.assertRaises(RuntimeError) as caught:
+                    solid.to_mesh()
+                self.assertEqual(str(caught.exception), "Proxy error(System.ArgumentException): Shape must be loops that neither "
+                                 "cross nor overlap, not %s (Parameter 'Shape')" % where)
+                del solid, curve, caught
 
 
 class ZeroRadiusRings(support.HandleAccounting):
@@ -673,6 +702,61 @@ class SizesThatMakeNoShape(support.HandleAccounting):
         for label, factory, point_count in cases:
             with self.subTest(label):
                 self.assertEqual(len(factory().to_mesh().control_points), point_count)
+
+
+    def test_shapes_of_no_area_are_empty(self):
+        # each size, or set of sizes, that leaves a parameterized shape no area: its outline may
+        # still run along the lines of its parts, out and back, but the shape is empty,
+        # extruded, revolved or swept (the H's widths of the first kind rounding its area below 0)
+        h = dict(overall_depth=1.94, bottom_flange_width=1.4, top_flange_width=2.82, top_flange_thickness=0.3,
+                 bottom_flange_thickness=0.3, web_thickness=0.2)
+        flanged = dict(depth=2.0, flange_width=1.0, web_thickness=0.2, flange_thickness=0.3)
+        kinds = [
+            ("RectangleShape", dict(x_dim=2.0, y_dim=1.0, rounding_radius=0.25), [dict(x_dim=0.0), dict(y_dim=0.0)]),
+            ("CircleShape", dict(radius=1.0), [dict(radius=0.0)]),
+            ("EllipseShape", dict(semi_axis1=2.0, semi_axis2=1.0), [dict(semi_axis1=0.0), dict(semi_axis2=0.0)]),
+            ("HollowCircleShape", dict(radius=1.0), [dict(radius=0.0)]),
+            ("HollowRectangleShape", dict(x_dim=2.0, y_dim=1.0, inner_fillet_radius=0.1), [dict(x_dim=0.0), dict(y_dim=0.0)]),
+            ("CShape", dict(depth=2.0, width=1.0), [dict(depth=0.0), dict(width=0.0)]),
+            ("HShape", h, [dict(web_thickness=0.0, top_flange_thickness=0.0, bottom_flange_thickness=0.0),
+                           dict(web_thickness=0.0, top_flange_thickness=0.0, bottom_flange_thickness=0.0, top_flange_width=1.4),
+                           dict(web_thickness=0.0, top_flange_thickness=0.0, bottom_flange_thickness=0.0, overall_depth=0.3,
+                                bottom_flange_width=0.7, top_flange_width=1.9),
+                           dict(overall_depth=0.0, top_flange_thickness=0.0, bottom_flange_thickness=0.0),
+                           dict(web_thickness=0.0, bottom_flange_width=0.0, top_flange_width=0.0),
+                           dict(web_thickness=0.0, bottom_flange_width=0.0, top_flange_thickness=0.0)]),
+            ("LShape", dict(depth=2.0, width=1.0, thickness=0.2), [dict(thickness=0.0), dict(depth=0.0, thickness=0.0),
+                                                                   dict(width=0.0, thickness=0.0)]),
+            ("TShape", flanged, [dict(web_thickness=0.0, flange_thickness=0.0), dict(depth=0.0, flange_thickness=0.0),
+                                 dict(flange_width=0.0, web_thickness=0.0)]),
+            ("TrapeziumShape", dict(bottom_x_dim=2.0, top_x_dim=1.0, y_dim=1.0, top_x_offset=0.3),
+             [dict(y_dim=0.0), dict(bottom_x_dim=0.0, top_x_dim=0.0)]),
+            ("UShape", flanged, [dict(web_thickness=0.0, flange_thickness=0.0), dict(depth=0.0, flange_thickness=0.0),
+                                 dict(flange_width=0.0, web_thickness=0.0)]),
+            ("ZShape", flanged, [dict(web_thickness=0.0, flange_thickness=0.0), dict(depth=0.0, flange_thickness=0.0),
+                                 dict(flange_width=0.0, web_thickness=0.0)]),
+        ]
+
+        def revolved(profile):
+            solid = e.RevolvedAreaSolid()
+            solid.shape, solid.angle_end, solid.origin = profile, 1.0, u.Vector3(-10.0, 0.0, 0.0)
+            return solid
+
+        def swept(profile):
+            solid = e.SweptAreaSolid()
+            solid.shape = profile
+            solid.directrix = e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(0.0, 0.0, 1.0), u.Vector3(0.0, 1.0, 2.0)])
+            return solid
+
+        for kind, sizes, nothing in kinds:
+            for zeroed in nothing:
+                profile = made(getattr(p, kind), **dict(sizes, **zeroed))
+                for label, solid in (("extruded", lambda: e.LinearExtrusion(profile(), 1.0)), ("revolved", lambda: revolved(profile())),
+                                     ("swept", lambda: swept(profile()))):
+                    with self.subTest(kind, sizes=zeroed, solid=label):
+                        mesh = solid().to_mesh()
+                        self.assertEqual((len(mesh.control_points), len(mesh.polygons)), (0, 0))
+                        del mesh
 
 
 class BooleanOperators(support.HandleAccounting):

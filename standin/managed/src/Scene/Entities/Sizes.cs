@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 using Zorvik.Orbyte.Utilities;
 
@@ -85,6 +86,19 @@ namespace Zorvik.Orbyte.Entities
         /// </summary>
         public static ArgumentException Loops(string what, Vector2 at) =>
             Refused("Shape", "must be loops that neither cross nor overlap", what + " at (" + Shown(at.X) + ", " + Shown(at.Y) + ")");
+
+        /// <summary>
+        /// Refuses a profile with a corner that is not finite (NaN or infinite: a curve's point,
+        /// or one its sizes or placing carried past the range of doubles), which has no place a
+        /// cut could take or a side it could lie on: the first such corner.
+        /// </summary>
+        public static void Corners(List<Vector2> corners)
+        {
+            foreach (Vector2 p in corners)
+            {
+                if (!double.IsFinite(p.X) || !double.IsFinite(p.Y)) throw Refused("Shape", "must have finite corners", "a corner at " + p);
+            }
+        }
 
         private static ArgumentException Refused(string name, string rule, string value) =>
             new ArgumentException(name + " " + rule + ", not " + value, name);

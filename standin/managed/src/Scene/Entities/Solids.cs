@@ -18,9 +18,32 @@ namespace Zorvik.Orbyte.Entities
         public static Mesh Build(string name, Profile shape, IList<Func<Vector2, Vector3>> stations, bool closed) =>
             Build(name, Regions(shape), stations, closed);
 
-        /// <summary>The filled outlines of the solid's profile, refused when it has none.</summary>
-        public static List<Region> Regions(Profile shape) =>
-            shape?.Regions() ?? throw new InvalidOperationException("the solid has no shape");
+        /// <summary>The filled outlines of the solid's profile, refused when it has none, or when they overlap (Apart).</summary>
+        public static List<Region> Regions(Profile shape)
+        {
+            List<Region> regions = shape?.Regions() ?? throw new InvalidOperationException("the solid has no shape");
+            if (regions.Count > 1) Apart(regions);
+            return regions;
+        }
+
+        /// <summary>
+        /// Refuses filled outlines that cross or overlap one another (a text's glyphs drawn over
+        /// each other, or contours of one glyph that are), which are cut each on its own and
+        /// would cover what they share twice: their loops are cut all together, as the loops of
+        /// one outline are (Loops), and refused where they cross or overlap; outlines that only
+        /// touch are taken.
+        /// </summary>
+        private static void Apart(List<Region> regions)
+        {
+            // the cut goes by the loops' windings alone: the other outlines may join the first's holes
+            var all = new Region(regions[0].Outer);
+            for (int r = 0; r < regions.Count; r++)
+            {
+                if (r > 0) all.Holes.Add(regions[r].Outer);
+                all.Holes.AddRange(regions[r].Holes);
+            }
+            Loops(all);
+        }
 
         /// <summary>
         /// The mesh of the profile's regions carried through the stations. `still` tells the

@@ -109,8 +109,9 @@ namespace Zorvik.Orbyte.Profiles
         /// <summary>
         /// Groups loops into regions: each clockwise loop becomes a hole of the smallest filled
         /// loop holding it (the first such loop of that area, in loop order). Every loop is
-        /// taken without its repeated points and its spikes, whichever profile made it. A hole
-        /// that no filled loop holds, and a loop of no area that crosses itself, are refused.
+        /// taken without its repeated points and its spikes, whichever profile made it. A corner
+        /// that is not finite, a hole that no filled loop holds, and a loop of no area that
+        /// crosses itself, are refused.
         /// </summary>
         public static List<Region> Regions(IEnumerable<List<Vector2>> loops)
         {
@@ -119,6 +120,7 @@ namespace Zorvik.Orbyte.Profiles
             var holes = new List<List<Vector2>>();
             foreach (List<Vector2> given in loops)
             {
+                Sizes.Corners(given);
                 List<Vector2> loop = Unspiked(Distinct(given));
                 if (loop.Count < 3) continue;
                 double area = Area(loop);

@@ -69,10 +69,18 @@ namespace Zorvik.Orbyte.Profiles
         {
         }
 
+        /// <summary>
+        /// Whether the sizes give the shape any area, asked once they are checked. An outline
+        /// of none (its parts all of no thickness) still runs along the lines of those parts,
+        /// out and back by other ways than its spikes, and the rounding of its area may take it
+        /// for a hole: such a shape is empty.
+        /// </summary>
+        internal virtual bool Fills() => true;
+
         internal override List<Region> Regions()
         {
             Check();
-            return Outlines.Regions(Loops());
+            return Fills() ? Outlines.Regions(Loops()) : new List<Region>();
         }
 
         /// <summary>The width (X) and height (Y) of the box round the outline.</summary>
@@ -168,14 +176,19 @@ namespace Zorvik.Orbyte.Profiles
                 closed = true;
             }
             if (line.Count < 2) throw new InvalidOperationException("the centre line needs at least two points");
+            Sizes.Corners(line);
             closed &= line.Count > 2;
             // a band of no thickness fills nothing, round a closed curve as along an open one
             if (half == 0) return new List<Region>();
             int n = line.Count;
             var left = new List<Vector2>();
             var right = new List<Vector2>();
+            // where each corner's points start on each side
+            var leftAt = new int[n + 1];
+            var rightAt = new int[n + 1];
             for (int i = 0; i < n; i++)
             {
+                (leftAt[i], rightAt[i]) = (left.Count, right.Count);
                 Vector2 p = line[i];
                 Vector2 before = (p - line[(i + n - 1) % n]).Normalize(), after = (line[(i + 1) % n] - p).Normalize();
                 if (!closed && (i == 0 || i == n - 1))
@@ -189,13 +202,19 @@ namespace Zorvik.Orbyte.Profiles
                     Corner(p, before, after, half, left, right);
                 }
             }
+            (leftAt[n], rightAt[n]) = (left.Count, right.Count);
+            for (int i = 0; i < (closed ? n : n - 1); i++)
+            {
+                Unfolded(line[i], line[(i + 1) % n], left[leftAt[i + 1] - 1], left[leftAt[i + 1] % left.Count], half);
+                Unfolded(line[i], line[(i + 1) % n], right[rightAt[i + 1] - 1], right[rightAt[i + 1] % right.Count], half);
+            }
             if (closed)
             {
-                bool leftOuter = Math.Abs(Outlines.Area(left)) > Math.Abs(Outlines.Area(right));
-                return Outlines.Regions(new[]
-                {
-                    Outlines.Oriented(leftOuter ? left : right, true), Outlines.Oriented(leftOuter ? right : left, false),
-                });
+                // the right side along the line and the left back: wound once round the band
+                // whichever way the line runs, the side within it the hole; a side that thickness
+                // has turned inside out winds round what the band covers twice, and is refused
+                left.Reverse();
+                return Outlines.Regions(new[] { right, left });
             }
             right.Reverse();
             var loop = new List<Vector2>(right);
@@ -204,6 +223,22 @@ namespace Zorvik.Orbyte.Profiles
         }
 
         private static Vector2 Left(Vector2 direction) => new Vector2(-direction.Y, direction.X);
+
+        /// <summary>
+        /// Refuses a side of the band that runs back against the stretch of line from a to b
+        /// between the points it has at their corners (from, to): the thickness has folded the
+        /// band back over itself there (its inner side past the centre of a turn tighter than
+        /// half the thickness, or past the next corner), so that it covers some of its area
+        /// twice; round a closed line turned inside out whole, the sides would still be a ring
+        /// to the cut, of the wrong hole. Passing back by rounding only is not folding.
+        /// </summary>
+        private static void Unfolded(Vector2 a, Vector2 b, Vector2 from, Vector2 to, double half)
+        {
+            Vector2 edge = b - a;
+            double length = edge.Length;
+            double reach = length + half + Math.Max(Math.Max(Math.Abs(from.X), Math.Abs(from.Y)), Math.Max(Math.Abs(to.X), Math.Abs(to.Y)));
+            if ((to - from).Dot(edge) / length < -1e-9 * reach) throw Sizes.Loops("loops that overlap, or wind the wrong way round,", from);
+        }
 
         /// <summary>The points of both sides of the band at a corner between two unit directions, in the order of the line.</summary>
         private static void Corner(Vector2 p, Vector2 before, Vector2 after, double half, List<Vector2> left, List<Vector2> right)

@@ -233,6 +233,14 @@ namespace Zorvik.Orbyte.Profiles
             }
         }
 
+        /// <summary>
+        /// A flange fills when it has both width and thickness; the web when it has thickness
+        /// and the depth (the checks leave it of some height between flanges of some thickness).
+        /// </summary>
+        internal override bool Fills() =>
+            (BottomFlangeWidth > 0 && BottomFlangeThickness > 0) || (TopFlangeWidth > 0 && TopFlangeThickness > 0) ||
+            (WebThickness > 0 && OverallDepth > 0);
+
         /// <summary>An I section: the overall depth along Y, the flanges along X, the web centred.</summary>
         internal override List<List<Vector2>> Loops()
         {
