@@ -229,6 +229,38 @@ class Polylines(unittest.TestCase):
                 self.assertSamePoints(polyline(outer), expected)
 
 
+    def test_points_a_rounding_apart(self):
+        """Points of a line whose steps lie within a few roundings of the billionth that tells a
+        point apart from the one before, along an axis or a diagonal, near the origin and far
+        from it: each kept or dropped as the length of the step decides, joined as they are and
+        through a matrix that scales them by about as little."""
+        steps = [1e-9 * (1 + k * 2.0 ** -52) for k in range(-4, 5)] + [0.999999e-9, 1.000001e-9, 0.9999999e-9, 1.0000001e-9]
+        directions = [(1.0, 0.0, 0.0), (0.0, -1.0, 0.0), (1 / math.sqrt(3), 1 / math.sqrt(3), -1 / math.sqrt(3))]
+        draw = random.Random(7)
+        for origin in (0.0, 1.0, 1e3):
+            with self.subTest(origin=origin):
+                points = [(origin, origin, 0.0)]
+                for _ in range(400):
+                    d, (x, y, z) = draw.choice(steps), draw.choice(directions)
+                    last = points[-1]
+                    points.append((last[0] + d * x, last[1] + d * y, last[2] + d * z))
+                inner = e.CompositeCurve()
+                inner.add_segment(line(points), True)
+                inner_known = ("composite", [(("line", points), True)])
+                m = u.Matrix4.scale(1 + 2.0 ** -40, 1 - 2.0 ** -40, 1.0)
+                outer = e.CompositeCurve()
+                outer.add_segment(e.TransformedCurve(inner, m), False)
+                outer.add_segment(line(points[:5]), True)
+                outer_known = ("composite", [(("moved", inner_known, rows(m)), False), (("line", points[:5]), True)])
+                model = Model()
+                kept = model.polyline(inner_known)
+                # some kept, some dropped
+                self.assertLess(len(kept), len(points) - 20)
+                self.assertGreater(len(kept), 20)
+                self.assertSamePoints(polyline(inner), kept)
+                self.assertSamePoints(polyline(outer), model.polyline(outer_known))
+
+
 class PolylineCost(unittest.TestCase):
     """What a composite's polyline allocates grows as its levels do, not as their square: a
     level that copied the points below it would make the ratio the square of the depths'."""

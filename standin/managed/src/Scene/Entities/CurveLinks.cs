@@ -183,7 +183,16 @@ namespace Zorvik.Orbyte.Entities
 
             // whether a point joined after `last` is kept: one too near the point before it
             // (or of no number) repeats it
-            private static bool Apart(Vector3 last, Vector3 p) => (last - p).Length > 1e-9;
+            private static bool Apart(Vector3 last, Vector3 p)
+            {
+                double x = last.X - p.X, y = last.Y - p.Y, z = last.Z - p.Z, squared = x * x + y * y + z * z;
+                // the plain sum of squares, rounded by a few parts in 1e16 (and less only where a square
+                // is below the smallest doubles), decides as the length would, but near the bound or
+                // past the range of the squares
+                if (squared > 1.000001e-18 && squared < 1e300) return true;
+                if (squared < 0.999999e-18) return false;
+                return (last - p).Length > 1e-9;
+            }
 
             /// <summary>
             /// The points of the composite's segments end to end, the composites they are made from
@@ -321,11 +330,7 @@ namespace Zorvik.Orbyte.Entities
                 bool closes = Closes(run);
                 if (closes) run.Last = run.First;
                 bool moved = matrices.Count > 0;
-                if (moved)
-                {
-                    Matrix4 m = Folded(matrices);
-                    for (int i = 0; i < n; i++) run[i] = m.TransformPoint(run[i]);
-                }
+                if (moved) run.Transform(Folded(matrices));
                 if (!sameDirection) run.Reverse();
                 bool has = before.Count > 0;
                 Vector3 last = has ? before.Last : default;
@@ -404,6 +409,12 @@ namespace Zorvik.Orbyte.Entities
             {
                 if (_back.Count > _backStart) _back.RemoveAt(_back.Count - 1);
                 else _frontStart++;
+            }
+
+            public void Transform(Matrix4 m)
+            {
+                for (int i = _frontStart; i < _front.Count; i++) _front[i] = m.TransformPoint(_front[i]);
+                for (int i = _backStart; i < _back.Count; i++) _back[i] = m.TransformPoint(_back[i]);
             }
 
             public void Reverse()
