@@ -117,15 +117,29 @@ def touched(profile):
     return measure
 
 
-# (family, measure, n): each measured at n and at 8 n
+def text_column(glyphs):
+    """(glyphs, steps) of LinearExtrusion(text, 1.0).to_mesh(), the text a column of that many
+    lines of an "o" (a glyph round a hole) and a line of a million spaces and an "o" after it:
+    each hole is grouped with the glyph round it among the glyphs in a speck of the text's box."""
+    tree_steps = support.Probe().function("BoxTreeSteps", ctypes.c_longlong)
+    text = orbyte.profiles.Text()
+    text.content = "o\n" * (glyphs - 1) + " " * 1000000 + "o"
+    solid = orbyte.entities.LinearExtrusion(text, 1.0)
+    before = tree_steps()
+    solid.to_mesh()
+    return glyphs, tree_steps() - before
+
+
+# (family, measure, n): each measured at n and at 8 n, per corner (per glyph for the text)
 CLUSTERED = (
     ("a round hole touching the side of a wide plate", touched(bench_growth.touching_round_plate), 1000),
     ("holes in a corner of a wide plate, one touching its side", touched(bench_growth.corner_holes_plate), 256),
+    ("a column of glyphs in a text's wide box", text_column, 500),
 )
 
-# steps per corner at most this many times log2 of the corners: the tree takes 1.1 to 1.4 on
-# the rows above; a grid over the plate's box, every corner in one of its cells, as many as
-# there are corners
+# steps per corner at most this many times log2 of the corners: the tree takes 2.3 to 2.6 on
+# the rows above; one leaf of every corner (as a grid over the plate's box with every corner
+# in one of its cells), as many as there are corners
 TREE_STEPS_PER_LOG = 3.0
 
 
