@@ -7,7 +7,7 @@ namespace Zorvik.Orbyte.Profiles
     /// <summary>
     /// Boxes (a corner is a box of no size) in a tree of the boxes round them: the boxes of a
     /// node halved at the median of their centres across its wider side, until a leaf holds a
-    /// few. However the boxes cluster, the tree is as deep as the logarithm of their number,
+    /// few. However the boxes cluster, the tree is about as deep as the logarithm of their number,
     /// and its nodes' boxes are only as large as what they hold, so that a query meets the
     /// nodes near what it asks about and no stretch of empty space. Boxes that are not finite
     /// are left to the caller.
@@ -20,10 +20,15 @@ namespace Zorvik.Orbyte.Profiles
         // margin: a node is passed over only when it lies beyond it
         private const double Rounding = 1e-12;
 
-        // each node's box and its boxes, _items[_first[n] .. _end[n]); its children _below[n] and
-        // _below[n] + 1, or none (-1) for a leaf
-        private readonly List<double> _x0 = new List<double>(), _y0 = new List<double>(), _x1 = new List<double>(), _y1 = new List<double>();
-        private readonly List<int> _first = new List<int>(), _end = new List<int>(), _below = new List<int>();
+        // a node's box and its boxes, _items[First .. End); its children Below and Below + 1, or
+        // none (-1) for a leaf
+        private struct Node
+        {
+            public double X0, Y0, X1, Y1;
+            public int First, End, Below;
+        }
+
+        private readonly Node[] _nodes;
         private readonly int[] _items;
         private readonly int[] _stack;
 
@@ -37,15 +42,16 @@ namespace Zorvik.Orbyte.Profiles
             _items = new int[count];
             for (int i = 0; i < count; i++) _items[i] = i;
             var keys = new double[count];
+            var nodes = new List<Node>();
             var pending = new Stack<(int node, int depth)>();
             int deepest = 0;
-            Add(x0, y0, x1, y1, 0, count);
+            Add(nodes, x0, y0, x1, y1, 0, count);
             pending.Push((0, 0));
             while (pending.Count > 0)
             {
                 (int node, int depth) = pending.Pop();
                 deepest = Math.Max(deepest, depth);
-                int first = _first[node], end = _end[node];
+                int first = nodes[node].First, end = nodes[node].End;
                 if (end - first <= Leaf) continue;
                 Zorvik.Tesmar.Interop.PendingSignals.Work(1 + (end - first) / 64);
                 // across the wider side of the box of the centres (halved first, so that boxes
@@ -66,40 +72,84 @@ namespace Zorvik.Orbyte.Profiles
                     int i = _items[k];
                     keys[k] = byX ? x0[i] / 2 + x1[i] / 2 : y0[i] / 2 + y1[i] / 2;
                 }
-                Array.Sort(keys, _items, first, end - first);
                 // halved between two centres apart, nearest the median: were boxes of one centre
                 // (a row of corners along a side) parted, a query along that side would meet both
                 // halves at every level
-                int middle = first + (end - first) / 2, low = middle, high = middle;
-                while (low > first && keys[low - 1] == keys[middle]) low--;
-                while (high < end && keys[high] == keys[middle]) high++;
+                int middle = first + (end - first) / 2;
+                (int low, int high) = Select(keys, _items, first, end, middle);
                 middle = low > first && (high == end || middle - low <= high - middle) ? low : high;
-                _below[node] = _first.Count;
-                Add(x0, y0, x1, y1, first, middle);
-                Add(x0, y0, x1, y1, middle, end);
-                pending.Push((_below[node], depth + 1));
-                pending.Push((_below[node] + 1, depth + 1));
+                int below = nodes.Count;
+                Node halved = nodes[node];
+                halved.Below = below;
+                nodes[node] = halved;
+                Add(nodes, x0, y0, x1, y1, first, middle);
+                Add(nodes, x0, y0, x1, y1, middle, end);
+                pending.Push((below, depth + 1));
+                pending.Push((below + 1, depth + 1));
             }
+            _nodes = nodes.ToArray();
             // a query's nodes still to visit: each it visits puts back at most its two children
             _stack = new int[deepest + 2];
         }
 
-        private void Add(double[] x0, double[] y0, double[] x1, double[] y1, int first, int end)
+        /// <summary>
+        /// Puts the keys of keys[first .. end) (and their items alike) in order about the one
+        /// k-th in order: those below it before it, those above after it, each part in no order,
+        /// parted three ways round a median of three until the part holding k is small or has
+        /// been parted more often than twice the logarithm of its keys, then sorted. Returns
+        /// where the keys equal to it lie, one after another.
+        /// </summary>
+        private static (int low, int high) Select(double[] keys, int[] items, int first, int end, int k)
         {
-            double bx0 = double.PositiveInfinity, by0 = double.PositiveInfinity;
-            double bx1 = double.NegativeInfinity, by1 = double.NegativeInfinity;
+            int lo = first, hi = end, left = 2 * (int)Math.Log2(end - first + 1);
+            while (true)
+            {
+                if (hi - lo <= 16 || left-- == 0)
+                {
+                    Array.Sort(keys, items, lo, hi - lo);
+                    break;
+                }
+                double a = keys[lo], b = keys[lo + (hi - lo) / 2], c = keys[hi - 1];
+                double pivot = Math.Max(Math.Min(a, b), Math.Min(Math.Max(a, b), c));
+                // [lo, below) under the pivot, [below, i) at it, [above, hi) over it
+                int below = lo, i = lo, above = hi;
+                while (i < above)
+                {
+                    if (keys[i] < pivot) Swap(keys, items, below++, i++);
+                    else if (keys[i] > pivot) Swap(keys, items, i, --above);
+                    else i++;
+                }
+                if (k < below) hi = below;
+                else if (k >= above) lo = above;
+                else break;
+            }
+            // every key before lo lies below those from it on, every key from hi on above them
+            int low = k, high = k + 1;
+            while (low > first && keys[low - 1] == keys[k]) low--;
+            while (high < end && keys[high] == keys[k]) high++;
+            return (low, high);
+        }
+
+        private static void Swap(double[] keys, int[] items, int i, int j)
+        {
+            (keys[i], keys[j]) = (keys[j], keys[i]);
+            (items[i], items[j]) = (items[j], items[i]);
+        }
+
+        private void Add(List<Node> nodes, double[] x0, double[] y0, double[] x1, double[] y1, int first, int end)
+        {
+            var node = new Node
+            {
+                X0 = double.PositiveInfinity, Y0 = double.PositiveInfinity, X1 = double.NegativeInfinity, Y1 = double.NegativeInfinity,
+                First = first, End = end, Below = -1,
+            };
             for (int k = first; k < end; k++)
             {
                 int i = _items[k];
-                (bx0, by0, bx1, by1) = (Math.Min(bx0, x0[i]), Math.Min(by0, y0[i]), Math.Max(bx1, x1[i]), Math.Max(by1, y1[i]));
+                (node.X0, node.Y0, node.X1, node.Y1) = (Math.Min(node.X0, x0[i]), Math.Min(node.Y0, y0[i]), Math.Max(node.X1, x1[i]),
+                                                        Math.Max(node.Y1, y1[i]));
             }
-            _x0.Add(bx0);
-            _y0.Add(by0);
-            _x1.Add(bx1);
-            _y1.Add(by1);
-            _first.Add(first);
-            _end.Add(end);
-            _below.Add(-1);
+            nodes.Add(node);
         }
 
         /// <summary>Adds to `found` the boxes that hold the point (x, y), and a few more near it.</summary>
@@ -123,26 +173,26 @@ namespace Zorvik.Orbyte.Profiles
             if (_items.Length == 0) return;
             (x0, y0, x1, y1) = (x0 - reach, y0 - reach, x1 + reach, y1 + reach);
             double limit = reach * Magnitude.Of(ux, uy) * (1 + Rounding);
-            bool line = ux != 0 || uy != 0;
+            // along an axis, or of no length, the side's box is as near as its line
+            bool line = ux != 0 && uy != 0;
             int top = 0;
             long steps = 0;
             _stack[top++] = 0;
             while (top > 0)
             {
-                int node = _stack[--top];
+                ref Node node = ref _nodes[_stack[--top]];
                 steps++;
                 // written so that a box of no number meets nothing
-                if (!(_x0[node] <= x1 && _x1[node] >= x0 && _y0[node] <= y1 && _y1[node] >= y0)) continue;
-                if (line && Away(node, ax, ay, ux, uy, limit)) continue;
-                int below = _below[node];
-                if (below >= 0)
+                if (!(node.X0 <= x1 && node.X1 >= x0 && node.Y0 <= y1 && node.Y1 >= y0)) continue;
+                if (line && Away(ref node, ax, ay, ux, uy, limit)) continue;
+                if (node.Below >= 0)
                 {
-                    _stack[top++] = below;
-                    _stack[top++] = below + 1;
+                    _stack[top++] = node.Below;
+                    _stack[top++] = node.Below + 1;
                     continue;
                 }
-                for (int k = _first[node]; k < _end[node]; k++) found.Add(_items[k]);
-                steps += _end[node] - _first[node];
+                for (int k = node.First; k < node.End; k++) found.Add(_items[k]);
+                steps += node.End - node.First;
             }
             Steps += steps;
         }
@@ -152,12 +202,12 @@ namespace Zorvik.Orbyte.Profiles
         /// further from it than the limit (the reach times the length of (ux, uy)), past the
         /// rounding of its corners' turns: false wherever a turn is not a number.
         /// </summary>
-        private bool Away(int node, double ax, double ay, double ux, double uy, double limit)
+        private static bool Away(ref Node node, double ax, double ay, double ux, double uy, double limit)
         {
             bool left = true, right = true;
             for (int corner = 0; corner < 4 && (left || right); corner++)
             {
-                double x = corner % 2 == 0 ? _x0[node] : _x1[node], y = corner < 2 ? _y0[node] : _y1[node];
+                double x = corner % 2 == 0 ? node.X0 : node.X1, y = corner < 2 ? node.Y0 : node.Y1;
                 double along = ux * (y - ay), across = uy * (x - ax), turn = along - across;
                 double rounding = Rounding * (Math.Abs(along) + Math.Abs(across));
                 left &= turn - rounding > limit;
