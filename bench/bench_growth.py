@@ -58,7 +58,20 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - nested_booleans: saving as OBJ, through a file path, a scene holding a chain of n
   BooleanOperators, each adding a unit box moved one further along x to the one before,
   made from Python once a size, n = 20,000 (the mesh of 5,000 is made within the
-  collector's first generations, so its time per level is lower).
+  collector's first generations, so its time per level is lower);
+- cap_touching_round: LinearExtrusion(plate, 1.0).to_mesh() of a square plate 1e6 on a
+  side with one round hole of radius 1 and n corners, one of them on the plate's left side,
+  where the outline has no corner: every corner the touches are looked for among lies in a
+  speck of the plate, n = 10,000 corners;
+- cap_corner_holes: the same of a square plate 1e6 on a side with n 0.5 x 0.5 holes in
+  rows and columns in one corner of it, the first a diamond whose left corner lies on the
+  plate's left side, n = 10,000 holes;
+- composite_prepended: the bounding box of a composite curve of n levels, each a line of
+  two points followed by the level before (a path grown at its front), n = 4,000;
+- composite_reversed: the same, each level the level before run backwards followed by a
+  line;
+- composite_transformed: the same, each level the level before through a TransformedCurve
+  moving it by 1 in x, followed by a line.
 The cuts and caps are measured from sizes whose result (a small array a triangle) outgrows
 the collector's first generation at both sizes: below that, the smaller size's triangles are
 never collected while the larger's are, which alone makes a ratio of 5 to 20 for a fan of a
@@ -69,6 +82,7 @@ import math
 import os
 import random
 import statistics
+import sys
 import tempfile
 import time
 
@@ -86,6 +100,11 @@ CHAIN = 80000
 KEYS = 10000
 PROPERTIES = 100000
 BOOLEANS = 20000
+ROUND_HOLE = 10000
+CORNER_HOLES = 10000
+LEVELS = 4000
+TOUCHES_AND_COMPOSITES = ("cap_touching_round", "cap_corner_holes", "composite_prepended", "composite_reversed",
+                          "composite_transformed")
 REPEATS = 5
 SENTENCE = "The quick brown fox jumps over the lazy dog, 0123456789 times! "
 
@@ -351,8 +370,85 @@ def nested_booleans(folder):
     return measure
 
 
-def main():
+def touching_round_plate(corners, line):
+    """A square plate 1e6 on a side, a round hole of radius 1 whose corner at half a turn lies
+    on the plate's left side."""
+    side = 1e6
+    shape = orbyte.profiles.ArbitraryProfile(line([(0.0, 0.0), (side, 0.0), (side, side), (0.0, side)]))
+    # clockwise, from the corner on the side (cos of half a turn is -1 exactly)
+    angles = [math.pi - 2 * math.pi * k / corners for k in range(corners)]
+    shape.holes.append(line([(1.0 + math.cos(a), side / 2 + math.sin(a)) for a in angles]))
+    return shape
+
+
+def corner_holes_plate(count, line):
+    """A square plate 1e6 on a side, count 0.5 x 0.5 holes in rows and columns in its lower
+    left corner, the first a diamond whose left corner lies on the plate's left side."""
+    side, rows = 1e6, int(round(math.sqrt(count)))
+    shape = orbyte.profiles.ArbitraryProfile(line([(0.0, 0.0), (side, 0.0), (side, side), (0.0, side)]))
+    shape.holes.append(line([(0.0, 0.5), (0.4, 0.9), (0.8, 0.5), (0.4, 0.1)]))
+    for k in range(1, rows * rows):
+        i, j = divmod(k, rows)
+        shape.holes.append(line([(i + 0.25, j + 0.25), (i + 0.25, j + 0.75), (i + 0.75, j + 0.75), (i + 0.75, j + 0.25)]))
+    return shape
+
+
+def composite_chain(kind, levels):
+    """A composite curve of that many levels, each a line of two points and the level before:
+    after it ("prepended"), run backwards before it ("reversed") or moved by 1 in x through a
+    TransformedCurve before it ("transformed")."""
+    e, u = orbyte.entities, orbyte.utilities
+    curve = e.Line.from_points([u.Vector3(0.0, 0.0, 0.0), u.Vector3(1.0, 1.0, 0.0)])
+    for i in range(1, levels):
+        piece = e.Line.from_points([u.Vector3(float(i), float(i % 2), 0.0), u.Vector3(i + 0.5, float((i + 1) % 2), 0.0)])
+        outer = e.CompositeCurve()
+        if kind == "prepended":
+            outer.add_segment(piece, True)
+            outer.add_segment(curve, True)
+        else:
+            outer.add_segment(curve if kind == "reversed" else e.TransformedCurve(curve, u.Matrix4.translate(1.0, 0.0, 0.0)),
+                              kind != "reversed")
+            outer.add_segment(piece, True)
+        curve = outer
+    return curve
+
+
+def composite_bounds(kind):
+    """Times the bounding box of composite_chain(kind, levels), the chain made once a size."""
+    cache = {}
+
+    def measure(levels):
+        if levels not in cache:
+            cache.clear()
+            cache[levels] = composite_chain(kind, levels)
+        start = time.perf_counter()
+        cache[levels].get_bounding_box()
+        return (time.perf_counter() - start) * 1e3
+
+    return measure
+
+
+def touches_and_composites(cases):
+    """The cases of the touches and of the composite curves among those named."""
+    for name, profile, n in (("cap_touching_round", touching_round_plate, ROUND_HOLE),
+                             ("cap_corner_holes", corner_holes_plate, CORNER_HOLES)):
+        if name in cases:
+            measure = extruded(profile)
+            measure(100)
+            report(name, n, *best_ms_of_both(measure, n))
+    for kind in ("prepended", "reversed", "transformed"):
+        if "composite_" + kind in cases:
+            measure = composite_bounds(kind)
+            measure(100)
+            report("composite_" + kind, LEVELS, *best_ms_of_both(measure, LEVELS))
+
+
+def main(cases):
     hooks.join_runtime()
+    if cases:
+        # only the touches' and the composite curves' cases are chosen by name
+        touches_and_composites(cases)
+        return
     text_extrude(100)  # the managed side compiles the members once, before any is timed
     report("text_extrude", TEXT, *best_ms_of_both(text_extrude, TEXT))
     for name, outline in (("triangulate_comb", comb), ("triangulate_zigzag", zigzag), ("triangulate_beads", beads),
@@ -422,7 +518,8 @@ def main():
         measure = nested_booleans(folder)
         measure(100)
         report("nested_booleans", BOOLEANS, *best_ms_of_both(measure, BOOLEANS))
+    touches_and_composites(TOUCHES_AND_COMPOSITES)
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -113,5 +113,97 @@ class CutGrowth(unittest.TestCase):
                 self.assertLessEqual(growth, GROWTH_SPARE * math.log2(large) / math.log2(small), rows)
 
 
+def touched(profile):
+    """(corners, steps) of LinearExtrusion(profile, 1.0).to_mesh(), the steps those of the
+    trees of corners and regions (BoxTree) the touches and the holes' grouping look in."""
+    def measure(count):
+        tree_steps = support.Probe().function("BoxTreeSteps", ctypes.c_longlong)
+        corners = [0]
+
+        def line(points):
+            corners[0] += len(points)
+            return orbyte.entities.Line.from_points([orbyte.utilities.Vector3(x, y, 0.0) for x, y in points])
+
+        solid = orbyte.entities.LinearExtrusion(profile(count, line), 1.0)
+        before = tree_steps()
+        solid.to_mesh()
+        return corners[0], tree_steps() - before
+    return measure
+
+
+def text_column(glyphs):
+    """(glyphs, steps) of LinearExtrusion(text, 1.0).to_mesh(), the text a column of that many
+    lines of an "o" (a glyph round a hole) and a line of a million spaces and an "o" after it:
+    each hole is grouped with the glyph round it among the glyphs in a speck of the text's box."""
+    tree_steps = support.Probe().function("BoxTreeSteps", ctypes.c_longlong)
+    text = orbyte.profiles.Text()
+    text.content = "o\n" * (glyphs - 1) + " " * 1000000 + "o"
+    solid = orbyte.entities.LinearExtrusion(text, 1.0)
+    before = tree_steps()
+    solid.to_mesh()
+    return glyphs, tree_steps() - before
+
+
+# (family, measure, n): each measured at n and at 8 n, per corner (per glyph for the text)
+CLUSTERED = (
+    ("a round hole touching the side of a wide plate", touched(bench_growth.touching_round_plate), 1000),
+    ("holes in a corner of a wide plate, one touching its side", touched(bench_growth.corner_holes_plate), 256),
+    ("a column of glyphs in a text's wide box", text_column, 500),
+)
+
+# steps per corner at most this many times log2 of the corners: the tree takes 2.3 to 2.6 on
+# the rows above; one leaf of every corner (as a grid over the plate's box with every corner
+# in one of its cells), as many as there are corners
+TREE_STEPS_PER_LOG = 3.0
+
+
+class ClusteredTouches(unittest.TestCase):
+    """Where the corners cluster in a speck of a wide plate, the touches and the holes' grouping
+    take steps per corner that stay within a few times log2 of the corners, and from n to 8 n
+    corners grow no faster than that logarithm."""
+
+    def test_steps_per_corner_grow_as_the_logarithm(self):
+        for family, measure, n in CLUSTERED:
+            with self.subTest(family=family):
+                (small, small_steps), (large, large_steps) = measure(n), measure(8 * n)
+                rows = "%d corners: %d steps, %d corners: %d steps" % (small, small_steps, large, large_steps)
+                for corners, steps in ((small, small_steps), (large, large_steps)):
+                    # fewer than a step a corner: the touches were never looked for
+                    self.assertGreaterEqual(steps, corners, rows)
+                    self.assertLessEqual(steps / corners, TREE_STEPS_PER_LOG * math.log2(corners), rows)
+                growth = (large_steps / large) / (small_steps / small)
+                self.assertLessEqual(growth, GROWTH_SPARE * math.log2(large) / math.log2(small), rows)
+
+    def test_corners_at_one_place_or_of_no_number(self):
+        """Many holes of the same corners touching the side (each place is looked for once), a
+        touching hole beside holes with corners that are not finite, or a plate and holes near
+        the limits of doubles: a mesh or a refusal, after a few steps a corner."""
+        tree_steps = support.Probe().function("BoxTreeSteps", ctypes.c_longlong)
+        nan, inf, big = float("nan"), float("inf"), 1.5e308
+        square = [(0.0, 0.0), (4.0, 0.0), (4.0, 4.0), (0.0, 4.0)]
+        diamond = [(0.0, 2.0), (1.0, 3.0), (2.0, 2.0), (1.0, 1.0)]
+        cases = (
+            ("4,000 diamonds touching the side at one place", square, [diamond] * 4000),
+            ("4,000 holes with a corner of no number", square, [diamond] + [[(2.5, 2.5), (nan, 3.0), (3.0, 3.0)]] * 4000),
+            ("4,000 holes with an infinite corner", square, [diamond] + [[(2.5, 2.5), (inf, -inf), (3.0, 3.0)]] * 4000),
+            ("4,000 holes near the limits of doubles", [(-big, -big), (big, -big), (big, big), (-big, big)],
+             [[(-big, 0.0), (0.0, big / 2), (big / 2, 0.0), (0.0, -big / 2)]] +
+             [[(k * 1e304, 1e300), (k * 1e304, 2e300), (k * 1e304 + 5e299, 2e300)] for k in range(1, 4001)]),
+        )
+        for label, outline, holes in cases:
+            with self.subTest(label):
+                shape = orbyte.profiles.ArbitraryProfile(orbyte.entities.Line.from_points(
+                    [orbyte.utilities.Vector3(x, y, 0.0) for x, y in outline]))
+                for hole in holes:
+                    shape.holes.append(orbyte.entities.Line.from_points([orbyte.utilities.Vector3(x, y, 0.0) for x, y in hole]))
+                before = tree_steps()
+                try:
+                    orbyte.entities.LinearExtrusion(shape, 1.0).to_mesh()
+                except RuntimeError as error:
+                    self.assertIn("System.ArgumentException", str(error))
+                corners = len(outline) + sum(len(hole) for hole in holes)
+                self.assertLessEqual(tree_steps() - before, 100 * corners)
+
+
 if __name__ == "__main__":
     unittest.main()

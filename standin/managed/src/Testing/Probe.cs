@@ -16,6 +16,9 @@ namespace Zorvik.Tesmar.Testing
         /// <summary>The steps the cuts' sweeps took in their trees on this thread so far (MonotoneSweep).</summary>
         [UnmanagedCallersOnly] public static long CutSteps() => MonotoneSweep.CutSteps;
 
+        /// <summary>The steps the queries of the corners' and the regions' trees took on this thread so far (BoxTree).</summary>
+        [UnmanagedCallersOnly] public static long BoxTreeSteps() => Zorvik.Orbyte.Profiles.BoxTree.Steps;
+
         /// <summary>Non-zero once every start-up registration has arrived.</summary>
         [UnmanagedCallersOnly]
         public static int CallbacksRegistered() =>

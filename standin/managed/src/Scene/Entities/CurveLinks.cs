@@ -132,8 +132,7 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>Polylines of the curves of one query, each composite curve joined once.</summary>
         private sealed class Joiner
         {
-            private readonly Dictionary<CompositeCurve, List<Vector3>> _joined =
-                new Dictionary<CompositeCurve, List<Vector3>>(ReferenceEqualityComparer.Instance);
+            private readonly Dictionary<CompositeCurve, Run> _joined = new Dictionary<CompositeCurve, Run>(ReferenceEqualityComparer.Instance);
 
             // how many segments still to be joined end at each composite
             private readonly Dictionary<CompositeCurve, int> _uses = new Dictionary<CompositeCurve, int>(ReferenceEqualityComparer.Instance);
@@ -143,19 +142,22 @@ namespace Zorvik.Orbyte.Entities
             public List<Vector3> Polyline(Curve curve)
             {
                 var matrices = new List<Matrix4>();
-                return Polyline(Untransformed(curve, matrices), matrices);
+                return Polyline(Untransformed(curve, matrices), matrices, true);
             }
 
             // of the curve a chain of transformed curves ends at
             private bool Closed(Curve end) => end is CompositeCurve composite ? Closes(Joined(composite)) : end.IsClosed;
 
-            // of the curve a chain of transformed curves ends at, carried through the chain's matrices
-            private List<Vector3> Polyline(Curve end, List<Matrix4> matrices)
+            // of the curve a chain of transformed curves ends at, carried through the chain's
+            // matrices; a composite's own points when nothing reads them after (`last`)
+            private List<Vector3> Polyline(Curve end, List<Matrix4> matrices, bool last)
             {
                 List<Vector3> points;
                 if (end is CompositeCurve composite)
                 {
-                    points = new List<Vector3>(Joined(composite));
+                    Run joined = Joined(composite);
+                    if (last) _joined.Remove(composite);
+                    points = joined.ToList(last);
                     if (Closes(points)) points.RemoveAt(points.Count - 1);
                 }
                 else
@@ -163,21 +165,42 @@ namespace Zorvik.Orbyte.Entities
                     points = end.Polyline();
                 }
                 if (matrices.Count == 0) return points;
-                Matrix4 m = matrices[matrices.Count - 1].Affine();
-                for (int i = matrices.Count - 2; i >= 0; i--) m = m.Concatenate(matrices[i].Affine());
+                Matrix4 m = Folded(matrices);
                 for (int i = 0; i < points.Count; i++) points[i] = m.TransformPoint(points[i]);
                 return points;
             }
 
+            private static Matrix4 Folded(List<Matrix4> matrices)
+            {
+                Matrix4 m = matrices[matrices.Count - 1].Affine();
+                for (int i = matrices.Count - 2; i >= 0; i--) m = m.Concatenate(matrices[i].Affine());
+                return m;
+            }
+
             private static bool Closes(List<Vector3> points) => points.Count > 2 && (points[0] - points[points.Count - 1]).Length < 1e-9;
+
+            private static bool Closes(Run points) => points.Count > 2 && (points.First - points.Last).Length < 1e-9;
+
+            // whether a point joined after `last` is kept: one too near the point before it
+            // (or of no number) repeats it
+            private static bool Apart(Vector3 last, Vector3 p)
+            {
+                double x = last.X - p.X, y = last.Y - p.Y, z = last.Z - p.Z, squared = x * x + y * y + z * z;
+                // the plain sum of squares, rounded by a few parts in 1e16 (and less only where a square
+                // is below the smallest doubles), decides as the length would, but near the bound or
+                // past the range of the squares
+                if (squared > 1.000001e-18 && squared < 1e300) return true;
+                if (squared < 0.999999e-18) return false;
+                return (last - p).Length > 1e-9;
+            }
 
             /// <summary>
             /// The points of the composite's segments end to end, the composites they are made from
             /// joined first, on a stack.
             /// </summary>
-            private List<Vector3> Joined(CompositeCurve top)
+            private Run Joined(CompositeCurve top)
             {
-                if (_joined.TryGetValue(top, out List<Vector3> known)) return known;
+                if (_joined.TryGetValue(top, out Run known)) return known;
                 CountUses(top);
                 var open = new HashSet<CompositeCurve>(ReferenceEqualityComparer.Instance) { top };
                 var pending = new Stack<(CompositeCurve composite, int next)>();
@@ -243,39 +266,170 @@ namespace Zorvik.Orbyte.Entities
                 return inner;
             }
 
-            // every composite the segments end at is joined already
-            private List<Vector3> Join(CompositeCurve composite)
+            /// <summary>
+            /// Every composite the segments end at is joined already. Of those whose last reader is
+            /// a segment here, the one of the most points becomes the composite's points, in place,
+            /// wherever it lies among the segments, whichever way it runs and through whatever
+            /// matrices: the points before it are put in front of it, those after it behind, so
+            /// that a composite grown at either end, turned round or moved costs its pieces, not
+            /// the points it is made from once more.
+            /// </summary>
+            private Run Join(CompositeCurve composite)
             {
-                var points = new List<Vector3>();
-                for (int k = 0; k < composite.Segments.Count; k++)
+                int count = composite.Segments.Count;
+                var ends = new Curve[count];
+                var chains = new List<Matrix4>[count];
+                int own = -1;
+                for (int k = 0; k < count; k++)
                 {
-                    CompositeCurve.Segment segment = composite.Segments[k];
-                    Curve curve = composite.CurveOf(segment);
-                    var matrices = new List<Matrix4>();
-                    Curve end = Untransformed(curve, matrices);
-                    // a composite first and in its own direction, which nothing else reads, starts the
-                    // points in place: a composite made of the one before it and a piece more costs
-                    // the piece, not the points before it once more. Its points are apart already, so
-                    // only its closing point, its first put back where it ended, may repeat the one before.
-                    CompositeCurve last = Released(end);
-                    if (k == 0 && segment.SameDirection && ReferenceEquals(last, curve) && _joined.Remove(last, out List<Vector3> own))
-                    {
-                        if (Closes(own))
-                        {
-                            own[own.Count - 1] = own[0];
-                            if ((own[own.Count - 2] - own[own.Count - 1]).Length <= 1e-9) own.RemoveAt(own.Count - 1);
-                        }
-                        points = own;
-                        continue;
-                    }
-                    List<Vector3> part = Polyline(end, matrices);
-                    if (Closed(end) && part.Count > 0) part.Add(part[0]);
-                    if (!segment.SameDirection) part.Reverse();
-                    foreach (Vector3 p in part)
-                    {
-                        if (points.Count == 0 || (points[points.Count - 1] - p).Length > 1e-9) points.Add(p);
-                    }
+                    chains[k] = new List<Matrix4>();
+                    ends[k] = Untransformed(composite.CurveOf(composite.Segments[k]), chains[k]);
+                    // the last segment ending at a composite is the last to read it: none after reads it
+                    if (Released(ends[k]) is CompositeCurve released && (own < 0 || _joined[released].Count > _joined[(CompositeCurve)ends[own]].Count))
+                        own = k;
                 }
+                if (own < 0)
+                {
+                    var points = new Run();
+                    for (int k = 0; k < count; k++) Add(points, composite.Segments[k], ends[k], chains[k]);
+                    return points;
+                }
+                var before = new Run();
+                for (int k = 0; k < own; k++) Add(before, composite.Segments[k], ends[k], chains[k]);
+                var inner = (CompositeCurve)ends[own];
+                Run run = _joined[inner];
+                _joined.Remove(inner);
+                Settle(run, composite.Segments[own].SameDirection, chains[own], before);
+                for (int i = before.Count - 1; i >= 0; i--) run.AddFirst(before[i]);
+                for (int k = own + 1; k < count; k++) Add(run, composite.Segments[k], ends[k], chains[k]);
+                return run;
+            }
+
+            // the segment's points after those joined so far, each kept when apart from the last kept
+            private void Add(Run points, CompositeCurve.Segment segment, Curve end, List<Matrix4> matrices)
+            {
+                List<Vector3> part = Polyline(end, matrices, false);
+                if (Closed(end) && part.Count > 0) part.Add(part[0]);
+                if (!segment.SameDirection) part.Reverse();
+                foreach (Vector3 p in part)
+                {
+                    if (points.Count == 0 || Apart(points.Last, p)) points.AddLast(p);
+                }
+            }
+
+            /// <summary>
+            /// A composite's points made, in place, the points its segment adds after those before
+            /// it, as Add would make them: closed by its first point, carried through the matrices,
+            /// turned round, each kept when apart from the last kept. Its points are apart already:
+            /// unless moved (a matrix may bring them together), only its first, those after one
+            /// left out, and its closing point may repeat the one before.
+            /// </summary>
+            private static void Settle(Run run, bool sameDirection, List<Matrix4> matrices, Run before)
+            {
+                int n = run.Count;
+                bool closes = Closes(run);
+                if (closes) run.Last = run.First;
+                bool moved = matrices.Count > 0;
+                if (moved) run.Transform(Folded(matrices));
+                if (!sameDirection) run.Reverse();
+                bool has = before.Count > 0;
+                Vector3 last = has ? before.Last : default;
+                if (moved)
+                {
+                    int kept = 0;
+                    for (int i = 0; i < n; i++)
+                    {
+                        Vector3 p = run[i];
+                        if (has && !Apart(last, p)) continue;
+                        run[kept++] = last = p;
+                        has = true;
+                    }
+                    while (run.Count > kept) run.RemoveLast();
+                    return;
+                }
+                // the point whose pair with the one before it may not be apart: the closing point,
+                // next to the first once turned round
+                int seam = !closes ? -1 : sameDirection ? n - 1 : 1;
+                var front = new List<Vector3>();
+                bool rest = false;
+                for (int next = 0; next < n && !rest;)
+                {
+                    Vector3 p = run.First;
+                    run.RemoveFirst();
+                    next++;
+                    if (has && !Apart(last, p)) continue;
+                    front.Add(last = p);
+                    has = true;
+                    rest = next < n && next != seam;
+                }
+                // the rest apart from the point before each, but for the closing point at its end
+                if (rest && seam == n - 1 && !Apart(run[run.Count - 2], run.Last)) run.RemoveLast();
+                for (int i = front.Count - 1; i >= 0; i--) run.AddFirst(front[i]);
+            }
+        }
+
+        /// <summary>
+        /// Points in a row that may grow at either end and be turned round at no cost: two lists
+        /// back to back, the first reversed, each from a start before which its points are gone.
+        /// </summary>
+        private sealed class Run
+        {
+            private List<Vector3> _front = new List<Vector3>(), _back = new List<Vector3>();
+            private int _frontStart, _backStart;
+
+            private int Front => _front.Count - _frontStart;
+
+            public int Count => Front + _back.Count - _backStart;
+
+            public Vector3 this[int i]
+            {
+                get => i < Front ? _front[_front.Count - 1 - i] : _back[_backStart + i - Front];
+                set
+                {
+                    if (i < Front) _front[_front.Count - 1 - i] = value;
+                    else _back[_backStart + i - Front] = value;
+                }
+            }
+
+            public Vector3 First => this[0];
+
+            public Vector3 Last { get => this[Count - 1]; set => this[Count - 1] = value; }
+
+            public void AddFirst(Vector3 p) => _front.Add(p);
+
+            public void AddLast(Vector3 p) => _back.Add(p);
+
+            public void RemoveFirst()
+            {
+                if (Front > 0) _front.RemoveAt(_front.Count - 1);
+                else _backStart++;
+            }
+
+            public void RemoveLast()
+            {
+                if (_back.Count > _backStart) _back.RemoveAt(_back.Count - 1);
+                else _frontStart++;
+            }
+
+            public void Transform(Matrix4 m)
+            {
+                for (int i = _frontStart; i < _front.Count; i++) _front[i] = m.TransformPoint(_front[i]);
+                for (int i = _backStart; i < _back.Count; i++) _back[i] = m.TransformPoint(_back[i]);
+            }
+
+            public void Reverse()
+            {
+                (_front, _back) = (_back, _front);
+                (_frontStart, _backStart) = (_backStart, _frontStart);
+            }
+
+            /// <summary>The points as a list: the run's own when it is one list (`take`: nothing reads the run after).</summary>
+            public List<Vector3> ToList(bool take)
+            {
+                if (take && Front == 0 && _backStart == 0) return _back;
+                var points = new List<Vector3>(Count);
+                for (int i = _front.Count - 1; i >= _frontStart; i--) points.Add(_front[i]);
+                for (int i = _backStart; i < _back.Count; i++) points.Add(_back[i]);
                 return points;
             }
         }

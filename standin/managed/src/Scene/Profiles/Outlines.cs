@@ -234,61 +234,39 @@ namespace Zorvik.Orbyte.Profiles
         }
 
         /// <summary>
-        /// The regions by the cells of a grid over their bounding boxes, about one cell per
-        /// region; a region whose box covers many cells, or is not finite, is kept aside and
-        /// offered for every point. A region whose box holds a point is always offered for it.
+        /// The regions by their bounding boxes, in a tree of them (BoxTree), however they
+        /// cluster; a region whose box is not finite is kept aside and offered for every point.
+        /// A region whose box holds a point is always offered for it.
         /// </summary>
         private sealed class RegionIndex
         {
-            private const int MaxCellsPerRegion = 64;
             private readonly List<int> _wide = new List<int>();
-            private readonly List<int>[] _cells;
-            private readonly double _x0, _y0, _cell;
-            private readonly int _columns, _rows;
+            private readonly List<int> _boxed = new List<int>();
+            private readonly BoxTree _tree;
+            private readonly List<int> _found = new List<int>();
 
             public RegionIndex(List<Region> regions)
             {
-                var boxes = new (double x0, double y0, double x1, double y1)[regions.Count];
-                double x0 = double.PositiveInfinity, y0 = double.PositiveInfinity;
-                double x1 = double.NegativeInfinity, y1 = double.NegativeInfinity;
-                int finite = 0;
+                var boxes = new List<(double x0, double y0, double x1, double y1)>(regions.Count);
                 for (int r = 0; r < regions.Count; r++)
                 {
                     var box = Box(regions[r].Outer);
-                    boxes[r] = box;
-                    if (!Finite(box)) continue;
-                    finite++;
-                    (x0, y0, x1, y1) = (Math.Min(x0, box.x0), Math.Min(y0, box.y0), Math.Max(x1, box.x1), Math.Max(y1, box.y1));
-                }
-                double width = x1 - x0, height = y1 - y0;
-                double cell = finite == 0 ? 0 : Math.Sqrt(width * height / finite);
-                if (!(cell > 0) || double.IsInfinity(cell)) cell = finite == 0 ? 0 : Math.Max(width, height) / finite;
-                if (cell > 0 && !double.IsInfinity(cell))
-                {
-                    (_x0, _y0, _cell) = (x0, y0, cell);
-                    _columns = (int)Math.Min(finite, Math.Floor(width / cell) + 1);
-                    _rows = (int)Math.Min(finite, Math.Floor(height / cell) + 1);
-                    _cells = new List<int>[(long)_columns * _rows];
-                }
-                for (int r = 0; r < regions.Count; r++)
-                {
-                    var box = boxes[r];
-                    if (_cells == null || !Finite(box))
+                    if (double.IsFinite(box.x0) && double.IsFinite(box.y0) && double.IsFinite(box.x1) && double.IsFinite(box.y1))
+                    {
+                        _boxed.Add(r);
+                        boxes.Add(box);
+                    }
+                    else
                     {
                         _wide.Add(r);
-                        continue;
-                    }
-                    int c0 = Column(box.x0), c1 = Column(box.x1), r0 = Row(box.y0), r1 = Row(box.y1);
-                    if ((long)(c1 - c0 + 1) * (r1 - r0 + 1) > MaxCellsPerRegion)
-                    {
-                        _wide.Add(r);
-                        continue;
-                    }
-                    for (int row = r0; row <= r1; row++)
-                    {
-                        for (int column = c0; column <= c1; column++) (_cells[row * _columns + column] ??= new List<int>()).Add(r);
                     }
                 }
+                var x0 = new double[boxes.Count];
+                var y0 = new double[boxes.Count];
+                var x1 = new double[boxes.Count];
+                var y1 = new double[boxes.Count];
+                for (int k = 0; k < boxes.Count; k++) (x0[k], y0[k], x1[k], y1[k]) = boxes[k];
+                _tree = new BoxTree(x0, y0, x1, y1);
             }
 
             /// <summary>Fills `near` with the regions that may hold the point.</summary>
@@ -297,17 +275,10 @@ namespace Zorvik.Orbyte.Profiles
                 near.Clear();
                 near.AddRange(_wide);
                 // a point that is not finite lies in no finite box
-                if (_cells == null || !double.IsFinite(p.X) || !double.IsFinite(p.Y)) return;
-                List<int> cell = _cells[Row(p.Y) * _columns + Column(p.X)];
-                if (cell != null) near.AddRange(cell);
+                _found.Clear();
+                _tree.Holding(p.X, p.Y, _found);
+                foreach (int k in _found) near.Add(_boxed[k]);
             }
-
-            private static bool Finite((double x0, double y0, double x1, double y1) box) =>
-                double.IsFinite(box.x0) && double.IsFinite(box.y0) && double.IsFinite(box.x1) && double.IsFinite(box.y1);
-
-            private int Column(double x) => (int)Math.Clamp(Math.Floor((x - _x0) / _cell), 0, _columns - 1);
-
-            private int Row(double y) => (int)Math.Clamp(Math.Floor((y - _y0) / _cell), 0, _rows - 1);
         }
 
         public static List<Vector2> Ellipse(double cx, double cy, double rx, double ry, bool counterClockwise = true)

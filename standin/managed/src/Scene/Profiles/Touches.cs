@@ -8,9 +8,9 @@ namespace Zorvik.Orbyte.Profiles
     /// <summary>
     /// Where loops touch other than at corners they share: a corner of one loop lying on a
     /// side of another (or of itself). Looked for only once a cut has refused the loops as
-    /// they are, among the corners in the cells of a grid over them that each side passes
-    /// through, about one corner a cell, so that a plate of many holes touching its side costs
-    /// about as much as its corners.
+    /// they are, among the corners of a tree of them (BoxTree) that each side passes near, so
+    /// that the touches cost about as much as the corners however they cluster: a round hole
+    /// touching the side of a wide plate, many holes in one corner of a large sheet.
     /// </summary>
     internal static class Touches
     {
@@ -24,7 +24,7 @@ namespace Zorvik.Orbyte.Profiles
         {
             var corners = new List<Vector2>();
             foreach (List<Vector2> loop in loops) corners.AddRange(loop);
-            var grid = new Grid(corners);
+            var index = new Corners(corners);
             var split = new List<List<Vector2>>(loops.Count);
             var on = new List<Vector2>();
             foreach (List<Vector2> loop in loops)
@@ -35,7 +35,7 @@ namespace Zorvik.Orbyte.Profiles
                     Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
                     made.Add(a);
                     on.Clear();
-                    grid.Along(a, b, on);
+                    index.Along(a, b, 0, on);
                     if (on.Count == 0) continue;
                     // along the side from a: by the coordinate it changes most in, exactly
                     bool byX = Math.Abs(b.X - a.X) >= Math.Abs(b.Y - a.Y);
@@ -55,74 +55,45 @@ namespace Zorvik.Orbyte.Profiles
             return split;
         }
 
-        private sealed class Grid
+        /// <summary>The places of the loops' corners in a tree of them (BoxTree); a corner that is not finite lies on no side.</summary>
+        private sealed class Corners
         {
-            private readonly double _x0, _y0, _cell;
-            private readonly int _columns, _rows;
-            private readonly int[] _first;
             private readonly Vector2[] _corners;
+            private readonly BoxTree _tree;
+            private readonly List<int> _found = new List<int>();
 
-            public Grid(List<Vector2> corners)
+            public Corners(List<Vector2> corners)
             {
-                (double x0, double y0, double x1, double y1) = Outlines.Box(corners);
-                int n = Math.Max(1, corners.Count);
-                double width = x1 - x0, height = y1 - y0;
-                double cell = Math.Sqrt(width * height / n);
-                if (!(cell > 0) || double.IsInfinity(cell)) cell = Math.Max(width, height) / n;
-                // corners past the range of doubles' products, or all at one place: one cell
-                if (!(cell > 0) || double.IsInfinity(cell)) (cell, width, height) = (1, 0, 0);
-                (_x0, _y0, _cell) = (x0, y0, cell);
-                _columns = (int)Math.Min(n, Math.Floor(width / cell) + 1);
-                _rows = (int)Math.Min(n, Math.Floor(height / cell) + 1);
-                // the corners by cell, each cell's together
-                _first = new int[_columns * _rows + 1];
-                var cells = new int[corners.Count];
-                for (int k = 0; k < corners.Count; k++)
+                // each place once: loops that share corners, or many at one place, offer it once
+                var distinct = new HashSet<Vector2>();
+                var finite = new List<Vector2>(corners.Count);
+                foreach (Vector2 p in corners)
                 {
-                    cells[k] = Cell(corners[k]);
-                    _first[cells[k] + 1]++;
+                    if (double.IsFinite(p.X) && double.IsFinite(p.Y) && distinct.Add(p)) finite.Add(p);
                 }
-                for (int c = 0; c < _columns * _rows; c++) _first[c + 1] += _first[c];
-                var at = (int[])_first.Clone();
-                _corners = new Vector2[corners.Count];
-                for (int k = 0; k < corners.Count; k++) _corners[at[cells[k]]++] = corners[k];
+                _corners = finite.ToArray();
+                var x = new double[_corners.Length];
+                var y = new double[_corners.Length];
+                for (int k = 0; k < _corners.Length; k++) (x[k], y[k]) = (_corners[k].X, _corners[k].Y);
+                _tree = new BoxTree(x, y, x, y);
             }
 
-            private int Column(double x) => double.IsNaN(x) ? 0 : (int)Math.Clamp(Math.Floor((x - _x0) / _cell), 0, _columns - 1);
-
-            private int Row(double y) => double.IsNaN(y) ? 0 : (int)Math.Clamp(Math.Floor((y - _y0) / _cell), 0, _rows - 1);
-
-            private int Cell(Vector2 p) => Row(p.Y) * _columns + Column(p.X);
-
-            /// <summary>Adds the corners lying on the side from a to b, but for its ends, to `on`.</summary>
-            public void Along(Vector2 a, Vector2 b, List<Vector2> on)
+            /// <summary>
+            /// Adds the corners lying on the side from a to b, but for its ends, to `on`: of those
+            /// within `reach` of the side's box, each found near it in the tree.
+            /// </summary>
+            public void Along(Vector2 a, Vector2 b, double reach, List<Vector2> on)
             {
                 if (a.X > b.X) (a, b) = (b, a);
-                double pad = 1e-6 * _cell, bottom = Math.Min(a.Y, b.Y), top = Math.Max(a.Y, b.Y);
-                int c0 = Column(a.X), c1 = Column(b.X);
-                for (int column = c0; column <= c1; column++)
+                double bottom = Math.Min(a.Y, b.Y), top = Math.Max(a.Y, b.Y);
+                _found.Clear();
+                _tree.Along(a.X, a.Y, b.X, b.Y, reach, _found);
+                foreach (int k in _found)
                 {
-                    // the stretch of the side over the column, a little beyond it for rounding
-                    double low = bottom, high = top;
-                    if (b.X > a.X)
-                    {
-                        double xa = Math.Max(a.X, _x0 + column * _cell - pad), xb = Math.Min(b.X, _x0 + (column + 1) * _cell + pad);
-                        double ya = a.Y + (xa - a.X) / (b.X - a.X) * (b.Y - a.Y), yb = a.Y + (xb - a.X) / (b.X - a.X) * (b.Y - a.Y);
-                        low = Math.Max(low, Math.Min(ya, yb));
-                        high = Math.Min(high, Math.Max(ya, yb));
-                    }
-                    int r0 = Row(low - pad), r1 = Row(high + pad);
-                    for (int row = r0; row <= r1; row++)
-                    {
-                        int cell = row * _columns + column;
-                        for (int k = _first[cell]; k < _first[cell + 1]; k++)
-                        {
-                            Vector2 q = _corners[k];
-                            if (q.Equals(a) || q.Equals(b) || q.X < a.X || q.X > b.X || q.Y < bottom || q.Y > top)
-                                continue;
-                            if (Orientation.Turn(a.X, a.Y, b.X, b.Y, q.X, q.Y) == 0) on.Add(q);
-                        }
-                    }
+                    Vector2 q = _corners[k];
+                    if (q.Equals(a) || q.Equals(b) || q.X < a.X - reach || q.X > b.X + reach || q.Y < bottom - reach || q.Y > top + reach)
+                        continue;
+                    if (Orientation.Turn(a.X, a.Y, b.X, b.Y, q.X, q.Y) == 0) on.Add(q);
                 }
             }
         }
