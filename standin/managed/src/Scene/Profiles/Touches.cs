@@ -7,63 +7,98 @@ namespace Zorvik.Orbyte.Profiles
 {
     /// <summary>
     /// Where loops touch other than at corners they share: a corner of one loop lying on a
-    /// side of another (or of itself). Looked for only once a cut has refused the loops as
-    /// they are, among the corners in the cells of a grid over them that each side passes
-    /// through, about one corner a cell, so that a plate of many holes touching its side costs
-    /// about as much as its corners.
+    /// side of another (or of itself), or at a corner of another, to the tolerance of a touch
+    /// (Touching). Looked for among the corners in the cells of a grid over them that each
+    /// side passes through, about one corner a cell, so that a plate of many holes touching
+    /// its side costs about as much as its corners.
     /// </summary>
     internal static class Touches
     {
         /// <summary>
         /// The loops with every side split at the corners lying on it (in their order along
-        /// it), without the spikes that leaves (a side walked out and straight back), each
-        /// loop left with less than three corners, or all on one line, gone; none when the
-        /// first (the outline) goes.
+        /// it) and every corner within `tol` of another loop's corner moved onto it, so that
+        /// each touch is a corner the loops share exactly; without the spikes that leaves (a
+        /// side walked out and straight back), each loop left with less than three corners,
+        /// or all on one line, gone; none when the first (the outline) goes. `changed` tells
+        /// whether any loop is not as it was.
         /// </summary>
-        public static List<List<Vector2>> Split(List<List<Vector2>> loops)
+        public static List<List<Vector2>> Split(List<List<Vector2>> loops, double tol, out bool changed)
         {
             var corners = new List<Vector2>();
             foreach (List<Vector2> loop in loops) corners.AddRange(loop);
-            var grid = new Grid(corners);
-            var split = new List<List<Vector2>>(loops.Count);
+            var grid = new Grid(corners, tol);
+            var made = new List<List<Vector2>>(loops.Count);
             var on = new List<Vector2>();
+            // each corner close to another's, to the one of them first by x then y
+            var onto = new Dictionary<Vector2, Vector2>();
+            Vector2 Onto(Vector2 p)
+            {
+                for (int k = 0; k < corners.Count && onto.TryGetValue(p, out Vector2 q); k++) p = q;
+                return p;
+            }
+            void Join(Vector2 p, Vector2 q)
+            {
+                (p, q) = (Onto(p), Onto(q));
+                if (p.Equals(q)) return;
+                if (q.X < p.X || (q.X == p.X && q.Y < p.Y)) (p, q) = (q, p);
+                onto[q] = p;
+            }
+            changed = false;
             foreach (List<Vector2> loop in loops)
             {
-                var made = new List<Vector2>(loop.Count);
+                var split = new List<Vector2>(loop.Count);
                 for (int i = 0; i < loop.Count; i++)
                 {
                     Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
-                    made.Add(a);
+                    split.Add(a);
                     on.Clear();
                     grid.Along(a, b, on);
                     if (on.Count == 0) continue;
-                    // along the side from a: by the coordinate it changes most in, exactly
+                    changed = true;
+                    // along the side from a: by the coordinate it changes most in, then the other
                     bool byX = Math.Abs(b.X - a.X) >= Math.Abs(b.Y - a.Y);
                     double way = byX ? Math.Sign(b.X - a.X) : Math.Sign(b.Y - a.Y);
-                    on.Sort((p, q) => (way * (byX ? p.X - q.X : p.Y - q.Y)).CompareTo(0.0));
+                    double across = byX ? Math.Sign(b.Y - a.Y) : Math.Sign(b.X - a.X);
+                    on.Sort((p, q) =>
+                    {
+                        int first = (way * (byX ? p.X - q.X : p.Y - q.Y)).CompareTo(0.0);
+                        return first != 0 ? first : (across * (byX ? p.Y - q.Y : p.X - q.X)).CompareTo(0.0);
+                    });
                     foreach (Vector2 p in on)
                     {
-                        if (!p.Equals(made[made.Count - 1])) made.Add(p);
+                        if (Touching.Close(a, p, tol)) Join(a, p);
+                        else if (Touching.Close(b, p, tol)) Join(b, p);
+                        else if (!p.Equals(split[split.Count - 1])) split.Add(p);
                     }
                 }
-                List<Vector2> clean = Outlines.Unspiked(Outlines.Distinct(made));
-                // a loop of no area that is not a line crosses itself: kept, for the cut to refuse
-                bool kept = clean.Count >= 3 && !Outlines.Straight(clean);
-                if (split.Count == 0 && !kept) return new List<List<Vector2>>();
-                if (kept) split.Add(clean);
+                made.Add(split);
             }
-            return split;
+            var kept = new List<List<Vector2>>(loops.Count);
+            foreach (List<Vector2> split in made)
+            {
+                if (onto.Count > 0)
+                {
+                    for (int k = 0; k < split.Count; k++) split[k] = Onto(split[k]);
+                }
+                List<Vector2> clean = Outlines.Unspiked(Outlines.Distinct(split));
+                // a loop of no area that is not a line crosses itself: kept, for the cut to refuse
+                bool keep = clean.Count >= 3 && !Outlines.Straight(clean);
+                if (kept.Count == 0 && !keep) return new List<List<Vector2>>();
+                if (keep) kept.Add(clean);
+            }
+            return kept;
         }
 
         private sealed class Grid
         {
-            private readonly double _x0, _y0, _cell;
+            private readonly double _x0, _y0, _cell, _tol;
             private readonly int _columns, _rows;
             private readonly int[] _first;
             private readonly Vector2[] _corners;
 
-            public Grid(List<Vector2> corners)
+            public Grid(List<Vector2> corners, double tol)
             {
+                _tol = tol;
                 (double x0, double y0, double x1, double y1) = Outlines.Box(corners);
                 int n = Math.Max(1, corners.Count);
                 double width = x1 - x0, height = y1 - y0;
@@ -94,19 +129,23 @@ namespace Zorvik.Orbyte.Profiles
 
             private int Cell(Vector2 p) => Row(p.Y) * _columns + Column(p.X);
 
-            /// <summary>Adds the corners lying on the side from a to b, but for its ends, to `on`.</summary>
+            /// <summary>
+            /// Adds the corners lying on the side from a to b or at its ends, to the tolerance of
+            /// a touch (Touching.Near), but for its ends themselves, to `on`.
+            /// </summary>
             public void Along(Vector2 a, Vector2 b, List<Vector2> on)
             {
                 if (a.X > b.X) (a, b) = (b, a);
-                double pad = 1e-6 * _cell, bottom = Math.Min(a.Y, b.Y), top = Math.Max(a.Y, b.Y);
-                int c0 = Column(a.X), c1 = Column(b.X);
+                // a little beyond the side for rounding, and as far as a touch reaches
+                double pad = Math.Max(1e-6 * _cell, _tol), bottom = Math.Min(a.Y, b.Y) - _tol, top = Math.Max(a.Y, b.Y) + _tol;
+                int c0 = Column(a.X - _tol), c1 = Column(b.X + _tol);
                 for (int column = c0; column <= c1; column++)
                 {
                     // the stretch of the side over the column, a little beyond it for rounding
                     double low = bottom, high = top;
                     if (b.X > a.X)
                     {
-                        double xa = Math.Max(a.X, _x0 + column * _cell - pad), xb = Math.Min(b.X, _x0 + (column + 1) * _cell + pad);
+                        double xa = Math.Min(b.X, Math.Max(a.X, _x0 + column * _cell - pad)), xb = Math.Max(a.X, Math.Min(b.X, _x0 + (column + 1) * _cell + pad));
                         double ya = a.Y + (xa - a.X) / (b.X - a.X) * (b.Y - a.Y), yb = a.Y + (xb - a.X) / (b.X - a.X) * (b.Y - a.Y);
                         low = Math.Max(low, Math.Min(ya, yb));
                         high = Math.Min(high, Math.Max(ya, yb));
@@ -118,9 +157,9 @@ namespace Zorvik.Orbyte.Profiles
                         for (int k = _first[cell]; k < _first[cell + 1]; k++)
                         {
                             Vector2 q = _corners[k];
-                            if (q.Equals(a) || q.Equals(b) || q.X < a.X || q.X > b.X || q.Y < bottom || q.Y > top)
+                            if (q.Equals(a) || q.Equals(b) || q.X < a.X - _tol || q.X > b.X + _tol || q.Y < bottom || q.Y > top)
                                 continue;
-                            if (Orientation.Turn(a.X, a.Y, b.X, b.Y, q.X, q.Y) == 0) on.Add(q);
+                            if (Touching.Near(a, b, q, _tol)) on.Add(q);
                         }
                     }
                 }
