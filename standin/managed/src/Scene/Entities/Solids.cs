@@ -216,7 +216,15 @@ namespace Zorvik.Orbyte.Entities
             for (int k = 0; k < (full ? steps : steps + 1); k++)
             {
                 double angle = AngleStart + sweep * k / steps;
-                stations.Add(p => Sweeps.Rotate(new Vector3(p.X, p.Y, 0) - origin, axis, angle) + origin);
+                // the point moved by what the turn moves it by, rather than turned from the
+                // origin and moved back: at no angle the profile's own coordinates, not rounded
+                // by the origin's (a cap there is cut from the corners the profile gives)
+                stations.Add(p =>
+                {
+                    var at = new Vector3(p.X, p.Y, 0);
+                    Vector3 from = at - origin;
+                    return at + (Sweeps.Rotate(from, axis, angle) - from);
+                });
             }
             return Sweeps.Build(Name, regions, stations, full, OnAxis);
         }
