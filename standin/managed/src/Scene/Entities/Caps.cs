@@ -35,6 +35,19 @@ namespace Zorvik.Orbyte.Entities
             joins.Clear();
             if (split.Count == 0) return (split, joins, false);
             if (Cut(split, joins, out report)) return (split, joins, report.BothWays);
+            // a hole's corner outside its outline, which the sweep meets where the winding
+            // goes wrong, is where the hole starts across it
+            if (!report.Crossing)
+            {
+                var at = new Vector2(report.U, report.V);
+                double tol = Touching.Tolerance(split);
+                for (int l = 1; l < split.Count; l++)
+                {
+                    int k = split[l].IndexOf(at);
+                    if (k >= 0 && Outlines.Side(at, split[0], tol) < 0)
+                        throw Sizes.Loops("loops that cross", Outlines.Crossing(split[l], k, split[0], tol));
+                }
+            }
             throw Crossing(report);
         }
 

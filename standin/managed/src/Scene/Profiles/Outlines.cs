@@ -177,22 +177,49 @@ namespace Zorvik.Orbyte.Profiles
             {
                 List<Vector2> outer = regions[r].Outer;
                 double tol = Touching.Tolerance(new[] { hole, outer });
-                bool inside = false;
-                foreach (Vector2 p in hole)
+                int inside = -1, outside = -1;
+                for (int k = 0; k < hole.Count && (inside < 0 || outside < 0); k++)
                 {
                     Zorvik.Tesmar.Interop.PendingSignals.Work();
-                    if (Side(p, outer, tol) > 0)
-                    {
-                        inside = true;
-                        break;
-                    }
+                    int side = Side(hole[k], outer, tol);
+                    if (side > 0 && inside < 0) inside = k;
+                    if (side < 0 && outside < 0) outside = k;
                 }
-                if (!inside) continue;
-                // the cut of the two finds where their sides cross
-                var loops = new List<List<Vector2>> { outer, Oriented(hole, false) };
-                if (!Sweeps.Cut(loops, null, out MonotoneSweep.Report report) && report.Crossing) return Sweeps.Crossing(report);
+                if (inside >= 0 && outside >= 0) return Sizes.Loops("loops that cross", Crossing(hole, outside, outer, tol));
             }
             return Sizes.Loops("a hole outside every filled outline", hole[0]);
+        }
+
+        /// <summary>
+        /// Where a loop with its corner `start` outside the outline crosses into it, walking on
+        /// from there: at the first corner on the outline (to the tolerance of a touch) when the
+        /// walk meets one, else where the side that comes back inside crosses the outline's.
+        /// </summary>
+        public static Vector2 Crossing(List<Vector2> loop, int start, List<Vector2> outline, double tol)
+        {
+            int k = start;
+            for (int walked = 0; walked < loop.Count; walked++)
+            {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
+                Vector2 p = loop[k], q = loop[(k + 1) % loop.Count];
+                int side = Side(q, outline, tol);
+                if (side == 0) return q;
+                if (side > 0)
+                {
+                    for (int i = 0, j = outline.Count - 1; i < outline.Count; j = i++)
+                    {
+                        Vector2 a = outline[j], b = outline[i];
+                        double d1 = Orientation.Turn(a.X, a.Y, b.X, b.Y, p.X, p.Y), d2 = Orientation.Turn(a.X, a.Y, b.X, b.Y, q.X, q.Y);
+                        double d3 = Orientation.Turn(p.X, p.Y, q.X, q.Y, a.X, a.Y), d4 = Orientation.Turn(p.X, p.Y, q.X, q.Y, b.X, b.Y);
+                        if ((d1 > 0) == (d2 > 0) || (d3 > 0) == (d4 > 0) || d1 == 0 || d2 == 0) continue;
+                        double t = d1 / (d1 - d2);
+                        return new Vector2(p.X + t * (q.X - p.X), p.Y + t * (q.Y - p.Y));
+                    }
+                    return q;
+                }
+                k = (k + 1) % loop.Count;
+            }
+            return loop[start];
         }
 
         /// <summary>The box the points lie in (from +infinity to -infinity for none).</summary>
