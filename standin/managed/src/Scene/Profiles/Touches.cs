@@ -14,6 +14,10 @@ namespace Zorvik.Orbyte.Profiles
     /// </summary>
     internal static class Touches
     {
+        // each cell a side passes through and each corner met there: what a grid that fits the
+        // corners badly multiplies, counted for the tests that pin the refusal's growth (TouchSteps)
+        [ThreadStatic] internal static long TouchSteps;
+
         /// <summary>
         /// The loops with every side split at the corners lying on it (in their order along
         /// it) and every corner within `tol` of another loop's corner moved onto it, so that
@@ -154,6 +158,7 @@ namespace Zorvik.Orbyte.Profiles
                     for (int row = r0; row <= r1; row++)
                     {
                         int cell = row * _columns + column;
+                        TouchSteps += 1 + _first[cell + 1] - _first[cell];
                         for (int k = _first[cell]; k < _first[cell + 1]; k++)
                         {
                             Vector2 q = _corners[k];
