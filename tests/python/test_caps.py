@@ -878,6 +878,19 @@ class PolygonsCutIntoTriangles(support.HandleAccounting):
                 self.assertAlmostEqual(sum(twice_area(*t)[2] for t in triangles) / 2.0, loop_area(points), delta=1e-9 * n)
 
 
+    def test_a_side_that_turns_back_within_rounding_of_its_line(self):
+        # a plate's cap joined to its hole by a bridge from the outline's corner (0, 2) to the
+        # hole's corner a few roundings off the outline's side x = 0 below it: up that side and
+        # down the bridge, the side turns back along its line (inside: a polygon crossing itself is a fan)
+        for move, by in ((0.0, 0), (0.0, 1), (1e3, 1), (1e6, 4), (1e9, 16)):
+            o = move
+            x = rounded(o, by, 2.0) if by else 1e-16
+            ring = [(o, o), (o + 2, o), (o + 2, o + 2), (o, o + 2), (x, o + 1), (o + 0.5, o + 1.5), (o + 1, o + 1),
+                    (o + 0.5, o + 0.5), (x, o + 1), (o, o + 2)]
+            with self.subTest(move=move, roundings=by):
+                triangles = cut_of(ring, list(range(len(ring))))
+                self.assertEqual(facing_flaws(triangles, 1, exact_area([ring])), [])
+
     def test_corners_past_the_range_of_their_products_give_a_fan(self):
         # a plane or turn that is no number cuts nothing wrong and fails nothing: a fan from the first corner
         shape = [(0.0, 0.0), (2.0, 0.0), (2.0, 1.0), (1.0, 1.0), (1.0, 2.0), (0.0, 2.0)]
