@@ -32,9 +32,12 @@ namespace Zorvik.Orbyte.Entities
             if (!took && report.Crossing && report.Clear) throw Crossing(report);
             List<List<Vector2>> split = Touches.Split(loops, Touching.Tolerance(loops), out bool changed);
             if (took && !changed) return (loops, joins, report.BothWays);
-            joins.Clear();
-            if (split.Count == 0) return (split, joins, false);
-            if (Cut(split, joins, out report)) return (split, joins, report.BothWays);
+            if (split.Count == 0) return (split, new List<(int, int)>(), false);
+            var splitJoins = new List<(int, int)>();
+            if (Cut(split, splitJoins, out MonotoneSweep.Report again)) return (split, splitJoins, again.BothWays);
+            // loops the exact cut took are kept as they are, should their touches made exact not be
+            if (took) return (loops, joins, report.BothWays);
+            report = again;
             // a hole's corner outside its outline, which the sweep meets where the winding
             // goes wrong, is where the hole starts across it
             if (!report.Crossing)
@@ -56,7 +59,7 @@ namespace Zorvik.Orbyte.Entities
             Sizes.Loops(report.Crossing ? "loops that cross" : "loops that overlap, or wind the wrong way round,", new Vector2(report.U, report.V));
 
         // the loops' corners one after another, each loop's next to one another round it
-        internal static bool Cut(List<List<Vector2>> loops, List<(int, int)> joins, out MonotoneSweep.Report report)
+        private static bool Cut(List<List<Vector2>> loops, List<(int, int)> joins, out MonotoneSweep.Report report)
         {
             int count = 0;
             foreach (List<Vector2> loop in loops) count += loop.Count;

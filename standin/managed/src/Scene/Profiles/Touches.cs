@@ -53,6 +53,7 @@ namespace Zorvik.Orbyte.Profiles
                 var split = new List<Vector2>(loop.Count);
                 for (int i = 0; i < loop.Count; i++)
                 {
+                    Zorvik.Tesmar.Interop.PendingSignals.Work();
                     Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
                     split.Add(a);
                     on.Clear();
