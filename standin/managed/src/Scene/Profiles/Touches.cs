@@ -31,10 +31,11 @@ namespace Zorvik.Orbyte.Profiles
             var corners = new List<Vector2>();
             foreach (List<Vector2> loop in loops) corners.AddRange(loop);
             var grid = new Grid(corners, tol);
-            var made = new List<List<Vector2>>(loops.Count);
+            // each loop's corners with those on its sides, made only for a loop that has some
+            var made = new List<Vector2>[loops.Count];
             var on = new List<Vector2>();
             // each corner close to another's, to the one of them first by x then y
-            var onto = new Dictionary<Vector2, Vector2>();
+            Dictionary<Vector2, Vector2> onto = null;
             Vector2 Onto(Vector2 p)
             {
                 for (int k = 0; k < corners.Count && onto.TryGetValue(p, out Vector2 q); k++) p = q;
@@ -42,24 +43,31 @@ namespace Zorvik.Orbyte.Profiles
             }
             void Join(Vector2 p, Vector2 q)
             {
+                onto ??= new Dictionary<Vector2, Vector2>();
                 (p, q) = (Onto(p), Onto(q));
                 if (p.Equals(q)) return;
                 if (q.X < p.X || (q.X == p.X && q.Y < p.Y)) (p, q) = (q, p);
                 onto[q] = p;
             }
             changed = false;
-            foreach (List<Vector2> loop in loops)
+            for (int l = 0; l < loops.Count; l++)
             {
-                var split = new List<Vector2>(loop.Count);
+                List<Vector2> loop = loops[l];
+                List<Vector2> split = null;
                 for (int i = 0; i < loop.Count; i++)
                 {
                     Zorvik.Tesmar.Interop.PendingSignals.Work();
                     Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
-                    split.Add(a);
+                    split?.Add(a);
                     on.Clear();
                     grid.Along(a, b, on);
                     if (on.Count == 0) continue;
                     changed = true;
+                    if (split == null)
+                    {
+                        split = new List<Vector2>(loop.Count + on.Count);
+                        for (int k = 0; k <= i; k++) split.Add(loop[k]);
+                    }
                     // along the side from a: by the coordinate it changes most in, then the other
                     bool byX = Math.Abs(b.X - a.X) >= Math.Abs(b.Y - a.Y);
                     double way = byX ? Math.Sign(b.X - a.X) : Math.Sign(b.Y - a.Y);
@@ -76,16 +84,20 @@ namespace Zorvik.Orbyte.Profiles
                         else if (!p.Equals(split[split.Count - 1])) split.Add(p);
                     }
                 }
-                made.Add(split);
+                made[l] = split;
             }
+            if (!changed) return loops;
             var kept = new List<List<Vector2>>(loops.Count);
-            foreach (List<Vector2> split in made)
+            for (int l = 0; l < loops.Count; l++)
             {
-                if (onto.Count > 0)
+                List<Vector2> split = made[l];
+                if (onto != null)
                 {
+                    split ??= new List<Vector2>(loops[l]);
                     for (int k = 0; k < split.Count; k++) split[k] = Onto(split[k]);
                 }
-                List<Vector2> clean = Outlines.Unspiked(Outlines.Distinct(split));
+                // a loop with nothing on its sides and no corner moved is as the regions made it
+                List<Vector2> clean = split == null ? loops[l] : Outlines.Unspiked(Outlines.Distinct(split));
                 // a loop of no area that is not a line crosses itself: kept, for the cut to refuse
                 bool keep = clean.Count >= 3 && !Outlines.Straight(clean);
                 if (kept.Count == 0 && !keep) return new List<List<Vector2>>();
