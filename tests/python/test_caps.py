@@ -1156,6 +1156,22 @@ class ComputedTouches(support.HandleAccounting):
                     if outline[0][0] < 1e3:
                         self.assertEqual(self.check_revolution(outline, holes, x0 + outline[0][0], 1e-12), [], x0)
 
+    def test_caps_keep_the_profiles_own_coordinates(self):
+        # an extrusion untwisted round a far twist offset, and a revolution round a far axis:
+        # the cap in the profile's plane is cut from the profile's corners, not re-rounded ones
+        outline, holes = on_side_triangle()
+        corners = set(pt for loop in [outline] + holes for pt in loop)
+        extrusion = e.LinearExtrusion(plate(outline, holes), 1.0)
+        extrusion.twist_offset = u.Vector3(1000.3, -7.1, 0.0)
+        revolution = made_revolution(plate(outline, holes))
+        revolution.origin = u.Vector3(-1000.0, 0.0, 0.0)
+        for label, solid, facing in (("extruded", extrusion, -1), ("revolved", revolution, 1)):
+            with self.subTest(label):
+                cap = [t for t in triangles_of(solid.to_mesh()) if all(pt[2] == 0.0 for pt in t)]
+                self.assertEqual(set(pt[:2] for t in cap for pt in t) - corners, set())
+                self.assertEqual(facing_flaws(cap, facing, exact_area([outline] + holes)), [])
+        del extrusion, revolution
+
     def test_round_holes_placed_by_rotations(self):
         # touching one another and the rim, each placed by a turn round its centre
         rng = random.Random(68)

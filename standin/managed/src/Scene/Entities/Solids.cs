@@ -164,7 +164,12 @@ namespace Zorvik.Orbyte.Entities
                 double angle = Twist * s / slices, c = Math.Cos(angle), sin = Math.Sin(angle);
                 Vector3 offset = direction * (Height * s / slices - (Center ? Height / 2 : 0));
                 double ox = TwistOffset.X, oy = TwistOffset.Y;
-                stations.Add(p => new Vector3(ox + (p.X - ox) * c - (p.Y - oy) * sin, oy + (p.X - ox) * sin + (p.Y - oy) * c, 0) + offset);
+                // the point moved by what the twist moves it by: untwisted, the profile's own coordinates
+                stations.Add(p =>
+                {
+                    double x = p.X - ox, y = p.Y - oy;
+                    return new Vector3(p.X + (x * c - y * sin - x), p.Y + (x * sin + y * c - y), 0) + offset;
+                });
             }
             return Sweeps.Build(Name, Shape, stations, false);
         }
