@@ -16,7 +16,7 @@ import support
 sys.path.insert(0, os.path.join(support.REPOSITORY, "bench"))
 import bench_growth  # noqa: E402
 
-orbyte = cut_steps = None
+orbyte = cut_steps = touch_steps = None
 
 # steps per corner at most this many times log2 of the corners: the balanced tree takes 1.0
 # to 2.1 on the rows below, a plain search tree 7.9 to 800 at 8 n (1.8 to 126 at n), a scan of
@@ -29,9 +29,10 @@ GROWTH_SPARE = 1.25
 
 
 def setUpModule():
-    global orbyte, cut_steps
+    global orbyte, cut_steps, touch_steps
     orbyte = support.joined()
     cut_steps = support.Probe().function("CutSteps", ctypes.c_longlong)
+    touch_steps = support.Probe().function("TouchSteps", ctypes.c_longlong)
 
 
 def upright(outline):
@@ -203,6 +204,29 @@ class ClusteredTouches(unittest.TestCase):
                     self.assertIn("System.ArgumentException", str(error))
                 corners = len(outline) + sum(len(hole) for hole in holes)
                 self.assertLessEqual(tree_steps() - before, 100 * corners)
+
+
+class RefusalGrowth(unittest.TestCase):
+    """An outline that crosses itself all round is refused at the first crossing the cut meets:
+    the steps of the sweep and of the search for touches per corner stay within a few times
+    log2 of the corners, and grow from n to 8 n no faster."""
+
+    def test_a_star_crossing_itself_is_refused_at_its_first_crossing(self):
+        def line(points):
+            return orbyte.entities.Line.from_points([orbyte.utilities.Vector3(x, y, 0.0) for x, y in points])
+        rows = []
+        for corners in (8000, 64000):
+            solid = orbyte.entities.LinearExtrusion(orbyte.profiles.ArbitraryProfile(line(bench_growth.crossing(corners))), 1.0)
+            before = cut_steps() + touch_steps()
+            with self.assertRaises(RuntimeError) as caught:
+                solid.to_mesh()
+            rows.append((corners, cut_steps() + touch_steps() - before))
+            self.assertIn("not loops that cross at (", str(caught.exception))
+            del solid
+        (small, small_steps), (large, large_steps) = rows
+        for corners, steps in rows:
+            self.assertLessEqual(steps / corners, STEPS_PER_LOG * math.log2(corners), rows)
+        self.assertLessEqual(large_steps / large, GROWTH_SPARE * math.log2(large) / math.log2(small) * max(1.0, small_steps / small), rows)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,17 @@ namespace Zorvik.Tesmar.Testing
         /// <summary>The steps the queries of the corners' and the regions' trees took on this thread so far (BoxTree).</summary>
         [UnmanagedCallersOnly] public static long BoxTreeSteps() => Zorvik.Orbyte.Profiles.BoxTree.Steps;
 
+        /// <summary>The sides the search for touches asked of its tree and the corners it was offered on this thread so far (Touches).</summary>
+        [UnmanagedCallersOnly] public static long TouchSteps() => Zorvik.Orbyte.Profiles.Touches.TouchSteps;
+
+        /// <summary>The sign of the turn of a, b, c (Orientation.Turn): 1 left, -1 right, 0 on one line or no number.</summary>
+        [UnmanagedCallersOnly]
+        public static int TurnSign(double au, double av, double bu, double bv, double cu, double cv)
+        {
+            double turn = Orientation.Turn(au, av, bu, bv, cu, cv);
+            return turn > 0 ? 1 : turn < 0 ? -1 : 0;
+        }
+
         /// <summary>Non-zero once every start-up registration has arrived.</summary>
         [UnmanagedCallersOnly]
         public static int CallbacksRegistered() =>

@@ -12,24 +12,51 @@ namespace Zorvik.Orbyte.Entities
         /// takes them, with the joins the cut finds between them (MonotoneSweep): the loops as
         /// they are when they are apart; where a corner of one lies on a side of another (or of
         /// itself: a hole touching its outline's side, sharing a stretch of it, holes touching
-        /// each other), that side split there, so that every touch is a corner both share,
-        /// which the cut joins, and what then runs out and straight back (a flange of no
-        /// thickness) left out. Loops that still cannot be cut cross or overlap, and are
-        /// refused, saying where. None for an outline left with no area; bothWays when the
-        /// loops walk some side both ways.
+        /// each other) or at a corner of another, to the tolerance of a touch (Touching), that
+        /// side split there and that corner made the other's, so that every touch is a corner
+        /// both share exactly, which the cut joins, and what then runs out and straight back (a
+        /// flange of no thickness) left out. Loops that still cannot be cut cross by more than
+        /// a touch, or overlap, and are refused, saying where: a cut that finds two sides
+        /// clear across each other refuses at once. None for an outline left with no area;
+        /// bothWays when the loops walk some side both ways.
         /// </summary>
         internal static (List<List<Vector2>> loops, List<(int, int)> joins, bool bothWays) Loops(Region region)
         {
             var loops = new List<List<Vector2>> { region.Outer };
             loops.AddRange(region.Holes);
             var joins = new List<(int, int)>();
-            if (Cut(loops, joins, out MonotoneSweep.Report report)) return (loops, joins, report.BothWays);
-            loops = Touches.Split(loops);
-            if (loops.Count == 0) return (loops, joins, false);
-            if (Cut(loops, joins, out report)) return (loops, joins, report.BothWays);
-            throw Sizes.Loops(report.Crossing ? "loops that cross" : "loops that overlap, or wind the wrong way round,",
-                              new Vector2(report.U, report.V));
+            // a touch that rounding moved leaves loops the exact cut takes, cut wrong where they
+            // were meant to meet: touches are looked for whatever the cut says, but for sides
+            // that cross clear of any touch
+            bool took = Cut(loops, joins, out MonotoneSweep.Report report);
+            if (!took && report.Crossing && report.Clear) throw Crossing(report);
+            List<List<Vector2>> split = Touches.Split(loops, Touching.Tolerance(loops), out bool changed);
+            if (took && !changed) return (loops, joins, report.BothWays);
+            if (split.Count == 0) return (split, new List<(int, int)>(), false);
+            var splitJoins = new List<(int, int)>();
+            if (Cut(split, splitJoins, out MonotoneSweep.Report again)) return (split, splitJoins, again.BothWays);
+            // loops the exact cut took are kept as they are, should their touches made exact not be
+            if (took) return (loops, joins, report.BothWays);
+            report = again;
+            // a hole's corner outside its outline, which the sweep meets where the winding
+            // goes wrong, is where the hole starts across it
+            if (!report.Crossing)
+            {
+                var at = new Vector2(report.U, report.V);
+                double tol = Touching.Tolerance(split);
+                for (int l = 1; l < split.Count; l++)
+                {
+                    int k = split[l].IndexOf(at);
+                    if (k >= 0 && Outlines.Side(at, split[0], tol) < 0)
+                        throw Sizes.Loops("loops that cross", Outlines.Crossing(split[l], k, split[0], tol));
+                }
+            }
+            throw Crossing(report);
         }
+
+        /// <summary>The refusal of loops the cut refused, saying where: as loops that cross, or that overlap.</summary>
+        internal static Exception Crossing(MonotoneSweep.Report report) =>
+            Sizes.Loops(report.Crossing ? "loops that cross" : "loops that overlap, or wind the wrong way round,", new Vector2(report.U, report.V));
 
         // the loops' corners one after another, each loop's next to one another round it
         private static bool Cut(List<List<Vector2>> loops, List<(int, int)> joins, out MonotoneSweep.Report report)

@@ -1,6 +1,7 @@
 using System;
 using System.Buffers;
 using System.Collections.Generic;
+using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
 {
@@ -38,6 +39,8 @@ namespace Zorvik.Orbyte.Entities
         // when the piece is cut (a share of the corners' reach: what rounding moves a corner by
         // when its polygon is turned in space), so that no triangle is a sliver of rounding
         private double _flat;
+        // how near a corner lies to an edge it crosses for a touch that rounding moved (Touching)
+        private double _tol;
         // the edges, by their first place then their turn from it: the places at their ends,
         // +1 where the loops walk them forward along the sweep, the winding above them (on the
         // left of lo -> hi) and the stretch there when filled
@@ -95,9 +98,11 @@ namespace Zorvik.Orbyte.Entities
             int at = d1 == 0 && c != a && c != b ? c : d2 == 0 && d != a && d != b ? d : Turn(c, d, a) == 0 && a != c && a != d ? a :
                      Turn(c, d, b) == 0 && b != c && b != d ? b : -1;
             if (at >= 0 || d1 == d2) return Refuse(at >= 0 ? at : a == c || a == d ? a : b, true);
-            // across each other: where the edge e meets the line of f
+            // across each other: where the edge e meets the line of f; by more than a touch
+            // (Touching) unless an end of one lies that near the other
             double t = d1 / (d1 - d2);
-            _report = new Report { U = _pu[c] + t * (_pu[d] - _pu[c]), V = _pv[c] + t * (_pv[d] - _pv[c]), Crossing = true };
+            bool clear = !Near(e, c) && !Near(e, d) && !Near(f, a) && !Near(f, b);
+            _report = new Report { U = _pu[c] + t * (_pu[d] - _pu[c]), V = _pv[c] + t * (_pv[d] - _pv[c]), Crossing = true, Clear = clear };
             return false;
         }
 
@@ -114,13 +119,15 @@ namespace Zorvik.Orbyte.Entities
 
         /// <summary>
         /// What the cut found: where loops it refused cross or overlap (U, V), and whether two
-        /// of their edges cross or meet there (Crossing); whether loops it took walk some edge
-        /// both ways (BothWays), which then bounds nothing.
+        /// of their edges cross or meet there (Crossing), across each other by more than the
+        /// tolerance of a touch (Clear: no end of either lies that near the other, so that
+        /// no split of touches makes them apart); whether loops it took walk some edge both
+        /// ways (BothWays), which then bounds nothing.
         /// </summary>
         public struct Report
         {
             public double U, V;
-            public bool Crossing, BothWays;
+            public bool Crossing, Clear, BothWays;
         }
 
         /// <summary>The cut, and what it found of the loops (Report).</summary>
@@ -199,6 +206,10 @@ namespace Zorvik.Orbyte.Entities
 
         private double Turn(int a, int b, int c) => Orientation.Turn(_pu[a], _pv[a], _pu[b], _pv[b], _pu[c], _pv[c]);
 
+        // whether the place q lies on the edge e to the tolerance of a touch
+        private bool Near(int e, int q) =>
+            Touching.Near(new Vector2(_pu[_lo[e]], _pv[_lo[e]]), new Vector2(_pu[_hi[e]], _pv[_hi[e]]), new Vector2(_pu[q], _pv[q]), _tol);
+
         private bool Run()
         {
             if (!Places() || !Edges()) return false;
@@ -262,6 +273,7 @@ namespace Zorvik.Orbyte.Entities
             }
             _placeOf = place;
             _flat = Flat * reach;
+            _tol = Touching.Tolerance(reach);
             return true;
         }
 
@@ -530,9 +542,14 @@ namespace Zorvik.Orbyte.Entities
                 int before = _place[rest];
                 int middle = _place[last];
                 double turn = Turn(before, middle, p);
-                // a corner on the line of its neighbours (to rounding) waits for one across, which sees it
+                // a corner on the line of its neighbours (to rounding) waits for one across, which
+                // sees it; one where the side turns back along that line (up a side of one u and
+                // down again) is cut off by the exact turn: waiting, it would leave a stretch that
+                // is not monotone, which a corner across cannot see all of
                 double flat = _flat * (Math.Abs(_pu[middle] - _pu[before]) + Math.Abs(_pv[middle] - _pv[before]) +
                                        Math.Abs(_pu[p] - _pu[middle]) + Math.Abs(_pv[p] - _pv[middle]));
+                if ((_pu[middle] - _pu[before]) * (_pu[p] - _pu[middle]) + (_pv[middle] - _pv[before]) * (_pv[p] - _pv[middle]) < 0)
+                    flat = 0;
                 if (!(upper ? turn < -flat : turn > flat)) break;
                 if (upper) Emit(p, _place[last], before);
                 else Emit(before, _place[last], p);

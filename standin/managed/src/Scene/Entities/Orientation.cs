@@ -10,11 +10,14 @@ namespace Zorvik.Orbyte.Entities
 
         /// <summary>
         /// Twice the signed area of the triangle a b c: positive when it turns left
-        /// (counter-clockwise), of the sign of the exact value for every finite a, b and c, so
-        /// that a shape turns the same way wherever it lies and at whatever scale: where the
-        /// sum in doubles may round to the wrong sign (points nearly or wholly on one line), it
-        /// is summed again without rounding. Products past the range of doubles give what the
-        /// plain sum gives (an infinity or no number).
+        /// (counter-clockwise), of the sign of the exact value for finite a, b and c whose
+        /// differences' products stay in the range where doubles keep all their digits, so
+        /// that a shape turns the same way wherever it lies and at any scale from about 1e-154
+        /// (where products of its differences round to subnormals or to 0, and the bound and
+        /// the exact sum with them) to about 1e154: where the sum in doubles may round to the
+        /// wrong sign (points nearly or wholly on one line), it is summed again without
+        /// rounding. Products past the range of doubles give what the plain sum gives (an
+        /// infinity or no number).
         /// </summary>
         internal static double Turn(double au, double av, double bu, double bv, double cu, double cv)
         {

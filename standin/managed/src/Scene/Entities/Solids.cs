@@ -187,7 +187,12 @@ namespace Zorvik.Orbyte.Entities
                 double angle = Twist * s / slices, c = Math.Cos(angle), sin = Math.Sin(angle);
                 Vector3 offset = direction * (Height * s / slices - (Center ? Height / 2 : 0));
                 double ox = TwistOffset.X, oy = TwistOffset.Y;
-                stations.Add(p => new Vector3(ox + (p.X - ox) * c - (p.Y - oy) * sin, oy + (p.X - ox) * sin + (p.Y - oy) * c, 0) + offset);
+                // the point moved by what the twist moves it by: untwisted, the profile's own coordinates
+                stations.Add(p =>
+                {
+                    double x = p.X - ox, y = p.Y - oy;
+                    return new Vector3(p.X + (x * c - y * sin - x), p.Y + (x * sin + y * c - y), 0) + offset;
+                });
             }
             return Sweeps.Build(Name, Shape, stations, false);
         }
@@ -239,7 +244,15 @@ namespace Zorvik.Orbyte.Entities
             for (int k = 0; k < (full ? steps : steps + 1); k++)
             {
                 double angle = AngleStart + sweep * k / steps;
-                stations.Add(p => Sweeps.Rotate(new Vector3(p.X, p.Y, 0) - origin, axis, angle) + origin);
+                // the point moved by what the turn moves it by, rather than turned from the
+                // origin and moved back: at no angle the profile's own coordinates, not rounded
+                // by the origin's (a cap there is cut from the corners the profile gives)
+                stations.Add(p =>
+                {
+                    var at = new Vector3(p.X, p.Y, 0);
+                    Vector3 from = at - origin;
+                    return at + (Sweeps.Rotate(from, axis, angle) - from);
+                });
             }
             return Sweeps.Build(Name, regions, stations, full, OnAxis);
         }

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Profiles
@@ -15,7 +16,9 @@ namespace Zorvik.Orbyte.Profiles
         /// The loops without repeated points, each turned counter-clockwise where it fills and
         /// clockwise where it cuts. Loops are taken not to cross one another (the cut refuses
         /// those that do): one lies inside another when it is smaller, its box within the
-        /// other's, and it lies inside that outline (Outlines.Within).
+        /// other's, and it lies inside that outline (Outlines.Within), both to the tolerance of
+        /// a touch (Touching): a counter touching its outline's extreme side lies within it
+        /// however the glyph's scaling rounds it.
         /// </summary>
         public static List<List<Vector2>> Orient(IList<List<Vector2>> contours)
         {
@@ -23,11 +26,13 @@ namespace Zorvik.Orbyte.Profiles
             var loops = new List<Vector2>[count];
             var sizes = new double[count];
             var boxes = new (double x0, double y0, double x1, double y1)[count];
+            var tols = new double[count];
             for (int i = 0; i < count; i++)
             {
                 loops[i] = Outlines.Distinct(contours[i]);
                 sizes[i] = Math.Abs(Outlines.Area(loops[i]));
                 boxes[i] = Outlines.Box(loops[i]);
+                tols[i] = Touching.Tolerance(new[] { loops[i] });
             }
             var oriented = new List<List<Vector2>>(count);
             for (int i = 0; i < count; i++)
@@ -35,14 +40,15 @@ namespace Zorvik.Orbyte.Profiles
                 int depth = 0;
                 for (int j = 0; j < count; j++)
                 {
-                    if (j != i && sizes[j] > sizes[i] && Holds(boxes[j], boxes[i]) && Outlines.Within(loops[i], loops[j])) depth++;
+                    if (j != i && sizes[j] > sizes[i] && Holds(boxes[j], boxes[i], Math.Max(tols[i], tols[j])) && Outlines.Within(loops[i], loops[j])) depth++;
                 }
                 oriented.Add(Outlines.Oriented(loops[i], depth % 2 == 0));
             }
             return oriented;
         }
 
-        private static bool Holds((double x0, double y0, double x1, double y1) outer, (double x0, double y0, double x1, double y1) inner) =>
-            outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+        private static bool Holds((double x0, double y0, double x1, double y1) outer, (double x0, double y0, double x1, double y1) inner,
+                                  double tol) =>
+            outer.x0 - tol <= inner.x0 && outer.y0 - tol <= inner.y0 && inner.x1 <= outer.x1 + tol && inner.y1 <= outer.y1 + tol;
     }
 }

@@ -62,8 +62,12 @@ namespace Zorvik.Orbyte.Profiles
             return copy;
         }
 
-        /// <summary>1 inside the loop, -1 outside, 0 on its outline: by the turns of its edges, exact wherever it lies.</summary>
-        public static int Side(Vector2 p, IList<Vector2> loop)
+        /// <summary>
+        /// 1 inside the loop, -1 outside, 0 on its outline to the tolerance of a touch
+        /// (Touching.Near; 0 for on it exactly): by the turns of its edges, exact wherever it
+        /// lies.
+        /// </summary>
+        public static int Side(Vector2 p, IList<Vector2> loop, double tol = 0)
         {
             bool inside = false;
             for (int i = 0, j = loop.Count - 1; i < loop.Count; j = i++)
@@ -73,34 +77,35 @@ namespace Zorvik.Orbyte.Profiles
                 if (turn == 0 && Math.Min(a.X, b.X) <= p.X && p.X <= Math.Max(a.X, b.X) && Math.Min(a.Y, b.Y) <= p.Y &&
                     p.Y <= Math.Max(a.Y, b.Y))
                     return 0;
+                if (tol > 0 && Touching.Near(a, b, p, tol)) return 0;
                 // an edge across the line through p, p to the left of it taken upward: the ray to +x meets it
                 if ((a.Y > p.Y) != (b.Y > p.Y) && (b.Y > a.Y ? turn > 0 : turn < 0)) inside = !inside;
             }
             return inside ? 1 : -1;
         }
 
-        // the corners of a loop tried before it is taken as lying on the other's outline all
-        // along (as a loop drawn over another's edges does): bounds the work per pair of loops
-        private const int MaxTries = 16;
-
         /// <summary>
         /// Whether the inner loop lies inside the outer one, loops taken not to cross: judged at
-        /// its first corner off the outer outline (a hole may touch its outline at corners, from
-        /// whichever one it is listed), else at the middle of its first edge off it (a triangle
-        /// cut from a square's corners touches it everywhere else).
+        /// its first corner off the outer outline (a hole may touch its outline at corners and
+        /// along stretches, from whichever corner it is listed), else at the middle of its first
+        /// edge off it (a triangle cut from a square's corners touches it everywhere else); a
+        /// loop on the outline all along is not inside. On the outline is to the tolerance of a
+        /// touch for both loops (Touching).
         /// </summary>
         public static bool Within(List<Vector2> inner, List<Vector2> outer)
         {
-            int tries = 0;
-            for (int k = 0; k < inner.Count && tries < MaxTries; k++, tries++)
+            double tol = Touching.Tolerance(new[] { inner, outer });
+            for (int k = 0; k < inner.Count; k++)
             {
-                int side = Side(inner[k], outer);
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
+                int side = Side(inner[k], outer, tol);
                 if (side != 0) return side > 0;
             }
-            for (int k = 0; k < inner.Count && tries < 2 * MaxTries; k++, tries++)
+            for (int k = 0; k < inner.Count; k++)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 Vector2 a = inner[k], b = inner[(k + 1) % inner.Count];
-                int side = Side(new Vector2(a.X + (b.X - a.X) / 2, a.Y + (b.Y - a.Y) / 2), outer);
+                int side = Side(new Vector2(a.X + (b.X - a.X) / 2, a.Y + (b.Y - a.Y) / 2), outer, tol);
                 if (side != 0) return side > 0;
             }
             return false;
@@ -148,18 +153,75 @@ namespace Zorvik.Orbyte.Profiles
             var near = new List<int>();
             foreach (List<Vector2> hole in holes)
             {
-                // a loop holding the hole holds each of its corners: the first finds the loops near
+                // a loop holding the hole holds the middle of its box (its corners only to the
+                // tolerance of a touch): that finds the loops near
                 int holder = -1;
-                index.Near(hole[0], near);
+                (double x0, double y0, double x1, double y1) = Box(hole);
+                index.Near(new Vector2(x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2), near);
                 foreach (int r in near)
                 {
                     bool smaller = holder < 0 || areas[r] < areas[holder] || (areas[r] == areas[holder] && r < holder);
                     if (smaller && Within(hole, regions[r].Outer)) holder = r;
                 }
-                if (holder < 0) throw Sizes.Loops("a hole outside every filled outline", hole[0]);
+                if (holder < 0) throw Outside(hole, regions, near);
                 regions[holder].Holes.Add(hole);
             }
             return regions;
+        }
+
+        /// <summary>
+        /// The refusal of a hole no filled outline holds: as loops that cross, where they do,
+        /// when some corner of it lies inside a filled outline near it, else as a hole outside.
+        /// </summary>
+        private static Exception Outside(List<Vector2> hole, List<Region> regions, List<int> near)
+        {
+            foreach (int r in near)
+            {
+                List<Vector2> outer = regions[r].Outer;
+                double tol = Touching.Tolerance(new[] { hole, outer });
+                int inside = -1, outside = -1;
+                for (int k = 0; k < hole.Count && (inside < 0 || outside < 0); k++)
+                {
+                    Zorvik.Tesmar.Interop.PendingSignals.Work();
+                    int side = Side(hole[k], outer, tol);
+                    if (side > 0 && inside < 0) inside = k;
+                    if (side < 0 && outside < 0) outside = k;
+                }
+                if (inside >= 0 && outside >= 0) return Sizes.Loops("loops that cross", Crossing(hole, outside, outer, tol));
+            }
+            return Sizes.Loops("a hole outside every filled outline", hole[0]);
+        }
+
+        /// <summary>
+        /// Where a loop with its corner `start` outside the outline crosses into it, walking on
+        /// from there: at the first corner on the outline (to the tolerance of a touch) when the
+        /// walk meets one, else where the side that comes back inside crosses the outline's.
+        /// </summary>
+        public static Vector2 Crossing(List<Vector2> loop, int start, List<Vector2> outline, double tol)
+        {
+            int k = start;
+            for (int walked = 0; walked < loop.Count; walked++)
+            {
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
+                Vector2 p = loop[k], q = loop[(k + 1) % loop.Count];
+                int side = Side(q, outline, tol);
+                if (side == 0) return q;
+                if (side > 0)
+                {
+                    for (int i = 0, j = outline.Count - 1; i < outline.Count; j = i++)
+                    {
+                        Vector2 a = outline[j], b = outline[i];
+                        double d1 = Orientation.Turn(a.X, a.Y, b.X, b.Y, p.X, p.Y), d2 = Orientation.Turn(a.X, a.Y, b.X, b.Y, q.X, q.Y);
+                        double d3 = Orientation.Turn(p.X, p.Y, q.X, q.Y, a.X, a.Y), d4 = Orientation.Turn(p.X, p.Y, q.X, q.Y, b.X, b.Y);
+                        if ((d1 > 0) == (d2 > 0) || (d3 > 0) == (d4 > 0) || d1 == 0 || d2 == 0) continue;
+                        double t = d1 / (d1 - d2);
+                        return new Vector2(p.X + t * (q.X - p.X), p.Y + t * (q.Y - p.Y));
+                    }
+                    return q;
+                }
+                k = (k + 1) % loop.Count;
+            }
+            return loop[start];
         }
 
         /// <summary>The box the points lie in (from +infinity to -infinity for none).</summary>

@@ -7,52 +7,104 @@ namespace Zorvik.Orbyte.Profiles
 {
     /// <summary>
     /// Where loops touch other than at corners they share: a corner of one loop lying on a
-    /// side of another (or of itself). Looked for only once a cut has refused the loops as
-    /// they are, among the corners of a tree of them (BoxTree) that each side passes near, so
-    /// that the touches cost about as much as the corners however they cluster: a round hole
-    /// touching the side of a wide plate, many holes in one corner of a large sheet.
+    /// side of another (or of itself), or at a corner of another, to the tolerance of a touch
+    /// (Touching). Looked for among the corners of a tree of them (BoxTree) that each side
+    /// passes near, so that the touches cost about as much as the corners however they
+    /// cluster: a round hole touching the side of a wide plate, many holes in one corner of a
+    /// large sheet.
     /// </summary>
     internal static class Touches
     {
+        // each side asked of the tree and each corner it offers: what an index that fits the
+        // corners badly multiplies, counted for the tests that pin the refusal's growth (TouchSteps)
+        [ThreadStatic] internal static long TouchSteps;
+
         /// <summary>
         /// The loops with every side split at the corners lying on it (in their order along
-        /// it), without the spikes that leaves (a side walked out and straight back), each
-        /// loop left with less than three corners, or all on one line, gone; none when the
-        /// first (the outline) goes.
+        /// it) and every corner within `tol` of another loop's corner moved onto it, so that
+        /// each touch is a corner the loops share exactly; without the spikes that leaves (a
+        /// side walked out and straight back), each loop left with less than three corners,
+        /// or all on one line, gone; none when the first (the outline) goes. `changed` tells
+        /// whether any loop is not as it was.
         /// </summary>
-        public static List<List<Vector2>> Split(List<List<Vector2>> loops)
+        public static List<List<Vector2>> Split(List<List<Vector2>> loops, double tol, out bool changed)
         {
             var corners = new List<Vector2>();
             foreach (List<Vector2> loop in loops) corners.AddRange(loop);
             var index = new Corners(corners);
-            var split = new List<List<Vector2>>(loops.Count);
+            // each loop's corners with those on its sides, made only for a loop that has some
+            var made = new List<Vector2>[loops.Count];
             var on = new List<Vector2>();
-            foreach (List<Vector2> loop in loops)
+            // each corner close to another's, to the one of them first by x then y
+            Dictionary<Vector2, Vector2> onto = null;
+            Vector2 Onto(Vector2 p)
             {
-                var made = new List<Vector2>(loop.Count);
+                for (int k = 0; k < corners.Count && onto.TryGetValue(p, out Vector2 q); k++) p = q;
+                return p;
+            }
+            void Join(Vector2 p, Vector2 q)
+            {
+                onto ??= new Dictionary<Vector2, Vector2>();
+                (p, q) = (Onto(p), Onto(q));
+                if (p.Equals(q)) return;
+                if (q.X < p.X || (q.X == p.X && q.Y < p.Y)) (p, q) = (q, p);
+                onto[q] = p;
+            }
+            changed = false;
+            for (int l = 0; l < loops.Count; l++)
+            {
+                List<Vector2> loop = loops[l];
+                List<Vector2> split = null;
                 for (int i = 0; i < loop.Count; i++)
                 {
+                    Zorvik.Tesmar.Interop.PendingSignals.Work();
                     Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
-                    made.Add(a);
+                    split?.Add(a);
                     on.Clear();
-                    index.Along(a, b, 0, on);
+                    index.Along(a, b, tol, on);
                     if (on.Count == 0) continue;
-                    // along the side from a: by the coordinate it changes most in, exactly
+                    changed = true;
+                    if (split == null)
+                    {
+                        split = new List<Vector2>(loop.Count + on.Count);
+                        for (int k = 0; k <= i; k++) split.Add(loop[k]);
+                    }
+                    // along the side from a: by the coordinate it changes most in, then the other
                     bool byX = Math.Abs(b.X - a.X) >= Math.Abs(b.Y - a.Y);
                     double way = byX ? Math.Sign(b.X - a.X) : Math.Sign(b.Y - a.Y);
-                    on.Sort((p, q) => (way * (byX ? p.X - q.X : p.Y - q.Y)).CompareTo(0.0));
+                    double across = byX ? Math.Sign(b.Y - a.Y) : Math.Sign(b.X - a.X);
+                    on.Sort((p, q) =>
+                    {
+                        int first = (way * (byX ? p.X - q.X : p.Y - q.Y)).CompareTo(0.0);
+                        return first != 0 ? first : (across * (byX ? p.Y - q.Y : p.X - q.X)).CompareTo(0.0);
+                    });
                     foreach (Vector2 p in on)
                     {
-                        if (!p.Equals(made[made.Count - 1])) made.Add(p);
+                        if (Touching.Close(a, p, tol)) Join(a, p);
+                        else if (Touching.Close(b, p, tol)) Join(b, p);
+                        else if (!p.Equals(split[split.Count - 1])) split.Add(p);
                     }
                 }
-                List<Vector2> clean = Outlines.Unspiked(Outlines.Distinct(made));
-                // a loop of no area that is not a line crosses itself: kept, for the cut to refuse
-                bool kept = clean.Count >= 3 && !Outlines.Straight(clean);
-                if (split.Count == 0 && !kept) return new List<List<Vector2>>();
-                if (kept) split.Add(clean);
+                made[l] = split;
             }
-            return split;
+            if (!changed) return loops;
+            var kept = new List<List<Vector2>>(loops.Count);
+            for (int l = 0; l < loops.Count; l++)
+            {
+                List<Vector2> split = made[l];
+                if (onto != null)
+                {
+                    split ??= new List<Vector2>(loops[l]);
+                    for (int k = 0; k < split.Count; k++) split[k] = Onto(split[k]);
+                }
+                // a loop with nothing on its sides and no corner moved is as the regions made it
+                List<Vector2> clean = split == null ? loops[l] : Outlines.Unspiked(Outlines.Distinct(split));
+                // a loop of no area that is not a line crosses itself: kept, for the cut to refuse
+                bool keep = clean.Count >= 3 && !Outlines.Straight(clean);
+                if (kept.Count == 0 && !keep) return new List<List<Vector2>>();
+                if (keep) kept.Add(clean);
+            }
+            return kept;
         }
 
         /// <summary>The places of the loops' corners in a tree of them (BoxTree); a corner that is not finite lies on no side.</summary>
@@ -79,21 +131,24 @@ namespace Zorvik.Orbyte.Profiles
             }
 
             /// <summary>
-            /// Adds the corners lying on the side from a to b, but for its ends, to `on`: of those
-            /// within `reach` of the side's box, each found near it in the tree.
+            /// Adds the corners lying on the side from a to b or at its ends, to the tolerance of
+            /// a touch (Touching.Near), but for its ends themselves, to `on`: of those the tree finds
+            /// within twice the tolerance of the side, as a corner close to an end by
+            /// Touching.Close (along each axis) may lie up to 1.42 times it from the side's line.
             /// </summary>
-            public void Along(Vector2 a, Vector2 b, double reach, List<Vector2> on)
+            public void Along(Vector2 a, Vector2 b, double tol, List<Vector2> on)
             {
                 if (a.X > b.X) (a, b) = (b, a);
-                double bottom = Math.Min(a.Y, b.Y), top = Math.Max(a.Y, b.Y);
+                double reach = 2 * tol, bottom = Math.Min(a.Y, b.Y), top = Math.Max(a.Y, b.Y);
                 _found.Clear();
                 _tree.Along(a.X, a.Y, b.X, b.Y, reach, _found);
+                TouchSteps += 1 + _found.Count;
                 foreach (int k in _found)
                 {
                     Vector2 q = _corners[k];
                     if (q.Equals(a) || q.Equals(b) || q.X < a.X - reach || q.X > b.X + reach || q.Y < bottom - reach || q.Y > top + reach)
                         continue;
-                    if (Orientation.Turn(a.X, a.Y, b.X, b.Y, q.X, q.Y) == 0) on.Add(q);
+                    if (Touching.Near(a, b, q, tol)) on.Add(q);
                 }
             }
         }

@@ -1,0 +1,72 @@
+using System;
+using System.Collections.Generic;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Entities
+{
+    /// <summary>
+    /// Whether a corner lies on a side, for the splitter of touches, the nesting of loops and
+    /// the refusal of loops that cross: one decision, so that what one takes for a touch no
+    /// other takes for a crossing or for a hole outside. Computed corners (a hole placed by a
+    /// rotation, a glyph scaled to its size, a profile moved to map metres) land a rounding or
+    /// a few to either side of the side they were meant to touch; a corner within the
+    /// tolerance of a side touches it.
+    /// </summary>
+    internal static class Touching
+    {
+        // the tolerance as a share of the largest coordinate magnitude of the loops: 2^-46 is 64
+        // roundings of it, above the few a rotation, a scaling or a move leaves in each corner
+        // (and 16 pushed on purpose), and far below any feature a drawing means (a part in
+        // 7e13 of the reach: a micrometre at 700 thousand kilometres)
+        internal const double Share = 1.0 / (1L << 46);
+
+        /// <summary>The tolerance for loops whose coordinates reach this far from 0 (NaN for none finite).</summary>
+        internal static double Tolerance(double reach) => Share * reach;
+
+        /// <summary>The tolerance for these loops: a share of their largest finite coordinate magnitude.</summary>
+        internal static double Tolerance(IEnumerable<List<Vector2>> loops)
+        {
+            double reach = 0;
+            foreach (List<Vector2> loop in loops)
+            {
+                foreach (Vector2 p in loop)
+                {
+                    if (double.IsFinite(p.X)) reach = Math.Max(reach, Math.Abs(p.X));
+                    if (double.IsFinite(p.Y)) reach = Math.Max(reach, Math.Abs(p.Y));
+                }
+            }
+            return Tolerance(reach);
+        }
+
+        /// <summary>
+        /// Whether q lies within `tol` of the side from a to b, its ends included: on the
+        /// line of a side exactly it always does (the exact turn), off it when its distance is
+        /// more than tol. Coordinates past the range of the products are on no side.
+        /// </summary>
+        internal static bool Near(Vector2 a, Vector2 b, Vector2 q, double tol) => Where(a, b, q, tol) >= 0;
+
+        /// <summary>
+        /// Whether q lies on the side from a to b strictly between its ends, to `tol`: within
+        /// tol of its line, farther than tol from either end, and past neither along it. A
+        /// side is split at such a corner (Touches).
+        /// </summary>
+        internal static bool Between(Vector2 a, Vector2 b, Vector2 q, double tol) => Where(a, b, q, tol) == 1;
+
+        // -1 for a point farther than tol from the closed side, 0 for one within tol of an end,
+        // 1 for one within tol of the side between its ends
+        private static int Where(Vector2 a, Vector2 b, Vector2 q, double tol)
+        {
+            if (Close(a, q, tol) || Close(b, q, tol)) return 0;
+            double dx = b.X - a.X, dy = b.Y - a.Y;
+            double along = (q.X - a.X) * dx + (q.Y - a.Y) * dy, length2 = dx * dx + dy * dy;
+            if (!(along > 0 && along < length2)) return -1;
+            double turn = Orientation.Turn(a.X, a.Y, b.X, b.Y, q.X, q.Y);
+            if (turn == 0) return 1;
+            // the distance from the line is the turn over the side's length
+            return Math.Abs(turn) <= tol * Math.Sqrt(length2) ? 1 : -1;
+        }
+
+        /// <summary>Whether q lies within `tol` of the corner a, along each axis (a box: the square of a distance may overflow).</summary>
+        internal static bool Close(Vector2 a, Vector2 q, double tol) => Math.Abs(q.X - a.X) <= tol && Math.Abs(q.Y - a.Y) <= tol;
+    }
+}
