@@ -769,13 +769,9 @@ def glyph_text(content, glyphs, size):
         placed.append([])
         for points, fills in contours:
             loop = [((pen + x) * scale, y * scale) for x, y in points]
-            placed[-1].append(loop if (exact_area(loop) > 0) == fills else loop[::-1])
+            placed[-1].append(loop if (exact_area([loop]) > 0) == fills else loop[::-1])
         pen += advance
     return text, placed
-
-
-def exact_area(loop):
-    return sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(loop, loop[1:] + loop[:1])) / 2
 
 
 def exact_cap_flaws(cap, facing, area):
@@ -837,7 +833,7 @@ class GlyphsCutTogether(support.HandleAccounting):
         for label, content, glyphs in APART_OR_TOUCHING:
             for size in FONT_SIZES:
                 text, placed = glyph_text(content, glyphs, size)
-                area = sum(exact_area(loop) for glyph in placed for loop in glyph)
+                area = sum(exact_area([loop]) for glyph in placed for loop in glyph)
                 floats = [[[(float(x), float(y)) for x, y in loop] for loop in glyph] for glyph in placed]
                 # each glyph is cut on its own: its sides split where its own loops touch
                 sides = [side for glyph in floats for side in split_sides(glyph)]

@@ -133,29 +133,33 @@ def touched(profile):
 
 
 def text_column(glyphs):
-    """(glyphs, steps) of LinearExtrusion(text, 1.0).to_mesh(), the text a column of that many
+    """(corners, steps) of LinearExtrusion(text, 1.0).to_mesh(), the text a column of that many
     lines of an "o" (a glyph round a hole) and a line of a million spaces and an "o" after it:
-    each hole is grouped with the glyph round it among the glyphs in a speck of the text's box."""
+    each hole is grouped with the glyph round it among the glyphs in a speck of the text's box,
+    and the touches of all the glyphs' sides are looked for together."""
     tree_steps = support.Probe().function("BoxTreeSteps", ctypes.c_longlong)
+    one = orbyte.profiles.Text()
+    one.content = "o"
+    # an extrusion has a control point for each corner at each of its two ends
+    corners = len(orbyte.entities.LinearExtrusion(one, 1.0).to_mesh().control_points) // 2
     text = orbyte.profiles.Text()
     text.content = "o\n" * (glyphs - 1) + " " * 1000000 + "o"
     solid = orbyte.entities.LinearExtrusion(text, 1.0)
     before = tree_steps()
     solid.to_mesh()
-    return glyphs, tree_steps() - before
+    return glyphs * corners, tree_steps() - before
 
 
-# (family, measure, n): each measured at n and at 8 n, per corner (per glyph for the text)
+# (family, measure, n, tree steps per corner at most this many times log2 of the corners):
+# each measured at n and at 8 n. The plates' sides each ask the tree once, which takes 2.3 to
+# 2.6 times the logarithm; a text's glyphs are cut together before each is cut on its own, so
+# that each side asks twice, 4.6 to 4.8 times it. One leaf of every corner (as a grid over the
+# plate's box with every corner in one of its cells) takes as many as there are corners.
 CLUSTERED = (
-    ("a round hole touching the side of a wide plate", touched(bench_growth.touching_round_plate), 1000),
-    ("holes in a corner of a wide plate, one touching its side", touched(bench_growth.corner_holes_plate), 256),
-    ("a column of glyphs in a text's wide box", text_column, 500),
+    ("a round hole touching the side of a wide plate", touched(bench_growth.touching_round_plate), 1000, 3.0),
+    ("holes in a corner of a wide plate, one touching its side", touched(bench_growth.corner_holes_plate), 256, 3.0),
+    ("a column of glyphs in a text's wide box", text_column, 500, 6.0),
 )
-
-# steps per corner at most this many times log2 of the corners: the tree takes 2.3 to 2.6 on
-# the rows above; one leaf of every corner (as a grid over the plate's box with every corner
-# in one of its cells), as many as there are corners
-TREE_STEPS_PER_LOG = 3.0
 
 
 class ClusteredTouches(unittest.TestCase):
@@ -164,14 +168,14 @@ class ClusteredTouches(unittest.TestCase):
     corners grow no faster than that logarithm."""
 
     def test_steps_per_corner_grow_as_the_logarithm(self):
-        for family, measure, n in CLUSTERED:
+        for family, measure, n, per_log in CLUSTERED:
             with self.subTest(family=family):
                 (small, small_steps), (large, large_steps) = measure(n), measure(8 * n)
                 rows = "%d corners: %d steps, %d corners: %d steps" % (small, small_steps, large, large_steps)
                 for corners, steps in ((small, small_steps), (large, large_steps)):
                     # fewer than a step a corner: the touches were never looked for
                     self.assertGreaterEqual(steps, corners, rows)
-                    self.assertLessEqual(steps / corners, TREE_STEPS_PER_LOG * math.log2(corners), rows)
+                    self.assertLessEqual(steps / corners, per_log * math.log2(corners), rows)
                 growth = (large_steps / large) / (small_steps / small)
                 self.assertLessEqual(growth, GROWTH_SPARE * math.log2(large) / math.log2(small), rows)
 
