@@ -701,23 +701,14 @@ class CapsCoverTheirOutlines(support.HandleAccounting):
         # each wall beside the axis is a triangle: no quad with two corners at one place
         solid = e.RevolvedAreaSolid()
         solid.shape = plate([(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)], [])
-        scene = orbyte.Scene()
-        scene.root_node.create_child_node("turned", solid, None)
-        facets, corners = [], []
-        for row in saved(scene, orbyte.FileFormat.STLASCII).decode().splitlines():
-            words = row.split()
-            if words[:1] == ["vertex"]:
-                corners.append(tuple(float(x) for x in words[1:]))
-                if len(corners) == 3:
-                    facets.append(corners)
-                    corners = []
+        facets = stl_triangles(solid)
         cylinder = 24 * math.sin(math.pi / 12) * 0.5
         self.assertAlmostEqual(signed_volume(facets), cylinder, delta=1e-6)
         mesh = solid.to_mesh()
         points, polygons = read(mesh)
         self.assertEqual([polygon for polygon in polygons if len({points[i] for i in polygon}) < len(polygon)], [])
         self.assertEqual(flaws(triangles_of(mesh)), [])
-        del solid, scene, mesh
+        del solid, mesh
 
 
 # ---- glyphs that lie apart, touch or overlap, cut together

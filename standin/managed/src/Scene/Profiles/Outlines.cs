@@ -1,9 +1,6 @@
 using System;
 using System.Collections.Generic;
-using System.Globalization;
-using System.IO;
 using System.Linq;
-using System.Text;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
