@@ -137,11 +137,12 @@ class Model(object):
         return points
 
 
-def deep_composite(seed, levels, origin, scale):
+def deep_composite(seed, levels, origin, scale, moved_at=None):
     """(curve, known, model) of a seeded composite of that many levels, each made of the level before
     (twice, at two levels) and a line or two: after or before them, run either way, through a
     chain of one or two transformed curves or none; lines that start where the one before ends,
-    repeat a point, close the level on its first point, or lie apart."""
+    repeat a point, close the level on its first point, or lie apart; only at the levels
+    `moved_at` through a chain of two when given."""
     draw = random.Random(seed)
     matrices = [u.Matrix4.translate(scale * 0.5, -scale * 0.25, 0.0), u.Matrix4.rotate(0.3, u.Vector3(0.0, 0.0, 1.0)),
                 u.Matrix4.scale(1.5, 0.75, 1.0), u.Matrix4.rotate(-1.1, u.Vector3(0.2, 0.3, 1.0)),
@@ -159,7 +160,8 @@ def deep_composite(seed, levels, origin, scale):
     curve, known = piece(None)
     for level in range(levels):
         inner, inner_known = curve, known
-        for _ in range(draw.choice((0, 0, 1, 2))):
+        chain = draw.choice((0, 0, 1, 2))
+        for _ in range(chain if moved_at is None else 2 if level in moved_at else 0):
             m = draw.choice(matrices)
             inner, inner_known = e.TransformedCurve(inner, m), ("moved", inner_known, rows(m))
         points = model.polyline(inner_known)
@@ -231,6 +233,18 @@ class Polylines(unittest.TestCase):
                 # through a transformed curve over it too
                 m = u.Matrix4.rotate(0.7, u.Vector3(1.0, 0.0, 0.0))
                 self.assertSamePoints(polyline(e.TransformedCurve(curve, m)), model.polyline(("moved", known, rows(m))))
+
+    def test_deep_composites_moved_once(self):
+        """A deep composite moved at no level or at one, by a chain of two transformed curves
+        (one matrix, their product), has every point byte for byte as Python makes it: a
+        product of one matrix is that matrix."""
+        for seed, origin, scale, moved_at in ((6, 1e6, 1.0, ()), (7, -3e9, 1e-3, (150,)), (8, 0.0, 1e5, (3,)), (9, 12.5, 1e-7, (298,))):
+            with self.subTest(seed=seed, moved_at=moved_at):
+                curve, known, model = deep_composite(seed, 300, origin, scale, moved_at)
+                expected = model.polyline(known)
+                self.assertGreater(len(expected), 300)
+                self.assertEqual(max(getattr(p, "moves", 0) for p in expected), len(moved_at))
+                self.assertSamePoints(polyline(curve), expected)
 
     def test_closing_levels(self):
         """A composite that ends within a rounding of where it starts has its first point put
