@@ -322,7 +322,9 @@ namespace Zorvik.Orbyte.Entities
             /// it, as Add would make them: closed by its first point, carried through the matrices,
             /// turned round, each kept when apart from the last kept. Its points are apart already:
             /// unless moved (a matrix may bring them together), only its first, those after one
-            /// left out, and its closing point may repeat the one before.
+            /// left out, and its closing point may repeat the one before. A move after the run's
+            /// first is kept as a matrix, and the points it brings together told apart when the
+            /// run is taken as a list, under the product of its moves.
             /// </summary>
             private static void Settle(Run run, bool sameDirection, List<Matrix4> matrices, Run before)
             {
