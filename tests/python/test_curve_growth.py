@@ -48,11 +48,28 @@ def concatenate(a, b):
     return [[a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j] + a[i][3] * b[3][j] for j in range(4)] for i in range(4)]
 
 
-def moved(m, p):
-    """A point through a matrix as the library carries one: a row vector."""
+class Point(tuple):
+    """A point as Python makes it level by level, with the magnitude of every term that went
+    into each coordinate (the point's and the matrices' taken without their signs, multiplied
+    as they are) and how many moves it has been carried through."""
+
+    def __new__(cls, xyz, magnitude=None, moves=0):
+        point = tuple.__new__(cls, xyz)
+        point.magnitude = tuple(abs(c) for c in xyz) if magnitude is None else magnitude
+        point.moves = moves
+        return point
+
+
+def carried(m, p):
     x, y, z = p
     return (x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0], x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1],
             x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2])
+
+
+def moved(m, p):
+    """A point through a matrix as the library carries one: a row vector."""
+    p = p if isinstance(p, Point) else Point(p)
+    return Point(carried(m, p), carried([[abs(c) for c in row] for row in m], p.magnitude), p.moves + 1)
 
 
 def length(a, b):
@@ -120,11 +137,12 @@ class Model(object):
         return points
 
 
-def deep_composite(seed, levels, origin, scale):
+def deep_composite(seed, levels, origin, scale, moved_at=None):
     """(curve, known, model) of a seeded composite of that many levels, each made of the level before
     (twice, at two levels) and a line or two: after or before them, run either way, through a
     chain of one or two transformed curves or none; lines that start where the one before ends,
-    repeat a point, close the level on its first point, or lie apart."""
+    repeat a point, close the level on its first point, or lie apart; only at the levels
+    `moved_at` through a chain of two when given."""
     draw = random.Random(seed)
     matrices = [u.Matrix4.translate(scale * 0.5, -scale * 0.25, 0.0), u.Matrix4.rotate(0.3, u.Vector3(0.0, 0.0, 1.0)),
                 u.Matrix4.scale(1.5, 0.75, 1.0), u.Matrix4.rotate(-1.1, u.Vector3(0.2, 0.3, 1.0)),
@@ -142,7 +160,8 @@ def deep_composite(seed, levels, origin, scale):
     curve, known = piece(None)
     for level in range(levels):
         inner, inner_known = curve, known
-        for _ in range(draw.choice((0, 0, 1, 2))):
+        chain = draw.choice((0, 0, 1, 2))
+        for _ in range(chain if moved_at is None else 2 if level in moved_at else 0):
             m = draw.choice(matrices)
             inner, inner_known = e.TransformedCurve(inner, m), ("moved", inner_known, rows(m))
         points = model.polyline(inner_known)
@@ -186,10 +205,23 @@ class Polylines(unittest.TestCase):
     their order, each join dropping the point that repeats the one before."""
 
     def assertSamePoints(self, found, expected):
+        """The points byte for byte where Python made them through one move or none; through
+        several within a few roundings a move of the magnitude of their terms, the library
+        carrying a point through the product of the matrices it has not met where Python
+        carries it through one matrix after another: either rounds each coordinate of a move
+        (three products and three sums) by a part in 2**53 of its terms' magnitude, which the
+        next move carries on, so that both lie within 8 roundings a move of that magnitude."""
         self.assertEqual(len(found), len(expected))
-        for i, (f, x) in enumerate(zip(packed(found), packed(expected))):
-            if f != x:
-                self.fail("point %d of %d: %r, not %r" % (i, len(found), struct.unpack("<3d", f), struct.unpack("<3d", x)))
+        for i, (f, x) in enumerate(zip(found, expected)):
+            moves = getattr(x, "moves", 0)
+            if moves < 2:
+                if packed([f]) != packed([x]):
+                    self.fail("point %d of %d: %r, not %r" % (i, len(found), f, x))
+                continue
+            for axis in range(3):
+                bound = 8 * moves * 2.0 ** -53 * x.magnitude[axis]
+                if not abs(f[axis] - x[axis]) <= bound:
+                    self.fail("point %d of %d, %d moves: %r, not %r within %r" % (i, len(found), moves, f, x, bound))
 
     def test_deep_seeded_composites(self):
         for seed, origin, scale in ((1, 0.0, 1.0), (2, 1e6, 1.0), (3, -3e9, 1e-3), (4, 0.0, 1e5), (5, 12.5, 1e-7)):
@@ -201,6 +233,18 @@ class Polylines(unittest.TestCase):
                 # through a transformed curve over it too
                 m = u.Matrix4.rotate(0.7, u.Vector3(1.0, 0.0, 0.0))
                 self.assertSamePoints(polyline(e.TransformedCurve(curve, m)), model.polyline(("moved", known, rows(m))))
+
+    def test_deep_composites_moved_once(self):
+        """A deep composite moved at no level or at one, by a chain of two transformed curves
+        (one matrix, their product), has every point byte for byte as Python makes it: a
+        product of one matrix is that matrix."""
+        for seed, origin, scale, moved_at in ((6, 1e6, 1.0, ()), (7, -3e9, 1e-3, (150,)), (8, 0.0, 1e5, (3,)), (9, 12.5, 1e-7, (298,))):
+            with self.subTest(seed=seed, moved_at=moved_at):
+                curve, known, model = deep_composite(seed, 300, origin, scale, moved_at)
+                expected = model.polyline(known)
+                self.assertGreater(len(expected), 300)
+                self.assertEqual(max(getattr(p, "moves", 0) for p in expected), len(moved_at))
+                self.assertSamePoints(polyline(curve), expected)
 
     def test_closing_levels(self):
         """A composite that ends within a rounding of where it starts has its first point put
@@ -260,6 +304,43 @@ class Polylines(unittest.TestCase):
                 self.assertSamePoints(polyline(inner), kept)
                 self.assertSamePoints(polyline(outer), model.polyline(outer_known))
 
+    def test_moves_bringing_points_together(self):
+        """Points a chain of moved levels brings within the billionth only at its last move
+        are dropped as Python drops them, whether the moves run them either way or put lines
+        in front of them or behind: the library tells them apart once, under the product."""
+        draw = random.Random(11)
+        # each level shrinks its points a hundredfold round a point far from the origin
+        shrink = u.Matrix4.scale(0.01, 0.01, 0.01)
+        shrink.m30, shrink.m31, shrink.m32 = 990.0, -2e3, 5.0
+        points = [(1e5, 2e5, 0.0)]
+        for _ in range(300):
+            # a billionth and a half or a third of one once shrunk thrice
+            d = draw.choice((3e-4, 1.5e-3))
+            last = points[-1]
+            points.append((last[0] + d * draw.choice((-1, 1)), last[1] + d * draw.choice((-1, 1)) * 0.25, last[2]))
+        for ways in ((True, True, True), (False, True, False), (True, False, False)):
+            with self.subTest(ways=ways):
+                curve, known = e.CompositeCurve(), ("composite", [(("line", points), True)])
+                curve.add_segment(line(points), True)
+                for level, same in enumerate(ways):
+                    piece = [(1e3 + level, -1e3, 5.0), (1e3 + level, -1e3 + 1.0, 5.0)]
+                    outer = e.CompositeCurve()
+                    moved_in, moved_known = e.TransformedCurve(curve, shrink), ("moved", known, rows(shrink))
+                    if level % 2:
+                        outer.add_segment(line(piece), True)
+                        outer.add_segment(moved_in, same)
+                        known = ("composite", [(("line", piece), True), (moved_known, same)])
+                    else:
+                        outer.add_segment(moved_in, same)
+                        outer.add_segment(line(piece), True)
+                        known = ("composite", [(moved_known, same), (("line", piece), True)])
+                    curve = outer
+                expected = Model().polyline(known)
+                # about a third dropped
+                self.assertLess(len(expected), 250)
+                self.assertGreater(len(expected), 150)
+                self.assertSamePoints(polyline(curve), expected)
+
 
 class PolylineCost(unittest.TestCase):
     """What a composite's polyline allocates grows as its levels do, not as their square: a
@@ -288,14 +369,41 @@ class PolylineCost(unittest.TestCase):
             elif kind == "reversed":
                 outer.add_segment(curve, False)
                 outer.add_segment(piece, True)
-            else:
+            elif kind == "transformed":
                 outer.add_segment(e.TransformedCurve(curve, u.Matrix4.translate(1.0, 0.0, 0.0)), True)
                 outer.add_segment(piece, True)
+            elif kind == "transformed prepended":
+                outer.add_segment(piece, True)
+                outer.add_segment(e.TransformedCurve(curve, u.Matrix4.rotate(0.5, u.Vector3(0.0, 0.0, 1.0))), True)
+            else:
+                # through two transformed curves, run backwards, between two lines
+                turned = e.TransformedCurve(e.TransformedCurve(curve, u.Matrix4.scale(1.0, -1.0, 1.0)), u.Matrix4.translate(0.0, 2.0, 0.0))
+                outer.add_segment(piece, True)
+                outer.add_segment(turned, False)
+                outer.add_segment(line([(-float(i), 0.5, 0.0), (-i - 0.5, 0.25, 0.0)]), True)
             curve = outer
         return curve
 
+    def moves(self, curve):
+        hooks.register_sealed(type(curve))
+        return probe.function("PointsMovedByPolyline", ctypes.c_longlong, ctypes.c_void_p)(hooks.fixed_handle(curve))
+
+    def test_each_point_moved_about_once(self):
+        """A point under many moved levels is carried through the product of their matrices
+        once, and the points at the ends of a level (read to join the next) once a level: the
+        moves a point stay as few at any depth, where moving every point at each level makes
+        them half the depth."""
+        for kind in ("transformed", "transformed prepended", "transformed reversed"):
+            for levels in (50, 500, 2000):
+                with self.subTest(kind=kind, levels=levels):
+                    curve = self.chain(kind, levels)
+                    points = len(polyline(curve))
+                    self.assertGreater(points, levels)
+                    moves = self.moves(curve)
+                    self.assertLessEqual(moves, 3 * points, (moves, points))
+
     def test_growth_is_linear(self):
-        for kind in ("appended", "prepended", "reversed", "transformed"):
+        for kind in ("appended", "prepended", "reversed", "transformed", "transformed prepended", "transformed reversed"):
             with self.subTest(kind=kind):
                 small, large = self.allocated(self.chain(kind, 500)), self.allocated(self.chain(kind, 2000))
                 self.assertGreater(small, 0)

@@ -42,5 +42,19 @@ namespace Zorvik.Tesmar.Testing
             }
             catch (Exception e) { Native.Report(e); return -1; }
         }
+
+        /// <summary>How many times the curve's polyline (by handle) carries a point through a matrix; -1 with the error when it cannot.</summary>
+        [UnmanagedCallersOnly]
+        public static long PointsMovedByPolyline(IntPtr handle)
+        {
+            try
+            {
+                var curve = Marshalling.FromHandle<Curve>(handle);
+                long before = CurveLinks.PointsMoved;
+                curve.Polyline();
+                return CurveLinks.PointsMoved - before;
+            }
+            catch (Exception e) { Native.Report(e); return -1; }
+        }
     }
 }

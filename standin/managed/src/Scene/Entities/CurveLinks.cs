@@ -166,7 +166,7 @@ namespace Zorvik.Orbyte.Entities
                 }
                 if (matrices.Count == 0) return points;
                 Matrix4 m = Folded(matrices);
-                for (int i = 0; i < points.Count; i++) points[i] = m.TransformPoint(points[i]);
+                for (int i = 0; i < points.Count; i++) points[i] = Moving(m, points[i]);
                 return points;
             }
 
@@ -183,7 +183,7 @@ namespace Zorvik.Orbyte.Entities
 
             // whether a point joined after `last` is kept: one too near the point before it
             // (or of no number) repeats it
-            private static bool Apart(Vector3 last, Vector3 p)
+            internal static bool Apart(Vector3 last, Vector3 p)
             {
                 double x = last.X - p.X, y = last.Y - p.Y, z = last.Z - p.Z, squared = x * x + y * y + z * z;
                 // the plain sum of squares, rounded by a few parts in 1e16 (and less only where a square
@@ -322,18 +322,29 @@ namespace Zorvik.Orbyte.Entities
             /// it, as Add would make them: closed by its first point, carried through the matrices,
             /// turned round, each kept when apart from the last kept. Its points are apart already:
             /// unless moved (a matrix may bring them together), only its first, those after one
-            /// left out, and its closing point may repeat the one before.
+            /// left out, and its closing point may repeat the one before. A move after the run's
+            /// first is kept as a matrix, and the points it brings together told apart when the
+            /// run is taken as a list, under the product of its moves.
             /// </summary>
             private static void Settle(Run run, bool sameDirection, List<Matrix4> matrices, Run before)
             {
                 int n = run.Count;
                 bool closes = Closes(run);
                 if (closes) run.Last = run.First;
-                bool moved = matrices.Count > 0;
-                if (moved) run.Transform(Folded(matrices));
+                bool moved = matrices.Count > 0, deferred = moved && run.Moved;
+                if (deferred) run.Move(Folded(matrices));
+                else if (moved) run.Transform(Folded(matrices));
                 if (!sameDirection) run.Reverse();
                 bool has = before.Count > 0;
                 Vector3 last = has ? before.Last : default;
+                if (deferred)
+                {
+                    // the points the moves bring together told apart once, under their product,
+                    // when the run is taken; here those next to the points before
+                    while (has && run.Count > 0 && !Apart(last, run.First)) run.RemoveFirst();
+                    run.Unsettled = true;
+                    return;
+                }
                 if (moved)
                 {
                     int kept = 0;
@@ -371,11 +382,25 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>
         /// Points in a row that may grow at either end and be turned round at no cost: two lists
         /// back to back, the first reversed, each from a start before which its points are gone.
+        /// Moves after the first are kept as matrices, each point carried through those it has
+        /// not met yet when it is read: the points at its ends as they are read, the rest once,
+        /// through the product of their matrices, when the row is taken as a list.
         /// </summary>
         private sealed class Run
         {
             private List<Vector3> _front = new List<Vector3>(), _back = new List<Vector3>();
             private int _frontStart, _backStart;
+
+            // the moves not applied to every point, innermost first, and for each point how many
+            // of them it had met (made or carried through) when it was last set
+            private readonly List<Matrix4> _moves = new List<Matrix4>();
+            private List<int> _frontMet = new List<int>(), _backMet = new List<int>();
+
+            /// <summary>Moved once already: a move after is kept as a matrix, not applied to every point.</summary>
+            public bool Moved { get; private set; }
+
+            /// <summary>Moved as a matrix: the points it may have brought together are told apart when taken as a list.</summary>
+            public bool Unsettled { get; set; }
 
             private int Front => _front.Count - _frontStart;
 
@@ -383,55 +408,146 @@ namespace Zorvik.Orbyte.Entities
 
             public Vector3 this[int i]
             {
-                get => i < Front ? _front[_front.Count - 1 - i] : _back[_backStart + i - Front];
+                get => i < Front ? Current(_front, _frontMet, _front.Count - 1 - i) : Current(_back, _backMet, _backStart + i - Front);
                 set
                 {
-                    if (i < Front) _front[_front.Count - 1 - i] = value;
-                    else _back[_backStart + i - Front] = value;
+                    if (i < Front) (_front[_front.Count - 1 - i], _frontMet[_front.Count - 1 - i]) = (value, _moves.Count);
+                    else (_back[_backStart + i - Front], _backMet[_backStart + i - Front]) = (value, _moves.Count);
                 }
+            }
+
+            // the point carried through the moves it has not met, kept so
+            private Vector3 Current(List<Vector3> points, List<int> met, int at)
+            {
+                int from = met[at];
+                if (from == _moves.Count) return points[at];
+                Matrix4 m = _moves[from];
+                for (int j = from + 1; j < _moves.Count; j++) m = m.Concatenate(_moves[j]);
+                met[at] = _moves.Count;
+                return points[at] = Moving(m, points[at]);
             }
 
             public Vector3 First => this[0];
 
             public Vector3 Last { get => this[Count - 1]; set => this[Count - 1] = value; }
 
-            public void AddFirst(Vector3 p) => _front.Add(p);
+            public void AddFirst(Vector3 p)
+            {
+                _front.Add(p);
+                _frontMet.Add(_moves.Count);
+            }
 
-            public void AddLast(Vector3 p) => _back.Add(p);
+            public void AddLast(Vector3 p)
+            {
+                _back.Add(p);
+                _backMet.Add(_moves.Count);
+            }
 
             public void RemoveFirst()
             {
-                if (Front > 0) _front.RemoveAt(_front.Count - 1);
-                else _backStart++;
+                if (Front > 0)
+                {
+                    _front.RemoveAt(_front.Count - 1);
+                    _frontMet.RemoveAt(_frontMet.Count - 1);
+                }
+                else
+                {
+                    _backStart++;
+                }
             }
 
             public void RemoveLast()
             {
-                if (_back.Count > _backStart) _back.RemoveAt(_back.Count - 1);
-                else _frontStart++;
+                if (_back.Count > _backStart)
+                {
+                    _back.RemoveAt(_back.Count - 1);
+                    _backMet.RemoveAt(_backMet.Count - 1);
+                }
+                else
+                {
+                    _frontStart++;
+                }
             }
 
+            /// <summary>Every point carried through the matrix, now: the first move.</summary>
             public void Transform(Matrix4 m)
             {
-                for (int i = _frontStart; i < _front.Count; i++) _front[i] = m.TransformPoint(_front[i]);
-                for (int i = _backStart; i < _back.Count; i++) _back[i] = m.TransformPoint(_back[i]);
+                for (int i = _frontStart; i < _front.Count; i++) _front[i] = Moving(m, _front[i]);
+                for (int i = _backStart; i < _back.Count; i++) _back[i] = Moving(m, _back[i]);
+                Moved = true;
             }
+
+            /// <summary>Every point carried through the matrix, each when read.</summary>
+            public void Move(Matrix4 m) => _moves.Add(m);
 
             public void Reverse()
             {
                 (_front, _back) = (_back, _front);
+                (_frontMet, _backMet) = (_backMet, _frontMet);
                 (_frontStart, _backStart) = (_backStart, _frontStart);
             }
 
             /// <summary>The points as a list: the run's own when it is one list (`take`: nothing reads the run after).</summary>
             public List<Vector3> ToList(bool take)
             {
+                Settle();
                 if (take && Front == 0 && _backStart == 0) return _back;
                 var points = new List<Vector3>(Count);
                 for (int i = _front.Count - 1; i >= _frontStart; i--) points.Add(_front[i]);
                 for (int i = _backStart; i < _back.Count; i++) points.Add(_back[i]);
                 return points;
             }
+
+            /// <summary>
+            /// Every point carried through the product of the moves it has not met, the products
+            /// made innermost last, one for each number of moves met; then, where a move was kept
+            /// as a matrix, each point kept when apart from the last kept.
+            /// </summary>
+            private void Settle()
+            {
+                if (_moves.Count > 0)
+                {
+                    var products = new Matrix4[_moves.Count];
+                    products[_moves.Count - 1] = _moves[_moves.Count - 1];
+                    for (int j = _moves.Count - 2; j >= 0; j--) products[j] = _moves[j].Concatenate(products[j + 1]);
+                    Carry(_front, _frontMet, _frontStart, products);
+                    Carry(_back, _backMet, _backStart, products);
+                    _moves.Clear();
+                }
+                if (!Unsettled) return;
+                Unsettled = false;
+                var kept = new List<Vector3>(Count);
+                for (int i = _front.Count - 1; i >= _frontStart; i--) Keep(kept, _front[i]);
+                for (int i = _backStart; i < _back.Count; i++) Keep(kept, _back[i]);
+                (_front, _back, _frontStart, _backStart) = (new List<Vector3>(), kept, 0, 0);
+                _frontMet = new List<int>();
+                _backMet = new List<int>(kept.Count);
+                for (int i = 0; i < kept.Count; i++) _backMet.Add(0);
+            }
+
+            private static void Carry(List<Vector3> points, List<int> met, int start, Matrix4[] products)
+            {
+                for (int i = start; i < points.Count; i++)
+                {
+                    if (met[i] < products.Length) points[i] = Moving(products[met[i]], points[i]);
+                    met[i] = 0;
+                }
+            }
+
+            private static void Keep(List<Vector3> kept, Vector3 p)
+            {
+                if (kept.Count == 0 || Joiner.Apart(kept[kept.Count - 1], p)) kept.Add(p);
+            }
+        }
+
+        /// <summary>How many points this thread's polylines have carried through a matrix, for the probe to count.</summary>
+        [ThreadStatic]
+        internal static long PointsMoved;
+
+        private static Vector3 Moving(Matrix4 m, Vector3 p)
+        {
+            PointsMoved++;
+            return m.TransformPoint(p);
         }
     }
 }
