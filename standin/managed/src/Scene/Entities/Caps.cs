@@ -30,7 +30,8 @@ namespace Zorvik.Orbyte.Entities
             // that cross clear of any touch
             bool took = Cut(loops, joins, out MonotoneSweep.Report report);
             if (!took && report.Crossing && report.Clear) throw Crossing(report);
-            List<List<Vector2>> split = Touches.Split(loops, Touching.Tolerance(loops), out bool changed);
+            double tol = Touching.Tolerance(loops);
+            List<List<Vector2>> split = Touches.Split(loops, tol, out bool changed);
             if (took && !changed) return (loops, joins, report.BothWays);
             if (split.Count == 0) return (split, new List<(int, int)>(), false);
             var splitJoins = new List<(int, int)>();
@@ -43,7 +44,6 @@ namespace Zorvik.Orbyte.Entities
             if (!report.Crossing)
             {
                 var at = new Vector2(report.U, report.V);
-                double tol = Touching.Tolerance(split);
                 for (int l = 1; l < split.Count; l++)
                 {
                     int k = split[l].IndexOf(at);

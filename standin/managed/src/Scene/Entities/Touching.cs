@@ -43,27 +43,15 @@ namespace Zorvik.Orbyte.Entities
         /// line of a side exactly it always does (the exact turn), off it when its distance is
         /// more than tol. Coordinates past the range of the products are on no side.
         /// </summary>
-        internal static bool Near(Vector2 a, Vector2 b, Vector2 q, double tol) => Where(a, b, q, tol) >= 0;
-
-        /// <summary>
-        /// Whether q lies on the side from a to b strictly between its ends, to `tol`: within
-        /// tol of its line, farther than tol from either end, and past neither along it. A
-        /// side is split at such a corner (Touches).
-        /// </summary>
-        internal static bool Between(Vector2 a, Vector2 b, Vector2 q, double tol) => Where(a, b, q, tol) == 1;
-
-        // -1 for a point farther than tol from the closed side, 0 for one within tol of an end,
-        // 1 for one within tol of the side between its ends
-        private static int Where(Vector2 a, Vector2 b, Vector2 q, double tol)
+        internal static bool Near(Vector2 a, Vector2 b, Vector2 q, double tol)
         {
-            if (Close(a, q, tol) || Close(b, q, tol)) return 0;
+            if (Close(a, q, tol) || Close(b, q, tol)) return true;
             double dx = b.X - a.X, dy = b.Y - a.Y;
             double along = (q.X - a.X) * dx + (q.Y - a.Y) * dy, length2 = dx * dx + dy * dy;
-            if (!(along > 0 && along < length2)) return -1;
+            if (!(along > 0 && along < length2)) return false;
             double turn = Orientation.Turn(a.X, a.Y, b.X, b.Y, q.X, q.Y);
-            if (turn == 0) return 1;
             // the distance from the line is the turn over the side's length
-            return Math.Abs(turn) <= tol * Math.Sqrt(length2) ? 1 : -1;
+            return turn == 0 || Math.Abs(turn) <= tol * Math.Sqrt(length2);
         }
 
         /// <summary>Whether q lies within `tol` of the corner a, along each axis (a box: the square of a distance may overflow).</summary>

@@ -139,23 +139,21 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         public static void Open(Scene scene, Stream input, bool counted, string fileName, LoadOptions options)
         {
-            if (!input.CanSeek)
+            if (input.CanSeek)
             {
-                Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options);
-                return;
+                long here = input.Position;
+                byte[] head = FormatDetection.Head(input);
+                input.Seek(here, SeekOrigin.Begin);
+                // as detection tells them, whose first tests they are: a document's header, then a PDF's (no PLY begins as one)
+                bool document = FormatDetection.IsDocument(head), pdf = !document && head.AsSpan().StartsWith("%PDF-"u8);
+                if (document || pdf)
+                {
+                    long end = document ? scene.ReadDocument(input, here, -1, counted) : PdfContainer.Open(scene, input, here, counted);
+                    input.Seek(end, SeekOrigin.Begin);
+                    return;
+                }
             }
-            long here = input.Position;
-            byte[] head = FormatDetection.Head(input);
-            input.Seek(here, SeekOrigin.Begin);
-            // as detection tells them, whose first tests they are: a document's header, then a PDF's (no PLY begins as one)
-            bool document = FormatDetection.IsDocument(head), pdf = !document && head.AsSpan().StartsWith("%PDF-"u8);
-            if (!document && !pdf)
-            {
-                Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options);
-                return;
-            }
-            long end = document ? scene.ReadDocument(input, here, -1, counted) : PdfContainer.Open(scene, input, here, counted);
-            input.Seek(end, SeekOrigin.Begin);
+            Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options);
         }
 
         /// <summary>Reads a whole input into new nodes under the scene's new root; the scene is unchanged on failure.</summary>
