@@ -19,8 +19,8 @@ namespace Zorvik.Tesmar.Testing
         /// <summary>The steps the queries of the corners' and the regions' trees took on this thread so far (BoxTree).</summary>
         [UnmanagedCallersOnly] public static long BoxTreeSteps() => Zorvik.Orbyte.Profiles.BoxTree.Steps;
 
-        /// <summary>The sides the search for touches asked of its tree and the corners it was offered on this thread so far (Touches).</summary>
-        [UnmanagedCallersOnly] public static long TouchSteps() => Zorvik.Orbyte.Profiles.Touches.TouchSteps;
+        /// <summary>The sides the search for touches asked of its tree and the corners it was offered on this thread so far (TouchSplitter).</summary>
+        [UnmanagedCallersOnly] public static long TouchSteps() => Zorvik.Orbyte.Profiles.TouchSplitter.TouchSteps;
 
         /// <summary>The sign of the turn of a, b, c (Orientation.Turn): 1 left, -1 right, 0 on one line or no number.</summary>
         [UnmanagedCallersOnly]

@@ -12,7 +12,7 @@ namespace Zorvik.Orbyte.Entities
         /// takes them, with the joins the cut finds between them (MonotoneSweep): the loops as
         /// they are when they are apart; where a corner of one lies on a side of another (or of
         /// itself: a hole touching its outline's side, sharing a stretch of it, holes touching
-        /// each other) or at a corner of another, to the tolerance of a touch (Touching), that
+        /// each other) or at a corner of another, to the tolerance of a touch (TouchTolerance), that
         /// side split there and that corner made the other's, so that every touch is a corner
         /// both share exactly, which the cut joins, and what then runs out and straight back (a
         /// flange of no thickness) left out. Loops that still cannot be cut cross by more than
@@ -30,8 +30,8 @@ namespace Zorvik.Orbyte.Entities
             // that cross clear of any touch
             bool took = Cut(loops, joins, out MonotoneSweep.Report report);
             if (!took && report.Crossing && report.Clear) throw Crossing(report);
-            double tol = Touching.Tolerance(loops);
-            List<List<Vector2>> split = Touches.Split(loops, tol, out bool changed);
+            double tol = TouchTolerance.Tolerance(loops);
+            List<List<Vector2>> split = TouchSplitter.Split(loops, tol, out bool changed);
             if (took && !changed) return (loops, joins, report.BothWays);
             if (split.Count == 0) return (split, new List<(int, int)>(), false);
             var splitJoins = new List<(int, int)>();

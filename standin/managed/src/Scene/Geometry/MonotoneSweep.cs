@@ -39,7 +39,7 @@ namespace Zorvik.Orbyte.Entities
         // when the piece is cut (a share of the corners' reach: what rounding moves a corner by
         // when its polygon is turned in space), so that no triangle is a sliver of rounding
         private double _flat;
-        // how near a corner lies to an edge it crosses for a touch that rounding moved (Touching)
+        // how near a corner lies to an edge it crosses for a touch that rounding moved (TouchTolerance)
         private double _tol;
         // the edges, by their first place then their turn from it: the places at their ends,
         // +1 where the loops walk them forward along the sweep, the winding above them (on the
@@ -99,7 +99,7 @@ namespace Zorvik.Orbyte.Entities
                      Turn(c, d, b) == 0 && b != c && b != d ? b : -1;
             if (at >= 0 || d1 == d2) return Refuse(at >= 0 ? at : a == c || a == d ? a : b, true);
             // across each other: where the edge e meets the line of f; by more than a touch
-            // (Touching) unless an end of one lies that near the other
+            // (TouchTolerance) unless an end of one lies that near the other
             double t = d1 / (d1 - d2);
             bool clear = !Near(e, c) && !Near(e, d) && !Near(f, a) && !Near(f, b);
             _report = new Report { U = _pu[c] + t * (_pu[d] - _pu[c]), V = _pv[c] + t * (_pv[d] - _pv[c]), Crossing = true, Clear = clear };
@@ -208,7 +208,7 @@ namespace Zorvik.Orbyte.Entities
 
         // whether the place q lies on the edge e to the tolerance of a touch
         private bool Near(int e, int q) =>
-            Touching.Near(new Vector2(_pu[_lo[e]], _pv[_lo[e]]), new Vector2(_pu[_hi[e]], _pv[_hi[e]]), new Vector2(_pu[q], _pv[q]), _tol);
+            TouchTolerance.Near(new Vector2(_pu[_lo[e]], _pv[_lo[e]]), new Vector2(_pu[_hi[e]], _pv[_hi[e]]), new Vector2(_pu[q], _pv[q]), _tol);
 
         private bool Run()
         {
@@ -273,7 +273,7 @@ namespace Zorvik.Orbyte.Entities
             }
             _placeOf = place;
             _flat = Flat * reach;
-            _tol = Touching.Tolerance(reach);
+            _tol = TouchTolerance.Tolerance(reach);
             return true;
         }
 

@@ -17,7 +17,7 @@ namespace Zorvik.Orbyte.Profiles
         /// clockwise where it cuts. Loops are taken not to cross one another (the cut refuses
         /// those that do): one lies inside another when it is smaller, its box within the
         /// other's, and it lies inside that outline (Outlines.Within), both to the tolerance of
-        /// a touch (Touching): a counter touching its outline's extreme side lies within it
+        /// a touch (TouchTolerance): a counter touching its outline's extreme side lies within it
         /// however the glyph's scaling rounds it.
         /// </summary>
         public static List<List<Vector2>> Orient(IList<List<Vector2>> contours)
@@ -32,7 +32,7 @@ namespace Zorvik.Orbyte.Profiles
                 loops[i] = Outlines.Distinct(contours[i]);
                 sizes[i] = Math.Abs(Outlines.Area(loops[i]));
                 boxes[i] = Outlines.Box(loops[i]);
-                tols[i] = Touching.Tolerance(new[] { loops[i] });
+                tols[i] = TouchTolerance.Tolerance(new[] { loops[i] });
             }
             var oriented = new List<List<Vector2>>(count);
             for (int i = 0; i < count; i++)

@@ -61,7 +61,7 @@ namespace Zorvik.Orbyte.Profiles
 
         /// <summary>
         /// 1 inside the loop, -1 outside, 0 on its outline to the tolerance of a touch
-        /// (Touching.Near; 0 for on it exactly): by the turns of its edges, exact wherever it
+        /// (TouchTolerance.Near; 0 for on it exactly): by the turns of its edges, exact wherever it
         /// lies.
         /// </summary>
         public static int Side(Vector2 p, IList<Vector2> loop, double tol = 0)
@@ -74,7 +74,7 @@ namespace Zorvik.Orbyte.Profiles
                 if (turn == 0 && Math.Min(a.X, b.X) <= p.X && p.X <= Math.Max(a.X, b.X) && Math.Min(a.Y, b.Y) <= p.Y &&
                     p.Y <= Math.Max(a.Y, b.Y))
                     return 0;
-                if (tol > 0 && Touching.Near(a, b, p, tol)) return 0;
+                if (tol > 0 && TouchTolerance.Near(a, b, p, tol)) return 0;
                 // an edge across the line through p, p to the left of it taken upward: the ray to +x meets it
                 if ((a.Y > p.Y) != (b.Y > p.Y) && (b.Y > a.Y ? turn > 0 : turn < 0)) inside = !inside;
             }
@@ -87,11 +87,11 @@ namespace Zorvik.Orbyte.Profiles
         /// along stretches, from whichever corner it is listed), else at the middle of its first
         /// edge off it (a triangle cut from a square's corners touches it everywhere else); a
         /// loop on the outline all along is not inside. On the outline is to the tolerance of a
-        /// touch for both loops (Touching).
+        /// touch for both loops (TouchTolerance).
         /// </summary>
         public static bool Within(List<Vector2> inner, List<Vector2> outer)
         {
-            double tol = Touching.Tolerance(new[] { inner, outer });
+            double tol = TouchTolerance.Tolerance(new[] { inner, outer });
             for (int k = 0; k < inner.Count; k++)
             {
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
@@ -175,7 +175,7 @@ namespace Zorvik.Orbyte.Profiles
             foreach (int r in near)
             {
                 List<Vector2> outer = regions[r].Outer;
-                double tol = Touching.Tolerance(new[] { hole, outer });
+                double tol = TouchTolerance.Tolerance(new[] { hole, outer });
                 int inside = -1, outside = -1;
                 for (int k = 0; k < hole.Count && (inside < 0 || outside < 0); k++)
                 {

@@ -8,12 +8,12 @@ namespace Zorvik.Orbyte.Profiles
     /// <summary>
     /// Where loops touch other than at corners they share: a corner of one loop lying on a
     /// side of another (or of itself), or at a corner of another, to the tolerance of a touch
-    /// (Touching). Looked for among the corners of a tree of them (BoxTree) that each side
+    /// (TouchTolerance). Looked for among the corners of a tree of them (BoxTree) that each side
     /// passes near, so that the touches cost about as much as the corners however they
     /// cluster: a round hole touching the side of a wide plate, many holes in one corner of a
     /// large sheet.
     /// </summary>
-    internal static class Touches
+    internal static class TouchSplitter
     {
         // each side asked of the tree and each corner it offers: what an index that fits the
         // corners badly multiplies, counted for the tests that pin the refusal's growth (TouchSteps)
@@ -80,8 +80,8 @@ namespace Zorvik.Orbyte.Profiles
                     });
                     foreach (Vector2 p in on)
                     {
-                        if (Touching.Close(a, p, tol)) Join(a, p);
-                        else if (Touching.Close(b, p, tol)) Join(b, p);
+                        if (TouchTolerance.Close(a, p, tol)) Join(a, p);
+                        else if (TouchTolerance.Close(b, p, tol)) Join(b, p);
                         else if (!p.Equals(split[split.Count - 1])) split.Add(p);
                     }
                 }
@@ -132,9 +132,9 @@ namespace Zorvik.Orbyte.Profiles
 
             /// <summary>
             /// Adds the corners lying on the side from a to b or at its ends, to the tolerance of
-            /// a touch (Touching.Near), but for its ends themselves, to `on`: of those the tree finds
+            /// a touch (TouchTolerance.Near), but for its ends themselves, to `on`: of those the tree finds
             /// within twice the tolerance of the side, as a corner close to an end by
-            /// Touching.Close (along each axis) may lie up to 1.42 times it from the side's line.
+            /// TouchTolerance.Close (along each axis) may lie up to 1.42 times it from the side's line.
             /// </summary>
             public void Along(Vector2 a, Vector2 b, double tol, List<Vector2> on)
             {
@@ -148,7 +148,7 @@ namespace Zorvik.Orbyte.Profiles
                     Vector2 q = _corners[k];
                     if (q.Equals(a) || q.Equals(b) || q.X < a.X - reach || q.X > b.X + reach || q.Y < bottom - reach || q.Y > top + reach)
                         continue;
-                    if (Touching.Near(a, b, q, tol)) on.Add(q);
+                    if (TouchTolerance.Near(a, b, q, tol)) on.Add(q);
                 }
             }
         }

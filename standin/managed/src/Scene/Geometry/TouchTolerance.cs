@@ -12,12 +12,12 @@ namespace Zorvik.Orbyte.Entities
     /// a few to either side of the side they were meant to touch; a corner within the
     /// tolerance of a side touches it.
     /// </summary>
-    internal static class Touching
+    internal static class TouchTolerance
     {
         // the tolerance as a share of the largest coordinate magnitude of the loops: 2^-46 is 64
         // roundings of it, above the few a rotation, a scaling or a move leaves in each corner
         // (and 16 pushed on purpose), and far below any feature a drawing means (a part in
-        // 7e13 of the reach: a micrometre at 700 thousand kilometres)
+        // 7e13 of the reach: ten micrometres at 700 thousand kilometres, a micrometre at 70 thousand)
         internal const double Share = 1.0 / (1L << 46);
 
         /// <summary>The tolerance for loops whose coordinates reach this far from 0 (NaN for none finite).</summary>
