@@ -1125,6 +1125,72 @@ class PolygonsCutIntoTriangles(support.HandleAccounting):
                 del mesh
 
 
+# ---- holes in a rim of many corners
+
+def exactly_inside(point, loop):
+    """Whether the point (off the loop) lies inside it, by the crossings of the ray to +x, exact."""
+    x, y = Fraction(point[0]), Fraction(point[1])
+    inside = False
+    for a, b in zip(loop, loop[1:] + loop[:1]):
+        (ax, ay), (bx, by) = (Fraction(a[0]), Fraction(a[1])), (Fraction(b[0]), Fraction(b[1]))
+        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+            inside = not inside
+    return inside
+
+
+def distance_to(point, loop):
+    x, y = point
+    best = float("inf")
+    for (ax, ay), (bx, by) in zip(loop, loop[1:] + loop[:1]):
+        t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+        best = min(best, math.hypot(x - ax - t * (bx - ax), y - ay - t * (by - ay)))
+    return best
+
+
+class FineRimContainment(support.HandleAccounting):
+    """Holes in a spiked rim of 200 corners, each asked inside or outside it from the rim's tree of
+    sides (the rays from most of them crossing many spikes): every hole exact arithmetic puts
+    inside is taken, those with a corner on one of the rim's inner corners too, the caps
+    covering the rim less the holes; each hole it puts outside is refused as outside."""
+
+    def test_holes_judged_as_exact_arithmetic_judges_them(self):
+        rng = random.Random(726)
+        for move, scale in ((0.0, 1.0), (1e6, 1.0), (-3e3, 1e-6)):
+            with self.subTest(move=move, scale=scale):
+                spikes = 100
+                rim = []
+                for k in range(2 * spikes):
+                    a = math.pi * k / spikes
+                    r = rng.uniform(3.0, 10.0) if k % 2 else 1.0
+                    rim.append((move + scale * r * math.cos(a), move + scale * r * math.sin(a)))
+                size = 1e-3 * scale
+                holes, outside = [], []
+                for _ in range(150):
+                    a, r = rng.uniform(0, 2 * math.pi), rng.uniform(0.1, 9.0)
+                    x, y = move + scale * r * math.cos(a), move + scale * r * math.sin(a)
+                    if distance_to((x, y), rim) < 10 * size:
+                        continue
+                    hole = [(x, y), (x, y + size), (x + size, y)]
+                    (holes if exactly_inside((x, y), rim) else outside).append(hole)
+                # on inner corners, pointing to the centre (their angle inside is more than half a turn)
+                for k in range(0, 2 * spikes, 20):
+                    (vx, vy), a = rim[k], math.pi * k / spikes
+                    ux, uy = -math.cos(a) * 10 * size, -math.sin(a) * 10 * size
+                    hole = [(vx, vy), (vx + ux + uy / 4, vy + uy - ux / 4), (vx + ux - uy / 4, vy + uy + ux / 4)]
+                    # far from the origin the plain sum of the area may have the wrong sign
+                    holes.append(hole if exact_area([hole]) < 0 else hole[::-1])
+                self.assertGreater(len(holes), 20)
+                self.assertGreater(len(outside), 20)
+                solid = e.LinearExtrusion(plate(rim, holes), 1.0)
+                want = exact_area([rim] + holes)
+                self.assertAlmostEqual(float(exact_volume(triangles_of(solid.to_mesh()))), float(want), delta=1e-9 * float(want))
+                for hole in outside[::4]:
+                    with self.assertRaises(RuntimeError) as caught:
+                        e.LinearExtrusion(plate(rim, [hole]), 1.0).to_mesh()
+                    self.assertIn("not a hole outside every filled outline at (", str(caught.exception))
+                del solid
+
+
 # ---- twisted solids cut: side quads with corners on the twist's axis
 
 def star_shaped(rng, spikes):
