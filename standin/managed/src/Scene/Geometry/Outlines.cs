@@ -173,7 +173,7 @@ namespace Zorvik.Orbyte.Profiles
                     bool smaller = holder < 0 || areas[r] < areas[holder] || (areas[r] == areas[holder] && r < holder);
                     if (smaller && Within(hole, reach, outlines[r] ?? (outlines[r] = new OutlineSides(regions[r].Outer)))) holder = r;
                 }
-                if (holder < 0) throw Outside(hole, reach, outlines, near);
+                if (holder < 0) throw Outside(hole, reach, regions, outlines, near);
                 regions[holder].Holes.Add(hole);
             }
             return regions;
@@ -183,11 +183,11 @@ namespace Zorvik.Orbyte.Profiles
         /// The refusal of a hole no filled outline holds: as loops that cross, where they do,
         /// when some corner of it lies inside a filled outline near it, else as a hole outside.
         /// </summary>
-        private static Exception Outside(List<Vector2> hole, double reach, OutlineSides[] outlines, List<int> near)
+        private static Exception Outside(List<Vector2> hole, double reach, List<Region> regions, OutlineSides[] outlines, List<int> near)
         {
             foreach (int r in near)
             {
-                OutlineSides outer = outlines[r];
+                OutlineSides outer = outlines[r] ?? (outlines[r] = new OutlineSides(regions[r].Outer));
                 double tol = TouchTolerance.Tolerance(Math.Max(reach, outer.Reach));
                 int inside = -1, outside = -1;
                 for (int k = 0; k < hole.Count && (inside < 0 || outside < 0); k++)
