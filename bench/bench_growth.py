@@ -66,6 +66,10 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
 - cap_corner_holes: the same of a square plate 1e6 on a side with n 0.5 x 0.5 holes in
   rows and columns in one corner of it, the first a diamond whose left corner lies on the
   plate's left side, n = 10,000 holes;
+- cap_perforated_rim: LinearExtrusion(panel, 1.0).to_mesh() of a round rim of n corners
+  round n square holes in rows and columns (a perforated panel traced finely), n = 5,000
+  and n = 10,000 (two lines: 5,000, 10,000, 20,000 and 40,000 holes and rim corners);
+- cap_perforated_coarse: the same, the rim of 64 corners, n = 5,000 holes;
 - composite_prepended: the bounding box of a composite curve of n levels, each a line of
   two points followed by the level before (a path grown at its front), n = 4,000;
 - composite_reversed: the same, each level the level before run backwards followed by a
@@ -103,7 +107,10 @@ BOOLEANS = 20000
 ROUND_HOLE = 10000
 CORNER_HOLES = 10000
 LEVELS = 4000
-TOUCHES_AND_COMPOSITES = ("cap_touching_round", "cap_corner_holes", "composite_prepended", "composite_reversed",
+PERFORATED = (5000, 10000)
+COARSE_RIM = 64
+TOUCHES_AND_COMPOSITES = ("cap_touching_round", "cap_corner_holes", "cap_perforated_rim", "cap_perforated_coarse",
+                          "composite_prepended", "composite_reversed",
                           "composite_transformed")
 REPEATS = 5
 SENTENCE = "The quick brown fox jumps over the lazy dog, 0123456789 times! "
@@ -393,6 +400,21 @@ def corner_holes_plate(count, line):
     return shape
 
 
+def perforated_panel(rim):
+    """A round rim of rim(count) corners (count when rim is None) round count 0.5 x 0.5 holes in
+    rows and columns, the rim clear of them all."""
+    def panel(count, line):
+        side = int(math.ceil(math.sqrt(count)))
+        corners, radius, low = rim or count, 0.75 * side, -side / 2.0
+        shape = orbyte.profiles.ArbitraryProfile(line([(radius * math.cos(2 * math.pi * k / corners),
+                                                        radius * math.sin(2 * math.pi * k / corners)) for k in range(corners)]))
+        for k in range(count):
+            x, y = low + k // side, low + k % side
+            shape.holes.append(line([(x + 0.25, y + 0.25), (x + 0.25, y + 0.75), (x + 0.75, y + 0.75), (x + 0.75, y + 0.25)]))
+        return shape
+    return panel
+
+
 def composite_chain(kind, levels):
     """A composite curve of that many levels, each a line of two points and the level before:
     after it ("prepended"), run backwards before it ("reversed") or moved by 1 in x through a
@@ -429,13 +451,19 @@ def composite_bounds(kind):
 
 
 def touches_and_composites(cases):
-    """The cases of the touches and of the composite curves among those named."""
+    """The cases of the touches, the perforated panels and the composite curves among those named."""
     for name, profile, n in (("cap_touching_round", touching_round_plate, ROUND_HOLE),
                              ("cap_corner_holes", corner_holes_plate, CORNER_HOLES)):
         if name in cases:
             measure = extruded(profile)
             measure(100)
             report(name, n, *best_ms_of_both(measure, n))
+    for name, rim, sizes in (("cap_perforated_rim", None, PERFORATED), ("cap_perforated_coarse", COARSE_RIM, PERFORATED[:1])):
+        if name in cases:
+            measure = extruded(perforated_panel(rim))
+            measure(100)
+            for n in sizes:
+                report(name, n, *best_ms_of_both(measure, n))
     for kind in ("prepended", "reversed", "transformed"):
         if "composite_" + kind in cases:
             measure = composite_bounds(kind)

@@ -1090,6 +1090,26 @@ class PolygonsCutIntoTriangles(support.HandleAccounting):
                 triangles = cut_of(ring, list(range(len(ring))))
                 self.assertEqual(facing_flaws(triangles, 1, exact_area([ring])), [])
 
+    def test_a_skew_polygon_keeps_every_corner(self):
+        # corners that meet their neighbour only in the largest projection (a twisted side quad
+        # with two corners on the axis), or in every projection: triangles covering every side
+        quad = [(0.0, 0.0, 0.5), (1.8, 0.87, 0.5), (1.24, 1.57, 1.0), (0.0, 0.0, 1.0)]
+        folded = [(0.0, 0.0, 0.0), (0.0, 0.0, 2.0), (0.0, 2.0, 2.0), (2.0, 2.0, 2.0), (2.0, 2.0, 0.0)]
+        cases = [("a side quad of a twist round its corner, from corner %d" % k, quad, [(c + k) % 4 for c in range(4)])
+                 for k in range(4)]
+        cases += [("a pentagon folding a pair of neighbours in each projection", folded, list(range(5))),
+                  ("the same with a corner given twice", folded, [0, 1, 2, 2, 3, 4])]
+        for label, points, order in cases:
+            with self.subTest(label):
+                mesh = mesh_of(None, points, [order])
+                triangles = triangles_of(mesh)
+                cut = e.PolygonModifier.triangulate(mesh)
+                positions = [(v.x, v.y, v.z) for v in cut.control_points]
+                for how, found in (("triangulate", triangles), ("PolygonModifier", [[positions[i] for i in t] for t in cut.polygons])):
+                    self.assertEqual(len(found), len(points) - 2, how)
+                    self.assertEqual(flaws(found, boundary_of(points, order)), [], how)
+                del mesh, cut
+
     def test_corners_past_the_range_of_their_products_give_a_fan(self):
         # a plane or turn that is no number cuts nothing wrong and fails nothing: a fan from the first corner
         shape = [(0.0, 0.0), (2.0, 0.0), (2.0, 1.0), (1.0, 1.0), (1.0, 2.0), (0.0, 2.0)]
@@ -1103,6 +1123,200 @@ class PolygonsCutIntoTriangles(support.HandleAccounting):
                 mesh = mesh_of(None, points, [list(range(6))])
                 self.assertEqual([list(t) for t in mesh.triangulate().polygons], [[0, k, k + 1] for k in range(1, 5)])
                 del mesh
+
+
+# ---- holes in a rim of many corners
+
+def exactly_inside(point, loop):
+    """Whether the point (off the loop) lies inside it, by the crossings of the ray to +x, exact."""
+    x, y = Fraction(point[0]), Fraction(point[1])
+    inside = False
+    for a, b in zip(loop, loop[1:] + loop[:1]):
+        (ax, ay), (bx, by) = (Fraction(a[0]), Fraction(a[1])), (Fraction(b[0]), Fraction(b[1]))
+        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+            inside = not inside
+    return inside
+
+
+def distance_to(point, loop):
+    x, y = point
+    best = float("inf")
+    for (ax, ay), (bx, by) in zip(loop, loop[1:] + loop[:1]):
+        t = max(0.0, min(1.0, ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+        best = min(best, math.hypot(x - ax - t * (bx - ax), y - ay - t * (by - ay)))
+    return best
+
+
+class FineRimContainment(support.HandleAccounting):
+    """Holes in a spiked rim of 200 corners, each asked inside or outside it from the rim's tree of
+    sides (the rays from most of them crossing many spikes): every hole exact arithmetic puts
+    inside is taken, those with a corner on one of the rim's inner corners too, the caps
+    covering the rim less the holes; each hole it puts outside is refused as outside."""
+
+    def test_holes_judged_as_exact_arithmetic_judges_them(self):
+        rng = random.Random(726)
+        for move, scale in ((0.0, 1.0), (1e6, 1.0), (-3e3, 1e-6)):
+            with self.subTest(move=move, scale=scale):
+                spikes = 100
+                rim = []
+                for k in range(2 * spikes):
+                    a = math.pi * k / spikes
+                    r = rng.uniform(3.0, 10.0) if k % 2 else 1.0
+                    rim.append((move + scale * r * math.cos(a), move + scale * r * math.sin(a)))
+                size = 1e-3 * scale
+                holes, outside = [], []
+                for _ in range(150):
+                    a, r = rng.uniform(0, 2 * math.pi), rng.uniform(0.1, 9.0)
+                    x, y = move + scale * r * math.cos(a), move + scale * r * math.sin(a)
+                    if distance_to((x, y), rim) < 10 * size:
+                        continue
+                    hole = [(x, y), (x, y + size), (x + size, y)]
+                    (holes if exactly_inside((x, y), rim) else outside).append(hole)
+                # on inner corners, pointing to the centre (their angle inside is more than half a turn)
+                for k in range(0, 2 * spikes, 20):
+                    (vx, vy), a = rim[k], math.pi * k / spikes
+                    ux, uy = -math.cos(a) * 10 * size, -math.sin(a) * 10 * size
+                    hole = [(vx, vy), (vx + ux + uy / 4, vy + uy - ux / 4), (vx + ux - uy / 4, vy + uy + ux / 4)]
+                    # far from the origin the plain sum of the area may have the wrong sign
+                    holes.append(hole if exact_area([hole]) < 0 else hole[::-1])
+                self.assertGreater(len(holes), 20)
+                self.assertGreater(len(outside), 20)
+                solid = e.LinearExtrusion(plate(rim, holes), 1.0)
+                want = exact_area([rim] + holes)
+                self.assertAlmostEqual(float(exact_volume(triangles_of(solid.to_mesh()))), float(want), delta=1e-9 * float(want))
+                for hole in outside[::4]:
+                    with self.assertRaises(RuntimeError) as caught:
+                        e.LinearExtrusion(plate(rim, [hole]), 1.0).to_mesh()
+                    self.assertIn("not a hole outside every filled outline at (", str(caught.exception))
+                del solid
+
+
+# ---- twisted solids cut: side quads with corners on the twist's axis
+
+def star_shaped(rng, spikes):
+    """A seeded star-shaped loop, counterclockwise: corners at rising angles round the origin,
+    each at a radius of its own."""
+    angles = sorted(rng.uniform(0, 2 * math.pi) for _ in range(spikes))
+    return [(rng.uniform(0.5, 3.0) * math.cos(a), rng.uniform(0.5, 3.0) * math.sin(a)) for a in angles]
+
+
+def convex_loop(rng, corners):
+    """A seeded convex loop, counterclockwise: corners at rising angles on an ellipse."""
+    rx, ry = rng.uniform(1.0, 3.0), rng.uniform(1.0, 3.0)
+    angles = sorted(rng.uniform(0, 2 * math.pi) for _ in range(corners))
+    return [(rx * math.cos(a), ry * math.sin(a)) for a in angles]
+
+
+def exact_pairing_flaws(triangles):
+    """Directed edges of the triangles that are not there once with their reverse there once."""
+    count = {}
+    for t in triangles:
+        for a, b in zip(t, t[1:] + t[:1]):
+            count[(a, b)] = count.get((a, b), 0) + 1
+    return [(a, b, k, count.get((b, a), 0)) for (a, b), k in count.items() if k != 1 or count.get((b, a), 0) != 1][:5]
+
+
+def exact_volume(triangles):
+    """The volume the triangles bound, by the divergence theorem, exact."""
+    total = Fraction(0)
+    for t in triangles:
+        a, b, c = ([Fraction(x) for x in pt] for pt in t)
+        total += sum(x * y for x, y in zip(a, cross(b, c)))
+    return total / 6
+
+
+def prismatoid_volume(points, polygons, triangles):
+    """The volume of a solid between planes of z, each slice's side quads cut along the diagonal
+    the triangles have, by the prismatoid rule h (A0 + 4 Am + A1) / 6, exact: A0 and A1 the
+    areas of its ends, Am that of its section halfway, through the middles of its side edges
+    and diagonals. None, and the quad, where the triangles have neither diagonal."""
+    edges = {frozenset((a, b)) for t in triangles for a, b in zip(t, t[1:] + t[:1])}
+    total = Fraction(0)
+
+    def turn(p, q):
+        return p[0] * q[1] - p[1] * q[0]
+    for polygon in polygons:
+        corners = [points[i][:3] for i in polygon]
+        levels = sorted({pt[2] for pt in corners})
+        if len(corners) != 4 or len(levels) != 2:
+            continue
+        # outward: along the lower end (the loop's own way round), up, back along the upper end
+        k = [i for i in range(4) if corners[i][2] == corners[(i + 1) % 4][2] == levels[0]][0]
+        a0, b0, b1, a1 = (corners[(k + i) % 4] for i in range(4))
+        if frozenset((a0, b1)) in edges:
+            d = (a0, b1)
+        elif frozenset((b0, a1)) in edges:
+            d = (b0, a1)
+        else:
+            return None, corners
+        a0, b0, b1, a1 = ([Fraction(x) for x in pt[:2]] for pt in (a0, b0, b1, a1))
+        d = [sum(Fraction(pt[i]) for pt in d) / 2 for i in range(2)]
+        ma, mb = [(x + y) / 2 for x, y in zip(a0, a1)], [(x + y) / 2 for x, y in zip(b0, b1)]
+        h = Fraction(levels[1]) - Fraction(levels[0])
+        total += h / 6 * (turn(a0, b0) / 2 + turn(a1, b1) / 2 + 2 * (turn(ma, d) + turn(d, mb)))
+    return total, None
+
+
+class TwistedSolidsCut(support.HandleAccounting):
+    """Extrusions twisted round a corner of their profile or a point on its side, cut into
+    triangles by every cut the library has: every directed edge has its reverse exactly once,
+    no triangle is of no area, each polygon gives two triangles fewer than its corners, and the
+    volume the triangles bound is that of the solid whose twisted side quads are cut along the
+    diagonals the cut chose (the prismatoid rule, exact), within what a twist may add or take
+    of the profile's area times the height."""
+
+    def check(self, loop, offset, twist, slices, height=1.0):
+        solid = e.LinearExtrusion(p.ArbitraryProfile(line(*loop)), height)
+        solid.twist, solid.slices = twist, slices
+        solid.twist_offset = u.Vector3(offset[0], offset[1], 0.0)
+        points, polygons = read(solid.to_mesh())
+        found = []
+        # far from the origin the plain sum of the area loses its last digits
+        area, sides = exact_area([loop]), sum((b[0] - a[0]) ** 2 + (b[1] - a[1]) ** 2 for a, b in zip(loop, loop[1:] + loop[:1]))
+        step = twist / slices
+        # h / 3 (A (2 + cos) -+ sin / 4 of the sides' squared lengths) a slice, by the rule above,
+        # the sign of each side's term that of its quad's diagonal
+        spread = height * (float(area) * (1 - math.cos(step)) / 3 + abs(math.sin(step)) * sides / 12)
+        for how, triangles in recuts(solid):
+            if len(triangles) != sum(len(polygon) - 2 for polygon in polygons):
+                found.append((how, "%d triangles for %d polygons" % (len(triangles), len(polygons))))
+            found += [(how, "unpaired") + f for f in exact_pairing_flaws(triangles)]
+            found += [(how,) + f for f in flaws(triangles) if f[0] == "no area"]
+            want, quad = prismatoid_volume(points, polygons, triangles)
+            if want is None:
+                found.append((how, "a quad cut along neither diagonal", quad))
+                continue
+            have = exact_volume(triangles)
+            if have != want:
+                found.append((how, "volume %r, the prismatoid's %r" % (float(have), float(want))))
+            if float(abs(want - area * Fraction(height))) > spread * (1 + 1e-9) + 1e-9 * float(area):
+                found.append((how, "volume %r for %r of area x height" % (float(want), float(area * Fraction(height)))))
+        del solid
+        return found[:5]
+
+    def test_the_square_twisted_round_its_corner(self):
+        self.assertEqual(self.check([(0.0, 0.0), (2.0, 0.0), (2.0, 2.0), (0.0, 2.0)], (0.0, 0.0), 0.9, 2), [])
+
+    def test_seeded_shapes_twisted_round_their_corners_and_sides(self):
+        rng = random.Random(72)
+        square = [(x * 1.5 - 0.5, y * 1.5 + 0.25) for x, y in ((0, 0), (1, 0), (1, 1), (0, 1))]
+        shapes = [("a square", square),
+                  ("an L", [(0.0, 0.0), (2.0, 0.0), (2.0, 1.0), (1.0, 1.0), (1.0, 2.0), (0.0, 2.0)]),
+                  ("a star-shaped loop", star_shaped(rng, 7)),
+                  ("a convex loop", convex_loop(rng, 6)),
+                  ("a star-shaped loop far from the origin", [(x + 1e6, y - 1e6) for x, y in star_shaped(rng, 6)])]
+        for label, loop in shapes:
+            self.assertGreater(loop_area(loop), 0)
+            # each corner, and a point at random along each side (the L's inner corner among them)
+            offsets = list(loop)
+            for a, b in zip(loop, loop[1:] + loop[:1]):
+                t = rng.uniform(0.1, 0.9)
+                offsets.append((a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])))
+            for offset in offsets:
+                twist = rng.choice((-1, 1)) * rng.uniform(0.3, 1.6)
+                for slices in range(1, 6):
+                    with self.subTest(label, offset=offset, slices=slices):
+                        self.assertEqual(self.check(loop, offset, twist, slices), [])
 
 
 # ---- touches that rounding moved: corners computed by scaling, rotating, moving

@@ -210,6 +210,44 @@ class ClusteredTouches(unittest.TestCase):
                 self.assertLessEqual(tree_steps() - before, 100 * corners)
 
 
+def perforated(rim):
+    """(corners, steps) of LinearExtrusion(panel, 1.0).to_mesh(), the panel a round rim round
+    that many square holes (bench_growth.perforated_panel), the steps the sides the holes'
+    containment asked of the rim and the nodes of its tree of sides visited to find them."""
+    containment_steps = support.Probe().function("ContainmentSteps", ctypes.c_longlong)
+
+    def measure(holes):
+        def line(points):
+            return orbyte.entities.Line.from_points([orbyte.utilities.Vector3(x, y, 0.0) for x, y in points])
+        solid = orbyte.entities.LinearExtrusion(bench_growth.perforated_panel(rim)(holes, line), 1.0)
+        before = containment_steps()
+        solid.to_mesh()
+        return 4 * holes + (rim or holes), containment_steps() - before
+    return measure
+
+
+class ContainmentGrowth(unittest.TestCase):
+    """Each hole's containment in the rim round it asks the sides near a corner of it and across
+    the ray from there, found in a tree of the rim's sides: with holes and rim corners grown
+    together from n to 8 n, the steps per corner stay within a few times log2 of the corners
+    and grow no faster than it (walking the rim for each hole takes as many as its corners,
+    a fifth of all: 200 a corner at n = 1,000, 15 times the logarithm)."""
+
+    def test_steps_per_corner_grow_as_the_logarithm(self):
+        # the tree takes 0.53 to 0.66 times the logarithm on these
+        for family, measure, n in (("a fine rim round as many holes", perforated(None), 1000),
+                                   ("a rim of 64 corners round many holes", perforated(64), 1000)):
+            with self.subTest(family=family):
+                (small, small_steps), (large, large_steps) = measure(n), measure(8 * n)
+                rows = "%d corners: %d steps, %d corners: %d steps" % (small, small_steps, large, large_steps)
+                for corners, steps in ((small, small_steps), (large, large_steps)):
+                    # fewer than a step a hole: containment was never asked
+                    self.assertGreaterEqual(steps, corners // 5, rows)
+                    self.assertLessEqual(steps / corners, 2.0 * math.log2(corners), rows)
+                growth = (large_steps / large) / (small_steps / small)
+                self.assertLessEqual(growth, GROWTH_SPARE * math.log2(large) / math.log2(small), rows)
+
+
 class RefusalGrowth(unittest.TestCase):
     """An outline that crosses itself all round is refused at the first crossing the cut meets:
     the steps of the sweep and of the search for touches per corner stay within a few times

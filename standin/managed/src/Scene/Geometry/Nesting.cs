@@ -27,12 +27,14 @@ namespace Zorvik.Orbyte.Profiles
             var sizes = new double[count];
             var boxes = new (double x0, double y0, double x1, double y1)[count];
             var tols = new double[count];
+            var sides = new OutlineSides[count];
             for (int i = 0; i < count; i++)
             {
                 loops[i] = Outlines.Distinct(contours[i]);
                 sizes[i] = Math.Abs(Outlines.Area(loops[i]));
                 boxes[i] = Outlines.Box(loops[i]);
-                tols[i] = TouchTolerance.Tolerance(new[] { loops[i] });
+                sides[i] = new OutlineSides(loops[i]);
+                tols[i] = TouchTolerance.Tolerance(sides[i].Reach);
             }
             var oriented = new List<List<Vector2>>(count);
             for (int i = 0; i < count; i++)
@@ -40,7 +42,9 @@ namespace Zorvik.Orbyte.Profiles
                 int depth = 0;
                 for (int j = 0; j < count; j++)
                 {
-                    if (j != i && sizes[j] > sizes[i] && Holds(boxes[j], boxes[i], Math.Max(tols[i], tols[j])) && Outlines.Within(loops[i], loops[j])) depth++;
+                    if (j != i && sizes[j] > sizes[i] && Holds(boxes[j], boxes[i], Math.Max(tols[i], tols[j])) &&
+                        Outlines.Within(loops[i], sides[i].Reach, sides[j]))
+                        depth++;
                 }
                 oriented.Add(Outlines.Oriented(loops[i], depth % 2 == 0));
             }

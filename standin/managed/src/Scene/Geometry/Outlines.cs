@@ -70,16 +70,25 @@ namespace Zorvik.Orbyte.Profiles
             for (int i = 0, j = loop.Count - 1; i < loop.Count; j = i++)
             {
                 Vector2 a = loop[i], b = loop[j];
-                double turn = Orientation.Turn(a.X, a.Y, b.X, b.Y, p.X, p.Y);
-                if (turn == 0 && Math.Min(a.X, b.X) <= p.X && p.X <= Math.Max(a.X, b.X) && Math.Min(a.Y, b.Y) <= p.Y &&
-                    p.Y <= Math.Max(a.Y, b.Y))
-                    return 0;
-                if (tol > 0 && TouchTolerance.Near(a, b, p, tol)) return 0;
-                // an edge across the line through p, p to the left of it taken upward: the ray to +x meets it
-                if ((a.Y > p.Y) != (b.Y > p.Y) && (b.Y > a.Y ? turn > 0 : turn < 0)) inside = !inside;
+                if (On(a, b, p, tol)) return 0;
+                if (Crosses(a, b, p)) inside = !inside;
             }
             return inside ? 1 : -1;
         }
+
+        /// <summary>Whether p lies on the side from a to b, exactly or (for a tolerance) to the tolerance of a touch.</summary>
+        internal static bool On(Vector2 a, Vector2 b, Vector2 p, double tol)
+        {
+            double turn = Orientation.Turn(a.X, a.Y, b.X, b.Y, p.X, p.Y);
+            if (turn == 0 && Math.Min(a.X, b.X) <= p.X && p.X <= Math.Max(a.X, b.X) && Math.Min(a.Y, b.Y) <= p.Y && p.Y <= Math.Max(a.Y, b.Y))
+                return true;
+            return tol > 0 && TouchTolerance.Near(a, b, p, tol);
+        }
+
+        /// <summary>Whether the ray from p to +x crosses the side from a to b (p off it): the side runs across the line through p, p to the left of it taken upward.</summary>
+        internal static bool Crosses(Vector2 a, Vector2 b, Vector2 p) =>
+            (a.Y > p.Y) != (b.Y > p.Y) && (b.Y > a.Y ? Orientation.Turn(a.X, a.Y, b.X, b.Y, p.X, p.Y) > 0
+                                                       : Orientation.Turn(a.X, a.Y, b.X, b.Y, p.X, p.Y) < 0);
 
         /// <summary>
         /// Whether the inner loop lies inside the outer one, loops taken not to cross: judged at
@@ -87,22 +96,23 @@ namespace Zorvik.Orbyte.Profiles
         /// along stretches, from whichever corner it is listed), else at the middle of its first
         /// edge off it (a triangle cut from a square's corners touches it everywhere else); a
         /// loop on the outline all along is not inside. On the outline is to the tolerance of a
-        /// touch for both loops (TouchTolerance).
+        /// touch for both loops (TouchTolerance), the inner loop's coordinates reaching
+        /// `innerReach` (TouchTolerance.Reach).
         /// </summary>
-        public static bool Within(List<Vector2> inner, List<Vector2> outer)
+        public static bool Within(List<Vector2> inner, double innerReach, OutlineSides outer)
         {
-            double tol = TouchTolerance.Tolerance(new[] { inner, outer });
+            double tol = TouchTolerance.Tolerance(Math.Max(innerReach, outer.Reach));
             for (int k = 0; k < inner.Count; k++)
             {
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
-                int side = Side(inner[k], outer, tol);
+                int side = outer.Side(inner[k], tol);
                 if (side != 0) return side > 0;
             }
             for (int k = 0; k < inner.Count; k++)
             {
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
                 Vector2 a = inner[k], b = inner[(k + 1) % inner.Count];
-                int side = Side(new Vector2(a.X + (b.X - a.X) / 2, a.Y + (b.Y - a.Y) / 2), outer, tol);
+                int side = outer.Side(new Vector2(a.X + (b.X - a.X) / 2, a.Y + (b.Y - a.Y) / 2), tol);
                 if (side != 0) return side > 0;
             }
             return false;
@@ -148,6 +158,8 @@ namespace Zorvik.Orbyte.Profiles
             // whose boxes hold a hole keeps the grouping linear in the number of loops
             var index = new RegionIndex(regions);
             var near = new List<int>();
+            // each filled outline's sides made ready once, when a hole first asks about it
+            var outlines = new OutlineSides[regions.Count];
             foreach (List<Vector2> hole in holes)
             {
                 // a loop holding the hole holds the middle of its box (its corners only to the
@@ -155,12 +167,13 @@ namespace Zorvik.Orbyte.Profiles
                 int holder = -1;
                 (double x0, double y0, double x1, double y1) = Box(hole);
                 index.Near(new Vector2(x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2), near);
+                double reach = TouchTolerance.Reach(hole);
                 foreach (int r in near)
                 {
                     bool smaller = holder < 0 || areas[r] < areas[holder] || (areas[r] == areas[holder] && r < holder);
-                    if (smaller && Within(hole, regions[r].Outer)) holder = r;
+                    if (smaller && Within(hole, reach, outlines[r] ?? (outlines[r] = new OutlineSides(regions[r].Outer)))) holder = r;
                 }
-                if (holder < 0) throw Outside(hole, regions, near);
+                if (holder < 0) throw Outside(hole, reach, regions, outlines, near);
                 regions[holder].Holes.Add(hole);
             }
             return regions;
@@ -170,21 +183,21 @@ namespace Zorvik.Orbyte.Profiles
         /// The refusal of a hole no filled outline holds: as loops that cross, where they do,
         /// when some corner of it lies inside a filled outline near it, else as a hole outside.
         /// </summary>
-        private static Exception Outside(List<Vector2> hole, List<Region> regions, List<int> near)
+        private static Exception Outside(List<Vector2> hole, double reach, List<Region> regions, OutlineSides[] outlines, List<int> near)
         {
             foreach (int r in near)
             {
-                List<Vector2> outer = regions[r].Outer;
-                double tol = TouchTolerance.Tolerance(new[] { hole, outer });
+                OutlineSides outer = outlines[r] ?? (outlines[r] = new OutlineSides(regions[r].Outer));
+                double tol = TouchTolerance.Tolerance(Math.Max(reach, outer.Reach));
                 int inside = -1, outside = -1;
                 for (int k = 0; k < hole.Count && (inside < 0 || outside < 0); k++)
                 {
                     Zorvik.Tesmar.Interop.PendingSignals.Work();
-                    int side = Side(hole[k], outer, tol);
+                    int side = outer.Side(hole[k], tol);
                     if (side > 0 && inside < 0) inside = k;
                     if (side < 0 && outside < 0) outside = k;
                 }
-                if (inside >= 0 && outside >= 0) return Sizes.Loops("loops that cross", Crossing(hole, outside, outer, tol));
+                if (inside >= 0 && outside >= 0) return Sizes.Loops("loops that cross", Crossing(hole, outside, outer.Loop, tol));
             }
             return Sizes.Loops("a hole outside every filled outline", hole[0]);
         }

@@ -27,15 +27,20 @@ namespace Zorvik.Orbyte.Entities
         internal static double Tolerance(IEnumerable<List<Vector2>> loops)
         {
             double reach = 0;
-            foreach (List<Vector2> loop in loops)
-            {
-                foreach (Vector2 p in loop)
-                {
-                    if (double.IsFinite(p.X)) reach = Math.Max(reach, Math.Abs(p.X));
-                    if (double.IsFinite(p.Y)) reach = Math.Max(reach, Math.Abs(p.Y));
-                }
-            }
+            foreach (List<Vector2> loop in loops) reach = Math.Max(reach, Reach(loop));
             return Tolerance(reach);
+        }
+
+        /// <summary>The loop's largest finite coordinate magnitude (0 for none).</summary>
+        internal static double Reach(List<Vector2> loop)
+        {
+            double reach = 0;
+            foreach (Vector2 p in loop)
+            {
+                if (double.IsFinite(p.X)) reach = Math.Max(reach, Math.Abs(p.X));
+                if (double.IsFinite(p.Y)) reach = Math.Max(reach, Math.Abs(p.Y));
+            }
+            return reach;
         }
 
         /// <summary>

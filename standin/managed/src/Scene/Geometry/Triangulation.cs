@@ -164,8 +164,11 @@ namespace Zorvik.Orbyte.Entities
             /// Appends the triangles of the n corners as corner positions, each wound as the
             /// polygon is. A polygon without a plane (no area, or none finite) is a fan from its
             /// first corner, and so is a triangle. Any other is cut in the plane of its largest
-            /// projection, a corner that repeats the one before it in place (or the last that
-            /// repeats the first) left out: one that then turns left at every corner is a fan from
+            /// projection, a corner that repeats the one before it in place, in space (or the last
+            /// that repeats the first), left out; where two neighbours still fall on one point
+            /// there (a skew polygon), in the plane of the next largest projection that keeps them
+            /// apart, and where none does, it is a fan from its first corner. In the plane: one
+            /// that turns left at every corner is a fan from
             /// its first corner; any other is cut by the sweep (MonotoneSweep), which uses
             /// every corner, so that no triangle has an edge running through a corner, and takes
             /// holes joined in by a bridge walked both ways as holes. A polygon that crosses or
@@ -190,24 +193,60 @@ namespace Zorvik.Orbyte.Entities
                     for (int c = 1; c + 1 < n; c++) Add(flat, 0, c, c + 1);
                     return;
                 }
-                // project onto the plane of the two axes the normal is least along, keeping the winding
-                int drop = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
-                double sign = (drop == 0 ? nx : drop == 1 ? ny : nz) < 0 ? -1 : 1;
+                // a corner given again in place adds nothing; one that meets its neighbour only in
+                // a projection (a skew side quad with two corners on a twist's axis) is a corner
                 int m = 0;
                 for (int c = 0; c < n; c++)
                 {
-                    switch (drop)
-                    {
-                        case 0: U[m] = Y[c]; V[m] = Z[c] * sign; break;
-                        case 1: U[m] = Z[c]; V[m] = X[c] * sign; break;
-                        default: U[m] = X[c]; V[m] = Y[c] * sign; break;
-                    }
-                    // a corner given again in place adds nothing
-                    if (m > 0 && U[m] == U[m - 1] && V[m] == V[m - 1]) continue;
+                    if (m > 0 && SamePlace(c, _kept[m - 1])) continue;
                     _kept[m++] = c;
                 }
-                while (m > 1 && U[m - 1] == U[0] && V[m - 1] == V[0]) m--;
+                while (m > 1 && SamePlace(_kept[m - 1], _kept[0])) m--;
                 if (m < 3) return;
+                // the axes by how little of the normal lies across them: a planar polygon's corners
+                // are apart in any projection the normal is not across, a skew one's in some
+                int first = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
+                int second = first == 0 ? (ay >= az ? 1 : 2) : first == 1 ? (ax >= az ? 0 : 2) : (ax >= ay ? 0 : 1);
+                for (int pass = 0; pass < 3; pass++)
+                {
+                    int drop = pass == 0 ? first : pass == 1 ? second : 3 - first - second;
+                    double along = drop == 0 ? nx : drop == 1 ? ny : nz;
+                    if (along == 0) break;
+                    if (Projected(drop, along < 0 ? -1 : 1, m))
+                    {
+                        CutProjected(m, flat);
+                        return;
+                    }
+                }
+                // every projection folds two neighbouring corners onto one point
+                for (int c = 1; c + 1 < m; c++) Add(flat, _kept[0], _kept[c], _kept[c + 1]);
+            }
+
+            private bool SamePlace(int a, int b) => X[a] == X[b] && Y[a] == Y[b] && Z[a] == Z[b];
+
+            /// <summary>
+            /// Projects the m corners kept onto the plane of the two axes other than `drop`,
+            /// keeping the winding (U, V by their place among the kept): false when two
+            /// neighbours fall on one point there.
+            /// </summary>
+            private bool Projected(int drop, double sign, int m)
+            {
+                for (int k = 0; k < m; k++)
+                {
+                    int c = _kept[k];
+                    switch (drop)
+                    {
+                        case 0: U[k] = Y[c]; V[k] = Z[c] * sign; break;
+                        case 1: U[k] = Z[c]; V[k] = X[c] * sign; break;
+                        default: U[k] = X[c]; V[k] = Y[c] * sign; break;
+                    }
+                    if (k > 0 && U[k] == U[k - 1] && V[k] == V[k - 1]) return false;
+                }
+                return !(U[m - 1] == U[0] && V[m - 1] == V[0]);
+            }
+
+            private void CutProjected(int m, List<int> flat)
+            {
                 bool convex = true;
                 for (int c = 0; c < m && convex; c++) convex = Turn(c > 0 ? c - 1 : m - 1, c, c + 1 < m ? c + 1 : 0) > 0;
                 if (!convex)
