@@ -52,23 +52,23 @@ def edges_area(edges):
     return sum(Fraction(a[0]) * Fraction(b[1]) - Fraction(b[0]) * Fraction(a[1]) for a, b in edges) / 2
 
 
-def round_hole(rng, n, reach):
+def round_hole(rng, n, reach, across=None, centre=None):
     """A plate reaching `reach` and a round hole of n corners tens to thousands of tolerances
     across near 1e6 (or half the reach), its corners closer than the tolerance or a few apart."""
     tol = float(SHARE) * reach
-    across = rng.choice((70, 300, 2000)) * tol
-    cx, cy = min(1e6, reach / 2) + rng.random(), min(1e6, reach / 2) + rng.random()
+    across = across or rng.choice((70, 300, 2000)) * tol
+    cx, cy = centre or (min(1e6, reach / 2) + rng.random(), min(1e6, reach / 2) + rng.random())
     start = rng.random()
     hole = [(cx + across / 2 * math.cos(-2 * math.pi * (i + start) / n), cy + across / 2 * math.sin(-2 * math.pi * (i + start) / n))
             for i in range(n)]
     return [(0.0, 0.0), (reach, 0.0), (reach, reach), (0.0, reach)], hole
 
 
-def tent(rng, n, reach):
+def tent(rng, n, reach, apart=None):
     """A square about a millimetre across at `reach` with a tent of n corners on its top side,
     each a share of the tolerance to a few apart, its height hundreds of tolerances."""
     tol = float(SHARE) * reach
-    apart = rng.choice((0.5, 0.9, 3.0)) * tol
+    apart = (apart or rng.choice((0.5, 0.9, 3.0))) * tol
     x0, y0, side = reach - 1e-3, reach - 1e-3 + rng.random() * 1e-4, 1e-3 * 0.9
     half = n // 2
     run = apart / math.sqrt(2)
@@ -98,38 +98,43 @@ class FineFeaturesKeepTheirShape(support.HandleAccounting):
 
     def test_finely_sampled_features(self):
         rng = random.Random(72)
+        # a hole a millimetre across at 1e6 on a plate reaching 1e9; a tent of 2,000 corners half
+        # a tolerance or 0.9 of one apart on a millimetre square at 1e6
+        cases = [("a 1 mm hole at 1e6", n, 1e9, round_hole(rng, n, 1e9, 1e-3, (1e6 + 0.5, 1e6 + 0.5))) for n in (256, 1024, 4096)]
+        cases += [("a tent %s tolerances apart" % apart, 2000, 1e6, tent(rng, 2000, 1e6, apart)) for apart in (0.5, 0.9)]
         for family, make in (("round hole", round_hole), ("tent", tent), ("arc", arc_bump)):
             for n in (256, 1024, 4096):
                 reach = rng.choice((1e6, 1e7, 1e8, 1e9))
-                outline, hole = make(rng, n, reach)
-                loops = [outline] + ([hole] if hole else [])
-                feature = hole or outline
-                tol = tolerance(loops)
-                with self.subTest(family, corners=n, reach=reach):
-                    profile = p.ArbitraryProfile(line(outline))
-                    if hole:
-                        profile.holes.append(line(hole))
-                    triangles = triangles_of(e.LinearExtrusion(profile, 1.0).to_mesh())
-                    # corners kept are more than the tolerance apart: none within half of it
-                    self.assertEqual(flaws(triangles, near=float(SHARE) / 2), [])
-                    edges = cap_outline(triangles, 1.0)
-                    xs, ys = [pt[0] for pt in feature], [pt[1] for pt in feature]
-                    box = (min(xs), min(ys), max(xs), max(ys))
-                    near = [(a, b) for a, b in edges
-                            if all(box[0] - 1e3 * float(tol) <= q[0] <= box[2] + 1e3 * float(tol) and
-                                   box[1] - 1e3 * float(tol) <= q[1] <= box[3] + 1e3 * float(tol) for q in (a, b))]
-                    if hole:
-                        self.assertTrue(near, "the hole is gone")
-                    given = set(pt for loop in loops for pt in loop)
-                    self.assertEqual([a for a, _ in near if a not in given][:3], [], "corners not as given")
-                    kept = [a for a, _ in near]
-                    # the feature's box to within the tolerance (a corner moves by it along each axis)
-                    for got, want in zip((min(q[0] for q in kept), min(q[1] for q in kept), max(q[0] for q in kept),
-                                          max(q[1] for q in kept)), box):
-                        self.assertLessEqual(abs(Fraction(got) - Fraction(want)), tol, "the box round the feature")
-                    want = exact_area([feature])
-                    slack = 2 * tol * Fraction(perimeter(feature))
-                    self.assertLessEqual(abs(edges_area(near) - want), slack, "the area round the feature")
+                cases.append((family, n, reach, make(rng, n, reach)))
+        for family, n, reach, (outline, hole) in cases:
+            loops = [outline] + ([hole] if hole else [])
+            feature = hole or outline
+            tol = tolerance(loops)
+            with self.subTest(family, corners=n, reach=reach):
+                profile = p.ArbitraryProfile(line(outline))
+                if hole:
+                    profile.holes.append(line(hole))
+                triangles = triangles_of(e.LinearExtrusion(profile, 1.0).to_mesh())
+                # corners kept are more than the tolerance apart: none within half of it
+                self.assertEqual(flaws(triangles, near=float(SHARE) / 2), [])
+                edges = cap_outline(triangles, 1.0)
+                xs, ys = [pt[0] for pt in feature], [pt[1] for pt in feature]
+                box = (min(xs), min(ys), max(xs), max(ys))
+                near = [(a, b) for a, b in edges
+                        if all(box[0] - 1e3 * float(tol) <= q[0] <= box[2] + 1e3 * float(tol) and
+                               box[1] - 1e3 * float(tol) <= q[1] <= box[3] + 1e3 * float(tol) for q in (a, b))]
+                if hole:
+                    self.assertTrue(near, "the hole is gone")
+                given = set(pt for loop in loops for pt in loop)
+                self.assertEqual([a for a, _ in near if a not in given][:3], [], "corners not as given")
+                kept = [a for a, _ in near]
+                # the feature's box to within the tolerance (a corner moves by it along each axis)
+                for got, want in zip((min(q[0] for q in kept), min(q[1] for q in kept), max(q[0] for q in kept),
+                                      max(q[1] for q in kept)), box):
+                    self.assertLessEqual(abs(Fraction(got) - Fraction(want)), tol, "the box round the feature")
+                want = exact_area([feature])
+                slack = 2 * tol * Fraction(perimeter(feature))
+                self.assertLessEqual(abs(edges_area(near) - want), slack, "the area round the feature")
 
 
 def folded_band(depth, offset):
