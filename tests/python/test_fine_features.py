@@ -10,7 +10,7 @@ from fractions import Fraction
 
 import support
 import test_caps
-from test_caps import LOW_BOX, REFUSED_AT, exact_area, flaws, glyph_text, triangles_of, where_loops_meet
+from test_caps import LOW_BOX, REFUSED_AT, exact_area, flaws, glyph_text, made_revolution, triangles_of, where_loops_meet
 
 orbyte = e = p = u = None
 
@@ -188,33 +188,37 @@ class BandsFoldByTheToleranceOfATouch(support.HandleAccounting):
 
 class TangentHolesLeaveNoSliver(support.HandleAccounting):
     """A flange of holes tangent to its rim and to each other (the holes' corners on the rim's
-    and on one another's): every cap triangle stands more than the tolerance of a touch above
-    its longest side, checked exactly, and the solid is closed."""
+    and on one another's), as drawn and turned and moved by seeded amounts: every cap triangle
+    stands more than the tolerance of a touch above its longest side, checked exactly, and the
+    solid is closed."""
 
     def test_flanges_of_tangent_holes(self):
-        for holes in (3, 4, 6, 8, 12):
-            for rim in (50.0, 3.0e4):
-                s = math.sin(math.pi / holes)
-                r = rim * s / (1 + s)
-                profile = p.ArbitraryProfile(e.Circle(rim))
-                for j in range(holes):
-                    profile.holes.append(e.TransformedCurve(e.Circle(r), u.Matrix4.translate(rim - r, 0.0, 0.0).concatenate(
-                        u.Matrix4.rotate_from_euler(0.0, 0.0, 2 * math.pi * j / holes))))
-                with self.subTest(holes=holes, rim=rim):
-                    triangles = triangles_of(e.LinearExtrusion(profile, 8.0).to_mesh())
-                    self.assertEqual(flaws(triangles), [])
-                    tol = SHARE * Fraction(rim)
-                    thin = []
-                    for t in triangles:
-                        if not all(pt[2] == t[0][2] for pt in t):
-                            continue
-                        (ax, ay), (bx, by), (cx, cy) = ((Fraction(pt[0]), Fraction(pt[1])) for pt in t)
-                        twice = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
-                        longest = max((bx - ax) ** 2 + (by - ay) ** 2, (cx - bx) ** 2 + (cy - by) ** 2, (ax - cx) ** 2 + (ay - cy) ** 2)
-                        # the height over the longest side, squared: twice the area over that side
-                        if twice * twice <= tol * tol * longest:
-                            thin.append(t)
-                    self.assertEqual(thin[:3], [])
+        rng = random.Random(724)
+        cases = [(holes, rim, 0.0, 0.0) for holes in (3, 4, 6, 8, 12) for rim in (50.0, 3.0e4)]
+        cases += [(rng.choice((3, 4, 6, 8, 12)), rng.choice((1.0, 50.0, 3.0e4)), rng.random() * 2 * math.pi, rng.choice((10.0, 1e3)))
+                  for _ in range(8)]
+        for holes, rim, angle, away in cases:
+            s = math.sin(math.pi / holes)
+            r = rim * s / (1 + s)
+            move = u.Matrix4.rotate_from_euler(0.0, 0.0, angle).concatenate(u.Matrix4.translate(away * rim, 0.7 * away * rim, 0.0))
+            profile = p.ArbitraryProfile(e.TransformedCurve(e.Circle(rim), move))
+            for j in range(holes):
+                profile.holes.append(e.TransformedCurve(e.Circle(r), u.Matrix4.translate(rim - r, 0.0, 0.0).concatenate(
+                    u.Matrix4.rotate_from_euler(0.0, 0.0, 2 * math.pi * j / holes)).concatenate(move)))
+            with self.subTest(holes=holes, rim=rim, angle=angle, away=away):
+                triangles = triangles_of(e.LinearExtrusion(profile, 8.0).to_mesh())
+                self.assertEqual(flaws(triangles), [])
+                caps = [t for t in triangles if all(pt[2] == t[0][2] for pt in t)]
+                tol = SHARE * Fraction(max(abs(c) for t in caps for pt in t for c in pt[:2]))
+                thin = []
+                for t in caps:
+                    (ax, ay), (bx, by), (cx, cy) = ((Fraction(pt[0]), Fraction(pt[1])) for pt in t)
+                    twice = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
+                    longest = max((bx - ax) ** 2 + (by - ay) ** 2, (cx - bx) ** 2 + (cy - by) ** 2, (ax - cx) ** 2 + (ay - cy) ** 2)
+                    # the height over the longest side, squared: twice the area over that side
+                    if twice * twice <= tol * tol * longest:
+                        thin.append(t)
+                self.assertEqual(thin[:3], [])
 
 
 # in font units: a box, and a smaller one inside it
@@ -231,16 +235,18 @@ class GlyphsInsideOthers(support.HandleAccounting):
             for size in (0.25, 1.0, 8.0):
                 text, placed = glyph_text(content, glyphs, size)
                 reach = max(abs(float(c)) for glyph in placed for loop in glyph for pt in loop for c in pt)
-                with self.subTest(label, font_size=size):
-                    with self.assertRaises(RuntimeError) as caught:
-                        e.LinearExtrusion(text, 1.0).to_mesh()
-                    found = REFUSED_AT.match(str(caught.exception))
-                    self.assertIsNotNone(found, str(caught.exception))
-                    self.assertEqual(found.group(1), "loops that overlap, or wind the wrong way round,", str(caught.exception))
-                    at = (float(found.group(2)), float(found.group(3)))
-                    self.assertTrue(where_loops_meet(at, [loop for glyph in placed[-2:] for loop in glyph], reach), str(caught.exception))
-                del text
-
+                for kind, solid in (("extruded", e.LinearExtrusion(text, 1.0)), ("revolved", made_revolution(text)),
+                                    ("mirrored", e.LinearExtrusion(p.MirroredProfile(text), 1.0))):
+                    with self.subTest(label, font_size=size, solid=kind):
+                        with self.assertRaises(RuntimeError) as caught:
+                            solid.to_mesh()
+                        found = REFUSED_AT.match(str(caught.exception))
+                        self.assertIsNotNone(found, str(caught.exception))
+                        self.assertEqual(found.group(1), "loops that overlap, or wind the wrong way round,", str(caught.exception))
+                        at = (float(found.group(2)) * (-1 if kind == "mirrored" else 1), float(found.group(3)))
+                        self.assertTrue(where_loops_meet(at, [loop for glyph in placed[-2:] for loop in glyph], reach),
+                                        str(caught.exception))
+                del text, solid
 
 if __name__ == "__main__":
     unittest.main()
