@@ -24,6 +24,20 @@ namespace Zorvik.Orbyte.Entities
         {
             var loops = new List<List<Vector2>> { region.Outer };
             loops.AddRange(region.Holes);
+            // each hole the outline's
+            var outlines = new int[loops.Count];
+            outlines[0] = -1;
+            return Loops(loops, outlines);
+        }
+
+        /// <summary>
+        /// The loops of filled outlines cut together (Loops), the outline each loop is a hole of
+        /// given by its place among them (-1 for an outline): where the cut refuses the loops at
+        /// a hole's corner outside its own outline, they are refused as crossing there; a
+        /// refusal at an outline's corner (a glyph inside another) is the overlap the cut found.
+        /// </summary>
+        private static (List<List<Vector2>> loops, List<(int, int)> joins, bool bothWays) Loops(List<List<Vector2>> loops, int[] outlines)
+        {
             var joins = new List<(int, int)>();
             // a touch that rounding moved leaves loops the exact cut takes, cut wrong where they
             // were meant to meet: touches are looked for whatever the cut says, but for sides
@@ -31,7 +45,8 @@ namespace Zorvik.Orbyte.Entities
             bool took = Cut(loops, joins, out MonotoneSweep.Report report);
             if (!took && report.Crossing && report.Clear) throw Crossing(report);
             double tol = TouchTolerance.Tolerance(loops);
-            List<List<Vector2>> split = TouchSplitter.Split(loops, tol, out bool changed);
+            var sources = new List<int>();
+            List<List<Vector2>> split = TouchSplitter.Split(loops, tol, out bool changed, sources);
             if (took && !changed) return (loops, joins, report.BothWays);
             if (split.Count == 0) return (split, new List<(int, int)>(), false);
             var splitJoins = new List<(int, int)>();
@@ -44,11 +59,16 @@ namespace Zorvik.Orbyte.Entities
             if (!report.Crossing)
             {
                 var at = new Vector2(report.U, report.V);
+                // where each loop given is among those split: none for a loop gone
+                var splitAt = new int[loops.Count];
+                Array.Fill(splitAt, -1);
+                for (int l = 0; l < split.Count; l++) splitAt[sources[l]] = l;
                 for (int l = 1; l < split.Count; l++)
                 {
-                    int k = split[l].IndexOf(at);
-                    if (k >= 0 && Outlines.Side(at, split[0], tol) < 0)
-                        throw Sizes.Loops("loops that cross", Outlines.Crossing(split[l], k, split[0], tol));
+                    int given = outlines[sources[l]], outline = given >= 0 ? splitAt[given] : -1;
+                    int k = outline >= 0 ? split[l].IndexOf(at) : -1;
+                    if (k >= 0 && Outlines.Side(at, split[outline], tol) < 0)
+                        throw Sizes.Loops("loops that cross", Outlines.Crossing(split[l], k, split[outline], tol));
                 }
             }
             throw Crossing(report);

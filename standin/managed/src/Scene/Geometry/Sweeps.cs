@@ -35,14 +35,18 @@ namespace Zorvik.Orbyte.Entities
         /// </summary>
         private static void Apart(List<Region> regions)
         {
-            // the cut goes by the loops' windings alone: the other outlines may join the first's holes
-            var all = new Region(regions[0].Outer);
-            for (int r = 0; r < regions.Count; r++)
+            // the cut goes by the loops' windings alone: each outline's holes are its own
+            var all = new List<List<Vector2>>();
+            var outlines = new List<int>();
+            foreach (Region region in regions)
             {
-                if (r > 0) all.Holes.Add(regions[r].Outer);
-                all.Holes.AddRange(regions[r].Holes);
+                int outline = all.Count;
+                all.Add(region.Outer);
+                outlines.Add(-1);
+                all.AddRange(region.Holes);
+                foreach (List<Vector2> hole in region.Holes) outlines.Add(outline);
             }
-            Loops(all);
+            Loops(all, outlines.ToArray());
         }
 
         /// <summary>

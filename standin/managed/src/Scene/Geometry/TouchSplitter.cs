@@ -21,13 +21,15 @@ namespace Zorvik.Orbyte.Profiles
 
         /// <summary>
         /// The loops with every side split at the corners lying on it (in their order along
-        /// it) and every corner within `tol` of another loop's corner moved onto it, so that
-        /// each touch is a corner the loops share exactly; without the spikes that leaves (a
+        /// it) and the corners within `tol` of one another gathered each onto one of them
+        /// (Gathered), so that each touch is a corner the loops share exactly and no corner
+        /// moves farther than `tol` from where it was given; without the spikes that leaves (a
         /// side walked out and straight back), each loop left with less than three corners,
         /// or all on one line, gone; none when the first (the outline) goes. `changed` tells
-        /// whether any loop is not as it was.
+        /// whether any loop is not as it was; `sources`, when given, gets for each loop returned
+        /// the place of the loop it was made from among those given.
         /// </summary>
-        public static List<List<Vector2>> Split(List<List<Vector2>> loops, double tol, out bool changed)
+        public static List<List<Vector2>> Split(List<List<Vector2>> loops, double tol, out bool changed, List<int> sources = null)
         {
             var corners = new List<Vector2>();
             foreach (List<Vector2> loop in loops) corners.AddRange(loop);
@@ -35,21 +37,8 @@ namespace Zorvik.Orbyte.Profiles
             // each loop's corners with those on its sides, made only for a loop that has some
             var made = new List<Vector2>[loops.Count];
             var on = new List<Vector2>();
-            // each corner close to another's, to the one of them first by x then y
-            Dictionary<Vector2, Vector2> onto = null;
-            Vector2 Onto(Vector2 p)
-            {
-                for (int k = 0; k < corners.Count && onto.TryGetValue(p, out Vector2 q); k++) p = q;
-                return p;
-            }
-            void Join(Vector2 p, Vector2 q)
-            {
-                onto ??= new Dictionary<Vector2, Vector2>();
-                (p, q) = (Onto(p), Onto(q));
-                if (p.Equals(q)) return;
-                if (q.X < p.X || (q.X == p.X && q.Y < p.Y)) (p, q) = (q, p);
-                onto[q] = p;
-            }
+            // each two corners within `tol` of each other, as the sides they end find them
+            var close = new List<(Vector2, Vector2)>();
             changed = false;
             for (int l = 0; l < loops.Count; l++)
             {
@@ -80,14 +69,19 @@ namespace Zorvik.Orbyte.Profiles
                     });
                     foreach (Vector2 p in on)
                     {
-                        if (TouchTolerance.Close(a, p, tol)) Join(a, p);
-                        else if (TouchTolerance.Close(b, p, tol)) Join(b, p);
+                        if (TouchTolerance.Close(a, p, tol)) close.Add((a, p));
+                        else if (TouchTolerance.Close(b, p, tol)) close.Add((b, p));
                         else if (!p.Equals(split[split.Count - 1])) split.Add(p);
                     }
                 }
                 made[l] = split;
             }
-            if (!changed) return loops;
+            Dictionary<Vector2, Vector2> onto = Gathered(close);
+            if (!changed)
+            {
+                for (int l = 0; l < loops.Count; l++) sources?.Add(l);
+                return loops;
+            }
             var kept = new List<List<Vector2>>(loops.Count);
             for (int l = 0; l < loops.Count; l++)
             {
@@ -95,16 +89,62 @@ namespace Zorvik.Orbyte.Profiles
                 if (onto != null)
                 {
                     split ??= new List<Vector2>(loops[l]);
-                    for (int k = 0; k < split.Count; k++) split[k] = Onto(split[k]);
+                    for (int k = 0; k < split.Count; k++)
+                    {
+                        if (onto.TryGetValue(split[k], out Vector2 q)) split[k] = q;
+                    }
                 }
                 // a loop with nothing on its sides and no corner moved is as the regions made it
                 List<Vector2> clean = split == null ? loops[l] : Outlines.Unspiked(Outlines.Distinct(split));
                 // a loop of no area that is not a line crosses itself: kept, for the cut to refuse
                 bool keep = clean.Count >= 3 && !Outlines.Straight(clean);
-                if (kept.Count == 0 && !keep) return new List<List<Vector2>>();
-                if (keep) kept.Add(clean);
+                if (kept.Count == 0 && !keep)
+                {
+                    sources?.Clear();
+                    return new List<List<Vector2>>();
+                }
+                if (!keep) continue;
+                kept.Add(clean);
+                sources?.Add(l);
             }
             return kept;
+        }
+
+        /// <summary>
+        /// Each corner of the close pairs to the one it is moved onto; null for none. The
+        /// corners are taken in order by x then y, each not yet moved keeping its place and
+        /// taking every corner not yet moved that is close to it: no corner is carried farther
+        /// than the tolerance the pairs were found to, where following each pair on (a chain of
+        /// moves) would carry a finely sampled hole, bump or arc, its corners each close to the
+        /// next, onto one point; and no two places kept are close.
+        /// </summary>
+        private static Dictionary<Vector2, Vector2> Gathered(List<(Vector2, Vector2)> close)
+        {
+            if (close.Count == 0) return null;
+            var near = new Dictionary<Vector2, List<Vector2>>();
+            void Pair(Vector2 p, Vector2 q)
+            {
+                if (!near.TryGetValue(p, out List<Vector2> them)) near[p] = them = new List<Vector2>();
+                them.Add(q);
+            }
+            foreach ((Vector2 p, Vector2 q) in close)
+            {
+                Pair(p, q);
+                Pair(q, p);
+            }
+            var order = new List<Vector2>(near.Keys);
+            order.Sort((p, q) => p.X != q.X ? p.X.CompareTo(q.X) : p.Y.CompareTo(q.Y));
+            var onto = new Dictionary<Vector2, Vector2>();
+            var taken = new HashSet<Vector2>();
+            foreach (Vector2 p in order)
+            {
+                if (!taken.Add(p)) continue;
+                foreach (Vector2 q in near[p])
+                {
+                    if (taken.Add(q)) onto[q] = p;
+                }
+            }
+            return onto;
         }
 
         /// <summary>The places of the loops' corners in a tree of them (BoxTree); a corner that is not finite lies on no side.</summary>

@@ -203,10 +203,13 @@ namespace Zorvik.Orbyte.Profiles
                 }
             }
             (leftAt[n], rightAt[n]) = (left.Count, right.Count);
+            // folding by a touch or less is rounding, as the cut and the splitter of touches
+            // take it wherever the band lies
+            double tol = TouchTolerance.Tolerance(new[] { left, right });
             for (int i = 0; i < (closed ? n : n - 1); i++)
             {
-                Unfolded(line[i], line[(i + 1) % n], left[leftAt[i + 1] - 1], left[leftAt[i + 1] % left.Count], half);
-                Unfolded(line[i], line[(i + 1) % n], right[rightAt[i + 1] - 1], right[rightAt[i + 1] % right.Count], half);
+                Unfolded(line[i], line[(i + 1) % n], left[leftAt[i + 1] - 1], left[leftAt[i + 1] % left.Count], tol);
+                Unfolded(line[i], line[(i + 1) % n], right[rightAt[i + 1] - 1], right[rightAt[i + 1] % right.Count], tol);
             }
             if (closed)
             {
@@ -230,14 +233,13 @@ namespace Zorvik.Orbyte.Profiles
         /// band back over itself there (its inner side past the centre of a turn tighter than
         /// half the thickness, or past the next corner), so that it covers some of its area
         /// twice; round a closed line turned inside out whole, the sides would still be a ring
-        /// to the cut, of the wrong hole. Passing back by rounding only is not folding.
+        /// to the cut, of the wrong hole. Passing back by the tolerance of a touch (`tol`) or
+        /// less is not folding.
         /// </summary>
-        private static void Unfolded(Vector2 a, Vector2 b, Vector2 from, Vector2 to, double half)
+        private static void Unfolded(Vector2 a, Vector2 b, Vector2 from, Vector2 to, double tol)
         {
             Vector2 edge = b - a;
-            double length = edge.Length;
-            double reach = length + half + Math.Max(Math.Max(Math.Abs(from.X), Math.Abs(from.Y)), Math.Max(Math.Abs(to.X), Math.Abs(to.Y)));
-            if ((to - from).Dot(edge) / length < -1e-9 * reach) throw Sizes.Loops("loops that overlap, or wind the wrong way round,", from);
+            if ((to - from).Dot(edge) / edge.Length < -tol) throw Sizes.Loops("loops that overlap, or wind the wrong way round,", from);
         }
 
         /// <summary>The points of both sides of the band at a corner between two unit directions, in the order of the line.</summary>
