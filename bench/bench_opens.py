@@ -23,7 +23,10 @@ and the runtime has started before anything is measured:
 Usage: bench_opens.py [side] [case ...]. Prints one line per case: <case> <ms> <MB peak
 growth> <MB file> <growth / file size>. The peak growth is the highest resident size the
 process reaches during the open (VmHWM, reset just before) less its resident size before it;
-goal: at most 3 times the file's size.
+goal: at most 3 times the file's size (for open_ply_cloud, or 1.25 times the cloud it makes,
+64 bytes a point, where that is more). The runtime's background recompilation of the busiest
+methods adds 0 to 7 MB to any case, whatever the file: run with DOTNET_TieredCompilation=0 in
+the environment to set it aside.
 """
 import subprocess
 import sys
