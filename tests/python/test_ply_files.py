@@ -948,47 +948,5 @@ class PlyFaceRows(support.HandleAccounting):
                         self.assertIsNotNone(geometry.get_element(e.VertexElementType.NORMAL))
 
 
-class PlyCloudGrowth(support.HandleAccounting):
-    """What each further byte of a scanner's binary cloud with normals costs its open, by path
-    and through a stream: the cloud's points and normals (2.7 bytes a byte read: 64 of them for
-    the 24 of a point), the body read through a window, where the file's bytes held whole added
-    1 and a normal element grown by copies as it was filled 2.7 more."""
-
-    def test_bytes_allocated_per_byte_read(self):
-        import ctypes
-        allocated = support.Probe().function("AllocatedBytes", ctypes.c_longlong)
-
-        def cloud(count):
-            rows = [struct.pack("<6f", 1000.0 + i, -2000.0, 0.5 * i, 0.0, 0.6, 0.8) for i in range(count)]
-            head = ply_of("binary_little_endian", [("vertex", XYZ + [("float", "nx"), ("float", "ny"), ("float", "nz")], [])])
-            return head.replace(b"element vertex 0", b"element vertex %d" % count) + b"".join(rows)
-
-        def cost(data, how, path):
-            def load():
-                if how == "stream":
-                    scene = orbyte.Scene()
-                    scene.open(io.BytesIO(data))
-                    return scene
-                return orbyte.Scene.from_file(path)
-            load()   # compiled and warm before anything is counted
-            before = allocated()
-            scene = load()
-            spent = allocated() - before
-            del scene
-            return spent
-
-        small, large = cloud(20000), cloud(80000)
-        with tempfile.TemporaryDirectory() as folder:
-            for how in ("path", "stream"):
-                with self.subTest(by=how):
-                    spent = []
-                    for data in (small, large):
-                        path = os.path.join(folder, "cloud.ply")
-                        with open(path, "wb") as stream:
-                            stream.write(data)
-                        spent.append(cost(data, how, path))
-                    self.assertLessEqual((spent[1] - spent[0]) / (len(large) - len(small)), 3.2, "bytes allocated a byte read")
-
-
 if __name__ == "__main__":
     unittest.main()

@@ -656,9 +656,7 @@ namespace Zorvik.Orbyte.Formats
                     if (element.Count > length - body)
                         throw new ImportException("PLY: the element " + Echo.Line(element.Name) + " declares " + element.Count
                                                   + " rows, and " + (length - body) + " bytes follow the header");
-                    // a face's colour is read as a vertex's; its other scalars are passed over
-                    Role[] roles = element.Properties.Select(p => isVertex ? RoleOf(p) : isFace && RoleOf(p) >= Role.R ? RoleOf(p) : Role.None)
-                        .ToArray();
+                    Role[] roles = element.Properties.Select(p => isVertex ? RoleOf(p) : isFace ? FaceRole(p) : Role.None).ToArray();
                     var row = new double[(int)Role.None];
                     // sized once, to what the rows can hold: the lists of a large mesh live on
                     // the large-object heap, where each copy of a growing one would stay until
@@ -680,7 +678,8 @@ namespace Zorvik.Orbyte.Formats
                     {
                         polygons.Capacity = rows;
                         if (roles.Contains(Role.R) && roles.Contains(Role.G) && roles.Contains(Role.B)) faceColours = new List<Vector4>(rows);
-                        if (texcoordAt >= 0) cornerUVs = new List<Vector4>();
+                        // three corners a row, as most meshes have, grown once for quads
+                        if (texcoordAt >= 0) cornerUVs = new List<Vector4>((int)Math.Min(3L * rows, Array.MaxLength));
                     }
                     for (int number = 0; number < element.Count; number++)
                     {
@@ -835,7 +834,6 @@ namespace Zorvik.Orbyte.Formats
             return mesh;
         }
 
-        // the element takes the list as it is: a copy made as it grew would double what the open holds
         /// <summary>The whole input: its first bytes and the rest read after them, to `length` bytes or where it ends.</summary>
         private static byte[] Whole(byte[] first, long length, Stream rest)
         {
@@ -848,6 +846,7 @@ namespace Zorvik.Orbyte.Formats
             return data;
         }
 
+        // the element takes the list as it is: a copy made as it grew would double what the open holds
         private static void PerPoint(VertexElement created, List<Vector4> items) => ((VertexElementVector4)created).TakeData(items);
 
         /// <summary>What the header of every file this library writes says, after the word comment.</summary>
@@ -932,6 +931,13 @@ namespace Zorvik.Orbyte.Formats
                 case "t": case "v": case "texture_v": return Role.V;
                 default: return Role.None;
             }
+        }
+
+        // a face's colour is read as a vertex's; its other scalars are passed over
+        private static Role FaceRole(Property property)
+        {
+            Role role = RoleOf(property);
+            return role >= Role.R && role <= Role.A ? role : Role.None;
         }
 
         private static Role Colour(Property property, Role role) =>
