@@ -948,5 +948,72 @@ class PlyFaceRows(support.HandleAccounting):
                         self.assertIsNotNone(geometry.get_element(e.VertexElementType.NORMAL))
 
 
+
+class PlyThroughAWindow(support.HandleAccounting):
+    """A binary body of an input that seeks is read through a window moved on as the rows are
+    read: values that straddle its edges, a header longer than the window, short reads, in
+    either byte order, open as from a file held whole (the format's decode, and a stream that
+    cannot seek); a body that ends early is refused alike, and the stream is left at its end."""
+
+    def fixture(self, fmt, comments):
+        import random
+        chance = random.Random(7500 + comments)
+        scale = 2.0 ** chance.randint(-30, 30)
+        # 27 bytes a vertex and 13 a face: rows fall across every edge of a 64 KiB window
+        points = [tuple(chance.uniform(-1, 1) * scale + 1e6 * scale for _ in range(3)) for _ in range(6000)]
+        colours = [tuple(chance.randint(0, 255) for _ in range(3)) for _ in points]
+        faces = [[chance.randrange(6000) for _ in range(3)] for _ in range(4000)]
+        vertex = [("double", "x"), ("double", "y"), ("double", "z"), ("uchar", "red"), ("uchar", "green"), ("uchar", "blue")]
+        data = ply_of(fmt, [("vertex", vertex, [list(p) + list(c) for p, c in zip(points, colours)]),
+                            ("face", [("list", "uchar", "int", "vertex_indices")], [[f] for f in faces])],
+                      comments=["padding %05d of a header longer than the window" % i for i in range(comments)])
+        return data, (points, faces, [tuple(c / 255 for c in colour) + (1.0,) for colour in colours])
+
+    def ways(self, data, folder):
+        path = os.path.join(folder, "windowed.ply")
+        with open(path, "wb") as stream:
+            stream.write(data)
+
+        def by_stream(stream):
+            scene = orbyte.Scene()
+            scene.open(stream)
+            return orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+        return [
+            ("a path", lambda: orbyte.entities.Mesh._cast_to(orbyte.Scene.from_file(path).root_node.child_nodes[0].entity).value,
+             None),
+            ("a file object", None, lambda: io.BytesIO(data)),
+            ("short reads", None, lambda: support.RawFile(data, step=777)),
+            ("a stream that cannot seek", None, lambda: support.RawFile(data, step=777, seekable=False)),
+            ("the format's decode", lambda: orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data))).value, None),
+        ], by_stream
+
+    def test_binary_bodies_open_as_written(self):
+        e = orbyte.entities
+        with tempfile.TemporaryDirectory() as folder:
+            for fmt in ("binary_little_endian", "binary_big_endian"):
+                for comments in (0, 2000):
+                    data, (points, faces, colours) = self.fixture(fmt, comments)
+                    self.assertGreater(data.index(b"end_header"), 65536 if comments else 0)
+                    ways, by_stream = self.ways(data, folder)
+                    for label, load, stream in ways:
+                        with self.subTest(label, format=fmt, header=len(data[:data.index(b"end_header")])):
+                            mesh = load() if load else by_stream(stream())
+                            self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], points)
+                            self.assertEqual([list(p) for p in mesh.polygons], faces)
+                            self.assertEqual(point_colours(mesh), (e.MappingMode.CONTROL_POINT, colours))
+                            del mesh
+                    # cut short: refused alike, the stream read to its end
+                    cut = data[:-5]
+                    ways, by_stream = self.ways(cut, folder)
+                    for label, load, stream in ways:
+                        with self.subTest(label, format=fmt, cut=True):
+                            given = stream() if stream else None
+                            with self.assertRaises(RuntimeError) as caught:
+                                load() if load else by_stream(given)
+                            self.assertIn("PLY: the data ends early or is malformed", str(caught.exception))
+                            if given is not None:
+                                self.assertEqual(given.tell(), len(cut))
+
+
 if __name__ == "__main__":
     unittest.main()

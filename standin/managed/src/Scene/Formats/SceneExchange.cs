@@ -159,8 +159,19 @@ namespace Zorvik.Orbyte.Formats
                 input.Seek(here, SeekOrigin.Begin);
                 if (format == FileFormat.PLY && length > 0 && length <= Blocks.Limit)
                 {
+                    Geometry geometry;
+                    try
+                    {
+                        geometry = PlyFiles.Read(input, length, options as PlyLoadOptions);
+                    }
+                    catch (ImportException)
+                    {
+                        // a refused input is left at its end, as a whole read leaves it
+                        input.Seek(here + length, SeekOrigin.Begin);
+                        throw;
+                    }
                     var root = new Node("RootNode");
-                    root.AddChildNode(NodeOf(PlyFiles.Read(input, length, options as PlyLoadOptions)));
+                    root.AddChildNode(NodeOf(geometry));
                     input.Seek(here + length, SeekOrigin.Begin);
                     scene.Replace(root);
                     return;
