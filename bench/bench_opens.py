@@ -11,6 +11,8 @@ and the runtime has started before anything is measured:
 - open_obj_normals_uvs: OBJ of the plane with a normal and a texture coordinate at each
   corner (vt and vn statements, v/vt/vn corners);
 - open_ply_text, open_ply_binary: PLY as text and as little-endian binary;
+- open_ply_cloud: a scanner's binary PLY point cloud, float x y z nx ny nz (92 side points,
+  92,000 at the default side: a 2.2 MB file), written as such tools write it;
 - open_document, open_pdf: the scene document and the PDF container around it;
 - open_document_stream, open_pdf_stream: the file of open_document (open_pdf) opened from a
   Python file object (`Scene.open(stream)` over `open(path, "rb")`), the small file the same way;
@@ -21,7 +23,10 @@ and the runtime has started before anything is measured:
 Usage: bench_opens.py [side] [case ...]. Prints one line per case: <case> <ms> <MB peak
 growth> <MB file> <growth / file size>. The peak growth is the highest resident size the
 process reaches during the open (VmHWM, reset just before) less its resident size before it;
-goal: at most 3 times the file's size.
+goal: at most 3 times the file's size (for open_ply_cloud, or 1.25 times the cloud it makes,
+64 bytes a point, where that is more). The runtime's background recompilation of the busiest
+methods adds 0 to 7 MB to any case, whatever the file: run with DOTNET_TieredCompilation=0 in
+the environment to set it aside.
 """
 import subprocess
 import sys
@@ -44,6 +49,19 @@ HOW = {
     "open_pdf_properties_stream": F.PDF,
 }
 
+def cloud(name, count):
+    # points on a sphere, far from the origin, each with its outward normal
+    import math, struct
+    rows = []
+    for i in range(count):
+        a, b = 2.399963 * i, math.acos(1.0 - 2.0 * (i + 0.5) / count)
+        n = (math.cos(a) * math.sin(b), math.sin(a) * math.sin(b), math.cos(b))
+        rows.append(struct.pack("<6f", 1000.0 + 5.0 * n[0], -2000.0 + 5.0 * n[1], 300.0 + 5.0 * n[2], *n))
+    head = ("ply\\nformat binary_little_endian 1.0\\nelement vertex %d\\n" % count
+            + "".join("property float %s\\n" % p for p in ("x", "y", "z", "nx", "ny", "nz")) + "end_header\\n")
+    with open(name, "wb") as stream:
+        stream.write(head.encode() + b"".join(rows))
+
 def mesh_of(side, case):
     mesh = orbyte.entities.Plane("plane", float(side), float(side), side, side).to_mesh()
     if case == "open_obj_triangles":
@@ -62,6 +80,9 @@ def mesh_of(side, case):
 
 path, small, case, side = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 for name, size in ((small, 10), (path, side)):
+    if case == "open_ply_cloud":
+        cloud(name, 92 * size)
+        continue
     scene = orbyte.Scene()
     if "_properties" in case:
         node = scene.root_node.create_child_node("valued")
@@ -77,7 +98,7 @@ for name, size in ((small, 10), (path, side)):
 
 
 CASES = [("open_obj", ".obj"), ("open_obj_triangles", ".obj"), ("open_obj_normals_uvs", ".obj"),
-         ("open_ply_text", ".ply"), ("open_ply_binary", ".ply"), ("open_document", ".scene"), ("open_document_stream", ".scene"),
+         ("open_ply_text", ".ply"), ("open_ply_binary", ".ply"), ("open_ply_cloud", ".ply"), ("open_document", ".scene"), ("open_document_stream", ".scene"),
          ("open_pdf", ".pdf"), ("open_pdf_stream", ".pdf"), ("open_document_properties", ".scene"),
          ("open_document_properties_stream", ".scene"), ("open_pdf_properties", ".pdf"), ("open_pdf_properties_stream", ".pdf")]
 

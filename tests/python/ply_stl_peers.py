@@ -101,6 +101,56 @@ def peer_colours(parsed, element="vertex"):
     return [tuple(row[i] if i is not None else 255 for i in at) for row in parsed[element]]
 
 
+def peer_strips(rows):
+    """The triangles of a peer-read tristrips element's rows (each row's one list of indices) as
+    the strip format defines them: -1 ends a strip and begins the next; in a strip, item k and
+    the two after it make triangle k, the first two swapped where k is odd, so that all face
+    one way; a triangle with a corner twice is none (it joins strips), yet counts for the turn."""
+    triangles = []
+    for (items,) in rows:
+        strips, strip = [], []
+        for item in items + [-1]:
+            if item == -1:
+                strips.append(strip)
+                strip = []
+            else:
+                strip.append(item)
+        for strip in strips:
+            for k in range(len(strip) - 2):
+                a, b, c = strip[k:k + 3]
+                if len(set((a, b, c))) == 3:
+                    triangles.append((b, a, c) if k % 2 else (a, b, c))
+    return triangles
+
+
+def peer_face_rows(parsed, element="face"):
+    """What each row of a peer-read PLY's face element gives its polygon: (corners, [(u, v) of
+    each corner] from the float list texcoord (None without one), its colour (r, g, b, a) of 0
+    to 1 from red, green, blue and alpha (uchar a 255th each, float as it is; None without))."""
+    names = parsed["properties"][element]
+    types = parsed["types"][element]
+    at = {name: i for i, name in enumerate(names)}
+    result = []
+    for row in parsed[element]:
+        corners = row[at["vertex_indices"]]
+        uvs = None
+        if "texcoord" in at:
+            pairs = row[at["texcoord"]]
+            if len(pairs) != 2 * len(corners):
+                raise ValueError("texcoord gives %d values for %d corners" % (len(pairs), len(corners)))
+            uvs = [(pairs[2 * k], pairs[2 * k + 1]) for k in range(len(corners))]
+        colour = None
+        if "red" in at:
+            def channel(name, default):
+                if name not in at:
+                    return default
+                value = row[at[name]]
+                return value / 255 if types[name] == "B" else value
+            colour = tuple(channel(name, 1.0) for name in ("red", "green", "blue", "alpha"))
+        result.append((corners, uvs, colour))
+    return result
+
+
 def meshio_colours(data):
     """The vertex colours meshio reads of a PLY file, as peer_colours gives them; None when
     meshio is not installed (or gives the file no colour)."""

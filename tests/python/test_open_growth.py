@@ -1,15 +1,16 @@
 """What opening the stand-in's own document costs as it grows, by a measure the machine cannot
 blur: the bytes the managed side allocates on the opening thread for each further byte read,
 through the document and through the PDF container around it, by path and through a stream, of
-a mesh and of one node holding many properties. The reader builds the model as it reads,
-through a bounded window over the file: a reader that held the file's bytes whole would
-allocate one more byte a byte read, one that made a string of the text or kept what it read
-before building several more. A document saved at the tessellation cap opens again, in a child
+a mesh and of one node holding many properties, and of a binary PLY point cloud. The reader
+builds the model as it reads, through a bounded window over the file: a reader that held the
+file's bytes whole would allocate one more byte a byte read, one that made a string of the text
+or kept what it read before building several more. A document saved at the tessellation cap opens again, in a child
 interpreter (opt-in: ORBYTE_HEAVY_TESTS=1, which the CTest test cap-documents-X.Y sets, and
 skipped where the machine lacks the memory)."""
 import ctypes
 import io
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -108,6 +109,21 @@ class OpenGrowth(support.HandleAccounting):
                         with self.subTest(what, format=str(how), by=route):
                             spent = self.cost(large_data, route, folder) - self.cost(small_data, route, folder)
                             self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
+
+    def test_bytes_allocated_per_byte_read_of_a_binary_ply_cloud(self):
+        # a scanner's cloud with normals: its points and normals (2.7 bytes a byte read: 64 of
+        # them for the 24 of a point), the body read through a window, where the file's bytes
+        # held whole added 1 and a normal element grown by copies as it was filled 2.7 more
+        def cloud(count):
+            head = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\n" % count
+                    + "".join("property float %s\n" % p for p in ("x", "y", "z", "nx", "ny", "nz")) + "end_header\n")
+            return head.encode() + b"".join(struct.pack("<6f", 1000.0 + i, -2000.0, 0.5 * i, 0.0, 0.6, 0.8) for i in range(count))
+        small, large = cloud(20000), cloud(80000)
+        with tempfile.TemporaryDirectory() as folder:
+            for route in ("path", "stream"):
+                with self.subTest(by=route):
+                    spent = self.cost(large, route, folder) - self.cost(small, route, folder)
+                    self.assertLessEqual(spent / (len(large) - len(small)), 3.2, "bytes allocated a byte read")
 
     # made, saved and opened in a child, which frees all of it when it ends; each open by path
     # and through a Python file object, with the bytes it allocated

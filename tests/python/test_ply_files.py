@@ -10,8 +10,11 @@ import tempfile
 import unittest
 
 import support
-from ply_stl_peers import PLY_TYPES, TRIANGLE, peer_ply, ply_of
-from scene_files import attributed, cloud_of, corner_items, joined, mesh_of, opened, ply_encoded, saved
+from fractions import Fraction
+
+from ply_stl_peers import PLY_TYPES, TRIANGLE, peer_colours, peer_face_rows, peer_ply, peer_strips, ply_of
+from scene_files import (attributed, cloud_of, corner_items, joined, mesh_of, opened, ply_encoded, point_colours,
+                         saved)
 
 orbyte = None
 
@@ -205,10 +208,20 @@ def renamed(element, name):
     return (name,) + tuple(element[1:])
 
 
+# the comment every header this library writes holds
+MARKED = "orbyte stand-in"
+
+
+def strips_of(rows, count_type="int", index_type="int"):
+    """A tristrips element of the rows, each one list of indices."""
+    return ("tristrips", [("list", count_type, index_type, "vertex_indices")], [[row] for row in rows])
+
+
 class PlyReadByName(support.HandleAccounting):
     """The points are the element named vertex and the faces the element named face, wherever
     they stand; failing the name, the points are the one element with properties x, y and z,
-    and the faces the one other element with a list of integers. A face's polygon is its list
+    and in a file this library wrote (its mark in the header) the faces the one other element
+    with a list of integers. A face's polygon is its list
     named vertex_indices or vertex_index, else its first list of an integer type. Everything
     else is passed over by its declared layout, in text and in either byte order, and a
     header's words are parted by any run of blanks. Every file this library writes opens as
@@ -216,7 +229,7 @@ class PlyReadByName(support.HandleAccounting):
 
     FORMATS = ("ascii", "binary_little_endian", "binary_big_endian")
 
-    # (label, elements, blank between a header line's words)
+    # (label, elements, blank between a header line's words[, MARKED: the header has this library's mark])
     LEGAL = [
         ("an element of one uchar before vertex", [("material", [("uchar", "index")], [[1]]), VERTEX, FACE], " "),
         ("an element of every type before vertex", [EVERY_TYPE, VERTEX, FACE], " "),
@@ -239,7 +252,7 @@ class PlyReadByName(support.HandleAccounting):
             for k, p in enumerate(BY_NAME_POINTS)]), FACE], " "),
         ("lists after the faces are no polygons",
          [VERTEX, FACE, ("edge", [("int", "vertex1"), ("int", "vertex2")], [[0, 3], [3, 2]]),
-          ("tristrips", [("list", "int", "int", "vertex_indices")], [[[3, 2, 1, 0, -1, 1, 2, 3]]])], " "),
+          ("strip", [("list", "int", "int", "vertex_indices")], [[[3, 2, 1, 0, -1, 1, 2, 3]]])], " "),
         ("tab-separated header words", [VERTEX, FACE], "\t"),
         ("runs of blanks", [EVERY_TYPE, FACE, VERTEX], " \t  \t"),
         ("no faces: an empty face element without a list", [VERTEX, ("face", [("uchar", "flags")], [])], " "),
@@ -247,29 +260,29 @@ class PlyReadByName(support.HandleAccounting):
          [VERTEX, ("edge", [("int", "vertex1"), ("int", "vertex2")], [[0, 3]]),
           ("texcoords", [("list", "uchar", "float", "uv")], [[[0.5, 0.5]]])], " "),
         ("the points under another name", [renamed(VERTEX, "point"), FACE], " "),
-        ("the faces under another name", [VERTEX, renamed(FACE, "facet")], " "),
+        ("the faces under another name", [VERTEX, renamed(FACE, "facet")], " ", MARKED),
         ("both under other names, the faces first, an element of every type between",
          [renamed(FACE, "facet"), EVERY_TYPE[:1] + (EVERY_TYPE[1][:8],) + ([row[:8] for row in EVERY_TYPE[2]],),
-          renamed(VERTEX, "point")], " "),
+          renamed(VERTEX, "point")], " ", MARKED),
         ("another name, vertex_index after another integer list",
          [VERTEX, renamed(face_with([("list", "uchar", "int", "edges"), ("list", "uchar", "uint", "vertex_index")],
-                                    [[3, 2, 1, 0], None]), "facet")], " "),
+                                    [[3, 2, 1, 0], None]), "facet")], " ", MARKED),
         ("another name, else its first integer list",
          [VERTEX, renamed(face_with([("list", "uchar", "double", "weights"), ("list", "ushort", "uint16", "corners"),
-                                     ("list", "uchar", "int", "more")], [[0.5, 2.5], None, [3, 3, 3]]), "facet")], " "),
+                                     ("list", "uchar", "int", "more")], [[0.5, 2.5], None, [3, 3, 3]]), "facet")], " ", MARKED),
         ("the points' own integer list makes them no faces, nor do lists of floats",
          [("point", XYZ + [("list", "uchar", "int", "ids")], [list(p) + [[k, k]] for k, p in enumerate(BY_NAME_POINTS)]),
-          ("texcoords", [("list", "uchar", "float", "uv")], [[[0.5, 0.5]]]), renamed(FACE, "facet")], " "),
+          ("texcoords", [("list", "uchar", "float", "uv")], [[[0.5, 0.5]]]), renamed(FACE, "facet")], " ", MARKED),
         ("coordinates in lists make no points",
          [("normals", [("list", "uchar", "float", "x"), ("float", "y"), ("float", "z")], [[[1.0], 0.0, 0.0]]),
           renamed(VERTEX, "point"), FACE], " "),
     ]
 
     def test_legal_files_open_with_their_geometry(self):
-        for label, elements, blank in self.LEGAL:
+        for label, elements, blank, *marked in self.LEGAL:
             for fmt in self.FORMATS:
                 with self.subTest(label, format=fmt):
-                    data = ply_of(fmt, elements, blank)
+                    data = ply_of(fmt, elements, blank, comments=marked)
                     peer = peer_ply(data)  # the fixture is sound
                     self.assertEqual([len(peer[name]) for name, _, _ in elements], [len(rows) for _, _, rows in elements])
                     self.assertEqual(str(F.detect(io.BytesIO(data), None)), "PLY")
@@ -296,7 +309,14 @@ class PlyReadByName(support.HandleAccounting):
             ("two elements could be the faces",
              [VERTEX, ("strip", [("list", "int", "int", "vertex_indices")], [[[3, 2, 1, 0]]]), renamed(FACE, "facet")],
              "PLY: no element is named 'face', and more than one has a list of integers: 'strip', 'facet' could each "
-             "be the faces"),
+             "be the faces", MARKED),
+            ("a strip naming a point the file lacks", [VERTEX, strips_of([[0, 1, 2, -1, 3, 2, 9]])],
+             "PLY: a strip of the element 'tristrips' refers to the missing point 9"),
+            ("a strip naming -2", [VERTEX, FACE, strips_of([[0, 1, -2]])],
+             "PLY: a strip of the element 'tristrips' refers to the missing point -2"),
+            ("strips without an integer list",
+             [VERTEX, ("tristrips", [("list", "uchar", "float", "vertex_indices")], [[[0.0, 1.0, 2.0]]])],
+             "PLY: the element 'tristrips' has 1 rows and no list of an integer type to read their corners from"),
             ("a face with float lists only", [VERTEX, face_with(float_faces, [None, [0.5]])],
              "PLY: the element 'face' has 2 rows and no list of an integer type to read their corners from"),
             ("a scalar vertex_indices and a float list",
@@ -309,10 +329,10 @@ class PlyReadByName(support.HandleAccounting):
             ("a second face element", [FACE, VERTEX, FACE],
              "PLY header line 9 declares a second element 'face': 'element face 2'"),
         ]
-        for label, elements, text in cases:
+        for label, elements, text, *marked in cases:
             for fmt in self.FORMATS:
                 with self.subTest(label, format=fmt):
-                    data = ply_of(fmt, elements)
+                    data = ply_of(fmt, elements, comments=marked)
                     peer_ply(data)  # the fixture is sound
                     with self.assertRaises(RuntimeError) as caught:
                         opened(data)
@@ -689,6 +709,310 @@ class PlyCornerAttributes(support.HandleAccounting):
                          [((0.0, 0.0, 0.0), (0.5, 0.25), (0.0, 1.0, 0.0)), ((1.0, 0.0, 0.0), (1.0, 0.0), (0.0, 1.0, 0.0)),
                           ((0.0, 0.0, 1.0), (0.0, 1.0), (0.0, 1.0, 0.0))]
                          + [(p, (0.0, 0.0), (0.0, 0.0, 0.0)) for p in [(5.0, 5.0, 5.0), (6.0, 5.0, 5.0), (5.0, 6.0, 5.0)]])
+
+
+def opened_geometry(data):
+    """The one geometry a scene opened from the bytes holds: a Mesh or a PointCloud."""
+    e = orbyte.entities
+    scene = orbyte.Scene()
+    scene.open(io.BytesIO(data))
+    nodes = scene.root_node.child_nodes
+    if len(nodes) != 1:
+        raise AssertionError("%d nodes" % len(nodes))
+    entity = nodes[0].entity
+    mesh = e.Mesh._cast_as(entity).value
+    return mesh if mesh is not None else e.PointCloud._cast_to(entity).value
+
+
+# a ladder of 8 rungs far from the origin, a quarter apart: point 2i its top at column i,
+# point 2i + 1 its bottom, so that a strip of the points in their order climbs it, every
+# triangle facing +z with the area of half a square
+STEP = 0.25
+LADDER = [(100000.0 + STEP * (i // 2), -200000.0 + STEP * (1 - i % 2), 30000.0) for i in range(16)]
+
+
+def area_and_facing(points, triangle):
+    """(the square of the triangle's doubled area, the sign of its normal's z) in exact arithmetic."""
+    a, b, c = ([Fraction(v) for v in points[i]] for i in triangle)
+    u, v = [q - p for p, q in zip(a, b)], [q - p for p, q in zip(a, c)]
+    n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+    return sum(x * x for x in n), (n[2] > 0) - (n[2] < 0)
+
+
+class PlyTriangleStrips(support.HandleAccounting):
+    """A tristrips element opens as the triangles its strips make: -1 begins a new strip, every
+    other triangle turned so that all face the way the first does, a triangle with a repeated
+    corner (strips joined) passed over; after the faces of a face element beside it."""
+
+    # (label, the strips' rows, faces beside them, how many triangles)
+    ROWS = [
+        ("four items: two triangles", [[0, 1, 2, 3]], None, 2),
+        ("an odd length", [list(range(7))], None, 5),
+        ("restarts, an odd strip after an even one", [[0, 1, 2, 3, -1, 4, 5, 6, 7, 8]], None, 5),
+        ("restarts twice in a row, at the end, and a strip of two items",
+         [[0, 1, 2, -1, -1, 4, 5, -1, 6, 7, 8, 9, -1]], None, 3),
+        ("one strip a row", [[0, 1, 2, 3], list(range(4, 12))], None, 8),
+        ("strips joined by repeated items", [[0, 1, 2, 3, 3, 4, 4, 5, 6, 7]], None, 4),
+        ("an empty row and rows too short for a triangle", [[], [0, 1], [-1], [2, 3, 4]], None, 1),
+        ("after the faces of a face element", [[2, 3, 4, 5]], [[0, 1, 2], [12, 13, 15, 14]], 2),
+    ]
+
+    def test_strips_open_as_their_triangles(self):
+        for label, rows, faces, count in self.ROWS:
+            for count_type, index_type in (("int", "int"), ("uchar", "short")):
+                for fmt in PlyReadByName.FORMATS:
+                    with self.subTest(label, types=(count_type, index_type), format=fmt):
+                        elements = [("vertex", XYZ, [list(p) for p in LADDER]), strips_of(rows, count_type, index_type)]
+                        if faces is not None:
+                            elements.insert(1, ("face", [("list", "uchar", "int", "vertex_indices")], [[f] for f in faces]))
+                        data = ply_of(fmt, elements)
+                        peer = peer_ply(data)
+                        expected = [tuple(f) for f in faces or []] + peer_strips(peer["tristrips"])
+                        mesh = opened_geometry(data)
+                        self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], LADDER)
+                        polygons = [tuple(polygon) for polygon in mesh.polygons]
+                        self.assertEqual(polygons, expected)
+                        triangles = polygons[len(faces or []):]
+                        self.assertEqual(len(triangles), count)
+                        # each the half square of the ladder, facing +z as the first does
+                        half = (STEP * STEP) ** 2
+                        self.assertEqual([area_and_facing(LADDER, t) for t in triangles], [(half, 1)] * count)
+        # the strip of four items is the square, not the bow tie of one polygon
+        data = ply_of("ascii", [("vertex", XYZ, [[0, 0, 0], [1, 0, 0], [0, 1, 0], [1, 1, 0]]), strips_of([[0, 1, 2, 3]])])
+        self.assertEqual([list(p) for p in opened_geometry(data).polygons], [[0, 1, 2], [2, 1, 3]])
+
+    def test_strips_of_a_seeded_grid_far_from_the_origin(self):
+        import random
+        chance = random.Random(75)
+        for fmt in PlyReadByName.FORMATS:
+            with self.subTest(format=fmt):
+                # a grid of columns x rows points at a scale and place of its own, one strip a row
+                # of quads, restarted by -1 or a new row; each triangle half a cell, facing +z
+                columns, rows = chance.randint(2, 9), chance.randint(2, 6)
+                scale = 2.0 ** chance.randint(-20, 20)
+                origin = [chance.randint(-10 ** 6, 10 ** 6) * scale for _ in range(3)]
+                points = [(origin[0] + scale * c, origin[1] + scale * r, origin[2]) for r in range(rows) for c in range(columns)]
+                strips = []
+                for r in range(rows - 1):
+                    strip = []
+                    for c in range(columns):
+                        strip += [(r + 1) * columns + c, r * columns + c]
+                    strips.append(strip)
+                joined_rows = [sum(([-1] + s for s in strips[1:]), strips[0])] if chance.random() < 0.5 else strips
+                mesh = opened_geometry(ply_of(fmt, [("vertex", [("double", "x"), ("double", "y"), ("double", "z")],
+                                                     [list(p) for p in points]), strips_of(joined_rows)]))
+                triangles = [tuple(polygon) for polygon in mesh.polygons]
+                self.assertEqual(len(triangles), 2 * (columns - 1) * (rows - 1))
+                half = (scale * scale) ** 2
+                self.assertEqual([area_and_facing(points, t) for t in triangles], [(half, 1)] * len(triangles))
+                # every inner edge of the grid is shared by two triangles that run it opposite ways
+                edges = {}
+                for t in triangles:
+                    for k in range(3):
+                        edges[(t[k], t[(k + 1) % 3])] = edges.get((t[k], t[(k + 1) % 3]), 0) + 1
+                self.assertTrue(all(count == 1 for count in edges.values()))
+                self.assertEqual(sum(1 for a, b in edges if (b, a) in edges), 2 * (3 * (columns - 1) * (rows - 1)
+                                                                                   - (columns - 1) - (rows - 1)))
+
+
+class PlyOnlyFacesAreFaces(support.HandleAccounting):
+    """Only the element named face gives polygons (and tristrips triangles): any other element
+    of lists, a cloud's selection of points or a mesh's edges, is passed over, and the points
+    without faces are a point cloud. A file this library wrote, its mark in the header, holds
+    its faces under whatever name its options gave."""
+
+    POINT_LIST = ("point_list", [("list", "uchar", "uint", "point_indices")], [[[0, 1, 2]]])
+    # (label, elements, comments, the faces; None: a point cloud)
+    ROWS = [
+        ("a cloud's list of points", [VERTEX, POINT_LIST], (), None),
+        ("a list of points past the points", [VERTEX, POINT_LIST[:2] + ([[[0, 7, 99]]],)], (), None),
+        ("a list before the points", [POINT_LIST, VERTEX], (), None),
+        ("a mesh's edges beside its faces",
+         [VERTEX, ("edges", [("list", "uchar", "int", "vertex_indices")], [[[0, 1, 2, 3]], [[3, 2]]]), FACE], (), BY_NAME_FACES),
+        ("faces under another name, in a file of another writer", [VERTEX, renamed(FACE, "facet")], (), None),
+        ("faces under another name, in a file of this library", [VERTEX, renamed(FACE, "facet")], (MARKED,), BY_NAME_FACES),
+        ("strips are no faces of this library either", [VERTEX, strips_of([[0, 1, 2, 3]])], (MARKED,), [[0, 1, 2], [2, 1, 3]]),
+    ]
+
+    def test_other_lists_are_passed_over(self):
+        for label, elements, comments, faces in self.ROWS:
+            for fmt in PlyReadByName.FORMATS:
+                with self.subTest(label, format=fmt):
+                    data = ply_of(fmt, elements, comments=comments)
+                    peer_ply(data)  # the fixture is sound
+                    geometry = opened_geometry(data)
+                    self.assertEqual([(p.x, p.y, p.z) for p in geometry.control_points], BY_NAME_POINTS)
+                    if faces is None:
+                        self.assertEqual(type(geometry).__name__, "PointCloud")
+                    else:
+                        self.assertEqual([list(p) for p in geometry.polygons], faces)
+
+
+class PlyFaceRows(support.HandleAccounting):
+    """What the face rows give their polygons: a texcoord list of two floats a corner opens as
+    texture coordinates per corner (one item each, apart from any the vertices give), a colour
+    (red, green, blue, alpha, uchar or float) as one a polygon; a PLY save writes each corner's
+    as it writes a vertex's, so that they survive it. Vertex colours under the names diffuse_red
+    ... and r, g, b are colours."""
+
+    FACES = [[0, 1, 2], [0, 3, 1]]
+    UVS = [[(0.0, 0.125), (0.5, 0.25), (1.0, 0.875)], [(0.25, 0.75), (0.375, 0.0), (0.5, 0.5)]]   # exact in single
+
+    def fixture(self, fmt, colour_types, colours, vertex_uvs=False):
+        """The four points (with their own s, t where asked) and two faces with texcoord lists
+        and, where colour_types is given, colours of those types."""
+        vertex = XYZ + ([("float", "s"), ("float", "t")] if vertex_uvs else [])
+        points = [list(p) + ([0.5, 0.5] if vertex_uvs else []) for p in BY_NAME_POINTS]
+        properties = [("list", "uchar", "int", "vertex_indices"), ("list", "uchar", "float", "texcoord")]
+        properties += [(t, n) for t, n in zip(colour_types, ("red", "green", "blue", "alpha"))]
+        rows = [[face, [v for uv in uvs for v in uv]] + list(colour)
+                for face, uvs, colour in zip(self.FACES, self.UVS, colours)]
+        return ply_of(fmt, [("vertex", vertex, points), ("face", properties, rows)])
+
+    def test_corner_texture_coordinates_and_face_colours(self):
+        e = orbyte.entities
+        M, R, T = e.MappingMode, e.ReferenceMode, e.VertexElementType
+        # (label, colour types, the rows' colours, the colours read (0 to 1), whether the vertices have UVs too)
+        rows = [
+            ("uchar colours with alpha", ["uchar"] * 4, [[255, 0, 51, 255], [0, 102, 255, 0]],
+             [(1.0, 0.0, 0.2, 1.0), (0.0, 0.4, 1.0, 0.0)], False),
+            ("float colours, no alpha", ["float"] * 3, [[0.25, 0.5, 1.0], [1.0, 0.0, 0.75]],
+             [(0.25, 0.5, 1.0, 1.0), (1.0, 0.0, 0.75, 1.0)], False),
+            ("no colour; the vertices' UVs beside the corners'", [], [[], []], None, True),
+        ]
+        for label, types, colours, read, vertex_uvs in rows:
+            for fmt in PlyReadByName.FORMATS:
+                with self.subTest(label, format=fmt):
+                    data = self.fixture(fmt, types, colours, vertex_uvs)
+                    peer = peer_face_rows(peer_ply(data))
+                    self.assertEqual([uvs for _, uvs, _ in peer], self.UVS)   # the fixture is sound
+                    mesh = opened_geometry(data)
+                    self.assertEqual([list(p) for p in mesh.polygons], self.FACES)
+                    uv = mesh.get_element(T.UV)
+                    self.assertEqual((uv.mapping_mode, uv.reference_mode), (M.POLYGON_VERTEX, R.DIRECT))
+                    self.assertEqual(corner_items(mesh, T.UV), self.UVS)
+                    colour = mesh.get_element(T.VERTEX_COLOR)
+                    if read is None:
+                        self.assertIsNone(colour)
+                    else:
+                        self.assertEqual((colour.mapping_mode, colour.reference_mode), (M.POLYGON, R.DIRECT))
+                        self.assertEqual(corner_items(mesh, T.VERTEX_COLOR), [[c] * 3 for c in read])
+                    # saved as PLY, each corner's vertex carries them, and they open again
+                    scene = orbyte.Scene()
+                    scene.root_node.create_child_node("m", mesh)
+                    for content in (orbyte.FileContentType.ASCII, orbyte.FileContentType.BINARY):
+                        again = saved(scene, f.PlySaveOptions(content))
+                        peer = peer_ply(again)
+                        self.assertEqual([[uv for _, uv, _ in in_single(peer_corners(peer))[3 * p:3 * p + 3]] for p in range(2)],
+                                         self.UVS)
+                        if read is not None:
+                            by_vertex = peer_colours(peer)
+                            self.assertEqual([[by_vertex[v] for v in face] for (face,) in peer["face"]],
+                                             [[tuple(round(255 * x) for x in c)] * 3 for c in read])
+                        reopened = opened_geometry(again)
+                        self.assertEqual(corner_items(reopened, T.UV), self.UVS)
+                        if read is not None:
+                            self.assertEqual(corner_items(reopened, T.VERTEX_COLOR),
+                                             [[tuple(round(255 * x) / 255 for x in c)] * 3 for c in read])
+                    del scene, mesh
+
+    def test_texcoord_lists_of_another_length_are_refused(self):
+        data = ply_of("ascii", [VERTEX, ("face", [("list", "uchar", "int", "vertex_indices"), ("list", "uchar", "float", "texcoord")],
+                                         [[[0, 1, 2], [0.0] * 6], [[0, 3, 1], [0.0] * 4]])])
+        with self.assertRaises(RuntimeError) as caught:
+            opened(data)
+        self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY line 16: row 1 (counted from 0) "
+                         "of the element 'face' gives the list 'texcoord' 4 values for its 3 corners, where a corner takes two")
+
+    def test_vertex_colours_under_other_names(self):
+        e = orbyte.entities
+        colours = [[255, 0, 0], [0, 255, 0], [0, 0, 255], [51, 102, 153]]
+        # (label, the names, the type, the values written)
+        rows = [
+            ("diffuse_red, diffuse_green, diffuse_blue", ("diffuse_red", "diffuse_green", "diffuse_blue"), "uchar", colours),
+            ("r, g, b", ("r", "g", "b"), "uchar", colours),
+            ("r, g, b as floats", ("r", "g", "b"), "float", [[c / 255 for c in row] for row in colours]),
+        ]
+        expected = [tuple(c / 255 for c in row) + (1.0,) for row in colours]
+        for label, names, kind, values in rows:
+            vertex = XYZ + [("float", n) for n in ("nx", "ny", "nz")] + [(kind, n) for n in names]
+            points = [list(p) + [0.0, 0.0, 1.0] + v for p, v in zip(BY_NAME_POINTS, values)]
+            for faces in ([], [FACE]):
+                for fmt in PlyReadByName.FORMATS:
+                    with self.subTest(label, cloud=not faces, format=fmt):
+                        geometry = opened_geometry(ply_of(fmt, [("vertex", vertex, points)] + faces))
+                        # a text float keeps the double written, a binary one is single precision
+                        single = kind == "float" and fmt != "ascii"
+                        self.assertEqual(point_colours(geometry), (e.MappingMode.CONTROL_POINT,
+                                                                   [tuple(map(f32, c)) if single else c for c in expected]))
+                        self.assertIsNotNone(geometry.get_element(e.VertexElementType.NORMAL))
+
+
+
+class PlyThroughAWindow(support.HandleAccounting):
+    """A binary body of an input that seeks is read through a window moved on as the rows are
+    read: values that straddle its edges, a header longer than the window, short reads, in
+    either byte order, open as from a file held whole (the format's decode, and a stream that
+    cannot seek); a body that ends early is refused alike, and the stream is left at its end."""
+
+    def fixture(self, fmt, comments):
+        import random
+        chance = random.Random(7500 + comments)
+        scale = 2.0 ** chance.randint(-30, 30)
+        # 27 bytes a vertex and 13 a face: rows fall across every edge of a 64 KiB window
+        points = [tuple(chance.uniform(-1, 1) * scale + 1e6 * scale for _ in range(3)) for _ in range(6000)]
+        colours = [tuple(chance.randint(0, 255) for _ in range(3)) for _ in points]
+        faces = [[chance.randrange(6000) for _ in range(3)] for _ in range(4000)]
+        vertex = [("double", "x"), ("double", "y"), ("double", "z"), ("uchar", "red"), ("uchar", "green"), ("uchar", "blue")]
+        data = ply_of(fmt, [("vertex", vertex, [list(p) + list(c) for p, c in zip(points, colours)]),
+                            ("face", [("list", "uchar", "int", "vertex_indices")], [[f] for f in faces])],
+                      comments=["padding %05d of a header longer than the window" % i for i in range(comments)])
+        return data, (points, faces, [tuple(c / 255 for c in colour) + (1.0,) for colour in colours])
+
+    def ways(self, data, folder):
+        path = os.path.join(folder, "windowed.ply")
+        with open(path, "wb") as stream:
+            stream.write(data)
+
+        def by_stream(stream):
+            scene = orbyte.Scene()
+            scene.open(stream)
+            return orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+        return [
+            ("a path", lambda: orbyte.entities.Mesh._cast_to(orbyte.Scene.from_file(path).root_node.child_nodes[0].entity).value,
+             None),
+            ("a file object", None, lambda: io.BytesIO(data)),
+            ("short reads", None, lambda: support.RawFile(data, step=777)),
+            ("a stream that cannot seek", None, lambda: support.RawFile(data, step=777, seekable=False)),
+            ("the format's decode", lambda: orbyte.entities.Mesh._cast_to(F.PLY.decode(io.BytesIO(data))).value, None),
+        ], by_stream
+
+    def test_binary_bodies_open_as_written(self):
+        e = orbyte.entities
+        with tempfile.TemporaryDirectory() as folder:
+            for fmt in ("binary_little_endian", "binary_big_endian"):
+                for comments in (0, 2000):
+                    data, (points, faces, colours) = self.fixture(fmt, comments)
+                    self.assertGreater(data.index(b"end_header"), 65536 if comments else 0)
+                    ways, by_stream = self.ways(data, folder)
+                    for label, load, stream in ways:
+                        with self.subTest(label, format=fmt, header=len(data[:data.index(b"end_header")])):
+                            mesh = load() if load else by_stream(stream())
+                            self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], points)
+                            self.assertEqual([list(p) for p in mesh.polygons], faces)
+                            self.assertEqual(point_colours(mesh), (e.MappingMode.CONTROL_POINT, colours))
+                            del mesh
+                    # cut short: refused alike, the stream read to its end
+                    cut = data[:-5]
+                    ways, by_stream = self.ways(cut, folder)
+                    for label, load, stream in ways:
+                        with self.subTest(label, format=fmt, cut=True):
+                            given = stream() if stream else None
+                            with self.assertRaises(RuntimeError) as caught:
+                                load() if load else by_stream(given)
+                            self.assertIn("PLY: the data ends early or is malformed", str(caught.exception))
+                            if given is not None:
+                                self.assertEqual(given.tell(), len(cut))
 
 
 if __name__ == "__main__":

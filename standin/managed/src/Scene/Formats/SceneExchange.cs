@@ -134,7 +134,7 @@ namespace Zorvik.Orbyte.Formats
         /// Reads a file (`counted` false) or a stream (true) from where it stands into new nodes
         /// under the scene's new root; the scene is unchanged on failure. The scene document and
         /// the PDF around it are read through a bounded window where the input seeks, never held
-        /// whole; any other input, and one that cannot seek, is read whole first (a stream no
+        /// whole, and so is a binary PLY's body; any other input, and one that cannot seek, is read whole first (a stream no
         /// further than Blocks.Limit). An input read is left at its end, as a whole read leaves it.
         /// </summary>
         public static void Open(Scene scene, Stream input, bool counted, string fileName, LoadOptions options)
@@ -150,6 +150,30 @@ namespace Zorvik.Orbyte.Formats
                 {
                     long end = document ? scene.ReadDocument(input, here, -1, counted) : PdfContainer.Open(scene, input, here, counted);
                     input.Seek(end, SeekOrigin.Begin);
+                    return;
+                }
+                // a PLY is read straight into its geometry, a binary body through a window of the input
+                FileFormat format;
+                using (var start = new MemoryStream(head, false)) format = FileFormat.Detect(start, fileName);
+                long length = input.Seek(0, SeekOrigin.End) - here;
+                input.Seek(here, SeekOrigin.Begin);
+                if (format == FileFormat.PLY && length > 0 && length <= Blocks.Limit)
+                {
+                    Geometry geometry;
+                    try
+                    {
+                        geometry = PlyFiles.Read(input, length, options as PlyLoadOptions);
+                    }
+                    catch (ImportException)
+                    {
+                        // a refused input is left at its end, as a whole read leaves it
+                        input.Seek(here + length, SeekOrigin.Begin);
+                        throw;
+                    }
+                    var root = new Node("RootNode");
+                    root.AddChildNode(NodeOf(geometry));
+                    input.Seek(here + length, SeekOrigin.Begin);
+                    scene.Replace(root);
                     return;
                 }
             }

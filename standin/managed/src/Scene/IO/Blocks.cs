@@ -98,7 +98,7 @@ namespace Zorvik.Orbyte.IO
         }
 
         /// <summary>One read of a block at most, the signal handlers run first (PendingSignals).</summary>
-        private static int ReadBlock(Stream stream, byte[] into, int at, int count)
+        internal static int ReadBlock(Stream stream, byte[] into, int at, int count)
         {
             PendingSignals.Check();
             return stream.Read(into, at, count);

@@ -54,7 +54,7 @@ namespace Zorvik.Orbyte.Formats
             bool wide = corners > byte.MaxValue;
             var header = new StringBuilder("ply\n");
             header.Append(binary ? "format binary_little_endian 1.0\n" : "format ascii 1.0\n");
-            header.Append("comment orbyte stand-in\n");
+            header.Append("comment ").Append(Mark).Append('\n');
             if (part.Name != null) header.Append("comment name ").Append(LineNames.Of(part.Name)).Append('\n');
             header.Append("element ").Append(vertex).Append(' ').Append(vertices.Count).Append('\n');
             header.Append("property double x\nproperty double y\nproperty double z\n");
@@ -479,13 +479,38 @@ namespace Zorvik.Orbyte.Formats
         /// holds beside its own bytes, and nothing of the rows it passes over. A file of points
         /// without faces holds a point cloud instead, read the same way.
         /// </summary>
-        public static Geometry Read(byte[] data, PlyLoadOptions options)
+        public static Geometry Read(byte[] data, PlyLoadOptions options) => Read(data, data.Length, null, options);
+
+        /// <summary>
+        /// The geometry of the `length` bytes of an input that seeks, from where it stands: a
+        /// binary body is read through a window of the input as its rows are, so that opening
+        /// one costs the mesh and no copy of the file (a scanner's cloud is 2.7 times its file);
+        /// a text body is read whole, as Read(byte[]) reads it. The input is left past what was read.
+        /// </summary>
+        public static Geometry Read(Stream input, long length, PlyLoadOptions options)
         {
-            bool flip = options?.FlipCoordinateSystem ?? false;
-            // the header's lines end in a line feed, or a carriage return and a line feed; a byte
-            // order mark before the first is no part of it
-            var lines = new List<string>();
-            int body = -1;
+            // the header and the first of the body: blocks read until the header's end is among them
+            var head = new byte[(int)Math.Min(length, Blocks.Size)];
+            int filled = 0;
+            for (int pass = 0; pass < 64; pass++)
+            {
+                for (int read = 1; filled < head.Length && read > 0; filled += read)
+                    read = Blocks.ReadBlock(input, head, filled, head.Length - filled);
+                if (filled < head.Length || filled == length || Header(head, null) >= 0) break;
+                Array.Resize(ref head, (int)Math.Min(length, 2L * head.Length));
+            }
+            if (filled < head.Length) Array.Resize(ref head, filled);
+            return Read(head, length, input, options);
+        }
+
+        /// <summary>
+        /// Where the body of a PLY begins in the first bytes of its input, the header's lines
+        /// gathered (where `lines` is given); -1 when the header's end is not among them. The
+        /// lines end in a line feed, or a carriage return and a line feed; a byte order mark
+        /// before the first is no part of it.
+        /// </summary>
+        private static int Header(byte[] data, List<string> lines)
+        {
             for (int start = FormatDetection.MarkLength(data); start < data.Length;)
             {
                 int feed = Array.IndexOf(data, (byte)'\n', start);
@@ -493,19 +518,28 @@ namespace Zorvik.Orbyte.Formats
                 string line = Encoding.UTF8.GetString(data, start, feed - start);
                 start = feed + 1;
                 string[] words = Words(line);
-                if (words.Length == 1 && words[0] == "end_header")
-                {
-                    body = start;
-                    break;
-                }
-                lines.Add(line);
+                if (words.Length == 1 && words[0] == "end_header") return start;
+                lines?.Add(line);
             }
+            return -1;
+        }
+
+        /// <summary>
+        /// The geometry of a PLY input of `length` bytes whose first are `data`; `rest`, where
+        /// given, holds what follows them.
+        /// </summary>
+        private static Geometry Read(byte[] data, long length, Stream rest, PlyLoadOptions options)
+        {
+            bool flip = options?.FlipCoordinateSystem ?? false;
+            var lines = new List<string>();
+            int body = Header(data, lines);
             if (body < 0) throw new ImportException("PLY: no end of header");
             if (lines.Count == 0 || lines[0].TrimEnd(Blanks) != "ply") throw new ImportException("PLY: not a PLY file");
             string name = "";
             var elements = new List<Element>();
-            Element vertices = null, faces = null;
+            Element vertices = null, faces = null, strips = null;
             string format = null;
+            bool ours = false;                  // whether the file bears the mark this library's writer puts in every header
             for (int number = 2; number <= lines.Count; number++)
             {
                 string line = lines[number - 1].TrimEnd('\r');
@@ -517,6 +551,7 @@ namespace Zorvik.Orbyte.Formats
                     {
                         case "format": format = f[1]; break;
                         case "comment":
+                            if (line.TrimEnd(Blanks) == "comment " + Mark) ours = true;
                             // "comment name" alone names nothing: the name is empty; one blank
                             // after "name" parts it from the name, which keeps any other
                             if (f.Length > 1 && f[1] == "name")
@@ -529,11 +564,13 @@ namespace Zorvik.Orbyte.Formats
                             int count = Numbers.ParseInt(f[2]);
                             if (count < 0) throw new FormatException("a negative count");
                             var element = new Element { Name = f[1], Count = count };
-                            if ((element.Name == "vertex" && vertices != null) || (element.Name == "face" && faces != null))
+                            if ((element.Name == "vertex" && vertices != null) || (element.Name == "face" && faces != null)
+                                || (element.Name == Strips && strips != null))
                                 throw new ImportException("PLY header line " + number + " declares a second element "
                                                           + Echo.Line(element.Name) + ": " + Echo.Line(line));
                             if (element.Name == "vertex") vertices = element;
                             if (element.Name == "face") faces = element;
+                            if (element.Name == Strips) strips = element;
                             elements.Add(element);
                             break;
                         case "property":
@@ -557,37 +594,52 @@ namespace Zorvik.Orbyte.Formats
                 }
             }
             // read by name first; failing a name, the points are the one element with the
-            // coordinates, and the faces the one other element with a list of integers, as a
-            // file saved under names of the options' choosing holds them
+            // coordinates, as a file saved under names of the options' choosing holds them. Only
+            // the element named face gives polygons, and tristrips triangles: other files hold
+            // lists of indices that are no faces (a cloud's selections of points, edges), and
+            // other readers pass them over. A file of this library's writer, which marks every
+            // header it writes, holds its faces in the one other element with a list of
+            // integers, under whatever name its options gave
             List<Element> pointElements = null, faceElements = null;
             if (vertices == null)
             {
-                pointElements = elements.Where(e => e != faces && HasCoordinates(e)).ToList();
+                pointElements = elements.Where(e => e != faces && e != strips && HasCoordinates(e)).ToList();
                 if (pointElements.Count == 1) vertices = pointElements[0];
             }
-            if (faces == null)
+            if (faces == null && ours)
             {
-                faceElements = elements.Where(e => e != vertices && PolygonOf(e) >= 0).ToList();
+                faceElements = elements.Where(e => e != vertices && e != strips && PolygonOf(e) >= 0).ToList();
                 if (faceElements.Count == 1) faces = faceElements[0];
             }
             IValueSource values;
             switch (format)
             {
-                case "ascii": values = new TextValues(data, body); break;
-                case "binary_little_endian": values = new BinaryValues(data, body, false); break;
-                case "binary_big_endian": values = new BinaryValues(data, body, true); break;
+                case "ascii":
+                    // a text error names the line of its value, counted from the first
+                    if (rest != null) data = Whole(data, length, rest);
+                    values = new TextValues(data, body);
+                    break;
+                case "binary_little_endian": values = new BinaryValues(data, body, false, rest); break;
+                case "binary_big_endian": values = new BinaryValues(data, body, true, rest); break;
                 default: throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
             }
-            int polygonAt = faces == null ? -1 : PolygonOf(faces);
+            int polygonAt = faces == null ? -1 : PolygonOf(faces), stripAt = strips == null ? -1 : PolygonOf(strips);
+            // the corners' texture coordinates, two values a corner, as mesh tools write them in the face rows
+            int texcoordAt = faces == null ? -1 : faces.Properties.FindIndex(p => p.IsList && !IsInteger(p.Type) && p.Name == "texcoord");
             // points without a face element, or with one of no rows (what the writer makes of a
-            // point cloud, with the PointCloud option or without), are a point cloud, as the points
-            // of an OBJ's point statements are
-            bool cloud = vertices != null && vertices.Count > 0 && (faces == null || faces.Count == 0);
+            // point cloud, with the PointCloud option or without), and without strips, are a
+            // point cloud, as the points of an OBJ's point statements are
+            bool cloud = vertices != null && vertices.Count > 0 && (faces == null || faces.Count == 0)
+                         && (strips == null || strips.Count == 0);
             Mesh mesh = cloud ? null : new Mesh(name);
             Geometry geometry = cloud ? new PointCloud(name) : mesh;
             var points = (List<Vector4>)geometry.ControlPoints;
             var polygons = cloud ? new List<int[]>() : (List<int[]>)mesh.Polygons;
             List<Vector4> normals = null, uvs = null, colours = null;
+            // what the face rows give their polygons: a texture coordinate a corner, a colour a polygon
+            List<Vector4> cornerUVs = null, faceColours = null;
+            var triangles = new List<int[]>();  // the strips' triangles, after every face
+            var items = new double[16];         // a row's texture coordinates or strip, grown to the longest
             try
             {
                 // the elements are read in the order declared; each property of another element, and
@@ -595,21 +647,21 @@ namespace Zorvik.Orbyte.Formats
                 // by its declared type
                 foreach (Element element in elements)
                 {
-                    bool isVertex = element == vertices, isFace = element == faces;
+                    bool isVertex = element == vertices, isFace = element == faces, isStrip = element == strips;
                     // rows without values hold nothing to read or make
                     if (element.Properties.Count == 0 && !isVertex) continue;
                     // every row of values takes a byte at least, so a count beyond the bytes left is
                     // refused before any row is read or made (the vertex element's rows make points
                     // even without values: its count is bounded by the input all the same)
-                    if (element.Count > data.Length - body)
+                    if (element.Count > length - body)
                         throw new ImportException("PLY: the element " + Echo.Line(element.Name) + " declares " + element.Count
-                                                  + " rows, and " + (data.Length - body) + " bytes follow the header");
-                    Role[] roles = element.Properties.Select(p => isVertex ? RoleOf(p) : Role.None).ToArray();
+                                                  + " rows, and " + (length - body) + " bytes follow the header");
+                    Role[] roles = element.Properties.Select(p => isVertex ? RoleOf(p) : isFace ? FaceRole(p) : Role.None).ToArray();
                     var row = new double[(int)Role.None];
                     // sized once, to what the rows can hold: the lists of a large mesh live on
                     // the large-object heap, where each copy of a growing one would stay until
                     // a full collection
-                    int rows = RowsAtMost(element, format == "ascii", data.Length - body);
+                    int rows = RowsAtMost(element, format == "ascii", length - body);
                     // a colour's uchar components are read as 0 to 1, as the element holds them
                     double[] scales = element.Properties.Select((p, at) => roles[at] >= Role.R && roles[at] <= Role.A && p.Type == Scalar.UInt8
                         ? byte.MaxValue : 1.0).ToArray();
@@ -622,18 +674,26 @@ namespace Zorvik.Orbyte.Formats
                         // a colour needs its three components; alpha alone is none
                         if (roles.Contains(Role.R) && roles.Contains(Role.G) && roles.Contains(Role.B)) colours = new List<Vector4>(rows);
                     }
-                    if (isFace) polygons.Capacity = rows;
+                    if (isFace)
+                    {
+                        polygons.Capacity = rows;
+                        if (roles.Contains(Role.R) && roles.Contains(Role.G) && roles.Contains(Role.B)) faceColours = new List<Vector4>(rows);
+                        // three corners a row, as most meshes have, grown once for quads
+                        if (texcoordAt >= 0) cornerUVs = new List<Vector4>((int)Math.Min(3L * rows, Array.MaxLength));
+                    }
                     for (int number = 0; number < element.Count; number++)
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work();
                         Array.Clear(row, 0, row.Length);
+                        int[] kept = null;              // the row's polygon, where it is kept
+                        int texcoords = -1;             // how many texture coordinate values the row gives
                         for (int at = 0; at < roles.Length; at++)
                         {
                             Property property = element.Properties[at];
                             if (property.IsList)
                             {
                                 int count = checked((int)Next(values, property.CountType, element, number, property, true));
-                                if (count < 0 || count > data.Length) throw new FormatException("PLY: a list of impossible length");
+                                if (count < 0 || count > length) throw new FormatException("PLY: a list of impossible length");
                                 // a face of fewer than three corners bounds no surface: it is
                                 // passed over, as peers pass it over, and the mesh stays savable
                                 if (isFace && at == polygonAt && count >= 3)
@@ -642,6 +702,23 @@ namespace Zorvik.Orbyte.Formats
                                     for (int i = 0; i < count; i++)
                                         polygon[i] = checked((int)Next(values, property.Type, element, number, property, false));
                                     polygons.Add(polygon);
+                                    kept = polygon;
+                                }
+                                else if ((isFace && at == texcoordAt) || (isStrip && at == stripAt))
+                                {
+                                    if (items.Length < count) items = new double[Math.Max(count, 2 * items.Length)];
+                                    bool inSingle = property.Type == Scalar.Float32;
+                                    for (int i = 0; i < count; i++)
+                                    {
+                                        double item = Next(values, property.Type, element, number, property, false);
+                                        if (isFace && !FiniteValues.Finite(item, inSingle))
+                                            throw FiniteValues.NotFiniteValue(values.Where() + Row(number, element) + " gives the list "
+                                                                              + Echo.Line(property.Name) + " the value", item,
+                                                                              inSingle ? property.TypeName : null);
+                                        items[i] = item;
+                                    }
+                                    if (isStrip) Strip(items, count, triangles);
+                                    else texcoords = count;
                                 }
                                 else
                                 {
@@ -658,6 +735,21 @@ namespace Zorvik.Orbyte.Formats
                                                                   + Echo.Line(property.Name) + " the value", value,
                                                                   single ? property.TypeName : null);
                             row[(int)roles[at]] = value / scales[at];
+                        }
+                        if (isFace && kept != null)
+                        {
+                            if (cornerUVs != null)
+                            {
+                                // a pair a corner, in the polygon's order; a list of another length
+                                // gives no corner its own, and no reader could tell whose each is
+                                if (texcoords != 2 * kept.Length)
+                                    throw new ImportException(values.Where() + Row(number, element)
+                                                              + " gives the list 'texcoord' " + Math.Max(texcoords, 0) + " values for its "
+                                                              + kept.Length + " corners, where a corner takes two");
+                                for (int k = 0; k < kept.Length; k++) cornerUVs.Add(new Vector4(items[2 * k], items[2 * k + 1], 0.0, 1.0));
+                            }
+                            if (faceColours != null)
+                                faceColours.Add(new Vector4(row[(int)Role.R], row[(int)Role.G], row[(int)Role.B], opaque ? 1.0 : row[(int)Role.A]));
                         }
                         if (!isVertex) continue;
                         var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
@@ -688,13 +780,20 @@ namespace Zorvik.Orbyte.Formats
             if (vertices == null)
                 throw new ImportException("PLY: no element is named 'vertex', and more than one has the properties x, y and z: "
                                           + Names(pointElements) + " could each be the points");
-            if (faces == null && faceElements.Count > 1)
+            if (faces == null && faceElements != null && faceElements.Count > 1)
                 throw new ImportException("PLY: no element is named 'face', and more than one has a list of integers: "
                                           + Names(faceElements) + " could each be the faces");
-            if (faces != null && faces.Count > 0 && polygonAt < 0)
-                throw new ImportException("PLY: the element 'face' has " + faces.Count + " rows and no list of an integer "
-                                          + "type to read their corners from");
+            if (faces != null && faces.Count > 0 && polygonAt < 0) throw NoCorners(faces);
+            if (strips != null && strips.Count > 0 && stripAt < 0) throw NoCorners(strips);
             SceneExchange.Check(polygons, points.Count, "PLY");
+            foreach (int[] triangle in triangles)
+            {
+                foreach (int index in triangle)
+                {
+                    if (index < 0 || index >= points.Count)
+                        throw new ImportException("PLY: a strip of the element 'tristrips' refers to the missing point " + index);
+                }
+            }
             if (cloud)
             {
                 // a point cloud has no corners: its normals and texture coordinates are the points'
@@ -703,8 +802,26 @@ namespace Zorvik.Orbyte.Formats
                 if (colours != null) CornerAttributes.AddColours(geometry, colours);
                 return geometry;
             }
-            // a colour is its point's, at every corner of it
-            if (colours != null) CornerAttributes.AddColours(mesh, colours);
+            // the strips' triangles, after the faces, carry what the face rows give as a polygon
+            // that has none: no texture coordinate, opaque white
+            if (triangles.Count > 0)
+            {
+                polygons.AddRange(triangles);
+                if (cornerUVs != null) cornerUVs.AddRange(Enumerable.Repeat(new Vector4(0.0, 0.0, 0.0, 1.0), 3 * triangles.Count));
+                if (faceColours != null) faceColours.AddRange(Enumerable.Repeat(new Vector4(1.0, 1.0, 1.0, 1.0), triangles.Count));
+            }
+            // a colour is its face's where the face rows give one, else its point's, at every corner
+            // of it; and the texture coordinates the faces give their corners are the corners' own
+            if (faceColours != null)
+                ((VertexElementVector4)mesh.CreateElement(VertexElementType.VertexColor, MappingMode.Polygon, ReferenceMode.Direct))
+                    .TakeData(faceColours);
+            else if (colours != null) CornerAttributes.AddColours(mesh, colours);
+            if (cornerUVs != null)
+            {
+                ((VertexElementVector4)mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.PolygonVertex, ReferenceMode.Direct))
+                    .TakeData(cornerUVs);
+                uvs = null;
+            }
             if (normals != null || uvs != null)
             {
                 // the attributes are the vertices': each corner indexes them as it indexes the points
@@ -717,10 +834,52 @@ namespace Zorvik.Orbyte.Formats
             return mesh;
         }
 
-        private static void PerPoint(VertexElement created, List<Vector4> items)
+        /// <summary>The whole input: its first bytes and the rest read after them, to `length` bytes or where it ends.</summary>
+        private static byte[] Whole(byte[] first, long length, Stream rest)
         {
-            var element = (VertexElementVector4)created;
-            foreach (Vector4 item in items) element.Data.Add(item);
+            var data = new byte[length];
+            Buffer.BlockCopy(first, 0, data, 0, first.Length);
+            int filled = first.Length;
+            for (int read = 1; filled < data.Length && read > 0; filled += read)
+                read = Blocks.ReadBlock(rest, data, filled, Math.Min(Blocks.Size, data.Length - filled));
+            if (filled < data.Length) Array.Resize(ref data, filled);
+            return data;
+        }
+
+        // the element takes the list as it is: a copy made as it grew would double what the open holds
+        private static void PerPoint(VertexElement created, List<Vector4> items) => ((VertexElementVector4)created).TakeData(items);
+
+        /// <summary>What the header of every file this library writes says, after the word comment.</summary>
+        internal const string Mark = "orbyte stand-in";
+
+        private const string Strips = "tristrips";
+
+        private static ImportException NoCorners(Element element) =>
+            new ImportException("PLY: the element " + Echo.Line(element.Name) + " has " + element.Count + " rows and no list of an "
+                                + "integer type to read their corners from");
+
+        /// <summary>
+        /// The triangles of a row of triangle strips: -1 ends a strip and begins the next; in each,
+        /// every three items in a row make a triangle, every other one turned (its first two
+        /// corners swapped) so that all face the way the first does. A triangle with a corner
+        /// twice bounds nothing and is passed over, as other readers pass it over; it still
+        /// counts for the turn, so the strips that writers join through repeated items keep
+        /// their facing.
+        /// </summary>
+        private static void Strip(double[] items, int count, List<int[]> triangles)
+        {
+            int start = 0;
+            for (int i = 0; i <= count; i++)
+            {
+                if (i < count && items[i] != -1) continue;
+                for (int k = start; k + 2 < i; k++)
+                {
+                    int a = checked((int)items[k]), b = checked((int)items[k + 1]), c = checked((int)items[k + 2]);
+                    if (a == b || b == c || a == c) continue;
+                    triangles.Add((k - start) % 2 == 0 ? new[] { a, b, c } : new[] { b, a, c });
+                }
+                start = i + 1;
+            }
         }
 
         /// <summary>The blanks that part a header line's words, in any run: spaces, tabs and the other ASCII spacing but the line feed.</summary>
@@ -755,10 +914,11 @@ namespace Zorvik.Orbyte.Formats
             switch (property.Name)
             {
                 // a colour as scanners write it: uchar of 0 to 255, or float or double of 0 to 1;
-                // a component of another type is passed over
-                case "red": return Colour(property, Role.R);
-                case "green": return Colour(property, Role.G);
-                case "blue": return Colour(property, Role.B);
+                // a component of another type is passed over. The other names are those some
+                // scanners write and other readers take as the same
+                case "red": case "diffuse_red": case "r": return Colour(property, Role.R);
+                case "green": case "diffuse_green": case "g": return Colour(property, Role.G);
+                case "blue": case "diffuse_blue": case "b": return Colour(property, Role.B);
                 case "alpha": return Colour(property, Role.A);
                 case "x": return Role.X;
                 case "y": return Role.Y;
@@ -771,6 +931,13 @@ namespace Zorvik.Orbyte.Formats
                 case "t": case "v": case "texture_v": return Role.V;
                 default: return Role.None;
             }
+        }
+
+        // a face's colour is read as a vertex's; its other scalars are passed over
+        private static Role FaceRole(Property property)
+        {
+            Role role = RoleOf(property);
+            return role >= Role.R && role <= Role.A ? role : Role.None;
         }
 
         private static Role Colour(Property property, Role role) =>
@@ -882,18 +1049,25 @@ namespace Zorvik.Orbyte.Formats
             public string Where() => "PLY line " + (new ReadOnlySpan<byte>(_data, 0, _last).Count((byte)'\n') + 1) + ": ";
         }
 
-        /// <summary>The values of a binary body, in the byte order its format line names.</summary>
+        /// <summary>
+        /// The values of a binary body, in the byte order its format line names: from the
+        /// bytes given, then (where the input follows them) through a window of it, moved on
+        /// as it is read.
+        /// </summary>
         private sealed class BinaryValues : IValueSource
         {
-            private readonly byte[] _data;
+            private byte[] _data;
             private readonly bool _bigEndian;
-            private int _at;
+            private readonly Stream _rest;
+            private int _at, _end;
 
-            public BinaryValues(byte[] data, int start, bool bigEndian)
+            public BinaryValues(byte[] data, int start, bool bigEndian, Stream rest)
             {
                 _data = data;
                 _at = start;
+                _end = data.Length;
                 _bigEndian = bigEndian;
+                _rest = rest;
             }
 
             public string Where() => "PLY: ";
@@ -902,10 +1076,28 @@ namespace Zorvik.Orbyte.Formats
 
             private ReadOnlySpan<byte> Take(int size)
             {
-                if (_data.Length - _at < size) throw new EndOfStreamException();
+                if (_end - _at < size) More(size);
                 var bytes = new ReadOnlySpan<byte>(_data, _at, size);
                 _at += size;
                 return bytes;
+            }
+
+            // what is left of the window moved to its start, and the rest filled from the input
+            private void More(int size)
+            {
+                if (_rest == null) throw new EndOfStreamException();
+                int left = _end - _at;
+                byte[] window = _data.Length >= Blocks.Size ? _data : new byte[Blocks.Size];
+                Buffer.BlockCopy(_data, _at, window, 0, left);
+                _data = window;
+                _at = 0;
+                _end = left;
+                while (_end < size)
+                {
+                    int read = Blocks.ReadBlock(_rest, window, _end, window.Length - _end);
+                    if (read <= 0) throw new EndOfStreamException();
+                    _end += read;
+                }
             }
 
             public double Next(Scalar type)
