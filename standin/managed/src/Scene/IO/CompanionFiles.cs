@@ -20,6 +20,24 @@ namespace Zorvik.Orbyte.IO
         public static CompanionFolder Of(string fileName, bool reading = true) => new CompanionFolder(Place.Find(fileName, reading));
 
         /// <summary>
+        /// The folder of the file on disk a stream reads, where the stream names one (a Python
+        /// file object opened by name, PyStreamProxy.DiskName) and the name still leads to the
+        /// very file it reads; null for any other stream, and for a name that now leads
+        /// elsewhere (the process moved to another folder since a relative name was opened, the
+        /// file was renamed or replaced), so that no name reaches companions of another file.
+        /// </summary>
+        public static CompanionFolder OfStream(Stream stream)
+        {
+            if (!(stream is Zorvik.Tesmar.Interop.PyStreamProxy proxy)) return null;
+            string name = proxy.DiskName(out int descriptor);
+            if (name == null || !SystemFiles.TryStatOfNumber(descriptor, out SystemFiles.Status read) || !read.IsRegular) return null;
+            Place place = Place.Find(name, reading: true);
+            if (place.OwnDescriptor < 0 && !place.FollowedBySystem && place.Exists && place.Status.Same(read)) return new CompanionFolder(place);
+            place.Dispose();
+            return null;
+        }
+
+        /// <summary>
         /// A companion of the name (one name in the folder) opened for reading when it is a
         /// regular file, its own symbolic links followed wherever they point; null when it is
         /// anything else, which is never opened (see SystemFiles.TryOpenRegularAt). A name of

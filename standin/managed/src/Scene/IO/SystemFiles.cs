@@ -188,6 +188,10 @@ namespace Zorvik.Orbyte.IO
             return status;
         }
 
+        /// <summary>The status of a descriptor the process holds by number, borrowed (a Python file's); false when it cannot be examined.</summary>
+        internal static bool TryStatOfNumber(int descriptor, out Status status) =>
+            StatAt(descriptor, NoName, EmptyPath, out status) == 0;
+
         /// <summary>Clears O_NONBLOCK: a descriptor opened without waiting is read and written as any other.</summary>
         internal static void Block(Descriptor file, string fileName)
         {
