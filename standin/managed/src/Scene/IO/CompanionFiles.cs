@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.IO;
 
 namespace Zorvik.Orbyte.IO
@@ -38,7 +39,8 @@ namespace Zorvik.Orbyte.IO
         }
 
         /// <summary>
-        /// A companion of the name (one name in the folder) opened for reading when it is a
+        /// A companion of the name (one name in the folder, or a path below it of names with
+        /// no "." or ".." among them) opened for reading when it is a
         /// regular file, its own symbolic links followed wherever they point; null when it is
         /// anything else, which is never opened (see SystemFiles.TryOpenRegularAt). A name of
         /// one of the process's descriptors, or a link only the system follows, has no folder
@@ -48,7 +50,27 @@ namespace Zorvik.Orbyte.IO
         {
             if (name == null) throw new ArgumentNullException(nameof(name));
             if (place.OwnDescriptor >= 0 || place.FollowedBySystem) return null;
-            return SystemFiles.TryOpenRegularAt(place.Folder, name, place.ShownBeside(name));
+            int slash = name.LastIndexOf('/');
+            if (slash < 0) return SystemFiles.TryOpenRegularAt(place.Folder, name, place.ShownBeside(name));
+            // a companion in a folder below: each folder on the way is one of the folder's own,
+            // never a link, so that the name stays below the file's folder; only the
+            // companion's own links are followed, as they are beside the file
+            var folders = new List<Descriptor>();
+            try
+            {
+                Descriptor at = place.Folder;
+                foreach (string part in name.Substring(0, slash).Split('/'))
+                {
+                    at = SystemFiles.TryOpenOwnFolderAt(at, part);
+                    if (at == null) return null;
+                    folders.Add(at);
+                }
+                return SystemFiles.TryOpenRegularAt(at, name.Substring(slash + 1), place.ShownBeside(name));
+            }
+            finally
+            {
+                foreach (Descriptor folder in folders) folder.Dispose();
+            }
         }
 
         /// <summary>

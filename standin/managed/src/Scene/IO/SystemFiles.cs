@@ -393,6 +393,28 @@ namespace Zorvik.Orbyte.IO
             }
         }
 
+        /// <summary>
+        /// A folder by its name in another, opened to find names in (O_PATH) only when the name
+        /// is the folder's own and no symbolic link: null for anything else, and for a name that
+        /// was made a link to another folder between the look and the open.
+        /// </summary>
+        public static Descriptor TryOpenOwnFolderAt(Descriptor folder, string name)
+        {
+            byte[] path = Encode(name, nameof(name));
+            if (StatAt(folder.Number, path, NoFollow, out Status status) != 0 || !status.IsFolder) return null;
+            int fd;
+            fixed (byte* p = path)
+            {
+                do fd = Libc.openat(folder.Number, p, PathOnly | CloseOnExec, 0);
+                while (fd < 0 && LastError == EINTR);
+            }
+            if (fd < 0) return null;
+            var opened = new Descriptor(fd);
+            if (StatAt(fd, NoName, EmptyPath, out Status found) == 0 && found.IsFolder && found.Same(status)) return opened;
+            opened.Dispose();
+            return null;
+        }
+
         /// <summary>The refusal of a name that leads to nothing: no such file, or no such folder on the way.</summary>
         private static Exception NotFound(string fileName, int error)
         {

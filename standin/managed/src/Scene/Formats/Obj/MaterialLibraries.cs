@@ -111,8 +111,9 @@ namespace Zorvik.Orbyte.Formats
         /// looked for in the OBJ's folder or a folder below it, as exporters name one
         /// ("name.mtl", "./name.mtl", "materials/name.mtl"): a name that is absolute, has a
         /// ".." among its parts or a backslash in it is passed over, so that no name written
-        /// in an OBJ reaches outside its folder (Below). A symbolic link in the folder or below
-        /// it is followed wherever it points: the folder and its links are the user's. A library that is not there, is not a regular file (a FIFO or
+        /// in an OBJ reaches outside its folder (Below), and each folder on the way is a folder
+        /// of its own, never a link (CompanionFolder.TryOpenRegular). The library's own
+        /// symbolic link is followed wherever it points: the folder and its links are the user's. A library that is not there, is not a regular file (a FIFO or
         /// a device is not even opened, so nothing waits), is empty or larger than LibraryCap,
         /// or cannot be read, is absent, and that is no error: its materials are defined by
         /// nothing of it (Lambert materials with the default colours). It
