@@ -21,6 +21,12 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The base of the name of a material whose name is empty, or blank, in the file.</summary>
         public const string UnnamedMaterial = "material";
 
+        /// <summary>
+        /// The first line of every OBJ this library writes: a file that begins with it keeps its
+        /// colours as written (Read), so that a colour past 1 in a scene comes back as it was saved.
+        /// </summary>
+        private const string Signature = "# orbyte stand-in OBJ";
+
         /// <summary>The size past which a material library is taken as absent.</summary>
         public const int LibraryCap = 4 << 20;
 
@@ -67,7 +73,7 @@ namespace Zorvik.Orbyte.Formats
         private static void Write(BlockWriter text, List<SavedPart> parts, ObjSaveOptions options, string library,
             Dictionary<Shading.Material, string> names, string fallback)
         {
-            text.Text("# orbyte stand-in OBJ\n");
+            text.Text(Signature).Char('\n');
             if (library != null) text.Text("mtllib ").Text(library).Char('\n');
             bool painted = false;
             int written = 0, writtenUVs = 0, writtenNormals = 0;
@@ -431,11 +437,12 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
                 }
             }
-            if (bytes)
+            if (bytes && !Own(data))
             {
                 // many tools write a colour's components as 0 to 255; the file is judged whole,
                 // so that its colours keep their ratios (a vertex of "1 1 1" beside one of
-                // "255 0 0" is near black, not white)
+                // "255 0 0" is near black, not white). A file of this library's own is of the
+                // scene's colours, 0 to 1 or past it, and keeps them
                 foreach (int i in coloured.Members())
                 {
                     Vector4 c = colours[i];
@@ -532,6 +539,13 @@ namespace Zorvik.Orbyte.Formats
             if (index == 0 || found < 0 || found >= count)
                 throw new ImportException("OBJ line " + number + ": no " + item + " " + Text(written));
             return found;
+        }
+
+        /// <summary>Whether the input's first line is the one this library writes first (Signature).</summary>
+        private static bool Own(byte[] data)
+        {
+            ReadOnlySpan<byte> first = Line(data, 0, out _, 1);
+            return first.Length == Signature.Length && Encoding.ASCII.GetString(first) == Signature;
         }
 
         /// <summary>
