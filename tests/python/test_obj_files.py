@@ -337,6 +337,18 @@ class MeshAttributes(support.HandleAccounting):
         del scene, mesh
 
 
+def nodes_of(text, held):
+    """(name, the geometry of its mesh or None, what `held` finds in it) of each node of the OBJ text opened."""
+    scene = orbyte.Scene()
+    scene.open(io.BytesIO(text.encode()))
+    found = []
+    for node in scene.root_node.child_nodes:
+        mesh = next((m for m in (orbyte.entities.Mesh._cast_as(entity).value for entity in node.entities) if m is not None),
+                    None)
+        found.append((node.name, geometry_of(node) if mesh is not None else None, held(node)))
+    return found
+
+
 def kind_of(entity):
     e = orbyte.entities
     return next((kind.__name__ for kind in (e.Mesh, e.PointCloud) if kind._cast_as(entity).value is not None), None)
@@ -386,15 +398,7 @@ class PointStatements(support.HandleAccounting):
         ]
         for text, expected in rows:
             with self.subTest(text):
-                scene = orbyte.Scene()
-                scene.open(io.BytesIO(text.encode()))
-                found = []
-                for node in scene.root_node.child_nodes:
-                    cloud = cloud_of(node)
-                    mesh = orbyte.entities.Mesh._cast_as(node.entity).value
-                    found.append((node.name, geometry_of(node) if mesh is not None else None, cloud))
-                self.assertEqual(found, expected)
-                del scene, node
+                self.assertEqual(nodes_of(text, cloud_of), expected)
 
 
 class ShortFaces(support.HandleAccounting):
@@ -563,14 +567,7 @@ class LineStatements(support.HandleAccounting):
         ]
         for text, expected in rows:
             with self.subTest(text):
-                scene = orbyte.Scene()
-                scene.open(io.BytesIO(text.encode()))
-                found = []
-                for node in scene.root_node.child_nodes:
-                    mesh = orbyte.entities.Mesh._cast_as(node.entity).value if node.entities else None
-                    found.append((node.name, geometry_of(node) if mesh is not None else None, line_of(node)))
-                self.assertEqual(found, expected)
-                del scene, node, mesh
+                self.assertEqual(nodes_of(text, line_of), expected)
         with self.assertRaises(RuntimeError) as caught:
             orbyte.Scene().open(io.BytesIO((OBJ_SQUARE + "l 1 5\n").encode()))
         self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 5: no vertex 5")
