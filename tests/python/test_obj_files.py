@@ -506,9 +506,10 @@ class OtherProgramsSyntax(support.HandleAccounting):
                 ("f \\" + end + "1 2 3 4", quad),
                 # a backslash on the last line continues it into nothing
                 ("f 1 2 3 4 \\", quad),
-                # a comment ending in one continues nothing: the next line is a statement
+                # a backslash in a comment continues nothing: the next line is a statement
                 ("# a comment \\" + end + "f 1 2 3 4", quad),
-                ("f 1 2 3 4 # a comment \\" + end + "f 1 2 3", (SQUARE, [[0, 1, 2, 3]])),
+                ("f 1 2 3 4 # a comment \\" + end + "f 1 2 3", (SQUARE, [[0, 1, 2, 3], [0, 1, 2]])),
+                ("f 1 2 \\ # a comment" + end + "3 4 # another \\" + end + "f 1 2 3", (SQUARE, [[0, 1, 2, 3], [0, 1, 2]])),
                 ("f 1 2 3 4" + end + "v 5 \\" + end + "6 7", (SQUARE + [(5, 6, 7)], [[0, 1, 2, 3]])),
             ]
             for body, geometry in rows:

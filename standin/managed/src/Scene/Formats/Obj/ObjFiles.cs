@@ -328,13 +328,13 @@ namespace Zorvik.Orbyte.Formats
                 ReadOnlySpan<byte> keyword = Field(ref rest);
                 if (!TakesName(keyword))
                 {
-                    if (trimmed[trimmed.Length - 1] == '\\')
+                    rest = Uncommented(rest);
+                    if (GoesOn(rest))
                     {
-                        trimmed = line = Continued(data, trimmed, ref next, out continued);
+                        trimmed = line = Continued(data, Uncommented(trimmed), ref next, out continued);
                         rest = trimmed;
                         Field(ref rest);
                     }
-                    rest = Uncommented(rest);
                 }
                 try
                 {
@@ -550,7 +550,8 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// A statement continued over the lines after it, each but the last ending in a
-        /// backslash, as the format continues one: the lines joined, each backslash a blank.
+        /// backslash before any comment, as the format continues one: the lines without their
+        /// comments joined, each backslash a blank (a backslash in a comment continues nothing).
         /// `next` moves past the last line taken; `lines` is how many were taken after the first.
         /// Only a statement of numbers continues (Read): a name keeps a backslash at its end.
         /// </summary>
@@ -560,14 +561,22 @@ namespace Zorvik.Orbyte.Formats
             lines = 0;
             for (ReadOnlySpan<byte> piece = first; ; lines++)
             {
-                bool goesOn = piece.Length > 0 && piece[piece.Length - 1] == '\\';
+                piece = piece.TrimEnd(" \t"u8);
+                bool goesOn = GoesOn(piece);
                 foreach (byte b in goesOn ? piece.Slice(0, piece.Length - 1) : piece) joined.Add(b);
                 if (!goesOn || next >= data.Length) break;
                 joined.Add((byte)' ');
                 // a line after the first has no byte order mark before it (Line's number 0)
-                piece = Trimmed(Line(data, next, out next, 0));
+                piece = Uncommented(Trimmed(Line(data, next, out next, 0)));
             }
             return joined.ToArray();
+        }
+
+        /// <summary>Whether a statement's fields (its comment taken off) end in a backslash, which continues it.</summary>
+        private static bool GoesOn(ReadOnlySpan<byte> fields)
+        {
+            ReadOnlySpan<byte> end = fields.TrimEnd(" \t"u8);
+            return end.Length > 0 && end[end.Length - 1] == '\\';
         }
 
         /// <summary>
