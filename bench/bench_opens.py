@@ -13,6 +13,9 @@ and the runtime has started before anything is measured:
 - open_ply_text, open_ply_binary: PLY as text and as little-endian binary;
 - open_ply_cloud: a scanner's binary PLY point cloud, float x y z nx ny nz (92 side points,
   92,000 at the default side: a 2.2 MB file), written as such tools write it;
+- open_stl_binary: binary STL of the plane's mesh cut into triangles (which the library reads
+  but does not write: the maker writes its facets itself), each corner written once a facet
+  as the format holds it, the reader merging equal points again;
 - open_document, open_pdf: the scene document and the PDF container around it;
 - open_document_stream, open_pdf_stream: the file of open_document (open_pdf) opened from a
   Python file object (`Scene.open(stream)` over `open(path, "rb")`), the small file the same way;
@@ -42,7 +45,7 @@ import zorvik.orbyte as orbyte
 F = orbyte.FileFormat
 HOW = {
     "open_obj": F.WAVEFRONT_OBJ, "open_obj_triangles": F.WAVEFRONT_OBJ, "open_obj_normals_uvs": F.WAVEFRONT_OBJ,
-    "open_ply_text": F.PLY, "open_ply_binary": orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+    "open_stl_binary": "stl", "open_ply_text": F.PLY, "open_ply_binary": orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
     # the stand-in's own document, which a file of any other extension is saved as
     "open_document": None, "open_document_stream": None, "open_pdf": F.PDF, "open_pdf_stream": F.PDF,
     "open_document_properties": None, "open_document_properties_stream": None, "open_pdf_properties": F.PDF,
@@ -64,7 +67,7 @@ def cloud(name, count):
 
 def mesh_of(side, case):
     mesh = orbyte.entities.Plane("plane", float(side), float(side), side, side).to_mesh()
-    if case == "open_obj_triangles":
+    if case in ("open_obj_triangles", "open_stl_binary"):
         mesh = mesh.triangulate()
     if case == "open_obj_normals_uvs":
         e, u = orbyte.entities, orbyte.utilities
@@ -90,7 +93,17 @@ for name, size in ((small, 10), (path, side)):
             node.set_property("property %d" % i, "value %d" % i)
     else:
         scene.root_node.create_child_node("plane", mesh_of(size, case))
-    if HOW[case] is None:
+    if HOW[case] == "stl":
+        import struct
+        mesh = mesh_of(size, case)
+        points = [(p.x, p.y, p.z) for p in mesh.control_points]
+        with open(name, "wb") as out:
+            polygons = mesh.polygons
+            out.write(b"plane".ljust(80, b" ") + struct.pack("<I", len(polygons)))
+            for polygon in polygons:
+                corners = [c for i in polygon for c in points[i]]
+                out.write(struct.pack("<12fH", 0.0, 0.0, 0.0, *corners, 0))
+    elif HOW[case] is None:
         scene.save(name)
     else:
         scene.save(name, HOW[case])
@@ -98,7 +111,8 @@ for name, size in ((small, 10), (path, side)):
 
 
 CASES = [("open_obj", ".obj"), ("open_obj_triangles", ".obj"), ("open_obj_normals_uvs", ".obj"),
-         ("open_ply_text", ".ply"), ("open_ply_binary", ".ply"), ("open_ply_cloud", ".ply"), ("open_document", ".scene"), ("open_document_stream", ".scene"),
+         ("open_stl_binary", ".stl"), ("open_ply_text", ".ply"), ("open_ply_binary", ".ply"), ("open_ply_cloud", ".ply"),
+         ("open_document", ".scene"), ("open_document_stream", ".scene"),
          ("open_pdf", ".pdf"), ("open_pdf_stream", ".pdf"), ("open_document_properties", ".scene"),
          ("open_document_properties_stream", ".scene"), ("open_pdf_properties", ".pdf"), ("open_pdf_properties_stream", ".pdf")]
 

@@ -147,6 +147,19 @@ def point_colours(geometry):
     return mapping, rows
 
 
+def polyline(curve):
+    """The curve's polyline as profiles and sweeps take it, as (x, y, z) tuples (a line's: its points)."""
+    import ctypes
+    import _orbyte_testing as hooks
+    from support import Probe
+    hooks.register_sealed(type(curve))
+    read = Probe().function("CurvePolyline", ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(ctypes.c_double), ctypes.c_int)
+    count = read(hooks.fixed_handle(curve), None, 0)
+    xyz = (ctypes.c_double * (3 * max(1, count)))()
+    read(hooks.fixed_handle(curve), xyz, count)
+    return [tuple(xyz[3 * i:3 * i + 3]) for i in range(count)]
+
+
 def corner_items(mesh, kind):
     """The item of every corner of every polygon of the mesh's element of a kind (UV, NORMAL
     or VERTEX_COLOR), through its mapping and reference modes: (u, v), (x, y, z) or (r, g, b,

@@ -10,6 +10,7 @@ import struct
 import unittest
 
 import support
+from scene_files import polyline
 
 import _orbyte_testing as hooks
 
@@ -23,14 +24,6 @@ def setUpModule():
     probe = support.Probe()
 
 
-def polyline(curve):
-    """The curve's polyline as profiles and sweeps take it, as (x, y, z) tuples."""
-    hooks.register_sealed(type(curve))
-    read = probe.function("CurvePolyline", ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(ctypes.c_double), ctypes.c_int)
-    count = read(hooks.fixed_handle(curve), None, 0)
-    xyz = (ctypes.c_double * (3 * max(1, count)))()
-    read(hooks.fixed_handle(curve), xyz, count)
-    return [tuple(xyz[3 * i:3 * i + 3]) for i in range(count)]
 
 
 def line(points):

@@ -7,7 +7,7 @@ import unittest
 
 import support
 from obj_support import OBJ_SQUARE, SQUARE, TRIANGLE, WHITE, colour
-from scene_files import attributed, cloud_of, corner_items, diffuse_of, geometry_of, joined, mesh_of, saved, vec3
+from scene_files import attributed, cloud_of, corner_items, diffuse_of, geometry_of, joined, mesh_of, polyline, saved, vec3
 
 orbyte = None
 
@@ -308,14 +308,15 @@ class MeshAttributes(support.HandleAccounting):
             ("f 1/1/1 2//1 3/1/1",
              "OBJ line 8: the corners of a face mix the forms v, v/vt, v//vn and v/vt/vn: 'f 1/1/1 2//1 3/1/1'"),
             ("f 1 2 3//1", "OBJ line 8: the corners of a face mix the forms v, v/vt, v//vn and v/vt/vn: 'f 1 2 3//1'"),
-            ("f 1/3 2/1 3/1", "OBJ line 8: no texture coordinate 3"),
-            ("f 1/0 2/1 3/1", "OBJ line 8: no texture coordinate 0"),
-            ("f 1/-3 2/1 3/1", "OBJ line 8: no texture coordinate -3"),
-            ("f 1//2 2//1 3//1", "OBJ line 8: no normal 2"),
-            ("f 1/1/-2 2/1/1 3/1/1", "OBJ line 8: no normal -2"),
-            ("f 1/ 2/ 3/", "OBJ line 8 is malformed: 'f 1/ 2/ 3/'"),
-            ("f 1// 2// 3//", "OBJ line 8 is malformed: 'f 1// 2// 3//'"),
-            ("f 1/1/ 2/1/ 3/1/", "OBJ line 8 is malformed: 'f 1/1/ 2/1/ 3/1/'"),
+            # an empty slot is the form without it: "1//" is v, "1/1/" v/vt
+            ("f 1// 2/1 3/1", "OBJ line 8: the corners of a face mix the forms v, v/vt, v//vn and v/vt/vn: 'f 1// 2/1 3/1'"),
+            ("f 1/1/ 2/1/1 3/1/1",
+             "OBJ line 8: the corners of a face mix the forms v, v/vt, v//vn and v/vt/vn: 'f 1/1/ 2/1/1 3/1/1'"),
+            # a vertex the file does not give is refused; a texture coordinate or normal is dropped
+            ("f 1 2 5", "OBJ line 8: no vertex 5"),
+            ("f 1/1 0/1 3/1", "OBJ line 8: no vertex 0"),
+            ("f 1/x 2/1 3/1", "OBJ line 8 is malformed: 'f 1/x 2/1 3/1'"),
+            ("f 1//1.5 2//1 3//1", "OBJ line 8 is malformed: 'f 1//1.5 2//1 3//1'"),
             ("f 1/1/1/1 2/1/1/1 3/1/1/1", "OBJ line 8 is malformed: 'f 1/1/1/1 2/1/1/1 3/1/1/1'"),
             ("f /1 /1 /1", "OBJ line 8 is malformed: 'f /1 /1 /1'"),
             ("vt", "OBJ line 8 is malformed: 'vt'"),
@@ -334,6 +335,18 @@ class MeshAttributes(support.HandleAccounting):
         self.assertEqual(corner_items(mesh, orbyte.entities.VertexElementType.UV)[0], [(0, 0), (1, 0), (0.5, 0)])
         self.assertEqual(corner_items(mesh, orbyte.entities.VertexElementType.NORMAL)[2], [(0, 0, 1)] * 3)
         del scene, mesh
+
+
+def nodes_of(text, held):
+    """(name, the geometry of its mesh or None, what `held` finds in it) of each node of the OBJ text opened."""
+    scene = orbyte.Scene()
+    scene.open(io.BytesIO(text.encode()))
+    found = []
+    for node in scene.root_node.child_nodes:
+        mesh = next((m for m in (orbyte.entities.Mesh._cast_as(entity).value for entity in node.entities) if m is not None),
+                    None)
+        found.append((node.name, geometry_of(node) if mesh is not None else None, held(node)))
+    return found
 
 
 def kind_of(entity):
@@ -385,15 +398,7 @@ class PointStatements(support.HandleAccounting):
         ]
         for text, expected in rows:
             with self.subTest(text):
-                scene = orbyte.Scene()
-                scene.open(io.BytesIO(text.encode()))
-                found = []
-                for node in scene.root_node.child_nodes:
-                    cloud = cloud_of(node)
-                    mesh = orbyte.entities.Mesh._cast_as(node.entity).value
-                    found.append((node.name, geometry_of(node) if mesh is not None else None, cloud))
-                self.assertEqual(found, expected)
-                del scene, node
+                self.assertEqual(nodes_of(text, cloud_of), expected)
 
 
 class ShortFaces(support.HandleAccounting):
@@ -440,6 +445,147 @@ class ShortFaces(support.HandleAccounting):
         self.assertEqual([(n.name, geometry_of(n)) for n in scene.root_node.child_nodes], [("a", (SQUARE, []))])
         del scene
 
+
+
+class OtherProgramsSyntax(support.HandleAccounting):
+    """What other programs write and readers take: empty slots, references to texture
+    coordinates and normals the file does not give (dropped for their face, its geometry kept),
+    statements continued over lines with a backslash."""
+
+    def faces(self, text):
+        """The single node's geometry, and its UVs and normals per corner (None for none)."""
+        e = orbyte.entities
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(text.encode()))
+        node = scene.root_node.child_nodes[0]
+        mesh = e.Mesh._cast_to(node.entity).value
+        found = (geometry_of(node), corner_items(mesh, e.VertexElementType.UV),
+                 corner_items(mesh, e.VertexElementType.NORMAL))
+        del scene, node, mesh
+        return found
+
+    def test_empty_slots_and_missing_references(self):
+        head = OBJ_SQUARE + "vt 0 0\nvt 1 0\nvn 0 0 1\n"
+        face, two = [[0, 1, 2]], [[(0, 0), (1, 0), (0, 0)]]
+        rows = [
+            ("f 1// 2// 3//", face, None, None),
+            ("f 1/ 2/ 3/", face, None, None),
+            ("f 1/1/ 2/2/ 3/1/", face, two, None),
+            ("f 1//1 2// 3//", None, None, None),
+            # two corners are a short face, passed over whatever their slots
+            ("f 1// 2//\nf 1 2 3", face, None, None),
+            ("f 1/1/ 2/1/\nf 1 2 3", face, None, None),
+            # a reference past the items, or 0, drops those of its face; the geometry stays
+            ("f 1/3 2/1 3/1", face, None, None),
+            ("f 1/0 2/1 3/1", face, None, None),
+            ("f 1/-3 2/1 3/1", face, None, None),
+            ("f 1/1/2 2/2/1 3/1/1", face, two, None),
+            ("f 1/3/1 2/2/1 3/1/1", face, None, [[(0, 0, 1)] * 3]),
+            ("f 1/1/-2 2/2/1 3/1/1", face, two, None),
+            # a later face keeps its own
+            ("f 1/3 2/1 3/1\nf 1/1 3/2 4/1", [[0, 1, 2], [0, 2, 3]], [[(0, 0)] * 3, [(0, 0), (1, 0), (0, 0)]], None),
+        ]
+        for body, polygons, uvs, normals in rows:
+            with self.subTest(body):
+                if polygons is None:
+                    with self.assertRaises(RuntimeError):
+                        self.faces(head + body + "\n")
+                    continue
+                self.assertEqual(self.faces(head + body + "\n"), ((SQUARE, polygons), uvs, normals))
+        # references other readers drop, in a file of no vt and no vn at all
+        self.assertEqual(self.faces(OBJ_SQUARE + "f 1/1 2/2 3/3\nf 1//1 3//1 4//1\nf 1/1/1 2/2/2 4/4/4\n"),
+                         ((SQUARE, [[0, 1, 2], [0, 2, 3], [0, 1, 3]]), None, None))
+
+    def test_statements_continued_over_lines(self):
+        quad = (SQUARE, [[0, 1, 2, 3]])
+        for end in ("\n", "\r\n", "\r"):
+            rows = [
+                ("f 1 2 \\" + end + "3 4", quad),
+                ("f 1 2\\" + end + "3 4", quad),
+                ("f 1 \\" + end + "2 \\" + end + "3 \\" + end + "4", quad),
+                ("f \\" + end + "1 2 3 4", quad),
+                # a backslash on the last line continues it into nothing
+                ("f 1 2 3 4 \\", quad),
+                # a backslash in a comment continues nothing: the next line is a statement
+                ("# a comment \\" + end + "f 1 2 3 4", quad),
+                ("f 1 2 3 4 # a comment \\" + end + "f 1 2 3", (SQUARE, [[0, 1, 2, 3], [0, 1, 2]])),
+                ("f 1 2 \\ # a comment" + end + "3 4 # another \\" + end + "f 1 2 3", (SQUARE, [[0, 1, 2, 3], [0, 1, 2]])),
+                ("f 1 2 3 4" + end + "v 5 \\" + end + "6 7", (SQUARE + [(5, 6, 7)], [[0, 1, 2, 3]])),
+            ]
+            for body, geometry in rows:
+                with self.subTest(body, end=repr(end)):
+                    text = OBJ_SQUARE.replace("\n", end) + body + end
+                    self.assertEqual(self.faces(text)[0], geometry)
+            # a name keeps the backslash it ends in: a name runs to its line's end
+            scene = orbyte.Scene()
+            scene.open(io.BytesIO(("o dir\\" + end + OBJ_SQUARE.replace("\n", end) + "f 1 2 3" + end).encode()))
+            self.assertEqual([(n.name, geometry_of(n)) for n in scene.root_node.child_nodes],
+                             [("dir\\", (SQUARE, [[0, 1, 2]]))])
+            # a line number after a continued statement counts every line
+            with self.assertRaises(RuntimeError) as caught:
+                self.faces(OBJ_SQUARE.replace("\n", end) + "f 1 2 \\" + end + "3 4" + end + "vt x" + end)
+            self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 7 is malformed: 'vt x'")
+            del scene
+
+
+def line_of(node):
+    """The points and segments of the node's line entity; None when it has none."""
+    e = orbyte.entities
+    for entity in node.entities:
+        line = e.Line._cast_as(entity).value
+        if line is not None:
+            return (polyline(line), [list(s) for s in line.segments])
+    return None
+
+
+# a cube's twelve edges, as a wireframe writes them
+CUBE_POINTS = [(x, y, z) for x in (0, 1) for y in (0, 1) for z in (0, 1)]
+CUBE_EDGES = [[a, b] for a in range(8) for b in range(a + 1, 8)
+              if sum(p != q for p, q in zip(CUBE_POINTS[a], CUBE_POINTS[b])) == 1]
+
+
+class LineStatements(support.HandleAccounting):
+    """An "l" statement opens as a line of its object's node: one Line entity a part, its
+    points those the lines name; a point only a line names is the line's, not a mesh's."""
+
+    def test_lines_open_as_line_entities(self):
+        cube = "".join("v %d %d %d\n" % p for p in CUBE_POINTS)
+        rows = [
+            ("o w\n" + cube + "".join("l %d %d\n" % (a + 1, b + 1) for a, b in CUBE_EDGES),
+             [("w", None, (CUBE_POINTS, CUBE_EDGES))]),
+            ("o w\n" + OBJ_SQUARE + "l 1 2 3 4 1\n", [("w", None, (SQUARE, [[0, 1, 2, 3, 0]]))]),
+            # texture coordinates on a line are not kept; negative numbers count back; the points
+            # nothing names stay in their object, a mesh without faces
+            ("o w\n" + OBJ_SQUARE + "vt 0 0\nl 1/1 -1/1\n",
+             [("w", (SQUARE[1:3], []), ([SQUARE[0], SQUARE[3]], [[0, 1]]))]),
+            # beside faces: the mesh keeps its points, the line those only it names
+            ("o a\n" + OBJ_SQUARE + "f 1 2 3\nl 3 4\n",
+             [("a", (SQUARE[:3], [[0, 1, 2]]), ([SQUARE[2], SQUARE[3]], [[0, 1]]))]),
+            ("o a\n" + OBJ_SQUARE + "l 1 2\no b\nf 2 3 4\nl 4 3 2\n",
+             [("a", None, (SQUARE[:2], [[0, 1]])), ("b", (SQUARE[1:], [[0, 1, 2]]), (SQUARE[1:], [[2, 1, 0]]))]),
+            # a line of one point joins nothing: passed over, its point stays in its object
+            ("o a\n" + OBJ_SQUARE + "l 2\nf 1 2 3\n", [("a", (SQUARE, [[0, 1, 2]]), None)]),
+        ]
+        for text, expected in rows:
+            with self.subTest(text):
+                self.assertEqual(nodes_of(text, line_of), expected)
+        with self.assertRaises(RuntimeError) as caught:
+            orbyte.Scene().open(io.BytesIO((OBJ_SQUARE + "l 1 5\n").encode()))
+        self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 5: no vertex 5")
+
+    def test_what_a_save_writes_of_lines(self):
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(("o w\n" + OBJ_SQUARE + "l 1 2 3 4 1\no m\nf 1 2 3\n").encode()))
+        # the scene document keeps them; a format of surfaces and points writes none
+        again = orbyte.Scene()
+        again.open(io.BytesIO(saved(scene, F.get_format_by_extension(".oscene"))))
+        self.assertEqual(line_of(again.root_node.child_nodes[0]), (SQUARE, [[0, 1, 2, 3, 0]]))
+        obj = saved(scene, F.WAVEFRONT_OBJ).decode()
+        self.assertEqual([line for line in obj.splitlines() if line[:2] in ("o ", "v ", "l ", "f ")],
+                         ["o w", "o m", "v 0 0 0", "v 1 0 0", "v 1 1 0", "f 1 2 3"])
+        for how in (F.PLY, F.STLASCII):
+            self.assertNotIn(b"element vertex 4", saved(scene, how))
+        del scene, again
 
 
 if __name__ == "__main__":

@@ -410,6 +410,105 @@ class Libraries(support.HandleAccounting):
             self.assertEqual(self.open_with(folder), [WHITE, WHITE, WHITE])
 
 
+class LibrariesBelowAndBeside(support.HandleAccounting):
+    """A library is looked for in the OBJ's folder and in folders below it, as exporters name
+    one, never above it; an OBJ opened through a Python file object opened by name reads the
+    library beside that file, where the name still leads to the file read, and through any
+    other stream none."""
+
+    RED = "newmtl red\nKd 1 0 0\n"
+
+    def obj(self, folder, library_name):
+        path = os.path.join(folder, "faces.obj")
+        with open(path, "w") as stream:
+            stream.write("mtllib %s\n" % library_name + OBJ_SQUARE + "o a\nusemtl red\nf 1 2 3\n")
+        return path
+
+    def colour_through(self, opener):
+        scene = orbyte.Scene()
+        opener(scene)
+        found = colour(diffuse_of(scene.root_node.child_nodes[0]))
+        del scene
+        return found
+
+    def test_library_names_below_the_folder(self):
+        with tempfile.TemporaryDirectory() as top:
+            folder = os.path.join(top, "model")
+            os.makedirs(os.path.join(folder, "sub", "deeper"))
+            for where in ((top, "up.mtl"), (folder, "m.mtl"), (folder, "sub", "m.mtl"), (folder, "sub", "deeper", "m.mtl"),
+                          (folder, "sub\\m.mtl")):
+                with open(os.path.join(*where), "w") as stream:
+                    stream.write(self.RED)
+            os.symlink(top, os.path.join(folder, "up"))
+            rows = [
+                ("m.mtl", (1, 0, 0)), ("./m.mtl", (1, 0, 0)), ("sub/m.mtl", (1, 0, 0)), ("./sub/./m.mtl", (1, 0, 0)),
+                ("sub//deeper/m.mtl", (1, 0, 0)), ("sub/deeper/m.mtl", (1, 0, 0)),
+                # never above it, by "..", an absolute name or a folder that is a link
+                ("../up.mtl", WHITE), ("sub/../../up.mtl", WHITE), ("sub/../m.mtl", WHITE),
+                (os.path.join(top, "up.mtl"), WHITE), ("up/up.mtl", WHITE),
+                # a backslash is no separator here, and a name ending as a folder's names no file
+                ("sub\\m.mtl", WHITE), ("sub/", WHITE), ("sub/.", WHITE), (".", WHITE),
+            ]
+            for name, expected in rows:
+                with self.subTest(name):
+                    path = self.obj(folder, name)
+                    self.assertEqual(self.colour_through(lambda scene: scene.open(path)), expected)
+
+    def test_a_file_object_reads_the_library_beside_its_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "m.mtl"), "w") as stream:
+                stream.write(self.RED)
+            path = self.obj(folder, "m.mtl")
+            with open(path, "rb") as stream:
+                data = stream.read()
+
+            def through(open_file, after=None):
+                def opener(scene):
+                    with open_file() as stream:
+                        if after is not None:
+                            after()
+                        scene.open(stream)
+                return opener
+
+            def named_bytes():
+                stream = io.BytesIO(data)
+                stream.name = path
+                return stream
+
+            def moved_away():
+                os.rename(path, path + ".old")
+
+            def replaced():
+                os.rename(path, path + ".old")
+                with open(path, "wb") as stream:
+                    stream.write(data)
+
+            here = os.getcwd()
+            rows = [
+                ("by path", lambda scene: scene.open(path), (1, 0, 0)),
+                ("a buffered file", through(lambda: open(path, "rb")), (1, 0, 0)),
+                ("a raw file", through(lambda: open(path, "rb", buffering=0)), (1, 0, 0)),
+                ("bytes", through(lambda: io.BytesIO(data)), WHITE),
+                # a name alone is no file on disk: a stream of bytes named so reads no library
+                ("bytes with a name", through(named_bytes), WHITE),
+                ("a file opened from its descriptor", through(lambda: open(os.open(path, os.O_RDONLY), "rb")), WHITE),
+                # a name that no longer leads to the file read leads to no library
+                ("a file moved after it was opened", through(lambda: open(path, "rb"), moved_away), WHITE),
+                ("a file replaced after it was opened", through(lambda: open(path, "rb"), replaced), WHITE),
+                ("a relative name, the process gone elsewhere",
+                 through(lambda: open(os.path.basename(path), "rb"), lambda: os.chdir(os.path.dirname(folder))), WHITE),
+            ]
+            for label, opener, expected in rows:
+                with self.subTest(label):
+                    os.chdir(folder)
+                    try:
+                        self.assertEqual(self.colour_through(opener), expected)
+                    finally:
+                        os.chdir(here)
+                        if os.path.exists(path + ".old"):
+                            os.replace(path + ".old", path)
+
+
 def material_values(material):
     """A material as plain values: its kind, colours, numbers and texture file names by slot."""
     s = orbyte.shading
@@ -659,7 +758,10 @@ class Readers(support.HandleAccounting):
                 ("one of several names", "mtllib gone.mtl painted.mtl\n", {"painted.mtl": library}, (red, grey)),
                 ("missing", "mtllib painted.mtl\n", {}, (white, white)),
                 ("above the folder", "mtllib ../up.mtl\n", {}, (white, white)),
-                ("below the folder", "mtllib sub/down.mtl\n", {}, (white, white)),
+                # a folder below is the model's own, as exporters write it (and as "./" does)
+                ("below the folder", "mtllib sub/down.mtl\n", {}, (vec3(0, 0, 1), white)),
+                ("beside it after ./", "mtllib ./painted.mtl\n", {"painted.mtl": library}, (red, grey)),
+                ("above the folder through the one below", "mtllib sub/../../up.mtl\n", {}, (white, white)),
                 ("an absolute path", "mtllib " + os.path.join(top, "up.mtl") + "\n", {}, (white, white)),
                 ("no library", "", {}, (white, white)),
             ]
@@ -673,11 +775,16 @@ class Readers(support.HandleAccounting):
                     # a usemtl holds for what follows, across objects, until the next
                     self.assertEqual([n.material.name for n in nodes], ["red", "blue", "blue"])
                     self.assertEqual([diffuse_of(n) for n in nodes], [first, second, second])
-            # a stream has no folder: names, no colours; without materials, neither
+            # a file object opened by name reads the library beside its file, as the name does;
+            # a stream of bytes has no folder: names, no colours; without materials, neither
             path = self.write_obj(folder, "mtllib painted.mtl\n", {"painted.mtl": library})
             with open(path, "rb") as stream:
                 streamed = orbyte.Scene()
                 streamed.open(stream)
+            self.assertEqual([diffuse_of(n) for n in streamed.root_node.child_nodes], [red, grey, grey])
+            with open(path, "rb") as stream:
+                streamed = orbyte.Scene()
+                streamed.open(io.BytesIO(stream.read()))
             self.assertEqual([diffuse_of(n) for n in streamed.root_node.child_nodes], [white] * 3)
             options = f.ObjLoadOptions()
             options.enable_materials = False

@@ -48,6 +48,46 @@ def properties(count):
     return scene
 
 
+def grid_stl(side):
+    """A binary STL of a side x side grid of squares cut into triangles, off its plane by a pattern."""
+    from scene_files import binary_stl
+
+    def point(i, j):
+        return (float(i), float(j), 0.5 * ((7 * i + 3 * j) % 5))
+    facets = []
+    for i in range(side):
+        for j in range(side):
+            a, b, c, d = point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)
+            facets += [[a, b, c], [a, c, d]]
+    return binary_stl(b"grid", facets)
+
+
+def obj_of(objects):
+    """An OBJ of a plane of side x side quads, or, for several objects, of that many planes each
+    written as exporters write them: its v, vt and vn lines, then its v/vt/vn faces."""
+    def make(side):
+        if objects == 1:
+            stream = io.BytesIO()
+            plane(side).save(stream, orbyte.FileFormat.WAVEFRONT_OBJ)
+            return stream.getvalue()
+        lines, base = [], 0
+        for o in range(objects):
+            lines.append("o part%d\n" % o)
+            row = side + 1
+            for i in range(row * row):
+                lines.append("v %.6f %.6f %.6f\n" % (i // row * 0.1 + o, i % row * 0.1, (i % 7) * 0.01))
+            lines += ["vt %.6f %.6f\n" % (i // row / side, i % row / side) for i in range(row * row)]
+            lines += ["vn 0.000000 0.000000 1.000000\n"] * (row * row)
+            for i in range(side):
+                for j in range(side):
+                    a = base + i * row + j + 1
+                    lines.append("f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n" % ((a,) * 3 + (a + row,) * 3 + (a + row + 1,) * 3
+                                                                             + (a + 1,) * 3))
+            base += row * row
+        return "".join(lines).encode()
+    return make
+
+
 def available_memory():
     """The bytes /proc/meminfo says are available; None where it does not tell."""
     try:
@@ -124,6 +164,31 @@ class OpenGrowth(support.HandleAccounting):
                 with self.subTest(by=route):
                     spent = self.cost(large, route, folder) - self.cost(small, route, folder)
                     self.assertLessEqual(spent / (len(large) - len(small)), 3.2, "bytes allocated a byte read")
+
+    def test_obj_and_binary_stl_bytes_allocated_per_byte_read(self):
+        rows = [
+            # (what, the file of a size, two sizes, most bytes allocated a byte read)
+            # the file's bytes 1, its polygons 0.96 (an array of three and its reference, 48 bytes
+            # against a facet's 50), its points 0.32 (a closed grid has half as many as facets)
+            # and the table merging them 0.32, sized once: a table and a list of points grown
+            # by doubling beside each other add 1 more
+            ("binary STL", grid_stl, (30, 90), 2.9),
+            # the file's bytes 1 and the mesh of its points and polygons about 1.25, where a
+            # string of the text would add 2
+            ("OBJ", obj_of(1), (40, 120), 2.5),
+            # a UV and a normal at each point, in four objects: the file's bytes 1, its lists of
+            # points, UVs and normals 0.6 (32 bytes an item against a line of 22 to 30) and each
+            # object's copy of its own 0.6, the polygons 0.3, and 4 bytes a corner for each kind
+            # twice, as read and as numbered onto the object's items, 0.4 (3.15 in all)
+            ("OBJ of objects with UVs and normals", obj_of(4), (20, 60), 3.3),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for what, make, (small, large), most in rows:
+                small_data, large_data = make(small), make(large)
+                for route in ("path", "stream"):
+                    with self.subTest(what, by=route):
+                        spent = self.cost(large_data, route, folder) - self.cost(small_data, route, folder)
+                        self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
 
     # made, saved and opened in a child, which frees all of it when it ends; each open by path
     # and through a Python file object, with the bytes it allocated

@@ -245,6 +245,48 @@ class Readers(support.HandleAccounting):
             self.assertEqual(geometry_of(scene.root_node.child_nodes[0])[0], [(0, 0, 0), (1.5, 0, 0), (0, 0, 2.25)])
             del scene, options
 
+    def test_binary_stl_merges_equal_corners_at_their_first_place(self):
+        import random
+        import struct
+
+        def single(v):
+            return struct.unpack("<f", struct.pack("<f", v))[0]
+
+        def expected(facets):
+            """Points at their first corner, equal as numbers are (0 and -0 one point)."""
+            points, index, polygons = [], {}, []
+            for corners in facets:
+                polygon = []
+                for corner in corners:
+                    key = tuple(single(c) + 0.0 for c in corner)
+                    if key not in index:
+                        index[key] = len(points)
+                        points.append(tuple(single(c) for c in corner))
+                    polygon.append(index[key])
+                polygons.append(polygon)
+            return points, polygons
+
+        rng = random.Random(75)
+        rows = [
+            ("two facets sharing an edge", STL_FACETS),
+            ("a corner twice in its own facet", [[(1, 2, 3), (4, 5, 6), (1, 2, 3)], [(4, 5, 6), (1, 2, 3), (7, 8, 9)]]),
+            ("0 and -0", [[(0.0, 0.0, 1), (-0.0, 0.0, 1), (1, -0.0, 0)], [(1, 0.0, 0), (0, -0.0, -0.0), (0, 0, 1)]]),
+        ]
+        for scale, offset in ((1e-30, 0.0), (1.0, 1e6), (1e30, -1e31)):
+            pool = [tuple(offset + scale * rng.uniform(-1, 1) for _ in range(3)) for _ in range(40)]
+            rows.append(("shared at %g, %g" % (scale, offset),
+                         [[rng.choice(pool) for _ in range(3)] for _ in range(300)]))
+        rows.append(("a soup of facets", [[tuple(rng.uniform(-5, 5) for _ in range(3)) for _ in range(3)]
+                                          for _ in range(200)]))
+        for label, facets in rows:
+            with self.subTest(label):
+                found = opened(binary_stl(b"merged", facets))
+                points, polygons = expected(facets)
+                self.assertEqual(found, [("merged", (points, polygons))])
+                # every corner at its own place, whatever the merging
+                for corners, polygon in zip(facets, found[0][1][1]):
+                    self.assertEqual([found[0][1][0][i] for i in polygon], [tuple(single(c) for c in corner) for corner in corners])
+
     def test_binary_stl_names_save_as_they_open_again(self):
         # (header, name it opens with, solid line of its save): a control character is a blank
         # there, and the blanks at the line's end are left off, so a second save is the first

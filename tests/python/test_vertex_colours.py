@@ -322,6 +322,49 @@ class ObjColours(support.HandleAccounting):
                                                            (26, 51, 77, 255)] + [(255, 255, 255, 255)] * 4)
         del scene, nodes, entities, mesh, cloud
 
+    def test_colours_past_one_are_0_to_255_judged_over_the_whole_file(self):
+        white = (1.0, 1.0, 1.0)
+        rows = [
+            ("0 to 1", "v 0 0 0 0 0.2 1\nv 1 0 0 0.4 0.6 0.8\nv 0 1 0 1 1 1\nf 1 2 3\n",
+             [(0, 0.2, 1), (0.4, 0.6, 0.8), (1, 1, 1)]),
+            ("0 to 255", "v 0 0 0 10 128 250\nv 1 0 0 0 255 0\nv 0 1 0 0 0 255\nf 1 2 3\n",
+             [(10 / 255.0, 128 / 255.0, 250 / 255.0), (0, 1, 0), (0, 0, 1)]),
+            # one component past 1 makes the whole file 0 to 255, a vertex of "1 1 1" all but black
+            ("mixed", "v 0 0 0 1 1 1\nv 1 0 0 255 0 0\nv 0 1 0 0.5 51 0\nf 1 2 3\n",
+             [(1 / 255.0,) * 3, (1, 0, 0), (0.5 / 255.0, 0.2, 0)]),
+            # judged once the whole file is read, in any object; a vertex without a colour is white
+            ("past 1 in a later object", "o a\nv 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0 0 1 0\nf 1 2 3\n"
+                                         "o b\nv 0 0 1 0 0 2\nv 1 0 1 0 0 0\nv 0 1 1 0 0 0\nf 4 5 6\n",
+             [(1 / 255.0, 0, 0), white, (0, 1 / 255.0, 0), (0, 0, 2 / 255.0), (0, 0, 0), (0, 0, 0)]),
+            # a file this library wrote holds the scene's colours, past 1 as well: kept as written
+            ("the library's own", "# orbyte stand-in OBJ\nv 0 0 0 2 0.5 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nf 1 2 3\n",
+             [(2, 0.5, 0), (0, 1, 0), (0, 0, 1)]),
+            ("another's first comment", "# orbyte stand-in OBJ 2\nv 0 0 0 2 0.5 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nf 1 2 3\n",
+             [(2 / 255.0, 0.5 / 255.0, 0), (0, 1 / 255.0, 0), (0, 0, 1 / 255.0)]),
+        ]
+        for label, text, held in rows:
+            scene = opened_scene(text.encode())
+            found = []
+            for node in scene.root_node.child_nodes:
+                found += [c[:3] for c in point_colours(e.Mesh._cast_to(node.entity).value)[1]]
+            with self.subTest(label, route="opened"):
+                self.assertEqual(found, held)
+            for fmt in SAVES:
+                with self.subTest(label, route=fmt):
+                    data = saved(scene, how(fmt))
+                    if fmt.startswith("PLY"):
+                        # each component the nearest byte, never clamped to white
+                        self.assertEqual(ply_read_back(data), [tuple(channel(v) for v in c) + (255,) for c in held])
+                        continue
+                    again = opened_scene(data)
+                    back = []
+                    for node in again.root_node.child_nodes:
+                        back += [c[:3] for c in point_colours(e.Mesh._cast_to(node.entity).value)[1]]
+                    # what a save writes of 0 to 1 opens again as it was, never divided again
+                    self.assertEqual(back, held)
+                    del again, node
+            del scene
+
     def test_a_colour_that_is_no_number_or_not_finite_is_refused_naming_its_line(self):
         rows = [
             (b"v 0 0 0 1 0 red\n", "OBJ line 2 is malformed: 'v 0 0 0 1 0 red'"),

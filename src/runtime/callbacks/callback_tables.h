@@ -19,7 +19,7 @@ extern callback_t m_py_iter_callbacks[1];
 extern callback_t m_py_ucol_callbacks[7];
 extern callback_t m_py_olist_callbacks[7];
 extern callback_t m_py_oseq_callbacks[3];
-extern callback_t m_py_rawio_callbacks[13];
+extern callback_t m_py_rawio_callbacks[14];
 extern callback_t m_py_tpfuncs_callbacks[4];
 extern callback_t* m_all_statconceptp_pytocsfx[9];
 extern __attribute__((visibility("default"))) callback_t* m_all_genconcptp_pytocsfx[38];  // from the element catalogue

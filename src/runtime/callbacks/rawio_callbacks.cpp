@@ -298,7 +298,42 @@ int64_t fn_clbk_rawio_length(PyObject* file) {
     return length;
 }
 
-callback_t m_py_rawio_callbacks[13] = {
+// The name of the file on disk the file object reads, for what lies beside that file (an
+// OBJ's material library): its `name` when that is a str and its fileno() a descriptor,
+// which the managed side checks the name still leads to. 0 when it has no such name (a
+// BytesIO, a file opened from a descriptor, whose name is a number, a wrapper without
+// fileno): what an Exception says of it is no failure of the call, which reads no library.
+// 1 with a new reference in `name`; -1 with the error pending for a BaseException that is
+// no Exception (KeyboardInterrupt), which the call raises as itself.
+int32_t fn_clbk_rawio_disk_name(PyObject* file, PyObject** name, int32_t* descriptor) {
+    *name = nullptr;
+    *descriptor = -1;
+    PyObject* found = PyObject_GetAttrString(file, "name");
+    if (found != nullptr && PyUnicode_Check(found)) {
+        PyObject* number = PyObject_CallMethod(file, "fileno", nullptr);
+        if (number != nullptr && PyLong_Check(number)) {
+            int overflow = 0;
+            long long value = PyLong_AsLongLongAndOverflow(number, &overflow);
+            if (overflow == 0 && value >= 0 && value <= INT32_MAX && !PyErr_Occurred()) {
+                *descriptor = static_cast<int32_t>(value);
+                *name = found;
+                found = nullptr;
+            }
+        }
+        Py_XDECREF(number);
+    }
+    Py_XDECREF(found);
+    if (PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_Exception)) {
+            Py_CLEAR(*name);
+            return -1;
+        }
+        PyErr_Clear();
+    }
+    return *name != nullptr ? 1 : 0;
+}
+
+callback_t m_py_rawio_callbacks[14] = {
     reinterpret_cast<callback_t>(&fn_clbk_rawio_write),
     reinterpret_cast<callback_t>(&fn_clbk_rawio_write_byte),
     reinterpret_cast<callback_t>(&fn_clbk_rawio_read),
@@ -312,6 +347,7 @@ callback_t m_py_rawio_callbacks[13] = {
     reinterpret_cast<callback_t>(&fn_clbk_rawio_seekable),
     reinterpret_cast<callback_t>(&fn_clbk_rawio_tell),
     reinterpret_cast<callback_t>(&fn_clbk_rawio_length),
+    reinterpret_cast<callback_t>(&fn_clbk_rawio_disk_name),
 };
 
 }  // extern "C"

@@ -62,7 +62,7 @@ namespace Zorvik.Tesmar.Interop
         private const int RawIoTable = 7;
         private const int WriteSlot = 0, WriteByteSlot = 1, ReadSlot = 2, ReadByteSlot = 3, SeekSlot = 4,
             TruncateSlot = 5, FlushSlot = 6, CloseSlot = 7, ReadableSlot = 8, WritableSlot = 9, SeekableSlot = 10,
-            TellSlot = 11, LengthSlot = 12;
+            TellSlot = 11, LengthSlot = 12, DiskNameSlot = 13;
 
         private IntPtr _file;
         private readonly bool _leaveOpen;
@@ -195,6 +195,31 @@ namespace Zorvik.Tesmar.Interop
                     case -3: throw new ObjectDisposedException("the Python file object is closed");
                     default: return length;
                 }
+            }
+        }
+
+        /// <summary>
+        /// The name of the file on disk the Python file object reads, with the descriptor it
+        /// reads through: its `name` where that is a str and its fileno() answers one (a file
+        /// opened by name); null for any other (a BytesIO, a file opened from a descriptor).
+        /// The name is the file's word alone: whoever follows it checks that it leads to the
+        /// descriptor's file (CompanionFolder.OfStream).
+        /// </summary>
+        internal string DiskName(out int descriptor)
+        {
+            IntPtr name;
+            int number;
+            int answer = ((delegate* unmanaged<IntPtr, IntPtr*, int*, int>)Slot(DiskNameSlot))(Enter("the name query"), &name, &number);
+            descriptor = number;
+            if (answer < 0) throw Failed("the name query");
+            if (answer == 0) return null;
+            try
+            {
+                return Marshalling.ReadString(name, out string text) ? text : throw Failed("the name query");
+            }
+            finally
+            {
+                Marshalling.DecRef(name);
             }
         }
 

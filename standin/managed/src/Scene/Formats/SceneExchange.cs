@@ -47,6 +47,8 @@ namespace Zorvik.Orbyte.Formats
         /// bound no surface, and OBJ names them in a point statement; null when there is none.
         /// </summary>
         public List<int[]> Clouds;
+        /// <summary>The points of each line (OBJ's "l") as numbers in Points; null when there is none.</summary>
+        public List<int[]> Lines;
 
         public bool HasGeometry => Points.Count > 0;
 
@@ -177,11 +179,16 @@ namespace Zorvik.Orbyte.Formats
                     return;
                 }
             }
-            Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options);
+            Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options, input);
         }
 
-        /// <summary>Reads a whole input into new nodes under the scene's new root; the scene is unchanged on failure.</summary>
-        public static void Open(Scene scene, byte[] data, string fileName, LoadOptions options)
+        /// <summary>
+        /// Reads a whole input into new nodes under the scene's new root; the scene is unchanged
+        /// on failure. The companions of an OBJ are looked for beside the file the name leads to,
+        /// or without a name beside the file on disk the source reads, where it says which
+        /// (CompanionFolder.OfStream).
+        /// </summary>
+        public static void Open(Scene scene, byte[] data, string fileName, LoadOptions options, Stream source = null)
         {
             FileFormat format;
             using (var head = new MemoryStream(data, false)) format = FileFormat.Detect(head, fileName);
@@ -194,7 +201,7 @@ namespace Zorvik.Orbyte.Formats
             Readable(format);
             var root = new Node("RootNode");
             IEnumerable<ScenePart> parts;
-            if (format == FileFormat.WavefrontOBJ) parts = ObjFiles.Read(data, options as ObjLoadOptions, fileName);
+            if (format == FileFormat.WavefrontOBJ) parts = ObjFiles.Read(data, options as ObjLoadOptions, fileName, source);
             else if (format == FileFormat.PLY)
             {
                 // PLY is read straight into its mesh, which a large file needs the room of once only
@@ -242,19 +249,20 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// The entities of a part read from a file: a mesh of its polygons and of the points no
-        /// point cloud holds alone, and a point cloud of each of its clouds.
+        /// point cloud or line holds alone, a point cloud of each of its clouds, and one line of
+        /// all its lines, over the points they name.
         /// </summary>
         private static void AddGeometry(Node node, ScenePart part)
         {
-            if (part.Clouds == null)
+            if (part.Clouds == null && part.Lines == null)
             {
                 if (part.HasGeometry) node.AddEntity(MeshOf(part));
                 return;
             }
             var alone = new bool[part.Points.Count];
-            foreach (int[] cloud in part.Clouds)
+            foreach (int[] only in (part.Clouds ?? Enumerable.Empty<int[]>()).Concat(part.Lines ?? Enumerable.Empty<int[]>()))
             {
-                foreach (int i in cloud) alone[i] = true;
+                foreach (int i in only) alone[i] = true;
             }
             foreach (int[] polygon in part.Polygons)
             {
@@ -279,13 +287,34 @@ namespace Zorvik.Orbyte.Formats
                 foreach (int[] polygon in part.Polygons) meshPart.Polygons.Add(polygon.Select(i => number[i]).ToArray());
                 node.AddEntity(MeshOf(meshPart));
             }
-            foreach (int[] cloud in part.Clouds)
+            foreach (int[] cloud in part.Clouds ?? Enumerable.Empty<int[]>())
             {
                 var points = new PointCloud(part.Name);
                 foreach (int i in cloud) points.ControlPoints.Add(part.Points[i]);
                 if (part.Colours != null) CornerAttributes.AddColours(points, cloud.Select(i => part.Colours[i]).ToList());
                 node.AddEntity(points);
             }
+            if (part.Lines != null) node.AddEntity(LineOf(part));
+        }
+
+        /// <summary>The part's lines as one line entity, holding the points they name in the part's order.</summary>
+        private static Line LineOf(ScenePart part)
+        {
+            var line = new Line(part.Name);
+            var number = new int[part.Points.Count];
+            foreach (int[] segment in part.Lines)
+            {
+                foreach (int i in segment) number[i] = 1;
+            }
+            for (int i = 0; i < number.Length; i++)
+            {
+                if (number[i] == 0) continue;
+                number[i] = line.Points.Count;
+                Vector4 p = part.Points[i];
+                line.Points.Add(new Vector3(p.X, p.Y, p.Z));
+            }
+            foreach (int[] segment in part.Lines) line.Segments.Add(segment.Select(i => number[i]).ToArray());
+            return line;
         }
 
         public static Mesh MeshOf(ScenePart part)

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.IO;
 
 namespace Zorvik.Orbyte.IO
@@ -20,7 +21,26 @@ namespace Zorvik.Orbyte.IO
         public static CompanionFolder Of(string fileName, bool reading = true) => new CompanionFolder(Place.Find(fileName, reading));
 
         /// <summary>
-        /// A companion of the name (one name in the folder) opened for reading when it is a
+        /// The folder of the file on disk a stream reads, where the stream names one (a Python
+        /// file object opened by name, PyStreamProxy.DiskName) and the name still leads to the
+        /// very file it reads; null for any other stream, and for a name that now leads
+        /// elsewhere (the process moved to another folder since a relative name was opened, the
+        /// file was renamed or replaced), so that no name reaches companions of another file.
+        /// </summary>
+        public static CompanionFolder OfStream(Stream stream)
+        {
+            if (!(stream is Zorvik.Tesmar.Interop.PyStreamProxy proxy)) return null;
+            string name = proxy.DiskName(out int descriptor);
+            if (name == null || !SystemFiles.TryStatOfNumber(descriptor, out SystemFiles.Status read) || !read.IsRegular) return null;
+            Place place = Place.Find(name, reading: true);
+            if (place.OwnDescriptor < 0 && !place.FollowedBySystem && place.Exists && place.Status.Same(read)) return new CompanionFolder(place);
+            place.Dispose();
+            return null;
+        }
+
+        /// <summary>
+        /// A companion of the name (one name in the folder, or a path below it of names with
+        /// no "." or ".." among them) opened for reading when it is a
         /// regular file, its own symbolic links followed wherever they point; null when it is
         /// anything else, which is never opened (see SystemFiles.TryOpenRegularAt). A name of
         /// one of the process's descriptors, or a link only the system follows, has no folder
@@ -30,7 +50,27 @@ namespace Zorvik.Orbyte.IO
         {
             if (name == null) throw new ArgumentNullException(nameof(name));
             if (place.OwnDescriptor >= 0 || place.FollowedBySystem) return null;
-            return SystemFiles.TryOpenRegularAt(place.Folder, name, place.ShownBeside(name));
+            int slash = name.LastIndexOf('/');
+            if (slash < 0) return SystemFiles.TryOpenRegularAt(place.Folder, name, place.ShownBeside(name));
+            // a companion in a folder below: each folder on the way is one of the folder's own,
+            // never a link, so that the name stays below the file's folder; only the
+            // companion's own links are followed, as they are beside the file
+            var folders = new List<Descriptor>();
+            try
+            {
+                Descriptor at = place.Folder;
+                foreach (string part in name.Substring(0, slash).Split('/'))
+                {
+                    at = SystemFiles.TryOpenOwnFolderAt(at, part);
+                    if (at == null) return null;
+                    folders.Add(at);
+                }
+                return SystemFiles.TryOpenRegularAt(at, name.Substring(slash + 1), place.ShownBeside(name));
+            }
+            finally
+            {
+                foreach (Descriptor folder in folders) folder.Dispose();
+            }
         }
 
         /// <summary>

@@ -188,6 +188,10 @@ namespace Zorvik.Orbyte.IO
             return status;
         }
 
+        /// <summary>The status of a descriptor the process holds by number, borrowed (a Python file's); false when it cannot be examined.</summary>
+        internal static bool TryStatOfNumber(int descriptor, out Status status) =>
+            StatAt(descriptor, NoName, EmptyPath, out status) == 0;
+
         /// <summary>Clears O_NONBLOCK: a descriptor opened without waiting is read and written as any other.</summary>
         internal static void Block(Descriptor file, string fileName)
         {
@@ -387,6 +391,28 @@ namespace Zorvik.Orbyte.IO
                 file.Dispose();
                 throw;
             }
+        }
+
+        /// <summary>
+        /// A folder by its name in another, opened to find names in (O_PATH) only when the name
+        /// is the folder's own and no symbolic link: null for anything else, and for a name that
+        /// was made a link to another folder between the look and the open.
+        /// </summary>
+        public static Descriptor TryOpenOwnFolderAt(Descriptor folder, string name)
+        {
+            byte[] path = Encode(name, nameof(name));
+            if (StatAt(folder.Number, path, NoFollow, out Status status) != 0 || !status.IsFolder) return null;
+            int fd;
+            fixed (byte* p = path)
+            {
+                do fd = Libc.openat(folder.Number, p, PathOnly | CloseOnExec, 0);
+                while (fd < 0 && LastError == EINTR);
+            }
+            if (fd < 0) return null;
+            var opened = new Descriptor(fd);
+            if (StatAt(fd, NoName, EmptyPath, out Status found) == 0 && found.IsFolder && found.Same(status)) return opened;
+            opened.Dispose();
+            return null;
         }
 
         /// <summary>The refusal of a name that leads to nothing: no such file, or no such folder on the way.</summary>

@@ -72,21 +72,25 @@ namespace Zorvik.Orbyte.Formats
         /// leads to, where a save through that name writes them (see CompanionFolder). A library
         /// is named by the rest of its "mtllib" line, or else by each word of it. A material
         /// defined more than once, in one library or in several, is its last definition whole,
-        /// that of the library read last. Where that folder cannot be found, no library is.
+        /// that of the library read last. Without a name, the folder is that of the file on disk
+        /// the source reads, where it names one. Where that folder cannot be found, no library is.
         /// </summary>
-        private static Dictionary<string, MtlMaterial> Materials(string fileName, List<string> libraries)
+        private static Dictionary<string, MtlMaterial> Materials(string fileName, Stream source, List<string> libraries)
         {
             var materials = new Dictionary<string, MtlMaterial>(StringComparer.Ordinal);
             var read = new HashSet<string>(StringComparer.Ordinal);
             CompanionFolder folder;
             try
             {
-                folder = CompanionFolder.Of(fileName);
+                folder = fileName != null ? CompanionFolder.Of(fileName) : CompanionFolder.OfStream(source);
             }
-            catch (Exception e) when (e is IOException || e is UnauthorizedAccessException)
+            catch (Exception e) when (e is IOException && !(e is Zorvik.Tesmar.Interop.PythonErrorPendingException)
+                                      || e is UnauthorizedAccessException || (fileName == null && e is ArgumentException))
             {
+                // an ArgumentException: a file object's name the system cannot be given (a lone surrogate)
                 return materials;
             }
+            if (folder == null) return materials;
             using (folder)
             {
                 foreach (string named in libraries)
@@ -103,11 +107,13 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// Reads one library into the materials; false when it is taken as absent. Only a plain
-        /// file name is looked for, in the OBJ's folder: a name with a path separator, "." or
-        /// ".." is passed over, so that no name written in an OBJ reaches outside its folder.
-        /// A symbolic link in the folder is followed wherever it points: the folder and its
-        /// links are the user's. A library that is not there, is not a regular file (a FIFO or
+        /// Reads one library into the materials; false when it is taken as absent. A library is
+        /// looked for in the OBJ's folder or a folder below it, as exporters name one
+        /// ("name.mtl", "./name.mtl", "materials/name.mtl"): a name that is absolute, has a
+        /// ".." among its parts or a backslash in it is passed over, so that no name written
+        /// in an OBJ reaches outside its folder (Below), and each folder on the way is a folder
+        /// of its own, never a link (CompanionFolder.TryOpenRegular). The library's own
+        /// symbolic link is followed wherever it points: the folder and its links are the user's. A library that is not there, is not a regular file (a FIFO or
         /// a device is not even opened, so nothing waits), is empty or larger than LibraryCap,
         /// or cannot be read, is absent, and that is no error: its materials are defined by
         /// nothing of it (Lambert materials with the default colours). It
@@ -116,11 +122,12 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         private static bool ReadLibrary(CompanionFolder folder, string name, Dictionary<string, MtlMaterial> materials)
         {
-            if (name.Length == 0 || name == "." || name == ".." || name.IndexOfAny(new[] { '/', '\\', '\0' }) >= 0) return false;
+            string below = Below(name);
+            if (below == null) return false;
             var defined = new Dictionary<string, MtlMaterial>(StringComparer.Ordinal);
             try
             {
-                using (Stream file = folder.TryOpenRegular(name))
+                using (Stream file = folder.TryOpenRegular(below))
                 {
                     if (file == null) return false;
                     long size = file.Length;
@@ -142,6 +149,20 @@ namespace Zorvik.Orbyte.Formats
             }
             foreach (KeyValuePair<string, MtlMaterial> pair in defined) materials[pair.Key] = pair.Value;
             return true;
+        }
+
+        /// <summary>
+        /// A library's name as a path below the OBJ's folder, without its "." parts and empty
+        /// ones ("./a//b.mtl" is "a/b.mtl"); null for a name that is absolute, names a ".."
+        /// or a backslash (a separator elsewhere, which could lead anywhere there), holds a NUL,
+        /// or names no file.
+        /// </summary>
+        private static string Below(string name)
+        {
+            if (name.Length == 0 || name[0] == '/' || name.IndexOfAny(new[] { '\\', '\0' }) >= 0) return null;
+            string[] parts = name.Split('/');
+            if (parts.Contains("..") || parts[parts.Length - 1].Length == 0 || parts[parts.Length - 1] == ".") return null;
+            return string.Join("/", parts.Where(p => p.Length > 0 && p != "."));
         }
 
         /// <summary>

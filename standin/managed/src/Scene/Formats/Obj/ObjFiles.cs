@@ -21,6 +21,12 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The base of the name of a material whose name is empty, or blank, in the file.</summary>
         public const string UnnamedMaterial = "material";
 
+        /// <summary>
+        /// The first line of every OBJ this library writes: a file that begins with it keeps its
+        /// colours as written (Read), so that a colour past 1 in a scene comes back as it was saved.
+        /// </summary>
+        private const string Signature = "# orbyte stand-in OBJ";
+
         /// <summary>The size past which a material library is taken as absent.</summary>
         public const int LibraryCap = 4 << 20;
 
@@ -67,7 +73,7 @@ namespace Zorvik.Orbyte.Formats
         private static void Write(BlockWriter text, List<SavedPart> parts, ObjSaveOptions options, string library,
             Dictionary<Shading.Material, string> names, string fallback)
         {
-            text.Text("# orbyte stand-in OBJ\n");
+            text.Text(Signature).Char('\n');
             if (library != null) text.Text("mtllib ").Text(library).Char('\n');
             bool painted = false;
             int written = 0, writtenUVs = 0, writtenNormals = 0;
@@ -254,13 +260,14 @@ namespace Zorvik.Orbyte.Formats
         /// and the points of an object's point statements ("p") are its point cloud; a vertex that
         /// nothing names stays in the part it is written in (Loose). With the
         /// file's name, the definitions of its material libraries ("mtllib") are read from beside
-        /// it (see ReadLibrary). A line ends at a line feed, a carriage return or both, a
+        /// it (see ReadLibrary); without a name, from beside the file on disk a stream reads,
+        /// where it names one (CompanionFolder.OfStream), and from nowhere else. A line ends at a line feed, a carriage return or both, a
         /// comment's too. What the read holds beside the input is the file's items in lists
         /// sized once by a first count of their statements, a number a corner, and the parts'
         /// polygons: no string of the whole input, nor an object a statement; a part that takes
         /// every item of a list in the file's order (a file of one object) takes the list itself.
         /// </summary>
-        public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName)
+        public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName, Stream source = null)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             double scale = options?.Scale ?? 1.0;
@@ -273,6 +280,8 @@ namespace Zorvik.Orbyte.Formats
             // the vertices' colours, once one has a colour, and the vertices given one
             List<Vector4> colours = null;
             NumberSet coloured = null;
+            // whether a colour component goes past 1: the file's colours are then 0 to 255
+            bool bytes = false;
             var libraries = new List<string>();
             ObjectParts named = null;
             Piece current = null;
@@ -285,6 +294,20 @@ namespace Zorvik.Orbyte.Formats
                 from.Add((vertices.Count, piece));
             }
             string material = null;
+            // the part that takes the geometry of a statement: the object's under the material
+            // that applies, a nameless object's before any "o" or "g"
+            void Taking()
+            {
+                if (named == null)
+                {
+                    named = new ObjectParts("", pieces);
+                    Enter(named.For(material));
+                }
+                else if (!string.Equals(current.Part.Material, material, StringComparison.Ordinal))
+                {
+                    Enter(named.For(material));
+                }
+            }
             int number = 0;
             // the corners of the statement being read, kept from one statement to the next
             var corners = new Corners();
@@ -292,15 +315,27 @@ namespace Zorvik.Orbyte.Formats
             // for a file of one object and costs the others a number a face at most
             int facesBefore = 0;
             bool sized = false;
+            // the lines a statement continued over past its first
+            int continued = 0;
             for (int start = 0, next; start < data.Length; start = next)
             {
-                number++;
+                number += 1 + continued;
+                continued = 0;
                 ReadOnlySpan<byte> line = Line(data, start, out next, number);
                 ReadOnlySpan<byte> trimmed = Trimmed(line);
                 if (trimmed.Length == 0 || trimmed[0] == '#') continue;
                 ReadOnlySpan<byte> rest = trimmed;
                 ReadOnlySpan<byte> keyword = Field(ref rest);
-                if (!TakesName(keyword)) rest = Uncommented(rest);
+                if (!TakesName(keyword))
+                {
+                    rest = Uncommented(rest);
+                    if (GoesOn(rest))
+                    {
+                        trimmed = line = Continued(data, Uncommented(trimmed), ref next, out continued);
+                        rest = trimmed;
+                        Field(ref rest);
+                    }
+                }
                 try
                 {
                     if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
@@ -329,6 +364,7 @@ namespace Zorvik.Orbyte.Formats
                             }
                             coloured.Add(vertices.Count);
                             colours.Add(colour);
+                            bytes |= colour.X > 1 || colour.Y > 1 || colour.Z > 1;
                         }
                         else colours?.Add(White);
                         // every vertex is kept, in the part it stands in when nothing names it (Loose)
@@ -365,15 +401,7 @@ namespace Zorvik.Orbyte.Formats
                         if (corners.Count < (face ? 3 : 1)) continue;
                         if (corners.HasUVs) Named(corners.UVs(), uvs, data, true);
                         if (corners.HasNormals) Named(corners.Normals(), normals, data, false);
-                        if (named == null)
-                        {
-                            named = new ObjectParts("", pieces);
-                            Enter(named.For(material));
-                        }
-                        else if (!string.Equals(current.Part.Material, material, StringComparison.Ordinal))
-                        {
-                            Enter(named.For(material));
-                        }
+                        Taking();
                         if (face && !sized)
                         {
                             current.Part.Polygons.Capacity = Math.Max(current.Part.Polygons.Capacity, remaining);
@@ -382,6 +410,15 @@ namespace Zorvik.Orbyte.Formats
                         if (face) current.AddFace(corners.Points().ToArray(), corners.HasUVs ? corners.UVs() : default,
                                                   corners.HasNormals ? corners.Normals() : default, corners.HasUVs, corners.HasNormals);
                         else current.AddPoints(corners.Points());
+                    }
+                    else if (keyword.SequenceEqual("l"u8))
+                    {
+                        // a line's texture coordinates ("l 1/1 2/2") are not kept; a line of one
+                        // point joins nothing and is passed over, as a short face is
+                        corners.Read(rest, false, vertices.Count, uvs.Count, normals.Count, number, trimmed);
+                        if (corners.Count < 2) continue;
+                        Taking();
+                        current.AddLine(corners.Points().ToArray());
                     }
                     else if (keyword.SequenceEqual("usemtl"u8))
                     {
@@ -400,6 +437,18 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
                 }
             }
+            if (bytes && !Own(data))
+            {
+                // many tools write a colour's components as 0 to 255; the file is judged whole,
+                // so that its colours keep their ratios (a vertex of "1 1 1" beside one of
+                // "255 0 0" is near black, not white). A file of this library's own is of the
+                // scene's colours, 0 to 1 or past it, and keeps them
+                foreach (int i in coloured.Members())
+                {
+                    Vector4 c = colours[i];
+                    colours[i] = new Vector4(c.X / 255.0, c.Y / 255.0, c.Z / 255.0, 1.0);
+                }
+            }
             var vertexSet = new NumberSet(vertices.Count);
             Loose(vertices.Count, from, pieces, vertexSet);
             NumberSet uvSet = uvs.Count > 0 ? new NumberSet(uvs.Count) : null;
@@ -411,9 +460,9 @@ namespace Zorvik.Orbyte.Formats
                 parts.Add(piece.Part);
             }
             bool materials = options?.EnableMaterials ?? true;
-            if (fileName != null && materials && parts.Any(p => p.Material != null))
+            if ((fileName != null || source != null) && materials && libraries.Count > 0 && parts.Any(p => p.Material != null))
             {
-                Dictionary<string, MtlMaterial> found = Materials(fileName, libraries);
+                Dictionary<string, MtlMaterial> found = Materials(fileName, source, libraries);
                 foreach (ScenePart part in parts)
                 {
                     if (part.Material != null && found.TryGetValue(part.Material, out MtlMaterial defined))
@@ -490,6 +539,56 @@ namespace Zorvik.Orbyte.Formats
             if (index == 0 || found < 0 || found >= count)
                 throw new ImportException("OBJ line " + number + ": no " + item + " " + Text(written));
             return found;
+        }
+
+        /// <summary>Whether the input's first line is the one this library writes first (Signature).</summary>
+        private static bool Own(byte[] data)
+        {
+            ReadOnlySpan<byte> first = Line(data, 0, out _, 1);
+            return first.Length == Signature.Length && Encoding.ASCII.GetString(first) == Signature;
+        }
+
+        /// <summary>
+        /// A statement continued over the lines after it, each but the last ending in a
+        /// backslash before any comment, as the format continues one: the lines without their
+        /// comments joined, each backslash a blank (a backslash in a comment continues nothing).
+        /// `next` moves past the last line taken; `lines` is how many were taken after the first.
+        /// Only a statement of numbers continues (Read): a name keeps a backslash at its end.
+        /// </summary>
+        private static byte[] Continued(byte[] data, ReadOnlySpan<byte> first, ref int next, out int lines)
+        {
+            var joined = new List<byte>(2 * first.Length);
+            lines = 0;
+            for (ReadOnlySpan<byte> piece = first; ; lines++)
+            {
+                piece = piece.TrimEnd(" \t"u8);
+                bool goesOn = GoesOn(piece);
+                foreach (byte b in goesOn ? piece.Slice(0, piece.Length - 1) : piece) joined.Add(b);
+                if (!goesOn || next >= data.Length) break;
+                joined.Add((byte)' ');
+                // a line after the first has no byte order mark before it (Line's number 0)
+                piece = Uncommented(Trimmed(Line(data, next, out next, 0)));
+            }
+            return joined.ToArray();
+        }
+
+        /// <summary>Whether a statement's fields (its comment taken off) end in a backslash, which continues it.</summary>
+        private static bool GoesOn(ReadOnlySpan<byte> fields)
+        {
+            ReadOnlySpan<byte> end = fields.TrimEnd(" \t"u8);
+            return end.Length > 0 && end[end.Length - 1] == '\\';
+        }
+
+        /// <summary>
+        /// The place in its list of the texture coordinate or normal a corner names, as Index
+        /// counts it; false when the list holds no such item. A field that is no whole number
+        /// is malformed.
+        /// </summary>
+        private static bool Reference(ReadOnlySpan<byte> written, int count, out int found)
+        {
+            int index = Numbers.ParseInt(written);
+            found = index < 0 ? count + index : index - 1;
+            return index != 0 && found >= 0 && found < count;
         }
 
         /// <summary>
@@ -595,6 +694,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 Count = 0;
                 HasUVs = HasNormals = false;
+                bool writtenUVs = false, writtenNormals = false;
                 for (ReadOnlySpan<byte> field = Field(ref rest); field.Length > 0; field = Field(ref rest))
                 {
                     if (Count == points.Length)
@@ -627,21 +727,25 @@ namespace Zorvik.Orbyte.Formats
                             if (normal.IndexOf((byte)'/') >= 0) refs = 4;
                         }
                     }
-                    if (refs > 3 || (refs == 2 && uv.Length == 0) || (refs == 3 && uv.Length == 0 && normal.Length == 0))
-                        throw new FormatException();
-                    bool hasUV = refs > 1 && uv.Length > 0, hasNormal = refs > 2;
+                    if (refs > 3) throw new FormatException();
+                    // an empty slot names nothing, as the format has it: "1//" is the form v,
+                    // "1/1/" the form v/vt
+                    bool hasUV = uv.Length > 0, hasNormal = normal.Length > 0;
                     if (Count == 0)
                     {
-                        HasUVs = hasUV;
-                        HasNormals = hasNormal;
+                        writtenUVs = HasUVs = hasUV;
+                        writtenNormals = HasNormals = hasNormal;
                     }
-                    else if (hasUV != HasUVs || hasNormal != HasNormals)
+                    else if (hasUV != writtenUVs || hasNormal != writtenNormals)
                     {
                         throw new ImportException("OBJ line " + number + ": the corners of a face mix the forms "
                                                   + "v, v/vt, v//vn and v/vt/vn: " + Echo.Line(Text(statement)));
                     }
-                    if (hasUV) uvs[Count] = Index(uv, uvCount, "texture coordinate", number);
-                    if (hasNormal) normals[Count] = Index(normal, normalCount, "normal", number);
+                    // a texture coordinate or normal the file does not give (one past those read
+                    // so far, or 0) drops those of the face, whose geometry is kept, as other
+                    // readers open it; a vertex the file does not give is refused (Index)
+                    if (hasUV) HasUVs &= Reference(uv, uvCount, out uvs[Count]);
+                    if (hasNormal) HasNormals &= Reference(normal, normalCount, out normals[Count]);
                     Count++;
                 }
             }
@@ -658,6 +762,8 @@ namespace Zorvik.Orbyte.Formats
             public readonly ScenePart Part;
             private PackedList<int> cloud;
             private PackedList<int> loose;
+            // the vertices of each line statement; null until one is read
+            private List<int[]> lines;
             // the texture coordinate and normal of each corner of the faces, in their order, -1
             // on a face without; null until a face has one
             private PackedList<int> uvCorners, normalCorners;
@@ -665,8 +771,11 @@ namespace Zorvik.Orbyte.Formats
 
             public Piece(ScenePart part) => Part = part;
 
-            /// <summary>True until a face or point is read into the part.</summary>
-            public bool Empty => Part.Polygons.Count == 0 && cloud == null;
+            /// <summary>True until a face, point or line is read into the part.</summary>
+            public bool Empty => Part.Polygons.Count == 0 && cloud == null && lines == null;
+
+            /// <summary>The vertices of a line statement: the part's lines are one Line entity.</summary>
+            public void AddLine(int[] points) => (lines ??= new List<int[]>()).Add(points);
 
             /// <summary>A face, with the corners of its texture coordinates and normals (null where it has none).</summary>
             public void AddFace(int[] polygon, ReadOnlySpan<int> uvs, ReadOnlySpan<int> normals, bool hasUVs, bool hasNormals)
@@ -711,6 +820,10 @@ namespace Zorvik.Orbyte.Formats
                     foreach (int v in polygon) named.Add(v);
                 }
                 for (int i = 0; i < (cloud?.Count ?? 0); i++) named.Add(cloud[i]);
+                foreach (int[] line in lines ?? Enumerable.Empty<int[]>())
+                {
+                    foreach (int v in line) named.Add(v);
+                }
             }
 
             /// <summary>
@@ -736,10 +849,19 @@ namespace Zorvik.Orbyte.Formats
                     for (int i = 0; i < points.Length; i++) points[i] = vertexSet.Rank(cloud[i]);
                     Part.Clouds = new List<int[]> { points };
                 }
+                if (lines != null)
+                {
+                    foreach (int[] line in lines)
+                    {
+                        for (int k = 0; k < line.Length; k++) line[k] = vertexSet.Rank(line[k]);
+                    }
+                    Part.Lines = lines;
+                }
                 vertexSet.Clear();
                 if (uvCorners != null) Part.UVCorners = Take(uvCorners, uvs, out Part.UVs, uvSet, only);
                 if (normalCorners != null) Part.NormalCorners = Take(normalCorners, normals, out Part.Normals, normalSet, only);
                 cloud = loose = uvCorners = normalCorners = null;
+                lines = null;
             }
 
             /// <summary>

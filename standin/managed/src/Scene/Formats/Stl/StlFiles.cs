@@ -107,8 +107,12 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// A binary STL as one part named by its header (up to a zero byte, without a leading
-        /// "solid"); equal vertices become one point. The count is checked against the input's
-        /// length before anything is made.
+        /// "solid"); equal vertices become one point, at the place of its first corner. The
+        /// count is checked against the input's length before anything is made. The corners
+        /// are merged where they lie in the input (FacetCorners), and the points made once their
+        /// count is known, after the table is let go: a read holds the input, the polygons and
+        /// the table, or the input, the polygons and the points, never the points growing
+        /// beside the table.
         /// </summary>
         public static List<ScenePart> ReadBinary(byte[] data, StlLoadOptions options)
         {
@@ -122,25 +126,82 @@ namespace Zorvik.Orbyte.Formats
             string name = Encoding.UTF8.GetString(data, 0, named < 0 ? BinaryHeader : named).Trim();
             if (BeginsAsText(name)) name = name.Substring(5).Trim();
             var part = new ScenePart { Name = name };
-            part.Polygons.Capacity = (int)count;
-            var seen = new PointIndex(part.Points);
-            for (int facet = 0, at = BinaryStart + 12; facet < count; facet++, at += FacetSize)
+            List<int[]> polygons = part.Polygons;
+            polygons.Capacity = (int)count;
+            var corners = new FacetCorners(data, (int)count);
+            int points = 0;
+            for (int facet = 0; facet < count; facet++)
             {
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
                 var polygon = new int[3];
                 for (int corner = 0; corner < 3; corner++)
                 {
-                    int o = at + 12 * corner;
-                    var p = new Vector3(BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o)),
-                                        BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 4)),
-                                        BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(o + 8)));
+                    int id = 3 * facet + corner;
+                    Vector3 p = CornerAt(data, id);
                     if (!FiniteValues.Finite(p)) throw FiniteValues.NotFinitePoint("STL: facet " + facet + " has the vertex ", p);
-                    if (flip) p = SceneExchange.FlipForLoad(p);
-                    polygon[corner] = seen.IndexOf(p);
+                    if (!corners.TryFirst(id, out int first)) polygon[corner] = points++;
+                    else polygon[corner] = first / 3 == facet ? polygon[first % 3] : polygons[first / 3][first % 3];
                 }
-                part.Polygons.Add(polygon);
+                polygons.Add(polygon);
+            }
+            corners = null;
+            // the points in the order of their first corners, each made at that corner
+            part.Points = new List<Vector4>(points);
+            for (int facet = 0; facet < count && part.Points.Count < points; facet++)
+            {
+                for (int corner = 0; corner < 3; corner++)
+                {
+                    if (polygons[facet][corner] != part.Points.Count) continue;
+                    Vector3 p = CornerAt(data, 3 * facet + corner);
+                    if (flip) p = SceneExchange.FlipForLoad(p);
+                    part.Points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+                }
             }
             return new List<ScenePart> { part };
+        }
+
+        /// <summary>Where corner `id` (3 a facet, in their order) stands in a binary STL.</summary>
+        private static int CornerOffset(int id) => BinaryStart + 12 + FacetSize * (id / 3) + 12 * (id % 3);
+
+        private static float CornerValue(byte[] data, int id, int axis) =>
+            BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(CornerOffset(id) + 4 * axis));
+
+        private static Vector3 CornerAt(byte[] data, int id) =>
+            new Vector3(CornerValue(data, id, 0), CornerValue(data, id, 1), CornerValue(data, id, 2));
+
+        /// <summary>
+        /// The corners of a binary STL by their position, read where they lie in the input: the
+        /// set holds the number of the first corner at each position, four bytes an entry and
+        /// its slot, sized once for one entry a facet (a closed surface has about half as many
+        /// points as facets, a soup of facets three times as many). Positions are equal as
+        /// numbers are (0 and -0 are one position, as the points they make are equal).
+        /// </summary>
+        private sealed class FacetCorners : IEqualityComparer<int>
+        {
+            private readonly byte[] _data;
+            private readonly HashSet<int> _firsts;
+
+            public FacetCorners(byte[] data, int facets)
+            {
+                _data = data;
+                _firsts = new HashSet<int>(facets, this);
+            }
+
+            /// <summary>The first corner at the corner's position, or false when it is the first (then kept as such).</summary>
+            public bool TryFirst(int id, out int first)
+            {
+                if (_firsts.TryGetValue(id, out first)) return true;
+                _firsts.Add(id);
+                return false;
+            }
+
+            public bool Equals(int a, int b) =>
+                CornerValue(_data, a, 0) == CornerValue(_data, b, 0) && CornerValue(_data, a, 1) == CornerValue(_data, b, 1)
+                && CornerValue(_data, a, 2) == CornerValue(_data, b, 2);
+
+            // adding +0 makes -0 into +0, so that equal numbers hash alike
+            public int GetHashCode(int id) =>
+                HashCode.Combine(CornerValue(_data, id, 0) + 0f, CornerValue(_data, id, 1) + 0f, CornerValue(_data, id, 2) + 0f);
         }
 
         /// <summary>
