@@ -73,6 +73,8 @@ namespace Zorvik.Orbyte
             (int count, int line) closing = reader._t.Check(form);
             // made at the count the closing line gives where the tokens can hold as many objects
             reader._objects.Capacity = (int)Math.Min(closing.count, reader._t.Total / 3);
+            window.Passed();
+            window.Pass();
             reader._t.Begin();
             reader.ParseRecords();
             if (form >= 4 && closing.count != reader._objects.Count)
@@ -86,6 +88,7 @@ namespace Zorvik.Orbyte
             foreach (Record record in reader._records) reader.Apply(record.Made, record.Body, record.Rest?.Given ?? default, true);
             reader.CheckListedOnce();
             reader.CheckReached();
+            window.Passed();
             into.TakeFrom((Scene)reader.MadeAt(scene));
         }
 
