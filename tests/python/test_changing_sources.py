@@ -11,6 +11,7 @@ import unittest
 
 import support
 from scene_files import joined, rich_scene, saved
+from stream_support import Rewritten
 
 orbyte = None
 CHANGED = "the document changed while it was read"
@@ -22,36 +23,6 @@ def setUpModule():
     global orbyte, document
     orbyte = joined()
     document = orbyte.FileFormat.detect(io.BytesIO(b"orbyte-standin-scene 4\n"), None)
-
-
-class Rewritten(io.RawIOBase):
-    """A stream that seeks over `first`, whose bytes are `then`'s once `switch` bytes are given."""
-
-    def __init__(self, first, then, switch, most=None):
-        super(Rewritten, self).__init__()
-        self.versions, self.switch, self.most = (first, then), switch, most
-        self.position = self.given = 0
-
-    def readable(self):
-        return True
-
-    def seekable(self):
-        return True
-
-    def seek(self, offset, whence=0):
-        self.position = offset if whence == 0 else self.position + offset if whence == 1 else len(self.versions[0]) + offset
-        return self.position
-
-    def tell(self):
-        return self.position
-
-    def readinto(self, b):
-        data = self.versions[self.given >= self.switch]
-        piece = data[self.position:self.position + min(len(b), self.most or len(b))]
-        b[:len(piece)] = piece
-        self.position += len(piece)
-        self.given += len(piece)
-        return len(piece)
 
 
 def in_pdf(text):
