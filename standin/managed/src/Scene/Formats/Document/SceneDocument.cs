@@ -49,7 +49,8 @@ namespace Zorvik.Orbyte
         /// far as Blocks.Limit allows where they are `counted`, a stream's, which may never end),
         /// finding the first that is not UTF-8; the later forms are then read from the window
         /// as their tokens come, the earlier ones (which hold a node tree alone) as text, whole.
-        /// Gives where the bytes end.
+        /// Each later pass must read what the first did (DocumentWindow.Pass), else the
+        /// document is refused as changed while it was read. Gives where the bytes end.
         /// </summary>
         internal long ReadDocument(Stream source, long start, long end, bool counted)
         {
@@ -60,7 +61,7 @@ namespace Zorvik.Orbyte
             w.Pass();
             try
             {
-                ReadDocument(w, start, mark, invalid);
+                ReadDocument(w, mark, invalid);
             }
             catch (ImportException)
             {
@@ -72,7 +73,7 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>The document's later passes, from its header on: the first (Through) found where it ends and its first byte that is not UTF-8.</summary>
-        private void ReadDocument(DocumentWindow w, long start, long mark, long invalid)
+        private void ReadDocument(DocumentWindow w, long mark, long invalid)
         {
             long end = w.End;
             // the header line may end as any text line does: LF, CRLF or a lone CR
