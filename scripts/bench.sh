@@ -24,3 +24,5 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_ply.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_saves.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_opens.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_instances.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_reads.py"

@@ -283,3 +283,34 @@ def interrupted_after(seconds, handler=raise_interrupted):
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, before)
+
+
+class Rewritten(io.RawIOBase):
+    """A file that seeks over the bytes `first`, which are `then` once it has given `switch` bytes (a
+    source rewritten in place while it is read), giving at most `most` bytes a call where that is given."""
+
+    def __init__(self, first, then, switch, most=None):
+        super(Rewritten, self).__init__()
+        self.versions, self.switch, self.most = (first, then), switch, most
+        self.position = self.given = 0
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def seek(self, offset, whence=0):
+        self.position = offset if whence == 0 else self.position + offset if whence == 1 else len(self.versions[0]) + offset
+        return self.position
+
+    def tell(self):
+        return self.position
+
+    def readinto(self, b):
+        data = self.versions[self.given >= self.switch]
+        piece = data[self.position:self.position + min(len(b), self.most or len(b))]
+        b[:len(piece)] = piece
+        self.position += len(piece)
+        self.given += len(piece)
+        return len(piece)

@@ -16,6 +16,7 @@ import uuid
 
 import support
 from scene_files import Comparison, children, demo_scene, joined, rich_scene, saved, vec3
+from stream_support import Rewritten
 
 orbyte = None
 ROOT_ADOPTED = "the root node of a scene cannot become a child of another node"
@@ -562,33 +563,10 @@ class SceneDocumentWindows(support.HandleAccounting):
         lines = document.splitlines(True)
         shorter = b"".join(lines[:len(lines) * 3 // 5])
 
-        class Changing(io.RawIOBase):
-            def __init__(self):
-                super(Changing, self).__init__()
-                self.position = self.given = 0
-
-            def readable(self):
-                return True
-
-            def seekable(self):
-                return True
-
-            def seek(self, offset, whence=0):
-                self.position = offset if whence == 0 else self.position + offset if whence == 1 else len(document) + offset
-                return self.position
-
-            def readinto(self, b):
-                data = document if self.given < 2 * len(document) + 8192 else shorter
-                piece = data[self.position:self.position + len(b)]
-                b[:len(piece)] = piece
-                self.position += len(piece)
-                self.given += len(piece)
-                return len(piece)
-
         self.window(1024)
         scene = orbyte.Scene()
         with self.assertRaises(RuntimeError) as caught:
-            scene.open(Changing())
+            scene.open(Rewritten(document, shorter, 2 * len(document) + 8192))
         self.assertIn("the document changed while it was read", str(caught.exception))
         self.assertEqual(len(scene.root_node.child_nodes), 0)
 

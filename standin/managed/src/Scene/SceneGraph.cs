@@ -741,9 +741,22 @@ namespace Zorvik.Orbyte
     public class Entity : SceneObject
     {
         // Most entities hang under one node: it is kept apart, and a list is made only for
-        // the nodes after it. The first is always the one that was attached earliest.
+        // the nodes after it. The first is always the one that was attached earliest. One
+        // entity placed by many nodes (instancing) must cost each node what an entity of its
+        // own would: past a few, each node's place in the list is kept, and a node that leaves
+        // leaves a hole (null), the holes closed up once they are half the list; the list's
+        // holes before _front are known, so that the next first is found without a search.
         private Node _firstParent;
         private List<Node> _moreParents;
+        private Dictionary<Node, int> _placeOf;
+        private int _holes;
+        private int _front;
+
+        // the nodes after the first that are searched rather than looked up
+        private const int PlacedPast = 16;
+
+        // the parents this thread's entities have visited, kept or looked up: their growth, which no clock blurs
+        [ThreadStatic] internal static long ParentSteps;
 
         protected Entity()
         {
@@ -816,9 +829,13 @@ namespace Zorvik.Orbyte
         {
             get
             {
-                var parents = new List<Node>(1 + (_moreParents?.Count ?? 0));
+                var parents = new List<Node>(1 + (_moreParents?.Count ?? 0) - _holes);
                 if (_firstParent != null) parents.Add(_firstParent);
-                if (_moreParents != null) parents.AddRange(_moreParents);
+                if (_moreParents == null) return parents;
+                for (int at = _front; at < _moreParents.Count; at++, ParentSteps++)
+                {
+                    if (_moreParents[at] != null) parents.Add(_moreParents[at]);
+                }
                 return parents;
             }
         }
@@ -831,8 +848,7 @@ namespace Zorvik.Orbyte
             set
             {
                 foreach (Node parent in ParentNodes) parent.Entities.Remove(this);
-                _firstParent = null;
-                _moreParents = null;
+                Parents(new List<Node>());
                 value?.AddEntity(this);
             }
         }
@@ -848,37 +864,91 @@ namespace Zorvik.Orbyte
             set
             {
                 List<Node> parents = ParentNodes;
+                var left = new HashSet<Node>(parents, ReferenceEqualityComparer.Instance);
                 var ordered = new List<Node>(parents.Count);
                 foreach (Node node in value ?? Array.Empty<Node>())
                 {
-                    if (node != null && parents.Contains(node) && !ordered.Contains(node)) ordered.Add(node);
+                    ParentSteps++;
+                    if (node != null && left.Remove(node)) ordered.Add(node);
                 }
                 foreach (Node node in parents)
                 {
-                    if (!ordered.Contains(node)) ordered.Add(node);
+                    ParentSteps++;
+                    if (left.Remove(node)) ordered.Add(node);
                 }
-                _firstParent = ordered.Count > 0 ? ordered[0] : null;
-                _moreParents = ordered.Count > 1 ? ordered.GetRange(1, ordered.Count - 1) : null;
+                Parents(ordered);
             }
         }
 
+        /// <summary>Hangs the entity under the nodes given, in their order (the list is kept).</summary>
+        private void Parents(List<Node> ordered)
+        {
+            _firstParent = ordered.Count > 0 ? ordered[0] : null;
+            if (ordered.Count > 0) ordered.RemoveAt(0);
+            _moreParents = ordered.Count > 0 ? ordered : null;
+            _holes = 0;
+            _front = 0;
+            Place();
+        }
+
+        /// <summary>Keeps each later node's place once they are more than a few, and forgets them once they are not.</summary>
+        private void Place()
+        {
+            _placeOf = null;
+            if (_moreParents == null || _moreParents.Count <= PlacedPast) return;
+            _placeOf = new Dictionary<Node, int>(_moreParents.Count, ReferenceEqualityComparer.Instance);
+            for (int at = _front; at < _moreParents.Count; at++, ParentSteps++)
+            {
+                if (_moreParents[at] != null) _placeOf.Add(_moreParents[at], at);
+            }
+        }
+
+        // Only the node's own list calls these, which holds an entity once: a node attached is
+        // not among the entity's parents, a node detached is, so neither looks for it first.
         internal void Attach(Node node)
         {
-            if (_firstParent == null) _firstParent = node;
-            else if (!ReferenceEquals(_firstParent, node) && !(_moreParents ??= new List<Node>()).Contains(node)) _moreParents.Add(node);
+            ParentSteps++;
+            if (_firstParent == null)
+            {
+                _firstParent = node;
+                return;
+            }
+            (_moreParents ??= new List<Node>(1)).Add(node);
+            if (_placeOf != null) _placeOf.Add(node, _moreParents.Count - 1);
+            else if (_moreParents.Count > PlacedPast) Place();
         }
 
         internal void Detach(Node node)
         {
             if (!ReferenceEquals(_firstParent, node))
             {
-                _moreParents?.Remove(node);
+                int at = _placeOf == null ? _moreParents?.IndexOf(node, _front) ?? -1 : _placeOf.TryGetValue(node, out int placed) ? placed : -1;
+                ParentSteps += _placeOf == null && _moreParents != null ? (at >= 0 ? at : _moreParents.Count) - _front + 1 : 1;
+                if (at >= 0) Hole(at);
                 return;
             }
             _firstParent = null;
-            if (_moreParents == null || _moreParents.Count == 0) return;
-            _firstParent = _moreParents[0];
-            _moreParents.RemoveAt(0);
+            if (_moreParents == null) return;
+            for (; _front < _moreParents.Count && _moreParents[_front] == null; _front++) ParentSteps++;
+            if (_front == _moreParents.Count) return;
+            _firstParent = _moreParents[_front];
+            Hole(_front);
+        }
+
+        /// <summary>Takes a later node out of the list, leaving a hole; the holes are closed up once they are half of it.</summary>
+        private void Hole(int at)
+        {
+            _placeOf?.Remove(_moreParents[at]);
+            _moreParents[at] = null;
+            _holes++;
+            if (at == _front) _front++;
+            if (_holes * 2 < _moreParents.Count) return;
+            ParentSteps += _moreParents.Count;
+            _moreParents.RemoveAll(node => node == null);
+            if (_moreParents.Count == 0) _moreParents = null;
+            _holes = 0;
+            _front = 0;
+            Place();
         }
     }
 

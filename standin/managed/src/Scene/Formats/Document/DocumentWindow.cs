@@ -36,10 +36,22 @@ namespace Zorvik.Orbyte
         /// <summary>Where the bytes end: given, or found where the stream first gives no more (long.MaxValue until then).</summary>
         public long End;
 
-        public DocumentWindow(Stream source, long start, long end)
+        // A reader reads the bytes in passes, the first through Through; a source rewritten
+        // between passes (an editor saving over the file) must not give a later pass other
+        // bytes than the first read. Each pass sums each byte once, the first time the pass
+        // reads it, and a later pass ends with the length and the sum of the first.
+        // The pass being read: how far its bytes are summed (-1: no pass), and their sum.
+        private long _passAt = -1;
+        private uint _passSum;
+        // the first pass: where it began and ended, and its sum
+        private long _firstFrom = -1, _firstEnd;
+        private uint _firstSum;
+
+        /// <summary>A window from start to end (-1: the stream's end), holding `size` bytes at first where that is less than Size.</summary>
+        public DocumentWindow(Stream source, long start, long end, int size = int.MaxValue)
         {
             _source = source;
-            Buffer = new byte[Math.Max(1, Size)];
+            Buffer = new byte[Math.Max(1, Math.Min(size, Size))];
             Origin = start;
             End = end < 0 ? long.MaxValue : end;
         }
@@ -74,6 +86,7 @@ namespace Zorvik.Orbyte
             }
             long next = Origin + Length;
             if (next >= End) return false;
+            if (_passAt >= 0 && next > _passAt) SumUpTo(next);
             if (_at != next)
             {
                 _source.Seek(next, SeekOrigin.Begin);
@@ -86,10 +99,83 @@ namespace Zorvik.Orbyte
                 End = next;
                 return false;
             }
+            if (_passAt >= next && _passAt < next + read) Sum(Buffer.AsSpan(Length + (int)(_passAt - next), (int)(next + read - _passAt)));
             Length += read;
             _at += read;
             return true;
         }
+
+        private void Sum(ReadOnlySpan<byte> bytes)
+        {
+            uint sum = _passSum;
+            ReadOnlySpan<ulong> words = System.Runtime.InteropServices.MemoryMarshal.Cast<byte, ulong>(bytes);
+            // a word is its eight bytes in turn, so that the sum is the same however the bytes are split
+            if (!BitConverter.IsLittleEndian) words = default;
+            foreach (ulong word in words) sum = System.Numerics.BitOperations.Crc32C(sum, word);
+            for (int i = words.Length * 8; i < bytes.Length; i++) sum = System.Numerics.BitOperations.Crc32C(sum, bytes[i]);
+            _passSum = sum;
+            _passAt += bytes.Length;
+        }
+
+        /// <summary>Sums the bytes a pass passed over, from where it is summed to `to`, read for that alone.</summary>
+        private void SumUpTo(long to)
+        {
+            Span<byte> piece = stackalloc byte[4096];
+            _source.Seek(_passAt, SeekOrigin.Begin);
+            _at = _passAt;
+            while (_passAt < to)
+            {
+                int read = _source.Read(piece.Slice(0, (int)Math.Min(piece.Length, to - _passAt)));
+                if (read <= 0) break;
+                _at += read;
+                Sum(piece.Slice(0, read));
+            }
+        }
+
+        /// <summary>
+        /// Starts a later pass over the bytes the first read (from where it began): the bytes
+        /// held from there on count as read by it.
+        /// </summary>
+        public void Pass()
+        {
+            _passAt = _firstFrom;
+            _passSum = 0;
+            if (_firstFrom < Origin || _firstFrom >= Origin + Length)
+            {
+                Origin = _firstFrom;
+                Length = 0;
+                return;
+            }
+            Sum(Buffer.AsSpan((int)(_firstFrom - Origin), Length - (int)(_firstFrom - Origin)));
+        }
+
+        /// <summary>
+        /// Ends a later pass, its bytes read to their end where it has not: refused where they
+        /// are not the first pass's, by their length or their sum.
+        /// </summary>
+        public void Passed()
+        {
+            if (Changed()) throw Change();
+        }
+
+        /// <summary>Whether the pass being read, read to its end, reads other bytes than the first; false where none is.</summary>
+        public bool Changed()
+        {
+            if (_passAt < 0) return false;
+            if (_passAt < End)
+            {
+                Origin = _passAt;
+                Length = 0;
+                while (Fill(Length, out _))
+                {
+                }
+            }
+            bool changed = _passAt != _firstEnd || _passSum != _firstSum;
+            _passAt = -1;
+            return changed;
+        }
+
+        public static ImportException Change() => new ImportException("scene document: the document changed while it was read");
 
         /// <summary>The bytes from start to end (those there are before End), held by the window until it next moves.</summary>
         public ReadOnlySpan<byte> Span(long start, long end)
@@ -112,36 +198,44 @@ namespace Zorvik.Orbyte
         /// </summary>
         public long Through(long from, long counted, long strict)
         {
-            Index(from);
-            Length = 0;
-            Origin = from;
+            // the bytes held from `from` on (a header looked at first) are not read again
+            if (Origin != from)
+            {
+                Origin = from;
+                Length = 0;
+            }
+            _firstFrom = from;
+            _passAt = from;
+            _passSum = 0;
+            Sum(Buffer.AsSpan(0, Length));
             long invalid = -1;
             // the bytes from `keep` on are not checked yet: a character the window ends part way through
             int keep = 0;
-            while (true)
+            bool more = Length > 0 || Fill(0, out _);
+            while (more)
             {
-                bool more = Fill(keep, out int moved);
-                keep -= moved;
-                if (!more) break;
                 if (counted >= 0 && Origin + Length - counted > Blocks.Limit) throw Blocks.TooLong();
                 int checkFrom = strict >= 0 && invalid < 0 ? (int)Math.Max(keep, Math.Min(Length, strict - Origin)) : Length;
-                if (checkFrom >= Length)
+                if (checkFrom >= Length) keep = Length;
+                else
                 {
-                    keep = Length;
-                    continue;
+                    ReadOnlySpan<byte> bytes = Buffer.AsSpan(checkFrom, Length - checkFrom);
+                    int whole = WholeCharacters(bytes);
+                    if (!Utf8.IsValid(bytes.Slice(0, whole)))
+                    {
+                        invalid = Origin + checkFrom + FirstInvalid(bytes.Slice(0, whole));
+                        keep = Length;
+                    }
+                    else keep = checkFrom + whole;
                 }
-                ReadOnlySpan<byte> bytes = Buffer.AsSpan(checkFrom, Length - checkFrom);
-                int whole = WholeCharacters(bytes);
-                if (!Utf8.IsValid(bytes.Slice(0, whole)))
-                {
-                    invalid = Origin + checkFrom + FirstInvalid(bytes.Slice(0, whole));
-                    keep = Length;
-                    continue;
-                }
-                keep = checkFrom + whole;
+                more = Fill(keep, out int moved);
+                keep -= moved;
             }
             // a character the bytes end part way through
             if (invalid < 0 && strict >= 0 && keep < Length) invalid = Origin + keep;
+            _firstEnd = _passAt;
+            _firstSum = _passSum;
+            _passAt = -1;
             return invalid;
         }
 

@@ -49,7 +49,8 @@ namespace Zorvik.Orbyte
         /// far as Blocks.Limit allows where they are `counted`, a stream's, which may never end),
         /// finding the first that is not UTF-8; the later forms are then read from the window
         /// as their tokens come, the earlier ones (which hold a node tree alone) as text, whole.
-        /// Gives where the bytes end.
+        /// Each later pass must read what the first did (DocumentWindow.Pass), else the
+        /// document is refused as changed while it was read. Gives where the bytes end.
         /// </summary>
         internal long ReadDocument(Stream source, long start, long end, bool counted)
         {
@@ -57,6 +58,24 @@ namespace Zorvik.Orbyte
             long mark = start + FormatDetection.MarkLength(w.Span(start, start + 3));
             long invalid = w.Through(start, counted ? start : -1, mark);
             end = w.End;
+            w.Pass();
+            try
+            {
+                ReadDocument(w, mark, invalid);
+            }
+            catch (ImportException)
+            {
+                // a refusal of bytes other than the first pass read names the change, not them
+                if (w.Changed()) throw DocumentWindow.Change();
+                throw;
+            }
+            return end;
+        }
+
+        /// <summary>The document's later passes, from its header on: the first (Through) found where it ends and its first byte that is not UTF-8.</summary>
+        private void ReadDocument(DocumentWindow w, long mark, long invalid)
+        {
+            long end = w.End;
             // the header line may end as any text line does: LF, CRLF or a lone CR
             long stop = w.LineBreak(mark);
             long headerEnd = stop < 0 ? end : stop;
@@ -77,10 +96,11 @@ namespace Zorvik.Orbyte
                 // lines are counted as the reader counts them: a line feed, a carriage return and line feed, or a carriage return alone ends one
                 if (invalid >= 0) throw DocumentReader.Fault(w.LineAt(mark, invalid), "the text is not UTF-8");
                 DocumentReader.Read(this, w, body, form);
-                return end;
+                return;
             }
-            ReadTree(Encoding.UTF8.GetString(w.Span(mark, end)), form == 1);
-            return end;
+            string text = Encoding.UTF8.GetString(w.Span(mark, end));
+            w.Passed();
+            ReadTree(text, form == 1);
         }
 
         /// <summary>

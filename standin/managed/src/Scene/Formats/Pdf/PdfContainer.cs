@@ -85,7 +85,8 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>Reads a 3D block where it lies in a container that seeks into the scene: a scene document, or the block is refused as holding none.</summary>
         private static void ReadScene(Scene scene, Stream container, long start, long length)
         {
-            var head = new DocumentWindow(container, start, start + length);
+            // the block's head alone: its document's passes read the rest
+            var head = new DocumentWindow(container, start, start + length, 2 * FormatDetection.HeadSize);
             if (!FormatDetection.IsDocument(head.Span(start, start + Math.Min(length, 3 + FormatDetection.HeadSize))))
                 throw new ImportException("PDF: a 3D block that holds no scene document");
             scene.ReadDocument(container, start, start + length, false);
@@ -94,17 +95,28 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>
         /// Reads the first 3D block of a container in a stream that seeks, from `start` on, into
         /// the scene, the block's document read where it lies in the stream (see
-        /// Scene.ReadDocument), never copied; gives where the container ends. The container is
-        /// read through first to find its end, as far as Blocks.Limit allows where it is
-        /// `counted` (a stream's).
+        /// Scene.ReadDocument), never copied; gives where the container ends. The block is
+        /// found by reading up to its dictionary and seeking past it, and only what follows it
+        /// is read through to the container's end (as far as Blocks.Limit allows where it is
+        /// `counted`, a stream's), so that the block alone is read more than once: the
+        /// document's three passes. The stream is never asked where it ends, which some answer
+        /// with no position.
         /// </summary>
         public static long Open(Scene scene, Stream container, long start, bool counted)
         {
-            var window = new DocumentWindow(container, start, -1);
-            window.Through(start, counted ? start : -1, -1);
-            List<(long start, long length)> blocks = Spans(window, start);
-            if (blocks.Count == 0) throw new ImportException("the PDF file holds no scene");
-            ReadScene(scene, container, blocks[0].start, blocks[0].length);
+            // small, as what it reads of the block its document's passes read again
+            var window = new DocumentWindow(container, start, -1, FormatDetection.HeadSize);
+            CheckHeader(window, start);
+            if (!NextBlock(window, start + Header.Length, out long begins, out int size)) throw new ImportException("the PDF file holds no scene");
+            long after = begins + size;
+            if (counted && after - start > Zorvik.Orbyte.IO.Blocks.Limit) throw Zorvik.Orbyte.IO.Blocks.TooLong();
+            if (size > 0 && window.Span(after - 1, after).Length == 0) throw RunsPast();
+            window.Through(after, counted ? start : -1, -1);
+            for (long at = after; NextBlock(window, at, out long next, out int length); at = next + length)
+            {
+                if (length > window.End - next) throw RunsPast();
+            }
+            ReadScene(scene, container, begins, size);
             return window.End;
         }
 
@@ -141,26 +153,38 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>Where the 3D blocks of a container from `origin` on lie, read through a window whose end is known.</summary>
         private static List<(long start, long length)> Spans(DocumentWindow text, long origin)
         {
-            byte[] header = Encoding.ASCII.GetBytes(Header);
-            if (!text.Span(origin, origin + header.Length).SequenceEqual(header))
-                throw new ImportException("not a PDF file this library wrote");
+            CheckHeader(text, origin);
             var blocks = new List<(long, long)>();
-            long at = origin + Header.Length;
-            while (true)
+            for (long at = origin + Header.Length; NextBlock(text, at, out long begins, out int size); at = begins + size)
             {
-                long length = text.IndexOf("/Length "u8, at);
-                if (length < 0) break;
-                long close = text.IndexOf(" >>\nstream\n"u8, length);
-                if (close < 0) throw new ImportException("PDF: a block without its stream");
-                if (close < length + 8 || !int.TryParse(text.Span(length + 8, close), NumberStyles.None, CultureInfo.InvariantCulture, out int size))
-                    throw new ImportException("PDF: a block of unreadable length");
-                long begins = close + 11;
-                if (size > text.End - begins) throw new ImportException("PDF: a block runs past the end of the file");
+                if (size > text.End - begins) throw RunsPast();
                 blocks.Add((begins, size));
-                at = begins + size;
             }
             return blocks;
         }
+
+        private static void CheckHeader(DocumentWindow text, long origin)
+        {
+            byte[] header = Encoding.ASCII.GetBytes(Header);
+            if (!text.Span(origin, origin + header.Length).SequenceEqual(header))
+                throw new ImportException("not a PDF file this library wrote");
+        }
+
+        /// <summary>The next 3D block from a place on: where its bytes begin and how many its dictionary gives; false where there is none.</summary>
+        private static bool NextBlock(DocumentWindow text, long at, out long begins, out int size)
+        {
+            begins = size = 0;
+            long length = text.IndexOf("/Length "u8, at);
+            if (length < 0) return false;
+            long close = text.IndexOf(" >>\nstream\n"u8, length);
+            if (close < 0) throw new ImportException("PDF: a block without its stream");
+            if (close < length + 8 || !int.TryParse(text.Span(length + 8, close), NumberStyles.None, CultureInfo.InvariantCulture, out size))
+                throw new ImportException("PDF: a block of unreadable length");
+            begins = close + 11;
+            return true;
+        }
+
+        private static ImportException RunsPast() => new ImportException("PDF: a block runs past the end of the file");
 
     }
 }
