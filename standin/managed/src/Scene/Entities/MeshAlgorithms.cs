@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
+using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Orbyte.Entities
 {
@@ -22,24 +23,67 @@ namespace Zorvik.Orbyte.Entities
         /// as a save writes them (CornerAttributes.Turned: a unit normal whose direction the
         /// matrix keeps stays as it is), so that a merge saved is the scene saved.
         /// </summary>
-        internal static void Apply(Geometry geometry, Matrix4 m, bool saved = false)
+        internal static void Apply(Geometry geometry, Matrix4 m, bool saved = false) => Moved(geometry, m, saved).Commit();
+
+        /// <summary>
+        /// What Apply makes of the geometry, computed with the checks for signals of a long loop
+        /// (PendingSignals.Work) and changing nothing of it until Commit: a move that a signal
+        /// ends leaves the geometry as it was. Commit only stores what was computed (and rewinds
+        /// a mirrored mesh), with no check, so it cannot stop halfway.
+        /// </summary>
+        internal static Move Moved(Geometry geometry, Matrix4 m, bool saved = false)
         {
-            for (int i = 0; i < geometry.ControlPoints.Count; i++) geometry.ControlPoints[i] = Place(m, geometry.ControlPoints[i]);
-            var turn = new FaceTurn(m);
+            var move = new Move(geometry, new FaceTurn(m));
+            IList<Vector4> points = geometry.ControlPoints;
+            move.Points = new Vector4[points.Count];
+            for (int i = 0; i < move.Points.Length; i++)
+            {
+                move.Points[i] = Place(m, points[i]);
+                PendingSignals.Work();
+            }
             foreach (VertexElement element in geometry.VertexElements)
             {
                 bool normal = element is VertexElementNormal;
                 if (!(normal || element is VertexElementTangent || element is VertexElementBinormal)) continue;
                 IList<Vector4> data = ((VertexElementVector4)element).Data;
-                for (int i = 0; i < data.Count; i++)
+                var turned = new Vector4[data.Count];
+                for (int i = 0; i < turned.Length; i++)
                 {
                     Vector4 n = data[i];
                     var given = new Vector3(n.X, n.Y, n.Z);
-                    Vector3 turned = !normal ? turn.Direction(given) : saved ? CornerAttributes.Turned(given, turn) : turn.Normal(given);
-                    data[i] = new Vector4(turned.X, turned.Y, turned.Z, n.W);
+                    Vector3 t = !normal ? move.Turn.Direction(given) : saved ? CornerAttributes.Turned(given, move.Turn) : move.Turn.Normal(given);
+                    turned[i] = new Vector4(t.X, t.Y, t.Z, n.W);
+                    PendingSignals.Work();
                 }
+                move.Vectors.Add((data, turned));
             }
-            if (turn.Mirrors && geometry is Mesh mesh) Rewind(mesh, turn);
+            return move;
+        }
+
+        /// <summary>A geometry's new points and turned vectors (Moved), not yet stored.</summary>
+        internal sealed class Move
+        {
+            internal readonly Geometry Geometry;
+            internal readonly FaceTurn Turn;
+            internal Vector4[] Points;
+            internal readonly List<(IList<Vector4> Data, Vector4[] Items)> Vectors = new List<(IList<Vector4>, Vector4[])>();
+
+            internal Move(Geometry geometry, FaceTurn turn)
+            {
+                Geometry = geometry;
+                Turn = turn;
+            }
+
+            internal void Commit()
+            {
+                IList<Vector4> points = Geometry.ControlPoints;
+                for (int i = 0; i < Points.Length; i++) points[i] = Points[i];
+                foreach ((IList<Vector4> data, Vector4[] items) in Vectors)
+                {
+                    for (int i = 0; i < items.Length; i++) data[i] = items[i];
+                }
+                if (Turn.Mirrors && Geometry is Mesh mesh) Rewind(mesh, Turn);
+            }
         }
 
         /// <summary>
@@ -76,8 +120,16 @@ namespace Zorvik.Orbyte.Entities
         internal static Mesh Copy(Mesh mesh)
         {
             var copy = new Mesh(mesh.Name);
-            foreach (Vector4 p in mesh.ControlPoints) copy.ControlPoints.Add(p);
-            foreach (int[] polygon in mesh.Polygons) copy.Polygons.Add((int[])polygon.Clone());
+            foreach (Vector4 p in mesh.ControlPoints)
+            {
+                copy.ControlPoints.Add(p);
+                PendingSignals.Work();
+            }
+            foreach (int[] polygon in mesh.Polygons)
+            {
+                copy.Polygons.Add((int[])polygon.Clone());
+                PendingSignals.Work(polygon.Length);
+            }
             foreach (int e in mesh.Edges) copy.Edges.Add(e);
             foreach (VertexElement element in mesh.VertexElements) copy.VertexElements.Add(element.Pick(null));
             return copy;
@@ -87,7 +139,11 @@ namespace Zorvik.Orbyte.Entities
         internal static Mesh PointsOf(Geometry geometry)
         {
             var copy = new Mesh(geometry.Name);
-            foreach (Vector4 p in geometry.ControlPoints) copy.ControlPoints.Add(p);
+            foreach (Vector4 p in geometry.ControlPoints)
+            {
+                copy.ControlPoints.Add(p);
+                PendingSignals.Work();
+            }
             foreach (VertexElement element in geometry.VertexElements) copy.VertexElements.Add(element.Pick(null));
             return copy;
         }
@@ -116,14 +172,23 @@ namespace Zorvik.Orbyte.Entities
             foreach (Mesh mesh in parts)
             {
                 int offset = result.ControlPoints.Count;
-                foreach (Vector4 p in mesh.ControlPoints) result.ControlPoints.Add(p);
+                foreach (Vector4 p in mesh.ControlPoints)
+                {
+                    result.ControlPoints.Add(p);
+                    PendingSignals.Work();
+                }
                 foreach (int[] polygon in mesh.Polygons)
                 {
                     var moved = new int[polygon.Length];
                     for (int c = 0; c < polygon.Length; c++) moved[c] = polygon[c] + offset;
                     result.Polygons.Add(moved);
+                    PendingSignals.Work(polygon.Length);
                 }
-                foreach (int e in mesh.Edges) result.Edges.Add(e + offset);
+                foreach (int e in mesh.Edges)
+                {
+                    result.Edges.Add(e + offset);
+                    PendingSignals.Work();
+                }
             }
             if (parts.Count == 0) return result;
             var cornered = new HashSet<VertexElement>(ReferenceEqualityComparer.Instance);
@@ -146,7 +211,12 @@ namespace Zorvik.Orbyte.Entities
                     }
                     int shift = Math.Max(0, joined.PayloadCount);
                     joined.AppendAllPayload(same);
-                    foreach (int i in same.Indices) joined.Indices.Add(i + shift);
+                    PendingSignals.Work(Math.Max(0, same.PayloadCount));
+                    foreach (int i in same.Indices)
+                    {
+                        joined.Indices.Add(i + shift);
+                        PendingSignals.Work();
+                    }
                 }
                 if (everywhere) result.VertexElements.Add(joined);
             }
@@ -201,6 +271,7 @@ namespace Zorvik.Orbyte.Entities
                 foreach (int[] polygon in parts[i].Polygons)
                 {
                     for (int k = 0; k < polygon.Length; k++) joined.Data.Add(none);
+                    PendingSignals.Work(polygon.Length);
                 }
             }
             return joined;
@@ -227,6 +298,7 @@ namespace Zorvik.Orbyte.Entities
                     int at = element.PayloadIndex(item);
                     if (at < 0 || at >= element.Data.Count) return false;
                     target.Add(element.Data[at]);
+                    PendingSignals.Work();
                 }
             }
             return true;
