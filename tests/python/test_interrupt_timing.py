@@ -253,8 +253,6 @@ class InterruptedByTime(unittest.TestCase):
         for label, attempts in sorted(found.items()):
             with self.subTest(label):
                 seconds = attempts[0][3]
-                self.assertGreaterEqual(seconds, SEVERAL * PROMPTLY,
-                                        "%s takes %.2f s, too short to tell a call that checks from one that does not" % (label, seconds))
                 heard = 0
                 for outcome, after, kept, _, result in attempts:
                     if outcome == "finished" and after < 0:
@@ -265,6 +263,8 @@ class InterruptedByTime(unittest.TestCase):
                                     % (label, after, seconds, result))
                     self.assertTrue(kept, result)
                 self.assertGreater(heard, 0, "%s ended before every signal: %r" % (label, attempts))
+                self.assertGreaterEqual(seconds, SEVERAL * PROMPTLY,
+                                        "%s takes %.2f s, too short to tell a call that checks from one that does not" % (label, seconds))
 
     def test_a_save_hears_a_signal_sent_from_outside_at_once_and_leaves_the_old_file(self):
         # (the format, the plane's side): each save takes about a second here
@@ -277,7 +277,7 @@ class InterruptedByTime(unittest.TestCase):
 
     def test_a_mesh_operation_hears_a_signal_sent_from_outside_at_once_and_leaves_the_mesh(self):
         self.assertHeardPromptly(self.run_rows("mesh", [
-            ("merge_mesh", 1000), ("generate_uv", 1600), ("generate_normal", 2500), ("split_mesh", 1300),
+            ("merge_mesh", 1000), ("generate_uv", 1800), ("generate_normal", 2500), ("split_mesh", 1300),
             ("triangulate", 1000), ("build_tangent_binormal", 600)]))
 
 
