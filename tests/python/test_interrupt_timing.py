@@ -41,8 +41,8 @@ TIMED_CHILD = r'''
 import json, os, signal, sys, time
 sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
 import zorvik.orbyte as o
+from scene_files import save_as
 e, u = o.entities, o.utilities
-F = o.FileFormat
 kind, rows, folder = sys.argv[1], json.loads(sys.argv[2]), sys.argv[3]
 OLD = b"the old content, which an interrupted save leaves\n"
 
@@ -63,15 +63,6 @@ def scene_of(mesh):
     scene.root_node.create_child_node("plane", mesh)
     return scene
 
-SAVED = {"obj": lambda: F.WAVEFRONT_OBJ, "ply": lambda: F.PLY, "ply-binary": lambda: o.formats.PlySaveOptions(o.FileContentType.BINARY),
-         "stl": lambda: F.STLASCII, "document": lambda: None, "pdf": lambda: F.PDF}
-
-def save(scene, target, format):
-    how = SAVED[format]()
-    if how is None:
-        scene.save(target)
-    else:
-        scene.save(target, how)
 
 def listing():
     return sorted(n for n in os.listdir(folder) if not n.startswith("source."))
@@ -83,7 +74,7 @@ def writer(format, side):
     with open(target, "wb") as out:
         out.write(OLD)
     def call():
-        save(scene, target, format)
+        save_as(scene, target, format)
     def left():
         with open(target, "rb") as kept:
             return [listing(), kept.read() == OLD]
@@ -93,7 +84,7 @@ def reader(format, side):
     """(the call, what it leaves): an open into a scene of one node."""
     name = os.path.join(folder, "source.%s.%d" % (format, side))
     if not os.path.exists(name):
-        save(scene_of(plane_mesh(side)), name, format)
+        save_as(scene_of(plane_mesh(side)), name, format)
         _meshes.clear()
     scene = o.Scene()
     scene.root_node.create_child_node("old")

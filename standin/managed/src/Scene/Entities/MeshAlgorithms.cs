@@ -21,22 +21,24 @@ namespace Zorvik.Orbyte.Entities
         /// turns directions (their w kept). A mesh under a mirroring matrix is rewound (Rewind),
         /// so that a closed mesh wound outward stays wound outward. `saved` turns the normals
         /// as a save writes them (CornerAttributes.Turned: a unit normal whose direction the
-        /// matrix keeps stays as it is), so that a merge saved is the scene saved.
+        /// matrix keeps stays as it is), so that a merge saved is the scene saved. In place, for a
+        /// geometry of the caller's own (the copy a merge made), which a signal that ends the call
+        /// may leave half moved; Moved moves one that others see.
         /// </summary>
-        internal static void Apply(Geometry geometry, Matrix4 m, bool saved = false) => Moved(geometry, m, saved).Commit();
+        internal static void Apply(Geometry geometry, Matrix4 m, bool saved = false) => Moved(geometry, m, saved, true).Commit();
 
         /// <summary>
         /// What Apply makes of the geometry, computed with the checks for signals of a long loop
-        /// (PendingSignals.Work) and changing nothing of it until Commit: a move that a signal
-        /// ends leaves the geometry as it was. Commit only stores what was computed (and rewinds
-        /// a mirrored mesh), with no check, so it cannot stop halfway.
+        /// (PendingSignals.Work) and changing nothing of it until Commit, unless `inPlace`: a move
+        /// that a signal ends leaves the geometry as it was. Commit only stores what was computed
+        /// (and rewinds a mirrored mesh), with no check, so it cannot stop halfway.
         /// </summary>
-        internal static Move Moved(Geometry geometry, Matrix4 m, bool saved = false)
+        internal static Move Moved(Geometry geometry, Matrix4 m, bool saved = false, bool inPlace = false)
         {
             var move = new Move(geometry, new FaceTurn(m));
             IList<Vector4> points = geometry.ControlPoints;
-            move.Points = new Vector4[points.Count];
-            for (int i = 0; i < move.Points.Length; i++)
+            move.Points = inPlace ? points : new Vector4[points.Count];
+            for (int i = 0; i < move.Points.Count; i++)
             {
                 move.Points[i] = Place(m, points[i]);
                 PendingSignals.Work();
@@ -46,8 +48,8 @@ namespace Zorvik.Orbyte.Entities
                 bool normal = element is VertexElementNormal;
                 if (!(normal || element is VertexElementTangent || element is VertexElementBinormal)) continue;
                 IList<Vector4> data = ((VertexElementVector4)element).Data;
-                var turned = new Vector4[data.Count];
-                for (int i = 0; i < turned.Length; i++)
+                IList<Vector4> turned = inPlace ? data : new Vector4[data.Count];
+                for (int i = 0; i < turned.Count; i++)
                 {
                     Vector4 n = data[i];
                     var given = new Vector3(n.X, n.Y, n.Z);
@@ -65,8 +67,8 @@ namespace Zorvik.Orbyte.Entities
         {
             internal readonly Geometry Geometry;
             internal readonly FaceTurn Turn;
-            internal Vector4[] Points;
-            internal readonly List<(IList<Vector4> Data, Vector4[] Items)> Vectors = new List<(IList<Vector4>, Vector4[])>();
+            internal IList<Vector4> Points;
+            internal readonly List<(IList<Vector4> Data, IList<Vector4> Items)> Vectors = new List<(IList<Vector4>, IList<Vector4>)>();
 
             internal Move(Geometry geometry, FaceTurn turn)
             {
@@ -77,10 +79,14 @@ namespace Zorvik.Orbyte.Entities
             internal void Commit()
             {
                 IList<Vector4> points = Geometry.ControlPoints;
-                for (int i = 0; i < Points.Length; i++) points[i] = Points[i];
-                foreach ((IList<Vector4> data, Vector4[] items) in Vectors)
+                if (!ReferenceEquals(Points, points))
                 {
-                    for (int i = 0; i < items.Length; i++) data[i] = items[i];
+                    for (int i = 0; i < Points.Count; i++) points[i] = Points[i];
+                }
+                foreach ((IList<Vector4> data, IList<Vector4> items) in Vectors)
+                {
+                    if (ReferenceEquals(items, data)) continue;
+                    for (int i = 0; i < items.Count; i++) data[i] = items[i];
                 }
                 if (Turn.Mirrors && Geometry is Mesh mesh) Rewind(mesh, Turn);
             }
