@@ -304,6 +304,8 @@ class MeshLoopsCounted(unittest.TestCase):
             ("apply_transform", lambda: P.apply_transform(scene().root_node.get_child("plane"), moved), points),
             ("triangulate a scene", lambda: P.triangulate(scene()), polygons),  # a polygon is the cut's unit
             ("build_tangent_binormal", lambda: P.build_tangent_binormal(mesh), 2 * corners),
+            ("optimize", lambda: mesh.optimize(False), points + corners),
+            ("optimize within a tolerance", lambda: mesh.optimize(False, 0.001, 0.0, 0.0), 2 * points + corners),
         ]
         for label, call, work in cases:
             with self.subTest(label):
