@@ -100,6 +100,19 @@ def saved(scene, how):
     return stream.getvalue()
 
 
+def save_as(scene, target, kind):
+    """Saves the scene to `target` in the format of that name, as the interrupt suites name them
+    (the document by the target's name alone)."""
+    o = _orbyte()
+    how = {"obj": lambda: o.FileFormat.WAVEFRONT_OBJ, "ply": lambda: o.FileFormat.PLY, "stl": lambda: o.FileFormat.STLASCII,
+           "pdf": lambda: o.FileFormat.PDF, "ply-binary": lambda: o.formats.PlySaveOptions(o.FileContentType.BINARY),
+           "document": lambda: None}[kind]()
+    if how is None:
+        scene.save(target)
+    else:
+        scene.save(target, how)
+
+
 def ply_encoded(entity, options):
     """The bytes of the entity as the PLY format's encoder writes it with the save options."""
     stream = io.BytesIO()

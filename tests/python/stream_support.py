@@ -254,9 +254,11 @@ def pipe_that_does_not_block(full=False):
     os.set_blocking(read, False)
     os.set_blocking(write, False)
     if full:
+        # a pipe holds at most a few MiB (pipe-max-size): bounded, in case the write end blocks after all
         try:
-            while True:
+            for _ in range(4096):
                 os.write(write, b"\0" * 65536)
+            raise AssertionError("a pipe took 256 MiB without filling")
         except BlockingIOError:
             pass
     return io.FileIO(read, "rb"), io.FileIO(write, "wb")

@@ -294,8 +294,10 @@ class IterationTests(CallbackTestCase):
 
         def iterate_all():
             iterator = iter(values)
-            while drive.iter_next(iterator)[0] == 0:
-                pass
+            for _ in range(len(values) + 1):
+                if drive.iter_next(iterator)[0] != 0:
+                    return
+            self.fail("the iterator did not end after its %d values" % len(values))
 
         self.assertRefcountSteady(values, iterate_all)
 

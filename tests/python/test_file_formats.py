@@ -562,11 +562,13 @@ class RoundTrips(support.HandleAccounting):
 
 
 def random_unit(rng):
-    while True:
+    # rejection sampling takes about one try in two: a thousand failing is no chance
+    for _ in range(1000):
         v = [rng.uniform(-1.0, 1.0) for _ in range(3)]
         length = math.sqrt(sum(x * x for x in v))
         if 0.1 < length <= 1.0:
             return [x / length for x in v]
+    raise AssertionError("no unit vector in a thousand tries")
 
 
 def scene_with_normals_and_uvs():

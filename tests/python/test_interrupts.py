@@ -29,11 +29,10 @@ CHILD = r'''
 import ctypes, io, json, math, os, signal, sys, time
 sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
 import support, stream_support
-from scene_files import binary_stl
+from scene_files import binary_stl, save_as
 import zorvik.orbyte as orbyte
 
 o = orbyte
-F = o.FileFormat
 probe = support.Probe()
 after_checks = probe.function("SignalAfterChecks", None, ctypes.c_int, ctypes.c_int)
 sent_at = probe.function("SignalSentAt", ctypes.c_double)
@@ -58,17 +57,6 @@ def plane(side):
     scene.root_node.create_child_node("plane", o.entities.Plane("plane", float(side), float(side), side, side).to_mesh())
     return scene
 
-SAVED = {
-    "obj": lambda: F.WAVEFRONT_OBJ, "ply": lambda: F.PLY, "stl": lambda: F.STLASCII, "document": lambda: None,
-    "pdf": lambda: F.PDF, "ply-binary": lambda: o.formats.PlySaveOptions(o.FileContentType.BINARY),
-}
-
-def save(scene, target, kind):
-    how = SAVED[kind]()
-    if how is None:
-        scene.save(target)
-    else:
-        scene.save(target, how)
 
 def source(kind, side):
     name = os.path.join(folder, "source." + kind)
@@ -80,7 +68,7 @@ def source(kind, side):
                 for x in range(side):
                     out.write(binary_stl(b"", [((x, y, 0.0), (x + 1, y, 0.0), (x, y + 1, 0.0))])[84:])
     else:
-        save(plane(side), name, kind)
+        save_as(plane(side), name, kind)
     return name
 
 def blocks(name):
@@ -102,7 +90,7 @@ if call == "save":
     for name in (target, target + ".mtl") if row.get("library") else (target,):
         with open(name, "wb") as out:
             out.write(OLD)
-    run = lambda: save(scene, target, kind)
+    run = lambda: save_as(scene, target, kind)
     checks = row.get("checks", 10)
 elif call in ("open", "open-stream"):
     name = source(kind, side)
@@ -139,7 +127,7 @@ elif call in ("fifo-save", "fifo-open"):
     reader = os.open(target, os.O_RDONLY | os.O_NONBLOCK)
     if call == "fifo-save":
         scene = plane(side)
-        run = lambda: save(scene, target, "ply")
+        run = lambda: save_as(scene, target, "ply")
     else:
         writer = os.open(target, os.O_WRONLY | os.O_NONBLOCK)
         os.close(reader)

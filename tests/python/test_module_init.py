@@ -9,7 +9,9 @@ DEP = "Unable to import module dependencies. Cannot import the %s module. "
 PACKAGE_SNIPPET = support.DESCRIBE_IMPORT + r'''
 def chain(e):
     out = []
-    while e is not None:
+    for _ in range(20):  # a chain that loops ends here
+        if e is None:
+            break
         out.append([type(e).__name__, str(e)])
         e = e.__cause__
     return out

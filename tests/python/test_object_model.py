@@ -232,10 +232,11 @@ class MethodsAndProperties(support.HandleAccounting):
                 for name in names[::2] + names[1::2]:
                     obj.remove_property(name)
             elif how == "the first by position":
-                while properties.count:
+                # one removal a property, bounded: a removal that left its property is seen below
+                for _ in range(count):
                     obj.remove_property(properties[0])
             else:
-                while properties.count:
+                for _ in range(count):
                     obj.remove_property(properties[properties.count // 2])
             steps = take_steps()
             self.assertEqual(properties.count, 0)

@@ -5,6 +5,7 @@
 namespace {
 
 void chain_format_v(PyObject* exception_class, const char* format, va_list args) {
+    if (PyShlErr_IsInterruption()) return;
     PyObject *type, *value, *traceback;
     PyErr_Fetch(&type, &value, &traceback);
     PyErr_NormalizeException(&type, &value, &traceback);
@@ -132,4 +133,73 @@ void PyShlErr_ChainOrFormat(PyObject* exception_class, const char* text) {
 void PyShlErr_EnumTypeInitialization(const char* message, const char* type_name) {
     PyShlErr_ChainOrFormat(PyExc_TypeError, message);
     PyShlErr_ChainFormat(PyExc_ImportError, "enum type '%s' is not initialized", type_name);
+}
+
+namespace {
+
+// The code a Python signal handler runs (a function's, or a bound method's function's),
+// new; null for the default handlers, the numbers SIG_DFL and SIG_IGN, and None.
+PyObject* handler_code(PyObject* handler) {
+    PyObject* function = PyMethod_Check(handler) ? PyMethod_GET_FUNCTION(handler) : handler;
+    if (!PyFunction_Check(function)) return nullptr;
+    PyObject* code = PyFunction_GET_CODE(function);
+    Py_XINCREF(code);
+    return code;
+}
+
+// True when a frame of `traceback` runs the code of a signal's current Python handler.
+// The handlers are read only here, on the way out of a failed conversion that ran
+// Python code; anything that fails on the way answers false (the error stays a refusal).
+bool raised_in_signal_handler(PyObject* traceback) {
+    if (traceback == nullptr || !PyTraceBack_Check(traceback)) return false;
+    PyObject* module = PyImport_ImportModule("signal");
+    PyObject* getsignal = module != nullptr ? PyObject_GetAttrString(module, "getsignal") : nullptr;
+    PyObject* count = module != nullptr ? PyObject_GetAttrString(module, "NSIG") : nullptr;
+    Py_XDECREF(module);
+    long signals = count != nullptr ? PyLong_AsLong(count) : -1;
+    Py_XDECREF(count);
+    PyObject* codes = getsignal != nullptr && signals > 0 ? PySet_New(nullptr) : nullptr;
+    for (long number = 1; codes != nullptr && number < signals; ++number) {
+        PyObject* handler = PyObject_CallFunction(getsignal, "l", number);
+        if (handler == nullptr) {
+            PyErr_Clear();  // a number the system has no signal for
+            continue;
+        }
+        PyObject* code = handler_code(handler);
+        Py_DECREF(handler);
+        if (code != nullptr && PySet_Add(codes, code) < 0) Py_CLEAR(codes);
+        Py_XDECREF(code);
+    }
+    Py_XDECREF(getsignal);
+    bool found = false;
+    PyObject* entry = traceback;
+    Py_XINCREF(entry);
+    while (codes != nullptr && PySet_GET_SIZE(codes) > 0 && entry != nullptr && entry != Py_None && !found) {
+        PyObject* frame = PyObject_GetAttrString(entry, "tb_frame");
+        PyObject* code = frame != nullptr ? PyObject_GetAttrString(frame, "f_code") : nullptr;
+        found = code != nullptr && PySet_Contains(codes, code) == 1;
+        Py_XDECREF(code);
+        Py_XDECREF(frame);
+        PyObject* next = PyObject_GetAttrString(entry, "tb_next");
+        Py_DECREF(entry);
+        entry = next;
+    }
+    Py_XDECREF(entry);
+    Py_XDECREF(codes);
+    PyErr_Clear();
+    return found;
+}
+
+}  // namespace
+
+bool PyShlErr_IsInterruption() {
+    PyObject* type = PyErr_Occurred();
+    if (type == nullptr) return false;
+    if (!PyErr_GivenExceptionMatches(type, PyExc_Exception) || PyErr_GivenExceptionMatches(type, PyExc_MemoryError))
+        return true;
+    PyObject *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    bool ends = raised_in_signal_handler(traceback);
+    PyErr_Restore(type, value, traceback);
+    return ends;
 }

@@ -4,7 +4,8 @@
 #include "runtime/py_compat.h"
 
 // Raises a new exception of `exception_class` whose cause and context are the
-// exception pending on entry (which must exist).
+// exception pending on entry (which must exist); an interruption pending on entry
+// (PyShlErr_IsInterruption) stays pending instead, as itself.
 void PyShlErr_ChainFormat(PyObject* exception_class, const char* format, ...);
 
 void PyShlErr_ModuleInitializationInternalError(int code);
@@ -33,3 +34,12 @@ void PyShlErr_ChainOrFormat(PyObject* exception_class, const char* text);
 // Raises TypeError `message` (chained to a pending exception if any), then chains
 // ImportError "enum type '<type_name>' is not initialized" to it.
 void PyShlErr_EnumTypeInitialization(const char* message, const char* type_name);
+
+// True when the pending error is no failure of what ran but what stopped it, which
+// passes as itself: matching arguments ends with it rather than try the next overload
+// or make it a refusal, and no error is chained over it (an import that Ctrl-C stops
+// raises KeyboardInterrupt, not ImportError). That is an exception that is no
+// Exception (KeyboardInterrupt, SystemExit, GeneratorExit), MemoryError, or one that
+// a signal handler raised while Python code ran (a frame of its traceback runs the
+// code of a signal's Python handler).
+bool PyShlErr_IsInterruption();

@@ -10,6 +10,7 @@
 
 #include "arguments.h"
 #include "results.h"
+#include "runtime/errors/errors.h"
 #include "runtime/objects/handles.h"
 #include "runtime/bindings/host_state.h"
 #include "runtime/objects/wrapper_base.h"
@@ -336,7 +337,9 @@ private:
 // Tries the overloads in order; the first whose arguments parse decides. When none
 // parses, TypeError carries the list of the overloads' error texts. An overload
 // certain to refuse the arguments is passed over, and asked for its error only
-// when that list is made.
+// when that list is made. A parse that fails with an error that says nothing of the
+// arguments (Ctrl-C heard while a conversion ran Python code, PyShlErr_IsInterruption)
+// ends the call with it at once: it is no overload's refusal.
 template <class... Overloads>
 PyObject* dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
     constexpr size_t count = sizeof...(Overloads);
@@ -353,11 +356,13 @@ PyObject* dispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
             continue;
         }
         if (attempts[i](self, args, kwargs, &outcome) == 0) return outcome;
+        if (PyShlErr_IsInterruption()) return nullptr;
         errors.keep(i);
     }
     for (size_t i = 0; i < count; ++i) {
         if (!passed_over[i]) continue;
         if (attempts[i](self, args, kwargs, &outcome) == 0) return outcome;  // never: it was certain to refuse
+        if (PyShlErr_IsInterruption()) return nullptr;
         errors.keep(i);
     }
     errors.raise();

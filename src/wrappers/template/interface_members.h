@@ -85,13 +85,14 @@ int interface_property_set(PyObject* self, PyObject* value, const char* python_n
 
 // The overloads of one base-interface method as a single overload of a derived
 // dispatcher: the first that parses decides; when none does, the last parse error
-// stays pending.
+// stays pending, as does one that ends the matching (PyShlErr_IsInterruption).
 template <class... Overloads>
 int first_attempt(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** result) {
     int (*const attempts[])(PyObject*, PyObject*, PyObject*, PyObject**) = {&Overloads::attempt...};
     for (size_t i = 0; i < sizeof...(Overloads); ++i) {
         if (i > 0) PyErr_Clear();  // the previous overload's parse error
         if (attempts[i](self, args, kwargs, result) == 0) return 0;
+        if (PyShlErr_IsInterruption()) return -1;
     }
     return -1;
 }

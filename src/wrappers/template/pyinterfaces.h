@@ -7,6 +7,7 @@
 #pragma once
 
 #include "helpers.h"
+#include "runtime/errors/errors.h"
 
 namespace wrapper_template {
 
@@ -165,7 +166,10 @@ int pyinterface_to_clr(PyObject* obj, VariantArg* out) {
         }
         return 1;
     }
-    if (is_instance < 0) PyErr_Clear();
+    if (is_instance < 0) {
+        if (PyShlErr_IsInterruption()) return 0;  // Ctrl-C in the instance test: no answer of it
+        PyErr_Clear();
+    }
     return interface_to_clr<P>(obj, out);
 }
 

@@ -45,6 +45,12 @@ namespace Zorvik.Tesmar.Interop
     /// Asking may run the handlers and, from 3.12 on, the cyclic garbage collector (finalizers,
     /// handle releases): a check point is a place where Python code may run, as it runs in a
     /// stream's callbacks, with no Python error pending.
+    /// The exception not yet reported is the calling thread's own: Python code that a call
+    /// runs may let another Python thread make a call of its own, which must not raise the
+    /// first call's exception. The count is shared: only the thread that holds the lock runs
+    /// the library's loops, and a thread that ran while another waited in Python code moves
+    /// the other's next check by at most a quantum, where a count of each thread's own
+    /// would cost its lookup in every loop step.
     /// </summary>
     public static unsafe class PendingSignals
     {
@@ -104,6 +110,7 @@ namespace Zorvik.Tesmar.Interop
         /// line of a value it could not make) may wrap it without its cause, or go on: the call
         /// still reports the handler's exception, and the next check raises it again.
         /// </summary>
+        [ThreadStatic]
         private static SignalRaisedException _unreported;
 
         /// <summary>The exception a check raised that no report has put back, taken; null when there is none.</summary>

@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using Zorvik.Orbyte.Deformers;
 using Zorvik.Orbyte.Render;
 using Zorvik.Orbyte.Utilities;
+using Zorvik.Tesmar.Interop;
 
 // Meshes compute real geometry, kept simple and deterministic:
 // - triangulation: a fan for convex polygons, ear clipping for concave ones, holes joined in by bridge edges included;
@@ -295,6 +296,7 @@ namespace Zorvik.Orbyte.Entities
                     kept.Add(i);
                     result.ControlPoints.Add(ControlPoints[i]);
                 }
+                PendingSignals.Work();
             }
             var corners = new List<int>();
             var owners = new List<int>();
@@ -318,6 +320,7 @@ namespace Zorvik.Orbyte.Entities
                     from.RemoveAt(from.Count - 1);
                 }
                 first += polygon.Length;
+                PendingSignals.Work(polygon.Length);
                 if (merged.Count < 3) continue;
                 result.polygons.Add(merged.ToArray());
                 corners.AddRange(from);
@@ -348,6 +351,8 @@ namespace Zorvik.Orbyte.Entities
                 var firsts = new List<int>();
                 for (int i = 0; i < n; i++)
                 {
+                    // each point is compared with every first point before it
+                    PendingSignals.Work(firsts.Count + 1);
                     int found = firsts.Find(f => alsoAlike(f, i));
                     if (firsts.Count > 0 && alsoAlike(found, i)) target[i] = found;
                     else firsts.Add(i);
@@ -360,6 +365,7 @@ namespace Zorvik.Orbyte.Entities
                 var same = new Dictionary<(double, double, double), List<int>>();
                 for (int i = 0; i < n; i++)
                 {
+                    PendingSignals.Work();
                     Vector4 p = points[i];
                     if (double.IsNaN(p.X) || double.IsNaN(p.Y) || double.IsNaN(p.Z)) continue;  // no distance to anything
                     var key = (p.X, p.Y, p.Z);
@@ -375,6 +381,7 @@ namespace Zorvik.Orbyte.Entities
             var grid = new Dictionary<(long, long, long), List<int>>();
             for (int i = 0; i < n; i++)
             {
+                PendingSignals.Work();
                 Vector4 p = points[i];
                 var key = ((long)Math.Floor(p.X / cell), (long)Math.Floor(p.Y / cell), (long)Math.Floor(p.Z / cell));
                 int match = -1;

@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
+using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Orbyte.Entities
 {
@@ -48,17 +49,22 @@ namespace Zorvik.Orbyte.Entities
         {
         }
 
-        /// <summary>Replaces every mesh of the scene by its triangulation.</summary>
+        /// <summary>
+        /// Replaces every mesh of the scene by its triangulation. Every triangulation is made
+        /// before any mesh is replaced, so that a signal that ends the call leaves the scene.
+        /// </summary>
         public static new void Triangulate(Scene scene)
         {
             if (scene == null) throw new ArgumentNullException(nameof(scene));
+            var made = new List<(Node Node, int At, Mesh Mesh)>();
             foreach (Node node in Nodes(scene.RootNode))
             {
                 for (int i = 0; i < node.Entities.Count; i++)
                 {
-                    if (node.Entities[i] is Mesh mesh) node.Entities[i] = mesh.Triangulate();
+                    if (node.Entities[i] is Mesh mesh) made.Add((node, i, mesh.Triangulate()));
                 }
             }
+            foreach ((Node node, int at, Mesh mesh) in made) node.Entities[at] = mesh;
         }
 
         public static new Mesh Triangulate(Mesh mesh) =>
@@ -73,7 +79,10 @@ namespace Zorvik.Orbyte.Entities
             {
                 nor_out = new Vector3[triangles.Length];
                 for (int t = 0; t < triangles.Length; t++)
+                {
                     nor_out[t] = Triangulation.AreaNormal(control_points, triangles[t]).Normalize();
+                    PendingSignals.Work(3);
+                }
             }
             return triangles;
         }
@@ -109,6 +118,7 @@ namespace Zorvik.Orbyte.Entities
             foreach (int[] t in triangles)
             {
                 for (int c = 0; c < 3; c++) t[c] = polygon[t[c]];
+                PendingSignals.Work(3);
             }
             return triangles;
         }
@@ -164,6 +174,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 Node node = stack.Pop();
                 found.Add(node);
+                PendingSignals.Work();
                 for (int i = node.ChildCount - 1; i >= 0; i--) stack.Push(node.ChildAt(i));
             }
             return found;
@@ -188,11 +199,17 @@ namespace Zorvik.Orbyte.Entities
             return scene;
         }
 
-        /// <summary>Scales the control points of every geometry under the node (each once) and the translations of its descendants.</summary>
+        /// <summary>
+        /// Scales the control points of every geometry under the node (each once) and the
+        /// translations of its descendants. Every geometry's new points are made before any is
+        /// stored (Merging.Moved), so that a signal that ends the call leaves them all.
+        /// </summary>
         public static new void Scale(Node node, Vector3 scale)
         {
             if (node == null) throw new ArgumentNullException(nameof(node));
-            foreach (Geometry g in Geometries(node)) Merging.Apply(g, Matrix4.Scale(scale));
+            var moves = new List<Merging.Move>();
+            foreach (Geometry g in Geometries(node)) moves.Add(Merging.Moved(g, Matrix4.Scale(scale)));
+            foreach (Merging.Move move in moves) move.Commit();
             foreach (Node below in Nodes(node))
             {
                 if (ReferenceEquals(below, node)) continue;
@@ -201,14 +218,19 @@ namespace Zorvik.Orbyte.Entities
             }
         }
 
-        /// <summary>Carries the control points (and normals) of the node's own geometries through the matrix.</summary>
+        /// <summary>
+        /// Carries the control points (and normals) of the node's own geometries through the
+        /// matrix, every geometry's made before any is stored, as Scale does.
+        /// </summary>
         public static new void ApplyTransform(Node node, Matrix4 transform)
         {
             if (node == null) throw new ArgumentNullException(nameof(node));
+            var moves = new List<Merging.Move>();
             foreach (Entity entity in node.Entities)
             {
-                if (entity is Geometry g) Merging.Apply(g, transform);
+                if (entity is Geometry g) moves.Add(Merging.Moved(g, transform));
             }
+            foreach (Merging.Move move in moves) move.Commit();
         }
 
         /// <summary>
@@ -223,14 +245,19 @@ namespace Zorvik.Orbyte.Entities
             {
                 Vector3 n = Triangulation.AreaNormal(mesh.ControlPoints, polygon);
                 foreach (int index in polygon) sums[index] = sums[index] + n;
+                PendingSignals.Work(polygon.Length);
             }
             var normals = new VertexElementNormal { MappingMode = MappingMode.ControlPoint, ReferenceMode = ReferenceMode.Direct };
+            // sized once: a list that grows copies itself whole, with no check while it does
+            var data = new List<Vector4>(sums.Length);
             foreach (Vector3 sum in sums)
             {
                 double length = sum.Length;
                 Vector3 unit = length > 0 ? sum * (1.0 / length) : sum;
-                normals.Data.Add(new Vector4(unit, 0.0));
+                data.Add(new Vector4(unit, 0.0));
+                PendingSignals.Work();
             }
+            normals.TakeData(data);
             return normals;
         }
 
@@ -248,6 +275,10 @@ namespace Zorvik.Orbyte.Entities
             Vector3 lo = box.Minimum, size = box.Size;
             double Fit(double value, double low, double extent) => extent > 0 ? (value - low) / extent : 0.0;
             var uv = new VertexElementUV(TextureMapping.Diffuse) { MappingMode = MappingMode.PolygonVertex, ReferenceMode = ReferenceMode.Direct };
+            // sized once, as GenerateNormal's
+            long corners = 0;
+            foreach (int[] polygon in mesh.Polygons) corners += polygon.Length;
+            var data = new List<Vector4>((int)Math.Min(corners, int.MaxValue));
             int first = 0;
             for (int p = 0; p < mesh.Polygons.Count; p++)
             {
@@ -266,20 +297,24 @@ namespace Zorvik.Orbyte.Entities
                     Vector2 coordinate = ax >= ay && ax >= az ? new Vector2(Fit(q.Y, lo.Y, size.Y), Fit(q.Z, lo.Z, size.Z))
                                          : ay >= az ? new Vector2(Fit(q.X, lo.X, size.X), Fit(q.Z, lo.Z, size.Z))
                                          : new Vector2(Fit(q.X, lo.X, size.X), Fit(q.Y, lo.Y, size.Y));
-                    uv.Data.Add(new Vector4(coordinate.X, coordinate.Y, 0.0, 1.0));
+                    data.Add(new Vector4(coordinate.X, coordinate.Y, 0.0, 1.0));
                 }
+                PendingSignals.Work(polygon.Length);
                 first += polygon.Length;
             }
+            uv.TakeData(data);
             return uv;
         }
 
         public static new void BuildTangentBinormal(Scene scene)
         {
             if (scene == null) throw new ArgumentNullException(nameof(scene));
+            var built = new List<Action>();
             foreach (Geometry g in Geometries(scene.RootNode))
             {
-                if (g is Mesh mesh) BuildTangentBinormal(mesh);
+                if (g is Mesh mesh) built.Add(TangentBinormal(mesh));
             }
+            foreach (Action add in built) add();
         }
 
         /// <summary>
@@ -290,15 +325,20 @@ namespace Zorvik.Orbyte.Entities
         public static new void BuildTangentBinormal(Mesh mesh)
         {
             if (mesh == null) throw new ArgumentNullException(nameof(mesh));
+            TangentBinormal(mesh)();
+        }
+
+        /// <summary>
+        /// What BuildTangentBinormal adds to the mesh, made with the checks of a long loop; the
+        /// mesh changes only when the action returned runs, which does no more than add and
+        /// remove elements: a signal that ends the making leaves the mesh as it was.
+        /// </summary>
+        private static Action TangentBinormal(Mesh mesh)
+        {
             var normals = mesh.GetElement(VertexElementType.Normal) as VertexElementNormal;
-            if (normals == null) mesh.AddElement(normals = GenerateNormal(mesh));
+            VertexElementNormal newNormals = normals == null ? normals = GenerateNormal(mesh) : null;
             var uvs = mesh.GetElement(VertexElementType.Uv) as VertexElementUV;
-            if (uvs == null) mesh.AddElement(uvs = GenerateUV(mesh, normals));
-            for (int i = mesh.VertexElements.Count - 1; i >= 0; i--)
-            {
-                if (mesh.VertexElements[i] is VertexElementTangent || mesh.VertexElements[i] is VertexElementBinormal)
-                    mesh.VertexElements.RemoveAt(i);
-            }
+            VertexElementUV newUVs = uvs == null ? uvs = GenerateUV(mesh, normals) : null;
             var tangents = new VertexElementTangent { MappingMode = MappingMode.PolygonVertex, ReferenceMode = ReferenceMode.Direct };
             var binormals = new VertexElementBinormal { MappingMode = MappingMode.PolygonVertex, ReferenceMode = ReferenceMode.Direct };
             int first = 0;
@@ -331,9 +371,20 @@ namespace Zorvik.Orbyte.Entities
                     binormals.Data.Add(new Vector4(bc.Length > 0 ? bc.Normalize() : bc, 0.0));
                 }
                 first += polygon.Length;
+                PendingSignals.Work(polygon.Length);
             }
-            mesh.AddElement(tangents);
-            mesh.AddElement(binormals);
+            return () =>
+            {
+                if (newNormals != null) mesh.AddElement(newNormals);
+                if (newUVs != null) mesh.AddElement(newUVs);
+                for (int i = mesh.VertexElements.Count - 1; i >= 0; i--)
+                {
+                    if (mesh.VertexElements[i] is VertexElementTangent || mesh.VertexElements[i] is VertexElementBinormal)
+                        mesh.VertexElements.RemoveAt(i);
+                }
+                mesh.AddElement(tangents);
+                mesh.AddElement(binormals);
+            };
         }
 
         /// <summary>
@@ -354,6 +405,7 @@ namespace Zorvik.Orbyte.Entities
                     ? material.Indices[p] : 0;
                 if (!groups.TryGetValue(key, out List<int> list)) groups[key] = list = new List<int>();
                 list.Add(p);
+                PendingSignals.Work();
             }
             var starts = new int[mesh.Polygons.Count];
             for (int p = 1; p < starts.Length; p++) starts[p] = starts[p - 1] + mesh.Polygons[p - 1].Length;
@@ -376,11 +428,16 @@ namespace Zorvik.Orbyte.Entities
                             points.Add(index);
                             part.ControlPoints.Add(mesh.ControlPoints[index]);
                         }
+                        PendingSignals.Work(mesh.Polygons[p].Length);
                     }
                 }
                 else
                 {
-                    foreach (Vector4 point in mesh.ControlPoints) part.ControlPoints.Add(point);
+                    foreach (Vector4 point in mesh.ControlPoints)
+                    {
+                        part.ControlPoints.Add(point);
+                        PendingSignals.Work();
+                    }
                 }
                 foreach (int p in owners)
                 {
@@ -392,6 +449,7 @@ namespace Zorvik.Orbyte.Entities
                         corners.Add(starts[p] + c);
                     }
                     part.Polygons.Add(copy);
+                    PendingSignals.Work(polygon.Length);
                 }
                 part.CarryElements(mesh, points, corners, owners);
                 parts.Add(part);
@@ -406,28 +464,48 @@ namespace Zorvik.Orbyte.Entities
         public static new void SplitMesh(Node node, SplitMeshPolicy policy, bool create_child_nodes, bool remove_old_mesh)
         {
             if (node == null) throw new ArgumentNullException(nameof(node));
+            Split(node, policy, create_child_nodes, remove_old_mesh)();
+        }
+
+        /// <summary>
+        /// Splits the meshes of every node of the scene into parts kept on the same nodes; every
+        /// node's parts are made before any node changes.
+        /// </summary>
+        public static new void SplitMesh(Scene scene, SplitMeshPolicy policy, bool remove_old_mesh)
+        {
+            if (scene == null) throw new ArgumentNullException(nameof(scene));
+            var splits = new List<Action>();
+            foreach (Node node in Nodes(scene.RootNode)) splits.Add(Split(node, policy, false, remove_old_mesh));
+            foreach (Action split in splits) split();
+        }
+
+        /// <summary>
+        /// The parts of the node's meshes, made with the checks of a long loop; the node changes
+        /// only when the action returned runs, so a signal that ends the making leaves it as it was.
+        /// </summary>
+        private static Action Split(Node node, SplitMeshPolicy policy, bool create_child_nodes, bool remove_old_mesh)
+        {
             var meshes = new List<Mesh>();
             foreach (Entity entity in node.Entities)
             {
                 if (entity is Mesh mesh) meshes.Add(mesh);
             }
-            foreach (Mesh mesh in meshes)
+            var made = new List<Mesh[]>();
+            foreach (Mesh mesh in meshes) made.Add(SplitMesh(mesh, policy));
+            return () =>
             {
-                Mesh[] parts = SplitMesh(mesh, policy);
-                for (int i = 0; i < parts.Length; i++)
+                for (int m = 0; m < meshes.Count; m++)
                 {
-                    if (create_child_nodes) node.CreateChildNode((mesh.Name ?? "mesh") + "_" + i, parts[i]);
-                    else node.AddEntity(parts[i]);
+                    Mesh mesh = meshes[m];
+                    Mesh[] parts = made[m];
+                    for (int i = 0; i < parts.Length; i++)
+                    {
+                        if (create_child_nodes) node.CreateChildNode((mesh.Name ?? "mesh") + "_" + i, parts[i]);
+                        else node.AddEntity(parts[i]);
+                    }
+                    if (remove_old_mesh) node.Entities.Remove(mesh);
                 }
-                if (remove_old_mesh) node.Entities.Remove(mesh);
-            }
-        }
-
-        /// <summary>Splits the meshes of every node of the scene into parts kept on the same nodes.</summary>
-        public static new void SplitMesh(Scene scene, SplitMeshPolicy policy, bool remove_old_mesh)
-        {
-            if (scene == null) throw new ArgumentNullException(nameof(scene));
-            foreach (Node node in Nodes(scene.RootNode)) SplitMesh(node, policy, false, remove_old_mesh);
+            };
         }
     }
 }

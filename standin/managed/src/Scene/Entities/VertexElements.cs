@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using Zorvik.Orbyte.Utilities;
+using Zorvik.Tesmar.Interop;
 
 // A vertex element keeps its name, modes, index list and payload as plain data. Mesh
 // operations that rebuild polygons or control points carry the elements along through
@@ -85,24 +86,33 @@ namespace Zorvik.Orbyte.Entities
             copy.ReferenceMode = ReferenceMode;
             copy.CopyExtras(this);
             bool direct = ReferenceMode == ReferenceMode.Direct && PayloadCount >= 0;
+            // a whole payload is one block copy, counted after it (PendingSignals.Work)
             if (picks == null)
             {
                 copy.AppendAllPayload(this);
-                foreach (int i in Indices) copy.Indices.Add(i);
+                PendingSignals.Work(Math.Max(0, PayloadCount));
+                foreach (int i in Indices)
+                {
+                    copy.Indices.Add(i);
+                    PendingSignals.Work();
+                }
             }
             else if (direct)
             {
                 foreach (int p in picks)
                 {
                     if (p >= 0 && p < PayloadCount) copy.AppendPayload(this, p);
+                    PendingSignals.Work();
                 }
             }
             else
             {
                 copy.AppendAllPayload(this);
+                PendingSignals.Work(Math.Max(0, PayloadCount));
                 foreach (int p in picks)
                 {
                     if (p >= 0 && p < Indices.Count) copy.Indices.Add(Indices[p]);
+                    PendingSignals.Work();
                 }
             }
             return copy;

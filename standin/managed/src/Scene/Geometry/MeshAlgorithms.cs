@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using Zorvik.Orbyte.Formats;
 using Zorvik.Orbyte.Utilities;
+using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Orbyte.Entities
 {
@@ -20,26 +21,75 @@ namespace Zorvik.Orbyte.Entities
         /// turns directions (their w kept). A mesh under a mirroring matrix is rewound (Rewind),
         /// so that a closed mesh wound outward stays wound outward. `saved` turns the normals
         /// as a save writes them (CornerAttributes.Turned: a unit normal whose direction the
-        /// matrix keeps stays as it is), so that a merge saved is the scene saved.
+        /// matrix keeps stays as it is), so that a merge saved is the scene saved. In place, for a
+        /// geometry of the caller's own (the copy a merge made), which a signal that ends the call
+        /// may leave half moved; Moved moves one that others see.
         /// </summary>
-        internal static void Apply(Geometry geometry, Matrix4 m, bool saved = false)
+        internal static void Apply(Geometry geometry, Matrix4 m, bool saved = false) => Moved(geometry, m, saved, true).Commit();
+
+        /// <summary>
+        /// What Apply makes of the geometry, computed with the checks for signals of a long loop
+        /// (PendingSignals.Work) and changing nothing of it until Commit, unless `inPlace`: a move
+        /// that a signal ends leaves the geometry as it was. Commit only stores what was computed
+        /// (and rewinds a mirrored mesh), with no check, so it cannot stop halfway.
+        /// </summary>
+        internal static Move Moved(Geometry geometry, Matrix4 m, bool saved = false, bool inPlace = false)
         {
-            for (int i = 0; i < geometry.ControlPoints.Count; i++) geometry.ControlPoints[i] = Place(m, geometry.ControlPoints[i]);
-            var turn = new FaceTurn(m);
+            var move = new Move(geometry, new FaceTurn(m));
+            IList<Vector4> points = geometry.ControlPoints;
+            move.Points = inPlace ? points : new Vector4[points.Count];
+            for (int i = 0; i < move.Points.Count; i++)
+            {
+                move.Points[i] = Place(m, points[i]);
+                PendingSignals.Work();
+            }
             foreach (VertexElement element in geometry.VertexElements)
             {
                 bool normal = element is VertexElementNormal;
                 if (!(normal || element is VertexElementTangent || element is VertexElementBinormal)) continue;
                 IList<Vector4> data = ((VertexElementVector4)element).Data;
-                for (int i = 0; i < data.Count; i++)
+                IList<Vector4> turned = inPlace ? data : new Vector4[data.Count];
+                for (int i = 0; i < turned.Count; i++)
                 {
                     Vector4 n = data[i];
                     var given = new Vector3(n.X, n.Y, n.Z);
-                    Vector3 turned = !normal ? turn.Direction(given) : saved ? CornerAttributes.Turned(given, turn) : turn.Normal(given);
-                    data[i] = new Vector4(turned.X, turned.Y, turned.Z, n.W);
+                    Vector3 t = !normal ? move.Turn.Direction(given) : saved ? CornerAttributes.Turned(given, move.Turn) : move.Turn.Normal(given);
+                    turned[i] = new Vector4(t.X, t.Y, t.Z, n.W);
+                    PendingSignals.Work();
                 }
+                move.Vectors.Add((data, turned));
             }
-            if (turn.Mirrors && geometry is Mesh mesh) Rewind(mesh, turn);
+            return move;
+        }
+
+        /// <summary>A geometry's new points and turned vectors (Moved), not yet stored.</summary>
+        internal sealed class Move
+        {
+            internal readonly Geometry Geometry;
+            internal readonly FaceTurn Turn;
+            internal IList<Vector4> Points;
+            internal readonly List<(IList<Vector4> Data, IList<Vector4> Items)> Vectors = new List<(IList<Vector4>, IList<Vector4>)>();
+
+            internal Move(Geometry geometry, FaceTurn turn)
+            {
+                Geometry = geometry;
+                Turn = turn;
+            }
+
+            internal void Commit()
+            {
+                IList<Vector4> points = Geometry.ControlPoints;
+                if (!ReferenceEquals(Points, points))
+                {
+                    for (int i = 0; i < Points.Count; i++) points[i] = Points[i];
+                }
+                foreach ((IList<Vector4> data, IList<Vector4> items) in Vectors)
+                {
+                    if (ReferenceEquals(items, data)) continue;
+                    for (int i = 0; i < items.Count; i++) data[i] = items[i];
+                }
+                if (Turn.Mirrors && Geometry is Mesh mesh) Rewind(mesh, Turn);
+            }
         }
 
         /// <summary>
@@ -76,8 +126,16 @@ namespace Zorvik.Orbyte.Entities
         internal static Mesh Copy(Mesh mesh)
         {
             var copy = new Mesh(mesh.Name);
-            foreach (Vector4 p in mesh.ControlPoints) copy.ControlPoints.Add(p);
-            foreach (int[] polygon in mesh.Polygons) copy.Polygons.Add((int[])polygon.Clone());
+            foreach (Vector4 p in mesh.ControlPoints)
+            {
+                copy.ControlPoints.Add(p);
+                PendingSignals.Work();
+            }
+            foreach (int[] polygon in mesh.Polygons)
+            {
+                copy.Polygons.Add((int[])polygon.Clone());
+                PendingSignals.Work(polygon.Length);
+            }
             foreach (int e in mesh.Edges) copy.Edges.Add(e);
             foreach (VertexElement element in mesh.VertexElements) copy.VertexElements.Add(element.Pick(null));
             return copy;
@@ -87,7 +145,11 @@ namespace Zorvik.Orbyte.Entities
         internal static Mesh PointsOf(Geometry geometry)
         {
             var copy = new Mesh(geometry.Name);
-            foreach (Vector4 p in geometry.ControlPoints) copy.ControlPoints.Add(p);
+            foreach (Vector4 p in geometry.ControlPoints)
+            {
+                copy.ControlPoints.Add(p);
+                PendingSignals.Work();
+            }
             foreach (VertexElement element in geometry.VertexElements) copy.VertexElements.Add(element.Pick(null));
             return copy;
         }
@@ -116,14 +178,23 @@ namespace Zorvik.Orbyte.Entities
             foreach (Mesh mesh in parts)
             {
                 int offset = result.ControlPoints.Count;
-                foreach (Vector4 p in mesh.ControlPoints) result.ControlPoints.Add(p);
+                foreach (Vector4 p in mesh.ControlPoints)
+                {
+                    result.ControlPoints.Add(p);
+                    PendingSignals.Work();
+                }
                 foreach (int[] polygon in mesh.Polygons)
                 {
                     var moved = new int[polygon.Length];
                     for (int c = 0; c < polygon.Length; c++) moved[c] = polygon[c] + offset;
                     result.Polygons.Add(moved);
+                    PendingSignals.Work(polygon.Length);
                 }
-                foreach (int e in mesh.Edges) result.Edges.Add(e + offset);
+                foreach (int e in mesh.Edges)
+                {
+                    result.Edges.Add(e + offset);
+                    PendingSignals.Work();
+                }
             }
             if (parts.Count == 0) return result;
             var cornered = new HashSet<VertexElement>(ReferenceEqualityComparer.Instance);
@@ -146,7 +217,12 @@ namespace Zorvik.Orbyte.Entities
                     }
                     int shift = Math.Max(0, joined.PayloadCount);
                     joined.AppendAllPayload(same);
-                    foreach (int i in same.Indices) joined.Indices.Add(i + shift);
+                    PendingSignals.Work(Math.Max(0, same.PayloadCount));
+                    foreach (int i in same.Indices)
+                    {
+                        joined.Indices.Add(i + shift);
+                        PendingSignals.Work();
+                    }
                 }
                 if (everywhere) result.VertexElements.Add(joined);
             }
@@ -201,6 +277,7 @@ namespace Zorvik.Orbyte.Entities
                 foreach (int[] polygon in parts[i].Polygons)
                 {
                     for (int k = 0; k < polygon.Length; k++) joined.Data.Add(none);
+                    PendingSignals.Work(polygon.Length);
                 }
             }
             return joined;
@@ -227,6 +304,7 @@ namespace Zorvik.Orbyte.Entities
                     int at = element.PayloadIndex(item);
                     if (at < 0 || at >= element.Data.Count) return false;
                     target.Add(element.Data[at]);
+                    PendingSignals.Work();
                 }
             }
             return true;

@@ -1,0 +1,487 @@
+"""Ctrl-C heard as itself, by time and from outside: a signal sent by another process while a
+long call is under way ends it soon with KeyboardInterrupt, whatever loop the call is in (a
+writer's, a reader's, a mesh operation's), and leaves what it was changing as it was; a signal
+whose handler raises while a call matches its arguments ends the call with the handler's own
+exception, never a TypeError of the overloads; an import that Ctrl-C stops raises
+KeyboardInterrupt and can be made again.
+
+test_interrupts.py sends its signals by a call's progress, from a check point; here the parent
+sends SIGINT by the clock, at a third and at two thirds of the call's own duration measured just
+before in the same child, so that a loop that never checks is seen however many checks stand
+around it. The child says on a pipe when the call is under way (a line written just before it)."""
+import ctypes
+import io
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import support
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# How soon after the signal an interrupted call must have ended. Checks come about every
+# millisecond of work; this leaves room for a loaded machine, and every input takes several
+# times as long (SEVERAL), so a loop that never checks ends far later than this.
+PROMPTLY = 0.15
+SEVERAL = 3
+FRACTIONS = (1.0 / 3, 2.0 / 3)
+
+# How long the parent waits for any one line of a child: far more than a row takes.
+LINE_TIMEOUT = 120
+
+TIMED_CHILD = r'''
+import json, os, signal, sys, time
+sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
+import zorvik.orbyte as o
+from scene_files import save_as
+e, u = o.entities, o.utilities
+kind, rows, folder = sys.argv[1], json.loads(sys.argv[2]), sys.argv[3]
+OLD = b"the old content, which an interrupted save leaves\n"
+
+def tell(**what):
+    sys.stdout.write(json.dumps(what) + "\n")
+    sys.stdout.flush()
+
+_meshes = {}
+def plane_mesh(side):
+    # one mesh of each size at a time: the large ones take hundreds of MB
+    if side not in _meshes:
+        _meshes.clear()
+        _meshes[side] = e.Plane("plane", float(side), float(side), side, side).to_mesh()
+    return _meshes[side]
+
+def scene_of(mesh):
+    scene = o.Scene()
+    scene.root_node.create_child_node("plane", mesh)
+    return scene
+
+
+def listing():
+    return sorted(n for n in os.listdir(folder) if not n.startswith("source."))
+
+def writer(format, side):
+    """(the call, what it leaves): a save over an old file."""
+    scene = scene_of(plane_mesh(side))
+    target = os.path.join(folder, "target")
+    with open(target, "wb") as out:
+        out.write(OLD)
+    def call():
+        save_as(scene, target, format)
+    def left():
+        with open(target, "rb") as kept:
+            return [listing(), kept.read() == OLD]
+    return call, left
+
+def reader(format, side):
+    """(the call, what it leaves): an open into a scene of one node."""
+    name = os.path.join(folder, "source.%s.%d" % (format, side))
+    if not os.path.exists(name):
+        save_as(scene_of(plane_mesh(side)), name, format)
+        _meshes.clear()
+    scene = o.Scene()
+    scene.root_node.create_child_node("old")
+    return lambda: scene.open(name), lambda: [n.name for n in scene.root_node.child_nodes]
+
+def entities(scene):
+    found = []
+    for node in [scene.root_node] + list(scene.root_node.child_nodes):
+        for entity in node.entities:
+            mesh = e.Mesh._cast_to(entity).value
+            found.append([node.name, mesh.polygon_count, len(mesh.control_points), len(mesh.vertex_elements)])
+    return found
+
+def points(mesh):
+    # a move stopped halfway would have moved the first points and not the last
+    count = len(mesh.control_points)
+    return [[p.x, p.y, p.z, p.w] for p in (mesh.control_points[i] for i in (0, count // 2, count - 1))]
+
+def mesh_operation(operation, side):
+    """(the call, what it leaves) of a mesh operation on a fresh scene of the plane."""
+    P = e.PolygonModifier
+    mesh = plane_mesh(side)
+    if operation == "build_tangent_binormal":
+        mesh.vertex_elements.clear()
+    scene = scene_of(mesh)
+    node = scene.root_node.get_child("plane")
+    calls = {
+        "merge_mesh": lambda: P.merge_mesh(scene),
+        "generate_uv": lambda: P.generate_uv(mesh),
+        "generate_normal": lambda: P.generate_normal(mesh),
+        "split_mesh": lambda: P.split_mesh(node, e.SplitMeshPolicy.COMPACT_DATA, True, True),
+        "triangulate": lambda: P.triangulate(scene),
+        "build_tangent_binormal": lambda: P.build_tangent_binormal(mesh),
+    }
+    return calls[operation], lambda: [entities(scene), points(mesh)]
+
+MAKE = {"writers": writer, "readers": reader, "mesh": mesh_operation}[kind]
+
+def noted(number, frame):
+    pass
+
+for row in rows:
+    what, side = row
+    # the code the call runs compiled first, on a small input, so that the reference is the
+    # call as the attempts run it
+    MAKE(what, 20)[0]()
+    call, left = MAKE(what, side)
+    started = time.monotonic()
+    call()
+    tell(step="reference", seconds=time.monotonic() - started)
+    for attempt in range(2 * 2 + 1):  # each fraction, once more where the parent asks again, and its "next"
+        if attempt and sys.stdin.readline().strip() == "next":
+            break
+        call, left = MAKE(what, side)
+        before = left()
+        outcome, ended = "finished", None
+        tell(step="go", at=time.monotonic())
+        try:
+            call()
+            ended = time.monotonic()
+            # a signal still to come is only noted (the runtime's threads may take it, so no mask would do)
+            signal.signal(signal.SIGINT, noted)
+        except KeyboardInterrupt:
+            ended = time.monotonic()
+            outcome = "KeyboardInterrupt"
+        except BaseException as failed:
+            ended = time.monotonic()
+            outcome = "%s: %s" % (type(failed).__name__, failed)
+        signal.signal(signal.SIGINT, noted)
+        sys.stdin.readline()  # the parent has sent the signal
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        tell(step="result", outcome=outcome, ended=ended, kept=left() == before, before=before, after=left())
+tell(step="done")
+'''
+
+
+class LineReader(object):
+    """The lines of a child's output, each waited for at most LINE_TIMEOUT seconds."""
+
+    def __init__(self, testcase, child, what):
+        self.testcase, self.child, self.what = testcase, child, what
+        self.pending = b""
+
+    def next(self):
+        deadline = time.monotonic() + LINE_TIMEOUT
+        for _ in range(100000):  # reads until a line is whole; each read waits up to the deadline
+            if b"\n" in self.pending:
+                line, self.pending = self.pending.split(b"\n", 1)
+                return json.loads(line.decode("utf-8"))
+            left = deadline - time.monotonic()
+            ready = select.select([self.child.stdout], [], [], max(left, 0))[0] if left > 0 else []
+            chunk = os.read(self.child.stdout.fileno(), 65536) if ready else b""
+            if not chunk:
+                break
+            self.pending += chunk
+        self.child.kill()
+        _, error = self.child.communicate()
+        self.testcase.fail("%s wrote no whole line within %d s (exit %s):\n%s%s"
+                           % (self.what, LINE_TIMEOUT, self.child.returncode, self.pending.decode("utf-8", "replace"),
+                              error.decode("utf-8", "replace")))
+
+
+class InterruptedByTime(unittest.TestCase):
+    def run_rows(self, kind, rows):
+        """{row label: [each fraction's (outcome, seconds from the signal to the call's end, whether
+        it left what it changes, the call's reference seconds, the child's result)]}, the rows of
+        one kind run in one child."""
+        # in memory where the system has it: a save's flush to the device (fsync) is a system
+        # call that no check runs in, and a disk may take a while over a file this large
+        folder = tempfile.mkdtemp(dir="/dev/shm" if os.access("/dev/shm", os.W_OK) else None)
+        self.addCleanup(shutil.rmtree, folder, True)
+        child = subprocess.Popen([sys.executable, "-c", TIMED_CHILD, kind, json.dumps(rows), folder],
+                                 env=dict(os.environ, ORBYTE_TEST_HERE=HERE), stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: child.poll() is not None or child.kill())
+        lines = LineReader(self, child, "the child of the %s rows" % kind)
+        def say(line):
+            child.stdin.write(line)
+            child.stdin.flush()
+
+        found = {}
+        for what, side in rows:
+            label = "%s of %d" % (what, side)
+            reference = lines.next()
+            self.assertEqual(reference["step"], "reference", reference)
+            attempts = found[label] = []
+            # each fraction once, and once more when the call was late: a pause of a loaded
+            # machine (or of the collector) comes once, a loop that never checks every time
+            first = True
+            for fraction in FRACTIONS:
+                for tries in range(2):
+                    if not first:
+                        say(b"again\n")
+                    first = False
+                    go = lines.next()
+                    self.assertEqual(go["step"], "go", go)
+                    wait = go["at"] + fraction * reference["seconds"] - time.monotonic()
+                    if wait > 0:
+                        time.sleep(wait)  # the signal is sent by time: that is what this test is about
+                    sent = time.monotonic()
+                    os.kill(child.pid, signal.SIGINT)
+                    say(b"sent\n")
+                    result = lines.next()
+                    self.assertEqual(result["step"], "result", result)
+                    after = result["ended"] - sent
+                    late = not (result["outcome"] == "finished" and after < 0) and after >= PROMPTLY
+                    if late and tries == 0:
+                        continue
+                    attempts.append((result["outcome"], after, result["kept"], reference["seconds"], result))
+                    break
+            say(b"next\n")
+        self.assertEqual(lines.next()["step"], "done")
+        support.ended_within(self, child, "the child of the %s rows" % kind, LINE_TIMEOUT)
+        return found
+
+    def assertHeardPromptly(self, found):
+        for label, attempts in sorted(found.items()):
+            with self.subTest(label):
+                seconds = attempts[0][3]
+                heard = 0
+                for outcome, after, kept, _, result in attempts:
+                    if outcome == "finished" and after < 0:
+                        continue  # it ended before the signal came (a slow machine): this attempt tells nothing
+                    heard += 1
+                    self.assertEqual(outcome, "KeyboardInterrupt", result)
+                    self.assertLess(after, PROMPTLY, "%s heard SIGINT %.2f s after it came (a %.2f s call): %r"
+                                    % (label, after, seconds, result))
+                    self.assertTrue(kept, result)
+                self.assertGreater(heard, 0, "%s ended before every signal: %r" % (label, attempts))
+                self.assertGreaterEqual(seconds, SEVERAL * PROMPTLY,
+                                        "%s takes %.2f s, too short to tell a call that checks from one that does not" % (label, seconds))
+
+    def test_a_save_hears_a_signal_sent_from_outside_at_once_and_leaves_the_old_file(self):
+        # (the format, the plane's side): each save takes about a second here
+        self.assertHeardPromptly(self.run_rows("writers", [
+            ("obj", 800), ("ply", 1000), ("ply-binary", 2400), ("stl", 450), ("document", 600), ("pdf", 600)]))
+
+    def test_an_open_hears_a_signal_sent_from_outside_at_once_and_leaves_the_scene(self):
+        self.assertHeardPromptly(self.run_rows("readers", [
+            ("obj", 700), ("ply", 900), ("ply-binary", 1400), ("stl", 450), ("document", 600), ("pdf", 650)]))
+
+    def test_a_mesh_operation_hears_a_signal_sent_from_outside_at_once_and_leaves_the_mesh(self):
+        self.assertHeardPromptly(self.run_rows("mesh", [
+            ("merge_mesh", 1000), ("generate_uv", 1800), ("generate_normal", 2500), ("split_mesh", 1300),
+            ("triangulate", 1000), ("build_tangent_binormal", 600)]))
+
+
+class MeshLoopsCounted(unittest.TestCase):
+    def test_every_long_mesh_operation_asks_for_signals_once_a_quantum_of_its_work(self):
+        # the checks that asked the interpreter during each call, counted by the probe: at
+        # least one every 8192 points or corners the call must go through (what no clock
+        # blurs), also for the operations too quick to interrupt by time
+        import zorvik.orbyte as o
+        e, u = o.entities, o.utilities
+        asked = support.Probe().function("SignalChecks", ctypes.c_longlong)
+        side = 300
+        mesh = e.Plane("plane", 1.0, 1.0, side, side).to_mesh()
+        points, polygons = len(mesh.control_points), mesh.polygon_count
+        corners = 4 * polygons
+
+        def scene():
+            made = o.Scene()
+            made.root_node.create_child_node("plane", mesh)
+            return made
+
+        P = e.PolygonModifier
+        moved = u.Matrix4.translate(1.0, 2.0, 3.0)
+        # (label, the call, the units it goes through at the least: points and corners)
+        cases = [
+            ("merge_mesh", lambda: P.merge_mesh(scene()), points + corners),
+            ("generate_uv", lambda: P.generate_uv(mesh), corners),
+            ("generate_normal", lambda: P.generate_normal(mesh), corners + points),
+            ("split_mesh", lambda: P.split_mesh(mesh, e.SplitMeshPolicy.COMPACT_DATA), corners),
+            ("split_mesh of a node", lambda: P.split_mesh(scene().root_node.get_child("plane"), e.SplitMeshPolicy.CLONE_DATA,
+                                                          True, True), points + corners),
+            ("scale", lambda: P.scale(scene(), u.Vector3(2.0, 2.0, 2.0)), points),
+            ("apply_transform", lambda: P.apply_transform(scene().root_node.get_child("plane"), moved), points),
+            ("triangulate a scene", lambda: P.triangulate(scene()), polygons),  # a polygon is the cut's unit
+            ("build_tangent_binormal", lambda: P.build_tangent_binormal(mesh), 2 * corners),
+            ("optimize", lambda: mesh.optimize(False), points + corners),
+            ("optimize within a tolerance", lambda: mesh.optimize(False, 0.001, 0.0, 0.0), 2 * points + corners),
+        ]
+        for label, call, work in cases:
+            with self.subTest(label):
+                before = asked()
+                call()
+                self.assertGreaterEqual(asked() - before, work // 8192, "%s of %d points" % (label, points))
+
+
+MATCHING_CHILD = r'''
+import collections, io, json, signal, sys
+import zorvik.orbyte as o
+class Stop(Exception):
+    pass
+RAISED = {"KeyboardInterrupt": KeyboardInterrupt, "SystemExit": SystemExit}
+scene = o.Scene()
+scene.root_node.create_child_node("box", o.entities.Box())
+saved = io.BytesIO()
+scene.save(saved, o.FileFormat.PLY)
+data = saved.getvalue()
+CALLS = {"save": lambda: scene.save(io.BytesIO(), o.FileFormat.PLY), "open": lambda: o.Scene().open(io.BytesIO(data))}
+found = {}
+for raised, call in ROWS:
+    def handler(number, frame, raised=RAISED[raised]):
+        raise raised()
+    signal.signal(signal.SIGALRM, handler)
+    seen = collections.Counter()
+    for i in range(COUNT):
+        try:
+            try:
+                # within the first half millisecond: the matching, the call's start, its end
+                signal.setitimer(signal.ITIMER_REAL, 0.00005 + (i % 40) * 0.00001)
+                CALLS[call]()
+                seen["done"] += 1
+            except RAISED[raised]:
+                seen[raised] += 1
+            except BaseException as other:
+                seen["%s: %s" % (type(other).__name__, other)] += 1
+            signal.setitimer(signal.ITIMER_REAL, 0)
+        except RAISED[raised]:
+            seen["after the call"] += 1
+    found["%s in %s" % (raised, call)] = dict(seen)
+print(json.dumps(found))
+'''
+
+
+class MatchingUnderSignals(unittest.TestCase):
+    def test_a_signal_at_a_random_moment_of_a_call_ends_it_with_the_handlers_exception(self):
+        # (what the SIGALRM handler raises, the call), each 3,000 times with the timer at 50 to
+        # 440 microseconds, in one child
+        rows = [["KeyboardInterrupt", "save"], ["SystemExit", "save"], ["KeyboardInterrupt", "open"], ["SystemExit", "open"]]
+        found = support.run_child_json(self, "ROWS = %r\nCOUNT = 3000\n" % (rows,) + MATCHING_CHILD, timeout=300)
+        for label, seen in sorted(found.items()):
+            with self.subTest(label):
+                raised = label.split()[0]
+                self.assertEqual(set(seen) - {"done", raised, "after the call"}, set(), seen)
+                self.assertGreater(seen.get(raised, 0), 0, seen)
+                self.assertGreater(seen.get("done", 0), 0, seen)
+
+    def test_what_stops_a_stream_arguments_check_ends_the_call_as_itself(self):
+        # the stream argument's check asks its class (io's classes test it through __class__),
+        # which raises, or runs a signal handler that raises: only a failure of an ordinary
+        # Exception of the check's own is a refusal, listed with the other overloads'
+        import zorvik.orbyte as o
+
+        class Stop(Exception):
+            pass
+
+        def stops(number, frame):
+            raise Stop("a signal's handler")
+
+        def signalled():
+            signal.pthread_kill(threading.main_thread().ident, signal.SIGUSR1)
+            for _ in range(1000):  # the handler runs between these steps
+                pass
+            return io.BytesIO
+
+        def raising(error):
+            def fail():
+                raise error
+            return fail
+
+        # (label, what __class__ does, the exception the call ends with, its text or None)
+        cases = [
+            ("KeyboardInterrupt", raising(KeyboardInterrupt()), KeyboardInterrupt, ""),
+            ("SystemExit", raising(SystemExit(3)), SystemExit, "3"),
+            ("GeneratorExit", raising(GeneratorExit()), GeneratorExit, ""),
+            ("MemoryError", raising(MemoryError("the check ran out")), MemoryError, "the check ran out"),
+            ("a signal handler's Exception", signalled, Stop, "a signal's handler"),
+            ("an ordinary LookupError: a refusal", raising(LookupError("no class")), TypeError, None),
+        ]
+        scene = o.Scene()
+        before = signal.signal(signal.SIGUSR1, stops)
+        self.addCleanup(signal.signal, signal.SIGUSR1, before)
+        for label, check, expected, text in cases:
+            class Hostile(object):
+                @property
+                def __class__(self):
+                    return check()
+
+            for call_label, call in [("save", lambda: scene.save(Hostile(), o.FileFormat.PLY)),
+                                     ("open", lambda: o.Scene().open(Hostile()))]:
+                with self.subTest(label, call=call_label):
+                    with self.assertRaises(BaseException) as caught:
+                        call()
+                    self.assertIs(type(caught.exception), expected, repr(caught.exception))
+                    if text is not None:
+                        self.assertEqual(str(caught.exception), text)
+                    else:
+                        self.assertIsInstance(caught.exception.args[0], list, caught.exception)
+
+
+IMPORT_CHILD = r'''
+import json, signal, sys, time
+sys.stdout.write(json.dumps({"at": time.monotonic()}) + "\n")
+sys.stdout.flush()
+def noted(number, frame):
+    pass
+def made():
+    # each module of the package in sys.modules, with the names it holds: a module the
+    # import left half made holds fewer than one it made whole
+    return sorted([name, len(vars(module))] for name, module in sys.modules.items()
+                  if name == "zorvik.orbyte" or name.startswith("zorvik.orbyte."))
+outcome = "imported"
+try:
+    import zorvik.orbyte
+    # a signal still to come is only noted (the runtime's threads may take it, so no mask would do)
+    signal.signal(signal.SIGINT, noted)
+except KeyboardInterrupt as stopped:
+    outcome = "KeyboardInterrupt"
+except BaseException as failed:
+    outcome = "%s: %s (cause %r)" % (type(failed).__name__, failed, failed.__cause__)
+signal.signal(signal.SIGINT, noted)
+sys.stdin.readline()  # the parent has sent the signal
+left = made()
+import zorvik.orbyte as o
+scene = o.Scene()
+scene.root_node.create_child_node("again", o.entities.Box())
+print(json.dumps({"outcome": outcome, "left": left, "whole": made(), "again": [n.name for n in scene.root_node.child_nodes]}))
+'''
+
+
+class ImportUnderSignals(unittest.TestCase):
+    def test_an_import_that_sigint_stops_raises_keyboard_interrupt_and_can_be_made_again(self):
+        # children side by side, each sent SIGINT so many milliseconds after it says it imports
+        delays = [0.005, 0.015, 0.025, 0.04, 0.055, 0.07, 0.09, 0.11, 0.14, 0.17, 0.21, 0.25]
+        children = []
+        for delay in delays:
+            child = subprocess.Popen([sys.executable, "-c", IMPORT_CHILD], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+            self.addCleanup(lambda child=child: child.poll() is not None or child.kill())
+            children.append((delay, child, LineReader(self, child, "the import child at %d ms" % (delay * 1000))))
+        starts = [(delay, child, lines, lines.next()["at"]) for delay, child, lines in children]
+        for delay, child, lines, at in sorted(starts, key=lambda start: start[0] + start[3]):
+            wait = at + delay - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)  # the signal is sent by time, into the import
+            os.kill(child.pid, signal.SIGINT)
+            child.stdin.write(b"sent\n")
+            child.stdin.flush()
+        interrupted = 0
+        results = []
+        for delay, child, lines, at in starts:
+            results.append((delay, lines.next()))
+            support.ended_within(self, child, "the import child", LINE_TIMEOUT)
+        for delay, result in results:
+            with self.subTest(delay=delay):
+                self.assertIn(result["outcome"], ("KeyboardInterrupt", "imported"), result)
+                self.assertEqual(result["whole"], results[-1][1]["whole"], result)
+                if result["outcome"] == "KeyboardInterrupt":
+                    interrupted += 1
+                    # nothing, or the whole module when the signal came once it was made (while
+                    # the import system was binding it)
+                    self.assertIn(result["left"], ([], result["whole"]), result)
+                self.assertEqual(result["again"], ["again"], result)
+        self.assertGreater(interrupted, 0, "no signal came during an import")
+
+
+if __name__ == "__main__":
+    unittest.main()
