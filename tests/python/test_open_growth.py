@@ -23,8 +23,9 @@ probe = None
 
 # the cap's plane: 4095 x 4095 quads, 16,777,216 points; its document is about 1.49 GB
 CAP_SIDE = 4095
-# what the child needs: the plane, its save (the mesh and the file's bytes) and its open
-CAP_MEMORY = 12 << 30
+# what the two children need: each its plane, its save and its open, about 2.1 GB at its peak
+# (measured), with room
+CAP_MEMORY = 6 << 30
 
 
 def setUpModule():
@@ -144,7 +145,7 @@ os.remove(path)
 """
 
     @unittest.skipUnless(os.environ.get("ORBYTE_HEAVY_TESTS") == "1",
-                         "the cap's document takes minutes and about 12 GB: set ORBYTE_HEAVY_TESTS=1")
+                         "the cap's documents take minutes and about 4 GB: set ORBYTE_HEAVY_TESTS=1")
     def test_the_document_saved_at_the_cap_opens_again(self):
         free = available_memory()
         if free is None or free < CAP_MEMORY:
