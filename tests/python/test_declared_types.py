@@ -796,6 +796,13 @@ class DeclaredTypes(support.HandleAccounting):
                 self.assertEqual(type_name(attribute(path)._type_of()), "Zorvik.Orbyte." + NAMESPACES[module_path] + name)
 
     def test_an_instance_casts_and_releases_its_handle_once(self):
+        # The collections below walk only what this test makes, not whatever the modules run
+        # before it in the process left alive (half a minute of walking after the whole suite):
+        # that is frozen out of them once its garbage is collected (3.7 and later; 3.6 walks it).
+        if hasattr(gc, "freeze"):
+            gc.collect()
+            gc.freeze()
+            self.addCleanup(gc.unfreeze)
         for path, _, maker, _ in rows():
             if maker is Implemented or maker is NoInstance:
                 continue

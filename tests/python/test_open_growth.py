@@ -14,6 +14,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import support
@@ -23,8 +24,9 @@ probe = None
 
 # the cap's plane: 4095 x 4095 quads, 16,777,216 points; its document is about 1.49 GB
 CAP_SIDE = 4095
-# what the child needs: the plane, its save (the mesh and the file's bytes) and its open
-CAP_MEMORY = 12 << 30
+# what the two children need: each its plane, its save and its open, about 2.1 GB at its peak
+# (measured), with room
+CAP_MEMORY = 6 << 30
 
 
 def setUpModule():
@@ -190,54 +192,66 @@ class OpenGrowth(support.HandleAccounting):
                         spent = self.cost(large_data, route, folder) - self.cost(small_data, route, folder)
                         self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
 
-    # made, saved and opened in a child, which frees all of it when it ends; each open by path
-    # and through a Python file object, with the bytes it allocated
+    # made, saved as one document and opened in a child, which frees all of it when it ends;
+    # each open by path and through a Python file object, with the bytes it allocated
     CAP = """
 import ctypes, io, os, sys
 sys.path.insert(0, sys.argv[3])
 import support
 import zorvik.orbyte as orbyte
 allocated = support.Probe().function("AllocatedBytes", ctypes.c_longlong)
-side, folder = int(sys.argv[1]), sys.argv[2]
+side, folder, name = int(sys.argv[1]), sys.argv[2], sys.argv[4]
 scene = orbyte.Scene()
 scene.root_node.create_child_node("plane", orbyte.entities.Plane("plane", 1.0, 1.0, side, side).to_mesh())
 points = (side + 1) ** 2
-for name, how in (("cap.scene", None), ("cap.pdf", orbyte.FileFormat.PDF)):
-    path = os.path.join(folder, name)
-    if how is None:
-        scene.save(path)
-    else:
-        scene.save(path, how)
+path = os.path.join(folder, name)
+if name == "cap.scene":
+    scene.save(path)
+else:
+    scene.save(path, orbyte.FileFormat.PDF)
 del scene
-for name in ("cap.scene", "cap.pdf"):
-    path = os.path.join(folder, name)
-    for route in ("path", "stream"):
-        before = allocated()
-        if route == "path":
-            opened = orbyte.Scene.from_file(path)
-        else:
-            opened = orbyte.Scene()
-            with open(path, "rb") as stream:
-                opened.open(stream)
-        spent = allocated() - before
-        mesh = orbyte.entities.Mesh._cast_to(opened.root_node.child_nodes[0].entity).value
-        print(name, route, os.path.getsize(path), len(mesh.control_points), spent)
-        del opened, mesh
-    os.remove(path)
+for route in ("path", "stream"):
+    before = allocated()
+    if route == "path":
+        opened = orbyte.Scene.from_file(path)
+    else:
+        opened = orbyte.Scene()
+        with open(path, "rb") as stream:
+            opened.open(stream)
+    spent = allocated() - before
+    mesh = orbyte.entities.Mesh._cast_to(opened.root_node.child_nodes[0].entity).value
+    print(name, route, os.path.getsize(path), len(mesh.control_points), spent)
+    del opened, mesh
+os.remove(path)
 """
 
     @unittest.skipUnless(os.environ.get("ORBYTE_HEAVY_TESTS") == "1",
-                         "the cap's document takes minutes and about 12 GB: set ORBYTE_HEAVY_TESTS=1")
+                         "the cap's documents take minutes and about 4 GB: set ORBYTE_HEAVY_TESTS=1")
     def test_the_document_saved_at_the_cap_opens_again(self):
         free = available_memory()
         if free is None or free < CAP_MEMORY:
             self.skipTest("the cap's document needs about %d GB available, /proc/meminfo shows %s"
                           % (CAP_MEMORY >> 30, "none" if free is None else "%.1f GB" % (free / 2 ** 30)))
         with tempfile.TemporaryDirectory() as folder:
-            done = subprocess.run([sys.executable, "-c", self.CAP, str(CAP_SIDE), folder, os.path.dirname(support.__file__)],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True, timeout=1800)
-            self.assertEqual(done.returncode, 0, done.stderr)
-            lines = [line.split() for line in done.stdout.splitlines()]
+            # a child a document, side by side (minutes each; about 2 GB each at its peak)
+            children = [subprocess.Popen([sys.executable, "-c", self.CAP, str(CAP_SIDE), folder,
+                                          os.path.dirname(support.__file__), name],
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
+                        for name in ("cap.scene", "cap.pdf")]
+            outputs = []
+            try:
+                deadline = time.monotonic() + 1800
+                for child in children:
+                    stdout, stderr = child.communicate(timeout=max(1, deadline - time.monotonic()))
+                    outputs.append((child.returncode, stdout, stderr))
+            finally:
+                for child in children:
+                    if child.poll() is None:
+                        child.kill()
+                        child.communicate()
+            for returncode, _, stderr in outputs:
+                self.assertEqual(returncode, 0, stderr)
+            lines = [line.split() for _, stdout, _ in outputs for line in stdout.splitlines()]
             points = (CAP_SIDE + 1) ** 2
             self.assertEqual([(name, route, int(count)) for name, route, size, count, spent in lines],
                              [(name, route, points) for name in ("cap.scene", "cap.pdf") for route in ("path", "stream")])

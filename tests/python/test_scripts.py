@@ -318,22 +318,50 @@ class SanitizerReportCheck(unittest.TestCase):
 BUILD = os.environ.get("ORBYTE_BUILD_DIR") or os.path.join(ROOT, "build")
 
 
+def registered_tests():
+    """The tests CTest registered in BUILD, as its JSON listing gives them."""
+    import json
+    result = subprocess.run(["ctest", "--show-only=json-v1"], cwd=BUILD, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=120)
+    if result.returncode != 0:
+        raise AssertionError(result.stderr.decode("utf-8", "replace"))
+    return json.loads(result.stdout.decode("utf-8"))["tests"]
+
+
 @unittest.skipUnless(shutil.which("ctest") and os.path.exists(os.path.join(BUILD, "CTestTestfile.cmake")),
                      "needs CTest and a configured build")
-class TestTimeLimits(unittest.TestCase):
+class RegisteredTests(unittest.TestCase):
     def test_every_registered_test_has_a_time_limit(self):
         """A test that hangs fails at its limit instead of holding CI until the job's own."""
-        import json
-        result = subprocess.run(["ctest", "--show-only=json-v1"], cwd=BUILD, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=120)
-        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
-        tests = json.loads(result.stdout.decode("utf-8"))["tests"]
+        tests = registered_tests()
         self.assertTrue(tests)
         limits = {}
         for test in tests:
             properties = {p["name"]: p["value"] for p in test.get("properties", [])}
             limits[test["name"]] = properties.get("TIMEOUT")
         self.assertEqual([name for name, limit in limits.items() if not limit or limit <= 0], [])
+
+    def test_every_test_file_runs_in_exactly_one_test_per_interpreter(self):
+        """The suite runs as several CTest tests an interpreter: a file in none of them, or in
+        two, would drop out of the run or run twice unseen."""
+        files = sorted(name[:-3] for name in os.listdir(os.path.dirname(os.path.abspath(__file__)))
+                       if name.startswith("test_") and name.endswith(".py"))
+        runs = {}
+        for test in registered_tests():
+            command = test.get("command") or []
+            if "unittest" not in command or "--python" not in command:
+                continue
+            version = command[command.index("--python") + 1]
+            # the named modules; a dotted name is one test of a module (the cap's documents)
+            modules = [a for a in command[command.index("unittest") + 1:] if not a.startswith("-") and "." not in a]
+            for module in modules:
+                runs.setdefault(version, {}).setdefault(module, []).append(test["name"])
+        self.assertTrue(runs)
+        for version, modules in sorted(runs.items()):
+            with self.subTest(version=version):
+                self.assertEqual([name for name in files if name not in modules], [], "files no test runs")
+                self.assertEqual(sorted(set(modules) - set(files)), [], "modules run that are no test file")
+                self.assertEqual({module: names for module, names in modules.items() if len(names) != 1}, {})
 
 
 # A project of its own that resolves the reference folder as the build does and writes it out.
