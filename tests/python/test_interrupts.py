@@ -37,6 +37,7 @@ probe = support.Probe()
 after_checks = probe.function("SignalAfterChecks", None, ctypes.c_int, ctypes.c_int)
 sent_at = probe.function("SignalSentAt", ctypes.c_double)
 before_last = probe.function("SignalBeforeLastCheck", None, ctypes.c_int)
+before_wait = probe.function("SignalBeforeWait", None, ctypes.c_int)
 row = json.loads(sys.argv[1])
 folder = sys.argv[2]
 OLD = b"the old content, which an interrupted save leaves\n"
@@ -137,15 +138,17 @@ elif call in ("fifo-save", "fifo-open"):
 
 if row.get("when") == "last":
     before_last(number)
-elif row.get("when") == "timer":
-    # a wait makes no progress to send the signal by: a timer sends it
-    signal.setitimer(signal.ITIMER_REAL, 0.3)
-    timer_at = time.monotonic() + 0.3
-else:
+elif row.get("when") == "wait":
+    before_wait(number)
+elif row.get("when") != "timer":
     after_checks(checks, number)
 started = time.monotonic()
 outcome, caught, later = None, None, []
 try:
+    if row.get("when") == "timer":
+        # a wait makes no progress to send the signal by: a timer sends it
+        signal.setitimer(signal.ITIMER_REAL, 0.3)
+        timer_at = time.monotonic() + 0.3
     run()
 except BaseException as e:
     caught = time.monotonic()
@@ -269,10 +272,16 @@ class Interrupts(unittest.TestCase):
                 self.assertEqual(result["pixels_kept"], None if call == "render" else True)
 
     def test_a_signal_ends_a_wait_on_a_fifo_named_by_path_with_its_own_exception(self):
-        # (label, the call, the file left beside the FIFO); the deadline is the default 10 s
-        for label, call in [("a save whose reader never reads", "fifo-save"), ("an open whose writer never writes", "fifo-open")]:
+        # (label, the call, when the signal comes, the signal); the deadline is the default 10 s.
+        # A signal that comes just before the wait's first poll interrupts no poll: the wait
+        # must ask for it itself.
+        cases = [("a save whose reader never reads", "fifo-save", "timer", "SIGALRM"),
+                 ("a save whose reader never reads, signalled just before its first poll", "fifo-save", "wait", "SIGINT"),
+                 ("an open whose writer never writes", "fifo-open", "timer", "SIGALRM"),
+                 ("an open whose writer never writes, signalled just before its first poll", "fifo-open", "wait", "SIGINT")]
+        for label, call, when, name in cases:
             with self.subTest(label):
-                result = self.run_row({"call": call, "side": 150, "when": "timer", "signal": "SIGALRM", "handler": "default"})
+                result = self.run_row({"call": call, "side": 150, "when": when, "signal": name, "handler": "default"})
                 self.assertEndedSoon(result, KEYBOARD)
                 self.assertEqual(result["files"], ["fifo"])
                 if call == "fifo-open":

@@ -47,7 +47,7 @@ namespace Zorvik.Tesmar.Testing
             sender.Start();
         }
 
-        /// <summary>When SignalAfterChecks's signal was sent, in seconds of the clock Python's time.monotonic() reads; 0 before.</summary>
+        /// <summary>When SignalAfterChecks's (or SignalBeforeWait's) signal was sent, in seconds of the clock Python's time.monotonic() reads; 0 before.</summary>
         [UnmanagedCallersOnly]
         public static double SignalSentAt()
         {
@@ -65,6 +65,22 @@ namespace Zorvik.Tesmar.Testing
             PendingSignals.BeforeLast = signal == 0 ? null : (Action)(() =>
             {
                 PendingSignals.BeforeLast = null;
+                kill(getpid(), signal);
+            });
+        }
+
+        /// <summary>
+        /// The next wait on a peer (a pipe, a FIFO) has the process sent `signal` just before its
+        /// first poll, so that no poll is interrupted by it; 0 sends none.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static void SignalBeforeWait(int signal)
+        {
+            Interlocked.Exchange(ref signalSent, 0);
+            Zorvik.Orbyte.IO.PeerWait.BeforeWait = signal == 0 ? null : (Action)(() =>
+            {
+                Zorvik.Orbyte.IO.PeerWait.BeforeWait = null;
+                Interlocked.Exchange(ref signalSent, Stopwatch.GetTimestamp());
                 kill(getpid(), signal);
             });
         }

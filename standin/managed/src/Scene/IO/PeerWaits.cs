@@ -17,7 +17,7 @@ namespace Zorvik.Orbyte.IO
     /// deadline (10 s) is refused, naming the file, saying that its reader took nothing (or its
     /// writer gave nothing) for that long and how many bytes had moved before.
     /// A slow peer that keeps moving data is served to the end. A signal that interrupts the
-    /// wait has its Python handler run there (PendingSignals): one that raises (Ctrl-C) ends the
+    /// wait, or came just before it, has its Python handler run there (PendingSignals): one that raises (Ctrl-C) ends the
     /// call with its exception, one that returns lets the wait go on. The call holds the
     /// interpreter lock throughout: while it waits, the interpreter waits with it.
     /// </summary>
@@ -36,6 +36,12 @@ namespace Zorvik.Orbyte.IO
         internal static int StepCharge;
 
         private static long charged;
+
+        /// <summary>Test seam: run as a wait begins, as a signal that comes just before its first poll.</summary>
+        internal static Action BeforeWait;
+
+        /// <summary>The longest one poll waits, in milliseconds, before the signals are asked for again.</summary>
+        private const int SignalStep = 50;
 
         private const short PollIn = 0x1, PollOut = 0x4;
 
@@ -128,23 +134,29 @@ namespace Zorvik.Orbyte.IO
             /// </summary>
             public void Wait(int fd, bool reading, string name, long moved)
             {
+                BeforeWait?.Invoke();
                 var entry = new PollFd { Fd = fd, Events = reading ? PollIn : PollOut };
                 int queued = reading ? -1 : Queued(fd);
                 int look = Math.Clamp(deadline / 20, 10, 500);
+                long looked = Now;
                 string what = SystemFiles.Shown(name) + (reading ? " cannot be read: " : " cannot be written: ");
                 while (true)
                 {
                     long left = deadline - (Now - since);
                     if (left <= 0) break;
-                    int ready = poll(&entry, 1, (int)Math.Min(left, queued < 0 ? int.MaxValue : look));
+                    // A signal that came before the poll began interrupts nothing: its handler
+                    // is asked for before each poll, and the poll waits in steps, so that one
+                    // landing between the two is heard a step later.
+                    Zorvik.Tesmar.Interop.PendingSignals.Check();
+                    int ready = poll(&entry, 1, (int)Math.Min(left, SignalStep));
                     if (ready > 0) return;
                     if (ready < 0)
                     {
                         if (SystemFiles.LastError != SystemFiles.EINTR) throw new IOException(what + SystemFiles.Reason(SystemFiles.LastError));
-                        Zorvik.Tesmar.Interop.PendingSignals.Check();
                         continue;
                     }
-                    if (queued < 0) continue;
+                    if (queued < 0 || Now - looked < look) continue;
+                    looked = Now;
                     int now = Queued(fd);
                     if (now >= 0 && now < queued) Moved();
                     queued = now;
