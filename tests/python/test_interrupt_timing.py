@@ -28,10 +28,16 @@ import support
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # How soon after the signal an interrupted call must have ended. Checks come about every
-# millisecond of work; this leaves room for a loaded machine, and every input takes several
-# times as long (SEVERAL), so a loop that never checks ends far later than this.
-PROMPTLY = 0.15
+# millisecond of work; this leaves room for a machine loaded by the suite's other groups, and
+# every input is made to take several times as long (SEVERAL), so a loop that never checks ends
+# far later than this.
+PROMPTLY = 0.2
 SEVERAL = 3
+# An input whose call takes less than SEVERAL * PROMPTLY on this machine is made larger (its
+# side by at most GROWTH in all, and to LARGEST at most, a plane of about a GB), so that a fast
+# machine tests what a slow one does.
+GROWTH = 2.0
+LARGEST = 3000
 FRACTIONS = (1.0 / 3, 2.0 / 3)
 
 # How long the parent waits for any one line of a child: far more than a row takes.
@@ -44,6 +50,7 @@ import zorvik.orbyte as o
 from scene_files import save_as
 e, u = o.entities, o.utilities
 kind, rows, folder = sys.argv[1], json.loads(sys.argv[2]), sys.argv[3]
+needed, growth, most = float(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6])
 OLD = b"the old content, which an interrupted save leaves\n"
 
 def tell(**what):
@@ -84,6 +91,9 @@ def reader(format, side):
     """(the call, what it leaves): an open into a scene of one node."""
     name = os.path.join(folder, "source.%s.%d" % (format, side))
     if not os.path.exists(name):
+        for older in os.listdir(folder):  # a smaller one this row grew out of
+            if older.startswith("source.%s." % format):
+                os.remove(os.path.join(folder, older))
         save_as(scene_of(plane_mesh(side)), name, format)
         _meshes.clear()
     scene = o.Scene()
@@ -131,10 +141,17 @@ for row in rows:
     # the code the call runs compiled first, on a small input, so that the reference is the
     # call as the attempts run it
     MAKE(what, 20)[0]()
-    call, left = MAKE(what, side)
-    started = time.monotonic()
-    call()
-    tell(step="reference", seconds=time.monotonic() - started)
+    largest = max(side, min(most, int(side * growth)))
+    while True:
+        call, left = MAKE(what, side)
+        started = time.monotonic()
+        call()
+        seconds = time.monotonic() - started
+        if seconds >= needed or side >= largest:
+            break
+        # the work grows with the side's square; a little more than enough, once or twice
+        side = min(largest, int(side * min(growth, 1.1 * (needed / max(seconds, 1e-3)) ** 0.5)) + 1)
+    tell(step="reference", seconds=seconds, side=side)
     for attempt in range(2 * 2 + 1):  # each fraction, once more where the parent asks again, and its "next"
         if attempt and sys.stdin.readline().strip() == "next":
             break
@@ -187,6 +204,9 @@ class LineReader(object):
                               error.decode("utf-8", "replace")))
 
 
+@unittest.skipUnless(os.environ.get("ORBYTE_TIMED_INTERRUPTS") == "1",
+                     "the rows sent Ctrl-C by the clock hold meshes of hundreds of MB for about a minute: "
+                     "set ORBYTE_TIMED_INTERRUPTS=1 (CTest runs them once, under the newest interpreter)")
 class InterruptedByTime(unittest.TestCase):
     def run_rows(self, kind, rows):
         """{row label: [each fraction's (outcome, seconds from the signal to the call's end, whether
@@ -196,7 +216,8 @@ class InterruptedByTime(unittest.TestCase):
         # call that no check runs in, and a disk may take a while over a file this large
         folder = tempfile.mkdtemp(dir="/dev/shm" if os.access("/dev/shm", os.W_OK) else None)
         self.addCleanup(shutil.rmtree, folder, True)
-        child = subprocess.Popen([sys.executable, "-c", TIMED_CHILD, kind, json.dumps(rows), folder],
+        child = subprocess.Popen([sys.executable, "-c", TIMED_CHILD, kind, json.dumps(rows), folder,
+                                  repr(1.1 * SEVERAL * PROMPTLY), repr(GROWTH), str(LARGEST)],
                                  env=dict(os.environ, ORBYTE_TEST_HERE=HERE), stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(lambda: child.poll() is not None or child.kill())
