@@ -42,6 +42,9 @@ def seeded_obj(rng, ending):
     and vn lines, faces of each corner form, point and line statements, continued statements,
     comments of their own and after statements, blank and long lines."""
     lines = ["# orbyte stand-in OBJ" if rng.random() < 0.2 else "# seeded"]
+    # comments of every length in turn, so that a line ends on every place of a window that grows
+    # to them, its line break the window's last byte
+    lines += ["#" + "-" * k for k in range(rng.randrange(3), 70)]
     vertices = 0
     coloured = rng.random() < 0.3
     for o in range(rng.randint(1, 3)):
