@@ -32,6 +32,38 @@ class Unseekable(io.BytesIO):
         return False
 
 
+class EndlessObj(io.RawIOBase):
+    """An OBJ of vertices without end, that seeks and tells `end` as its end."""
+    LINE = b"v 1.5 -2.25 3\n"
+
+    def __init__(self, end):
+        super(EndlessObj, self).__init__()
+        self.end, self.position, self.given = end, 0, 0
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def seek(self, offset, whence=0):
+        self.position = offset if whence == 0 else self.position + offset if whence == 1 else self.end + offset
+        return self.position
+
+    def tell(self):
+        return self.position
+
+    def readinto(self, b):
+        if self.given > 64 << 20:
+            raise OSError("read on past any limit")
+        at = self.position % len(self.LINE)
+        piece = (self.LINE * (len(b) // len(self.LINE) + 2))[at:at + len(b)]
+        b[:len(piece)] = piece
+        self.position += len(piece)
+        self.given += len(piece)
+        return len(piece)
+
+
 def number(rng):
     # far from the origin, of many digits, so that a number cut by a refill reads as another
     return repr(rng.uniform(-1e3, 1e3) + rng.choice((0.0, 5e4, -3e7)))
@@ -110,6 +142,8 @@ class ObjWindows(support.HandleAccounting):
             with open(self.path, "wb") as file:
                 file.write(data)
             source = self.path
+        elif route is None:
+            source = data
         else:
             source = (io.BytesIO if route == "seekable" else Unseekable)(data)
         try:
@@ -168,6 +202,19 @@ class ObjWindows(support.HandleAccounting):
                         self.assertTrue(refused or got in versions, "opened as neither version: %r" % (got[:200],))
         # the rows that switch while the passes read meet the change
         self.assertGreater(changed, 10)
+
+    def test_a_stream_that_seeks_and_never_ends_is_refused_at_the_limit(self):
+        # its end as it tells it only chooses the window: the bytes decide where they end
+        limit = 1 << 20
+        probe = support.Probe()
+        before = probe.function("SetStreamReadLimit", ctypes.c_longlong, ctypes.c_longlong)(limit)
+        self.assertGreater(before, limit)
+        refused = "the stream gives more than %d bytes, the most a stream is read to" % limit
+        for told in (1000, limit, 1 << 40):
+            with self.subTest(end=told):
+                stream = EndlessObj(told)
+                self.assertIn(refused, self.outcome(stream, None))
+                self.assertLessEqual(stream.given, limit + (1 << 17))
 
     def rewritten(self, first, then, switch):
         scene = orbyte.Scene()

@@ -178,8 +178,9 @@ namespace Zorvik.Orbyte.Formats
                     scene.Replace(root);
                     return;
                 }
-                // an OBJ is read line by line through a window of the input, its companions
-                // looked for as the whole read looks for them
+                // an OBJ is read line by line through a window of the input to where it gives
+                // no more (the end it tells only chooses the way), its companions looked for as
+                // the whole read looks for them
                 // (told by the input itself, whose length a binary STL's head is judged by, as the whole read tells it)
                 if (format == FileFormat.WavefrontOBJ && length > 0 && length <= Blocks.Limit
                     && FileFormat.Detect(input, fileName) == FileFormat.WavefrontOBJ)
@@ -187,12 +188,13 @@ namespace Zorvik.Orbyte.Formats
                     List<ScenePart> parts;
                     try
                     {
-                        parts = ObjFiles.Read(input, here, here + length, options as ObjLoadOptions, fileName, input);
+                        parts = ObjFiles.Read(input, here, counted, options as ObjLoadOptions, fileName, input, out long end);
+                        input.Seek(end, SeekOrigin.Begin);
                     }
-                    finally
+                    catch (ImportException)
                     {
-                        // an input read, or refused, is left at its end, as a whole read leaves it
                         input.Seek(here + length, SeekOrigin.Begin);
+                        throw;
                     }
                     Replace(scene, parts, options);
                     return;

@@ -268,18 +268,21 @@ namespace Zorvik.Orbyte.Formats
         /// every item of a list in the file's order (a file of one object) takes the list itself.
         /// </summary>
         public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName, Stream source = null) =>
-            Read(new MemoryStream(data, false), 0, data.Length, options, fileName, source);
+            Read(new MemoryStream(data, false), 0, false, options, fileName, source, out _);
 
         /// <summary>
-        /// The objects of the OBJ from start to end of a stream that seeks, read through a
+        /// The objects of the OBJ from `start` of a stream that seeks to where it gives no more
+        /// (`end`), no further than Blocks.Limit where they are `counted`, read through a
         /// bounded window (ObjText): their statements counted in a first pass, read in a second,
         /// refused as changed where the second reads other bytes than the first.
         /// </summary>
-        public static List<ScenePart> Read(Stream input, long start, long end, ObjLoadOptions options, string fileName, Stream source)
+        public static List<ScenePart> Read(Stream input, long start, bool counted, ObjLoadOptions options, string fileName,
+            Stream source, out long end)
         {
-            var data = new ObjText(input, start, end);
+            var data = new ObjText(input, start, counted);
             int vertexCount = Statements(data, out int uvCount, out int normalCount, out int faceCount, out bool own);
             data.Counted();
+            end = data.End;
             List<ScenePart> parts;
             List<string> libraries;
             try

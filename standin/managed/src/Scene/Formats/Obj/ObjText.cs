@@ -1,5 +1,6 @@
 using System;
 using System.IO;
+using Zorvik.Orbyte.IO;
 
 namespace Zorvik.Orbyte.Formats
 {
@@ -23,18 +24,33 @@ namespace Zorvik.Orbyte.Formats
             /// <summary>Where the bytes begin.</summary>
             public readonly long Start;
 
-            public ObjText(Stream source, long start, long end)
+            // whether the bytes are a stream's, read no further than Blocks.Limit: one may never end
+            private readonly bool counted;
+
+            /// <summary>The bytes from start to where the source gives no more (a stream's end, as it tells it, only sizes the read).</summary>
+            public ObjText(Stream source, long start, bool counted)
             {
-                w = new DocumentWindow(source, start, end, WindowSize);
+                w = new DocumentWindow(source, start, -1, WindowSize);
                 Start = start;
+                this.counted = counted;
                 w.First(start);
+            }
+
+            /// <summary>Where the bytes end, once the first pass has read them.</summary>
+            public long End => w.End;
+
+            private bool Fill(int keep, out int moved)
+            {
+                bool more = w.Fill(keep, out moved);
+                if (counted && w.Origin + w.Length - Start > Blocks.Limit) throw Blocks.TooLong();
+                return more;
             }
 
             /// <summary>Whether a byte stands at the place.</summary>
             public bool More(long place)
             {
                 int i = w.Index(place);
-                return i < w.Length || w.Fill(i, out _);
+                return i < w.Length || Fill(i, out _);
             }
 
             /// <summary>
@@ -57,7 +73,7 @@ namespace Zorvik.Orbyte.Formats
                         // (a fill moves the bytes held down, whether it finds more or not)
                         if (w.Buffer[end] == (byte)'\r' && end + 1 == w.Length)
                         {
-                            w.Fill(i, out int shift);
+                            Fill(i, out int shift);
                             i -= shift;
                             end -= shift;
                         }
@@ -66,7 +82,7 @@ namespace Zorvik.Orbyte.Formats
                         break;
                     }
                     scanned = w.Length;
-                    bool more = w.Fill(i, out int moved);
+                    bool more = Fill(i, out int moved);
                     i -= moved;
                     scanned -= moved;
                     if (!more)
