@@ -1,7 +1,8 @@
 """What opening the stand-in's own document costs as it grows, by a measure the machine cannot
 blur: the bytes the managed side allocates on the opening thread for each further byte read,
 through the document and through the PDF container around it, by path and through a stream, of
-a mesh and of one node holding many properties, and of a binary PLY point cloud. The reader
+a mesh and of one node holding many properties, of a binary PLY point cloud, of an OBJ and a
+binary STL. The reader
 builds the model as it reads, through a bounded window over the file: a reader that held the
 file's bytes whole would allocate one more byte a byte read, one that made a string of the text
 or kept what it read before building several more. A document saved at the tessellation cap opens again, in a child
@@ -175,14 +176,15 @@ class OpenGrowth(support.HandleAccounting):
             # and the table merging them 0.32, sized once: a table and a list of points grown
             # by doubling beside each other add 1 more
             ("binary STL", grid_stl, (30, 90), 2.9),
-            # the file's bytes 1 and the mesh of its points and polygons about 1.25, where a
-            # string of the text would add 2
-            ("OBJ", obj_of(1), (40, 120), 2.5),
-            # a UV and a normal at each point, in four objects: the file's bytes 1, its lists of
-            # points, UVs and normals 0.6 (32 bytes an item against a line of 22 to 30) and each
-            # object's copy of its own 0.6, the polygons 0.3, and 4 bytes a corner for each kind
-            # twice, as read and as numbered onto the object's items, 0.4 (3.15 in all)
-            ("OBJ of objects with UVs and normals", obj_of(4), (20, 60), 3.3),
+            # the mesh of its points and polygons about 1.25, the file read through a window:
+            # its bytes held whole would add 1, a string of the text 2 more
+            ("OBJ", obj_of(1), (40, 120), 1.5),
+            # a UV and a normal at each point, in four objects: its lists of points, UVs and
+            # normals 0.6 (32 bytes an item against a line of 22 to 30) and each object's copy
+            # of its own 0.6, the polygons 0.3, and 4 bytes a corner for each kind twice, as
+            # read and as numbered onto the object's items, 0.4 (2.15 in all), where the
+            # file's bytes held whole would add 1
+            ("OBJ of objects with UVs and normals", obj_of(4), (20, 60), 2.4),
         ]
         with tempfile.TemporaryDirectory() as folder:
             for what, make, (small, large), most in rows:

@@ -109,6 +109,7 @@ namespace Zorvik.Tesmar.Testing
             SystemFiles.SourceCap = SystemFiles.DefaultSourceCap;
             Blocks.Limit = Blocks.DefaultLimit;
             Zorvik.Orbyte.DocumentWindow.Size = Zorvik.Orbyte.DocumentWindow.DefaultSize;
+            Zorvik.Orbyte.Formats.ObjFiles.WindowSize = Zorvik.Orbyte.DocumentWindow.DefaultSize;
             FileReplacement.RefusedRenameOnto = null;
             FileReplacement.HardLinksRefused = false;
             FileReplacement.PutBackRefused = false;

@@ -136,7 +136,7 @@ namespace Zorvik.Orbyte.Formats
         /// Reads a file (`counted` false) or a stream (true) from where it stands into new nodes
         /// under the scene's new root; the scene is unchanged on failure. The scene document and
         /// the PDF around it are read through a bounded window where the input seeks, never held
-        /// whole, and so is a binary PLY's body; any other input, and one that cannot seek, is read whole first (a stream no
+        /// whole, and so are a binary PLY's body and an OBJ; any other input, and one that cannot seek, is read whole first (a stream no
         /// further than Blocks.Limit). An input read is left at its end, as a whole read leaves it.
         /// </summary>
         public static void Open(Scene scene, Stream input, bool counted, string fileName, LoadOptions options)
@@ -178,6 +178,27 @@ namespace Zorvik.Orbyte.Formats
                     scene.Replace(root);
                     return;
                 }
+                // an OBJ is read line by line through a window of the input to where it gives
+                // no more (the end it tells only chooses the way), its companions looked for as
+                // the whole read looks for them
+                // (told by the input itself, whose length a binary STL's head is judged by, as the whole read tells it)
+                if (format == FileFormat.WavefrontOBJ && length > 0 && length <= Blocks.Limit
+                    && FileFormat.Detect(input, fileName) == FileFormat.WavefrontOBJ)
+                {
+                    List<ScenePart> parts;
+                    try
+                    {
+                        parts = ObjFiles.Read(input, here, counted, options as ObjLoadOptions, fileName, input, out long end);
+                        input.Seek(end, SeekOrigin.Begin);
+                    }
+                    catch (ImportException)
+                    {
+                        input.Seek(here + length, SeekOrigin.Begin);
+                        throw;
+                    }
+                    Replace(scene, parts, options);
+                    return;
+                }
             }
             Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options, input);
         }
@@ -216,6 +237,13 @@ namespace Zorvik.Orbyte.Formats
                 return;
             }
             else throw new NotSupportedException("this library does not read the " + format + " format");
+            Replace(scene, parts, options, root);
+        }
+
+        /// <summary>Makes the scene's new root of the parts read, after the nodes it holds (a PLY's).</summary>
+        private static void Replace(Scene scene, IEnumerable<ScenePart> parts, LoadOptions options, Node root = null)
+        {
+            root ??= new Node("RootNode");
             // the nodes of one material in the file share it, as they shared it when it was saved
             var materials = new Dictionary<string, Zorvik.Orbyte.Shading.Material>(StringComparer.Ordinal);
             foreach (ScenePart part in parts) root.AddChildNode(NodeOf(part, options, materials));

@@ -162,17 +162,39 @@ namespace Zorvik.Orbyte
         public bool Changed()
         {
             if (_passAt < 0) return false;
-            if (_passAt < End)
-            {
-                Origin = _passAt;
-                Length = 0;
-                while (Fill(Length, out _))
-                {
-                }
-            }
+            ReadToEnd();
             bool changed = _passAt != _firstEnd || _passSum != _firstSum;
             _passAt = -1;
             return changed;
+        }
+
+        private void ReadToEnd()
+        {
+            if (_passAt >= End) return;
+            Origin = _passAt;
+            Length = 0;
+            while (Fill(Length, out _))
+            {
+            }
+        }
+
+        /// <summary>
+        /// Starts a first pass that its reader reads itself, line by line, where Through reads
+        /// one with nothing kept: the bytes held from `from` on count as read by it.
+        /// </summary>
+        public void First(long from)
+        {
+            _firstFrom = from;
+            Pass();
+        }
+
+        /// <summary>Ends the pass First began, its bytes read to their end where the reader has not; End is then known.</summary>
+        public void FirstRead()
+        {
+            ReadToEnd();
+            _firstEnd = _passAt;
+            _firstSum = _passSum;
+            _passAt = -1;
         }
 
         public static ImportException Change() => new ImportException("scene document: the document changed while it was read");

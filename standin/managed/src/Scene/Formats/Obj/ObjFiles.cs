@@ -267,13 +267,56 @@ namespace Zorvik.Orbyte.Formats
         /// polygons: no string of the whole input, nor an object a statement; a part that takes
         /// every item of a list in the file's order (a file of one object) takes the list itself.
         /// </summary>
-        public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName, Stream source = null)
+        public static List<ScenePart> Read(byte[] data, ObjLoadOptions options, string fileName, Stream source = null) =>
+            Read(new MemoryStream(data, false), 0, false, options, fileName, source, out _);
+
+        /// <summary>
+        /// The objects of the OBJ from `start` of a stream that seeks to where it gives no more
+        /// (`end`), no further than Blocks.Limit where they are `counted`, read through a
+        /// bounded window (ObjText): their statements counted in a first pass, read in a second,
+        /// refused as changed where the second reads other bytes than the first.
+        /// </summary>
+        public static List<ScenePart> Read(Stream input, long start, bool counted, ObjLoadOptions options, string fileName,
+            Stream source, out long end)
+        {
+            var data = new ObjText(input, start, counted);
+            int vertexCount = Statements(data, out int uvCount, out int normalCount, out int faceCount, out bool own);
+            data.Counted();
+            end = data.End;
+            List<ScenePart> parts;
+            List<string> libraries;
+            try
+            {
+                parts = Read(data, vertexCount, uvCount, normalCount, faceCount, own, options, out libraries);
+            }
+            catch (ImportException)
+            {
+                // a refusal of bytes other than the first pass read names the change, not them
+                if (data.Changed()) throw ObjText.Change();
+                throw;
+            }
+            data.Passed();
+            bool materials = options?.EnableMaterials ?? true;
+            if ((fileName != null || source != null) && materials && libraries.Count > 0 && parts.Any(p => p.Material != null))
+            {
+                Dictionary<string, MtlMaterial> found = Materials(fileName, source, libraries);
+                foreach (ScenePart part in parts)
+                {
+                    if (part.Material != null && found.TryGetValue(part.Material, out MtlMaterial defined))
+                        part.Definition = defined;
+                }
+            }
+            return parts;
+        }
+
+        private static List<ScenePart> Read(ObjText data, int vertexCount, int uvCount, int normalCount, int faceCount, bool own,
+            ObjLoadOptions options, out List<string> libraries)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
             double scale = options?.Scale ?? 1.0;
             var pieces = new List<Piece>();
             // the vertices as a mesh holds them
-            var vertices = new List<Vector4>(Statements(data, out int uvCount, out int normalCount, out int faceCount));
+            var vertices = new List<Vector4>(vertexCount);
             // the texture coordinates and normals as their elements hold them
             var uvs = new List<Vector4>(uvCount);
             var normals = new List<Vector4>(normalCount);
@@ -282,7 +325,7 @@ namespace Zorvik.Orbyte.Formats
             NumberSet coloured = null;
             // whether a colour component goes past 1: the file's colours are then 0 to 255
             bool bytes = false;
-            var libraries = new List<string>();
+            libraries = new List<string>();
             ObjectParts named = null;
             Piece current = null;
             // the part being read from each vertex on: a vertex no face or point statement names
@@ -317,11 +360,11 @@ namespace Zorvik.Orbyte.Formats
             bool sized = false;
             // the lines a statement continued over past its first
             int continued = 0;
-            for (int start = 0, next; start < data.Length; start = next)
+            for (long start = data.Start, next; data.More(start); start = next)
             {
                 number += 1 + continued;
                 continued = 0;
-                ReadOnlySpan<byte> line = Line(data, start, out next, number);
+                ReadOnlySpan<byte> line = data.Line(start, out next, number);
                 ReadOnlySpan<byte> trimmed = Trimmed(line);
                 if (trimmed.Length == 0 || trimmed[0] == '#') continue;
                 ReadOnlySpan<byte> rest = trimmed;
@@ -333,7 +376,8 @@ namespace Zorvik.Orbyte.Formats
                     {
                         trimmed = line = Continued(data, Uncommented(trimmed), ref next, out continued);
                         rest = trimmed;
-                        Field(ref rest);
+                        // the keyword again, from the joined statement: the window that held it moved
+                        keyword = Field(ref rest);
                     }
                 }
                 try
@@ -437,7 +481,7 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
                 }
             }
-            if (bytes && !Own(data))
+            if (bytes && !own)
             {
                 // many tools write a colour's components as 0 to 255; the file is judged whole,
                 // so that its colours keep their ratios (a vertex of "1 1 1" beside one of
@@ -458,16 +502,6 @@ namespace Zorvik.Orbyte.Formats
             {
                 piece.Finish(vertices, uvs, normals, colours, coloured, vertexSet, uvSet, normalSet, pieces.Count == 1);
                 parts.Add(piece.Part);
-            }
-            bool materials = options?.EnableMaterials ?? true;
-            if ((fileName != null || source != null) && materials && libraries.Count > 0 && parts.Any(p => p.Material != null))
-            {
-                Dictionary<string, MtlMaterial> found = Materials(fileName, source, libraries);
-                foreach (ScenePart part in parts)
-                {
-                    if (part.Material != null && found.TryGetValue(part.Material, out MtlMaterial defined))
-                        part.Definition = defined;
-                }
             }
             return parts;
         }
@@ -502,7 +536,7 @@ namespace Zorvik.Orbyte.Formats
         /// Refuses a texture coordinate or normal a face names that is not finite. Only what a
         /// face names is kept, and so checked: a file whose faces name none of them opens.
         /// </summary>
-        private static void Named(ReadOnlySpan<int> corners, List<Vector4> items, byte[] data, bool uvs)
+        private static void Named(ReadOnlySpan<int> corners, List<Vector4> items, ObjText data, bool uvs)
         {
             foreach (int at in corners)
             {
@@ -517,13 +551,13 @@ namespace Zorvik.Orbyte.Formats
         /// found again by counting them as Read does: only when one is refused, so that a sound
         /// file pays nothing for it.
         /// </summary>
-        private static ImportException NotFiniteStatement(byte[] data, ReadOnlySpan<byte> keyword, int index, string item)
+        private static ImportException NotFiniteStatement(ObjText data, ReadOnlySpan<byte> keyword, int index, string item)
         {
-            for (int start = 0, next, number = 1, seen = -1; start < data.Length; start = next, number++)
+            for (long start = data.Start, next, number = 1, seen = -1; data.More(start); start = next, number++)
             {
-                ReadOnlySpan<byte> trimmed = Trimmed(Line(data, start, out next, number)), rest = trimmed;
+                ReadOnlySpan<byte> trimmed = Trimmed(data.Line(start, out next, (int)number)), rest = trimmed;
                 if (!Field(ref rest).SequenceEqual(keyword)) continue;
-                if (++seen == index) return FiniteValues.NotFiniteLine("OBJ", number, item, Text(trimmed));
+                if (++seen == index) return FiniteValues.NotFiniteLine("OBJ", (int)number, item, Text(trimmed));
             }
             throw new InvalidOperationException("the " + item + " " + index + " has no line");
         }
@@ -542,11 +576,8 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>Whether the input's first line is the one this library writes first (Signature).</summary>
-        private static bool Own(byte[] data)
-        {
-            ReadOnlySpan<byte> first = Line(data, 0, out _, 1);
-            return first.Length == Signature.Length && Encoding.ASCII.GetString(first) == Signature;
-        }
+        private static bool Own(ReadOnlySpan<byte> first) =>
+            first.Length == Signature.Length && Encoding.ASCII.GetString(first) == Signature;
 
         /// <summary>
         /// A statement continued over the lines after it, each but the last ending in a
@@ -555,7 +586,7 @@ namespace Zorvik.Orbyte.Formats
         /// `next` moves past the last line taken; `lines` is how many were taken after the first.
         /// Only a statement of numbers continues (Read): a name keeps a backslash at its end.
         /// </summary>
-        private static byte[] Continued(byte[] data, ReadOnlySpan<byte> first, ref int next, out int lines)
+        private static byte[] Continued(ObjText data, ReadOnlySpan<byte> first, ref long next, out int lines)
         {
             var joined = new List<byte>(2 * first.Length);
             lines = 0;
@@ -564,10 +595,10 @@ namespace Zorvik.Orbyte.Formats
                 piece = piece.TrimEnd(" \t"u8);
                 bool goesOn = GoesOn(piece);
                 foreach (byte b in goesOn ? piece.Slice(0, piece.Length - 1) : piece) joined.Add(b);
-                if (!goesOn || next >= data.Length) break;
+                if (!goesOn || !data.More(next)) break;
                 joined.Add((byte)' ');
                 // a line after the first has no byte order mark before it (Line's number 0)
-                piece = Uncommented(Trimmed(Line(data, next, out next, 0)));
+                piece = Uncommented(Trimmed(data.Line(next, out next, 0)));
             }
             return joined.ToArray();
         }
@@ -591,17 +622,6 @@ namespace Zorvik.Orbyte.Formats
             return index != 0 && found >= 0 && found < count;
         }
 
-        /// <summary>
-        /// The line of the input that begins at `start`, and where the next begins; a byte order
-        /// mark before the first statement is no part of it.
-        /// </summary>
-        private static ReadOnlySpan<byte> Line(byte[] data, int start, out int next, int number)
-        {
-            int end = LineBreaks.End(data, start, out next);
-            ReadOnlySpan<byte> line = data.AsSpan(start, end - start);
-            return number == 1 && line.StartsWith("\uFEFF"u8) ? line.Slice(3) : line;
-        }
-
         private static string Text(ReadOnlySpan<byte> line) => Encoding.UTF8.GetString(line);
 
         /// <summary>The colour of a vertex without one, where others have one.</summary>
@@ -623,13 +643,16 @@ namespace Zorvik.Orbyte.Formats
             || keyword.SequenceEqual("mtllib"u8);
 
         /// <summary>How many vertex, texture coordinate, normal and face statements the input holds, read as Read reads them.</summary>
-        private static int Statements(byte[] data, out int uvs, out int normals, out int faces)
+        private static int Statements(ObjText data, out int uvs, out int normals, out int faces, out bool own)
         {
             int vertices = 0;
             uvs = normals = faces = 0;
-            for (int start = 0, next, number = 1; start < data.Length; start = next, number++)
+            own = false;
+            for (long start = data.Start, next, number = 1; data.More(start); start = next, number++)
             {
-                ReadOnlySpan<byte> rest = Trimmed(Line(data, start, out next, number));
+                ReadOnlySpan<byte> line = data.Line(start, out next, (int)number);
+                if (number == 1) own = Own(line);
+                ReadOnlySpan<byte> rest = Trimmed(line);
                 ReadOnlySpan<byte> keyword = Field(ref rest);
                 if (keyword.SequenceEqual("v"u8)) vertices++;
                 else if (keyword.SequenceEqual("vt"u8)) uvs++;
