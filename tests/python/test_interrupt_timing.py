@@ -143,10 +143,15 @@ for row in rows:
     MAKE(what, 20)[0]()
     largest = max(side, min(most, int(side * growth)))
     while True:
-        call, left = MAKE(what, side)
-        started = time.monotonic()
-        call()
-        seconds = time.monotonic() - started
+        # the quicker of two runs: the runtime compiles a call's busiest code again, faster, a
+        # moment after its first runs, so that a first run can take three times what the next do
+        seconds = None
+        for run in range(2):
+            call, left = MAKE(what, side)
+            started = time.monotonic()
+            call()
+            took = time.monotonic() - started
+            seconds = took if seconds is None else min(seconds, took)
         if seconds >= needed or side >= largest:
             break
         # the work grows with the side's square; a little more than enough, once or twice
