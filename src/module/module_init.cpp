@@ -187,6 +187,18 @@ int build_package(PyObject* root) {
     return run_registration_table(modules);
 }
 
+// The import system enters the made module in sys.modules, then binds it to its parent
+// package. A Ctrl-C between the two leaves `zorvik.orbyte` in sys.modules but no attribute of
+// `zorvik`, and a later import, which finds it there, binds nothing (3.6's `import a.b as c`
+// then fails): the module binds itself to its parent as it is made, as the import system would.
+int bind_to_parent(PyObject* root) {
+    constexpr char kParentName[] = "zorvik";
+    static_assert(sizeof kParentName < sizeof kRootName, "the root is a module of its parent package");
+    PyObject* parent = PyDict_GetItemString(PyImport_GetModuleDict(), kParentName);  // borrowed
+    if (parent == nullptr) return 0;
+    return PyObject_SetAttrString(parent, kRootName + sizeof kParentName, root);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit_orbyte(void) {
@@ -199,7 +211,7 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_orbyte(void) 
         PyShlErr_ModuleInitializationInternalError(-1003, kRootName);
         return nullptr;
     }
-    if (build_package(root) < 0) {
+    if (build_package(root) < 0 || bind_to_parent(root) < 0) {
         Py_DECREF(root);
         return nullptr;
     }

@@ -466,14 +466,34 @@ except BaseException as failed:
 signal.signal(signal.SIGINT, noted)
 sys.stdin.readline()  # the parent has sent the signal
 left = made()
-import zorvik.orbyte as o
+import zorvik.orbyte
+o = zorvik.orbyte  # bound to its package too, whenever the signal came
 scene = o.Scene()
 scene.root_node.create_child_node("again", o.entities.Box())
 print(json.dumps({"outcome": outcome, "left": left, "whole": made(), "again": [n.name for n in scene.root_node.child_nodes]}))
 '''
 
+# The window a Ctrl-C can fall into, held open: the import system has entered the made module in
+# sys.modules and not yet bound it to its package, and a later import finds it there.
+BOUND_CHILD = r'''
+import importlib.util, json, sys
+import zorvik
+spec = importlib.util.find_spec("zorvik.orbyte")
+module = importlib.util.module_from_spec(spec)
+bound = getattr(zorvik, "orbyte", None) is module
+sys.modules["zorvik.orbyte"] = module
+import zorvik.orbyte
+o = zorvik.orbyte
+scene = o.Scene()
+scene.root_node.create_child_node("again", o.entities.Box())
+print(json.dumps({"bound": bound, "again": [n.name for n in scene.root_node.child_nodes]}))
+'''
+
 
 class ImportUnderSignals(unittest.TestCase):
+    def test_the_module_is_bound_to_its_package_as_it_is_made(self):
+        self.assertEqual(support.run_child_json(self, BOUND_CHILD, timeout=120), {"bound": True, "again": ["again"]})
+
     def test_an_import_that_sigint_stops_raises_keyboard_interrupt_and_can_be_made_again(self):
         # children side by side, each sent SIGINT so many milliseconds after it says it imports
         delays = [0.005, 0.015, 0.025, 0.04, 0.055, 0.07, 0.09, 0.11, 0.14, 0.17, 0.21, 0.25]
