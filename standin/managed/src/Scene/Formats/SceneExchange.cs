@@ -154,17 +154,30 @@ namespace Zorvik.Orbyte.Formats
                     input.Seek(end, SeekOrigin.Begin);
                     return;
                 }
-                // a PLY is read straight into its geometry, a binary body through a window of the input
-                FileFormat format;
-                using (var start = new MemoryStream(head, false)) format = FileFormat.Detect(start, fileName);
+                // a PLY is read straight into its geometry (a binary body through a window of the
+                // input), an OBJ line by line through a window to where the input gives no more (the
+                // end it tells only chooses the way), its companions looked for as the whole read
+                // looks for them; the format as the input itself tells it, whose length a binary
+                // STL's head is judged by, as the whole read tells it
+                FileFormat format = FileFormat.Detect(input, fileName);
                 long length = input.Seek(0, SeekOrigin.End) - here;
                 input.Seek(here, SeekOrigin.Begin);
-                if (format == FileFormat.PLY && length > 0 && length <= Blocks.Limit)
+                if ((format == FileFormat.PLY || format == FileFormat.WavefrontOBJ) && length > 0 && length <= Blocks.Limit)
                 {
-                    Geometry geometry;
+                    Geometry geometry = null;
+                    List<ScenePart> parts = null;
                     try
                     {
-                        geometry = PlyFiles.Read(input, length, options as PlyLoadOptions);
+                        if (format == FileFormat.PLY)
+                        {
+                            geometry = PlyFiles.Read(input, length, options as PlyLoadOptions);
+                            input.Seek(here + length, SeekOrigin.Begin);
+                        }
+                        else
+                        {
+                            parts = ObjFiles.Read(input, here, counted, options as ObjLoadOptions, fileName, input, out long end);
+                            input.Seek(end, SeekOrigin.Begin);
+                        }
                     }
                     catch (ImportException)
                     {
@@ -172,31 +185,14 @@ namespace Zorvik.Orbyte.Formats
                         input.Seek(here + length, SeekOrigin.Begin);
                         throw;
                     }
+                    if (parts != null)
+                    {
+                        Replace(scene, parts, options);
+                        return;
+                    }
                     var root = new Node("RootNode");
                     root.AddChildNode(NodeOf(geometry));
-                    input.Seek(here + length, SeekOrigin.Begin);
                     scene.Replace(root);
-                    return;
-                }
-                // an OBJ is read line by line through a window of the input to where it gives
-                // no more (the end it tells only chooses the way), its companions looked for as
-                // the whole read looks for them
-                // (told by the input itself, whose length a binary STL's head is judged by, as the whole read tells it)
-                if (format == FileFormat.WavefrontOBJ && length > 0 && length <= Blocks.Limit
-                    && FileFormat.Detect(input, fileName) == FileFormat.WavefrontOBJ)
-                {
-                    List<ScenePart> parts;
-                    try
-                    {
-                        parts = ObjFiles.Read(input, here, counted, options as ObjLoadOptions, fileName, input, out long end);
-                        input.Seek(end, SeekOrigin.Begin);
-                    }
-                    catch (ImportException)
-                    {
-                        input.Seek(here + length, SeekOrigin.Begin);
-                        throw;
-                    }
-                    Replace(scene, parts, options);
                     return;
                 }
             }
