@@ -1,0 +1,423 @@
+using System;
+using System.Buffers.Binary;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using System.Linq;
+using System.Text;
+using Zorvik.Orbyte.Entities;
+using Zorvik.Orbyte.IO;
+using Zorvik.Orbyte.Utilities;
+
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>PLY: the writer.</summary>
+    internal static partial class PlyFiles
+    {
+        /// <summary>
+        /// What writes the part as PLY, once the options' names are checked (the caller checks
+        /// its numbers first, FiniteValues.CheckPly): nothing is written of a refused save.
+        /// </summary>
+        public static Action<Stream> Write(SavedPart part, PlySaveOptions options)
+        {
+            bool binary = options?.ContentType == FileContentType.Binary;
+            bool flip = options?.FlipCoordinate ?? false;
+            bool pointCloud = options?.PointCloud ?? false;
+            string vertex = Word(options?.VertexElement ?? "vertex", "vertex element");
+            string face = Word(options?.FaceElement ?? "face", "face element");
+            string faceProperty = Word(options?.FaceProperty ?? "vertex_indices", "face property");
+            // readers take the element named vertex for the points, whatever its place: faces
+            // under that name, or under the vertex element's own, would be read as points or lost
+            if (face == "vertex")
+                throw new ExportException("PLY: the face element is named 'vertex', the name readers take the points from; "
+                                          + "the faces need a name of their own");
+            if (face == vertex)
+                throw new ExportException("PLY: the vertex and face elements are both named " + Echo.Line(vertex)
+                                          + "; a reader cannot tell the faces from the points under one name");
+            if (vertex == "face")
+                throw new ExportException("PLY: the vertex element is named 'face', the name readers take the faces from; "
+                                          + "the points need a name of their own");
+            var vertices = new Vertices(part, pointCloud);
+            // the corner count's type holds the largest polygon; uchar while every polygon fits it,
+            // as most files declare
+            int corners = 0;
+            if (!pointCloud)
+            {
+                foreach (SavedPiece piece in part.Pieces)
+                {
+                    for (int p = 0; p < piece.PolygonCount; p++) corners = Math.Max(corners, piece.Mesh.Polygons[p].Length);
+                }
+            }
+            bool wide = corners > byte.MaxValue;
+            var header = new StringBuilder("ply\n");
+            header.Append(binary ? "format binary_little_endian 1.0\n" : "format ascii 1.0\n");
+            header.Append("comment ").Append(Mark).Append('\n');
+            if (part.Name != null) header.Append("comment name ").Append(LineNames.Of(part.Name)).Append('\n');
+            header.Append("element ").Append(vertex).Append(' ').Append(vertices.Count).Append('\n');
+            header.Append("property double x\nproperty double y\nproperty double z\n");
+            if (part.HasNormals) header.Append("property float nx\nproperty float ny\nproperty float nz\n");
+            if (part.HasUVs) header.Append("property float s\nproperty float t\n");
+            if (part.HasColours) header.Append("property uchar red\nproperty uchar green\nproperty uchar blue\n");
+            if (vertices.Alpha) header.Append("property uchar alpha\n");
+            if (!pointCloud)
+            {
+                header.Append("element ").Append(face).Append(' ').Append(part.PolygonCount).Append('\n');
+                header.Append("property list ").Append(wide ? "int" : "uchar").Append(" int ").Append(faceProperty).Append('\n');
+            }
+            header.Append("end_header\n");
+            string head = header.ToString();
+            bool normals = part.HasNormals, uvs = part.HasUVs, colours = part.HasColours, alpha = vertices.Alpha;
+            return stream => BlockWriter.To(stream, writer =>
+            {
+                writer.Text(head);
+                vertices.Each((p, c) =>
+                {
+                    if (flip) p = SceneExchange.FlipForSave(p);
+                    // the turn between the axis systems is exact on floats: it swaps and negates
+                    float ny = flip ? -c.NZ : c.NY, nz = flip ? c.NY : c.NZ;
+                    if (binary)
+                    {
+                        writer.Double(p.X).Double(p.Y).Double(p.Z);
+                        if (normals) writer.Single(c.NX).Single(ny).Single(nz);
+                        if (uvs) writer.Single(c.U).Single(c.V);
+                        if (colours) writer.Byte(c.R).Byte(c.G).Byte(c.B);
+                        if (alpha) writer.Byte(c.A);
+                    }
+                    else
+                    {
+                        writer.Number(p.X).Char(' ').Number(p.Y).Char(' ').Number(p.Z);
+                        if (normals) writer.Char(' ').Number(c.NX).Char(' ').Number(ny).Char(' ').Number(nz);
+                        if (uvs) writer.Char(' ').Number(c.U).Char(' ').Number(c.V);
+                        if (colours) writer.Char(' ').Number((long)c.R).Char(' ').Number((long)c.G).Char(' ').Number((long)c.B);
+                        if (alpha) writer.Char(' ').Number((long)c.A);
+                        writer.Char('\n');
+                    }
+                });
+                if (pointCloud) return;
+                vertices.Faces(wide, polygon =>
+                {
+                    if (binary)
+                    {
+                        if (wide) writer.Int(polygon.Length);
+                        else writer.Byte((byte)polygon.Length);
+                        foreach (int index in polygon) writer.Int(index);
+                    }
+                    else
+                    {
+                        writer.Number(polygon.Length);
+                        foreach (int index in polygon) writer.Char(' ').Number(index);
+                        writer.Char('\n');
+                    }
+                });
+            });
+        }
+
+        /// <summary>
+        /// The PLY vertices of a part. PLY holds a normal, a texture coordinate and a colour per
+        /// vertex, a part holds them per polygon corner: a point is written once for each
+        /// distinct (normal, texture coordinate, colour) its corners carry, its copies right
+        /// after it, and the faces are renumbered onto them; a point whose corners all agree (and
+        /// one no corner uses) is written once, so a part without any of them is written point
+        /// for point. The normals and texture coordinates are float properties, as common peers
+        /// write them: single precision, which keeps about seven significant digits (a relative
+        /// error of 2^-24 at most); the colours are uchar, as scanners write them (Channel). Two
+        /// corners that write the same values are one vertex. A polygon of a part that has no
+        /// attribute of its own writes zeros, and opaque white for a colour. Saved as a point
+        /// cloud (the option), a mesh has no faces: each point is written once, with the
+        /// attributes of its first corner. The points of a point cloud stand in no polygon, and
+        /// each is written with its own attributes, so that a scan opened and saved keeps them.
+        /// What this holds beside the part is, for each attribute a mesh gives its corners other
+        /// than by point, the number of each point's first item (whose values are read again as
+        /// the point is written), and a number a corner once a point needs a copy; an attribute
+        /// given by point (a point cloud's, a mesh's by control point) is read from its element
+        /// as each point is written, and costs nothing a point.
+        /// </summary>
+        private sealed class Vertices
+        {
+            private readonly SavedPart _part;
+            private readonly bool _attributed;          // whether the part has normals, texture coordinates or colours
+            private readonly System.Collections.BitArray _seen; // the points some corner stored its items for; null when none is stored
+            // each point's first item of an attribute some piece gives other than by point; null where none does
+            private readonly int[] _firstUV, _firstNormal, _firstColour;
+            private readonly int[] _start;              // each point's vertex, its copies after it; null when no point has a copy
+            private readonly Corner[] _copies;          // the values of each copy, in vertex order
+            private readonly int[] _copyOf;             // each corner's copy of its point (0: the point's own); null when none has one
+
+            public int Count { get; }
+
+            /// <summary>Whether some colour written is not opaque, so that the vertices have an alpha.</summary>
+            public bool Alpha { get; }
+
+            public Vertices(SavedPart part, bool pointCloud)
+            {
+                _part = part;
+                Count = part.PointCount;
+                _attributed = part.HasUVs || part.HasNormals || part.HasColours;
+                if (!_attributed) return;
+                Alpha = part.HasColours && !Opaque(part);
+                int points = part.PointCount;
+                _firstUV = Firsts(part, piece => piece.UVs);
+                _firstNormal = Firsts(part, piece => piece.Normals);
+                _firstColour = Firsts(part, piece => piece.Colours);
+                if (_firstUV == null && _firstNormal == null && _firstColour == null) return;
+                _seen = new System.Collections.BitArray(points);
+                // the first items met at each point; then the other distinct values, with their
+                // number among the point's copies (1, 2, ...)
+                int[] copies = null;                    // made at the first copy
+                var others = new Dictionary<Corner, int>();
+                int corner = 0;
+                for (int at = 0; at < part.Pieces.Count; at++)
+                {
+                    SavedPiece piece = part.Pieces[at];
+                    if (piece.IsCloud) continue;
+                    int offset = part.FirstPoint(at);
+                    bool uvs = Stored(piece.UVs), normals = Stored(piece.Normals), colours = Stored(piece.Colours);
+                    for (int p = 0; p < piece.PolygonCount; p++)
+                    {
+                        if (!uvs && !normals && !colours)
+                        {
+                            // items by point are the same at every corner of a point: no copy
+                            corner += piece.Mesh.Polygons[p].Length;
+                            continue;
+                        }
+                        int[] polygon = piece.Polygon(p, offset);
+                        int[] uv = uvs ? piece.UVs.Corners(p) : null, normal = normals ? piece.Normals.Corners(p) : null;
+                        int[] colour = colours ? piece.Colours.Corners(p) : null;
+                        for (int k = 0; k < polygon.Length; k++, corner++)
+                        {
+                            int point = polygon[k];
+                            if (!_seen[point])
+                            {
+                                _seen[point] = true;
+                                if (uvs) _firstUV[point] = uv[k];
+                                if (normals) _firstNormal[point] = normal[k];
+                                if (colours) _firstColour[point] = colour[k];
+                                continue;
+                            }
+                            if (pointCloud) continue;
+                            // one item is one value; two items may write the same ones
+                            if ((!uvs || uv[k] == _firstUV[point]) && (!normals || normal[k] == _firstNormal[point])
+                                && (!colours || colour[k] == _firstColour[point]))
+                                continue;
+                            int i = point - offset;
+                            Corner found = Values(piece, i, point, uvs ? uv[k] : Item(piece.UVs, i),
+                                                  normals ? normal[k] : Item(piece.Normals, i), colours ? colour[k] : Item(piece.Colours, i));
+                            if (found.Equals(First(piece, i, point))) continue;
+                            copies ??= new int[points];
+                            if (!others.TryGetValue(found, out int copy)) others.Add(found, copy = ++copies[point]);
+                            // a copy's number until the vertices are counted; the list is made at the first copy
+                            _copyOf ??= new int[CornerCount(part)];
+                            _copyOf[corner] = copy;
+                        }
+                    }
+                }
+                // without a copy, each point is its own vertex
+                if (copies == null) return;
+                _start = new int[points];
+                int count = 0;
+                for (int i = 0; i < points; i++)
+                {
+                    _start[i] = count;
+                    count += 1 + copies[i];
+                }
+                Count = count;
+                // the copies in vertex order: those of point i after the copies of the points before it
+                _copies = new Corner[count - points];
+                foreach (KeyValuePair<Corner, int> other in others)
+                    _copies[_start[other.Key.Point] - other.Key.Point + other.Value - 1] = other.Key;
+            }
+
+            // whether a piece's items of an attribute are given by corner, so that each point's first is stored
+            private static bool Stored(CornerItems items) => items != null && !items.ByPoint;
+
+            private static int[] Firsts(SavedPart part, Func<SavedPiece, CornerItems> items) =>
+                part.Pieces.Exists(piece => Stored(items(piece))) ? new int[part.PointCount] : null;
+
+            private static int CornerCount(SavedPart part)
+            {
+                long count = 0;
+                foreach (SavedPiece piece in part.Pieces)
+                {
+                    for (int p = 0; p < piece.PolygonCount; p++) count += piece.Mesh.Polygons[p].Length;
+                }
+                return checked((int)count);
+            }
+
+            /// <summary>Whether every colour the part writes is opaque in the byte written; a point without one is.</summary>
+            private static bool Opaque(SavedPart part)
+            {
+                foreach (SavedPiece piece in part.Pieces)
+                {
+                    CornerItems colours = piece.Colours;
+                    if (colours == null) continue;
+                    if (piece.IsCloud)
+                    {
+                        for (int i = 0; i < piece.Count; i++)
+                        {
+                            if (Channel(colours.Colour(colours.PointNumber(i)).W) != byte.MaxValue) return false;
+                        }
+                        continue;
+                    }
+                    for (int n = 0; n < colours.Count; n++)
+                    {
+                        if (Channel(colours.Colour(n).W) != byte.MaxValue) return false;
+                    }
+                }
+                return true;
+            }
+
+            // the item of point i where its piece gives the attribute by point; -1 where it has none
+            private static int Item(CornerItems items, int i) => items == null ? -1 : items.PointNumber(i);
+
+            // the item of point i (`point` in the part) its vertex is written with: the one of its first corner
+            private int FirstItem(CornerItems items, int[] firsts, int i, int point)
+            {
+                if (items == null) return -1;
+                if (items.ByPoint) return items.PointNumber(i);
+                return _seen[point] ? firsts[point] : -1;
+            }
+
+            private Corner First(SavedPiece piece, int i, int point) =>
+                Values(piece, i, point, FirstItem(piece.UVs, _firstUV, i, point), FirstItem(piece.Normals, _firstNormal, i, point),
+                       FirstItem(piece.Colours, _firstColour, i, point));
+
+            /// <summary>
+            /// The values written of point i (`point` in the part) with the items of those numbers
+            /// (-1: none). They were checked with the save; a Python stream's write may have
+            /// changed them since, and the save fails rather than write what is not finite.
+            /// </summary>
+            private static Corner Values(SavedPiece piece, int i, int point, int uv, int normal, int colour)
+            {
+                var corner = new Corner { Point = point, R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
+                if (uv >= 0)
+                {
+                    Vector2 t = piece.UVs.UV(uv);
+                    corner.U = (float)t.X;
+                    corner.V = (float)t.Y;
+                    if (!float.IsFinite(corner.U) || !float.IsFinite(corner.V))
+                        throw piece.Became("texture coordinate of point " + point, FiniteValues.Shown(t));
+                }
+                if (normal >= 0)
+                {
+                    Vector3 n = piece.Normals.Normal(normal);
+                    corner.NX = (float)n.X;
+                    corner.NY = (float)n.Y;
+                    corner.NZ = (float)n.Z;
+                    if (!float.IsFinite(corner.NX) || !float.IsFinite(corner.NY) || !float.IsFinite(corner.NZ))
+                        throw piece.Became("normal of point " + point, FiniteValues.Shown(n));
+                }
+                if (colour >= 0)
+                {
+                    Vector4 c = piece.Colours.Colour(colour);
+                    if (!FiniteValues.Finite(c)) throw piece.Became("colour of point " + point, FiniteValues.Shown(c));
+                    corner.R = Channel(c.X);
+                    corner.G = Channel(c.Y);
+                    corner.B = Channel(c.Z);
+                    corner.A = Channel(c.W);
+                }
+                return corner;
+            }
+
+            /// <summary>Gives each vertex in order: its point (in scene space) and the values of its attributes.</summary>
+            public void Each(Action<Vector3, Corner> vertex)
+            {
+                int point = 0;
+                foreach (SavedPiece piece in _part.Pieces)
+                {
+                    for (int i = 0; i < piece.Count; i++, point++)
+                    {
+                        Vector3 p = piece.Written(i);
+                        if (!_attributed)
+                        {
+                            vertex(p, default);
+                            continue;
+                        }
+                        vertex(p, First(piece, i, point));
+                        if (_start == null) continue;
+                        int copies = Copies(point);
+                        for (int c = 0; c < copies; c++) vertex(p, _copies[_start[point] - point + c]);
+                    }
+                }
+            }
+
+            /// <summary>
+            /// Gives each face in order, its corners numbered as the vertices are; an array for each.
+            /// A face is checked again as it is written (a Python stream may change the mesh): its
+            /// corner count must fit the header's type (`wide`), and its corners the vertices written.
+            /// </summary>
+            public void Faces(bool wide, Action<int[]> face)
+            {
+                int corner = 0;
+                for (int at = 0; at < _part.Pieces.Count; at++)
+                {
+                    SavedPiece piece = _part.Pieces[at];
+                    int offset = _part.FirstPoint(at);
+                    for (int p = 0; p < piece.PolygonCount; p++)
+                    {
+                        int[] polygon = piece.Polygon(p, offset);
+                        if (!wide && polygon.Length > byte.MaxValue)
+                            throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its " + polygon.Length
+                                                       + " corners are more than the header's uchar count holds");
+                        if (_start != null)
+                        {
+                            for (int k = 0; k < polygon.Length; k++, corner++)
+                            {
+                                // a copy is the corner's as it was checked: a corner of another point, or past them all, has none
+                                int copy = corner < _copyOf.Length ? _copyOf[corner] : -1;
+                                int point = polygon[k];
+                                if (copy < 0 || copy > Copies(point)) throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its corners are not those checked");
+                                polygon[k] = _start[point] + copy;
+                            }
+                        }
+                        face(polygon);
+                    }
+                }
+            }
+
+            // how many copies follow the point's own vertex (once some point has one)
+            private int Copies(int point) => (point + 1 < _start.Length ? _start[point + 1] : Count) - _start[point] - 1;
+        }
+
+        /// <summary>
+        /// A point with the values written of its corner's attributes, the floats compared by
+        /// their bits: two corners are one vertex exactly when they write the same bytes.
+        /// </summary>
+        private struct Corner : IEquatable<Corner>
+        {
+            public int Point;
+            public float U, V, NX, NY, NZ;
+            public byte R, G, B, A;
+
+            private static int Bits(float value) => BitConverter.SingleToInt32Bits(value);
+
+            private int Colour => R | G << 8 | B << 16 | A << 24;
+
+            public bool Equals(Corner other) =>
+                Point == other.Point && Bits(U) == Bits(other.U) && Bits(V) == Bits(other.V)
+                && Bits(NX) == Bits(other.NX) && Bits(NY) == Bits(other.NY) && Bits(NZ) == Bits(other.NZ) && Colour == other.Colour;
+
+            public override bool Equals(object other) => other is Corner corner && Equals(corner);
+
+            public override int GetHashCode() => HashCode.Combine(Point, Bits(U), Bits(V), Bits(NX), Bits(NY), Bits(NZ), Colour);
+        }
+
+        /// <summary>
+        /// A colour's component as the uchar PLY writes it: 0 to 1 as the nearest of 0 to 255, a
+        /// value outside taken to the nearer end (the component is finite: the save checked it).
+        /// </summary>
+        private static byte Channel(double value) =>
+            (byte)Math.Round(Math.Clamp(value, 0.0, 1.0) * byte.MaxValue, MidpointRounding.AwayFromZero);
+
+        /// <summary>
+        /// An element or property name of the options as the header's lines need it: one word of
+        /// printable ASCII, which every reader splits the line into alike.
+        /// </summary>
+        private static string Word(string name, string what)
+        {
+            if (name.Length == 0 || name.Any(c => c <= ' ' || c > '~'))
+                throw new ExportException("PLY: the " + what + " name " + Echo.Line(name)
+                                          + " is not one word of printable ASCII characters");
+            return name;
+        }
+    }
+}
