@@ -482,8 +482,10 @@ class OtherProgramsSyntax(support.HandleAccounting):
             ("f 1/1/2 2/2/1 3/1/1", face, two, None),
             ("f 1/3/1 2/2/1 3/1/1", face, None, [[(0, 0, 1)] * 3]),
             ("f 1/1/-2 2/2/1 3/1/1", face, two, None),
-            # a later face keeps its own
-            ("f 1/3 2/1 3/1\nf 1/1 3/2 4/1", [[0, 1, 2], [0, 2, 3]], [[(0, 0)] * 3, [(0, 0), (1, 0), (0, 0)]], None),
+            # a later face keeps its own, and the face that dropped them takes none of its
+            ("f 1/3 2/1 3/1\nf 1/1 3/2 4/1", [[0, 1, 2], [0, 2, 3]], [[None] * 3, [(0, 0), (1, 0), (0, 0)]], None),
+            ("f 1/1 3/2 4/1\nf 1/3 2/1 3/1", [[0, 2, 3], [0, 1, 2]], [[(0, 0), (1, 0), (0, 0)], [None] * 3], None),
+            ("f 1//1 2//1 3//1\nf 1//1 3//2 4//1", [[0, 1, 2], [0, 2, 3]], None, [[(0, 0, 1)] * 3, [None] * 3]),
         ]
         for body, polygons, uvs, normals in rows:
             with self.subTest(body):
@@ -542,6 +544,90 @@ def line_of(node):
 CUBE_POINTS = [(x, y, z) for x in (0, 1) for y in (0, 1) for z in (0, 1)]
 CUBE_EDGES = [[a, b] for a in range(8) for b in range(a + 1, 8)
               if sum(p != q for p, q in zip(CUBE_POINTS[a], CUBE_POINTS[b])) == 1]
+
+
+class MissingReferences(support.HandleAccounting):
+    """A face that names a vt or vn the file does not give opens with its geometry and no
+    texture coordinate or normal at all, never another face's; a save writes it without them
+    beside the faces that have them, and every format keeps it so or writes none."""
+
+    NORMALS = OBJ_SQUARE + "vn 0 0 1\nvn 0 0 -1\nf 1//2 2//2 3//2\nf 1//1 3//9 4//1\n"
+    UVS = OBJ_SQUARE + "vt 0 0\nvt 0.5 0.5\nf 1/2 2/2 3/2\nf 1/2 3/7 4/2\n"
+
+    def items(self, scene):
+        e = orbyte.entities
+        node = scene.root_node.child_nodes[0]
+        mesh = e.Mesh._cast_to(node.entity).value
+        found = (geometry_of(node), corner_items(mesh, e.VertexElementType.UV), corner_items(mesh, e.VertexElementType.NORMAL))
+        del node, mesh
+        return found
+
+    def test_the_face_keeps_its_geometry_and_takes_no_item(self):
+        rows = [
+            # (file, its corners' UVs, normals, the OBJ a save writes after its first line)
+            ("vn", self.NORMALS, None, [[(0, 0, -1)] * 3, [None] * 3],
+             "o \n" + OBJ_SQUARE + "vn 0 0 -1\nf 1//1 2//1 3//1\nf 1 3 4\n"),
+            ("vt", self.UVS, [[(0.5, 0.5)] * 3, [None] * 3], None,
+             "o \n" + OBJ_SQUARE + "vt 0.5 0.5\nf 1/1 2/1 3/1\nf 1 3 4\n"),
+            # the face without them first: the kept face's items are numbered from 1 all the same
+            ("vn, the face without first", OBJ_SQUARE + "vn 0 0 1\nvn 0 0 -1\nf 1//1 3//0 4//1\nf 1//2 2//2 3//2\n",
+             None, [[None] * 3, [(0, 0, -1)] * 3],
+             "o \n" + OBJ_SQUARE + "vn 0 0 -1\nf 1 3 4\nf 1//1 2//1 3//1\n"),
+            ("both, vn missing", OBJ_SQUARE + "vt 0 0\nvt 1 1\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\nf 1/2/1 3/2/2 4/2/1\n",
+             [[(0, 0)] * 3, [(1, 1)] * 3], [[(0, 0, 1)] * 3, [None] * 3],
+             "o \n" + OBJ_SQUARE + "vt 0 0\nvt 1 1\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\nf 1/2 3/2 4/2\n"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for label, text, uvs, normals, written in rows:
+                name = os.path.join(folder, "m.obj")
+                with open(name, "w") as stream:
+                    stream.write(text)
+                polygons_here = [[0, 1, 2], [0, 2, 3]] if "first" not in label else [[0, 2, 3], [0, 1, 2]]
+                held = ((SQUARE, polygons_here), uvs, normals)
+                scene = orbyte.Scene.from_file(name)
+                with self.subTest(label, route="opened"):
+                    self.assertEqual(self.items(scene), held)
+                data = saved(scene, F.WAVEFRONT_OBJ)
+                with self.subTest(label, route="saved as OBJ"):
+                    self.assertEqual(data.decode().split("\n", 1)[1], written)
+                # what the save wrote, the document and the PDF open again as the file held
+                for route, how in [("OBJ", F.WAVEFRONT_OBJ), ("document", F.get_format_by_extension(".oscene")),
+                                   ("PDF", F.PDF)]:
+                    with self.subTest(label, route=route):
+                        again = orbyte.Scene()
+                        again.open(io.BytesIO(saved(scene, how)))
+                        self.assertEqual(self.items(again), held)
+                        del again
+                # a PLY keeps an item a point: the face's points would take another face's, so
+                # the element a face lacks is not written, the other is
+                with self.subTest(label, route="PLY"):
+                    header = saved(scene, F.PLY).split(b"end_header")[0]
+                    self.assertEqual(b" nx\n" in header, normals is not None and None not in normals[0] + normals[1])
+                    self.assertEqual(b" s\n" in header, uvs is not None and None not in uvs[0] + uvs[1])
+                del scene
+
+    def test_a_mesh_whose_element_gives_a_face_no_item_saves_it_without(self):
+        """A mesh built with a normal element whose indices name nothing on every corner of a
+        face saves that face without normals; one that names nothing on some corners only
+        saves no normals at all, as before."""
+        e = orbyte.entities
+        M, R = e.MappingMode, e.ReferenceMode
+        rows = [
+            ("a face of none", [0, 0, 0, -1, -1, -1], "f 1//1 2//1 3//1\nf 1 3 4\n"),
+            ("a face past the items", [0, 0, 0, 5, 9, 2], "f 1//1 2//1 3//1\nf 1 3 4\n"),
+            ("a face of some", [0, 0, 0, 0, -1, 0], "f 1 2 3\nf 1 3 4\n"),
+            ("no face of any", [-1] * 6, "f 1 2 3\nf 1 3 4\n"),
+        ]
+        for label, indices, faces in rows:
+            with self.subTest(label):
+                mesh = attributed(mesh_of("m", SQUARE, [(0, 1, 2), (0, 2, 3)]), M.POLYGON_VERTEX, R.INDEX_TO_DIRECT,
+                                  normals=[(0, 0, 1)], indices=indices)
+                scene = orbyte.Scene()
+                scene.root_node.create_child_node("m", mesh)
+                text = saved(scene, F.WAVEFRONT_OBJ).decode()
+                self.assertTrue(text.endswith(faces), text)
+                self.assertEqual(text.count("vn "), 0 if faces.startswith("f 1 2 3") else 1)
+                del scene, mesh
 
 
 class LineStatements(support.HandleAccounting):

@@ -890,7 +890,8 @@ namespace Zorvik.Orbyte.Formats
             /// <summary>
             /// Puts the items the corners name into `mine`, in the order of `all` (`all` itself
             /// when it is the only part's and they name every item), and gives the corners
-            /// numbered onto them (a corner that names none, 0).
+            /// numbered onto them: a corner of a face without them names none (-1), so that the
+            /// face takes no item the file did not give it.
             /// </summary>
             private static List<int> Take(PackedList<int> corners, List<Vector4> all, out List<Vector4> mine, NumberSet set, bool only)
             {
@@ -901,7 +902,7 @@ namespace Zorvik.Orbyte.Formats
                 set.Number();
                 mine = Kept(all, set, only);
                 var numbered = new List<int>(corners.Count);
-                for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? 0 : set.Rank(corners[i]));
+                for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? -1 : set.Rank(corners[i]));
                 set.Clear();
                 return numbered;
             }
