@@ -323,8 +323,9 @@ namespace Zorvik.Orbyte.Formats
             // the vertices' colours, once one has a colour, and the vertices given one
             List<Vector4> colours = null;
             NumberSet coloured = null;
-            // whether a colour component goes past 1: the file's colours are then 0 to 255
-            bool bytes = false;
+            // whether a colour component goes past 1, and whether every one is a whole number:
+            // the file's colours are then 0 to 255
+            bool past = false, whole = true;
             libraries = new List<string>();
             ObjectParts named = null;
             Piece current = null;
@@ -408,7 +409,8 @@ namespace Zorvik.Orbyte.Formats
                             }
                             coloured.Add(vertices.Count);
                             colours.Add(colour);
-                            bytes |= colour.X > 1 || colour.Y > 1 || colour.Z > 1;
+                            past |= colour.X > 1 || colour.Y > 1 || colour.Z > 1;
+                            whole &= Whole(colour.X) && Whole(colour.Y) && Whole(colour.Z);
                         }
                         else colours?.Add(White);
                         // every vertex is kept, in the part it stands in when nothing names it (Loose)
@@ -481,12 +483,13 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
                 }
             }
-            if (bytes && !own)
+            if (past && whole && !own)
             {
-                // many tools write a colour's components as 0 to 255; the file is judged whole,
-                // so that its colours keep their ratios (a vertex of "1 1 1" beside one of
-                // "255 0 0" is near black, not white). A file of this library's own is of the
-                // scene's colours, 0 to 1 or past it, and keeps them
+                // many tools write a colour's components as whole numbers of 0 to 255; the file
+                // is judged whole, so that its colours keep their ratios (a vertex of "1 1 1"
+                // beside one of "255 0 0" is near black, not white). A colour of a fraction is
+                // of 0 to 1, or past 1 where it is light (1.02), and every colour of its file
+                // stays as written; so does a file of this library's own, of the scene's colours
                 foreach (int i in coloured.Members())
                 {
                     Vector4 c = colours[i];
@@ -623,6 +626,8 @@ namespace Zorvik.Orbyte.Formats
         }
 
         private static string Text(ReadOnlySpan<byte> line) => Encoding.UTF8.GetString(line);
+
+        private static bool Whole(double component) => component == Math.Floor(component);
 
         /// <summary>The colour of a vertex without one, where others have one.</summary>
         private static readonly Vector4 White = new Vector4(1.0, 1.0, 1.0, 1.0);
