@@ -630,6 +630,118 @@ class MissingReferences(support.HandleAccounting):
                 del scene, mesh
 
 
+class WhatOpensAsObj(support.HandleAccounting):
+    """Content opens as an OBJ, or is refused, alike by path (named .obj) and through a stream:
+    detection passes over the lines the reader passes over (a tool's `$` line, a material given
+    inline), and content of which no line is an OBJ statement is refused by path too, saying
+    why, never opened as an empty scene."""
+
+    BODY = b"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"
+    INLINE = b"newmtl Blue\nKa 0 0 0.2\nKd 0 0 1\nKs 0.5 0.5 0.5\nNs 10\nillum 2\n\n"
+    FOREIGN = "OBJ: no line is an OBJ statement (v, vt, vn, f, l, p, o, g, usemtl, ...); line %d is %s: " \
+              "the content is of another format, or text other than ASCII or UTF-8"
+    UNKNOWN = ("the content is in no format this library reads; it was tried as OrbyteSceneDocument, PLY, PDF, "
+               "STLBinary, STLASCII and WavefrontOBJ")
+
+    def routes(self, name, data):
+        """(route, opener): each opens the bytes into a new scene and gives it."""
+        def by(opener):
+            def run():
+                scene = orbyte.Scene()
+                opener(scene)
+                return scene
+            return run
+
+        def through_file(scene):
+            with open(name, "rb") as stream:
+                scene.open(stream)
+        return [("path", lambda: orbyte.Scene.from_file(name)), ("file object", by(through_file)),
+                ("BytesIO", by(lambda scene: scene.open(io.BytesIO(data))))]
+
+    def shown(self, scene):
+        return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]
+
+    def test_a_head_of_lines_the_reader_passes_over_opens_through_every_route(self):
+        triangle = (SQUARE[:3], [[0, 1, 2]])
+        long_head = b"".join(b"Kd 0.%d 0.5 0.5\n" % i for i in range(400))
+        rows = [
+            # (label, file, the nodes it opens as)
+            ("a comment block with a $ line", b"#\n# cow.obj\n#\n$ a tool's own line\n#\n\ng cow\n" + self.BODY,
+             [("cow", triangle)]),
+            ("a $ line first", b"$ head\n" + self.BODY, [("", triangle)]),
+            ("a material given inline", self.INLINE + b"usemtl Blue\n" + self.BODY, [("", triangle)]),
+            ("after a byte order mark", b"\xef\xbb\xbf" + self.INLINE + self.BODY, [("", triangle)]),
+            ("lines passed over past the detection head", long_head + self.BODY, [("", triangle)]),
+            ("comments past the detection head", b"# a comment line of some length\n" * 200 + self.BODY, [("", triangle)]),
+            # a name and a comment in Latin-1, as 8-bit tools write them: the name opens as its bytes show
+            ("Latin-1", u"# cr\u00e9\u00e9 par un outil\no W\u00fcrfel\n".encode("latin-1") + self.BODY,
+             [(u"W\ufffdrfel", triangle)]),
+            ("Latin-1 first", u"\u00e9t\u00e9 $\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n".encode("latin-1"),
+             [("", triangle)]),
+            # comments alone are an OBJ of nothing, as an empty scene is saved
+            ("comments alone", b"# orbyte stand-in OBJ\n", []),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            name = os.path.join(folder, "m.obj")
+            for label, data, nodes in rows:
+                with open(name, "wb") as stream:
+                    stream.write(data)
+                for route, opened in self.routes(name, data):
+                    with self.subTest(label, route=route):
+                        scene = opened()
+                        self.assertEqual(self.shown(scene), nodes)
+                        del scene
+                with self.subTest(label, route="detect"):
+                    self.assertEqual(F.detect(io.BytesIO(data), None), F.WAVEFRONT_OBJ)
+                    self.assertEqual(F.detect(io.BytesIO(data), "m.bin"), F.WAVEFRONT_OBJ)
+
+    def test_content_of_no_obj_statement_named_obj_is_refused_by_every_route(self):
+        other = b"P 0.3 0.3 0.4 10 1 1558\n" + b"".join(b"%d.5 %d 0.25\n" % (i, i * 7) for i in range(20))
+        obj = self.BODY.decode()
+        rows = [
+            # (label, file, why by path, whether a stream is refused by the OBJ reader too)
+            ("another program's format", other, self.FOREIGN % (1, "'P 0.3 0.3 0.4 10 1 1558'"), False),
+            ("another program's format past the detection head", other * 40,
+             self.FOREIGN % (1, "'P 0.3 0.3 0.4 10 1 1558'"), True),
+            ("bare numbers after comments", b"# numbers\n\n1 2 3\n4 5 6\n", self.FOREIGN % (3, "'1 2 3'"), False),
+            ("a material library", self.INLINE, self.FOREIGN % (1, "'newmtl Blue'"), False),
+            ("UTF-16 with its mark", obj.encode("utf-16-le").join([b"\xff\xfe", b""]),
+             self.FOREIGN % (1, repr(u"\ufffd\ufffdv\x00 \x000\x00 \x000\x00 \x000\x00")), False),
+            ("UTF-16 big-endian", obj.encode("utf-16-be"), None, False),
+            ("UTF-16 without a mark", obj.encode("utf-16-le"), None, False),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            name = os.path.join(folder, "x.obj")
+            for label, data, why, read in rows:
+                with open(name, "wb") as stream:
+                    stream.write(data)
+                for route, opened in self.routes(name, data):
+                    with self.subTest(label, route=route):
+                        scene = orbyte.Scene()
+                        scene.root_node.create_child_node("kept")
+                        def into():
+                            if route == "path":
+                                scene.open(name)
+                            elif route == "file object":
+                                with open(name, "rb") as stream:
+                                    scene.open(stream)
+                            else:
+                                scene.open(io.BytesIO(data))
+                        with self.assertRaises(RuntimeError) as caught:
+                            into()
+                        message = str(caught.exception)
+                        self.assertTrue(message.startswith("Proxy error(Zorvik.Orbyte.ImportException): "), message)
+                        if route == "path":
+                            self.assertIn("'%s' cannot be opened: OBJ: no line is an OBJ statement" % name, message)
+                            if why is not None:
+                                self.assertTrue(message.endswith(why), message)
+                        else:
+                            self.assertTrue(message.endswith(why if read else self.UNKNOWN), message)
+                        # a refused open leaves the scene as it was
+                        self.assertEqual([n.name for n in scene.root_node.child_nodes], ["kept"])
+                        del scene
+
+
 class LineStatements(support.HandleAccounting):
     """An "l" statement opens as a line of its object's node: one Line entity a part, its
     points those the lines name; a point only a line names is the line's, not a mesh's."""

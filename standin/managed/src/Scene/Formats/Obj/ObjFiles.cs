@@ -280,7 +280,15 @@ namespace Zorvik.Orbyte.Formats
             Stream source, out long end)
         {
             var data = new ObjText(input, start, counted);
-            int vertexCount = Statements(data, out int uvCount, out int normalCount, out int faceCount, out bool own);
+            int vertexCount = Statements(data, out int uvCount, out int normalCount, out int faceCount, out bool own,
+                                         out string foreign, out int foreignLine);
+            // lines that are none of the format's statements, and no statement among them: the
+            // content of another program's format under the name, or text other than ASCII or
+            // UTF-8 (UTF-16 has a zero byte in every ASCII character), not an empty scene
+            if (foreign != null)
+                throw new ImportException("OBJ: no line is an OBJ statement (v, vt, vn, f, l, p, o, g, usemtl, ...); line "
+                                          + foreignLine + " is " + Echo.Line(foreign)
+                                          + ": the content is of another format, or text other than ASCII or UTF-8");
             data.Counted();
             end = data.End;
             List<ScenePart> parts;
@@ -647,25 +655,57 @@ namespace Zorvik.Orbyte.Formats
             keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8) || keyword.SequenceEqual("usemtl"u8)
             || keyword.SequenceEqual("mtllib"u8);
 
-        /// <summary>How many vertex, texture coordinate, normal and face statements the input holds, read as Read reads them.</summary>
-        private static int Statements(ObjText data, out int uvs, out int normals, out int faces, out bool own)
+        /// <summary>
+        /// How many vertex, texture coordinate, normal and face statements the input holds, read
+        /// as Read reads them; and, for an input of no statement of the format (IsStatement) but
+        /// lines other than comments, the first of those lines and its number (`foreign`, null
+        /// otherwise: a file of comments alone is an OBJ of nothing, as an empty scene is saved).
+        /// </summary>
+        private static int Statements(ObjText data, out int uvs, out int normals, out int faces, out bool own,
+            out string foreign, out int foreignLine)
         {
             int vertices = 0;
             uvs = normals = faces = 0;
             own = false;
+            foreign = null;
+            foreignLine = 0;
+            bool stated = false;
             for (long start = data.Start, next, number = 1; data.More(start); start = next, number++)
             {
                 ReadOnlySpan<byte> line = data.Line(start, out next, (int)number);
                 if (number == 1) own = Own(line);
-                ReadOnlySpan<byte> rest = Trimmed(line);
+                ReadOnlySpan<byte> trimmed = Trimmed(line), rest = trimmed;
                 ReadOnlySpan<byte> keyword = Field(ref rest);
+                // the lines are told apart only until the first statement of the format
+                if (!stated && trimmed.Length > 0 && trimmed[0] != '#')
+                {
+                    stated = IsStatement(Encoding.ASCII.GetString(keyword));
+                    if (!stated && foreign == null)
+                    {
+                        foreign = Text(trimmed);
+                        foreignLine = (int)number;
+                    }
+                }
                 if (keyword.SequenceEqual("v"u8)) vertices++;
                 else if (keyword.SequenceEqual("vt"u8)) uvs++;
                 else if (keyword.SequenceEqual("vn"u8)) normals++;
                 else if (keyword.SequenceEqual("f"u8)) faces++;
             }
+            if (stated) foreign = null;
             return vertices;
         }
+
+        private static readonly HashSet<string> statementKeywords = new HashSet<string>(StringComparer.Ordinal)
+        {
+            "v", "vt", "vn", "vp", "f", "l", "p", "o", "g", "s", "usemtl", "mtllib",
+        };
+
+        /// <summary>
+        /// Whether a keyword begins one of the format's statements, read or passed over: what
+        /// makes an input an OBJ, for its reader and for detection alike. Any other line (a
+        /// material given inline, `newmtl` and `Kd`; a tool's `$` line) is passed over.
+        /// </summary>
+        internal static bool IsStatement(string keyword) => statementKeywords.Contains(keyword);
 
         /// <summary>
         /// A line without the white space around it, as the text's own Trim takes it off: a line
