@@ -176,7 +176,8 @@ def polyline(curve):
 def corner_items(mesh, kind):
     """The item of every corner of every polygon of the mesh's element of a kind (UV, NORMAL
     or VERTEX_COLOR), through its mapping and reference modes: (u, v), (x, y, z) or (r, g, b,
-    a) per corner, a list per polygon; None when the mesh has no such element."""
+    a) per corner, a list per polygon, None for a corner the element gives no item (an index
+    of -1, or past its items); None when the mesh has no such element."""
     e = _orbyte().entities
     element = mesh.get_element(kind)
     if element is None:
@@ -193,10 +194,13 @@ def corner_items(mesh, kind):
             item = {int(M.CONTROL_POINT): point_number, int(M.POLYGON_VERTEX): corner, int(M.POLYGON): p,
                     int(M.ALL_SAME): 0}[mapping]
             if reference != int(e.ReferenceMode.DIRECT):
-                item = indices[item]
+                item = indices[item] if item < len(indices) else -1
+            corner += 1
+            if item < 0 or item >= len(data):
+                row.append(None)
+                continue
             v = data[item]
             row.append((v.x, v.y) if uv else (v.x, v.y, v.z, v.w) if colour else (v.x, v.y, v.z))
-            corner += 1
         rows.append(row)
     return rows
 

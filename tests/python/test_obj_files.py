@@ -482,8 +482,10 @@ class OtherProgramsSyntax(support.HandleAccounting):
             ("f 1/1/2 2/2/1 3/1/1", face, two, None),
             ("f 1/3/1 2/2/1 3/1/1", face, None, [[(0, 0, 1)] * 3]),
             ("f 1/1/-2 2/2/1 3/1/1", face, two, None),
-            # a later face keeps its own
-            ("f 1/3 2/1 3/1\nf 1/1 3/2 4/1", [[0, 1, 2], [0, 2, 3]], [[(0, 0)] * 3, [(0, 0), (1, 0), (0, 0)]], None),
+            # a later face keeps its own, and the face that dropped them takes none of its
+            ("f 1/3 2/1 3/1\nf 1/1 3/2 4/1", [[0, 1, 2], [0, 2, 3]], [[None] * 3, [(0, 0), (1, 0), (0, 0)]], None),
+            ("f 1/1 3/2 4/1\nf 1/3 2/1 3/1", [[0, 2, 3], [0, 1, 2]], [[(0, 0), (1, 0), (0, 0)], [None] * 3], None),
+            ("f 1//1 2//1 3//1\nf 1//1 3//2 4//1", [[0, 1, 2], [0, 2, 3]], None, [[(0, 0, 1)] * 3, [None] * 3]),
         ]
         for body, polygons, uvs, normals in rows:
             with self.subTest(body):
@@ -542,6 +544,202 @@ def line_of(node):
 CUBE_POINTS = [(x, y, z) for x in (0, 1) for y in (0, 1) for z in (0, 1)]
 CUBE_EDGES = [[a, b] for a in range(8) for b in range(a + 1, 8)
               if sum(p != q for p, q in zip(CUBE_POINTS[a], CUBE_POINTS[b])) == 1]
+
+
+class MissingReferences(support.HandleAccounting):
+    """A face that names a vt or vn the file does not give opens with its geometry and no
+    texture coordinate or normal at all, never another face's; a save writes it without them
+    beside the faces that have them, and every format keeps it so or writes none."""
+
+    NORMALS = OBJ_SQUARE + "vn 0 0 1\nvn 0 0 -1\nf 1//2 2//2 3//2\nf 1//1 3//9 4//1\n"
+    UVS = OBJ_SQUARE + "vt 0 0\nvt 0.5 0.5\nf 1/2 2/2 3/2\nf 1/2 3/7 4/2\n"
+
+    def items(self, scene):
+        e = orbyte.entities
+        node = scene.root_node.child_nodes[0]
+        mesh = e.Mesh._cast_to(node.entity).value
+        found = (geometry_of(node), corner_items(mesh, e.VertexElementType.UV), corner_items(mesh, e.VertexElementType.NORMAL))
+        del node, mesh
+        return found
+
+    def test_the_face_keeps_its_geometry_and_takes_no_item(self):
+        rows = [
+            # (file, its corners' UVs, normals, the OBJ a save writes after its first line)
+            ("vn", self.NORMALS, None, [[(0, 0, -1)] * 3, [None] * 3],
+             "o \n" + OBJ_SQUARE + "vn 0 0 -1\nf 1//1 2//1 3//1\nf 1 3 4\n"),
+            ("vt", self.UVS, [[(0.5, 0.5)] * 3, [None] * 3], None,
+             "o \n" + OBJ_SQUARE + "vt 0.5 0.5\nf 1/1 2/1 3/1\nf 1 3 4\n"),
+            # the face without them first: the kept face's items are numbered from 1 all the same
+            ("vn, the face without first", OBJ_SQUARE + "vn 0 0 1\nvn 0 0 -1\nf 1//1 3//0 4//1\nf 1//2 2//2 3//2\n",
+             None, [[None] * 3, [(0, 0, -1)] * 3],
+             "o \n" + OBJ_SQUARE + "vn 0 0 -1\nf 1 3 4\nf 1//1 2//1 3//1\n"),
+            ("both, vn missing", OBJ_SQUARE + "vt 0 0\nvt 1 1\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\nf 1/2/1 3/2/2 4/2/1\n",
+             [[(0, 0)] * 3, [(1, 1)] * 3], [[(0, 0, 1)] * 3, [None] * 3],
+             "o \n" + OBJ_SQUARE + "vt 0 0\nvt 1 1\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\nf 1/2 3/2 4/2\n"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for label, text, uvs, normals, written in rows:
+                name = os.path.join(folder, "m.obj")
+                with open(name, "w") as stream:
+                    stream.write(text)
+                polygons_here = [[0, 1, 2], [0, 2, 3]] if "first" not in label else [[0, 2, 3], [0, 1, 2]]
+                held = ((SQUARE, polygons_here), uvs, normals)
+                scene = orbyte.Scene.from_file(name)
+                with self.subTest(label, route="opened"):
+                    self.assertEqual(self.items(scene), held)
+                data = saved(scene, F.WAVEFRONT_OBJ)
+                with self.subTest(label, route="saved as OBJ"):
+                    self.assertEqual(data.decode().split("\n", 1)[1], written)
+                # what the save wrote, the document and the PDF open again as the file held
+                for route, how in [("OBJ", F.WAVEFRONT_OBJ), ("document", F.get_format_by_extension(".oscene")),
+                                   ("PDF", F.PDF)]:
+                    with self.subTest(label, route=route):
+                        again = orbyte.Scene()
+                        again.open(io.BytesIO(saved(scene, how)))
+                        self.assertEqual(self.items(again), held)
+                        del again
+                # a PLY keeps an item a point: the face's points would take another face's, so
+                # the element a face lacks is not written, the other is
+                with self.subTest(label, route="PLY"):
+                    header = saved(scene, F.PLY).split(b"end_header")[0]
+                    self.assertEqual(b" nx\n" in header, normals is not None and None not in normals[0] + normals[1])
+                    self.assertEqual(b" s\n" in header, uvs is not None and None not in uvs[0] + uvs[1])
+                del scene
+
+    def test_a_mesh_whose_element_gives_a_face_no_item_saves_it_without(self):
+        """A mesh built with a normal element whose indices name nothing on every corner of a
+        face saves that face without normals; one that names nothing on some corners only
+        saves no normals at all, as before."""
+        e = orbyte.entities
+        M, R = e.MappingMode, e.ReferenceMode
+        rows = [
+            ("a face of none", [0, 0, 0, -1, -1, -1], "f 1//1 2//1 3//1\nf 1 3 4\n"),
+            ("a face past the items", [0, 0, 0, 5, 9, 2], "f 1//1 2//1 3//1\nf 1 3 4\n"),
+            ("a face of some", [0, 0, 0, 0, -1, 0], "f 1 2 3\nf 1 3 4\n"),
+            ("no face of any", [-1] * 6, "f 1 2 3\nf 1 3 4\n"),
+        ]
+        for label, indices, faces in rows:
+            with self.subTest(label):
+                mesh = attributed(mesh_of("m", SQUARE, [(0, 1, 2), (0, 2, 3)]), M.POLYGON_VERTEX, R.INDEX_TO_DIRECT,
+                                  normals=[(0, 0, 1)], indices=indices)
+                scene = orbyte.Scene()
+                scene.root_node.create_child_node("m", mesh)
+                text = saved(scene, F.WAVEFRONT_OBJ).decode()
+                self.assertTrue(text.endswith(faces), text)
+                self.assertEqual(text.count("vn "), 0 if faces.startswith("f 1 2 3") else 1)
+                del scene, mesh
+
+
+class WhatOpensAsObj(support.HandleAccounting):
+    """Content opens as an OBJ, or is refused, alike by path (named .obj) and through a stream:
+    detection passes over the lines the reader passes over (a tool's `$` line, a material given
+    inline), and content of which no line is an OBJ statement is refused by path too, saying
+    why, never opened as an empty scene."""
+
+    BODY = b"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"
+    INLINE = b"newmtl Blue\nKa 0 0 0.2\nKd 0 0 1\nKs 0.5 0.5 0.5\nNs 10\nillum 2\n\n"
+    FOREIGN = "OBJ: no line is an OBJ statement (v, vt, vn, f, l, p, o, g, usemtl, ...); line %d is %s: " \
+              "the content is of another format, or text other than ASCII or UTF-8"
+    UNKNOWN = ("the content is in no format this library reads; it was tried as OrbyteSceneDocument, PLY, PDF, "
+               "STLBinary, STLASCII and WavefrontOBJ")
+
+    def routes(self, name, data):
+        """(route, opener): each opens the bytes into a new scene and gives it."""
+        def by(opener):
+            def run():
+                scene = orbyte.Scene()
+                opener(scene)
+                return scene
+            return run
+
+        def through_file(scene):
+            with open(name, "rb") as stream:
+                scene.open(stream)
+        return [("path", lambda: orbyte.Scene.from_file(name)), ("file object", by(through_file)),
+                ("BytesIO", by(lambda scene: scene.open(io.BytesIO(data))))]
+
+    def shown(self, scene):
+        return [(n.name, geometry_of(n)) for n in scene.root_node.child_nodes]
+
+    def test_a_head_of_lines_the_reader_passes_over_opens_through_every_route(self):
+        triangle = (SQUARE[:3], [[0, 1, 2]])
+        long_head = b"".join(b"Kd 0.%d 0.5 0.5\n" % i for i in range(400))
+        rows = [
+            # (label, file, the nodes it opens as)
+            ("a comment block with a $ line", b"#\n# cow.obj\n#\n$ a tool's own line\n#\n\ng cow\n" + self.BODY,
+             [("cow", triangle)]),
+            ("a $ line first", b"$ head\n" + self.BODY, [("", triangle)]),
+            ("a material given inline", self.INLINE + b"usemtl Blue\n" + self.BODY, [("", triangle)]),
+            ("after a byte order mark", b"\xef\xbb\xbf" + self.INLINE + self.BODY, [("", triangle)]),
+            ("lines passed over past the detection head", long_head + self.BODY, [("", triangle)]),
+            ("comments past the detection head", b"# a comment line of some length\n" * 200 + self.BODY, [("", triangle)]),
+            # a name and a comment in Latin-1, as 8-bit tools write them: the name opens as its bytes show
+            ("Latin-1", u"# cr\u00e9\u00e9 par un outil\no W\u00fcrfel\n".encode("latin-1") + self.BODY,
+             [(u"W\ufffdrfel", triangle)]),
+            ("Latin-1 first", u"\u00e9t\u00e9 $\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n".encode("latin-1"),
+             [("", triangle)]),
+            # comments alone are an OBJ of nothing, as an empty scene is saved
+            ("comments alone", b"# orbyte stand-in OBJ\n", []),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            name = os.path.join(folder, "m.obj")
+            for label, data, nodes in rows:
+                with open(name, "wb") as stream:
+                    stream.write(data)
+                for route, opened in self.routes(name, data):
+                    with self.subTest(label, route=route):
+                        scene = opened()
+                        self.assertEqual(self.shown(scene), nodes)
+                        del scene
+                with self.subTest(label, route="detect"):
+                    self.assertEqual(F.detect(io.BytesIO(data), None), F.WAVEFRONT_OBJ)
+                    self.assertEqual(F.detect(io.BytesIO(data), "m.bin"), F.WAVEFRONT_OBJ)
+
+    def test_content_of_no_obj_statement_named_obj_is_refused_by_every_route(self):
+        other = b"P 0.3 0.3 0.4 10 1 1558\n" + b"".join(b"%d.5 %d 0.25\n" % (i, i * 7) for i in range(20))
+        obj = self.BODY.decode()
+        rows = [
+            # (label, file, why by path, whether a stream is refused by the OBJ reader too)
+            ("another program's format", other, self.FOREIGN % (1, "'P 0.3 0.3 0.4 10 1 1558'"), False),
+            ("another program's format past the detection head", other * 40,
+             self.FOREIGN % (1, "'P 0.3 0.3 0.4 10 1 1558'"), True),
+            ("bare numbers after comments", b"# numbers\n\n1 2 3\n4 5 6\n", self.FOREIGN % (3, "'1 2 3'"), False),
+            ("a material library", self.INLINE, self.FOREIGN % (1, "'newmtl Blue'"), False),
+            ("UTF-16 with its mark", obj.encode("utf-16-le").join([b"\xff\xfe", b""]),
+             self.FOREIGN % (1, repr(u"\ufffd\ufffdv\x00 \x000\x00 \x000\x00 \x000\x00")), False),
+            ("UTF-16 big-endian", obj.encode("utf-16-be"), None, False),
+            ("UTF-16 without a mark", obj.encode("utf-16-le"), None, False),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            name = os.path.join(folder, "x.obj")
+            for label, data, why, read in rows:
+                with open(name, "wb") as stream:
+                    stream.write(data)
+                for route, opened in self.routes(name, data):
+                    with self.subTest(label, route=route):
+                        scene = orbyte.Scene()
+                        scene.root_node.create_child_node("kept")
+                        def into():
+                            if route == "path":
+                                scene.open(name)
+                            elif route == "file object":
+                                with open(name, "rb") as stream:
+                                    scene.open(stream)
+                            else:
+                                scene.open(io.BytesIO(data))
+                        with self.assertRaises(RuntimeError) as caught:
+                            into()
+                        message = str(caught.exception)
+                        self.assertTrue(message.startswith("Proxy error(Zorvik.Orbyte.ImportException): "), message)
+                        if route == "path":
+                            self.assertIn("'%s' cannot be opened: OBJ: no line is an OBJ statement" % name, message)
+                            if why is not None:
+                                self.assertTrue(message.endswith(why), message)
+                        else:
+                            self.assertTrue(message.endswith(why if read else self.UNKNOWN), message)
+                        # a refused open leaves the scene as it was
+                        self.assertEqual([n.name for n in scene.root_node.child_nodes], ["kept"])
+                        del scene
 
 
 class LineStatements(support.HandleAccounting):

@@ -194,6 +194,38 @@ class OpenGrowth(support.HandleAccounting):
                         spent = self.cost(large_data, route, folder) - self.cost(small_data, route, folder)
                         self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
 
+    def test_an_obj_group_costs_what_it_holds(self):
+        """An OBJ of many small groups, as exporters write one a part: between n and 8n groups,
+        what each further group allocates is bounded by the model it makes (32 bytes a point,
+        and as many its UV and its normal; 48 a triangle), three times over (the file's lists,
+        the part's own and its corners as read and as numbered), and a node, its mesh and
+        elements, and what the reader keeps of a part (4 KB), never a block of a list that
+        holds a few of its corners (the 16 KB a corner list of each kind once took)."""
+        def groups(count, points, attributes):
+            lines, base = [], 0
+            for g in range(count):
+                lines.append("g part%d\n" % g)
+                for i in range(points):
+                    lines.append("v %.4f %.4f 0.5\n" % (g + i * 0.01, i * 0.1))
+                    if attributes:
+                        lines.append("vt %.4f 0.5\nvn 0 0 1\n" % (i * 0.05))
+                for i in range(points - 2):
+                    corners = (base + 1, base + i + 2, base + i + 3)
+                    form = "%d/%d/%d" if attributes else "%d"
+                    lines.append("f " + " ".join(form % ((c,) * form.count("%d")) for c in corners) + "\n")
+                base += points
+            return "".join(lines).encode()
+        n = 60
+        with tempfile.TemporaryDirectory() as folder:
+            for points in (3, 20):
+                for attributes in (True, False):
+                    model = points * (96 if attributes else 32) + (points - 2) * 48
+                    for route in ("path", "stream"):
+                        with self.subTest(points=points, attributes=attributes, by=route):
+                            spent = (self.cost(groups(8 * n, points, attributes), route, folder)
+                                     - self.cost(groups(n, points, attributes), route, folder))
+                            self.assertLessEqual(spent / (7.0 * n), 3 * model + 4096, "bytes allocated a group")
+
     # made, saved as one document and opened in a child, which frees all of it when it ends;
     # each open by path and through a Python file object, with the bytes it allocated
     CAP = """

@@ -322,25 +322,39 @@ class ObjColours(support.HandleAccounting):
                                                            (26, 51, 77, 255)] + [(255, 255, 255, 255)] * 4)
         del scene, nodes, entities, mesh, cloud
 
-    def test_colours_past_one_are_0_to_255_judged_over_the_whole_file(self):
+    def test_whole_colours_past_one_are_0_to_255_judged_over_the_whole_file(self):
+        """A file's colours are 0 to 255 only when every colour component in it is a whole
+        number and some is past 1; any other file's stay as written, linear light past 1
+        among them; and so do those of a file this library wrote."""
         white = (1.0, 1.0, 1.0)
         rows = [
             ("0 to 1", "v 0 0 0 0 0.2 1\nv 1 0 0 0.4 0.6 0.8\nv 0 1 0 1 1 1\nf 1 2 3\n",
              [(0, 0.2, 1), (0.4, 0.6, 0.8), (1, 1, 1)]),
             ("0 to 255", "v 0 0 0 10 128 250\nv 1 0 0 0 255 0\nv 0 1 0 0 0 255\nf 1 2 3\n",
              [(10 / 255.0, 128 / 255.0, 250 / 255.0), (0, 1, 0), (0, 0, 1)]),
+            ("0 to 255 with points and exponents", "v 0 0 0 255.0 1.28e2 0\nv 1 0 0 0 255 0\nv 0 1 0 0 0 2.55E+2\nf 1 2 3\n",
+             [(1, 128 / 255.0, 0), (0, 1, 0), (0, 0, 1)]),
             # one component past 1 makes the whole file 0 to 255, a vertex of "1 1 1" all but black
-            ("mixed", "v 0 0 0 1 1 1\nv 1 0 0 255 0 0\nv 0 1 0 0.5 51 0\nf 1 2 3\n",
-             [(1 / 255.0,) * 3, (1, 0, 0), (0.5 / 255.0, 0.2, 0)]),
+            ("mixed", "v 0 0 0 1 1 1\nv 1 0 0 255 0 0\nv 0 1 0 0 51 0\nf 1 2 3\n",
+             [(1 / 255.0,) * 3, (1, 0, 0), (0, 0.2, 0)]),
+            # light past 1, as renderers and scanners write it: kept, and so is every colour of
+            # its file, whole numbers past 1 too
+            ("linear light past 1", "v 0 0 0 1.02 0.5 0.25\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nf 1 2 3\n",
+             [(1.02, 0.5, 0.25), (0, 1, 0), (0, 0, 1)]),
+            ("linear light beside whole numbers", "v 0 0 0 3 2 1\nv 1 0 0 0 1.5 0\nv 0 1 0 255 0 0\nf 1 2 3\n",
+             [(3, 2, 1), (0, 1.5, 0), (255, 0, 0)]),
             # judged once the whole file is read, in any object; a vertex without a colour is white
             ("past 1 in a later object", "o a\nv 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0 0 1 0\nf 1 2 3\n"
                                          "o b\nv 0 0 1 0 0 2\nv 1 0 1 0 0 0\nv 0 1 1 0 0 0\nf 4 5 6\n",
              [(1 / 255.0, 0, 0), white, (0, 1 / 255.0, 0), (0, 0, 2 / 255.0), (0, 0, 0), (0, 0, 0)]),
+            ("a fraction in a later object", "o a\nv 0 0 0 2 0 0\nv 1 0 0\nv 0 1 0 0 1 0\nf 1 2 3\n"
+                                             "o b\nv 0 0 1 0 0 0.5\nv 1 0 1 0 0 0\nv 0 1 1 0 0 0\nf 4 5 6\n",
+             [(2, 0, 0), white, (0, 1, 0), (0, 0, 0.5), (0, 0, 0), (0, 0, 0)]),
             # a file this library wrote holds the scene's colours, past 1 as well: kept as written
-            ("the library's own", "# orbyte stand-in OBJ\nv 0 0 0 2 0.5 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nf 1 2 3\n",
-             [(2, 0.5, 0), (0, 1, 0), (0, 0, 1)]),
-            ("another's first comment", "# orbyte stand-in OBJ 2\nv 0 0 0 2 0.5 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nf 1 2 3\n",
-             [(2 / 255.0, 0.5 / 255.0, 0), (0, 1 / 255.0, 0), (0, 0, 1 / 255.0)]),
+            ("the library's own", "# orbyte stand-in OBJ\nv 0 0 0 2 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nf 1 2 3\n",
+             [(2, 0, 0), (0, 1, 0), (0, 0, 1)]),
+            ("another's first comment", "# orbyte stand-in OBJ 2\nv 0 0 0 2 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nf 1 2 3\n",
+             [(2 / 255.0, 0, 0), (0, 1 / 255.0, 0), (0, 0, 1 / 255.0)]),
         ]
         for label, text, held in rows:
             scene = opened_scene(text.encode())

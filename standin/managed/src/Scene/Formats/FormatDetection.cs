@@ -11,11 +11,6 @@ namespace Zorvik.Orbyte.Formats
     {
         public const int HeadSize = 4096;
 
-        private static readonly HashSet<string> objStatements = new HashSet<string>
-        {
-            "v", "vt", "vn", "vp", "f", "l", "p", "o", "g", "s", "usemtl", "mtllib",
-        };
-
         public static byte[] Head(Stream stream)
         {
             var head = new byte[HeadSize];
@@ -77,8 +72,10 @@ namespace Zorvik.Orbyte.Formats
             if (head.Length >= 84 && StlFiles.IsBinary(head, length())) return FileFormat.STLBinary;
             // the STL reader passes over blanks before "solid" as well
             if (StlFiles.BeginsAsText(text.TrimStart(' ', '\t', '\n', '\v', '\f', '\r'))) return FileFormat.STLASCII;
-            // a line ends as the OBJ reader ends it: a carriage return alone ends a comment too
-            bool comments = false;
+            // a line ends as the OBJ reader ends it: a carriage return alone ends a comment too;
+            // a line that is no statement of the format (a material given inline, a tool's "$"
+            // line) is passed over, as the reader passes over it
+            bool comments = false, passed = false;
             foreach (string raw in text.Split('\n', '\r'))
             {
                 string line = raw.Trim();
@@ -88,12 +85,14 @@ namespace Zorvik.Orbyte.Formats
                     comments = true;
                     continue;
                 }
-                string keyword = line.Split(new[] { ' ', '\t' }, 2)[0];
-                return objStatements.Contains(keyword) ? FileFormat.WavefrontOBJ : null;
+                if (ObjFiles.IsStatement(line.Split(new[] { ' ', '\t' }, 2)[0])) return FileFormat.WavefrontOBJ;
+                passed = true;
             }
             // text of comments alone is an OBJ of no statement (as an empty scene is saved), or
-            // one whose comments run on past the head
-            return comments && IsText(head, head.Length) ? FileFormat.WavefrontOBJ : null;
+            // one whose comments run on past the head; so may be text of lines passed over that
+            // runs on past it, whose reader tells which, refusing one of no statement
+            if (!IsText(head, head.Length)) return null;
+            return (comments && !passed) || (passed && head.Length >= HeadSize) ? FileFormat.WavefrontOBJ : null;
         }
 
         /// <summary>

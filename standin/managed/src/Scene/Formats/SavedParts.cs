@@ -26,8 +26,10 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>
         /// A mesh (or a geometry without faces, `mesh` null) in the space `world` takes it to,
         /// its polygons wound and its normals turned by `turn`; both null keep its own space.
+        /// `bare`: the format writes a face without texture coordinates or normals beside faces
+        /// with them (CornerItems.OfMesh).
         /// </summary>
-        public SavedPiece(Geometry geometry, Mesh mesh, Matrix4? world, FaceTurn? turn)
+        public SavedPiece(Geometry geometry, Mesh mesh, Matrix4? world, FaceTurn? turn, bool bare = false)
         {
             Mesh = mesh;
             Points = mesh?.ControlPoints ?? geometry.ControlPoints;
@@ -39,8 +41,8 @@ namespace Zorvik.Orbyte.Formats
             described = shown.GetType().Name + " '" + shown.Name + "'";
             if (mesh != null)
             {
-                UVs = CornerItems.OfMesh(this, mesh, CornerItems.UVElement(mesh), turn);
-                Normals = CornerItems.OfMesh(this, mesh, CornerItems.NormalElement(mesh), turn);
+                UVs = CornerItems.OfMesh(this, mesh, CornerItems.UVElement(mesh), turn, bare);
+                Normals = CornerItems.OfMesh(this, mesh, CornerItems.NormalElement(mesh), turn, bare);
                 Colours = CornerItems.ColoursOfMesh(this, mesh, turn);
             }
             else

@@ -23,8 +23,8 @@ namespace Zorvik.Orbyte.Formats
     /// beside them. Texture coordinates and normals are kept per polygon corner,
     /// as OBJ writes them: UVCorners holds the index in UVs of each corner, the corners of the
     /// polygons one after another in their order, and likewise for normals; a corner of a
-    /// polygon without them (a node may hold a textured mesh beside a bare one) holds 0, and
-    /// the lists are null when no polygon has any. A mesh made of the part takes its lists.
+    /// polygon without them (a node may hold a textured mesh beside a bare one) holds -1, no
+    /// item, and the lists are null when no polygon has any. A mesh made of the part takes its lists.
     /// </summary>
     internal sealed class ScenePart
     {
@@ -83,7 +83,8 @@ namespace Zorvik.Orbyte.Formats
             Writable(format);
             if (format == FileFormat.SceneDocument) return scene.PrepareDocument();
             if (format == FileFormat.PDF) return PdfContainer.Prepare(scene, options as PdfSaveOptions);
-            List<SavedPart> parts = Parts(scene);
+            // an OBJ writes a face without texture coordinates or normals beside faces with them
+            List<SavedPart> parts = Parts(scene, format == FileFormat.WavefrontOBJ);
             if (format == FileFormat.WavefrontOBJ)
                 return ObjFiles.Write(parts, options as ObjSaveOptions ?? new ObjSaveOptions(), target, companions);
             if (format == FileFormat.PLY)
@@ -415,12 +416,12 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>One part per node below the root (and the root, when it holds geometry), in tree order.</summary>
-        public static List<SavedPart> Parts(Scene scene)
+        public static List<SavedPart> Parts(Scene scene, bool bare = false)
         {
             var parts = new List<SavedPart>();
             var globals = new GlobalMatrices();
             Node root = scene.RootNode;
-            root.Walk(node => Collect(node, parts, ReferenceEquals(node, root), globals));
+            root.Walk(node => Collect(node, parts, ReferenceEquals(node, root), globals, bare));
             return parts;
         }
 
@@ -428,7 +429,7 @@ namespace Zorvik.Orbyte.Formats
         // ancestors) needs them: a tree of named nodes costs no matrix at all. A node whose
         // matrix mirrors has its polygons wound the other way round, so that a closed mesh is
         // written wound outward (FaceTurn).
-        private static void Collect(Node node, List<SavedPart> parts, bool root, GlobalMatrices globals)
+        private static void Collect(Node node, List<SavedPart> parts, bool root, GlobalMatrices globals, bool bare)
         {
             var part = new SavedPart { Name = node.Name };
             Matrix4? placed = null;
@@ -443,7 +444,7 @@ namespace Zorvik.Orbyte.Formats
                     placed = globals.WithGeometric(node);
                     turn = new FaceTurn(placed.Value);
                 }
-                part.Add(new SavedPiece(geometry, mesh, placed.Value, turn));
+                part.Add(new SavedPiece(geometry, mesh, placed.Value, turn, bare));
             }
             if (node.Material != null)
             {

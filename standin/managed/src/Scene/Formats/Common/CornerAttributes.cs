@@ -38,8 +38,8 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// Gives a mesh read from a file the part's texture coordinates and normals, as elements
-        /// whose corners index their items; polygons without them index nothing they hold, and
-        /// such a corner is left at the element's first item (the formats that read per corner
+        /// whose corners index their items; a corner of a polygon without them indexes none (-1),
+        /// so that it takes no item the file did not give it (the formats that read per corner
         /// refuse a face that has them on some corners only); and its colours, one a point.
         /// </summary>
         public static void ToElements(ScenePart part, Mesh mesh)

@@ -27,9 +27,10 @@ namespace Zorvik.Orbyte.Formats
         private readonly int count;            // how many items are used
         private int nextPolygon, nextCorner;   // where Corners last stopped, so that polygons in order cost no search
         private int[] scratch;
+        private readonly bool bare;            // whether a polygon without items is written without them (OfMesh)
 
         private CornerItems(SavedPiece owner, VertexElementVector4 element, Mesh mesh, FaceTurn? turn, NumberSet number, int[] used,
-            int count)
+            int count, bool bare = false)
         {
             this.owner = owner;
             this.count = count;
@@ -38,6 +39,7 @@ namespace Zorvik.Orbyte.Formats
             this.turn = turn;
             this.number = number;
             this.used = used;
+            this.bare = bare;
             payload = element.Data.Count;
         }
 
@@ -53,35 +55,50 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// The items of a mesh's corners; null when the element gives some corner no item (an
-        /// index past its payload, an edge mapping), and such an element is not written.
+        /// index past its payload, an edge mapping), and such an element is not written. Where
+        /// a format writes a face without them (`bare`, OBJ's `f 1 2 3` beside `f 1/1 2/2 3/3`),
+        /// a polygon none of whose corners has an item is written so (Corners gives it none),
+        /// and only one with an item on some of its corners only leaves the element unwritten.
         /// </summary>
-        public static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn) =>
-            OfMesh(owner, mesh, element, turn, false);
+        public static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn, bool bare) =>
+            OfMesh(owner, mesh, element, turn, false, bare);
 
         /// <summary>
         /// The colours of a mesh's corners as OfMesh gives items; mapped by control point, the
         /// items of the points no corner uses are numbered too, since a colour is its point's.
         /// </summary>
         public static CornerItems ColoursOfMesh(SavedPiece owner, Mesh mesh, FaceTurn? turn) =>
-            OfMesh(owner, mesh, ColourElement(mesh), turn, true);
+            OfMesh(owner, mesh, ColourElement(mesh), turn, true, false);
 
-        private static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn, bool points)
+        private static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn, bool points,
+            bool bare)
         {
             if (element == null) return null;
             int payload = element.Data.Count;
             if (payload == 0) return null;
             var number = new NumberSet(payload);
             int corner = 0;
+            bool some = false;
             for (int p = 0; p < mesh.Polygons.Count; p++)
             {
                 int[] polygon = mesh.Polygons[p];
+                int given = 0;
                 for (int k = 0; k < polygon.Length; k++, corner++)
                 {
                     int index = Item(element, polygon, p, k, corner);
-                    if (index < 0 || index >= payload) return null;
+                    if (index < 0 || index >= payload)
+                    {
+                        if (!bare) return null;
+                        continue;
+                    }
                     number.Add(index);
+                    given++;
                 }
+                if (given != 0 && given != polygon.Length) return null;
+                some |= given != 0;
             }
+            // no polygon with an item: none is written, as for an element without items
+            if (!some) return null;
             if (points && element.MappingMode == MappingMode.ControlPoint)
             {
                 // a point without an item of its own is written as one without a colour
@@ -93,13 +110,13 @@ namespace Zorvik.Orbyte.Formats
             }
             int count = number.Count;
             // every item used: each is its own number, and nothing is kept beside the element
-            if (count == payload) return new CornerItems(owner, element, mesh, turn, null, null, count);
+            if (count == payload) return new CornerItems(owner, element, mesh, turn, null, null, count, bare);
             // an item no corner uses has no number (-1)
             number.Number();
             var used = new int[count];
             int n = 0;
             foreach (int i in number.Members()) used[n++] = i;
-            return new CornerItems(owner, element, mesh, turn, number, used, count);
+            return new CornerItems(owner, element, mesh, turn, number, used, count, bare);
         }
 
         /// <summary>
@@ -193,7 +210,8 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// The numbers of the items of polygon p's corners, wound as the polygon, in an array the
-        /// next call may reuse. Asked in polygon order, each costs its own corners only.
+        /// next call may reuse; null for a polygon without items where the format writes one
+        /// without them (OfMesh's `bare`). Asked in polygon order, each costs its own corners only.
         /// </summary>
         public int[] Corners(int p)
         {
@@ -208,15 +226,24 @@ namespace Zorvik.Orbyte.Formats
             Testing.SaveSteps.Polygons++;
             int[] polygon = mesh.Polygons[p] ?? throw Changed();
             int[] corners = Scratch.Of(ref scratch, polygon.Length);
+            int missing = 0;
             for (int k = 0; k < polygon.Length; k++)
             {
                 int n = Numbered(Item(element, polygon, p, k, nextCorner + k));
-                corners[k] = n >= 0 ? n : throw Changed();
+                corners[k] = n;
+                if (n < 0) missing++;
             }
             nextPolygon = p + 1;
             nextCorner += polygon.Length;
-            turn?.Wind(corners);
-            return corners;
+            if (missing == 0)
+            {
+                turn?.Wind(corners);
+                return corners;
+            }
+            // a polygon of none was counted bare where the format writes one (OfMesh); any other
+            // is what the element no longer holds
+            if (bare && missing == polygon.Length) return null;
+            throw Changed();
         }
     }
 }

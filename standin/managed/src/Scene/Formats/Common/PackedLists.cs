@@ -6,21 +6,31 @@ namespace Zorvik.Orbyte.Formats
 {
     /// <summary>
     /// A list a reader fills item by item before it knows how many there are, in blocks of a
-    /// fixed size: it grows without copying what it holds, and leaves no outgrown array behind
-    /// (a List of a large file's items would leave each doubling on the large-object heap
-    /// until a full collection).
+    /// fixed size: it grows without copying what it holds past its first block, and leaves no
+    /// outgrown array on the large-object heap (a List of a large file's items would leave each
+    /// doubling there until a full collection). The first block starts small and doubles up to
+    /// the fixed size, so that a list of a few items (a corner list of each of an OBJ's many
+    /// small groups) costs what it holds, not a block.
     /// </summary>
     internal sealed class PackedList<T>
     {
-        private const int Shift = 12, Block = 1 << Shift, Mask = Block - 1;
+        private const int Shift = 12, Block = 1 << Shift, Mask = Block - 1, First = 16;
         private readonly List<T[]> blocks = new List<T[]>();
 
         public int Count { get; private set; }
 
         public void Add(T item)
         {
-            if ((Count & Mask) == 0) blocks.Add(new T[Block]);
-            blocks[Count >> Shift][Count & Mask] = item;
+            int at = Count & Mask;
+            if (Count >> Shift == blocks.Count) blocks.Add(new T[Count == 0 ? First : Block]);
+            else if (at == blocks[0].Length && blocks.Count == 1)
+            {
+                // only the first block is ever short: its copies stay below a block, off the large-object heap
+                T[] grown = blocks[0];
+                Array.Resize(ref grown, Math.Min(Block, 2 * grown.Length));
+                blocks[0] = grown;
+            }
+            blocks[Count >> Shift][at] = item;
             Count = checked(Count + 1);
         }
 

@@ -280,7 +280,15 @@ namespace Zorvik.Orbyte.Formats
             Stream source, out long end)
         {
             var data = new ObjText(input, start, counted);
-            int vertexCount = Statements(data, out int uvCount, out int normalCount, out int faceCount, out bool own);
+            int vertexCount = Statements(data, out int uvCount, out int normalCount, out int faceCount, out bool own,
+                                         out string foreign, out int foreignLine);
+            // lines that are none of the format's statements, and no statement among them: the
+            // content of another program's format under the name, or text other than ASCII or
+            // UTF-8 (UTF-16 has a zero byte in every ASCII character), not an empty scene
+            if (foreign != null)
+                throw new ImportException("OBJ: no line is an OBJ statement (v, vt, vn, f, l, p, o, g, usemtl, ...); line "
+                                          + foreignLine + " is " + Echo.Line(foreign)
+                                          + ": the content is of another format, or text other than ASCII or UTF-8");
             data.Counted();
             end = data.End;
             List<ScenePart> parts;
@@ -323,8 +331,9 @@ namespace Zorvik.Orbyte.Formats
             // the vertices' colours, once one has a colour, and the vertices given one
             List<Vector4> colours = null;
             NumberSet coloured = null;
-            // whether a colour component goes past 1: the file's colours are then 0 to 255
-            bool bytes = false;
+            // whether a colour component goes past 1, and whether every one is a whole number:
+            // the file's colours are then 0 to 255
+            bool past = false, whole = true;
             libraries = new List<string>();
             ObjectParts named = null;
             Piece current = null;
@@ -408,7 +417,8 @@ namespace Zorvik.Orbyte.Formats
                             }
                             coloured.Add(vertices.Count);
                             colours.Add(colour);
-                            bytes |= colour.X > 1 || colour.Y > 1 || colour.Z > 1;
+                            past |= colour.X > 1 || colour.Y > 1 || colour.Z > 1;
+                            whole &= Whole(colour.X) && Whole(colour.Y) && Whole(colour.Z);
                         }
                         else colours?.Add(White);
                         // every vertex is kept, in the part it stands in when nothing names it (Loose)
@@ -481,12 +491,13 @@ namespace Zorvik.Orbyte.Formats
                     throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
                 }
             }
-            if (bytes && !own)
+            if (past && whole && !own)
             {
-                // many tools write a colour's components as 0 to 255; the file is judged whole,
-                // so that its colours keep their ratios (a vertex of "1 1 1" beside one of
-                // "255 0 0" is near black, not white). A file of this library's own is of the
-                // scene's colours, 0 to 1 or past it, and keeps them
+                // many tools write a colour's components as whole numbers of 0 to 255; the file
+                // is judged whole, so that its colours keep their ratios (a vertex of "1 1 1"
+                // beside one of "255 0 0" is near black, not white). A colour of a fraction is
+                // of 0 to 1, or past 1 where it is light (1.02), and every colour of its file
+                // stays as written; so does a file of this library's own, of the scene's colours
                 foreach (int i in coloured.Members())
                 {
                     Vector4 c = colours[i];
@@ -624,6 +635,8 @@ namespace Zorvik.Orbyte.Formats
 
         private static string Text(ReadOnlySpan<byte> line) => Encoding.UTF8.GetString(line);
 
+        private static bool Whole(double component) => component == Math.Floor(component);
+
         /// <summary>The colour of a vertex without one, where others have one.</summary>
         private static readonly Vector4 White = new Vector4(1.0, 1.0, 1.0, 1.0);
 
@@ -642,25 +655,57 @@ namespace Zorvik.Orbyte.Formats
             keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8) || keyword.SequenceEqual("usemtl"u8)
             || keyword.SequenceEqual("mtllib"u8);
 
-        /// <summary>How many vertex, texture coordinate, normal and face statements the input holds, read as Read reads them.</summary>
-        private static int Statements(ObjText data, out int uvs, out int normals, out int faces, out bool own)
+        /// <summary>
+        /// How many vertex, texture coordinate, normal and face statements the input holds, read
+        /// as Read reads them; and, for an input of no statement of the format (IsStatement) but
+        /// lines other than comments, the first of those lines and its number (`foreign`, null
+        /// otherwise: a file of comments alone is an OBJ of nothing, as an empty scene is saved).
+        /// </summary>
+        private static int Statements(ObjText data, out int uvs, out int normals, out int faces, out bool own,
+            out string foreign, out int foreignLine)
         {
             int vertices = 0;
             uvs = normals = faces = 0;
             own = false;
+            foreign = null;
+            foreignLine = 0;
+            bool stated = false;
             for (long start = data.Start, next, number = 1; data.More(start); start = next, number++)
             {
                 ReadOnlySpan<byte> line = data.Line(start, out next, (int)number);
                 if (number == 1) own = Own(line);
-                ReadOnlySpan<byte> rest = Trimmed(line);
+                ReadOnlySpan<byte> trimmed = Trimmed(line), rest = trimmed;
                 ReadOnlySpan<byte> keyword = Field(ref rest);
+                // the lines are told apart only until the first statement of the format
+                if (!stated && trimmed.Length > 0 && trimmed[0] != '#')
+                {
+                    stated = IsStatement(Encoding.ASCII.GetString(keyword));
+                    if (!stated && foreign == null)
+                    {
+                        foreign = Text(trimmed);
+                        foreignLine = (int)number;
+                    }
+                }
                 if (keyword.SequenceEqual("v"u8)) vertices++;
                 else if (keyword.SequenceEqual("vt"u8)) uvs++;
                 else if (keyword.SequenceEqual("vn"u8)) normals++;
                 else if (keyword.SequenceEqual("f"u8)) faces++;
             }
+            if (stated) foreign = null;
             return vertices;
         }
+
+        private static readonly HashSet<string> statementKeywords = new HashSet<string>(StringComparer.Ordinal)
+        {
+            "v", "vt", "vn", "vp", "f", "l", "p", "o", "g", "s", "usemtl", "mtllib",
+        };
+
+        /// <summary>
+        /// Whether a keyword begins one of the format's statements, read or passed over: what
+        /// makes an input an OBJ, for its reader and for detection alike. Any other line (a
+        /// material given inline, `newmtl` and `Kd`; a tool's `$` line) is passed over.
+        /// </summary>
+        internal static bool IsStatement(string keyword) => statementKeywords.Contains(keyword);
 
         /// <summary>
         /// A line without the white space around it, as the text's own Trim takes it off: a line
@@ -890,7 +935,8 @@ namespace Zorvik.Orbyte.Formats
             /// <summary>
             /// Puts the items the corners name into `mine`, in the order of `all` (`all` itself
             /// when it is the only part's and they name every item), and gives the corners
-            /// numbered onto them (a corner that names none, 0).
+            /// numbered onto them: a corner of a face without them names none (-1), so that the
+            /// face takes no item the file did not give it.
             /// </summary>
             private static List<int> Take(PackedList<int> corners, List<Vector4> all, out List<Vector4> mine, NumberSet set, bool only)
             {
@@ -901,7 +947,7 @@ namespace Zorvik.Orbyte.Formats
                 set.Number();
                 mine = Kept(all, set, only);
                 var numbered = new List<int>(corners.Count);
-                for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? 0 : set.Rank(corners[i]));
+                for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? -1 : set.Rank(corners[i]));
                 set.Clear();
                 return numbered;
             }
