@@ -111,6 +111,32 @@ class ChangingSources(support.HandleAccounting):
                     self.assertEqual(got, versions[0], "opened as the other version, or as neither")
         return changes
 
+    def test_a_stream_rewritten_at_any_read_or_seek_opens_as_its_first_version_or_is_refused_as_changed(self):
+        # every read or seek of a stream within the bytes detection reads (the head), grown one
+        # byte, shrunk, the same length, all "m", or emptied: the bytes detection read are checked by
+        # every pass, so that none is read as the other version under the format the first told
+        rng = random.Random(79)
+        for kind in ("document", "PDF", "OBJ", "text PLY", "binary PLY", "text STL", "binary STL"):
+            one, longer, other = written(kind, 1.0), written(kind, 10.0), written(kind, 2.0)
+            self.assertLess(len(longer), 4096)
+            rewrites = [("grown", one, longer), ("shrunk", longer, one), ("same length", one, other),
+                        ("all m", one, b"m" * len(one)), ("emptied", one, b"")]
+            for label, first, then in rewrites:
+                with self.subTest(kind, rewrite=label):
+                    self.assertGreater(self.assertOneVersionOrChange(first, then), 0, "no switch met the change")
+        # and past the head, through whole and split windows, where the readers' passes meet the
+        # change: the document's and the PDF's closing line looked at again, an OBJ read twice
+        for kind in ("document", "PDF", "OBJ"):
+            one, longer, other = written(kind, 1.0, 40), written(kind, 10.0, 40), written(kind, 2.0, 40)
+            self.assertGreater(len(one), 2 * 4096)
+            for size in (1 << 16, 61):
+                self.window(size)
+                for label, first, then in (("grown", one, longer), ("shrunk", longer, one), ("same length", one, other)):
+                    with self.subTest(kind, rewrite=label, window=size):
+                        # a split window reads hundreds of times: seeded reads of them, and every seek
+                        self.assertGreater(self.assertOneVersionOrChange(
+                            first, then, None if size > 61 else lambda at: at[:3] + rng.sample(at, 12) + at[-3:]), 0)
+
     def test_a_document_rewritten_one_byte_longer_at_its_closing_line_is_refused_as_changed(self):
         # the fourth seek is to the closing line, looked at again where the pass had read past it
         # (the PDF's is among every seek of the table above)
