@@ -138,8 +138,9 @@ class ChangingSources(support.HandleAccounting):
                             first, then, None if size > 61 else lambda at: at[:3] + rng.sample(at, 12) + at[-3:]), 0)
 
     def test_a_document_rewritten_one_byte_longer_at_its_closing_line_is_refused_as_changed(self):
-        # the fourth seek is to the closing line, looked at again where the pass had read past it
-        # (the PDF's is among every seek of the table above)
+        # the fourth seek, where the check once looked at the closing line again after reading past
+        # it, and refused the other version's bytes there as a malformed count (the PDF's eighth
+        # likewise: it is among every seek of the table above)
         for count in (1, 40):
             first, then = written("document", 1.0, count), written("document", 10.0, count)
             self.assertEqual(len(then), len(first) + 1)
