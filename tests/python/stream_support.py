@@ -316,3 +316,39 @@ class Rewritten(io.RawIOBase):
         self.position += len(piece)
         self.given += len(piece)
         return len(piece)
+
+
+class SwitchedAt(io.RawIOBase):
+    """A file that seeks over the bytes `first`, which are `then` from its `at`-th call of `on`
+    ("read" or "seek") on, that call included (a source rewritten in place while it is read); it
+    counts its reads and seeks (`calls`), so that an open of `first` alone tells how many a
+    switch may fall on."""
+
+    def __init__(self, first, then, at=0, on="read"):
+        super(SwitchedAt, self).__init__()
+        self.inner, self.then, self.at, self.on = io.BytesIO(first), then, at, on
+        self.calls = {"read": 0, "seek": 0}
+
+    def _call(self, name):
+        self.calls[name] += 1
+        if name == self.on and self.calls[name] == self.at:
+            place = self.inner.tell()
+            self.inner = io.BytesIO(self.then)
+            self.inner.seek(place)
+
+    def readable(self):
+        return True
+
+    def seekable(self):
+        return True
+
+    def tell(self):
+        return self.inner.tell()
+
+    def seek(self, offset, whence=0):
+        self._call("seek")
+        return self.inner.seek(offset, whence)
+
+    def readinto(self, b):
+        self._call("read")
+        return self.inner.readinto(b)

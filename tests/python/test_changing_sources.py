@@ -1,20 +1,26 @@
-"""A scene document or a PDF whose source is rewritten in place while it is read (an editor
-saving over the file, a copy in progress), with bytes of the same length: the open gives the
-scene of one version or is refused, "the document changed while it was read", the scene as it
-was, never a scene neither version holds. And a stream that seeks is read no more than the
-reader's three passes."""
+"""A source rewritten in place while it is read (an editor saving over the file, a copy in
+progress): the open gives the scene of one version or is refused as changed ("the document
+changed while it was read", or the OBJ's, PLY's or STL's own words), the scene as it was, never
+a scene neither version holds nor a version's bytes refused as malformed. A scene document or a
+PDF rewritten with bytes of the same length at any byte it gives; a stream of every format that
+seeks rewritten at any read or seek its open makes, the bytes detection read among them: the
+first version's scene, the second's where nothing was read before it, or the change. And a
+stream that seeks is read no more than the reader's three passes."""
 import ctypes
 import io
 import random
 import re
+import struct
 import unittest
 
 import support
 from scene_files import joined, rich_scene, saved
-from stream_support import Rewritten
+from stream_support import Rewritten, SwitchedAt
 
 orbyte = None
 CHANGED = "the document changed while it was read"
+# what every reader's refusal of a change says
+ANY_CHANGE = re.compile(r"the (document|OBJ|PLY|STL) changed while it was read")
 PDF = ("%%PDF-1.7\n%%orbyte stand-in 3D container\n1 0 obj\n<< /Type /3D /Subtype /OrbyteScene "
        "/RenderMode /Solid /Length %d >>\nstream\n")
 
@@ -27,6 +33,35 @@ def setUpModule():
 
 def in_pdf(text):
     return (PDF % len(text)).encode() + text + b"\nendstream\nendobj\n%%EOF\n"
+
+
+def boxes(x, count=1):
+    """A scene of `count` boxes, the first at (x, 0, 0), the others at (100 + i, 0, 0)."""
+    scene = orbyte.Scene()
+    for i in range(count):
+        node = scene.root_node.create_child_node("box%d" % i, orbyte.entities.Box())
+        node.transform.set_translation(x if i == 0 else 100.0 + i, 0.0, 0.0)
+    return scene
+
+
+def binary_stl(scene):
+    """The scene's triangles as a binary STL, written here from its text STL's vertices."""
+    text = saved(scene, orbyte.FileFormat.STLASCII).decode()
+    corners = [tuple(float(c) for c in line.split()[1:]) for line in text.splitlines() if line.split()[:1] == ["vertex"]]
+    facets = [corners[i:i + 3] for i in range(0, len(corners), 3)]
+    body = b"".join(struct.pack("<3f", 0, 0, 0) + b"".join(struct.pack("<3f", *c) for c in f) + b"\0\0" for f in facets)
+    return b"binary stl".ljust(80, b" ") + struct.pack("<I", len(facets)) + body
+
+
+def written(kind, x, count=1):
+    scene = boxes(x, count)
+    if kind == "binary STL":
+        return binary_stl(scene)
+    how = {"document": document, "PDF": orbyte.FileFormat.PDF, "OBJ": orbyte.FileFormat.WAVEFRONT_OBJ,
+           "text PLY": orbyte.formats.PlySaveOptions(orbyte.FileContentType.ASCII),
+           "binary PLY": orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+           "text STL": orbyte.FileFormat.STLASCII}[kind]
+    return saved(scene, how)
 
 
 class ChangingSources(support.HandleAccounting):
@@ -47,6 +82,72 @@ class ChangingSources(support.HandleAccounting):
             self.assertEqual([n.name for n in scene.root_node.child_nodes], ["before"], "a refused open changed the scene")
             return str(e)
         return saved(scene, document)
+
+    def switched_outcomes(self, first, then, reads=None):
+        """(call, k, outcome) of the source `first` rewritten as `then` at its k-th read or seek, for
+        every k its open makes and one past them (the reads `reads` picks of them where given)."""
+        counted = SwitchedAt(first, first)
+        self.outcome(counted)
+        for on in ("read", "seek"):
+            at = range(1, counted.calls[on] + 2)
+            for k in (reads(list(at)) if on == "read" and reads else at):
+                yield on, k, self.outcome(SwitchedAt(first, then, k, on))
+
+    def assertOneVersionOrChange(self, first, then, reads=None):
+        """Every switch opens as the first version, as the second where it came before anything was
+        read, or is refused as a change (outcome: with the scene as it was); gives how many were."""
+        versions = [self.outcome(io.BytesIO(first)), self.outcome(io.BytesIO(then))]
+        self.assertNotIsInstance(versions[0], str)
+        changes = 0
+        for on, k, got in self.switched_outcomes(first, then, reads):
+            with self.subTest(on=on, k=k):
+                if on == "read" and k == 1:
+                    self.assertEqual(got, versions[1])
+                    continue
+                if isinstance(got, str):
+                    self.assertRegex(got, ANY_CHANGE)
+                    changes += 1
+                else:
+                    self.assertEqual(got, versions[0], "opened as the other version, or as neither")
+        return changes
+
+    def test_a_stream_rewritten_at_any_read_or_seek_opens_as_its_first_version_or_is_refused_as_changed(self):
+        # every read or seek of a stream within the bytes detection reads (the head), grown one
+        # byte, shrunk, the same length, all "m", or emptied: the bytes detection read are checked by
+        # every pass, so that none is read as the other version under the format the first told
+        rng = random.Random(79)
+        for kind in ("document", "PDF", "OBJ", "text PLY", "binary PLY", "text STL", "binary STL"):
+            one, longer, other = written(kind, 1.0), written(kind, 10.0), written(kind, 2.0)
+            self.assertLess(len(longer), 4096)
+            rewrites = [("grown", one, longer), ("shrunk", longer, one), ("same length", one, other),
+                        ("all m", one, b"m" * len(one)), ("emptied", one, b"")]
+            for label, first, then in rewrites:
+                with self.subTest(kind, rewrite=label):
+                    self.assertGreater(self.assertOneVersionOrChange(first, then), 0, "no switch met the change")
+        # and past the head, through whole and split windows, where the readers' passes meet the
+        # change: the document's and the PDF's closing line looked at again, an OBJ read twice
+        for kind in ("document", "PDF", "OBJ"):
+            one, longer, other = written(kind, 1.0, 40), written(kind, 10.0, 40), written(kind, 2.0, 40)
+            self.assertGreater(len(one), 2 * 4096)
+            for size in (1 << 16, 61):
+                self.window(size)
+                for label, first, then in (("grown", one, longer), ("shrunk", longer, one), ("same length", one, other)):
+                    with self.subTest(kind, rewrite=label, window=size):
+                        # a split window reads hundreds of times: seeded reads of them, and every seek
+                        self.assertGreater(self.assertOneVersionOrChange(
+                            first, then, None if size > 61 else lambda at: at[:3] + rng.sample(at, 12) + at[-3:]), 0)
+
+    def test_a_document_rewritten_one_byte_longer_at_its_closing_line_is_refused_as_changed(self):
+        # the fourth seek, where the check once looked at the closing line again after reading past
+        # it, and refused the other version's bytes there as a malformed count (the PDF's eighth
+        # likewise: it is among every seek of the table above)
+        for count in (1, 40):
+            first, then = written("document", 1.0, count), written("document", 10.0, count)
+            self.assertEqual(len(then), len(first) + 1)
+            with self.subTest(count=count):
+                got = self.outcome(SwitchedAt(first, then, 4, "seek"))
+                self.assertIsInstance(got, str)
+                self.assertIn(CHANGED, got)
 
     def test_a_source_rewritten_at_any_read_opens_as_one_version_or_is_refused(self):
         scene = rich_scene(orbyte)

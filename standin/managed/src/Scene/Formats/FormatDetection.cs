@@ -116,6 +116,15 @@ namespace Zorvik.Orbyte.Formats
                                                             FileFormat.STLBinary, FileFormat.STLASCII })
                                 + " and " + FileFormat.WavefrontOBJ);
 
+        /// <summary>The refusal of an input of the format that changed while it was read, as its reader refuses one.</summary>
+        public static Func<ImportException> Change(FileFormat format)
+        {
+            if (format == FileFormat.SceneDocument || format == FileFormat.PDF) return DocumentWindow.Change;
+            if (format == FileFormat.WavefrontOBJ) return ObjFiles.Change;
+            string name = format == FileFormat.PLY ? "PLY" : format == FileFormat.STLASCII || format == FileFormat.STLBinary ? "STL" : null;
+            return () => new ImportException(name == null ? "the content changed while it was read" : name + ": the " + name + " changed while it was read");
+        }
+
         /// <summary>
         /// The bytes of a UTF-8 byte order mark at the start of an input (3), or 0 without one.
         /// The text formats' readers pass over such a mark before their first line.

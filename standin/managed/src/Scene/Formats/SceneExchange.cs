@@ -139,6 +139,9 @@ namespace Zorvik.Orbyte.Formats
         /// the PDF around it are read through a bounded window where the input seeks, never held
         /// whole, and so are a binary PLY's body and an OBJ; any other input, and one that cannot seek, is read whole first (a stream no
         /// further than Blocks.Limit). An input read is left at its end, as a whole read leaves it.
+        /// The format of one that seeks is told once, from its head, and every read of the head's
+        /// bytes after must give them as detection read them (DetectedStream), so that an input
+        /// rewritten since is refused as changed, not read as the other version.
         /// </summary>
         public static void Open(Scene scene, Stream input, bool counted, string fileName, LoadOptions options)
         {
@@ -147,22 +150,27 @@ namespace Zorvik.Orbyte.Formats
                 long here = input.Position;
                 byte[] head = FormatDetection.Head(input);
                 input.Seek(here, SeekOrigin.Begin);
+                // detection's bytes are read again by every pass as it read them, or the input changed since
+                var detected = new DetectedStream(input, here, head, head.Length < FormatDetection.HeadSize);
                 // as detection tells them, whose first tests they are: a document's header, then a PDF's (no PLY begins as one)
                 bool document = FormatDetection.IsDocument(head), pdf = !document && head.AsSpan().StartsWith("%PDF-"u8);
                 if (document || pdf)
                 {
-                    long end = document ? scene.ReadDocument(input, here, -1, counted) : PdfContainer.Open(scene, input, here, counted);
-                    input.Seek(end, SeekOrigin.Begin);
+                    detected.Changed = DocumentWindow.Change;
+                    long end = document ? scene.ReadDocument(detected, here, -1, counted) : PdfContainer.Open(scene, detected, here, counted);
+                    detected.Seek(end, SeekOrigin.Begin);
                     return;
                 }
                 // a PLY is read straight into its geometry (a binary body through a window of the
                 // input), an OBJ line by line through a window to where the input gives no more (the
                 // end it tells only chooses the way), its companions looked for as the whole read
-                // looks for them; the format as the input itself tells it, whose length a binary
-                // STL's head is judged by, as the whole read tells it
-                FileFormat format = FileFormat.Detect(input, fileName);
-                long length = input.Seek(0, SeekOrigin.End) - here;
-                input.Seek(here, SeekOrigin.Begin);
+                // looks for them; the format as the head tells it, whose length a binary STL's head
+                // is judged by, as the whole read tells it
+                long length = detected.Seek(0, SeekOrigin.End) - here;
+                detected.Seek(here, SeekOrigin.Begin);
+                FileFormat format = FormatDetection.ByContent(head, () => head.Length < FormatDetection.HeadSize ? head.Length : length)
+                                    ?? (fileName == null ? null : FormatDetection.ByName(fileName, head));
+                detected.Changed = FormatDetection.Change(format);
                 if ((format == FileFormat.PLY || format == FileFormat.WavefrontOBJ) && length > 0 && length <= Blocks.Limit)
                 {
                     Geometry geometry = null;
@@ -171,13 +179,13 @@ namespace Zorvik.Orbyte.Formats
                     {
                         if (format == FileFormat.PLY)
                         {
-                            geometry = PlyFiles.Read(input, length, options as PlyLoadOptions);
-                            input.Seek(here + length, SeekOrigin.Begin);
+                            geometry = PlyFiles.Read(detected, length, options as PlyLoadOptions);
+                            detected.Seek(here + length, SeekOrigin.Begin);
                         }
                         else
                         {
-                            parts = ObjFiles.Read(input, here, counted, options as ObjLoadOptions, fileName, input, out long end);
-                            input.Seek(end, SeekOrigin.Begin);
+                            parts = ObjFiles.Read(detected, here, counted, options as ObjLoadOptions, fileName, input, out long end);
+                            detected.Seek(end, SeekOrigin.Begin);
                         }
                     }
                     catch (ImportException)
@@ -196,6 +204,8 @@ namespace Zorvik.Orbyte.Formats
                     scene.Replace(root);
                     return;
                 }
+                Open(scene, counted ? Blocks.ReadAll(detected) : Blocks.ReadOpened(detected), fileName, options, input);
+                return;
             }
             Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options, input);
         }

@@ -64,8 +64,9 @@ namespace Zorvik.Orbyte
             var starts = new long[4];
             var ends = new long[4];
             var quoted = new bool[4];
-            // whether each is "end", found while the window holds it
+            // whether each is "end", and the count each after an "end" gives (-1: none), found while the window holds it
             var ending = new bool[4];
+            var counts = new int[4];
             long n = 0;
             ImportException follows = null;
             while (Scan(ref place, false))
@@ -76,6 +77,10 @@ namespace Zorvik.Orbyte
                 ends[k] = place.End;
                 quoted[k] = place.Quoted;
                 ending[k] = !place.Quoted && _w.Span(place.Start, place.End).SequenceEqual("end"u8);
+                counts[k] = -1;
+                if (n > 0 && ending[(int)((n - 1) & 3)] && !place.Quoted
+                    && int.TryParse(_w.Span(place.Start, place.End), NumberStyles.None, CultureInfo.InvariantCulture, out int given))
+                    counts[k] = given;
                 n++;
                 // the closing line given before the last: the token two back is "end" and alone on its line with one more
                 if (form >= 4 && follows == null && n >= 3)
@@ -95,8 +100,8 @@ namespace Zorvik.Orbyte
             if (n < 2 || !ending[endAt] || lines[countAt] != lines[endAt]
                 || (n > 2 && lines[(int)((n - 3) & 3)] == lines[endAt]))
                 throw DocumentReader.Fault(last, "the document ends without its closing line 'end <count of objects>'");
-            if (quoted[countAt] || !int.TryParse(_w.Span(starts[countAt], ends[countAt]), NumberStyles.None,
-                    CultureInfo.InvariantCulture, out int objects))
+            int objects = counts[countAt];
+            if (objects < 0)
                 throw DocumentReader.Fault(last, "a malformed count on the closing line: " + Echo.Line(Text(starts[countAt], ends[countAt], quoted[countAt])));
             Total = n - 2;
             return (objects, last);

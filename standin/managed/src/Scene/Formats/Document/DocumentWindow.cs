@@ -13,7 +13,7 @@ namespace Zorvik.Orbyte
     /// document costs its reader a window's size, not its own. A token longer than the window
     /// grows it to the token's length. A place the window no longer holds (a reader that goes
     /// back to read a line again, a refusal that names a token read before) is read again from
-    /// the stream.
+    /// the stream; a later pass that does so is checked whole once more where it ends (Changed).
     /// </summary>
     internal sealed class DocumentWindow
     {
@@ -46,6 +46,9 @@ namespace Zorvik.Orbyte
         // the first pass: where it began and ended, and its sum
         private long _firstFrom = -1, _firstEnd;
         private uint _firstSum;
+        // whether the pass being read is the first, which First began; and whether a later pass
+        // read again bytes it had summed (a line looked at twice), which no sum then covers
+        private bool _first, _again;
 
         /// <summary>A window from start to end (-1: the stream's end), holding `size` bytes at first where that is less than Size.</summary>
         public DocumentWindow(Stream source, long start, long end, int size = int.MaxValue)
@@ -87,6 +90,7 @@ namespace Zorvik.Orbyte
             long next = Origin + Length;
             if (next >= End) return false;
             if (_passAt >= 0 && next > _passAt) SumUpTo(next);
+            if (_passAt > next && !_first) _again = true;
             if (_at != next)
             {
                 _source.Seek(next, SeekOrigin.Begin);
@@ -140,6 +144,7 @@ namespace Zorvik.Orbyte
         {
             _passAt = _firstFrom;
             _passSum = 0;
+            _again = false;
             if (_firstFrom < Origin || _firstFrom >= Origin + Length)
             {
                 Origin = _firstFrom;
@@ -158,14 +163,26 @@ namespace Zorvik.Orbyte
             if (Changed()) throw Change();
         }
 
-        /// <summary>Whether the pass being read, read to its end, reads other bytes than the first; false where none is.</summary>
+        /// <summary>
+        /// Whether the pass being read, read to its end, reads other bytes than the first; false
+        /// where none is. Where the pass read again bytes it had summed, those it took the second
+        /// time are in no sum: the bytes are then read once more, from the first's start, as a
+        /// pass of their own, so that what a pass was given (a closing line, a line a refusal
+        /// names) is the first's bytes or named as a change, whichever read of it the change fell on.
+        /// </summary>
         public bool Changed()
         {
             if (_passAt < 0) return false;
             ReadToEnd();
-            bool changed = _passAt != _firstEnd || _passSum != _firstSum;
+            bool changed = _passAt != _firstEnd || _passSum != _firstSum, again = _again;
             _passAt = -1;
-            return changed;
+            _again = false;
+            if (changed || !again) return changed;
+            // nothing held counts as read by it
+            Origin = _firstFrom;
+            Length = 0;
+            Pass();
+            return Changed();
         }
 
         private void ReadToEnd()
@@ -185,6 +202,7 @@ namespace Zorvik.Orbyte
         public void First(long from)
         {
             _firstFrom = from;
+            _first = true;
             Pass();
         }
 
@@ -195,6 +213,7 @@ namespace Zorvik.Orbyte
             _firstEnd = _passAt;
             _firstSum = _passSum;
             _passAt = -1;
+            _first = false;
         }
 
         public static ImportException Change() => new ImportException("scene document: the document changed while it was read");
@@ -227,6 +246,7 @@ namespace Zorvik.Orbyte
                 Length = 0;
             }
             _firstFrom = from;
+            _first = true;
             _passAt = from;
             _passSum = 0;
             Sum(Buffer.AsSpan(0, Length));
@@ -258,6 +278,7 @@ namespace Zorvik.Orbyte
             _firstEnd = _passAt;
             _firstSum = _passSum;
             _passAt = -1;
+            _first = false;
             return invalid;
         }
 

@@ -9,6 +9,9 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The bytes the window over an OBJ holds at first (the test probe lowers it, to cut lines at every offset).</summary>
         internal static int WindowSize = DocumentWindow.DefaultSize;
 
+        /// <summary>The refusal of an OBJ that changed while it was read.</summary>
+        internal static ImportException Change() => ObjText.Change();
+
         /// <summary>
         /// The lines of an OBJ, through a bounded window over its bytes (DocumentWindow), so that
         /// a file or a stream that seeks costs its read a window, not its size. A line is held
