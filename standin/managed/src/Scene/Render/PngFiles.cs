@@ -2,6 +2,10 @@ using System;
 using System.Buffers.Binary;
 using System.IO;
 using System.IO.Compression;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+using System.Runtime.Intrinsics;
+using System.Runtime.Intrinsics.X86;
 using Zorvik.Orbyte.IO;
 
 namespace Zorvik.Orbyte.Render
@@ -57,6 +61,10 @@ namespace Zorvik.Orbyte.Render
                         candidates[filter][0] = (byte)filter;
                     }
                     var previous = new byte[rowBytes + 1];
+                    // the chosen rows go to the compressor some at a time: a call a row would
+                    // cost more than their copy
+                    var pending = new byte[Math.Max(ChunkSize, rowBytes + 1)];
+                    int held = 0;
                     for (int row = 0; row < image.Height; row++)
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work(1 + rowBytes / 16);
@@ -76,10 +84,17 @@ namespace Zorvik.Orbyte.Render
                                 best = filter;
                             }
                         }
-                        deflate.Write(candidates[best], 0, rowBytes + 1);
+                        if (held + rowBytes + 1 > pending.Length)
+                        {
+                            deflate.Write(pending, 0, held);
+                            held = 0;
+                        }
+                        candidates[best].AsSpan().CopyTo(pending.AsSpan(held));
+                        held += rowBytes + 1;
                         (previous, candidates[0]) = (candidates[0], previous);
                         candidates[0][0] = 0;
                     }
+                    deflate.Write(pending, 0, held);
                 }
             }
             WriteChunk(stream, "IEND", Array.Empty<byte>(), 0);
@@ -226,16 +241,24 @@ namespace Zorvik.Orbyte.Render
             {
                 if (plain)
                 {
-                    // the rows decoded are the rows inflated: each goes straight to its place
-                    // among the pixels, and is undone there against the row above it
-                    Span<byte> filter = stackalloc byte[1];
-                    for (int row = 0; row < height; row++)
+                    // the rows decoded are the rows inflated: inflated some rows at a time (a
+                    // call each would cost more than the copy), each then copied to its place
+                    // among the pixels and undone there against the row above it
+                    int rowsAtOnce = Math.Max(1, Math.Min(height, ChunkSize / (stride + 1)));
+                    var rows = new byte[rowsAtOnce * (stride + 1)];
+                    for (int first = 0; first < height; first += rowsAtOnce)
                     {
-                        Span<byte> line = pixels.AsSpan(row * stride, stride);
-                        Inflate(inflate, filter);
-                        Inflate(inflate, line);
-                        ReadOnlySpan<byte> above = row > 0 ? pixels.AsSpan((row - 1) * stride, stride) : default;
-                        if (!PngFilters.Undo(filter[0], line, above, filterBpp)) throw UnknownFilter(passes[0], row, filter[0]);
+                        int count = Math.Min(rowsAtOnce, height - first);
+                        Inflate(inflate, rows.AsSpan(0, count * (stride + 1)));
+                        for (int k = 0; k < count; k++)
+                        {
+                            int row = first + k;
+                            byte filter = rows[k * (stride + 1)];
+                            Span<byte> line = pixels.AsSpan(row * stride, stride);
+                            rows.AsSpan(k * (stride + 1) + 1, stride).CopyTo(line);
+                            ReadOnlySpan<byte> above = row > 0 ? pixels.AsSpan((row - 1) * stride, stride) : default;
+                            if (!PngFilters.Undo(filter, line, above, filterBpp)) throw UnknownFilter(passes[0], row, filter);
+                        }
                     }
                     return new TextureData(width, height, stride, bpp, decoded, pixels);
                 }
@@ -540,8 +563,11 @@ namespace Zorvik.Orbyte.Render
     }
 
     /// <summary>
-    /// The CRC-32 of PNG chunks (polynomial 0xEDB88320), eight bytes a step through eight
-    /// tables (table k: the CRC of a byte followed by k zero bytes).
+    /// The CRC-32 of PNG chunks (polynomial 0xEDB88320): 64 bytes a step by carry-less
+    /// multiplication where the processor has it (the folding of Gopal et al., "Fast CRC
+    /// Computation for Generic Polynomials Using PCLMULQDQ Instruction", 2009), the bytes
+    /// after the last whole 16 and any other machine's eight bytes a step through eight tables
+    /// (table k: the CRC of a byte followed by k zero bytes).
     /// </summary>
     internal static class Crc32
     {
@@ -565,10 +591,17 @@ namespace Zorvik.Orbyte.Render
             return tables;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static uint Of(ReadOnlySpan<byte> data)
         {
-            uint[] t = Tables;
             uint c = 0xFFFFFFFFu;
+            if (Pclmulqdq.IsSupported && data.Length >= 64)
+            {
+                int folded = data.Length & ~15;
+                c = Folded(data.Slice(0, folded), c);
+                data = data.Slice(folded);
+            }
+            uint[] t = Tables;
             while (data.Length >= 8)
             {
                 uint low = BinaryPrimitives.ReadUInt32LittleEndian(data) ^ c;
@@ -580,5 +613,48 @@ namespace Zorvik.Orbyte.Render
             foreach (byte b in data) c = t[(c ^ b) & 0xFF] ^ (c >> 8);
             return c ^ 0xFFFFFFFFu;
         }
+
+        /// <summary>The running CRC `c` carried over `data`, at least 64 bytes and a multiple of 16.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static uint Folded(ReadOnlySpan<byte> data, uint c)
+        {
+            // x^(4*128+64), x^(4*128), x^(128+64), x^128, x^64 mod P, each bit-reflected and shifted
+            // by one; then P and its Barrett constant
+            Vector128<ulong> k1k2 = Vector128.Create(0x0154442bd4UL, 0x01c6e41596UL);
+            Vector128<ulong> k3k4 = Vector128.Create(0x01751997d0UL, 0x00ccaa009eUL);
+            Vector128<ulong> k5 = Vector128.Create(0x0163cd6124UL, 0UL);
+            Vector128<ulong> poly = Vector128.Create(0x01db710641UL, 0x01f7011641UL);
+            Vector128<ulong> low32 = Vector128.Create(0xFFFFFFFFu, 0u, 0xFFFFFFFFu, 0u).AsUInt64();
+            ref byte at = ref MemoryMarshal.GetReference(data);
+            Vector128<ulong> x1 = Vector128.LoadUnsafe(ref at, 0).AsUInt64() ^ Vector128.CreateScalar(c).AsUInt64();
+            Vector128<ulong> x2 = Vector128.LoadUnsafe(ref at, 16).AsUInt64();
+            Vector128<ulong> x3 = Vector128.LoadUnsafe(ref at, 32).AsUInt64();
+            Vector128<ulong> x4 = Vector128.LoadUnsafe(ref at, 48).AsUInt64();
+            nuint i = 64, n = (nuint)data.Length;
+            for (; i + 64 <= n; i += 64)
+            {
+                x1 = Fold(x1, k1k2) ^ Vector128.LoadUnsafe(ref at, i).AsUInt64();
+                x2 = Fold(x2, k1k2) ^ Vector128.LoadUnsafe(ref at, i + 16).AsUInt64();
+                x3 = Fold(x3, k1k2) ^ Vector128.LoadUnsafe(ref at, i + 32).AsUInt64();
+                x4 = Fold(x4, k1k2) ^ Vector128.LoadUnsafe(ref at, i + 48).AsUInt64();
+            }
+            x1 = Fold(x1, k3k4) ^ x2;
+            x1 = Fold(x1, k3k4) ^ x3;
+            x1 = Fold(x1, k3k4) ^ x4;
+            for (; i + 16 <= n; i += 16) x1 = Fold(x1, k3k4) ^ Vector128.LoadUnsafe(ref at, i).AsUInt64();
+            // 128 bits to 64
+            Vector128<ulong> x = Pclmulqdq.CarrylessMultiply(x1, k3k4, 0x10);
+            x1 = Sse2.ShiftRightLogical128BitLane(x1, 8) ^ x;
+            x = Sse2.ShiftRightLogical128BitLane(x1, 4);
+            x1 = Pclmulqdq.CarrylessMultiply(x1 & low32, k5, 0x00) ^ x;
+            // Barrett reduction to 32
+            x = Pclmulqdq.CarrylessMultiply(x1 & low32, poly, 0x10);
+            x = Pclmulqdq.CarrylessMultiply(x & low32, poly, 0x00);
+            return (x1 ^ x).AsUInt32().GetElement(1);
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static Vector128<ulong> Fold(Vector128<ulong> x, Vector128<ulong> k) =>
+            Pclmulqdq.CarrylessMultiply(x, k, 0x00) ^ Pclmulqdq.CarrylessMultiply(x, k, 0x11);
     }
 }

@@ -102,8 +102,12 @@ namespace Zorvik.Orbyte.Render
         public static int PaethOf(int a, int b, int c)
         {
             int pa = Math.Abs(b - c), pb = Math.Abs(a - c), pc = Math.Abs(a + b - 2 * c);
-            if (pa <= pb && pa <= pc) return a;
-            return pb <= pc ? b : c;
+            // without branches, which noise would mispredict: all ones where a is not the
+            // nearest (pb or pc below pa), and where c is nearer than b
+            int notA = ((pb - pa) | (pc - pa)) >> 31;
+            int notB = (pc - pb) >> 31;
+            int bOrC = b ^ ((b ^ c) & notB);
+            return a ^ ((a ^ bOrC) & notA);
         }
 
         /// <summary>Each byte's distance from zero taken as signed (min(v, 256 - v)), added up.</summary>
@@ -149,48 +153,56 @@ namespace Zorvik.Orbyte.Render
         /// filter type PNG does not define.
         /// </summary>
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        public static bool Undo(int filter, Span<byte> row, ReadOnlySpan<byte> above, int bpp)
+        public static unsafe bool Undo(int filter, Span<byte> row, ReadOnlySpan<byte> above, int bpp)
         {
             int n = row.Length;
-            bool first = above.IsEmpty;
-            switch (filter)
+            if (filter < 0 || filter > 4) return false;
+            if (filter == 0 || n == 0) return true;
+            if (above.IsEmpty)
             {
-                case 0:
-                    return true;
-                case 1:
-                    for (int i = bpp; i < n; i++) row[i] += row[i - bpp];
-                    return true;
-                case 2:
+                // zeros above: Up is nothing, Average half the left neighbour, Paeth the left neighbour
+                fixed (byte* r = row)
                 {
-                    if (first) return true;
-                    int i = 0, width = Vector<byte>.Count;
-                    for (; i + width <= n; i += width)
-                        (new Vector<byte>(row.Slice(i)) + new Vector<byte>(above.Slice(i))).CopyTo(row.Slice(i));
-                    for (; i < n; i++) row[i] += above[i];
-                    return true;
+                    if (filter == 1 || filter == 4)
+                        for (int i = bpp; i < n; i++) r[i] += r[i - bpp];
+                    else if (filter == 3)
+                        for (int i = bpp; i < n; i++) r[i] += (byte)(r[i - bpp] >> 1);
                 }
-                case 3:
-                    if (first)
-                    {
-                        for (int i = bpp; i < n; i++) row[i] += (byte)(row[i - bpp] >> 1);
-                        return true;
-                    }
-                    for (int i = 0; i < bpp && i < n; i++) row[i] += (byte)(above[i] >> 1);
-                    for (int i = bpp; i < n; i++) row[i] += (byte)((row[i - bpp] + above[i]) >> 1);
-                    return true;
-                case 4:
-                    if (first)
-                    {
-                        // the predictor of a row with zeros above is its left neighbour
-                        for (int i = bpp; i < n; i++) row[i] += row[i - bpp];
-                        return true;
-                    }
-                    for (int i = 0; i < bpp && i < n; i++) row[i] += above[i];
-                    for (int i = bpp; i < n; i++) row[i] += (byte)PaethOf(row[i - bpp], above[i], above[i - bpp]);
-                    return true;
-                default:
-                    return false;
+                return true;
             }
+            if (above.Length < n) throw new ArgumentException("the row above is shorter than the row", nameof(above));
+            fixed (byte* r = row, u = above)
+            {
+                switch (filter)
+                {
+                    case 1:
+                        for (int i = bpp; i < n; i++) r[i] += r[i - bpp];
+                        break;
+                    case 2:
+                    {
+                        int i = 0, width = Vector<byte>.Count;
+                        for (; i + width <= n; i += width)
+                            (new Vector<byte>(row.Slice(i)) + new Vector<byte>(above.Slice(i))).CopyTo(row.Slice(i));
+                        for (; i < n; i++) r[i] += u[i];
+                        break;
+                    }
+                    case 3:
+                    {
+                        int i = 0;
+                        for (; i < bpp && i < n; i++) r[i] += (byte)(u[i] >> 1);
+                        for (; i < n; i++) r[i] += (byte)((r[i - bpp] + u[i]) >> 1);
+                        break;
+                    }
+                    default:
+                    {
+                        int i = 0;
+                        for (; i < bpp && i < n; i++) r[i] += u[i];
+                        for (; i < n; i++) r[i] += (byte)PaethOf(r[i - bpp], u[i], u[i - bpp]);
+                        break;
+                    }
+                }
+            }
+            return true;
         }
     }
 }
