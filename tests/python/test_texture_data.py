@@ -289,7 +289,7 @@ def palette_pixels(image):
     return rgb.tobytes()
 cases = [("L", 1, "L8", None, None), ("LA", 2, "BYTE_LA", None, None), ("RGB", 3, "R8G8B8", None, None),
          ("RGBA", 4, "R8G8B8A8", None, None), ("I;16", 2, "L16", grey16_of, None), ("P", 1, "R8G8B8", palette_of, palette_pixels),
-         ("1", 1, "L8", lambda w, h, d: Image.frombytes("L", (w, h), d).convert("1", dither=Image.Dither.NONE),
+         ("1", 1, "L8", lambda w, h, d: Image.frombytes("L", (w, h), d).convert("1", dither=getattr(Image, "Dither", Image).NONE),
           lambda image: image.convert("L").tobytes())]
 for mode, bpp, fmt, make, expected in cases:
     for width, height in sizes:
