@@ -673,6 +673,22 @@ class Files(support.ShimTrace):
                     del image
         self.assertEqual(sorted(chosen), [0, 1, 2, 3, 4])
 
+    def test_rows_longer_than_a_compressor_call_round_trip(self):
+        # the writer hands the compressor 64 KiB of rows at a time, and the reader takes them as
+        # much; a row of 66,000 bytes goes alone both ways, beside rows that fit several at a time
+        rng = random.Random(14)
+        for width, height in ((16500, 3), (5000, 20)):
+            with self.subTest(width=width):
+                data = bytes(((i // 4) * 7 + rng.randrange(3)) & 0xFF for i in range(width * height * 4))
+                image, _ = texture(width, height, "R8G8B8A8", data=data)
+                stream = io.BytesIO()
+                image.save(stream, "png")
+                decoded = read_png(stream.getvalue())
+                self.assertEqual((decoded["size"], decoded["pixels"] == data), ((width, height), True))
+                loaded = r.TextureData.from_stream(io.BytesIO(stream.getvalue()))
+                self.assertEqual(bytes(loaded.data) == data, True)
+                del image, loaded
+
     def test_each_filter_is_undone_on_rows_of_any_length(self):
         rng = random.Random(12)
         # (colour type, bit depth, bytes a pixel, the pixel format read)

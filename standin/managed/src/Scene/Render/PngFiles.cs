@@ -52,47 +52,52 @@ namespace Zorvik.Orbyte.Render
             {
                 using (var deflate = new ZLibStream(chunks, CompressionLevel.Optimal, leaveOpen: true))
                 {
-                    // each candidate is a filter byte and the row under that filter; the
-                    // unfiltered row is candidate 0 itself, and becomes the row above
-                    var candidates = new byte[5][];
-                    for (int filter = 0; filter < 5; filter++)
-                    {
-                        candidates[filter] = new byte[rowBytes + 1];
-                        candidates[filter][0] = (byte)filter;
-                    }
+                    // a row with its filter byte: the unfiltered row (filter None), which becomes
+                    // the row above, the filter being tried and the best so far, no more rows than that
+                    var current = new byte[rowBytes + 1];
                     var previous = new byte[rowBytes + 1];
-                    // the chosen rows go to the compressor some at a time: a call a row would
-                    // cost more than their copy
-                    var pending = new byte[Math.Max(ChunkSize, rowBytes + 1)];
+                    var tried = new byte[rowBytes + 1];
+                    var best = new byte[rowBytes + 1];
+                    // the chosen rows go to the compressor 64 KiB at a time: a call a row would
+                    // cost more than their copy (a longer row goes alone)
+                    var pending = new byte[ChunkSize];
                     int held = 0;
                     for (int row = 0; row < image.Height; row++)
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work(1 + rowBytes / 16);
-                        Span<byte> current = candidates[0].AsSpan(1);
-                        pixels.AsSpan(row * stride, rowBytes).CopyTo(current);
+                        Span<byte> line = current.AsSpan(1);
+                        pixels.AsSpan(row * stride, rowBytes).CopyTo(line);
                         if (swap16)
-                            for (int i = 0; i + 1 < rowBytes; i += 2) (current[i], current[i + 1]) = (current[i + 1], current[i]);
+                            for (int i = 0; i + 1 < rowBytes; i += 2) (line[i], line[i + 1]) = (line[i + 1], line[i]);
                         ReadOnlySpan<byte> above = previous.AsSpan(1);
-                        int best = 0;
-                        long bestScore = PngFilters.Score(current);
+                        byte[] chosen = current;
+                        long bestScore = PngFilters.Score(line);
                         for (int filter = 1; filter < 5; filter++)
                         {
-                            long score = PngFilters.Apply(filter, current, above, bytesPerPixel, candidates[filter].AsSpan(1));
+                            tried[0] = (byte)filter;
+                            long score = PngFilters.Apply(filter, line, above, bytesPerPixel, tried.AsSpan(1));
                             if (score < bestScore)
                             {
                                 bestScore = score;
-                                best = filter;
+                                (best, tried) = (tried, best);
+                                chosen = best;
                             }
                         }
-                        if (held + rowBytes + 1 > pending.Length)
+                        if (held + rowBytes + 1 > pending.Length && held > 0)
                         {
                             deflate.Write(pending, 0, held);
                             held = 0;
                         }
-                        candidates[best].AsSpan().CopyTo(pending.AsSpan(held));
-                        held += rowBytes + 1;
-                        (previous, candidates[0]) = (candidates[0], previous);
-                        candidates[0][0] = 0;
+                        if (rowBytes + 1 > pending.Length)
+                        {
+                            deflate.Write(chosen, 0, rowBytes + 1);
+                        }
+                        else
+                        {
+                            chosen.AsSpan().CopyTo(pending.AsSpan(held));
+                            held += rowBytes + 1;
+                        }
+                        (previous, current) = (current, previous);
                     }
                     deflate.Write(pending, 0, held);
                 }
