@@ -921,6 +921,29 @@ class Files(support.ShimTrace):
         self.assertEqual(str(caught.exception), "Proxy error(System.IO.InvalidDataException): the PNG colour key (tRNS) "
                                                 "is damaged: 1 bytes")
 
+    def test_an_open_allocates_its_file_and_its_pixels_once_and_a_save_a_few_rows(self):
+        allocated = probe.function("AllocatedBytes", ctypes.c_longlong)
+        rng = random.Random(15)
+        for side in (256, 1024):
+            with self.subTest(side=side):
+                noise = bytes(rng.randrange(256) for _ in range(4096))
+                data = (noise * (side * side * 4 // 4096 + 1))[:side * side * 4]
+                image, _ = texture(side, side, "R8G8B8A8", data=data)
+                stream = io.BytesIO()
+                before = allocated()
+                image.save(stream, "png")
+                saved = allocated() - before
+                blob = stream.getvalue()
+                # four rows, the 64 KiB held for the compressor and an IDAT chunk's buffer
+                self.assertLess(saved, 8 * (side * 4 + 1) + (256 << 10), side)
+                before = allocated()
+                loaded = r.TextureData.from_stream(io.BytesIO(blob))
+                opened = allocated() - before
+                self.assertEqual(bytes(loaded.data), data)
+                # the file's bytes, the pixels, and 64 KiB of rows as they are inflated
+                self.assertLess(opened, len(blob) + side * side * 4 + (256 << 10), (side, len(blob)))
+                del image, loaded
+
     def test_a_png_larger_than_an_image_may_be_is_refused_before_decoding(self):
         # an honest file: 16383 x 32768 one-bit pixels, zero rows compressed to some 64 KB, that
         # would decode to 512 MiB of grey pixels
