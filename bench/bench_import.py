@@ -3,12 +3,21 @@ wrapper type, which binds its table of managed entry points.
 
 Prints:
   import/fresh <ms min> <ms max>               the import, over RUNS fresh interpreters
+  import/dotnet_hello <ms> <ms hello> <ratio>  what the import adds to a bare interpreter's
+                                                run (`python -c "import zorvik.orbyte"`
+                                                against `python -c pass`, each run whole),
+                                                against a .NET hello-world program's run,
+                                                built here with the machine's SDK (medians
+                                                of RUNS; goal: at most 1.1)
   bind_tables/first_use <us per table> <tables> the first `_type_of()` of every static
                                                 wrapper type, in one fresh interpreter
 """
 import os
+import statistics
 import subprocess
 import sys
+import tempfile
+import time
 
 RUNS = 5
 
@@ -59,9 +68,61 @@ def child(code):
     return out.split()
 
 
+HELLO_PROJECT = """<Project Sdk="Microsoft.NET.Sdk">
+  <PropertyGroup>
+    <OutputType>Exe</OutputType>
+    <TargetFramework>net%s</TargetFramework>
+    <ImplicitUsings>disable</ImplicitUsings>
+  </PropertyGroup>
+</Project>
+"""
+
+
+def run_ms(command):
+    """The median wall time of RUNS runs of a command, in ms, after one run unmeasured."""
+    times = []
+    for i in range(RUNS + 1):
+        start = time.perf_counter()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, env=dict(os.environ))
+        if i:
+            times.append((time.perf_counter() - start) * 1e3)
+    return statistics.median(times)
+
+
+def hello_world(folder):
+    """A .NET hello-world program built in folder with the machine's SDK for its newest runtime,
+    or None (and why) where it cannot be built."""
+    try:
+        runtimes = subprocess.run(["dotnet", "--list-runtimes"], check=True, stdout=subprocess.PIPE,
+                                  universal_newlines=True).stdout.split("\n")
+    except (OSError, subprocess.CalledProcessError) as e:
+        return None, "no dotnet (%s)" % e
+    versions = [line.split()[1] for line in runtimes if line.startswith("Microsoft.NETCore.App ")]
+    if not versions:
+        return None, "no .NET runtime"
+    newest = max(versions, key=lambda v: [int(part) for part in v.split("-")[0].split(".")])
+    with open(os.path.join(folder, "hello.csproj"), "w") as project:
+        project.write(HELLO_PROJECT % ".".join(newest.split(".")[:2]))
+    with open(os.path.join(folder, "Program.cs"), "w") as program:
+        program.write('System.Console.WriteLine("hello");\n')
+    built = subprocess.run(["dotnet", "build", "-c", "Release", "-o", os.path.join(folder, "out"), "-nologo", "-v:q",
+                            folder], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True)
+    if built.returncode != 0:
+        return None, "the hello-world program did not build: " + built.stdout.strip().splitlines()[-1]
+    return os.path.join(folder, "out", "hello"), None
+
+
 def main():
     times = [float(child(IMPORT)[0]) for _ in range(RUNS)]
     print("import/fresh %.1f %.1f" % (min(times), max(times)))
+    with tempfile.TemporaryDirectory() as folder:
+        hello, missing = hello_world(folder)
+        over_bare = run_ms([sys.executable, "-c", "import zorvik.orbyte"]) - run_ms([sys.executable, "-c", "pass"])
+        if hello is None:
+            print("import/dotnet_hello %.1f (%s)" % (over_bare, missing))
+        else:
+            hello_ms = run_ms([hello])
+            print("import/dotnet_hello %.1f %.1f %.2f" % (over_bare, hello_ms, over_bare / hello_ms))
     per_table, count = child(BIND)
     print("bind_tables/first_use %.1f %s" % (float(per_table), count))
 

@@ -1,5 +1,6 @@
 # The machine's dotnet and the newest shared framework it carries. Defines
-# ORBYTE_DOTNET, ORBYTE_FRAMEWORK_DIR and ORBYTE_RUNTIME_FOLDER_NAME ("netcore<M>.<m>").
+# ORBYTE_DOTNET, ORBYTE_FRAMEWORK_DIR, ORBYTE_RUNTIME_VERSION ("<M>.<m>.<p>") and
+# ORBYTE_RUNTIME_FOLDER_NAME ("netcore<M>.<m>").
 find_program(ORBYTE_DOTNET dotnet REQUIRED)
 execute_process(COMMAND ${ORBYTE_DOTNET} --list-runtimes
   OUTPUT_VARIABLE _runtimes OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -18,4 +19,5 @@ endforeach()
 if(NOT _best)
   message(FATAL_ERROR "No Microsoft.NETCore.App runtime found by '${ORBYTE_DOTNET} --list-runtimes'")
 endif()
+set(ORBYTE_RUNTIME_VERSION ${_best})
 message(STATUS ".NET runtime ${_best}: ${ORBYTE_FRAMEWORK_DIR}")

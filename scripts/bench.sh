@@ -26,3 +26,11 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_opens.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_instances.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_reads.py"
+# against the peers a user would reach for instead, under the system's interpreter where it has
+# them and its version is built (each says what it skips without them)
+peers=("${python_args[@]}")
+if "$root/scripts/run-python.sh" --interpreter /usr/bin/python3 -c pass >/dev/null 2>&1; then
+  peers=(--interpreter /usr/bin/python3)
+fi
+"$root/scripts/run-python.sh" "${peers[@]}" "$root/bench/bench_peers_png.py"
+"$root/scripts/run-python.sh" "${peers[@]}" "$root/bench/bench_first_open.py"

@@ -364,6 +364,46 @@ class RegisteredTests(unittest.TestCase):
                 self.assertEqual({module: names for module, names in modules.items() if len(names) != 1}, {})
 
 
+def ready_to_run_header(path):
+    """The signature at the managed native header of a .NET assembly (b"RTR\\0" where its code is
+    compiled ahead of time), or None where it has none."""
+    import struct
+    with open(path, "rb") as f:
+        image = f.read()
+    pe, = struct.unpack_from("<I", image, 0x3C)
+    assert image[pe:pe + 4] == b"PE\0\0"
+    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    optional = pe + 24
+    directories = optional + (112 if struct.unpack_from("<H", image, optional)[0] == 0x20B else 96)
+
+    def offset(rva):
+        for i in range(sections):
+            size, address, _, raw = struct.unpack_from("<IIII", image, optional + optional_size + 40 * i + 8)
+            if address <= rva < address + size:
+                return rva - address + raw
+        raise AssertionError("no section holds 0x%x" % rva)
+    cli, _ = struct.unpack_from("<II", image, directories + 14 * 8)
+    native, native_size = struct.unpack_from("<II", image, offset(cli) + 64)
+    return image[offset(native):offset(native) + 4] if native and native_size else None
+
+
+STAGED_ASSEMBLY = os.path.join(os.environ.get("ORBYTE_STAGE_DIR", ""), "assemblies", "canvora", "WrpInterop.Zorvik.Orbyte.dll")
+
+
+@unittest.skipUnless(os.path.exists(STAGED_ASSEMBLY), "needs the staged assembly")
+class StagedAssembly(unittest.TestCase):
+    def test_compiled_ahead_of_time_unless_configured_not_to_be(self):
+        cache = os.path.join(os.path.dirname(os.environ["ORBYTE_STAGE_DIR"]), "CMakeCache.txt")
+        with open(cache) as f:
+            off = any(line.strip() in ("ORBYTE_READY_TO_RUN:BOOL=OFF", "ORBYTE_READY_TO_RUN:BOOL=0") for line in f)
+        self.assertEqual(ready_to_run_header(STAGED_ASSEMBLY), None if off else b"RTR\0")
+        # the assembly the compiler made, before it was compiled ahead of time, has no such header
+        intermediate = os.path.join(os.path.dirname(os.environ["ORBYTE_STAGE_DIR"]), "managed", "obj",
+                                    "WrpInterop.Zorvik.Orbyte", "release", "WrpInterop.Zorvik.Orbyte.dll")
+        if os.path.exists(intermediate):
+            self.assertIsNone(ready_to_run_header(intermediate))
+
+
 # A project of its own that resolves the reference folder as the build does and writes it out.
 REFERENCE_PROJECT = """cmake_minimum_required(VERSION 3.20)
 project(reference_dir NONE)

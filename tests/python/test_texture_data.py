@@ -8,6 +8,7 @@ import io
 import os
 import random
 import struct
+import subprocess
 import tempfile
 import unittest
 import zlib
@@ -71,11 +72,12 @@ def read_png(blob):
     raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
     row_bytes = width * bpp
     assert len(raw) == height * (row_bytes + 1)
-    rows, previous, filters = [], bytearray(row_bytes), set()
+    rows, previous, filters, row_filters = [], bytearray(row_bytes), set(), []
     for y in range(height):
         kind = raw[y * (row_bytes + 1)]
         line = bytearray(raw[y * (row_bytes + 1) + 1:(y + 1) * (row_bytes + 1)])
         filters.add(kind)
+        row_filters.append(kind)
         for i in range(row_bytes):
             a = line[i - bpp] if i >= bpp else 0
             b = previous[i]
@@ -95,7 +97,61 @@ def read_png(blob):
             line[i] = (line[i] + p) & 0xFF
         rows.append(bytes(line))
         previous = line
-    return {"size": (width, height), "depth": depth, "colour": colour, "pixels": b"".join(rows), "filters": filters}
+    return {"size": (width, height), "depth": depth, "colour": colour, "pixels": b"".join(rows), "filters": filters,
+            "row_filters": row_filters}
+
+
+def paeth(a, b, c):
+    est = a + b - c
+    pa, pb, pc = abs(est - a), abs(est - b), abs(est - c)
+    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+
+
+def filter_scores(row, previous, bpp):
+    """The five filters' scores of a row: its bytes under the filter, each as far from zero as
+    it is taken as signed, added up."""
+    scores = []
+    for kind in range(5):
+        total = 0
+        for i in range(len(row)):
+            a = row[i - bpp] if i >= bpp else 0
+            b = previous[i]
+            c = previous[i - bpp] if i >= bpp else 0
+            p = [0, a, b, (a + b) // 2, paeth(a, b, c)][kind]
+            value = (row[i] - p) & 0xFF
+            total += min(value, 256 - value)
+        scores.append(total)
+    return scores
+
+
+def rows_for_every_filter(rng, width, height, bpp):
+    """Rows of PNG bytes that take each filter in turn at their best, in turn: noise (no filter
+    is best everywhere), the Paeth predictor of itself under noise after a first pixel one off
+    the row above's (Paeth), noise, a ramp (Sub), a copy of the row above (Up), the mean of its
+    left and above (Average), zeros (None)."""
+    size = width * bpp
+    rows = []
+    for y in range(height):
+        above = rows[-1] if rows else bytes(size)
+        kind = ["noise", "paeth", "noise", "ramp", "copy", "mean", "zeros"][y % 7]
+        if kind == "noise":
+            row = bytearray(rng.randrange(256) for _ in range(size))
+        elif kind == "ramp":
+            start = rng.randrange(256)
+            row = bytearray((start + i // bpp) & 0xFF for i in range(size))
+        elif kind == "copy":
+            row = bytearray(above)
+        else:
+            row = bytearray(size)
+            for i in range(size if kind != "zeros" else 0):
+                a = row[i - bpp] if i >= bpp else 0
+                c = above[i - bpp] if i >= bpp else 0
+                if kind == "mean":
+                    row[i] = (a + above[i]) // 2
+                else:
+                    row[i] = paeth(a, above[i], c) if i >= bpp else (above[i] + 1) & 0xFF
+        rows.append(bytes(row))
+    return rows
 
 
 # --- a PNG writer of our own, for the stand-in to decode ---
@@ -182,6 +238,89 @@ def write_png(width, height, depth, colour, rows, filters, palette=None, transpa
     """A PNG of the rows given (each packed as a plain image's row), written plain or interlaced."""
     return png_file(width, height, depth, colour, image_data(width, height, depth, colour, rows, filters, interlaced),
                     int(interlaced), palette, transparency)
+
+
+# --- Pillow, where an interpreter of a staged version has it ---
+
+PILLOW_PYTHON = "/usr/bin/python3"
+
+# Run under that interpreter: every colour type each side writes, read by the other, pixel for
+# pixel; images of seeded noise over gradients, so that each writer's rows take several filters.
+PILLOW_CROSS_READS = r"""
+import io, random, struct, sys
+from PIL import Image
+import zorvik.orbyte as orbyte
+r = orbyte.render
+rng = random.Random(13)
+
+def image_bytes(width, height, channels, top=255):
+    return bytes(min(top, max(0, (x * 5 + y * 3 + 70 * c) % (top + 1) + rng.randrange(-9, 10)))
+                 for y in range(height) for x in range(width) for c in range(channels))
+
+failures, checked = [], 0
+sizes = [(1, 1), (7, 5), (67, 33), (300, 9)]
+# the stand-in's formats as Pillow reads them: (format, bytes a pixel, Pillow's mode, its pixels as bytes)
+def grey16(image):
+    return b"".join(struct.pack("<H", v) for v in image.getdata())
+for fmt, bpp, mode, pixels in [("L8", 1, "L", Image.Image.tobytes), ("BYTE_LA", 2, "LA", Image.Image.tobytes),
+                               ("R8G8B8", 3, "RGB", Image.Image.tobytes), ("R8G8B8A8", 4, "RGBA", Image.Image.tobytes),
+                               ("L16", 2, None, grey16)]:
+    for width, height in sizes:
+        data = image_bytes(width, height, bpp)
+        texture = r.TextureData(width, height, width * bpp, bpp, getattr(r.PixelFormat, fmt), data)
+        stream = io.BytesIO()
+        texture.save(stream, "png")
+        opened = Image.open(io.BytesIO(stream.getvalue()))
+        opened.load()
+        checked += 1
+        if (mode is not None and opened.mode != mode) or opened.size != (width, height) or pixels(opened) != data:
+            failures.append("Pillow reads the stand-in's %s %dx%d as %s other pixels" % (fmt, width, height, opened.mode))
+# Pillow's modes as the stand-in reads them: (mode, bytes a pixel, the format read, the pixels it gives)
+def grey16_of(width, height, data):
+    image = Image.new("I;16", (width, height))
+    image.frombytes(data)
+    return image
+def palette_of(width, height, data):
+    image = Image.frombytes("P", (width, height), bytes(b % 40 for b in data))
+    image.putpalette(bytes(rng.randrange(256) for _ in range(40 * 3)))
+    return image
+def palette_pixels(image):
+    rgb = image.convert("RGB")
+    return rgb.tobytes()
+cases = [("L", 1, "L8", None, None), ("LA", 2, "BYTE_LA", None, None), ("RGB", 3, "R8G8B8", None, None),
+         ("RGBA", 4, "R8G8B8A8", None, None), ("I;16", 2, "L16", grey16_of, None), ("P", 1, "R8G8B8", palette_of, palette_pixels),
+         ("1", 1, "L8", lambda w, h, d: Image.frombytes("L", (w, h), d).convert("1", dither=getattr(Image, "Dither", Image).NONE),
+          lambda image: image.convert("L").tobytes())]
+for mode, bpp, fmt, make, expected in cases:
+    for width, height in sizes:
+        data = image_bytes(width, height, bpp)
+        image = make(width, height, data) if make else Image.frombytes(mode, (width, height), data)
+        stream = io.BytesIO()
+        image.save(stream, "PNG")
+        loaded = r.TextureData.from_stream(io.BytesIO(stream.getvalue()))
+        want = expected(image) if expected else (grey16(image) if mode == "I;16" else image.tobytes())
+        checked += 1
+        if (loaded.width, loaded.height, loaded.pixel_format) != (width, height, getattr(r.PixelFormat, fmt)) \
+                or bytes(loaded.data) != want:
+            failures.append("the stand-in reads Pillow's %s %dx%d as %s other pixels" % (mode, width, height, loaded.pixel_format))
+print("\n".join(failures))
+print("checked %d" % checked)
+sys.exit(1 if failures else 0)
+"""
+
+
+def pillow_interpreter():
+    """Why Pillow's cross-reads cannot run here, or None: PILLOW_PYTHON with Pillow, of a CPython
+    version that is staged."""
+    if not os.path.exists(PILLOW_PYTHON):
+        return "%s is missing" % PILLOW_PYTHON
+    found = subprocess.run([PILLOW_PYTHON, "-c", "import sys, PIL; print('%d%d' % sys.version_info[:2])"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True)
+    if found.returncode != 0:
+        return "%s has no Pillow" % PILLOW_PYTHON
+    if not os.path.exists(os.path.join(support.STAGE, "py" + found.stdout.strip(), "interpreter")):
+        return "the CPython of %s is not staged" % PILLOW_PYTHON
+    return None
 
 
 def luma(red, green, blue):
@@ -504,6 +643,83 @@ class Files(support.ShimTrace):
         self.assertGreater(len(read_png(stream.getvalue())["filters"]), 1)
         del image
 
+    def test_each_row_takes_the_filter_of_smallest_score(self):
+        # rows of every length about the vector widths (16 and 32 bytes), of every pixel size
+        # the writer writes, built so that each filter is the best for some rows
+        rng = random.Random(11)
+        kinds = [("L8", 0, 8, 1), ("L16", 0, 16, 2), ("BYTE_LA", 4, 8, 2), ("R8G8B8", 2, 8, 3), ("R8G8B8A8", 6, 8, 4)]
+        chosen = set()
+        for fmt, colour, depth, bpp in kinds:
+            for width in (1, 2, 5, 11, 16, 33, 67):
+                height = 13
+                rows = rows_for_every_filter(rng, width, height, bpp)
+                data = b"".join(rows)
+                if depth == 16:  # the image holds its samples little-endian, the file big-endian
+                    data = b"".join(data[i + 1:i + 2] + data[i:i + 1] for i in range(0, len(data), 2))
+                with self.subTest(fmt, width=width):
+                    image, _ = texture(width, height, fmt, data=data)
+                    stream = io.BytesIO()
+                    image.save(stream, "png")
+                    decoded = read_png(stream.getvalue())
+                    self.assertEqual((decoded["size"], decoded["colour"], decoded["depth"]), ((width, height), colour, depth))
+                    self.assertEqual(decoded["pixels"], b"".join(rows))
+                    previous = bytes(width * bpp)
+                    for y, row in enumerate(rows):
+                        scores = filter_scores(row, previous, bpp)
+                        # the first of the smallest: a later filter must score strictly less
+                        self.assertEqual(decoded["row_filters"][y], scores.index(min(scores)), (y, scores))
+                        previous = row
+                    chosen.update(decoded["row_filters"])
+                    del image
+        self.assertEqual(sorted(chosen), [0, 1, 2, 3, 4])
+
+    def test_rows_longer_than_a_compressor_call_round_trip(self):
+        # the writer hands the compressor 64 KiB of rows at a time, and the reader takes them as
+        # much; a row of 66,000 bytes goes alone both ways, beside rows that fit several at a time
+        rng = random.Random(14)
+        for width, height in ((16500, 3), (5000, 20)):
+            with self.subTest(width=width):
+                data = bytes(((i // 4) * 7 + rng.randrange(3)) & 0xFF for i in range(width * height * 4))
+                image, _ = texture(width, height, "R8G8B8A8", data=data)
+                stream = io.BytesIO()
+                image.save(stream, "png")
+                decoded = read_png(stream.getvalue())
+                self.assertEqual((decoded["size"], decoded["pixels"] == data), ((width, height), True))
+                loaded = r.TextureData.from_stream(io.BytesIO(stream.getvalue()))
+                self.assertEqual(bytes(loaded.data) == data, True)
+                del image, loaded
+
+    def test_each_filter_is_undone_on_rows_of_any_length(self):
+        rng = random.Random(12)
+        # (colour type, bit depth, bytes a pixel, the pixel format read)
+        kinds = [(0, 8, 1, "L8"), (4, 8, 2, "BYTE_LA"), (0, 16, 2, "L16"), (2, 8, 3, "R8G8B8"), (6, 8, 4, "R8G8B8A8"),
+                 (2, 16, 6, "SHORT_RGB"), (6, 16, 8, "SHORT_RGBA")]
+        for colour, depth, bpp, fmt in kinds:
+            for width in (1, 2, 5, 16, 33, 67):
+                height = 6
+                rows = [bytes(rng.randrange(256) for _ in range(width * bpp)) for _ in range(height)]
+                expected = b"".join(rows)
+                if depth == 16:
+                    expected = b"".join(expected[i + 1:i + 2] + expected[i:i + 1] for i in range(0, len(expected), 2))
+                for filters in ([0], [1], [2], [3], [4], [4, 3, 2, 1, 0, 3]):
+                    with self.subTest(fmt, width=width, filters=filters):
+                        loaded = r.TextureData.from_stream(io.BytesIO(write_png(width, height, depth, colour, rows, filters)))
+                        self.assertEqual((loaded.width, loaded.height, loaded.pixel_format),
+                                         (width, height, getattr(r.PixelFormat, fmt)))
+                        self.assertEqual(bytes(loaded.data), expected)
+                        del loaded
+
+    def test_pillow_reads_what_the_stand_in_writes_and_back(self):
+        missing = pillow_interpreter()
+        if missing:
+            self.skipTest(missing)
+        env = dict(os.environ, ORBYTE_BUILD_DIR=os.path.dirname(support.STAGE))
+        result = subprocess.run([os.path.join(support.REPOSITORY, "scripts", "run-python.sh"), "--interpreter", PILLOW_PYTHON,
+                                 "-c", PILLOW_CROSS_READS], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                universal_newlines=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("checked 48", result.stdout)
+
     def test_the_stand_in_reads_pngs_written_here(self):
         rng = random.Random(3)
         width, height = 7, 5
@@ -704,6 +920,29 @@ class Files(support.ShimTrace):
             r.TextureData.from_stream(io.BytesIO(write_png(1, 1, 8, 0, [b"\x05"], [0], transparency=b"\x00")))
         self.assertEqual(str(caught.exception), "Proxy error(System.IO.InvalidDataException): the PNG colour key (tRNS) "
                                                 "is damaged: 1 bytes")
+
+    def test_an_open_allocates_its_file_and_its_pixels_once_and_a_save_a_few_rows(self):
+        allocated = probe.function("AllocatedBytes", ctypes.c_longlong)
+        rng = random.Random(15)
+        for side in (256, 1024):
+            with self.subTest(side=side):
+                noise = bytes(rng.randrange(256) for _ in range(4096))
+                data = (noise * (side * side * 4 // 4096 + 1))[:side * side * 4]
+                image, _ = texture(side, side, "R8G8B8A8", data=data)
+                stream = io.BytesIO()
+                before = allocated()
+                image.save(stream, "png")
+                saved = allocated() - before
+                blob = stream.getvalue()
+                # four rows, the 64 KiB held for the compressor and an IDAT chunk's buffer
+                self.assertLess(saved, 8 * (side * 4 + 1) + (256 << 10), side)
+                before = allocated()
+                loaded = r.TextureData.from_stream(io.BytesIO(blob))
+                opened = allocated() - before
+                self.assertEqual(bytes(loaded.data), data)
+                # the file's bytes, the pixels, and 64 KiB of rows as they are inflated
+                self.assertLess(opened, len(blob) + side * side * 4 + (256 << 10), (side, len(blob)))
+                del image, loaded
 
     def test_a_png_larger_than_an_image_may_be_is_refused_before_decoding(self):
         # an honest file: 16383 x 32768 one-bit pixels, zero rows compressed to some 64 KB, that

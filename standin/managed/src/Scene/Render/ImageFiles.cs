@@ -108,16 +108,7 @@ namespace Zorvik.Orbyte.Render
         }
 
         /// <summary>A PNG or raw image (told apart by their first bytes), or else one a registered decoder reads.</summary>
-        public static TextureData Read(Stream stream)
-        {
-            byte[] all;
-            using (var copy = new MemoryStream())
-            {
-                stream.CopyTo(copy, ChunkSize);
-                all = copy.ToArray();
-            }
-            return Read(all);
-        }
+        public static TextureData Read(Stream stream) => Read(Zorvik.Orbyte.IO.Blocks.ReadAll(stream));
 
         /// <summary>A PNG or raw image held whole (told apart by their first bytes), or else one a registered decoder reads.</summary>
         public static TextureData Read(byte[] all)

@@ -2,6 +2,10 @@ using System;
 using System.Buffers.Binary;
 using System.IO;
 using System.IO.Compression;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+using System.Runtime.Intrinsics;
+using System.Runtime.Intrinsics.X86;
 using Zorvik.Orbyte.IO;
 
 namespace Zorvik.Orbyte.Render
@@ -46,67 +50,59 @@ namespace Zorvik.Orbyte.Render
             int rowBytes = checked(image.Width * bytesPerPixel);
             using (var chunks = new IdatStream(stream))
             {
-                using (var deflate = new ZLibStream(chunks, CompressionLevel.Fastest, leaveOpen: true))
+                using (var deflate = new ZLibStream(chunks, CompressionLevel.Optimal, leaveOpen: true))
                 {
-                    var previous = new byte[rowBytes];
-                    var current = new byte[rowBytes];
-                    var filtered = new byte[rowBytes + 1];
+                    // a row with its filter byte: the unfiltered row (filter None), which becomes
+                    // the row above, the filter being tried and the best so far, no more rows than that
+                    var current = new byte[rowBytes + 1];
+                    var previous = new byte[rowBytes + 1];
+                    var tried = new byte[rowBytes + 1];
                     var best = new byte[rowBytes + 1];
+                    // the chosen rows go to the compressor 64 KiB at a time: a call a row would
+                    // cost more than their copy (a longer row goes alone)
+                    var pending = new byte[ChunkSize];
+                    int held = 0;
                     for (int row = 0; row < image.Height; row++)
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work(1 + rowBytes / 16);
-                        System.Buffer.BlockCopy(pixels, row * stride, current, 0, rowBytes);
+                        Span<byte> line = current.AsSpan(1);
+                        pixels.AsSpan(row * stride, rowBytes).CopyTo(line);
                         if (swap16)
-                            for (int i = 0; i + 1 < rowBytes; i += 2) (current[i], current[i + 1]) = (current[i + 1], current[i]);
-                        long bestScore = long.MaxValue;
-                        for (byte filter = 0; filter < 5; filter++)
+                            for (int i = 0; i + 1 < rowBytes; i += 2) (line[i], line[i + 1]) = (line[i + 1], line[i]);
+                        ReadOnlySpan<byte> above = previous.AsSpan(1);
+                        byte[] chosen = current;
+                        long bestScore = PngFilters.Score(line);
+                        for (int filter = 1; filter < 5; filter++)
                         {
-                            long score = Filter(filter, current, previous, bytesPerPixel, filtered);
+                            tried[0] = (byte)filter;
+                            long score = PngFilters.Apply(filter, line, above, bytesPerPixel, tried.AsSpan(1));
                             if (score < bestScore)
                             {
                                 bestScore = score;
-                                (best, filtered) = (filtered, best);
+                                (best, tried) = (tried, best);
+                                chosen = best;
                             }
                         }
-                        deflate.Write(best, 0, best.Length);
+                        if (held + rowBytes + 1 > pending.Length && held > 0)
+                        {
+                            deflate.Write(pending, 0, held);
+                            held = 0;
+                        }
+                        if (rowBytes + 1 > pending.Length)
+                        {
+                            deflate.Write(chosen, 0, rowBytes + 1);
+                        }
+                        else
+                        {
+                            chosen.AsSpan().CopyTo(pending.AsSpan(held));
+                            held += rowBytes + 1;
+                        }
                         (previous, current) = (current, previous);
                     }
+                    deflate.Write(pending, 0, held);
                 }
             }
             WriteChunk(stream, "IEND", Array.Empty<byte>(), 0);
-        }
-
-        /// <summary>The row with the filter applied, after the filter byte; the sum of its bytes taken as signed.</summary>
-        private static long Filter(byte filter, byte[] row, byte[] previous, int bpp, byte[] output)
-        {
-            output[0] = filter;
-            long score = 0;
-            for (int i = 0; i < row.Length; i++)
-            {
-                int a = i >= bpp ? row[i - bpp] : 0;
-                int b = previous[i];
-                int c = i >= bpp ? previous[i - bpp] : 0;
-                int predicted = filter switch
-                {
-                    0 => 0,
-                    1 => a,
-                    2 => b,
-                    3 => (a + b) >> 1,
-                    _ => Paeth(a, b, c),
-                };
-                byte value = (byte)(row[i] - predicted);
-                output[i + 1] = value;
-                score += value < 128 ? value : 256 - value;
-            }
-            return score;
-        }
-
-        private static int Paeth(int a, int b, int c)
-        {
-            int p = a + b - c;
-            int pa = Math.Abs(p - a), pb = Math.Abs(p - b), pc = Math.Abs(p - c);
-            if (pa <= pb && pa <= pc) return a;
-            return pb <= pc ? b : c;
         }
 
         private static void WriteChunk(Stream stream, string type, byte[] data, int length)
@@ -175,7 +171,7 @@ namespace Zorvik.Orbyte.Render
             int at = PngSignature.Length;
             int width = 0, height = 0, depth = 0, colourType = -1, interlace = 0;
             byte[] palette = null, transparency = null;
-            var compressed = new MemoryStream();
+            var compressed = new IdatReader(all);
             bool ended = false;
             while (!ended)
             {
@@ -199,7 +195,7 @@ namespace Zorvik.Orbyte.Render
                         break;
                     case "PLTE": palette = data.ToArray(); break;
                     case "tRNS": transparency = data.ToArray(); break;
-                    case "IDAT": compressed.Write(data); break;
+                    case "IDAT": compressed.Add(at + 8, length); break;
                     case "IEND": ended = true; break;
                     default:
                         if ((type[0] & 0x20) == 0)
@@ -241,36 +237,118 @@ namespace Zorvik.Orbyte.Render
             // deflate expands at most about 1032 times: a header promising more is damaged
             if (expected > int.MaxValue || expected > compressed.Length * 1032 + 1024)
                 throw new InvalidDataException("the PNG image data is truncated");
-            var raw = new byte[expected];
-            compressed.Position = 0;
-            using (var inflate = new ZLibStream(compressed, CompressionMode.Decompress))
-            {
-                int filled = 0;
-                while (filled < raw.Length)
-                {
-                    int read;
-                    try
-                    {
-                        read = inflate.Read(raw, filled, raw.Length - filled);
-                    }
-                    catch (InvalidDataException e)
-                    {
-                        throw new InvalidDataException("the PNG image data is damaged", e);
-                    }
-                    if (read == 0) throw new InvalidDataException("the PNG image data is truncated");
-                    filled += read;
-                }
-            }
-            var source = new PngSource(raw, depth, colourType, palette, transparency, bpp);
             int filterBpp = Math.Max(1, channels * depth / 8);
             int stride = width * bpp;
-            var pixels = new byte[decodedBytes];
-            foreach (PngPass pass in passes)
+            bool plain = interlace == 0 && depth == 8 && colourType != 3 && transparency == null;
+            // the plain rows are each inflated whole into their place before anything reads them
+            byte[] pixels = plain ? GC.AllocateUninitializedArray<byte>((int)decodedBytes) : new byte[decodedBytes];
+            using (var inflate = new ZLibStream(compressed, CompressionMode.Decompress))
             {
-                Unfilter(pass, raw, filterBpp);
-                Decode(pass, source, pixels, stride);
+                if (plain)
+                {
+                    // the rows decoded are the rows inflated: inflated some rows at a time (a
+                    // call each would cost more than the copy), each then copied to its place
+                    // among the pixels and undone there against the row above it
+                    int rowsAtOnce = Math.Max(1, Math.Min(height, ChunkSize / (stride + 1)));
+                    var rows = new byte[rowsAtOnce * (stride + 1)];
+                    for (int first = 0; first < height; first += rowsAtOnce)
+                    {
+                        int count = Math.Min(rowsAtOnce, height - first);
+                        Inflate(inflate, rows.AsSpan(0, count * (stride + 1)));
+                        for (int k = 0; k < count; k++)
+                        {
+                            int row = first + k;
+                            byte filter = rows[k * (stride + 1)];
+                            Span<byte> line = pixels.AsSpan(row * stride, stride);
+                            rows.AsSpan(k * (stride + 1) + 1, stride).CopyTo(line);
+                            ReadOnlySpan<byte> above = row > 0 ? pixels.AsSpan((row - 1) * stride, stride) : default;
+                            if (!PngFilters.Undo(filter, line, above, filterBpp)) throw UnknownFilter(passes[0], row, filter);
+                        }
+                    }
+                    return new TextureData(width, height, stride, bpp, decoded, pixels);
+                }
+                var raw = new byte[expected];
+                Inflate(inflate, raw);
+                var source = new PngSource(raw, depth, colourType, palette, transparency, bpp);
+                foreach (PngPass pass in passes)
+                {
+                    Unfilter(pass, raw, filterBpp);
+                    Decode(pass, source, pixels, stride);
+                }
             }
             return new TextureData(width, height, stride, bpp, decoded, pixels);
+        }
+
+        /// <summary>Fills `into` from the inflated image data, which must hold that much.</summary>
+        private static void Inflate(ZLibStream inflate, Span<byte> into)
+        {
+            while (into.Length > 0)
+            {
+                int read;
+                try
+                {
+                    read = inflate.Read(into);
+                }
+                catch (InvalidDataException e)
+                {
+                    throw new InvalidDataException("the PNG image data is damaged", e);
+                }
+                if (read == 0) throw new InvalidDataException("the PNG image data is truncated");
+                into = into.Slice(read);
+            }
+        }
+
+        private static InvalidDataException UnknownFilter(PngPass pass, int row, int filter) =>
+            new InvalidDataException("the PNG row " + row + (pass.Number > 0 ? " of pass " + pass.Number : "")
+                                     + " names the unknown filter " + filter);
+
+        /// <summary>
+        /// The IDAT chunks' data, read where it lies in the file's bytes, one chunk after
+        /// another, without a copy of its own.
+        /// </summary>
+        private sealed class IdatReader : Stream
+        {
+            private readonly byte[] _all;
+            private readonly System.Collections.Generic.List<(int Start, int Length)> _chunks = new System.Collections.Generic.List<(int, int)>();
+            private int _chunk, _at;
+            private long _length;
+
+            public IdatReader(byte[] all) => _all = all;
+
+            public void Add(int start, int length)
+            {
+                if (length == 0) return;
+                _chunks.Add((start, length));
+                _length += length;
+            }
+
+            public override int Read(byte[] buffer, int offset, int count) => Read(buffer.AsSpan(offset, count));
+
+            public override int Read(Span<byte> buffer)
+            {
+                while (_chunk < _chunks.Count && _at == _chunks[_chunk].Length)
+                {
+                    _chunk++;
+                    _at = 0;
+                }
+                if (_chunk == _chunks.Count || buffer.IsEmpty) return 0;
+                (int start, int length) = _chunks[_chunk];
+                int take = Math.Min(buffer.Length, length - _at);
+                _all.AsSpan(start + _at, take).CopyTo(buffer);
+                _at += take;
+                return take;
+            }
+
+            /// <summary>The compressed bytes in all.</summary>
+            public override long Length => _length;
+            public override bool CanRead => true;
+            public override bool CanSeek => false;
+            public override bool CanWrite => false;
+            public override long Position { get => throw new NotSupportedException(); set => throw new NotSupportedException(); }
+            public override void Flush() { }
+            public override long Seek(long offset, SeekOrigin origin) => throw new NotSupportedException();
+            public override void SetLength(long value) => throw new NotSupportedException();
+            public override void Write(byte[] buffer, int offset, int count) => throw new NotSupportedException();
         }
 
         /// <summary>
@@ -335,24 +413,8 @@ namespace Zorvik.Orbyte.Render
             {
                 int start = pass.Start + row * (rowBytes + 1);
                 byte filter = raw[start];
-                int line = start + 1, above = line - rowBytes - 1;
-                for (int i = 0; i < rowBytes; i++)
-                {
-                    int a = i >= bpp ? raw[line + i - bpp] : 0;
-                    int b = row > 0 ? raw[above + i] : 0;
-                    int c = row > 0 && i >= bpp ? raw[above + i - bpp] : 0;
-                    int predicted = filter switch
-                    {
-                        0 => 0,
-                        1 => a,
-                        2 => b,
-                        3 => (a + b) >> 1,
-                        4 => Paeth(a, b, c),
-                        _ => throw new InvalidDataException("the PNG row " + row + (pass.Number > 0 ? " of pass " + pass.Number : "")
-                                                            + " names the unknown filter " + filter),
-                    };
-                    raw[line + i] = (byte)(raw[line + i] + predicted);
-                }
+                ReadOnlySpan<byte> above = row > 0 ? raw.AsSpan(start - rowBytes, rowBytes) : default;
+                if (!PngFilters.Undo(filter, raw.AsSpan(start + 1, rowBytes), above, bpp)) throw UnknownFilter(pass, row, filter);
             }
         }
 
@@ -505,28 +567,99 @@ namespace Zorvik.Orbyte.Render
         }
     }
 
-    /// <summary>The CRC-32 of PNG chunks (polynomial 0xEDB88320).</summary>
+    /// <summary>
+    /// The CRC-32 of PNG chunks (polynomial 0xEDB88320): 64 bytes a step by carry-less
+    /// multiplication where the processor has it (the folding of Gopal et al., "Fast CRC
+    /// Computation for Generic Polynomials Using PCLMULQDQ Instruction", 2009), the bytes
+    /// after the last whole 16 and any other machine's eight bytes a step through eight tables
+    /// (table k: the CRC of a byte followed by k zero bytes).
+    /// </summary>
     internal static class Crc32
     {
-        private static readonly uint[] Table = MakeTable();
+        private static readonly uint[] Tables = MakeTables();
 
-        private static uint[] MakeTable()
+        private static uint[] MakeTables()
         {
-            var table = new uint[256];
+            var tables = new uint[8 * 256];
             for (uint n = 0; n < 256; n++)
             {
                 uint c = n;
                 for (int k = 0; k < 8; k++) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-                table[n] = c;
+                tables[n] = c;
             }
-            return table;
+            for (int n = 0; n < 256; n++)
+                for (int k = 1; k < 8; k++)
+                {
+                    uint previous = tables[(k - 1) * 256 + n];
+                    tables[k * 256 + n] = tables[previous & 0xFF] ^ (previous >> 8);
+                }
+            return tables;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static uint Of(ReadOnlySpan<byte> data)
         {
             uint c = 0xFFFFFFFFu;
-            foreach (byte b in data) c = Table[(c ^ b) & 0xFF] ^ (c >> 8);
+            if (Pclmulqdq.IsSupported && data.Length >= 64)
+            {
+                int folded = data.Length & ~15;
+                c = Folded(data.Slice(0, folded), c);
+                data = data.Slice(folded);
+            }
+            uint[] t = Tables;
+            while (data.Length >= 8)
+            {
+                uint low = BinaryPrimitives.ReadUInt32LittleEndian(data) ^ c;
+                uint high = BinaryPrimitives.ReadUInt32LittleEndian(data.Slice(4));
+                c = t[7 * 256 + (low & 0xFF)] ^ t[6 * 256 + ((low >> 8) & 0xFF)] ^ t[5 * 256 + ((low >> 16) & 0xFF)] ^ t[4 * 256 + (low >> 24)]
+                    ^ t[3 * 256 + (high & 0xFF)] ^ t[2 * 256 + ((high >> 8) & 0xFF)] ^ t[256 + ((high >> 16) & 0xFF)] ^ t[high >> 24];
+                data = data.Slice(8);
+            }
+            foreach (byte b in data) c = t[(c ^ b) & 0xFF] ^ (c >> 8);
             return c ^ 0xFFFFFFFFu;
         }
+
+        /// <summary>The running CRC `c` carried over `data`, at least 64 bytes and a multiple of 16.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static uint Folded(ReadOnlySpan<byte> data, uint c)
+        {
+            // x^(4*128+64), x^(4*128), x^(128+64), x^128, x^64 mod P, each bit-reflected and shifted
+            // by one; then P and its Barrett constant
+            Vector128<ulong> k1k2 = Vector128.Create(0x0154442bd4UL, 0x01c6e41596UL);
+            Vector128<ulong> k3k4 = Vector128.Create(0x01751997d0UL, 0x00ccaa009eUL);
+            Vector128<ulong> k5 = Vector128.Create(0x0163cd6124UL, 0UL);
+            Vector128<ulong> poly = Vector128.Create(0x01db710641UL, 0x01f7011641UL);
+            Vector128<ulong> low32 = Vector128.Create(0xFFFFFFFFu, 0u, 0xFFFFFFFFu, 0u).AsUInt64();
+            ref byte at = ref MemoryMarshal.GetReference(data);
+            Vector128<ulong> x1 = Vector128.LoadUnsafe(ref at, 0).AsUInt64() ^ Vector128.CreateScalar(c).AsUInt64();
+            Vector128<ulong> x2 = Vector128.LoadUnsafe(ref at, 16).AsUInt64();
+            Vector128<ulong> x3 = Vector128.LoadUnsafe(ref at, 32).AsUInt64();
+            Vector128<ulong> x4 = Vector128.LoadUnsafe(ref at, 48).AsUInt64();
+            nuint i = 64, n = (nuint)data.Length;
+            for (; i + 64 <= n; i += 64)
+            {
+                x1 = Fold(x1, k1k2) ^ Vector128.LoadUnsafe(ref at, i).AsUInt64();
+                x2 = Fold(x2, k1k2) ^ Vector128.LoadUnsafe(ref at, i + 16).AsUInt64();
+                x3 = Fold(x3, k1k2) ^ Vector128.LoadUnsafe(ref at, i + 32).AsUInt64();
+                x4 = Fold(x4, k1k2) ^ Vector128.LoadUnsafe(ref at, i + 48).AsUInt64();
+            }
+            x1 = Fold(x1, k3k4) ^ x2;
+            x1 = Fold(x1, k3k4) ^ x3;
+            x1 = Fold(x1, k3k4) ^ x4;
+            for (; i + 16 <= n; i += 16) x1 = Fold(x1, k3k4) ^ Vector128.LoadUnsafe(ref at, i).AsUInt64();
+            // 128 bits to 64
+            Vector128<ulong> x = Pclmulqdq.CarrylessMultiply(x1, k3k4, 0x10);
+            x1 = Sse2.ShiftRightLogical128BitLane(x1, 8) ^ x;
+            x = Sse2.ShiftRightLogical128BitLane(x1, 4);
+            x1 = Pclmulqdq.CarrylessMultiply(x1 & low32, k5, 0x00) ^ x;
+            // Barrett reduction to 32
+            x = Pclmulqdq.CarrylessMultiply(x1 & low32, poly, 0x10);
+            x = Pclmulqdq.CarrylessMultiply(x & low32, poly, 0x00);
+            return (x1 ^ x).AsUInt32().GetElement(1);
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static Vector128<ulong> Fold(Vector128<ulong> x, Vector128<ulong> k) =>
+            Pclmulqdq.CarrylessMultiply(x, k, 0x00) ^ Pclmulqdq.CarrylessMultiply(x, k, 0x11);
     }
 }
