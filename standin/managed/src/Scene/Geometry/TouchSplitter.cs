@@ -19,27 +19,72 @@ namespace Zorvik.Orbyte.Profiles
         // corners badly multiplies, counted for the tests that pin the refusal's growth (TouchSteps)
         [ThreadStatic] internal static long TouchSteps;
 
+        // the rounds of splits and gatherings at most: each asks only the sides the one before
+        // made, so that a corner a split brought within the tolerance of a piece is put on it
+        private const int Rounds = 8;
+
         /// <summary>
         /// The loops with every side split at the corners lying on it (in their order along
         /// it) and the corners within `tol` of one another gathered each onto one of them
         /// (Gathered), so that each touch is a corner the loops share exactly and no corner
         /// moves farther than `tol` from where it was given; without the spikes that leaves (a
         /// side walked out and straight back), each loop left with less than three corners,
-        /// or all on one line, gone; none when the first (the outline) goes. `changed` tells
-        /// whether any loop is not as it was; `sources`, when given, gets for each loop returned
-        /// the place of the loop it was made from among those given.
+        /// or all on one line, gone; none when the first (the outline) goes. A split makes
+        /// pieces that may pass nearer a corner than the side did (a corner within the
+        /// tolerance of the piece to a corner put on the side, though not of the side), and a
+        /// gathering moves ends: the sides that made are asked again, round after round, until
+        /// a round makes none (or after Rounds), a side asked once never again, as the corners
+        /// only go from then on. `changed` tells whether any loop is not as it was; `sources`,
+        /// when given, gets for each loop returned the place of the loop it was made from among
+        /// those given.
         /// </summary>
         public static List<List<Vector2>> Split(List<List<Vector2>> loops, double tol, out bool changed, List<int> sources = null)
         {
             var corners = new List<Vector2>();
             foreach (List<Vector2> loop in loops) corners.AddRange(loop);
             var index = new Corners(corners);
+            var asked = new HashSet<(Vector2, Vector2)>();
+            // each place corners were gathered onto and the places they were given at
+            var given = new Dictionary<Vector2, List<Vector2>>();
+            changed = false;
+            List<List<Vector2>> current = loops;
+            var from = new List<int>();
+            for (int l = 0; l < loops.Count; l++) from.Add(l);
+            var made = new List<int>();
+            for (int round = 0; round < Rounds && current.Count > 0; round++)
+            {
+                made.Clear();
+                List<List<Vector2>> next = Once(current, tol, index, asked, given, round > 0, out bool again, made);
+                if (!again) break;
+                changed = true;
+                var composed = new List<int>(made.Count);
+                foreach (int l in made) composed.Add(from[l]);
+                (current, from) = (next, composed);
+            }
+            sources?.AddRange(from);
+            return current;
+        }
+
+        /// <summary>
+        /// One round of Split: the sides not asked before split at the corners on them and the
+        /// corners close gathered, those of loops gone left out where `present` (the later
+        /// rounds): the loops as they are when none changed (`again` false).
+        /// </summary>
+        private static List<List<Vector2>> Once(List<List<Vector2>> loops, double tol, Corners index, HashSet<(Vector2, Vector2)> asked,
+                                                Dictionary<Vector2, List<Vector2>> given, bool present, out bool again, List<int> sources)
+        {
+            HashSet<Vector2> corners = null;
+            if (present)
+            {
+                corners = new HashSet<Vector2>();
+                foreach (List<Vector2> loop in loops) corners.UnionWith(loop);
+            }
             // each loop's corners with those on its sides, made only for a loop that has some
             var made = new List<Vector2>[loops.Count];
             var on = new List<Vector2>();
             // each two corners within `tol` of each other, as the sides they end find them
             var close = new List<(Vector2, Vector2)>();
-            changed = false;
+            again = false;
             for (int l = 0; l < loops.Count; l++)
             {
                 List<Vector2> loop = loops[l];
@@ -49,10 +94,11 @@ namespace Zorvik.Orbyte.Profiles
                     Zorvik.Tesmar.Interop.PendingSignals.Work();
                     Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
                     split?.Add(a);
+                    if (!asked.Add((a, b))) continue;
                     on.Clear();
-                    index.Along(a, b, tol, on);
+                    index.Along(a, b, tol, on, corners);
                     if (on.Count == 0) continue;
-                    changed = true;
+                    again = true;
                     if (split == null)
                     {
                         split = new List<Vector2>(loop.Count + on.Count);
@@ -76,10 +122,10 @@ namespace Zorvik.Orbyte.Profiles
                 }
                 made[l] = split;
             }
-            Dictionary<Vector2, Vector2> onto = Gathered(close);
-            if (!changed)
+            Dictionary<Vector2, Vector2> onto = Gathered(close, given, tol);
+            if (!again)
             {
-                for (int l = 0; l < loops.Count; l++) sources?.Add(l);
+                for (int l = 0; l < loops.Count; l++) sources.Add(l);
                 return loops;
             }
             var kept = new List<List<Vector2>>(loops.Count);
@@ -100,12 +146,12 @@ namespace Zorvik.Orbyte.Profiles
                 bool keep = clean.Count >= 3 && !Outlines.Straight(clean);
                 if (kept.Count == 0 && !keep)
                 {
-                    sources?.Clear();
+                    sources.Clear();
                     return new List<List<Vector2>>();
                 }
                 if (!keep) continue;
                 kept.Add(clean);
-                sources?.Add(l);
+                sources.Add(l);
             }
             return kept;
         }
@@ -116,9 +162,13 @@ namespace Zorvik.Orbyte.Profiles
         /// taking every corner not yet moved that is close to it: no corner is carried farther
         /// than the tolerance the pairs were found to, where following each pair on (a chain of
         /// moves) would carry a finely sampled hole, bump or arc, its corners each close to the
-        /// next, onto one point; and no two places kept are close.
+        /// next, onto one point; and no two places kept are close. A place that corners were
+        /// gathered onto in a round before (`given`: the places they were given at) is taken
+        /// only onto a place within `tol` of every one of them, so that no round carries a
+        /// corner on.
         /// </summary>
-        private static Dictionary<Vector2, Vector2> Gathered(List<(Vector2, Vector2)> close)
+        private static Dictionary<Vector2, Vector2> Gathered(List<(Vector2, Vector2)> close, Dictionary<Vector2, List<Vector2>> given,
+                                                            double tol)
         {
             if (close.Count == 0) return null;
             var near = new Dictionary<Vector2, List<Vector2>>();
@@ -141,10 +191,19 @@ namespace Zorvik.Orbyte.Profiles
                 if (!taken.Add(p)) continue;
                 foreach (Vector2 q in near[p])
                 {
-                    if (taken.Add(q)) onto[q] = p;
+                    if (taken.Contains(q)) continue;
+                    if (given.TryGetValue(q, out List<Vector2> held) && !held.TrueForAll(g => TouchTolerance.Close(p, g, tol))) continue;
+                    taken.Add(q);
+                    onto[q] = p;
                 }
             }
-            return onto;
+            foreach ((Vector2 q, Vector2 p) in onto)
+            {
+                if (!given.TryGetValue(p, out List<Vector2> holds)) given[p] = holds = new List<Vector2>();
+                holds.Add(q);
+                if (given.Remove(q, out List<Vector2> held)) holds.AddRange(held);
+            }
+            return onto.Count > 0 ? onto : null;
         }
 
         /// <summary>The places of the loops' corners in a tree of them (BoxTree); a corner that is not finite lies on no side.</summary>
@@ -174,9 +233,10 @@ namespace Zorvik.Orbyte.Profiles
             /// Adds the corners lying on the side from a to b or at its ends, to the tolerance of
             /// a touch (TouchTolerance.Near), but for its ends themselves, to `on`: of those the tree finds
             /// within twice the tolerance of the side, as a corner close to an end by
-            /// TouchTolerance.Close (along each axis) may lie up to 1.42 times it from the side's line.
+            /// TouchTolerance.Close (along each axis) may lie up to 1.42 times it from the side's line;
+            /// only those `present` holds, when given.
             /// </summary>
-            public void Along(Vector2 a, Vector2 b, double tol, List<Vector2> on)
+            public void Along(Vector2 a, Vector2 b, double tol, List<Vector2> on, HashSet<Vector2> present = null)
             {
                 if (a.X > b.X) (a, b) = (b, a);
                 double reach = 2 * tol, bottom = Math.Min(a.Y, b.Y), top = Math.Max(a.Y, b.Y);
@@ -186,7 +246,8 @@ namespace Zorvik.Orbyte.Profiles
                 foreach (int k in _found)
                 {
                     Vector2 q = _corners[k];
-                    if (q.Equals(a) || q.Equals(b) || q.X < a.X - reach || q.X > b.X + reach || q.Y < bottom - reach || q.Y > top + reach)
+                    if (q.Equals(a) || q.Equals(b) || q.X < a.X - reach || q.X > b.X + reach || q.Y < bottom - reach || q.Y > top + reach ||
+                        (present != null && !present.Contains(q)))
                         continue;
                     if (TouchTolerance.Near(a, b, q, tol)) on.Add(q);
                 }
