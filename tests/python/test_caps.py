@@ -1191,6 +1191,69 @@ class FineRimContainment(support.HandleAccounting):
                 del solid
 
 
+def castle(rng, corners):
+    """A rim of exactly that many corners on the integer lattice, counterclockwise: a body with
+    towers 3 wide and 3 high standing 3 apart on its top, a corner at every point of the lattice
+    along each side (but the bottom's, some of which are left out, and a few put between them
+    to make the count), so that a ray from a lattice point along either axis meets the rim at
+    its corners; with the towers' boxes."""
+    towers = max(1, min(40, corners // 40))
+    width = 6 * towers + 3
+    height = max(4, (corners - 4 - 12 * towers - (width - 1)) // 2)
+    top, boxes = [(width, height), (width - 1, height), (width - 2, height)], []
+    for k in range(towers):
+        x = width - 6 * k - 3
+        boxes.append((x - 3, height, x, height + 3))
+        top += [(x, height)] + [(x, height + j) for j in range(1, 4)] + [(x - 1, height + 3), (x - 2, height + 3)] + \
+               [(x - 3, height + j) for j in range(3, -1, -1)] + [(x - 3 - j, height) for j in range(1, 3)]
+    right = [(width, y) for y in range(0, height)]
+    left = [(0, y) for y in range(height, 0, -1)]
+    # the bottom's corners between its ends, some left out, a few at halves between to make the count
+    inner = [(x, 0) for x in range(1, width)]
+    short = corners - (len(right) + len(top) + len(left) + 1)
+    assert 0 <= short < 2 * width, (corners, short)
+    while len(inner) > short:
+        inner.pop(rng.randrange(len(inner)))
+    halves = [(x + 0.5, 0) for x in range(0, width)]
+    rng.shuffle(halves)
+    inner = sorted(inner + halves[:short - len(inner)])
+    rim = [(0, 0)] + inner + right + top + left
+    assert len(rim) == corners and len(set(rim)) == corners, (len(rim), corners)
+    return [(float(x), float(y)) for x, y in rim], boxes, width, height
+
+
+class HolesLevelWithRimCorners(support.HandleAccounting):
+    """Square holes on the lattice of a castle-shaped rim of 33 to 1,000 corners (past 32 the
+    rim's tree of sides answers), each hole's every corner level with corners of the rim along
+    both axes, so that each ray from it passes through corners of the rim, where the rim runs
+    on and where a tower's foot turns it back: a hole in the body or a tower is taken from any
+    corner it starts at, its cap the rim less the holes; one in the space between two towers is
+    refused as outside."""
+
+    def test_rays_through_the_rims_corners(self):
+        rng = random.Random(788)
+        for corners in (33, 34, 40, 47, 48, 64, 65, 100, 129, 257, 512, 1000):
+            rim, boxes, width, height = castle(rng, corners)
+            inside = [square_hole(float(x), float(y), 1.0) for x, y in
+                      [(1, 1), (width - 2, height - 2), (rng.randint(1, width - 2), rng.randint(1, height - 2))]]
+            inside += [square_hole(float(x0 + 1), float(y0 + 1), 1.0) for x0, y0, _, _ in boxes[:3]]
+            outside = [square_hole(float(x0 - 2), float(y0 + 1), 1.0) for x0, y0, _, _ in boxes[:-1][:3]]
+            outside += [square_hole(float(width + 1), float(rng.randint(0, height - 1)), 1.0),
+                        square_hole(float(rng.randint(0, width - 1)), -2.0, 1.0)]
+            for start in range(4):
+                holes = [hole[start:] + hole[:start] for hole in inside]
+                with self.subTest(corners=corners, start=start):
+                    triangles = triangles_of(e.LinearExtrusion(plate(rim, holes), 1.0).to_mesh())
+                    self.assertEqual(flaws(triangles), [])
+                    cap = [t for t in triangles if t[0][2] == t[1][2] == t[2][2] == 1.0]
+                    self.assertEqual(sum(exact_area([[pt[:2] for pt in t]]) for t in cap), exact_area([rim] + holes))
+                for hole in outside:
+                    with self.subTest(corners=corners, start=start, outside=hole[0]):
+                        with self.assertRaises(RuntimeError) as caught:
+                            e.LinearExtrusion(plate(rim, holes + [hole[start:] + hole[:start]]), 1.0).to_mesh()
+                        self.assertIn("not a hole outside every filled outline at (", str(caught.exception))
+
+
 # ---- twisted solids cut: side quads with corners on the twist's axis
 
 def star_shaped(rng, spikes):
