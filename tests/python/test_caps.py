@@ -1382,6 +1382,77 @@ class TwistedSolidsCut(support.HandleAccounting):
                         self.assertEqual(self.check(loop, offset, twist, slices), [])
 
 
+def quad_facing_flaws(points, polygons, triangles):
+    """The side quads (two corners at each of two heights) cut along a diagonal whose two
+    triangles do not both face the quad's way (its normal by Newell's method), where the other
+    diagonal's both do, exactly; with the quads that neither diagonal cuts so, counted."""
+    edges = {frozenset((a, b)) for t in triangles for a, b in zip(t, t[1:] + t[:1])}
+    found, neither = [], 0
+
+    def out(normal, p, q, r):
+        return sum(x * y for x, y in zip(cross(sub(q, p), sub(r, p)), normal)) > 0
+    for polygon in polygons:
+        corners = [tuple(points[i][:3]) for i in polygon]
+        if len(corners) != 4 or len({pt[2] for pt in corners}) != 2:
+            continue
+        q = [tuple(Fraction(x) for x in pt) for pt in corners]
+        normal = cross(sub(q[2], q[0]), sub(q[3], q[1]))
+        good = [out(normal, q[0], q[1], q[2]) and out(normal, q[0], q[2], q[3]),
+                out(normal, q[1], q[2], q[3]) and out(normal, q[1], q[3], q[0])]
+        if not any(good):
+            neither += 1
+            continue
+        used = [frozenset((corners[0], corners[2])) in edges, frozenset((corners[1], corners[3])) in edges]
+        if not any(u and g for u, g in zip(used, good)):
+            found.append(("cut facing in", corners, used, good))
+    return found, neither
+
+
+class TwistedQuadsFaceOut(support.HandleAccounting):
+    """Extrusions twisted by up to 3.1 radians a slice, short walls leaning far: every side quad
+    that one diagonal cuts into two triangles facing its way is cut so by every cut the
+    library has, exactly, and the solid stays closed."""
+
+    def check(self, loop, offset, twist, slices, height):
+        solid = e.LinearExtrusion(p.ArbitraryProfile(line(*loop)), height)
+        solid.twist, solid.slices = twist, slices
+        solid.twist_offset = u.Vector3(offset[0], offset[1], 0.0)
+        points, polygons = read(solid.to_mesh())
+        found, neither = [], 0
+        for how, triangles in recuts(solid):
+            flawed, neither = quad_facing_flaws(points, polygons, triangles)
+            found += [(how,) + f for f in flawed]
+            found += [(how, "unpaired") + f for f in exact_pairing_flaws(triangles)]
+        del solid
+        return found[:5], neither
+
+    def test_seeded_twists_leaning_far(self):
+        rng = random.Random(786)
+        def star(spikes):
+            angles = sorted(rng.uniform(0, 2 * math.pi) for _ in range(spikes))
+            return [(r * math.cos(a), r * math.sin(a)) for a, r in ((a, rng.uniform(0.5, 3.0)) for a in angles)]
+        shapes = [("a square", [(0.0, 0.0), (2.0, 0.0), (2.0, 2.0), (0.0, 2.0)]),
+                  ("an L", [(0.0, 0.0), (2.0, 0.0), (2.0, 1.0), (1.0, 1.0), (1.0, 2.0), (0.0, 2.0)]),
+                  ("a star-shaped loop", star(7)),
+                  ("a convex loop", convex_loop(rng, 6)),
+                  ("a star-shaped loop far from the origin", [(x + 1e6, y - 1e6) for x, y in star(6)])]
+        cut, skewed = 0, 0
+        for label, loop in shapes:
+            cx, cy = (sum(c) / len(loop) for c in zip(*loop))
+            for k in range(24):
+                offset = rng.choice([loop[rng.randrange(len(loop))], (cx, cy), (cx + rng.uniform(-4, 4), cy + rng.uniform(-4, 4))])
+                slices, height = rng.randint(1, 3), rng.choice((0.05, 0.3, 1.0))
+                twist = rng.choice((-1, 1)) * rng.uniform(1.0, 3.1) * slices
+                with self.subTest(label, offset=offset, twist=twist, slices=slices, height=height):
+                    found, neither = self.check(loop, offset, twist, slices, height)
+                    self.assertEqual(found, [])
+                    cut += 1
+                    skewed += neither
+        # the walls lean far: many quads neither diagonal cuts facing out
+        self.assertEqual(cut, 120)
+        self.assertGreater(skewed, 100)
+
+
 # ---- touches that rounding moved: corners computed by scaling, rotating, moving
 
 def rounded(x, k, size=1.0):

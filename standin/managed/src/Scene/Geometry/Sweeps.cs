@@ -103,7 +103,7 @@ namespace Zorvik.Orbyte.Entities
                             if ((stays[i] && stays[j]) || (bothWays && sides.Contains((loop[j], loop[i])))) continue;
                             if (stays[i]) writer.Polygon(grid[s, i], grid[s, j], grid[t, j]);
                             else if (stays[j]) writer.Polygon(grid[s, i], grid[s, j], grid[t, i]);
-                            else writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
+                            else Quad(writer, loop, stations, s, t, i, j, grid);
                         }
                     }
                 }
@@ -116,6 +116,29 @@ namespace Zorvik.Orbyte.Entities
                 }
             }
             return writer.Mesh;
+        }
+
+        /// <summary>
+        /// The wall between stations s and t along the side from corner i to corner j, as a
+        /// quad from the corner whose diagonal cuts it into two triangles both facing its way
+        /// (its normal, by Newell's method), where the first's does not and the other's does: a
+        /// twist that leans the wall far makes it skew enough that a cut along one diagonal
+        /// faces a triangle into the solid, and a cut that finds no plane to take it in (its
+        /// largest projection crossing itself) is a fan from the first corner.
+        /// </summary>
+        private static void Quad(MeshWriter writer, List<Vector2> loop, IList<Func<Vector2, Vector3>> stations, int s, int t, int i, int j,
+                                 int[,] grid)
+        {
+            Vector3 a = stations[s](loop[i]), b = stations[s](loop[j]), c = stations[t](loop[j]), d = stations[t](loop[i]);
+            // from a, so that a wall far from the origin keeps its digits
+            (b, c, d) = (b - a, c - a, d - a);
+            Vector3 normal = c.Cross(d - b);
+            bool Out(Vector3 p, Vector3 q, Vector3 r) => (q - p).Cross(r - p).Dot(normal) > 0;
+            var zero = new Vector3(0, 0, 0);
+            if (!(Out(zero, b, c) && Out(zero, c, d)) && Out(b, c, d) && Out(b, d, zero))
+                writer.Polygon(grid[s, j], grid[t, j], grid[t, i], grid[s, i]);
+            else
+                writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
         }
 
         /// <summary>
