@@ -419,19 +419,19 @@ def perforated_panel(rim):
     return panel
 
 
-def comb_teeth(count, line, turn=lambda x, y: (x, y)):
-    """A comb of count rim corners, count // 4 teeth 1 wide, 1 apart and 10 high standing on a
-    base 1 high, and a 0.5 x 0.5 hole in the middle of every tooth, all turned by `turn`."""
+def comb_teeth(count, line, turn=lambda x, y: (x, y), high=10.0):
+    """A comb of count rim corners, count // 4 teeth 1 wide, 1 apart and `high` high standing on
+    a base 1 high, and a 0.5 x 0.5 hole halfway up every tooth, all turned by `turn`."""
     teeth = count // 4
     rim = [(0.0, -1.0), (2.0 * teeth - 1, -1.0)]
     for k in range(teeth - 1, -1, -1):
-        rim += [(2.0 * k + 1, 10.0), (2.0 * k, 10.0)]
+        rim += [(2.0 * k + 1, high), (2.0 * k, high)]
         if k:
             rim += [(2.0 * k, 0.0), (2.0 * k - 1, 0.0)]
     shape = orbyte.profiles.ArbitraryProfile(line([turn(x, y) for x, y in rim]))
     for k in range(teeth):
-        x = 2.0 * k + 0.25
-        shape.holes.append(line([turn(x, 5.0), turn(x, 5.5), turn(x + 0.5, 5.5), turn(x + 0.5, 5.0)]))
+        x, y = 2.0 * k + 0.25, high / 2
+        shape.holes.append(line([turn(x, y), turn(x, y + 0.5), turn(x + 0.5, y + 0.5), turn(x + 0.5, y)]))
     return shape
 
 

@@ -12,8 +12,8 @@ namespace Zorvik.Orbyte.Profiles
     /// answers it, from the sides near the point and those across a ray from it to the edge of
     /// the outline's box, so that a fine rim round many holes is not walked whole for each:
     /// the ray of the four along the axes whose query in the tree ends first (each given
-    /// steps that double from a few, in turn), so that a hole in a comb's tooth asks the
-    /// sides across the tooth and not those of every tooth beside it.
+    /// steps that double from a few, in turn, the shortest first), so that a hole in a comb's
+    /// tooth asks the sides across the tooth and not those of every tooth beside it.
     /// </summary>
     internal sealed class OutlineSides
     {
@@ -104,9 +104,19 @@ namespace Zorvik.Orbyte.Profiles
                 // gives each ray twice the steps of the round before, so that the first to end
                 // costs at most 16 times the steps of the ray that takes fewest: O(log n) and
                 // the boxes it meets
+                Span<int> ways = stackalloc int[4];
+                Span<double> lengths = stackalloc double[4];
+                for (int way = 0; way < 4; way++)
+                {
+                    // the shortest first: a ray across less of the box tends to meet fewer sides
+                    double length = way == 0 ? _right - p.X : way == 1 ? _top - p.Y : way == 2 ? p.X - _left : p.Y - _bottom;
+                    int k = way;
+                    for (; k > 0 && !(lengths[k - 1] <= length); k--) (ways[k], lengths[k]) = (ways[k - 1], lengths[k - 1]);
+                    (ways[k], lengths[k]) = (way, length);
+                }
                 for (long most = Start; ; most *= 2)
                 {
-                    for (int way = 0; way < 4; way++)
+                    foreach (int way in ways)
                     {
                         if (Ray(p, way, most, out bool inside)) return inside ? 1 : -1;
                     }
