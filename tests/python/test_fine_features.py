@@ -367,6 +367,23 @@ class SplitsUntilNoCornerNearASide(support.HandleAccounting):
                 longest = max((bx - ax) ** 2 + (by - ay) ** 2, (cx - bx) ** 2 + (cy - by) ** 2, (ax - cx) ** 2 + (ay - cy) ** 2)
                 self.assertGreater(twice * twice, tol * tol * longest, [((pt[0] - 0.37) / T, (pt[1] - 0.61) / T) for pt in t])
 
+    def test_a_row_each_corner_of_which_the_one_before_brings_near(self):
+        # above B's top, 100 tolerances wide, from (40, 0.9): each of 12 corners 0.8 tolerances
+        # above the piece from the one before it to B's corner (100, 0), so that each split
+        # brings the next within reach, the last two 0.6 of a tolerance apart
+        T = 2.0 ** -46
+
+        def at(x, y):
+            return (0.37 + x * T, 0.61 + y * T)
+        row = [(40.0, 0.9)]
+        for _ in range(12):
+            (x, h), nx = row[-1], row[-1][0] + (100 - row[-1][0]) / 4
+            row.append((nx, h * (100 - nx) / (100 - x) + 0.8))
+        outline = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
+        b = [at(0, 0), at(0, -20), at(100, -20), at(100, 0)][::-1]
+        a = ([at(x, y) for x, y in row] + [at(100, 0.95), at(100, 20), at(0, 20), at(0, 0.95)])[::-1]
+        self.assertEqual(self.check(outline, [b, a]), [])
+
     def test_seeded_gatherings(self):
         rng = random.Random(784)
         for k in range(120):

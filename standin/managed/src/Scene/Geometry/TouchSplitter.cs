@@ -19,8 +19,8 @@ namespace Zorvik.Orbyte.Profiles
         // corners badly multiplies, counted for the tests that pin the refusal's growth (TouchSteps)
         [ThreadStatic] internal static long TouchSteps;
 
-        // the rounds of splits and gatherings at most: each asks only the sides the one before
-        // made, so that a corner a split brought within the tolerance of a piece is put on it
+        // the rounds of splits and gatherings at most: each asks only the sides whose ends the
+        // one before moved
         private const int Rounds = 8;
 
         /// <summary>
@@ -31,10 +31,11 @@ namespace Zorvik.Orbyte.Profiles
         /// side walked out and straight back), each loop left with less than three corners,
         /// or all on one line, gone; none when the first (the outline) goes. A split makes
         /// pieces that may pass nearer a corner than the side did (a corner within the
-        /// tolerance of the piece to a corner put on the side, though not of the side), and a
-        /// gathering moves ends: the sides that made are asked again, round after round, until
-        /// a round makes none (or after Rounds), a side asked once never again, as the corners
-        /// only go from then on. `changed` tells whether any loop is not as it was; `sources`,
+        /// tolerance of the piece to a corner put on the side, though not of the side): each
+        /// piece is asked in turn (Pieces) until none has a corner on it. A gathering moves
+        /// ends: the sides that made are asked in a round after, until a round makes none (or
+        /// after Rounds), a side asked once never again, as the corners only go from then on.
+        /// `changed` tells whether any loop is not as it was; `sources`,
         /// when given, gets for each loop returned the place of the loop it was made from among
         /// those given.
         /// </summary>
@@ -81,7 +82,8 @@ namespace Zorvik.Orbyte.Profiles
             }
             // each loop's corners with those on its sides, made only for a loop that has some
             var made = new List<Vector2>[loops.Count];
-            var on = new List<Vector2>();
+            var between = new List<Vector2>();
+            var scratch = new Scratch();
             // each two corners within `tol` of each other, as the sides they end find them
             var close = new List<(Vector2, Vector2)>();
             again = false;
@@ -95,29 +97,17 @@ namespace Zorvik.Orbyte.Profiles
                     Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
                     split?.Add(a);
                     if (!asked.Add((a, b))) continue;
-                    on.Clear();
-                    index.Along(a, b, tol, on, corners);
-                    if (on.Count == 0) continue;
+                    between.Clear();
+                    if (!Pieces(a, b, tol, index, corners, asked, close, between, scratch)) continue;
                     again = true;
                     if (split == null)
                     {
-                        split = new List<Vector2>(loop.Count + on.Count);
+                        split = new List<Vector2>(loop.Count + between.Count);
                         for (int k = 0; k <= i; k++) split.Add(loop[k]);
                     }
-                    // along the side from a: by the coordinate it changes most in, then the other
-                    bool byX = Math.Abs(b.X - a.X) >= Math.Abs(b.Y - a.Y);
-                    double way = byX ? Math.Sign(b.X - a.X) : Math.Sign(b.Y - a.Y);
-                    double across = byX ? Math.Sign(b.Y - a.Y) : Math.Sign(b.X - a.X);
-                    on.Sort((p, q) =>
+                    foreach (Vector2 p in between)
                     {
-                        int first = (way * (byX ? p.X - q.X : p.Y - q.Y)).CompareTo(0.0);
-                        return first != 0 ? first : (across * (byX ? p.Y - q.Y : p.X - q.X)).CompareTo(0.0);
-                    });
-                    foreach (Vector2 p in on)
-                    {
-                        if (TouchTolerance.Close(a, p, tol)) close.Add((a, p));
-                        else if (TouchTolerance.Close(b, p, tol)) close.Add((b, p));
-                        else if (!p.Equals(split[split.Count - 1])) split.Add(p);
+                        if (!p.Equals(split[split.Count - 1])) split.Add(p);
                     }
                 }
                 made[l] = split;
@@ -154,6 +144,72 @@ namespace Zorvik.Orbyte.Profiles
                 sources.Add(l);
             }
             return kept;
+        }
+
+        // what Pieces works with, made once a round
+        private sealed class Scratch
+        {
+            public readonly List<Vector2> On = new List<Vector2>(), Inner = new List<Vector2>();
+            public readonly Stack<(Vector2, Vector2)> Pending = new Stack<(Vector2, Vector2)>();
+            public readonly HashSet<Vector2> Placed = new HashSet<Vector2>();
+        }
+
+        /// <summary>
+        /// Appends to `between` the corners to put on the side from a to b, in their order along
+        /// it: those on it, then those on the pieces they make, and so on, until no piece has one
+        /// on it not put on the side already, each piece asked once (and noted in `asked`, a
+        /// piece asked before taken as having none); a corner close to an end of a piece goes to
+        /// `close` instead. Whether anything was found near the side.
+        /// </summary>
+        private static bool Pieces(Vector2 a, Vector2 b, double tol, Corners index, HashSet<Vector2> present, HashSet<(Vector2, Vector2)> asked,
+                                   List<(Vector2, Vector2)> close, List<Vector2> between, Scratch scratch)
+        {
+            List<Vector2> on = scratch.On, inner = scratch.Inner;
+            Stack<(Vector2, Vector2)> pending = scratch.Pending;
+            HashSet<Vector2> placed = scratch.Placed;
+            placed.Clear();
+            placed.Add(a);
+            placed.Add(b);
+            pending.Clear();
+            pending.Push((a, b));
+            bool any = false;
+            while (pending.Count > 0)
+            {
+                (Vector2 u, Vector2 v) = pending.Pop();
+                on.Clear();
+                inner.Clear();
+                bool side = u.Equals(a) && v.Equals(b);
+                if (side || asked.Add((u, v))) index.Along(u, v, tol, on, present);
+                any |= side && on.Count > 0;
+                // along the piece from u: by the coordinate it changes most in, then the other
+                bool byX = Math.Abs(v.X - u.X) >= Math.Abs(v.Y - u.Y);
+                double way = byX ? Math.Sign(v.X - u.X) : Math.Sign(v.Y - u.Y);
+                double across = byX ? Math.Sign(v.Y - u.Y) : Math.Sign(v.X - u.X);
+                on.Sort((p, q) =>
+                {
+                    int first = (way * (byX ? p.X - q.X : p.Y - q.Y)).CompareTo(0.0);
+                    return first != 0 ? first : (across * (byX ? p.Y - q.Y : p.X - q.X)).CompareTo(0.0);
+                });
+                foreach (Vector2 p in on)
+                {
+                    if (placed.Contains(p)) continue;
+                    if (TouchTolerance.Close(u, p, tol)) close.Add((u, p));
+                    else if (TouchTolerance.Close(v, p, tol)) close.Add((v, p));
+                    else if (inner.Count == 0 || !p.Equals(inner[inner.Count - 1])) inner.Add(p);
+                    else continue;
+                    any = true;
+                }
+                if (inner.Count == 0)
+                {
+                    if (!v.Equals(b)) between.Add(v);
+                    continue;
+                }
+                placed.UnionWith(inner);
+                pending.Push((inner[inner.Count - 1], v));
+                for (int k = inner.Count - 1; k > 0; k--) pending.Push((inner[k - 1], inner[k]));
+                pending.Push((u, inner[0]));
+            }
+            return any;
         }
 
         /// <summary>
