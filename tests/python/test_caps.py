@@ -1409,9 +1409,9 @@ def quad_facing_flaws(points, polygons, triangles):
 
 
 class TwistedQuadsFaceOut(support.HandleAccounting):
-    """Extrusions twisted by up to 3.1 radians a slice, short walls leaning far: every side quad
-    that one diagonal cuts into two triangles facing its way is cut so by every cut the
-    library has, exactly, and the solid stays closed."""
+    """Extrusions up and down twisted by up to 3.1 radians a slice, short walls leaning far:
+    every side quad that one diagonal cuts into two triangles facing its way is cut so by every
+    cut the library has, exactly, and the solid stays closed."""
 
     def check(self, loop, offset, twist, slices, height):
         solid = e.LinearExtrusion(p.ArbitraryProfile(line(*loop)), height)
@@ -1439,9 +1439,10 @@ class TwistedQuadsFaceOut(support.HandleAccounting):
         cut, skewed = 0, 0
         for label, loop in shapes:
             cx, cy = (sum(c) / len(loop) for c in zip(*loop))
-            for k in range(24):
+            for k in range(32):
                 offset = rng.choice([loop[rng.randrange(len(loop))], (cx, cy), (cx + rng.uniform(-4, 4), cy + rng.uniform(-4, 4))])
-                slices, height = rng.randint(1, 3), rng.choice((0.05, 0.3, 1.0))
+                # every other one downward, the walls' faces turned over
+                slices, height = rng.randint(1, 3), (-1) ** k * rng.choice((0.05, 0.3, 1.0))
                 twist = rng.choice((-1, 1)) * rng.uniform(1.0, 3.1) * slices
                 with self.subTest(label, offset=offset, twist=twist, slices=slices, height=height):
                     found, neither = self.check(loop, offset, twist, slices, height)
@@ -1449,7 +1450,7 @@ class TwistedQuadsFaceOut(support.HandleAccounting):
                     cut += 1
                     skewed += neither
         # the walls lean far: many quads neither diagonal cuts facing out
-        self.assertEqual(cut, 120)
+        self.assertEqual(cut, 160)
         self.assertGreater(skewed, 100)
 
 

@@ -103,7 +103,7 @@ namespace Zorvik.Orbyte.Entities
                             if ((stays[i] && stays[j]) || (bothWays && sides.Contains((loop[j], loop[i])))) continue;
                             if (stays[i]) writer.Polygon(grid[s, i], grid[s, j], grid[t, j]);
                             else if (stays[j]) writer.Polygon(grid[s, i], grid[s, j], grid[t, i]);
-                            else Quad(writer, loop, stations, s, t, i, j, grid);
+                            else Quad(writer, grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
                         }
                     }
                 }
@@ -119,26 +119,32 @@ namespace Zorvik.Orbyte.Entities
         }
 
         /// <summary>
-        /// The wall between stations s and t along the side from corner i to corner j, as a
-        /// quad from the corner whose diagonal cuts it into two triangles both facing its way
-        /// (its normal, by Newell's method), where the first's does not and the other's does: a
+        /// The wall through the four control points, as a quad written from a corner whose
+        /// diagonal cuts it into two triangles both facing its way (its normal, by Newell's
+        /// method), where the first's does not and the other's does: a
         /// twist that leans the wall far makes it skew enough that a cut along one diagonal
         /// faces a triangle into the solid, and a cut that finds no plane to take it in (its
         /// largest projection crossing itself) is a fan from the first corner.
         /// </summary>
-        private static void Quad(MeshWriter writer, List<Vector2> loop, IList<Func<Vector2, Vector3>> stations, int s, int t, int i, int j,
-                                 int[,] grid)
+        private static void Quad(MeshWriter writer, int first, int second, int third, int fourth)
         {
-            Vector3 a = stations[s](loop[i]), b = stations[s](loop[j]), c = stations[t](loop[j]), d = stations[t](loop[i]);
+            IList<Vector4> points = writer.Mesh.ControlPoints;
+            Vector4 a = points[first], b = points[second], c = points[third], d = points[fourth];
             // from a, so that a wall far from the origin keeps its digits
-            (b, c, d) = (b - a, c - a, d - a);
-            Vector3 normal = c.Cross(d - b);
-            bool Out(Vector3 p, Vector3 q, Vector3 r) => (q - p).Cross(r - p).Dot(normal) > 0;
+            var q = new Vector3(b.X - a.X, b.Y - a.Y, b.Z - a.Z);
+            var r = new Vector3(c.X - a.X, c.Y - a.Y, c.Z - a.Z);
+            var w = new Vector3(d.X - a.X, d.Y - a.Y, d.Z - a.Z);
+            Vector3 normal = r.Cross(w - q);
+            bool Out(Vector3 u, Vector3 v, Vector3 x) => (v - u).Cross(x - u).Dot(normal) > 0;
             var zero = new Vector3(0, 0, 0);
-            if (!(Out(zero, b, c) && Out(zero, c, d)) && Out(b, c, d) && Out(b, d, zero))
-                writer.Polygon(grid[s, j], grid[t, j], grid[t, i], grid[s, i]);
+            // the diagonal of the fan from the corner written first, and the other: faces turned
+            // over are written from the last corner
+            bool written = Out(zero, q, r) && Out(zero, r, w), other = Out(q, r, w) && Out(q, w, zero);
+            if (writer.TurnFaces) (written, other) = (other, written);
+            if (!written && other)
+                writer.Polygon(second, third, fourth, first);
             else
-                writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
+                writer.Polygon(first, second, third, fourth);
         }
 
         /// <summary>
