@@ -102,8 +102,8 @@ namespace Zorvik.Orbyte.Profiles
                 // p lies on no side exactly (those near it were asked): every ray from it crosses
                 // the outline an odd number of times or every one an even number. Each round
                 // gives each ray twice the steps of the round before, so that the first to end
-                // costs at most 16 times the steps of the ray that takes fewest (or 4 times Start): O(log n) and
-                // the boxes it meets
+                // costs at most 16 times the steps of the ray that takes fewest (or 4 times
+                // Start): O(log n) and the boxes it meets
                 Span<int> ways = stackalloc int[4];
                 Span<double> lengths = stackalloc double[4];
                 for (int way = 0; way < 4; way++)

@@ -121,10 +121,10 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>
         /// The wall through the four control points, as a quad written from a corner whose
         /// diagonal cuts it into two triangles both facing its way (its normal, by Newell's
-        /// method), where the first's does not and the other's does: a
-        /// twist that leans the wall far makes it skew enough that a cut along one diagonal
-        /// faces a triangle into the solid, and a cut that finds no plane to take it in (its
-        /// largest projection crossing itself) is a fan from the first corner.
+        /// method), where the first's does not and the other's does: a twist that leans the
+        /// wall far makes it skew enough that a cut along one diagonal faces a triangle into
+        /// the solid, and a cut that finds no plane to take it in (its largest projection
+        /// crossing itself) is a fan from the first corner.
         /// </summary>
         private static void Quad(MeshWriter writer, int first, int second, int third, int fourth)
         {

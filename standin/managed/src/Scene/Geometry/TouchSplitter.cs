@@ -35,9 +35,8 @@ namespace Zorvik.Orbyte.Profiles
         /// piece is asked in turn (Pieces) until none has a corner on it. A gathering moves
         /// ends: the sides that made are asked in a round after, until a round makes none (or
         /// after Rounds), a side asked once never again, as the corners only go from then on.
-        /// `changed` tells whether any loop is not as it was; `sources`,
-        /// when given, gets for each loop returned the place of the loop it was made from among
-        /// those given.
+        /// `changed` tells whether any loop is not as it was; `sources`, when given, gets for
+        /// each loop returned the place of the loop it was made from among those given.
         /// </summary>
         public static List<List<Vector2>> Split(List<List<Vector2>> loops, double tol, out bool changed, List<int> sources = null)
         {
