@@ -43,7 +43,10 @@ namespace Zorvik.Orbyte.Profiles
             var corners = new List<Vector2>();
             foreach (List<Vector2> loop in loops) corners.AddRange(loop);
             var index = new Corners(corners);
+            // the sides of the loops a round made anew that were asked already, and the loops
+            // that came through a round as they were, every side of them asked
             var asked = new HashSet<(Vector2, Vector2)>();
+            var settled = new HashSet<List<Vector2>>();
             // each place corners were gathered onto and the places they were given at
             var given = new Dictionary<Vector2, List<Vector2>>();
             changed = false;
@@ -54,7 +57,7 @@ namespace Zorvik.Orbyte.Profiles
             for (int round = 0; round < Rounds && current.Count > 0; round++)
             {
                 made.Clear();
-                List<List<Vector2>> next = Once(current, tol, index, asked, given, round > 0, out bool again, made);
+                List<List<Vector2>> next = Once(current, tol, index, asked, settled, given, round > 0, out bool again, made);
                 if (!again) break;
                 changed = true;
                 var composed = new List<int>(made.Count);
@@ -68,10 +71,12 @@ namespace Zorvik.Orbyte.Profiles
         /// <summary>
         /// One round of Split: the sides not asked before split at the corners on them and the
         /// corners close gathered, those of loops gone left out where `present` (the later
-        /// rounds): the loops as they are when none changed (`again` false).
+        /// rounds, which ask only the sides not in `asked` of the loops not `settled`): the
+        /// loops as they are when none changed (`again` false).
         /// </summary>
         private static List<List<Vector2>> Once(List<List<Vector2>> loops, double tol, Corners index, HashSet<(Vector2, Vector2)> asked,
-                                                Dictionary<Vector2, List<Vector2>> given, bool present, out bool again, List<int> sources)
+                                                HashSet<List<Vector2>> settled, Dictionary<Vector2, List<Vector2>> given, bool present,
+                                                out bool again, List<int> sources)
         {
             HashSet<Vector2> corners = null;
             if (present)
@@ -90,12 +95,13 @@ namespace Zorvik.Orbyte.Profiles
             {
                 List<Vector2> loop = loops[l];
                 List<Vector2> split = null;
+                if (settled.Contains(loop)) continue;
                 for (int i = 0; i < loop.Count; i++)
                 {
                     Zorvik.Tesmar.Interop.PendingSignals.Work();
                     Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
                     split?.Add(a);
-                    if (!asked.Add((a, b))) continue;
+                    if (present && !asked.Add((a, b))) continue;
                     between.Clear();
                     if (!Pieces(a, b, tol, index, corners, asked, close, between, scratch)) continue;
                     again = true;
@@ -121,7 +127,7 @@ namespace Zorvik.Orbyte.Profiles
             for (int l = 0; l < loops.Count; l++)
             {
                 List<Vector2> split = made[l];
-                if (onto != null)
+                if (onto != null && (split != null || loops[l].Exists(onto.ContainsKey)))
                 {
                     split ??= new List<Vector2>(loops[l]);
                     for (int k = 0; k < split.Count; k++)
@@ -131,6 +137,14 @@ namespace Zorvik.Orbyte.Profiles
                 }
                 // a loop with nothing on its sides and no corner moved is as the regions made it
                 List<Vector2> clean = split == null ? loops[l] : Outlines.Unspiked(Outlines.Distinct(split));
+                if (clean == loops[l])
+                {
+                    settled.Add(clean);
+                }
+                else
+                {
+                    for (int i = 0; i < loops[l].Count; i++) asked.Add((loops[l][i], loops[l][(i + 1) % loops[l].Count]));
+                }
                 // a loop of no area that is not a line crosses itself: kept, for the cut to refuse
                 bool keep = clean.Count >= 3 && !Outlines.Straight(clean);
                 if (kept.Count == 0 && !keep)
