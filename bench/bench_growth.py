@@ -70,6 +70,9 @@ Prints one line per case: <case>/<4n>_vs_<n> <ms at 4n> <ms at n> <ratio>, with
   round n square holes in rows and columns (a perforated panel traced finely), n = 5,000
   and n = 10,000 (two lines: 5,000, 10,000, 20,000 and 40,000 holes and rim corners);
 - cap_perforated_coarse: the same, the rim of 64 corners, n = 5,000 holes;
+- cap_comb_teeth: LinearExtrusion(comb, 1.0).to_mesh() of a comb of n rim corners (n / 4
+  teeth 1 wide, 1 apart and 10 high on a base 1 high) with a 0.5 x 0.5 hole in every
+  tooth, whose ray to +x crosses every tooth to its right, n = 20,000;
 - composite_prepended: the bounding box of a composite curve of n levels, each a line of
   two points followed by the level before (a path grown at its front), n = 4,000;
 - composite_reversed: the same, each level the level before run backwards followed by a
@@ -109,7 +112,8 @@ CORNER_HOLES = 10000
 LEVELS = 4000
 PERFORATED = (5000, 10000)
 COARSE_RIM = 64
-TOUCHES_AND_COMPOSITES = ("cap_touching_round", "cap_corner_holes", "cap_perforated_rim", "cap_perforated_coarse",
+COMB_TEETH = 20000
+TOUCHES_AND_COMPOSITES = ("cap_touching_round", "cap_corner_holes", "cap_perforated_rim", "cap_perforated_coarse", "cap_comb_teeth",
                           "composite_prepended", "composite_reversed",
                           "composite_transformed")
 REPEATS = 5
@@ -415,6 +419,22 @@ def perforated_panel(rim):
     return panel
 
 
+def comb_teeth(count, line, turn=lambda x, y: (x, y), high=10.0):
+    """A comb of count rim corners, count // 4 teeth 1 wide, 1 apart and `high` high standing on
+    a base 1 high, and a 0.5 x 0.5 hole halfway up every tooth, all turned by `turn`."""
+    teeth = count // 4
+    rim = [(0.0, -1.0), (2.0 * teeth - 1, -1.0)]
+    for k in range(teeth - 1, -1, -1):
+        rim += [(2.0 * k + 1, high), (2.0 * k, high)]
+        if k:
+            rim += [(2.0 * k, 0.0), (2.0 * k - 1, 0.0)]
+    shape = orbyte.profiles.ArbitraryProfile(line([turn(x, y) for x, y in rim]))
+    for k in range(teeth):
+        x, y = 2.0 * k + 0.25, high / 2
+        shape.holes.append(line([turn(x, y), turn(x, y + 0.5), turn(x + 0.5, y + 0.5), turn(x + 0.5, y)]))
+    return shape
+
+
 def composite_chain(kind, levels):
     """A composite curve of that many levels, each a line of two points and the level before:
     after it ("prepended"), run backwards before it ("reversed") or moved by 1 in x through a
@@ -451,7 +471,7 @@ def composite_bounds(kind):
 
 
 def touches_and_composites(cases):
-    """The cases of the touches, the perforated panels and the composite curves among those named."""
+    """The cases of the touches, the perforated panels, the comb and the composite curves among those named."""
     for name, profile, n in (("cap_touching_round", touching_round_plate, ROUND_HOLE),
                              ("cap_corner_holes", corner_holes_plate, CORNER_HOLES)):
         if name in cases:
@@ -464,6 +484,10 @@ def touches_and_composites(cases):
             measure(100)
             for n in sizes:
                 report(name, n, *best_ms_of_both(measure, n))
+    if "cap_comb_teeth" in cases:
+        measure = extruded(comb_teeth)
+        measure(100)
+        report("cap_comb_teeth", COMB_TEETH, *best_ms_of_both(measure, COMB_TEETH))
     for kind in ("prepended", "reversed", "transformed"):
         if "composite_" + kind in cases:
             measure = composite_bounds(kind)
@@ -474,7 +498,7 @@ def touches_and_composites(cases):
 def main(cases):
     hooks.join_runtime()
     if cases:
-        # only the touches' and the composite curves' cases are chosen by name
+        # only the touches', the panels', the comb's and the composite curves' cases are chosen by name
         touches_and_composites(cases)
         return
     text_extrude(100)  # the managed side compiles the members once, before any is timed

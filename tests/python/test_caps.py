@@ -1191,6 +1191,69 @@ class FineRimContainment(support.HandleAccounting):
                 del solid
 
 
+def castle(rng, corners):
+    """A rim of exactly that many corners on the integer lattice, counterclockwise: a body with
+    towers 3 wide and 3 high standing 3 apart on its top, a corner at every point of the lattice
+    along each side (but the bottom's, some of which are left out, and a few put between them
+    to make the count), so that a ray from a lattice point along either axis meets the rim at
+    its corners; with the towers' boxes."""
+    towers = max(1, min(40, corners // 40))
+    width = 6 * towers + 3
+    height = max(4, (corners - 4 - 12 * towers - (width - 1)) // 2)
+    top, boxes = [(width, height), (width - 1, height), (width - 2, height)], []
+    for k in range(towers):
+        x = width - 6 * k - 3
+        boxes.append((x - 3, height, x, height + 3))
+        top += [(x, height)] + [(x, height + j) for j in range(1, 4)] + [(x - 1, height + 3), (x - 2, height + 3)] + \
+               [(x - 3, height + j) for j in range(3, -1, -1)] + [(x - 3 - j, height) for j in range(1, 3)]
+    right = [(width, y) for y in range(0, height)]
+    left = [(0, y) for y in range(height, 0, -1)]
+    # the bottom's corners between its ends, some left out, a few at halves between to make the count
+    inner = [(x, 0) for x in range(1, width)]
+    short = corners - (len(right) + len(top) + len(left) + 1)
+    assert 0 <= short < 2 * width, (corners, short)
+    while len(inner) > short:
+        inner.pop(rng.randrange(len(inner)))
+    halves = [(x + 0.5, 0) for x in range(0, width)]
+    rng.shuffle(halves)
+    inner = sorted(inner + halves[:short - len(inner)])
+    rim = [(0, 0)] + inner + right + top + left
+    assert len(rim) == corners and len(set(rim)) == corners, (len(rim), corners)
+    return [(float(x), float(y)) for x, y in rim], boxes, width, height
+
+
+class HolesLevelWithRimCorners(support.HandleAccounting):
+    """Square holes on the lattice of a castle-shaped rim of 33 to 1,000 corners (past 32 the
+    rim's tree of sides answers), each hole's every corner level with corners of the rim along
+    both axes, so that each ray from it passes through corners of the rim, where the rim runs
+    on and where a tower's foot turns it back: a hole in the body or a tower is taken from any
+    corner it starts at, its cap the rim less the holes; one in the space between two towers is
+    refused as outside."""
+
+    def test_rays_through_the_rims_corners(self):
+        rng = random.Random(788)
+        for corners in (33, 34, 40, 47, 48, 64, 65, 100, 129, 257, 512, 1000):
+            rim, boxes, width, height = castle(rng, corners)
+            inside = [square_hole(float(x), float(y), 1.0) for x, y in
+                      [(1, 1), (width - 2, height - 2), (rng.randint(1, width - 2), rng.randint(1, height - 2))]]
+            inside += [square_hole(float(x0 + 1), float(y0 + 1), 1.0) for x0, y0, _, _ in boxes[:3]]
+            outside = [square_hole(float(x0 - 2), float(y0 + 1), 1.0) for x0, y0, _, _ in boxes[:-1][:3]]
+            outside += [square_hole(float(width + 1), float(rng.randint(0, height - 1)), 1.0),
+                        square_hole(float(rng.randint(0, width - 1)), -2.0, 1.0)]
+            for start in range(4):
+                holes = [hole[start:] + hole[:start] for hole in inside]
+                with self.subTest(corners=corners, start=start):
+                    triangles = triangles_of(e.LinearExtrusion(plate(rim, holes), 1.0).to_mesh())
+                    self.assertEqual(flaws(triangles), [])
+                    cap = [t for t in triangles if t[0][2] == t[1][2] == t[2][2] == 1.0]
+                    self.assertEqual(sum(exact_area([[pt[:2] for pt in t]]) for t in cap), exact_area([rim] + holes))
+                for hole in outside:
+                    with self.subTest(corners=corners, start=start, outside=hole[0]):
+                        with self.assertRaises(RuntimeError) as caught:
+                            e.LinearExtrusion(plate(rim, holes + [hole[start:] + hole[:start]]), 1.0).to_mesh()
+                        self.assertIn("not a hole outside every filled outline at (", str(caught.exception))
+
+
 # ---- twisted solids cut: side quads with corners on the twist's axis
 
 def star_shaped(rng, spikes):
@@ -1317,6 +1380,78 @@ class TwistedSolidsCut(support.HandleAccounting):
                 for slices in range(1, 6):
                     with self.subTest(label, offset=offset, slices=slices):
                         self.assertEqual(self.check(loop, offset, twist, slices), [])
+
+
+def quad_facing_flaws(points, polygons, triangles):
+    """The side quads (two corners at each of two heights) cut along a diagonal whose two
+    triangles do not both face the quad's way (its normal by Newell's method), where the other
+    diagonal's both do, exactly; with the quads that neither diagonal cuts so, counted."""
+    edges = {frozenset((a, b)) for t in triangles for a, b in zip(t, t[1:] + t[:1])}
+    found, neither = [], 0
+
+    def out(normal, p, q, r):
+        return sum(x * y for x, y in zip(cross(sub(q, p), sub(r, p)), normal)) > 0
+    for polygon in polygons:
+        corners = [tuple(points[i][:3]) for i in polygon]
+        if len(corners) != 4 or len({pt[2] for pt in corners}) != 2:
+            continue
+        q = [tuple(Fraction(x) for x in pt) for pt in corners]
+        normal = cross(sub(q[2], q[0]), sub(q[3], q[1]))
+        good = [out(normal, q[0], q[1], q[2]) and out(normal, q[0], q[2], q[3]),
+                out(normal, q[1], q[2], q[3]) and out(normal, q[1], q[3], q[0])]
+        if not any(good):
+            neither += 1
+            continue
+        used = [frozenset((corners[0], corners[2])) in edges, frozenset((corners[1], corners[3])) in edges]
+        if not any(u and g for u, g in zip(used, good)):
+            found.append(("cut facing in", corners, used, good))
+    return found, neither
+
+
+class TwistedQuadsFaceOut(support.HandleAccounting):
+    """Extrusions up and down twisted by up to 3.1 radians a slice, short walls leaning far:
+    every side quad that one diagonal cuts into two triangles facing its way is cut so by every
+    cut the library has, exactly, and the solid stays closed."""
+
+    def check(self, loop, offset, twist, slices, height):
+        solid = e.LinearExtrusion(p.ArbitraryProfile(line(*loop)), height)
+        solid.twist, solid.slices = twist, slices
+        solid.twist_offset = u.Vector3(offset[0], offset[1], 0.0)
+        points, polygons = read(solid.to_mesh())
+        found, neither = [], 0
+        for how, triangles in recuts(solid):
+            flawed, neither = quad_facing_flaws(points, polygons, triangles)
+            found += [(how,) + f for f in flawed]
+            found += [(how, "unpaired") + f for f in exact_pairing_flaws(triangles)]
+        del solid
+        return found[:5], neither
+
+    def test_seeded_twists_leaning_far(self):
+        rng = random.Random(786)
+        def star(spikes):
+            angles = sorted(rng.uniform(0, 2 * math.pi) for _ in range(spikes))
+            return [(r * math.cos(a), r * math.sin(a)) for a, r in ((a, rng.uniform(0.5, 3.0)) for a in angles)]
+        shapes = [("a square", [(0.0, 0.0), (2.0, 0.0), (2.0, 2.0), (0.0, 2.0)]),
+                  ("an L", [(0.0, 0.0), (2.0, 0.0), (2.0, 1.0), (1.0, 1.0), (1.0, 2.0), (0.0, 2.0)]),
+                  ("a star-shaped loop", star(7)),
+                  ("a convex loop", convex_loop(rng, 6)),
+                  ("a star-shaped loop far from the origin", [(x + 1e6, y - 1e6) for x, y in star(6)])]
+        cut, skewed = 0, 0
+        for label, loop in shapes:
+            cx, cy = (sum(c) / len(loop) for c in zip(*loop))
+            for k in range(32):
+                offset = rng.choice([loop[rng.randrange(len(loop))], (cx, cy), (cx + rng.uniform(-4, 4), cy + rng.uniform(-4, 4))])
+                # every other one downward, the walls' faces turned over
+                slices, height = rng.randint(1, 3), (-1) ** k * rng.choice((0.05, 0.3, 1.0))
+                twist = rng.choice((-1, 1)) * rng.uniform(1.0, 3.1) * slices
+                with self.subTest(label, offset=offset, twist=twist, slices=slices, height=height):
+                    found, neither = self.check(loop, offset, twist, slices, height)
+                    self.assertEqual(found, [])
+                    cut += 1
+                    skewed += neither
+        # the walls lean far: many quads neither diagonal cuts facing out
+        self.assertEqual(cut, 160)
+        self.assertGreater(skewed, 100)
 
 
 # ---- touches that rounding moved: corners computed by scaling, rotating, moving

@@ -248,6 +248,57 @@ class ContainmentGrowth(unittest.TestCase):
                 self.assertLessEqual(growth, GROWTH_SPARE * math.log2(large) / math.log2(small), rows)
 
 
+def comb(turn, long=False):
+    """(corners, steps) of LinearExtrusion(comb, 1.0).to_mesh(), the comb of that many rim corners
+    with a hole in every tooth (bench_growth.comb_teeth) turned by `turn`, its teeth 10 high or
+    (`long`) 8 times as high as the comb is wide, the steps those of its holes' containment (as
+    perforated)."""
+    containment_steps = support.Probe().function("ContainmentSteps", ctypes.c_longlong)
+
+    def measure(rim):
+        def line(points):
+            return orbyte.entities.Line.from_points([orbyte.utilities.Vector3(x, y, 0.0) for x, y in points])
+        solid = orbyte.entities.LinearExtrusion(bench_growth.comb_teeth(rim, line, turn, 8.0 * rim if long else 10.0), 1.0)
+        before = containment_steps()
+        solid.to_mesh()
+        return 2 * rim, containment_steps() - before
+    return measure
+
+
+# steps per corner at most this many times log2 of the corners: the shortest ray takes 0.89 to
+# 0.93 times it on the combs of short teeth below, 3.0 to 3.4 on those of long teeth, where the
+# rays across the teeth are the shorter and are given up; the ray to +x alone 11 at n and 68 at
+# 8 n on the short teeth up or down
+COMB_PER_LOG = 4.0
+# a comb's teeth standing up, down, left and right: each hole's ray along the teeth crosses one
+# side of its own tooth, the ray across them every tooth on its way; long teeth make the rays
+# across them the shorter
+COMBS = (("teeth up", comb(lambda x, y: (x, y))), ("teeth left", comb(lambda x, y: (-y, x))),
+         ("teeth down", comb(lambda x, y: (-x, -y))), ("teeth right", comb(lambda x, y: (y, -x))),
+         ("long teeth up, the rays across them the shorter", comb(lambda x, y: (x, y), True)),
+         ("long teeth left, the rays across them the shorter", comb(lambda x, y: (-y, x), True)))
+
+
+class ContainmentAcrossTeeth(unittest.TestCase):
+    """Holes in every tooth of a comb, each ray across the teeth crossing every tooth on its
+    way: each hole's containment asks the ray that crosses fewest sides, whichever way the
+    teeth stand, so that with the rim grown from n to 8 n corners the steps per corner stay
+    within a few times log2 of the corners and grow no faster than it (the ray to +x alone
+    takes as many as the teeth to its right: 126 a corner at n = 1,000, 950 at 8 n)."""
+
+    def test_steps_per_corner_grow_as_the_logarithm(self):
+        for family, measure in COMBS:
+            with self.subTest(family=family):
+                (small, small_steps), (large, large_steps) = measure(1000), measure(8000)
+                rows = "%d corners: %d steps, %d corners: %d steps" % (small, small_steps, large, large_steps)
+                for corners, steps in ((small, small_steps), (large, large_steps)):
+                    # fewer than a step a hole: containment was never asked
+                    self.assertGreaterEqual(steps, corners // 8, rows)
+                    self.assertLessEqual(steps / corners, COMB_PER_LOG * math.log2(corners), rows)
+                growth = (large_steps / large) / (small_steps / small)
+                self.assertLessEqual(growth, GROWTH_SPARE * math.log2(large) / math.log2(small), rows)
+
+
 class RefusalGrowth(unittest.TestCase):
     """An outline that crosses itself all round is refused at the first crossing the cut meets:
     the steps of the sweep and of the search for touches per corner stay within a few times

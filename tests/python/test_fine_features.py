@@ -248,5 +248,150 @@ class GlyphsInsideOthers(support.HandleAccounting):
                                         str(caught.exception))
                 del text, solid
 
+
+def gathering(rng, reach):
+    """A plate reaching `reach` and two holes tens of tolerances across near a point of it: B, a
+    box whose top may lean by a few tolerances, and A above it, its lower side a row of corners
+    a fraction of a tolerance to two above B's top (its ends above B's corners), so that putting
+    one of them on B's top brings the next within the tolerance of a piece of it."""
+    tol = float(SHARE) * reach
+    x0, y0 = (rng.uniform(0.2, 0.8) * reach for _ in range(2))
+
+    def at(x, y):
+        return (x0 + x * tol, y0 + y * tol)
+    lean = rng.uniform(-2.0, 2.0)
+    width = rng.choice((10.0, 30.0))
+    b = [at(0, 0), at(0, -20), at(width, -20), at(width, lean)]
+    xs = sorted(rng.uniform(0.5, width - 0.5) for _ in range(rng.randint(2, 7)))
+    low = [at(x, lean * x / width + rng.uniform(-0.3, 1.8)) for x in xs]
+    a = low + [at(width, lean + rng.uniform(0.3, 0.99)), at(width, 20), at(0, 20), at(0, rng.uniform(0.3, 0.99))]
+    return [(0.0, 0.0), (reach, 0.0), (reach, reach), (0.0, reach)], [b[::-1] if loop_sign(b) > 0 else b, a[::-1] if loop_sign(a) > 0 else a]
+
+
+def loop_sign(loop):
+    return sum(Fraction(p[0]) * Fraction(q[1]) - Fraction(q[0]) * Fraction(p[1]) for p, q in zip(loop, loop[1:] + loop[:1]))
+
+
+def near_sides(mesh, tol):
+    """The corners of the solid's lower cap within the tolerance of a side of its loops (the
+    lower edge of a side quad) that they are not an end of, as (corner, side) pairs, exactly
+    (a share of a millionth of the tolerance left to the rounding of the split's distances)."""
+    points = [(v.x, v.y, v.z) for v in mesh.control_points]
+    low = min(pt[2] for pt in points)
+    corners = sorted({pt[:2] for pt in points if pt[2] == low})
+    sides = []
+    for polygon in mesh.polygons:
+        polygon = list(polygon)
+        if len(polygon) == 4:
+            ends = [k for k in range(4) if points[polygon[k]][2] == low and points[polygon[(k + 1) % 4]][2] == low]
+            sides += [(points[polygon[k]][:2], points[polygon[(k + 1) % 4]][:2]) for k in ends]
+    reach = (tol * tol) * (1 - Fraction(1, 10 ** 6))
+    found = []
+    for a, b in sides:
+        (ax, ay), (bx, by) = (Fraction(a[0]), Fraction(a[1])), (Fraction(b[0]), Fraction(b[1]))
+        dx, dy = bx - ax, by - ay
+        length = dx * dx + dy * dy
+        lo, hi = (min(a[0], b[0]) - 2 * float(tol), max(a[0], b[0]) + 2 * float(tol))
+        for q in corners:
+            if q in (a, b) or not lo <= q[0] <= hi:
+                continue
+            qx, qy = Fraction(q[0]), Fraction(q[1])
+            t = ((qx - ax) * dx + (qy - ay) * dy) / length
+            t = min(max(t, Fraction(0)), Fraction(1))
+            ex, ey = qx - ax - t * dx, qy - ay - t * dy
+            if ex * ex + ey * ey <= reach:
+                found.append((q, a, b))
+    return corners, found
+
+
+class SplitsUntilNoCornerNearASide(support.HandleAccounting):
+    """A corner within the tolerance of a side is put on it, and so is one that putting
+    another on the side brought within the tolerance of a piece of it, round after round: in
+    the cap, no corner lies within the tolerance of a side of the loops it is not an end of,
+    every corner is one given, no
+    cap triangle stands less than the tolerance above its longest side where that side is one
+    of the loops', the cap covers the region to within what moving corners by the tolerance
+    adds or takes, and the solid is closed. Checked exactly, the tolerance a share of the
+    plate's reach from 1 to 1e9."""
+
+    def check(self, outline, holes):
+        loops = [outline] + holes
+        tol = tolerance(loops)
+        mesh = e.LinearExtrusion(test_caps.plate(outline, holes), 1.0).to_mesh()
+        corners, near = near_sides(mesh, tol)
+        given = {pt for loop in loops for pt in loop}
+        found = [("near a side",) + f for f in near[:3]]
+        found += [("not given", q) for q in corners if q not in given][:3]
+        triangles = triangles_of(mesh)
+        found += list(flaws(triangles, near=float(SHARE) / 2))
+        # a corner moves by the tolerance at most along each axis; one gone (a spike of no
+        # area the gathering left) took none of the region with it
+        cap = [[pt[:2] for pt in t] for t in triangles if t[0][2] == t[1][2] == t[2][2] == 0.0]
+        covered = -sum(exact_area([t]) for t in cap)
+        slack = 2 * tol * Fraction(sum(perimeter(loop) for loop in loops))
+        if abs(covered - exact_area(loops)) > slack:
+            found.append(("covers", float(covered), float(exact_area(loops))))
+        sides = set()
+        for polygon in mesh.polygons:
+            pts = [mesh.control_points[i] for i in polygon]
+            if len(pts) == 4:
+                sides.update(frozenset(((p.x, p.y), (q.x, q.y))) for p, q in zip(pts, pts[1:] + pts[:1]) if p.z == q.z)
+        for t in triangles:
+            if not t[0][2] == t[1][2] == t[2][2]:
+                continue
+            (ax, ay), (bx, by), (cx, cy) = ((Fraction(pt[0]), Fraction(pt[1])) for pt in t)
+            twice = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
+            lengths = [((bx - ax) ** 2 + (by - ay) ** 2, 0), ((cx - bx) ** 2 + (cy - by) ** 2, 1), ((ax - cx) ** 2 + (ay - cy) ** 2, 2)]
+            longest, k = max(lengths)
+            if twice * twice <= tol * tol * longest and frozenset((t[k][:2], t[(k + 1) % 3][:2])) in sides:
+                found.append(("a sliver against a side", t))
+        del mesh
+        return found[:5]
+
+    def test_the_corner_a_split_brings_near_a_piece(self):
+        T = 2.0 ** -46
+
+        def at(x, y):
+            return (0.37 + x * T, 0.61 + y * T)
+        outline = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
+        b = [at(0, 0), at(0, -20), at(10, -20), at(10, 0)][::-1]
+        a = [at(4, 0.9), at(6, 1.02), at(10, 0.95), at(10, 20), at(0, 20), at(0, 0.95)][::-1]
+        self.assertEqual(self.check(outline, [b, a]), [])
+        # no cap triangle thinner than the tolerance at all: (6, 1.02) (4, 0.9) (10, 0) was 0.42 of it high
+        triangles = triangles_of(e.LinearExtrusion(test_caps.plate(outline, [b, a]), 1.0).to_mesh())
+        tol = Fraction(T)
+        for t in triangles:
+            if t[0][2] == t[1][2] == t[2][2]:
+                (ax, ay), (bx, by), (cx, cy) = ((Fraction(pt[0]), Fraction(pt[1])) for pt in t)
+                twice = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
+                longest = max((bx - ax) ** 2 + (by - ay) ** 2, (cx - bx) ** 2 + (cy - by) ** 2, (ax - cx) ** 2 + (ay - cy) ** 2)
+                self.assertGreater(twice * twice, tol * tol * longest, [((pt[0] - 0.37) / T, (pt[1] - 0.61) / T) for pt in t])
+
+    def test_a_row_each_corner_of_which_the_one_before_brings_near(self):
+        # above B's top, 100 tolerances wide, from (40, 0.9): each of 12 corners 0.8 tolerances
+        # above the piece from the one before it to B's corner (100, 0), so that each split
+        # brings the next within reach, the last two 0.6 of a tolerance apart
+        T = 2.0 ** -46
+
+        def at(x, y):
+            return (0.37 + x * T, 0.61 + y * T)
+        row = [(40.0, 0.9)]
+        for _ in range(12):
+            (x, h), nx = row[-1], row[-1][0] + (100 - row[-1][0]) / 4
+            row.append((nx, h * (100 - nx) / (100 - x) + 0.8))
+        outline = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
+        b = [at(0, 0), at(0, -20), at(100, -20), at(100, 0)][::-1]
+        a = ([at(x, y) for x, y in row] + [at(100, 0.95), at(100, 20), at(0, 20), at(0, 0.95)])[::-1]
+        self.assertEqual(self.check(outline, [b, a]), [])
+
+    def test_seeded_gatherings(self):
+        rng = random.Random(784)
+        for k in range(120):
+            reach = rng.choice((1.0, 1e3, 1e6, 1e9))
+            outline, holes = gathering(rng, reach)
+            with self.subTest(k=k, reach=reach):
+                self.assertEqual(self.check(outline, holes), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -160,17 +160,24 @@ namespace Zorvik.Orbyte.Profiles
         /// more near it: those that meet the side's box grown by `reach` and may come within
         /// `reach` of its line. None for a side whose ends are not both finite.
         /// </summary>
-        public void Along(double ax, double ay, double bx, double by, double reach, List<int> found)
+        public void Along(double ax, double ay, double bx, double by, double reach, List<int> found) =>
+            Along(ax, ay, bx, by, reach, found, long.MaxValue);
+
+        /// <summary>
+        /// Along, given up once it has taken more than `most` steps (nodes visited and boxes
+        /// offered): false then, `found` holding some of the boxes.
+        /// </summary>
+        public bool Along(double ax, double ay, double bx, double by, double reach, List<int> found, long most)
         {
-            if (!double.IsFinite(ax) || !double.IsFinite(ay) || !double.IsFinite(bx) || !double.IsFinite(by)) return;
-            Near(Math.Min(ax, bx), Math.Min(ay, by), Math.Max(ax, bx), Math.Max(ay, by), reach > 0 ? reach : 0, bx - ax, by - ay, found,
-                 ax, ay);
+            if (!double.IsFinite(ax) || !double.IsFinite(ay) || !double.IsFinite(bx) || !double.IsFinite(by)) return true;
+            return Near(Math.Min(ax, bx), Math.Min(ay, by), Math.Max(ax, bx), Math.Max(ay, by), reach > 0 ? reach : 0, bx - ax, by - ay, found,
+                        most, ax, ay);
         }
 
-        private void Near(double x0, double y0, double x1, double y1, double reach, double ux, double uy, List<int> found,
-                          double ax = 0, double ay = 0)
+        private bool Near(double x0, double y0, double x1, double y1, double reach, double ux, double uy, List<int> found,
+                          long most = long.MaxValue, double ax = 0, double ay = 0)
         {
-            if (_items.Length == 0) return;
+            if (_items.Length == 0) return true;
             (x0, y0, x1, y1) = (x0 - reach, y0 - reach, x1 + reach, y1 + reach);
             double limit = reach * Magnitude.Of(ux, uy) * (1 + Rounding);
             // along an axis, or of no length, the side's box is as near as its line
@@ -180,6 +187,11 @@ namespace Zorvik.Orbyte.Profiles
             _stack[top++] = 0;
             while (top > 0)
             {
+                if (steps > most)
+                {
+                    Steps += steps;
+                    return false;
+                }
                 ref Node node = ref _nodes[_stack[--top]];
                 steps++;
                 // written so that a box of no number meets nothing
@@ -195,6 +207,7 @@ namespace Zorvik.Orbyte.Profiles
                 steps += node.End - node.First;
             }
             Steps += steps;
+            return true;
         }
 
         /// <summary>

@@ -103,7 +103,7 @@ namespace Zorvik.Orbyte.Entities
                             if ((stays[i] && stays[j]) || (bothWays && sides.Contains((loop[j], loop[i])))) continue;
                             if (stays[i]) writer.Polygon(grid[s, i], grid[s, j], grid[t, j]);
                             else if (stays[j]) writer.Polygon(grid[s, i], grid[s, j], grid[t, i]);
-                            else writer.Polygon(grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
+                            else Quad(writer, grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
                         }
                     }
                 }
@@ -116,6 +116,35 @@ namespace Zorvik.Orbyte.Entities
                 }
             }
             return writer.Mesh;
+        }
+
+        /// <summary>
+        /// The wall through the four control points, as a quad written from a corner whose
+        /// diagonal cuts it into two triangles both facing its way (its normal, by Newell's
+        /// method), where the first's does not and the other's does: a twist that leans the
+        /// wall far makes it skew enough that a cut along one diagonal faces a triangle into
+        /// the solid, and a cut that finds no plane to take it in (its largest projection
+        /// crossing itself) is a fan from the first corner.
+        /// </summary>
+        private static void Quad(MeshWriter writer, int first, int second, int third, int fourth)
+        {
+            IList<Vector4> points = writer.Mesh.ControlPoints;
+            Vector4 a = points[first], b = points[second], c = points[third], d = points[fourth];
+            // from a, so that a wall far from the origin keeps its digits
+            var q = new Vector3(b.X - a.X, b.Y - a.Y, b.Z - a.Z);
+            var r = new Vector3(c.X - a.X, c.Y - a.Y, c.Z - a.Z);
+            var w = new Vector3(d.X - a.X, d.Y - a.Y, d.Z - a.Z);
+            Vector3 normal = r.Cross(w - q);
+            bool Out(Vector3 u, Vector3 v, Vector3 x) => (v - u).Cross(x - u).Dot(normal) > 0;
+            var zero = new Vector3(0, 0, 0);
+            // the diagonal of the fan from the corner written first, and the other: faces turned
+            // over are written from the last corner
+            bool written = Out(zero, q, r) && Out(zero, r, w), other = Out(q, r, w) && Out(q, w, zero);
+            if (writer.TurnFaces) (written, other) = (other, written);
+            if (!written && other)
+                writer.Polygon(second, third, fourth, first);
+            else
+                writer.Polygon(first, second, third, fourth);
         }
 
         /// <summary>

@@ -19,74 +19,115 @@ namespace Zorvik.Orbyte.Profiles
         // corners badly multiplies, counted for the tests that pin the refusal's growth (TouchSteps)
         [ThreadStatic] internal static long TouchSteps;
 
+        // the rounds of splits and gatherings at most: each asks only the sides whose ends the
+        // one before moved
+        private const int Rounds = 8;
+
         /// <summary>
         /// The loops with every side split at the corners lying on it (in their order along
         /// it) and the corners within `tol` of one another gathered each onto one of them
         /// (Gathered), so that each touch is a corner the loops share exactly and no corner
         /// moves farther than `tol` from where it was given; without the spikes that leaves (a
         /// side walked out and straight back), each loop left with less than three corners,
-        /// or all on one line, gone; none when the first (the outline) goes. `changed` tells
-        /// whether any loop is not as it was; `sources`, when given, gets for each loop returned
-        /// the place of the loop it was made from among those given.
+        /// or all on one line, gone; none when the first (the outline) goes. A split makes
+        /// pieces that may pass nearer a corner than the side did (a corner within the
+        /// tolerance of the piece to a corner put on the side, though not of the side): each
+        /// piece is asked in turn (Pieces) until none has a corner on it. A gathering moves
+        /// ends: the sides that made are asked in a round after, until a round makes none (or
+        /// after Rounds), a side asked once never again, as the corners only go from then on.
+        /// `changed` tells whether any loop is not as it was; `sources`, when given, gets for
+        /// each loop returned the place of the loop it was made from among those given.
         /// </summary>
         public static List<List<Vector2>> Split(List<List<Vector2>> loops, double tol, out bool changed, List<int> sources = null)
         {
             var corners = new List<Vector2>();
             foreach (List<Vector2> loop in loops) corners.AddRange(loop);
             var index = new Corners(corners);
+            // the sides of the loops a round made anew that were asked already, and the loops
+            // that came through a round as they were, every side of them asked
+            var asked = new HashSet<(Vector2, Vector2)>();
+            var settled = new HashSet<List<Vector2>>();
+            // each place corners were gathered onto and the places they were given at
+            var given = new Dictionary<Vector2, List<Vector2>>();
+            changed = false;
+            List<List<Vector2>> current = loops;
+            var from = new List<int>();
+            for (int l = 0; l < loops.Count; l++) from.Add(l);
+            var made = new List<int>();
+            for (int round = 0; round < Rounds && current.Count > 0; round++)
+            {
+                made.Clear();
+                List<List<Vector2>> next = Once(current, tol, index, asked, settled, given, round > 0, out bool again, made);
+                if (!again) break;
+                changed = true;
+                var composed = new List<int>(made.Count);
+                foreach (int l in made) composed.Add(from[l]);
+                (current, from) = (next, composed);
+            }
+            sources?.AddRange(from);
+            return current;
+        }
+
+        /// <summary>
+        /// One round of Split: the sides not asked before split at the corners on them and the
+        /// corners close gathered, those of loops gone left out where `present` (the later
+        /// rounds, which ask only the sides not in `asked` of the loops not `settled`): the
+        /// loops as they are when none changed (`again` false).
+        /// </summary>
+        private static List<List<Vector2>> Once(List<List<Vector2>> loops, double tol, Corners index, HashSet<(Vector2, Vector2)> asked,
+                                                HashSet<List<Vector2>> settled, Dictionary<Vector2, List<Vector2>> given, bool present,
+                                                out bool again, List<int> sources)
+        {
+            HashSet<Vector2> corners = null;
+            if (present)
+            {
+                corners = new HashSet<Vector2>();
+                foreach (List<Vector2> loop in loops) corners.UnionWith(loop);
+            }
             // each loop's corners with those on its sides, made only for a loop that has some
             var made = new List<Vector2>[loops.Count];
-            var on = new List<Vector2>();
+            var between = new List<Vector2>();
+            var scratch = new Scratch();
             // each two corners within `tol` of each other, as the sides they end find them
             var close = new List<(Vector2, Vector2)>();
-            changed = false;
+            again = false;
             for (int l = 0; l < loops.Count; l++)
             {
                 List<Vector2> loop = loops[l];
                 List<Vector2> split = null;
+                if (settled.Contains(loop)) continue;
                 for (int i = 0; i < loop.Count; i++)
                 {
                     Zorvik.Tesmar.Interop.PendingSignals.Work();
                     Vector2 a = loop[i], b = loop[(i + 1) % loop.Count];
                     split?.Add(a);
-                    on.Clear();
-                    index.Along(a, b, tol, on);
-                    if (on.Count == 0) continue;
-                    changed = true;
+                    if (present && !asked.Add((a, b))) continue;
+                    between.Clear();
+                    if (!Pieces(a, b, tol, index, corners, asked, close, between, scratch)) continue;
+                    again = true;
                     if (split == null)
                     {
-                        split = new List<Vector2>(loop.Count + on.Count);
+                        split = new List<Vector2>(loop.Count + between.Count);
                         for (int k = 0; k <= i; k++) split.Add(loop[k]);
                     }
-                    // along the side from a: by the coordinate it changes most in, then the other
-                    bool byX = Math.Abs(b.X - a.X) >= Math.Abs(b.Y - a.Y);
-                    double way = byX ? Math.Sign(b.X - a.X) : Math.Sign(b.Y - a.Y);
-                    double across = byX ? Math.Sign(b.Y - a.Y) : Math.Sign(b.X - a.X);
-                    on.Sort((p, q) =>
+                    foreach (Vector2 p in between)
                     {
-                        int first = (way * (byX ? p.X - q.X : p.Y - q.Y)).CompareTo(0.0);
-                        return first != 0 ? first : (across * (byX ? p.Y - q.Y : p.X - q.X)).CompareTo(0.0);
-                    });
-                    foreach (Vector2 p in on)
-                    {
-                        if (TouchTolerance.Close(a, p, tol)) close.Add((a, p));
-                        else if (TouchTolerance.Close(b, p, tol)) close.Add((b, p));
-                        else if (!p.Equals(split[split.Count - 1])) split.Add(p);
+                        if (!p.Equals(split[split.Count - 1])) split.Add(p);
                     }
                 }
                 made[l] = split;
             }
-            Dictionary<Vector2, Vector2> onto = Gathered(close);
-            if (!changed)
+            Dictionary<Vector2, Vector2> onto = Gathered(close, given, tol);
+            if (!again)
             {
-                for (int l = 0; l < loops.Count; l++) sources?.Add(l);
+                for (int l = 0; l < loops.Count; l++) sources.Add(l);
                 return loops;
             }
             var kept = new List<List<Vector2>>(loops.Count);
             for (int l = 0; l < loops.Count; l++)
             {
                 List<Vector2> split = made[l];
-                if (onto != null)
+                if (onto != null && (split != null || loops[l].Exists(onto.ContainsKey)))
                 {
                     split ??= new List<Vector2>(loops[l]);
                     for (int k = 0; k < split.Count; k++)
@@ -96,18 +137,92 @@ namespace Zorvik.Orbyte.Profiles
                 }
                 // a loop with nothing on its sides and no corner moved is as the regions made it
                 List<Vector2> clean = split == null ? loops[l] : Outlines.Unspiked(Outlines.Distinct(split));
+                if (clean == loops[l])
+                {
+                    settled.Add(clean);
+                }
+                else
+                {
+                    for (int i = 0; i < loops[l].Count; i++) asked.Add((loops[l][i], loops[l][(i + 1) % loops[l].Count]));
+                }
                 // a loop of no area that is not a line crosses itself: kept, for the cut to refuse
                 bool keep = clean.Count >= 3 && !Outlines.Straight(clean);
                 if (kept.Count == 0 && !keep)
                 {
-                    sources?.Clear();
+                    sources.Clear();
                     return new List<List<Vector2>>();
                 }
                 if (!keep) continue;
                 kept.Add(clean);
-                sources?.Add(l);
+                sources.Add(l);
             }
             return kept;
+        }
+
+        // what Pieces works with, made once a round
+        private sealed class Scratch
+        {
+            public readonly List<Vector2> On = new List<Vector2>(), Inner = new List<Vector2>();
+            public readonly Stack<(Vector2, Vector2)> Pending = new Stack<(Vector2, Vector2)>();
+            public readonly HashSet<Vector2> Placed = new HashSet<Vector2>();
+        }
+
+        /// <summary>
+        /// Appends to `between` the corners to put on the side from a to b, in their order along
+        /// it: those on it, then those on the pieces they make, and so on, until no piece has one
+        /// on it not put on the side already, each piece asked once (and noted in `asked`, a
+        /// piece asked before taken as having none); a corner close to an end of a piece goes to
+        /// `close` instead. Whether anything was found near the side.
+        /// </summary>
+        private static bool Pieces(Vector2 a, Vector2 b, double tol, Corners index, HashSet<Vector2> present, HashSet<(Vector2, Vector2)> asked,
+                                   List<(Vector2, Vector2)> close, List<Vector2> between, Scratch scratch)
+        {
+            List<Vector2> on = scratch.On, inner = scratch.Inner;
+            Stack<(Vector2, Vector2)> pending = scratch.Pending;
+            HashSet<Vector2> placed = scratch.Placed;
+            placed.Clear();
+            placed.Add(a);
+            placed.Add(b);
+            pending.Clear();
+            pending.Push((a, b));
+            bool any = false;
+            while (pending.Count > 0)
+            {
+                (Vector2 u, Vector2 v) = pending.Pop();
+                on.Clear();
+                inner.Clear();
+                bool side = u.Equals(a) && v.Equals(b);
+                if (side || asked.Add((u, v))) index.Along(u, v, tol, on, present);
+                any |= side && on.Count > 0;
+                // along the piece from u: by the coordinate it changes most in, then the other
+                bool byX = Math.Abs(v.X - u.X) >= Math.Abs(v.Y - u.Y);
+                double way = byX ? Math.Sign(v.X - u.X) : Math.Sign(v.Y - u.Y);
+                double across = byX ? Math.Sign(v.Y - u.Y) : Math.Sign(v.X - u.X);
+                on.Sort((p, q) =>
+                {
+                    int first = (way * (byX ? p.X - q.X : p.Y - q.Y)).CompareTo(0.0);
+                    return first != 0 ? first : (across * (byX ? p.Y - q.Y : p.X - q.X)).CompareTo(0.0);
+                });
+                foreach (Vector2 p in on)
+                {
+                    if (placed.Contains(p)) continue;
+                    if (TouchTolerance.Close(u, p, tol)) close.Add((u, p));
+                    else if (TouchTolerance.Close(v, p, tol)) close.Add((v, p));
+                    else if (inner.Count == 0 || !p.Equals(inner[inner.Count - 1])) inner.Add(p);
+                    else continue;
+                    any = true;
+                }
+                if (inner.Count == 0)
+                {
+                    if (!v.Equals(b)) between.Add(v);
+                    continue;
+                }
+                placed.UnionWith(inner);
+                pending.Push((inner[inner.Count - 1], v));
+                for (int k = inner.Count - 1; k > 0; k--) pending.Push((inner[k - 1], inner[k]));
+                pending.Push((u, inner[0]));
+            }
+            return any;
         }
 
         /// <summary>
@@ -116,9 +231,13 @@ namespace Zorvik.Orbyte.Profiles
         /// taking every corner not yet moved that is close to it: no corner is carried farther
         /// than the tolerance the pairs were found to, where following each pair on (a chain of
         /// moves) would carry a finely sampled hole, bump or arc, its corners each close to the
-        /// next, onto one point; and no two places kept are close.
+        /// next, onto one point; and no two places kept are close. A place that corners were
+        /// gathered onto in a round before (`given`: the places they were given at) is taken
+        /// only onto a place within `tol` of every one of them, so that no round carries a
+        /// corner on.
         /// </summary>
-        private static Dictionary<Vector2, Vector2> Gathered(List<(Vector2, Vector2)> close)
+        private static Dictionary<Vector2, Vector2> Gathered(List<(Vector2, Vector2)> close, Dictionary<Vector2, List<Vector2>> given,
+                                                            double tol)
         {
             if (close.Count == 0) return null;
             var near = new Dictionary<Vector2, List<Vector2>>();
@@ -141,10 +260,19 @@ namespace Zorvik.Orbyte.Profiles
                 if (!taken.Add(p)) continue;
                 foreach (Vector2 q in near[p])
                 {
-                    if (taken.Add(q)) onto[q] = p;
+                    if (taken.Contains(q)) continue;
+                    if (given.TryGetValue(q, out List<Vector2> held) && !held.TrueForAll(g => TouchTolerance.Close(p, g, tol))) continue;
+                    taken.Add(q);
+                    onto[q] = p;
                 }
             }
-            return onto;
+            foreach ((Vector2 q, Vector2 p) in onto)
+            {
+                if (!given.TryGetValue(p, out List<Vector2> holds)) given[p] = holds = new List<Vector2>();
+                holds.Add(q);
+                if (given.Remove(q, out List<Vector2> held)) holds.AddRange(held);
+            }
+            return onto.Count > 0 ? onto : null;
         }
 
         /// <summary>The places of the loops' corners in a tree of them (BoxTree); a corner that is not finite lies on no side.</summary>
@@ -174,9 +302,10 @@ namespace Zorvik.Orbyte.Profiles
             /// Adds the corners lying on the side from a to b or at its ends, to the tolerance of
             /// a touch (TouchTolerance.Near), but for its ends themselves, to `on`: of those the tree finds
             /// within twice the tolerance of the side, as a corner close to an end by
-            /// TouchTolerance.Close (along each axis) may lie up to 1.42 times it from the side's line.
+            /// TouchTolerance.Close (along each axis) may lie up to 1.42 times it from the side's line;
+            /// only those `present` holds, when given.
             /// </summary>
-            public void Along(Vector2 a, Vector2 b, double tol, List<Vector2> on)
+            public void Along(Vector2 a, Vector2 b, double tol, List<Vector2> on, HashSet<Vector2> present = null)
             {
                 if (a.X > b.X) (a, b) = (b, a);
                 double reach = 2 * tol, bottom = Math.Min(a.Y, b.Y), top = Math.Max(a.Y, b.Y);
@@ -186,7 +315,8 @@ namespace Zorvik.Orbyte.Profiles
                 foreach (int k in _found)
                 {
                     Vector2 q = _corners[k];
-                    if (q.Equals(a) || q.Equals(b) || q.X < a.X - reach || q.X > b.X + reach || q.Y < bottom - reach || q.Y > top + reach)
+                    if (q.Equals(a) || q.Equals(b) || q.X < a.X - reach || q.X > b.X + reach || q.Y < bottom - reach || q.Y > top + reach ||
+                        (present != null && !present.Contains(q)))
                         continue;
                     if (TouchTolerance.Near(a, b, q, tol)) on.Add(q);
                 }
