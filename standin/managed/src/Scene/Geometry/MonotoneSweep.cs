@@ -51,8 +51,8 @@ namespace Zorvik.Orbyte.Entities
         private Node[] _nodes;
         private int _root = -1;
         // each step down, up or round the tree and each look-up in it: what a tree out of
-        // balance multiplies, counted for the tests that pin the sweep's growth (CutSteps), with
-        // each triangle the turn of slivers looks at (Slivers), also for a cut of a convex polygon
+        // balance multiplies, counted for the tests that pin the sweep's growth (CutSteps, which
+        // also counts each triangle the turn of slivers looks at: Slivers)
         private long _steps;
         [ThreadStatic] internal static long CutSteps;
 
@@ -221,7 +221,6 @@ namespace Zorvik.Orbyte.Entities
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
                 if (!Pass(p)) return _report.Crossing ? false : Refuse(p);
             }
-            if (_triangles != null) _steps += Slivers.Unsliver(_u, _v, _triangles, _mark, _tol);
             return true;
         }
 

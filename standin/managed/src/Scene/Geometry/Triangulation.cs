@@ -158,6 +158,9 @@ namespace Zorvik.Orbyte.Entities
                 }
             }
 
+            // the largest coordinate magnitude of the corners kept (Skew)
+            private double _reach;
+
             private double Turn(int i, int j, int k) => Orientation.Turn(U[i], V[i], U[j], V[j], U[k], V[k]);
 
             /// <summary>
@@ -233,7 +236,8 @@ namespace Zorvik.Orbyte.Entities
             /// <summary>
             /// Whether a corner of the m kept lies off the plane through the first across the
             /// normal (nx, ny, nz) by more than the tolerance of a touch of their reach
-            /// (TouchTolerance): rounding leaves a planar polygon turned in space far nearer.
+            /// (TouchTolerance, their largest coordinate magnitude: _reach): rounding leaves a
+            /// planar polygon turned in space far nearer.
             /// </summary>
             private bool Skew(int m, double nx, double ny, double nz)
             {
@@ -242,14 +246,15 @@ namespace Zorvik.Orbyte.Entities
                 x /= length;
                 y /= length;
                 z /= length;
-                double x0 = X[_kept[0]], y0 = Y[_kept[0]], z0 = Z[_kept[0]], reach = 0, off = 0;
+                double x0 = X[_kept[0]], y0 = Y[_kept[0]], z0 = Z[_kept[0]], off = 0;
+                _reach = 0;
                 for (int k = 0; k < m; k++)
                 {
                     int c = _kept[k];
-                    reach = Math.Max(reach, Math.Max(Math.Abs(X[c]), Math.Max(Math.Abs(Y[c]), Math.Abs(Z[c]))));
+                    _reach = Math.Max(_reach, Math.Max(Math.Abs(X[c]), Math.Max(Math.Abs(Y[c]), Math.Abs(Z[c]))));
                     off = Math.Max(off, Math.Abs((X[c] - x0) * x + (Y[c] - y0) * y + (Z[c] - z0) * z));
                 }
-                return off > TouchTolerance.Tolerance(reach);
+                return off > TouchTolerance.Tolerance(_reach);
             }
 
             /// <summary>
@@ -321,17 +326,11 @@ namespace Zorvik.Orbyte.Entities
             private bool CutProjected(int m, List<int> flat, bool skew)
             {
                 bool convex = true;
-                double reach = 0;
-                for (int c = 0; c < m; c++)
-                {
-                    reach = Math.Max(reach, Math.Max(Math.Abs(U[c]), Math.Abs(V[c])));
-                    convex = convex && Turn(c > 0 ? c - 1 : m - 1, c, c + 1 < m ? c + 1 : 0) > 0;
-                }
+                for (int c = 0; c < m && convex; c++) convex = Turn(c > 0 ? c - 1 : m - 1, c, c + 1 < m ? c + 1 : 0) > 0;
                 int mark = flat.Count;
                 if (convex)
                 {
                     for (int c = 1; c + 1 < m; c++) Add(flat, 0, c, c + 1);
-                    MonotoneSweep.CutSteps += Slivers.Unsliver(U, V, flat, mark, TouchTolerance.Tolerance(reach));
                 }
                 else
                 {
@@ -348,6 +347,7 @@ namespace Zorvik.Orbyte.Entities
                         return false;
                     }
                 }
+                MonotoneSweep.CutSteps += Slivers.Unsliver(U, V, X, Y, Z, _kept, flat, mark, TouchTolerance.Tolerance(_reach));
                 for (int t = mark; t < flat.Count; t++) flat[t] = _kept[flat[t]];
                 return true;
             }
