@@ -26,21 +26,21 @@ namespace Zorvik.Orbyte.Entities
         /// left. How thin a triangle is is judged in space (x, y, z of the corner at[k] for the
         /// corner k), where a cap carried there by a turn or a move keeps the heights and lengths
         /// its corners have in the profile to a rounding, which a projection would shrink. The
-        /// steps taken: one for each triangle looked at.
+        /// steps taken: one for each triangle looked at, where there is a sliver to turn.
         /// </summary>
         internal static long Unsliver(double[] u, double[] v, double[] x, double[] y, double[] z, int[] at, List<int> t, int mark,
                                       double tol)
         {
-            var space = new Space { X = x, Y = y, Z = z, At = at, Tol = tol };
             List<int> work = null;
             for (int k = mark; k < t.Count; k += 3)
             {
-                if (space.Side(t[k], t[k + 1], t[k + 2]) < 0) continue;
+                if (Side(x, y, z, at, t[k], t[k + 1], t[k + 2], tol) < 0) continue;
                 work = work ?? new List<int>();
                 work.Add(k);
             }
+            // a cut with no sliver takes no step of its own
+            if (work == null) return 0;
             long steps = (t.Count - mark) / 3;
-            if (work == null) return steps;
             // each triangle by its sides, walked the way it winds
             var across = new Dictionary<(int, int), int>(t.Count - mark);
             for (int k = mark; k < t.Count; k += 3)
@@ -52,12 +52,12 @@ namespace Zorvik.Orbyte.Entities
             int n = 0;
             for (int bound = 5 * work.Count; n < work.Count && n < bound; n++)
             {
-                int k = work[n], s = space.Side(t[k], t[k + 1], t[k + 2]);
+                int k = work[n], s = Side(x, y, z, at, t[k], t[k + 1], t[k + 2], tol);
                 if (s < 0) continue;
                 int a = t[k + s], b = t[k + (s + 1) % 3], c = t[k + (s + 2) % 3];
                 if (!across.TryGetValue((b, a), out int j)) continue;
                 int d = t[j] != a && t[j] != b ? t[j] : t[j + 1] != a && t[j + 1] != b ? t[j + 1] : t[j + 2];
-                if (!Takes(u, v, space, a, d, c) || !Takes(u, v, space, d, b, c)) continue;
+                if (!Takes(a, d, c) || !Takes(d, b, c)) continue;
                 // (a, b, c) and (b, a, d) become (a, d, c) and (d, b, c)
                 (t[k], t[k + 1], t[k + 2]) = (a, d, c);
                 (t[j], t[j + 1], t[j + 2]) = (d, b, c);
@@ -77,52 +77,37 @@ namespace Zorvik.Orbyte.Entities
             }
             return steps + n;
 
+            // whether a turn may make the triangle (p, q, r): wound the right way, and no sliver
+            bool Takes(int p, int q, int r) => Orientation.Turn(u[p], v[p], u[q], v[q], u[r], v[r]) > 0 && Side(x, y, z, at, p, q, r, tol) < 0;
+
             void Again(int from, int to)
             {
                 if (across.TryGetValue((from, to), out int o)) work.Add(o);
             }
         }
 
-        // whether a turn may make the triangle (a, b, c): wound the right way, and no sliver
-        private static bool Takes(double[] u, double[] v, Space space, int a, int b, int c) =>
-            Orientation.Turn(u[a], v[a], u[b], v[b], u[c], v[c]) > 0 && space.Side(a, b, c) < 0;
-
-        // the corners in space
-        private struct Space
+        /// <summary>
+        /// The side (0, 1 or 2: from that corner of the triangle (a, b, c), whose corners lie
+        /// in space at (x, y, z) of at[a], at[b] and at[c]) a thin triangle's third corner lies
+        /// within `tol` of, its longest; -1 for a triangle not thin, one whose third corner lies
+        /// that near an end of the side along each axis (a speck, which no turn thickens), or
+        /// one whose lengths are past the range of their products.
+        /// </summary>
+        internal static int Side(double[] x, double[] y, double[] z, int[] at, int a, int b, int c, double tol)
         {
-            public double[] X, Y, Z;
-            public int[] At;
-            public double Tol;
-
-            /// <summary>
-            /// The side (0, 1 or 2: from that corner of the triangle (a, b, c)) a thin
-            /// triangle's third corner lies within the tolerance of a touch of, its longest; -1
-            /// for a triangle not thin, one whose third corner lies that near an end of the side
-            /// along each axis (a speck, which no turn thickens), or one whose lengths are past
-            /// the range of their products.
-            /// </summary>
-            public int Side(int a, int b, int c)
-            {
-                int pa = At[a], pb = At[b], pc = At[c];
-                double ab = Length(pa, pb), bc = Length(pb, pc), ca = Length(pc, pa);
-                int side = ab >= bc && ab >= ca ? 0 : bc >= ca ? 1 : 2;
-                int p = side == 0 ? pa : side == 1 ? pb : pc, q = side == 0 ? pb : side == 1 ? pc : pa;
-                int r = side == 0 ? pc : side == 1 ? pa : pb;
-                if (Close(p, r) || Close(q, r)) return -1;
-                double ux = X[q] - X[p], uy = Y[q] - Y[p], uz = Z[q] - Z[p], wx = X[r] - X[p], wy = Y[r] - Y[p], wz = Z[r] - Z[p];
-                double cx = uy * wz - uz * wy, cy = uz * wx - ux * wz, cz = ux * wy - uy * wx;
-                // the height over the side is the cross product's length over the side's
-                return cx * cx + cy * cy + cz * cz <= Tol * Tol * (ux * ux + uy * uy + uz * uz) ? side : -1;
-            }
-
-            private double Length(int a, int b)
-            {
-                double dx = X[b] - X[a], dy = Y[b] - Y[a], dz = Z[b] - Z[a];
-                return dx * dx + dy * dy + dz * dz;
-            }
-
-            private bool Close(int a, int b) =>
-                Math.Abs(X[b] - X[a]) <= Tol && Math.Abs(Y[b] - Y[a]) <= Tol && Math.Abs(Z[b] - Z[a]) <= Tol;
+            int pa = at[a], pb = at[b], pc = at[c];
+            double ux = x[pb] - x[pa], uy = y[pb] - y[pa], uz = z[pb] - z[pa], wx = x[pc] - x[pa], wy = y[pc] - y[pa], wz = z[pc] - z[pa];
+            double vx = wx - ux, vy = wy - uy, vz = wz - uz;
+            double ab = ux * ux + uy * uy + uz * uz, bc = vx * vx + vy * vy + vz * vz, ca = wx * wx + wy * wy + wz * wz;
+            double cx = uy * wz - uz * wy, cy = uz * wx - ux * wz, cz = ux * wy - uy * wx;
+            int side = ab >= bc && ab >= ca ? 0 : bc >= ca ? 1 : 2;
+            // the height over the longest side is twice the area (the cross product's length) over the side's length
+            if (!(cx * cx + cy * cy + cz * cz <= tol * tol * (side == 0 ? ab : side == 1 ? bc : ca))) return -1;
+            int p = side == 0 ? pa : side == 1 ? pb : pc, q = side == 0 ? pb : side == 1 ? pc : pa, r = side == 0 ? pc : side == 1 ? pa : pb;
+            return Close(x, y, z, p, r, tol) || Close(x, y, z, q, r, tol) ? -1 : side;
         }
+
+        private static bool Close(double[] x, double[] y, double[] z, int a, int b, double tol) =>
+            Math.Abs(x[b] - x[a]) <= tol && Math.Abs(y[b] - y[a]) <= tol && Math.Abs(z[b] - z[a]) <= tol;
     }
 }

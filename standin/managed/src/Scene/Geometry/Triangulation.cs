@@ -241,20 +241,23 @@ namespace Zorvik.Orbyte.Entities
             /// </summary>
             private bool Skew(int m, double nx, double ny, double nz)
             {
+                // the normal scaled to its largest part, whose length squared is then 1 to 3
                 double scale = Math.Max(Math.Abs(nx), Math.Max(Math.Abs(ny), Math.Abs(nz)));
-                double x = nx / scale, y = ny / scale, z = nz / scale, length = Math.Sqrt(x * x + y * y + z * z);
-                x /= length;
-                y /= length;
-                z /= length;
-                double x0 = X[_kept[0]], y0 = Y[_kept[0]], z0 = Z[_kept[0]], off = 0;
-                _reach = 0;
+                double x = nx / scale, y = ny / scale, z = nz / scale;
+                double x0 = X[_kept[0]], y0 = Y[_kept[0]], z0 = Z[_kept[0]], off = 0, reach = 0;
                 for (int k = 0; k < m; k++)
                 {
                     int c = _kept[k];
-                    _reach = Math.Max(_reach, Math.Max(Math.Abs(X[c]), Math.Max(Math.Abs(Y[c]), Math.Abs(Z[c]))));
-                    off = Math.Max(off, Math.Abs((X[c] - x0) * x + (Y[c] - y0) * y + (Z[c] - z0) * z));
+                    double cx = X[c], cy = Y[c], cz = Z[c];
+                    double r = Math.Abs(cx), ry = Math.Abs(cy), rz = Math.Abs(cz), d = Math.Abs((cx - x0) * x + (cy - y0) * y + (cz - z0) * z);
+                    if (ry > r) r = ry;
+                    if (rz > r) r = rz;
+                    if (r > reach) reach = r;
+                    if (d > off) off = d;
                 }
-                return off > TouchTolerance.Tolerance(_reach);
+                _reach = reach;
+                double tol = TouchTolerance.Tolerance(reach);
+                return off * off > tol * tol * (x * x + y * y + z * z);
             }
 
             /// <summary>
@@ -328,8 +331,17 @@ namespace Zorvik.Orbyte.Entities
                 bool convex = true;
                 for (int c = 0; c < m && convex; c++) convex = Turn(c > 0 ? c - 1 : m - 1, c, c + 1 < m ? c + 1 : 0) > 0;
                 int mark = flat.Count;
+                double tol = TouchTolerance.Tolerance(_reach);
                 if (convex)
                 {
+                    // the fan as it is where it has no sliver, as most have
+                    int thin = 1;
+                    while (thin + 1 < m && Slivers.Side(X, Y, Z, _kept, 0, thin, thin + 1, tol) < 0) thin++;
+                    if (thin + 1 >= m)
+                    {
+                        for (int c = 1; c + 1 < m; c++) Add(flat, _kept[0], _kept[c], _kept[c + 1]);
+                        return true;
+                    }
                     for (int c = 1; c + 1 < m; c++) Add(flat, 0, c, c + 1);
                 }
                 else
@@ -347,7 +359,8 @@ namespace Zorvik.Orbyte.Entities
                         return false;
                     }
                 }
-                MonotoneSweep.CutSteps += Slivers.Unsliver(U, V, X, Y, Z, _kept, flat, mark, TouchTolerance.Tolerance(_reach));
+                long steps = Slivers.Unsliver(U, V, X, Y, Z, _kept, flat, mark, tol);
+                if (steps > 0) MonotoneSweep.CutSteps += steps;
                 for (int t = mark; t < flat.Count; t++) flat[t] = _kept[flat[t]];
                 return true;
             }
