@@ -52,6 +52,8 @@ namespace Zorvik.Orbyte.Entities
             int n = 0;
             for (int bound = 5 * work.Count; n < work.Count && n < bound; n++)
             {
+                // each triangle looked at is a unit of the cut's work between two checks for signals, as each place of the sweep is
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
                 int k = work[n], s = Side(x, y, z, at, t[k], t[k + 1], t[k + 2], tol);
                 if (s < 0) continue;
                 int a = t[k + s], b = t[k + (s + 1) % 3], c = t[k + (s + 2) % 3];
