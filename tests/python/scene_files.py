@@ -821,11 +821,52 @@ def placed_polygons(mesh, matrix=None):
     return [polygon[:1] + polygon[:0:-1] for polygon in placed] if mirrors else placed
 
 
+# the tolerance of a touch as a share of the corners' reach (TouchTolerance)
+TOUCH_SHARE = 2.0 ** -46
+
+
+def thin_side(triangle, tol):
+    """The side (from corner s) of the triangle (positions) whose opposite corner lies within
+    tol of it, its longest; -1 for a triangle not that thin, or one whose third corner lies
+    that near an end of the side along each axis."""
+    lengths = [dot(sub(b, a), sub(b, a)) for a, b in zip(triangle, triangle[1:] + triangle[:1])]
+    s = lengths.index(max(lengths))
+    a, b, c = triangle[s], triangle[(s + 1) % 3], triangle[(s + 2) % 3]
+    if any(all(abs(x - y) <= tol for x, y in zip(c, q)) for q in (a, b)):
+        return -1
+    twice = cross(sub(b, a), sub(c, a))
+    return s if dot(twice, twice) <= tol * tol * lengths[s] else -1
+
+
+def turnable_slivers(triangles, reach):
+    """The slivers among the triangles (positions) that one turn with the triangle across their
+    longest side removes: both triangles it makes face as that one does and neither is thin. A
+    sliver is judged by the tolerance of its own corners' reach, the triangles a turn makes by
+    that of `reach`: no cut's tolerance is smaller than the first or larger than the second."""
+    across = {}
+    for k, t in enumerate(triangles):
+        for a, b in zip(t, t[1:] + t[:1]):
+            across[(a, b)] = k
+    found = []
+    for t in triangles:
+        s = thin_side(t, TOUCH_SHARE * max(abs(x) for p in t for x in p))
+        j = across.get((t[(s + 1) % 3], t[s])) if s >= 0 else None
+        if j is None:
+            continue
+        a, b, c = t[s], t[(s + 1) % 3], t[(s + 2) % 3]
+        d = [q for q in triangles[j] if q != a and q != b][0]
+        facing = cross(sub(triangles[j][1], triangles[j][0]), sub(triangles[j][2], triangles[j][0]))
+        if all(dot(cross(sub(q, p), sub(r, p)), facing) > 0 and thin_side((p, q, r), TOUCH_SHARE * reach) < 0
+               for p, q, r in ((a, d, c), (d, b, c))):
+            found.append(t)
+    return found
+
+
 def cut_mismatch(polygons, triangles):
     """Why the triangles (each three corner positions) are not a cut of the polygons (each a
     list of corner positions, holes joined in by bridges), or None: every triangle lies in the
-    plane of a polygon and faces its way, and the triangles' unsigned areas on each plane and
-    side add up to the area of the polygons there."""
+    plane of a polygon and faces its way, the triangles' unsigned areas on each plane and side
+    add up to the area of the polygons there, and none is a sliver that one turn removes."""
     size = max(max(abs(x) for polygon in polygons for p in polygon for x in p), 1.0)
     sides = []  # [unit normal, offset, the polygons' area, the triangles' area]
     for polygon in polygons:
@@ -853,4 +894,7 @@ def cut_mismatch(polygons, triangles):
     for normal, _, want, got in sides:
         if abs(got - want) > 1e-9 * size * size:
             return "the triangles facing %r cover %r, the polygons %r" % (normal, got, want)
+    slivers = turnable_slivers([tuple(tuple(p) for p in t) for t in triangles], size)
+    if slivers:
+        return "the triangle %r is a sliver one turn removes" % (slivers[0],)
     return None

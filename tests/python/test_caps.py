@@ -1110,6 +1110,55 @@ class PolygonsCutIntoTriangles(support.HandleAccounting):
                     self.assertEqual(flaws(found, boundary_of(points, order)), [], how)
                 del mesh, cut
 
+    def test_skew_polygons_face_their_normal(self):
+        # folded in every projection (a side standing up), once fanned from their first corner:
+        # cut in the plane across their normal, every triangle faces its way (exactly), so that
+        # with every side of the polygon the side of one and every other side paired, none overlaps
+        rng = random.Random(785)
+        u_shape = [(0, 0, 0), (3, 0, 0), (3, 2, 0), (2, 2, 0), (2, 1, 0), (1, 1, 0), (1, 2, 0), (0, 2, 0), (0, 2, 0.5)]
+        l_shape = [(0, 0, 0), (2, 0, 0), (2, 1, 0), (1, 1, 0), (1, 2, 0), (0, 2, 0), (0, 2, 0.5)]
+
+        def comb(teeth, lifted, height):
+            """A comb of the teeth along its top, the top of the tooth `lifted` standing up by
+            `height` on two sides straight up from its corners."""
+            points = [(0.0, 0.0, 0.0), (2.0 * teeth - 1, 0.0, 0.0)]
+            for k in range(teeth - 1, -1, -1):
+                top = [(2.0 * k + 1, 2.0, 0.0), (2.0 * k, 2.0, 0.0)]
+                points += top if k != lifted else [top[0], top[0][:2] + (height,), top[1][:2] + (height,), top[1]]
+                if k:
+                    points += [(2.0 * k, 1.0, 0.0), (2.0 * k - 1, 1.0, 0.0)]
+            return points
+
+        shapes = [("a U with one side standing", u_shape), ("an L with one side standing", l_shape),
+                  ("a comb lifted at one tooth", comb(4, 2, 0.7))]
+        for _ in range(6):
+            teeth = rng.randint(2, 9)
+            shapes.append(("a seeded comb lifted at one tooth", comb(teeth, rng.randrange(teeth), rng.uniform(0.1, 3.0))))
+        for label, shape in shapes:
+            for move in (0.0, 1e6):
+                points = [(x + move, y + move, z + move) for x, y, z in shape]
+                n = len(points)
+                exact = [tuple(Fraction(c) for c in pt) for pt in points]
+                normal = [Fraction(0)] * 3
+                for (ax, ay, az), (bx, by, bz) in zip(exact, exact[1:] + exact[:1]):
+                    normal = [normal[0] + (ay - by) * (az + bz), normal[1] + (az - bz) * (ax + bx), normal[2] + (ax - bx) * (ay + by)]
+                for start in range(n):
+                    order = [(k + start) % n for k in range(n)]
+                    with self.subTest(label, corners=n, move=move, start=start):
+                        mesh = mesh_of(None, points, [order])
+                        cut = [list(t) for t in mesh.triangulate().polygons]
+                        self.assertEqual(len(cut), n - 2)
+                        self.assertEqual(flaws([[points[i] for i in t] for t in cut], boundary_of(points, order)), [])
+                        against = []
+                        for t in cut:
+                            a, b, c = (exact[i] for i in t)
+                            v, w = [q - p for p, q in zip(a, b)], [q - p for p, q in zip(a, c)]
+                            facing = [v[1] * w[2] - v[2] * w[1], v[2] * w[0] - v[0] * w[2], v[0] * w[1] - v[1] * w[0]]
+                            if sum(f * g for f, g in zip(facing, normal)) <= 0:
+                                against.append(t)
+                        self.assertEqual(against, [])
+                        del mesh
+
     def test_corners_past_the_range_of_their_products_give_a_fan(self):
         # a plane or turn that is no number cuts nothing wrong and fails nothing: a fan from the first corner
         shape = [(0.0, 0.0), (2.0, 0.0), (2.0, 1.0), (1.0, 1.0), (1.0, 2.0), (0.0, 2.0)]

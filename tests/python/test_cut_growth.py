@@ -8,6 +8,7 @@ growth benchmark's, which times the same cuts."""
 import ctypes
 import math
 import os
+import random
 import sys
 import unittest
 
@@ -297,6 +298,41 @@ class ContainmentAcrossTeeth(unittest.TestCase):
                     self.assertLessEqual(steps / corners, COMB_PER_LOG * math.log2(corners), rows)
                 growth = (large_steps / large) / (small_steps / small)
                 self.assertLessEqual(growth, GROWTH_SPARE * math.log2(large) / math.log2(small), rows)
+
+
+def flat_arc(corners):
+    """A convex polygon: an arc of the corners bulging 0.4 of the tolerance of a touch below the
+    line of its ends, and its apex far above: a fan from the first corner is all slivers, each
+    turned in its turn (a cascade from the apex down the arc)."""
+    bulge = 0.4 * corners * 2.0 ** -46
+    return [(float(k), -bulge * math.sin(math.pi * k / (corners - 2))) for k in range(corners - 1)] + [(corners / 2.0, corners / 3.0)]
+
+
+def jittered_run(corners):
+    """The same with its corners jittered to either side of the line by up to 2 tolerances (seeded): the sweep's cut."""
+    rng = random.Random(786)
+    tol = corners * 2.0 ** -46
+    return [(float(k), rng.uniform(-2 * tol, 2 * tol) if 0 < k < corners - 2 else 0.0) for k in range(corners - 1)] + \
+        [(corners / 2.0, corners / 3.0)]
+
+
+class SliverGrowth(unittest.TestCase):
+    """Slivers turned out of a cut: each turn leaves one fewer, and puts back at most four
+    triangles beside it, so that the triangles looked at stay a few per corner however many
+    slivers turn: a convex polygon's fan, which takes no other step, at most 8 steps a corner
+    at n and 8 n (it takes 4); the sweep's cut within the sweep's own bounds."""
+
+    def test_steps_per_corner_stay_a_few(self):
+        for family, outline, fan in (("a flat convex arc under its apex", flat_arc, True),
+                                     ("a run jittered off its line", jittered_run, False)):
+            with self.subTest(family=family):
+                (small, small_steps), (large, large_steps) = rows = [triangulated(outline)(corners) for corners in (2000, 16000)]
+                for corners, steps in rows:
+                    # fewer than a step a corner: the slivers were never looked at
+                    self.assertGreaterEqual(steps, corners, rows)
+                    self.assertLessEqual(steps / corners, 8.0 if fan else STEPS_PER_LOG * math.log2(corners), rows)
+                growth = (large_steps / large) / (small_steps / small)
+                self.assertLessEqual(growth, 1.25 if fan else GROWTH_SPARE * math.log2(large) / math.log2(small), rows)
 
 
 class RefusalGrowth(unittest.TestCase):

@@ -1,8 +1,9 @@
 """Features finer than a few tolerances of a touch apart but larger than it, far from the
 origin: a finely sampled hole, bump or arc keeps its shape to within the tolerance (corners
 are moved onto others only within it of where they were given), a band folds or not by the
-same tolerance wherever it lies, a cap of tangent holes has no sliver, and glyphs inside
-others are refused as an overlap whatever glyphs come before them. Judged in exact arithmetic."""
+same tolerance wherever it lies, a cap of tangent holes has no sliver, a cut leaves no sliver
+that one turn removes, and glyphs inside others are refused as an overlap whatever glyphs come
+before them. Judged in exact arithmetic."""
 import math
 import random
 import unittest
@@ -219,6 +220,228 @@ class TangentHolesLeaveNoSliver(support.HandleAccounting):
                     if twice * twice <= tol * tol * longest:
                         thin.append(t)
                 self.assertEqual(thin[:3], [])
+
+
+# ---- slivers one turn removes
+
+def twice(a, b, c):
+    """Twice the signed area of the triangle (exact points)."""
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])
+
+
+def thin_side(t, tol):
+    """The side (from corner s) of the triangle t (exact points) its third corner lies within
+    tol of, its longest; -1 for a triangle not that thin, or one whose third corner lies within
+    tol of an end of that side along each axis (a speck, which no turn thickens)."""
+    lengths = [(b[0] - a[0]) ** 2 + (b[1] - a[1]) ** 2 for a, b in zip(t, t[1:] + t[:1])]
+    s = lengths.index(max(lengths))
+    a, b, c = t[s], t[(s + 1) % 3], t[(s + 2) % 3]
+    if any(abs(c[0] - q[0]) <= tol and abs(c[1] - q[1]) <= tol for q in (a, b)):
+        return -1
+    w = twice(a, b, c)
+    return s if w * w <= tol * tol * lengths[s] else -1
+
+
+def turnable(triangles, tol):
+    """The slivers among the triangles (exact points, counterclockwise) that one turn with the
+    triangle across their longest side removes: both triangles it makes wind counterclockwise
+    and neither is a sliver."""
+    across = {}
+    for k, t in enumerate(triangles):
+        for a, b in zip(t, t[1:] + t[:1]):
+            across[(a, b)] = k
+    found = []
+    for t in triangles:
+        s = thin_side(t, tol)
+        if s < 0:
+            continue
+        a, b, c = t[s], t[(s + 1) % 3], t[(s + 2) % 3]
+        j = across.get((b, a))
+        if j is None:
+            continue
+        d = [q for q in triangles[j] if q != a and q != b][0]
+        if all(twice(*n) > 0 and thin_side(n, tol) < 0 for n in ((a, d, c), (d, b, c))):
+            found.append(t)
+    return found
+
+
+def cut_flaws(triangles, loop, tol):
+    """What keeps the triangles (exact points) from a cut of the polygon `loop` (exact points,
+    counterclockwise) with no sliver one turn removes: a triangle of no area or facing the other
+    way, a polygon side not the side of one, the areas not adding up to the polygon's (they
+    would, were some to overlap, only with some facing the other way), a sliver left."""
+    found = [("no area" if twice(*t) == 0 else "facing the other way", t) for t in triangles if twice(*t) <= 0]
+    sides = set((a, b) for t in triangles for a, b in zip(t, t[1:] + t[:1]))
+    found += [("a side of no triangle", side) for side in zip(loop, loop[1:] + loop[:1]) if side not in sides]
+    total, area = sum(twice(*t) for t in triangles), sum(twice((0, 0), a, b) for a, b in zip(loop, loop[1:] + loop[:1]))
+    if total != area:
+        found.append(("twice the area", total, area))
+    found += [("a sliver one turn removes", t) for t in turnable(triangles, tol)]
+    return found[:4]
+
+
+def flat_run(rng):
+    """A polygon of 4 to 40 corners a share of the tolerance to a few off one line (jittered, or
+    on an arc bulging that far), and one or two corners far above it, 1 to 1e3 long at 0 to 1e6."""
+    n, length, at = rng.randint(3, 38), rng.choice((1.0, 30.0, 1e3)), rng.choice((0.0, 1e3, 1e6))
+    off = rng.choice((0.3, 0.7, 2.0, 3.0)) * float(SHARE) * (at + length)
+    arc = rng.random() < 0.5
+    run = [(at + length * k / n, at + (-off * math.sin(math.pi * k / n) if arc else rng.uniform(-off, off) if 0 < k < n else 0.0))
+           for k in range(n + 1)]
+    if rng.random() < 0.5:
+        return run + [(at + length * rng.uniform(0.2, 0.8), at + length * rng.uniform(0.05, 0.5))]
+    return run + [(at + length * 0.8, at + length * 0.3), (at + length * 0.2, at + length * 0.3)]
+
+
+def tipped_holes(rng):
+    """A right triangle 3 or 30 on a side at 0 to 1e6 with 3 to 40 triangular holes along its
+    long side, each hole's tip half a tolerance to three inside that side; as its corners are
+    given: the outline and the holes."""
+    at, size, count = rng.choice((0.0, 1e3, 1e6)), rng.choice((3.0, 30.0)), rng.randint(3, 40)
+    inside = rng.choice((0.5, 2.0, 3.0)) * float(SHARE) * (at + size) / math.sqrt(2)
+    step = size / (count + 1)
+    holes = [[(at + x - inside, at + size - x - inside), (at + x - 0.4 * step, at + size - x - 0.4 * step),
+              (at + x, at + size - x - 0.4 * step)] for x in (step * (i + 0.8) for i in range(count))]
+    return [(at, at), (at + size, at), (at, at + size)], holes
+
+
+def tip_row_of_issue():
+    """100 holes whose tips lie 2 tolerances inside the long side of a triangle 30 on a side at 1e6."""
+    o, d = 1e6, 3e-8 / math.sqrt(2)
+    holes = [[(o + x - d, o + y - d), (o + x - 0.1, o + y - 0.1), (o + x, o + y - 0.1)]
+             for x, y in ((0.3 * i + 0.1, 30 - 0.3 * i - 0.1) for i in range(100))]
+    return [(o, o), (o + 30, o), (o, o + 30)], holes
+
+
+def cap_cut_flaws(mesh, outline, holes):
+    """What keeps the two caps of the open sweep's mesh (its last two polygons, the first at the
+    profile's own coordinates) from cuts with no sliver one turn removes, each triangle judged
+    where its corners lie in the profile (the far cap's corners are the near one's, in the
+    reverse order): no area there, a sliver one turn removes there (by the tolerance of the cap
+    as it lies in space, the one the cut has), facing against the cap in space; the triangles'
+    area off the profile's by more than its perimeter times the tolerance."""
+    points = [(Fraction(c.x), Fraction(c.y), Fraction(c.z)) for c in mesh.control_points]
+    polygons = [list(polygon) for polygon in mesh.polygons]
+    near, far = polygons[-2], polygons[-1]
+    where = {}
+    for k, c in enumerate(near):
+        where[c] = where[far[len(far) - 1 - k]] = points[c][:2]
+    loops = [outline] + holes
+    given = abs(exact_area([outline])) - sum(abs(exact_area([hole])) for hole in holes)
+    slack = tolerance(loops) * Fraction(sum(perimeter(loop) for loop in loops))
+    found = []
+    for label, cap in (("near", near), ("far", far)):
+        one = e.Mesh("cap")
+        one.control_points.extend(mesh.control_points)
+        one.create_polygon(cap)
+        cut = [list(t) for t in one.triangulate().polygons]
+        del one
+        normal = [Fraction(0)] * 3
+        for a, b in zip(cap, cap[1:] + cap[:1]):
+            (ax, ay, az), (bx, by, bz) = points[a], points[b]
+            normal = [normal[0] + (ay - by) * (az + bz), normal[1] + (az - bz) * (ax + bx), normal[2] + (ax - bx) * (ay + by)]
+        for t in cut:
+            (ax, ay, az), (bx, by, bz), (cx, cy, cz) = (points[i] for i in t)
+            u1, u2, u3, w1, w2, w3 = bx - ax, by - ay, bz - az, cx - ax, cy - ay, cz - az
+            if (u2 * w3 - u3 * w2) * normal[0] + (u3 * w1 - u1 * w3) * normal[1] + (u1 * w2 - u2 * w1) * normal[2] <= 0:
+                found.append((label, "facing against the cap", t))
+        # the profile's way round: the near cap is turned over when the sweep runs against it
+        turned = sum(twice((0, 0), where[a], where[b]) for a, b in zip(cap, cap[1:] + cap[:1])) < 0
+        triangles = [[where[i] for i in (t[::-1] if turned else t)] for t in cut]
+        found += [(label, "no area in the profile", t) for t in triangles if twice(*t) <= 0]
+        tol = SHARE * max(abs(x) for c in cap for x in points[c])
+        found += [(label, "a sliver one turn removes", t) for t in turnable(triangles, tol)]
+        area = sum(twice(*t) for t in triangles) / 2
+        if abs(area - given) > slack:
+            found.append((label, "area", float(area), float(given)))
+    return found[:4]
+
+
+def carried(kind, rng, outline, holes):
+    """The profile of the outline and holes swept: revolved, extruded with a twist, or extruded
+    along a leaning direction, each by seeded amounts."""
+    profile = p.ArbitraryProfile(line(outline))
+    for hole in holes:
+        profile.holes.append(line(hole))
+    at, size = outline[0][0], outline[1][0] - outline[0][0]
+    if kind == "revolved":
+        solid = made_revolution(profile, rng.uniform(0.3, 3.0))
+        solid.origin = u.Vector3(at - size / 2, 0.0, 0.0)
+        return solid
+    solid = e.LinearExtrusion(profile, rng.uniform(1.0, 10.0))
+    if kind == "twisted":
+        solid.twist, solid.slices = rng.uniform(0.3, 3.0), 4
+        solid.twist_offset = u.Vector3(at + size / 3, at + size / 3, 0.0)
+    else:
+        solid.direction = u.Vector3(rng.uniform(-1, 1), rng.uniform(-1, 1), 1.0)
+    return solid
+
+
+class CutsLeaveNoSliverOneTurnRemoves(support.HandleAccounting):
+    """Polygons and caps whose corners lie a share of the tolerance to a few off one line: every
+    triangle of their cut, checked exactly where its corners were given, faces the polygon's way
+    and has area, the areas add up to the polygon's, and no triangle is a sliver (its third
+    corner within the tolerance of its longest side) that one turn with the triangle across that
+    side removes: where a turn is refused, a later turn beside it may allow it."""
+
+    def check_polygon(self, points, start=0):
+        n = len(points)
+        order = [(k + start) % n for k in range(n)]
+        exact = [(Fraction(x), Fraction(y)) for x, y in points]
+        tol = tolerance([points])
+        mesh = e.Mesh("polygon")
+        mesh.control_points.extend([u.Vector4(x, y, 0.0, 1.0) for x, y in points])
+        mesh.create_polygon(order)
+        for how, cut in (("triangulate", mesh.triangulate().polygons), ("PolygonModifier", e.PolygonModifier.triangulate(mesh).polygons),
+                         ("PolygonModifier of points", e.PolygonModifier.triangulate([u.Vector4(x, y, 0.0, 1.0) for x, y in points], [order]))):
+            triangles = [[exact[i] for i in t] for t in cut]
+            self.assertEqual(len(triangles), n - 2, how)
+            self.assertEqual(cut_flaws(triangles, [exact[i] for i in order], tol), [], how)
+        del mesh
+
+    def test_the_polygons_slivers_were_left_in(self):
+        arc = [(k / 29, -6e-15 * math.sin(math.pi * k / 29)) for k in range(30)] + [(0.5, 0.3)]
+        cases = [
+            # (0, 1, 2) 0.65 tolerances high, its turn with (7, 0, 2) refused until (2, 7, 3) turns
+            ("a run whose sliver's turn is refused at first",
+             [(0.0, 0.6e-15), (1 / 6, -6.1e-15), (1 / 3, 5.7e-15), (0.5, 12.6e-15), (2 / 3, 2.7e-15), (5 / 6, -6.0e-15),
+              (1.0, 6.7e-15), (0.5, 0.3)]),
+            # convex: a fan from its first corner is three slivers, one from its apex none
+            ("a convex polygon with a flat side of five corners",
+             [(0.0, 0.0), (0.25, -0.5e-14), (0.5, -0.6e-14), (0.75, -0.5e-14), (1.0, 0.0), (0.5, 0.3)]),
+            ("a flat convex arc of 30 corners and its apex", arc),
+            ("the arc at 1e6", [(x * 1e3 + 1e6, y * 1e9 + 1e6) for x, y in arc]),
+        ]
+        for label, points in cases:
+            for start in range(len(points)):
+                with self.subTest(label, start=start):
+                    self.check_polygon(points, start)
+
+    def test_seeded_runs_off_one_line(self):
+        rng = random.Random(781)
+        for case in range(240):
+            points = flat_run(rng)
+            for start in (0, rng.randrange(len(points))):
+                with self.subTest(case=case, corners=len(points), start=start):
+                    self.check_polygon(points, start)
+
+    def test_caps_of_holes_by_a_side_carried_into_space(self):
+        # judged in the profile, where three tips lie on one line exactly: carried into space
+        # they pass the exact turn by rounding, and a turn to them would give a cap triangle of
+        # no area, facing against the cap
+        rng = random.Random(782)
+        outline, holes = tip_row_of_issue()
+        cases = [("the 100 tips revolved by 1.5", outline, holes, None)]
+        cases += [("seeded, %s" % kind, ) + tipped_holes(rng) + (kind,) for kind in ("revolved", "twisted", "leaning") * 12]
+        for label, outline, holes, kind in cases:
+            with self.subTest(label, corners=3 * len(holes) + 3, at=outline[0][0]):
+                if kind is None:
+                    solid = carried("revolved", rng, outline, holes)
+                    solid.angle_end = 1.5
+                else:
+                    solid = carried(kind, rng, outline, holes)
+                self.assertEqual(cap_cut_flaws(solid.to_mesh(), outline, holes), [])
+                del solid
 
 
 # in font units: a box, and a smaller one inside it

@@ -191,6 +191,30 @@ class Triangulation(support.HandleAccounting):
                 self.assertIsNone(cut_mismatch(placed_polygons(mesh), triangles))
                 del mesh
 
+    def test_runs_off_one_line_turned_in_space_leave_no_sliver_one_turn_removes(self):
+        # a flat side of corners a share of the tolerance off its line under an apex, and a flat
+        # convex arc, turned by seeded rotations and moved as far as 1e3 (farther, rounding tilts
+        # the arc's short triangles by more than cut_mismatch's share of their normal): the cut in
+        # the plane of the largest projection, its slivers judged in space, faces the polygon's
+        # way with none left that one turn removes
+        rng = random.Random(787)
+        shapes = [[(0.0, 0.0), (0.25, -0.5e-14), (0.5, -0.6e-14), (0.75, -0.5e-14), (1.0, 0.0), (0.5, 0.3)],
+                  [(0.0, 0.6e-15), (1 / 6, -6.1e-15), (1 / 3, 5.7e-15), (0.5, 12.6e-15), (2 / 3, 2.7e-15), (5 / 6, -6.0e-15),
+                   (1.0, 6.7e-15), (0.5, 0.3)],
+                  [(k / 29, -6e-15 * math.sin(math.pi * k / 29)) for k in range(30)] + [(0.5, 0.3)]]
+        for case in range(24):
+            shape = shapes[case % len(shapes)]
+            turn = u.Matrix4.rotate_from_euler(rng.uniform(-3, 3), rng.uniform(-3, 3), rng.uniform(-3, 3))
+            move = rng.choice((0.0, 1.0, 1e3))
+            placed = mesh_of(None, [tuple(c + move for c in carried((x, y, 0.0), turn)) for x, y in shape], [range(len(shape))])
+            start = rng.randrange(len(shape))
+            with self.subTest(case=case, corners=len(shape), move=move):
+                polygon = placed_polygons(placed)
+                order = [(k + start) % len(shape) for k in range(len(shape))]
+                shifted = mesh_of(None, [polygon[0][i] for i in order], [range(len(shape))])
+                self.assertIsNone(cut_mismatch(placed_polygons(shifted), placed_polygons(shifted.triangulate())))
+            del placed, shifted
+
     def test_a_polygon_naming_a_missing_point_fails(self):
         mesh = mesh_of(None, [(0, 0), (1, 0)], [(0, 1, 2, 3)])
         with self.assertRaises(RuntimeError) as caught:

@@ -51,7 +51,8 @@ namespace Zorvik.Orbyte.Entities
         private Node[] _nodes;
         private int _root = -1;
         // each step down, up or round the tree and each look-up in it: what a tree out of
-        // balance multiplies, counted for the tests that pin the sweep's growth (CutSteps)
+        // balance multiplies, counted for the tests that pin the sweep's growth (CutSteps, which
+        // also counts each triangle the turn of slivers looks at: Slivers)
         private long _steps;
         [ThreadStatic] internal static long CutSteps;
 
@@ -220,81 +221,8 @@ namespace Zorvik.Orbyte.Entities
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
                 if (!Pass(p)) return _report.Crossing ? false : Refuse(p);
             }
-            if (_triangles != null) Unsliver();
             return true;
         }
-
-        /// <summary>
-        /// Each triangle with a corner within the tolerance of a touch of its longest side
-        /// (TouchTolerance.Near), which that decision takes for a corner on the side, turned
-        /// into two with the triangle across that side: corners of one sweep that rounding put
-        /// a few roundings apart (three holes' corners on one line, met in an order no line of
-        /// the sweep gives them) leave a piece whose fan has such a sliver, which a tool that
-        /// drops degenerate faces opens into a crack. A side of the loops has no triangle
-        /// across; a turn that would wind a triangle wrong is left as it is.
-        /// </summary>
-        private void Unsliver()
-        {
-            List<int> t = _triangles;
-            var slivers = new List<int>();
-            for (int k = _mark; k < t.Count; k += 3)
-            {
-                if (Sliver(k) >= 0) slivers.Add(k);
-            }
-            if (slivers.Count == 0) return;
-            // each triangle by its sides, walked the way it winds
-            var across = new Dictionary<(int, int), int>();
-            for (int k = _mark; k < t.Count; k += 3)
-            {
-                for (int s = 0; s < 3; s++) across[(t[k + s], t[k + (s + 1) % 3])] = k;
-            }
-            // each turn makes two triangles, either of which may be thin along another side: bounded by the triangles
-            for (int n = 0, limit = t.Count - _mark; n < slivers.Count && n < limit; n++)
-            {
-                int k = slivers[n], s = Sliver(k);
-                if (s < 0) continue;
-                int a = t[k + s], b = t[k + (s + 1) % 3], c = t[k + (s + 2) % 3];
-                if (!across.TryGetValue((b, a), out int j)) continue;
-                int d = t[j] != a && t[j] != b ? t[j] : t[j + 1] != a && t[j + 1] != b ? t[j + 1] : t[j + 2];
-                if (!(CornerTurn(a, d, c) > 0 && CornerTurn(d, b, c) > 0)) continue;
-                // (a, b, c) and (b, a, d) become (a, d, c) and (d, b, c)
-                (t[k], t[k + 1], t[k + 2]) = (a, d, c);
-                (t[j], t[j + 1], t[j + 2]) = (d, b, c);
-                across.Remove((a, b));
-                across.Remove((b, a));
-                across[(a, d)] = k;
-                across[(d, c)] = k;
-                across[(c, a)] = k;
-                across[(d, b)] = j;
-                across[(b, c)] = j;
-                across[(c, d)] = j;
-                slivers.Add(k);
-                slivers.Add(j);
-            }
-        }
-
-        // the side (0, 1 or 2: from that corner of the triangle at k) a thin triangle's third
-        // corner lies within the tolerance of a touch of, its longest; -1 for a triangle not thin
-        private int Sliver(int k)
-        {
-            List<int> t = _triangles;
-            int side = -1;
-            double longest = -1;
-            for (int s = 0; s < 3; s++)
-            {
-                int a = t[k + s], b = t[k + (s + 1) % 3];
-                double du = _u[b] - _u[a], dv = _v[b] - _v[a], length = du * du + dv * dv;
-                if (length > longest) (longest, side) = (length, s);
-            }
-            int p = t[k + side], q = t[k + (side + 1) % 3], r = t[k + (side + 2) % 3];
-            var from = new Vector2(_u[p], _v[p]);
-            var to = new Vector2(_u[q], _v[q]);
-            var at = new Vector2(_u[r], _v[r]);
-            return !TouchTolerance.Close(from, at, _tol) && !TouchTolerance.Close(to, at, _tol) && TouchTolerance.Near(from, to, at, _tol)
-                ? side : -1;
-        }
-
-        private double CornerTurn(int a, int b, int c) => Orientation.Turn(_u[a], _v[a], _u[b], _v[b], _u[c], _v[c]);
 
         // the corners in sweep order, those at one place made one
         private bool Places()

@@ -158,23 +158,30 @@ namespace Zorvik.Orbyte.Entities
                 }
             }
 
+            // the largest coordinate magnitude of the corners kept (Skew)
+            private double _reach;
+
             private double Turn(int i, int j, int k) => Orientation.Turn(U[i], V[i], U[j], V[j], U[k], V[k]);
 
             /// <summary>
             /// Appends the triangles of the n corners as corner positions, each wound as the
             /// polygon is. A polygon without a plane (no area, or none finite) is a fan from its
-            /// first corner, and so is a triangle. Any other is cut in the plane of its largest
-            /// projection, a corner that repeats the one before it in place, in space (or the last
-            /// that repeats the first), left out; where two neighbours still fall on one point
-            /// there (a skew polygon), in the plane of the next largest projection that keeps them
-            /// apart, and where none does, it is a fan from its first corner. In the plane: one
-            /// that turns left at every corner is a fan from
-            /// its first corner; any other is cut by the sweep (MonotoneSweep), which uses
-            /// every corner, so that no triangle has an edge running through a corner, and takes
-            /// holes joined in by a bridge walked both ways as holes. A polygon that crosses or
-            /// runs over itself has no such cut between its corners: it is a fan from its first
-            /// corner, whose triangles, counted by the way they face, cover each point as often as
-            /// the polygon winds round it, every edge of the polygon the edge of one of them.
+            /// first corner, and so is a triangle. Any other has a corner that repeats the one
+            /// before it in place, in space (or the last that repeats the first), left out. A skew
+            /// one (a corner off its plane by more than the tolerance of a touch) is cut in the
+            /// plane across its normal (Newell's), where every triangle of a cut faces the
+            /// normal's way; a planar one, and a skew one that plane does not take (two corners on
+            /// one point, or the sweep refuses it there), in the plane of its largest projection;
+            /// where two neighbours fall on one point there, in the plane of the next largest
+            /// projection that keeps them apart, and where none does, it is a fan from its first
+            /// corner. In the plane: one that turns left at every corner is a fan from its first
+            /// corner; any other is cut by the sweep (MonotoneSweep), which uses every corner, so
+            /// that no triangle has an edge running through a corner, and takes holes joined in by
+            /// a bridge walked both ways as holes; the slivers of either turned out (Slivers). A
+            /// polygon that crosses or runs over itself has no such cut between its corners: it is
+            /// a fan from its first corner, whose triangles, counted by the way they face, cover
+            /// each point as often as the polygon winds round it, every edge of the polygon the
+            /// edge of one of them.
             /// </summary>
             public void Cut(int n, List<int> flat)
             {
@@ -203,6 +210,10 @@ namespace Zorvik.Orbyte.Entities
                 }
                 while (m > 1 && SamePlace(_kept[m - 1], _kept[0])) m--;
                 if (m < 3) return;
+                // a skew polygon is cut in the plane across its normal, where every triangle of a
+                // cut faces the normal's way and none overlaps another; a planar one in the plane of
+                // its largest projection, exactly
+                if (Skew(m, nx, ny, nz) && Across(nx, ny, nz, m) && CutProjected(m, flat, true)) return;
                 // the axes by how little of the normal lies across them: a planar polygon's corners
                 // are apart in any projection the normal is not across, a skew one's in some
                 int first = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
@@ -214,12 +225,75 @@ namespace Zorvik.Orbyte.Entities
                     if (along == 0) break;
                     if (Projected(drop, along < 0 ? -1 : 1, m))
                     {
-                        CutProjected(m, flat);
+                        CutProjected(m, flat, false);
                         return;
                     }
                 }
                 // every projection folds two neighbouring corners onto one point
                 for (int c = 1; c + 1 < m; c++) Add(flat, _kept[0], _kept[c], _kept[c + 1]);
+            }
+
+            /// <summary>
+            /// Whether a corner of the m kept lies off the plane through the first across the
+            /// normal (nx, ny, nz) by more than the tolerance of a touch of their reach
+            /// (TouchTolerance, their largest coordinate magnitude: _reach): rounding leaves a
+            /// planar polygon turned in space far nearer.
+            /// </summary>
+            private bool Skew(int m, double nx, double ny, double nz)
+            {
+                // the normal scaled to its largest part, whose length squared is then 1 to 3
+                double scale = Math.Max(Math.Abs(nx), Math.Max(Math.Abs(ny), Math.Abs(nz)));
+                double x = nx / scale, y = ny / scale, z = nz / scale;
+                double x0 = X[_kept[0]], y0 = Y[_kept[0]], z0 = Z[_kept[0]], off = 0, reach = 0;
+                for (int k = 0; k < m; k++)
+                {
+                    int c = _kept[k];
+                    double cx = X[c], cy = Y[c], cz = Z[c];
+                    double r = Math.Abs(cx), ry = Math.Abs(cy), rz = Math.Abs(cz), d = Math.Abs((cx - x0) * x + (cy - y0) * y + (cz - z0) * z);
+                    if (ry > r) r = ry;
+                    if (rz > r) r = rz;
+                    if (r > reach) reach = r;
+                    if (d > off) off = d;
+                }
+                _reach = reach;
+                double tol = TouchTolerance.Tolerance(reach);
+                return off * off > tol * tol * (x * x + y * y + z * z);
+            }
+
+            /// <summary>
+            /// Projects the m corners kept onto the plane across the normal (nx, ny, nz), from
+            /// the first, keeping the winding: false when two neighbours fall on one point there,
+            /// or a corner on none.
+            /// </summary>
+            private bool Across(double nx, double ny, double nz, int m)
+            {
+                double scale = Math.Max(Math.Abs(nx), Math.Max(Math.Abs(ny), Math.Abs(nz)));
+                double x = nx / scale, y = ny / scale, z = nz / scale, length = Math.Sqrt(x * x + y * y + z * z);
+                x /= length;
+                y /= length;
+                z /= length;
+                // across the normal: the axis along its least part crossed with it, then the normal
+                // crossed with that, so that (e, f, normal) turn as (x, y, z) do
+                double ex, ey, ez;
+                if (Math.Abs(x) <= Math.Abs(y) && Math.Abs(x) <= Math.Abs(z)) (ex, ey, ez) = (0, -z, y);
+                else if (Math.Abs(y) <= Math.Abs(z)) (ex, ey, ez) = (z, 0, -x);
+                else (ex, ey, ez) = (-y, x, 0);
+                double e = Math.Sqrt(ex * ex + ey * ey + ez * ez);
+                ex /= e;
+                ey /= e;
+                ez /= e;
+                double fx = y * ez - z * ey, fy = z * ex - x * ez, fz = x * ey - y * ex;
+                double x0 = X[_kept[0]], y0 = Y[_kept[0]], z0 = Z[_kept[0]];
+                for (int k = 0; k < m; k++)
+                {
+                    int c = _kept[k];
+                    double dx = X[c] - x0, dy = Y[c] - y0, dz = Z[c] - z0;
+                    U[k] = dx * ex + dy * ey + dz * ez;
+                    V[k] = dx * fx + dy * fy + dz * fz;
+                    if (!double.IsFinite(U[k]) || !double.IsFinite(V[k])) return false;
+                    if (k > 0 && U[k] == U[k - 1] && V[k] == V[k - 1]) return false;
+                }
+                return !(U[m - 1] == U[0] && V[m - 1] == V[0]);
             }
 
             private bool SamePlace(int a, int b) => X[a] == X[b] && Y[a] == Y[b] && Z[a] == Z[b];
@@ -245,21 +319,62 @@ namespace Zorvik.Orbyte.Entities
                 return !(U[m - 1] == U[0] && V[m - 1] == V[0]);
             }
 
-            private void CutProjected(int m, List<int> flat)
+            /// <summary>
+            /// Appends the cut of the m corners kept, projected (U, V): one that turns left at
+            /// every corner is a fan from its first corner, any other the sweep's; slivers turned
+            /// out of either (Slivers). Where the sweep refuses the projection, a fan from the
+            /// first corner, or, for a skew polygon (`skew`), nothing, and false; false too where
+            /// the projection lays two of its corners on one point, which the sweep would make one.
+            /// </summary>
+            private bool CutProjected(int m, List<int> flat, bool skew)
             {
                 bool convex = true;
                 for (int c = 0; c < m && convex; c++) convex = Turn(c > 0 ? c - 1 : m - 1, c, c + 1 < m ? c + 1 : 0) > 0;
-                if (!convex)
+                int mark = flat.Count;
+                double tol = TouchTolerance.Tolerance(_reach);
+                if (convex)
+                {
+                    // the fan as it is where it has no sliver, as most have
+                    int thin = 1;
+                    while (thin + 1 < m && Slivers.Side(X, Y, Z, _kept, 0, thin, thin + 1, tol) < 0) thin++;
+                    if (thin + 1 >= m)
+                    {
+                        for (int c = 1; c + 1 < m; c++) Add(flat, _kept[0], _kept[c], _kept[c + 1]);
+                        return true;
+                    }
+                    for (int c = 1; c + 1 < m; c++) Add(flat, 0, c, c + 1);
+                }
+                else
                 {
                     for (int c = 0; c < m; c++) _next[c] = c + 1 < m ? c + 1 : 0;
-                    int mark = flat.Count;
-                    if (MonotoneSweep.Cut(U, V, _next, m, flat, null))
+                    if (!MonotoneSweep.Cut(U, V, _next, m, flat, null))
                     {
-                        for (int t = mark; t < flat.Count; t++) flat[t] = _kept[flat[t]];
-                        return;
+                        if (skew) return false;
+                        for (int c = 1; c + 1 < m; c++) Add(flat, _kept[0], _kept[c], _kept[c + 1]);
+                        return true;
+                    }
+                    if (skew && !EveryCorner(m, flat, mark))
+                    {
+                        flat.RemoveRange(mark, flat.Count - mark);
+                        return false;
                     }
                 }
-                for (int c = 1; c + 1 < m; c++) Add(flat, _kept[0], _kept[c], _kept[c + 1]);
+                long steps = Slivers.Unsliver(U, V, X, Y, Z, _kept, flat, mark, tol);
+                if (steps > 0) MonotoneSweep.CutSteps += steps;
+                for (int t = mark; t < flat.Count; t++) flat[t] = _kept[flat[t]];
+                return true;
+            }
+
+            // whether every one of the m corners is a corner of the triangles from mark on
+            private bool EveryCorner(int m, List<int> flat, int mark)
+            {
+                for (int c = 0; c < m; c++) _next[c] = 0;
+                for (int t = mark; t < flat.Count; t++) _next[flat[t]] = 1;
+                for (int c = 0; c < m; c++)
+                {
+                    if (_next[c] == 0) return false;
+                }
+                return true;
             }
 
             private static void Add(List<int> flat, int a, int b, int c)
