@@ -24,6 +24,12 @@ namespace Zorvik.Orbyte.Formats
         public readonly CornerItems UVs, Normals, Colours;
 
         /// <summary>
+        /// The colours of a mesh's faces where it holds them beside its points' (a PLY's face
+        /// rows, which only PLY writes); null where it has none, and Colours holds its one colour element.
+        /// </summary>
+        public readonly CornerItems FaceColours;
+
+        /// <summary>
         /// A mesh (or a geometry without faces, `mesh` null) in the space `world` takes it to,
         /// its polygons wound and its normals turned by `turn`; both null keep its own space.
         /// </summary>
@@ -42,6 +48,7 @@ namespace Zorvik.Orbyte.Formats
                 UVs = CornerItems.OfMesh(this, mesh, CornerItems.UVElement(mesh), turn);
                 Normals = CornerItems.OfMesh(this, mesh, CornerItems.NormalElement(mesh), turn);
                 Colours = CornerItems.ColoursOfMesh(this, mesh, turn);
+                FaceColours = CornerItems.FaceColoursOfMesh(this, mesh, turn);
             }
             else
             {
@@ -159,6 +166,7 @@ namespace Zorvik.Orbyte.Formats
         public bool HasUVs { get; private set; }
         public bool HasNormals { get; private set; }
         public bool HasColours { get; private set; }
+        public bool HasFaceColours { get; private set; }
 
         public void Add(SavedPiece piece)
         {
@@ -172,6 +180,7 @@ namespace Zorvik.Orbyte.Formats
             HasUVs |= piece.UVs != null;
             HasNormals |= piece.Normals != null;
             HasColours |= piece.Colours != null;
+            HasFaceColours |= piece.FaceColours != null;
             UVCount += piece.UVs?.Count ?? 0;
             NormalCount += piece.Normals?.Count ?? 0;
         }

@@ -147,6 +147,18 @@ namespace Zorvik.Orbyte.Formats
                 }
                 if (!cloud) first += count;
             }
+            // the faces' colours, each once
+            for (int at = 0, first = 0; at < part.Pieces.Count; at++)
+            {
+                CornerItems colours = part.Pieces[at].FaceColours;
+                if (colours == null) continue;
+                for (int i = 0; i < colours.Count; i++)
+                {
+                    Vector4 c = colours.Colour(i);
+                    if (!Finite(c)) throw NotFinite(refusal, "face colour " + (first + i), Shown(c));
+                }
+                first += colours.Count;
+            }
         }
 
         // the item's name is made only for a refusal: a sound save makes nothing a corner

@@ -353,12 +353,13 @@ namespace Zorvik.Orbyte.Formats
                 if (cornerUVs != null) cornerUVs.AddRange(Enumerable.Repeat(new Vector4(0.0, 0.0, 0.0, 1.0), 3 * triangles.Count));
                 if (faceColours != null) faceColours.AddRange(Enumerable.Repeat(new Vector4(1.0, 1.0, 1.0, 1.0), triangles.Count));
             }
-            // a colour is its face's where the face rows give one, else its point's, at every corner
-            // of it; and the texture coordinates the faces give their corners are the corners' own
+            // the points' colours, one a point, and the faces' beside them, one a polygon, each an
+            // element of its own (the points' first, as the formats of colours by point read
+            // them); and the texture coordinates the faces give their corners are the corners' own
+            if (colours != null) CornerAttributes.AddColours(mesh, colours);
             if (faceColours != null)
                 ((VertexElementVector4)mesh.CreateElement(VertexElementType.VertexColor, MappingMode.Polygon, ReferenceMode.Direct))
                     .TakeData(faceColours);
-            else if (colours != null) CornerAttributes.AddColours(mesh, colours);
             if (cornerUVs != null)
             {
                 ((VertexElementVector4)mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.PolygonVertex, ReferenceMode.Direct))

@@ -63,6 +63,8 @@ namespace Zorvik.Orbyte.Formats
             {
                 header.Append("element ").Append(face).Append(' ').Append(part.PolygonCount).Append('\n');
                 header.Append("property list ").Append(wide ? "int" : "uchar").Append(" int ").Append(faceProperty).Append('\n');
+                if (part.HasFaceColours) header.Append("property uchar red\nproperty uchar green\nproperty uchar blue\n");
+                if (vertices.FaceAlpha) header.Append("property uchar alpha\n");
             }
             header.Append("end_header\n");
             string head = header.ToString();
@@ -94,18 +96,23 @@ namespace Zorvik.Orbyte.Formats
                     }
                 });
                 if (pointCloud) return;
-                vertices.Faces(wide, polygon =>
+                bool faceColours = part.HasFaceColours, faceAlpha = vertices.FaceAlpha;
+                vertices.Faces(wide, (polygon, c) =>
                 {
                     if (binary)
                     {
                         if (wide) writer.Int(polygon.Length);
                         else writer.Byte((byte)polygon.Length);
                         foreach (int index in polygon) writer.Int(index);
+                        if (faceColours) writer.Byte(c.R).Byte(c.G).Byte(c.B);
+                        if (faceAlpha) writer.Byte(c.A);
                     }
                     else
                     {
                         writer.Number(polygon.Length);
                         foreach (int index in polygon) writer.Char(' ').Number(index);
+                        if (faceColours) writer.Char(' ').Number((long)c.R).Char(' ').Number((long)c.G).Char(' ').Number((long)c.B);
+                        if (faceAlpha) writer.Char(' ').Number((long)c.A);
                         writer.Char('\n');
                     }
                 });
@@ -148,10 +155,14 @@ namespace Zorvik.Orbyte.Formats
             /// <summary>Whether some colour written is not opaque, so that the vertices have an alpha.</summary>
             public bool Alpha { get; }
 
+            /// <summary>Whether some face colour written is not opaque, so that the faces have an alpha.</summary>
+            public bool FaceAlpha { get; }
+
             public Vertices(SavedPart part, bool pointCloud)
             {
                 _part = part;
                 Count = part.PointCount;
+                FaceAlpha = part.HasFaceColours && !pointCloud && !FacesOpaque(part);
                 _attributed = part.HasUVs || part.HasNormals || part.HasColours;
                 if (!_attributed) return;
                 Alpha = part.HasColours && !Opaque(part);
@@ -266,6 +277,20 @@ namespace Zorvik.Orbyte.Formats
                 return true;
             }
 
+            /// <summary>Whether every face colour the part writes is opaque in the byte written; a face without one is.</summary>
+            private static bool FacesOpaque(SavedPart part)
+            {
+                foreach (SavedPiece piece in part.Pieces)
+                {
+                    CornerItems colours = piece.FaceColours;
+                    for (int n = 0; n < (colours?.Count ?? 0); n++)
+                    {
+                        if (Channel(colours.Colour(n).W) != byte.MaxValue) return false;
+                    }
+                }
+                return true;
+            }
+
             // the item of point i where its piece gives the attribute by point; -1 where it has none
             private static int Item(CornerItems items, int i) => items == null ? -1 : items.PointNumber(i);
 
@@ -341,12 +366,15 @@ namespace Zorvik.Orbyte.Formats
             }
 
             /// <summary>
-            /// Gives each face in order, its corners numbered as the vertices are; an array for each.
-            /// A face is checked again as it is written (a Python stream may change the mesh): its
-            /// corner count must fit the header's type (`wide`), and its corners the vertices written.
+            /// Gives each face in order, its corners numbered as the vertices are (an array for
+            /// each), and its colour where the part has face colours (opaque white for a face of
+            /// a piece without). A face is checked again as it is written (a Python stream may
+            /// change the mesh): its corner count must fit the header's type (`wide`), its corners
+            /// the vertices written, and its colour must be finite.
             /// </summary>
-            public void Faces(bool wide, Action<int[]> face)
+            public void Faces(bool wide, Action<int[], Corner> face)
             {
+                var white = new Corner { R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
                 int corner = 0;
                 for (int at = 0; at < _part.Pieces.Count; at++)
                 {
@@ -369,7 +397,14 @@ namespace Zorvik.Orbyte.Formats
                                 polygon[k] = _start[point] + copy;
                             }
                         }
-                        face(polygon);
+                        Corner colour = white;
+                        if (piece.FaceColours != null)
+                        {
+                            Vector4 c = piece.FaceColours.Colour(piece.FaceColours.Corners(p)[0]);
+                            if (!FiniteValues.Finite(c)) throw piece.Became("colour of face " + p, FiniteValues.Shown(c));
+                            colour = new Corner { R = Channel(c.X), G = Channel(c.Y), B = Channel(c.Z), A = Channel(c.W) };
+                        }
+                        face(polygon, colour);
                     }
                 }
             }
