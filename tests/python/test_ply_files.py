@@ -1015,5 +1015,84 @@ class PlyThroughAWindow(support.HandleAccounting):
                                 self.assertEqual(given.tell(), len(cut))
 
 
+class PlyClaimedEnds(unittest.TestCase):
+    """A stream whose seek to its end answers past the bytes it holds sizes nothing by that
+    end: a body that declares more rows than its bytes hold is refused as through a stream
+    that tells the truth, naming the bytes there are, binary and text alike, whether the
+    bytes end within the first block read or past it; a sound file through such a stream opens
+    as it is. In a child under a 3 GiB address-space limit, where a body sized by the claim
+    (50,000,000 points) runs out of memory."""
+
+    CHILD = r"""
+import io, json, resource, struct
+resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))
+import zorvik.orbyte as orbyte
+
+class Claiming(io.RawIOBase):
+    # its seek to the end answers two billion, the bytes it holds are the data's
+    def __init__(self, data):
+        self.inner = io.BytesIO(data)
+    def readable(self):
+        return True
+    def seekable(self):
+        return True
+    def tell(self):
+        return self.inner.tell()
+    def seek(self, pos, whence=0):
+        if whence == 2:
+            self.inner.seek(2000000000)
+            return 2000000000
+        return self.inner.seek(pos, whence)
+    def readinto(self, b):
+        return self.inner.readinto(b)
+
+def ply(fmt, count, body):
+    return (("ply\nformat %s 1.0\nelement vertex %d\nproperty float x\nproperty float y\nproperty float z\n"
+             "element face 1\nproperty list uchar int vertex_indices\nend_header\n") % (fmt, count)).encode() + body
+
+def points(fmt, values):
+    if fmt == "ascii":
+        return "".join("%r %r %r\n" % tuple(values[i:i + 3]) for i in range(0, len(values), 3)).encode()
+    return struct.pack(("<" if fmt == "binary_little_endian" else ">") + "%df" % len(values), *values)
+
+def face(fmt):
+    return b"3 0 1 2\n" if fmt == "ascii" else struct.pack(("<" if fmt == "binary_little_endian" else ">") + "B3i", 3, 0, 1, 2)
+
+results = []
+for fmt in ("binary_little_endian", "binary_big_endian", "ascii"):
+    for rows in (1, 30000):
+        data = ply(fmt, 50000000, points(fmt, [1.0, 2.0, 3.0] * rows))
+        for label, make in (("truthful", io.BytesIO), ("claiming", Claiming)):
+            try:
+                orbyte.Scene().open(make(data))
+                outcome = "opened"
+            except Exception as error:
+                outcome = type(error).__name__ + ": " + str(error)
+            results.append([fmt, rows, label, len(data) - data.index(b"end_header\n") - 11, outcome])
+    sound = ply(fmt, 3, points(fmt, [0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0]) + face(fmt))
+    scene = orbyte.Scene()
+    scene.open(Claiming(sound))
+    mesh = orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+    results.append([fmt, "sound", [[p.x, p.y, p.z] for p in mesh.control_points], [list(p) for p in mesh.polygons]])
+print(json.dumps(results))
+"""
+
+    def test_a_claimed_end_past_the_bytes_sizes_nothing(self):
+        results = support.run_child_json(self, self.CHILD)
+        checked = 0
+        for row in results:
+            if row[1] == "sound":
+                fmt, _, points, polygons = row
+                with self.subTest(fmt, sound=True):
+                    self.assertEqual(points, [[0.0, 0.0, 0.0], [1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
+                    self.assertEqual(polygons, [[0, 1, 2]])
+                continue
+            fmt, rows, label, body, outcome = row
+            with self.subTest(fmt, rows=rows, stream=label):
+                self.assertIn("PLY: the element 'vertex' declares 50000000 rows, and %d bytes follow the header" % body, outcome)
+                self.assertNotIn("OutOfMemory", outcome)
+                checked += 1
+        self.assertEqual(checked, 12)
+
 if __name__ == "__main__":
     unittest.main()

@@ -42,8 +42,35 @@ namespace Zorvik.Orbyte.Formats
                 if (filled < head.Length || filled == length || Header(head, null) >= 0) break;
                 Array.Resize(ref head, (int)Math.Min(length, 2L * head.Length));
             }
-            if (filled < head.Length) Array.Resize(ref head, filled);
+            if (filled < head.Length)
+            {
+                // the input ended before the end it told: its bytes are those read
+                Array.Resize(ref head, filled);
+                length = filled;
+            }
+            else if (filled < length && !Reaches(input, length - filled))
+            {
+                // nor does it reach that end later: what it gives is gathered as it comes, so
+                // that nothing is sized by a length it does not hold
+                byte[] whole = Blocks.Gather(input, head);
+                return Read(whole, whole.Length, null, options);
+            }
             return Read(head, length, input, options);
+        }
+
+        /// <summary>
+        /// Whether the input holds a byte `ahead` bytes on from where it stands, which is where
+        /// it is left: the lists of a body are sized by its length, and a stream's seek to its
+        /// end answers what the stream says, not what it holds.
+        /// </summary>
+        private static bool Reaches(Stream input, long ahead)
+        {
+            long here = input.Position;
+            input.Seek(here + ahead - 1, SeekOrigin.Begin);
+            var last = new byte[1];
+            int read = Blocks.ReadBlock(input, last, 0, 1);
+            input.Seek(here, SeekOrigin.Begin);
+            return read == 1;
         }
 
         /// <summary>
@@ -236,7 +263,10 @@ namespace Zorvik.Orbyte.Formats
                             if (property.IsList)
                             {
                                 int count = checked((int)Next(values, property.CountType, element, number, property, true));
-                                if (count < 0 || count > length) throw new FormatException("PLY: a list of impossible length");
+                                // each item takes its size in binary, a byte and a blank in text: a count
+                                // past the bytes there are is no list, and sizes nothing
+                                if (count < 0 || (long)count * (format == "ascii" ? 2 : SizeOf(property.Type)) > length - body + 1)
+                                    throw new FormatException("PLY: a list of impossible length");
                                 // a face of fewer than three corners bounds no surface: it is
                                 // passed over, as peers pass it over, and the mesh stays savable
                                 if (isFace && at == polygonAt && count >= 3)
