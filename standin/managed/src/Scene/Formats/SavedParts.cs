@@ -16,7 +16,10 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The mesh; null for points without faces (a point cloud).</summary>
         public readonly Mesh Mesh;
         public readonly IList<Vector4> Points;
-        private readonly Matrix4? world;
+        // the matrix that places the points, where one does; read in place, as a copy of its
+        // sixteen numbers a point would cost more than the point's own arithmetic
+        private readonly Matrix4 world;
+        private readonly bool placed;
         private readonly FaceTurn? turn;
         private int[] scratch;
 
@@ -39,7 +42,8 @@ namespace Zorvik.Orbyte.Formats
             Points = mesh?.ControlPoints ?? geometry.ControlPoints;
             Count = Points.Count;
             PolygonCount = mesh?.Polygons.Count ?? 0;
-            this.world = world;
+            this.world = world ?? default;
+            placed = world.HasValue;
             this.turn = turn;
             Geometry shown = mesh ?? geometry;
             described = shown.GetType().Name + " '" + shown.Name + "'";
@@ -76,7 +80,7 @@ namespace Zorvik.Orbyte.Formats
             Zorvik.Tesmar.Interop.PendingSignals.Work();
             Vector4 p = Points[i];
             var point = new Vector3(p.X, p.Y, p.Z);
-            return world.HasValue ? world.Value.TransformPoint(point) : point;
+            return placed ? Transformed(in this.world, point) : point;
         }
 
         // A save writes to its target as it goes, and a Python stream's own write may change the
@@ -94,14 +98,61 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
+        /// Points [from, from + count) as the geometry holds them, for a writer of runs of rows
+        /// (Placed takes each to what Written gives): straight from the geometry's list where it
+        /// is one, else copied into an array kept for the next run. Refused when some are gone.
+        /// </summary>
+        public ReadOnlySpan<Vector4> Run(int from, int count)
+        {
+            if (from + count > Points.Count) throw Lost("points", Count, Points.Count);
+            Zorvik.Tesmar.Interop.PendingSignals.Work(count);
+            if (Points is List<Vector4> list) return System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list).Slice(from, count);
+            if (run == null || run.Length < count) run = new Vector4[count];
+            for (int k = 0; k < count; k++) run[k] = Points[from + k];
+            return new ReadOnlySpan<Vector4>(run, 0, count);
+        }
+
+        private Vector4[] run;
+
+        // as Matrix4.TransformPoint takes a point, term for term
+        private static Vector3 Transformed(in Matrix4 m, Vector3 p) =>
+            new Vector3(p.X * m.m00 + p.Y * m.m10 + p.Z * m.m20 + m.m30, p.X * m.m01 + p.Y * m.m11 + p.Z * m.m21 + m.m31,
+                        p.X * m.m02 + p.Y * m.m12 + p.Z * m.m22 + m.m32);
+
+        /// <summary>A point of a Run in the space it is written in, as Point gives it.</summary>
+        public Vector3 InSpace(Vector4 v)
+        {
+            var point = new Vector3(v.X, v.Y, v.Z);
+            return placed ? Transformed(in this.world, point) : point;
+        }
+
+        /// <summary>A point of a Run as Written gives it: in the space it is written in, refused when it is not finite.</summary>
+        public Vector3 Placed(Vector4 v)
+        {
+            Vector3 point = InSpace(v);
+            if (!FiniteValues.Finite(point)) throw Became("point", FiniteValues.Shown(point));
+            return point;
+        }
+
+        /// <summary>
         /// Polygon p's corners moved on by `offset`, wound as the piece's matrix needs.
         /// Refused when the polygon is gone, has fewer than three corners, or names a point the
         /// save does not hold. In an array the next call may reuse: a save costs no array a polygon.
         /// </summary>
         public int[] Polygon(int p, int offset)
         {
-            if (p >= Mesh.Polygons.Count) throw Lost("polygons", PolygonCount, Mesh.Polygons.Count);
-            int[] polygon = Mesh.Polygons[p];
+            IList<int[]> polygons = Mesh.Polygons;
+            int[] polygon;
+            if (polygons is List<int[]> list)
+            {
+                if (p >= list.Count) throw Lost("polygons", PolygonCount, list.Count);
+                polygon = list[p];
+            }
+            else
+            {
+                if (p >= polygons.Count) throw Lost("polygons", PolygonCount, polygons.Count);
+                polygon = polygons[p];
+            }
             if (polygon == null || polygon.Length < 3)
                 throw PolygonChanged(p, polygon, "a face needs 3 corners at least");
             int[] corners = Scratch.Of(ref scratch, polygon.Length);

@@ -391,10 +391,14 @@ namespace Zorvik.Orbyte.Formats
         private static string FaultOf(Mesh mesh, out int at)
         {
             int count = mesh.ControlPoints.Count;
-            for (at = 0; at < mesh.Polygons.Count; at++)
+            IList<int[]> polygons = mesh.Polygons;
+            // a mesh's own list read in place: a call an item would cost more than the item's check
+            ReadOnlySpan<int[]> held = polygons is List<int[]> list ? System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list) : default;
+            bool direct = polygons is List<int[]>;
+            for (at = 0; at < (direct ? held.Length : polygons.Count); at++)
             {
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
-                int[] polygon = mesh.Polygons[at];
+                int[] polygon = direct ? held[at] : polygons[at];
                 if (polygon == null || polygon.Length < 3)
                     return Corners(polygon) + " has " + (polygon?.Length ?? 0) + " corners, and a face needs 3 at least";
                 foreach (int index in polygon)

@@ -166,5 +166,19 @@ namespace Zorvik.Orbyte.IO
             used++;
             return this;
         }
+
+        /// <summary>
+        /// Room for `size` bytes (Blocks.Size at most) after what is written, for a writer that
+        /// puts a run of rows there itself; Advance then counts what it put. A block crosses
+        /// (and the stream is called) only here, before the room is given: nothing changes the
+        /// model between the room and its Advance but the writer itself.
+        /// </summary>
+        public Span<byte> Open(int size)
+        {
+            if (size > Blocks.Size) throw new ArgumentOutOfRangeException(nameof(size));
+            return Room(size);
+        }
+
+        public void Advance(int count) => used += count;
     }
 }

@@ -87,6 +87,9 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
+        // the points a check reads at a time
+        private const int Run = 4096;
+
         /// <summary>
         /// Refuses a part with a point that is not finite, or a texture coordinate or normal of a
         /// corner (or of a point cloud's point) that is not finite in single precision, as PLY
@@ -99,10 +102,15 @@ namespace Zorvik.Orbyte.Formats
             for (int at = 0; at < part.Pieces.Count; at++)
             {
                 SavedPiece piece = part.Pieces[at];
-                for (int i = 0; i < piece.Count; i++)
+                // in runs read straight from the geometry's list, as the binary writer reads them
+                for (int from = 0; from < piece.Count; from += Run)
                 {
-                    Vector3 p = piece.Point(i);
-                    if (!Finite(p)) throw NotFinite(refusal, "point " + (part.FirstPoint(at) + i), Shown(p));
+                    ReadOnlySpan<Vector4> run = piece.Run(from, Math.Min(Run, piece.Count - from));
+                    for (int k = 0; k < run.Length; k++)
+                    {
+                        Vector3 p = piece.InSpace(run[k]);
+                        if (!Finite(p)) throw NotFinite(refusal, "point " + (part.FirstPoint(at) + from + k), Shown(p));
+                    }
                 }
             }
             for (int at = 0; at < part.Pieces.Count; at++)

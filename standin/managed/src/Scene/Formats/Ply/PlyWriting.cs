@@ -45,7 +45,18 @@ namespace Zorvik.Orbyte.Formats
             {
                 foreach (SavedPiece piece in part.Pieces)
                 {
-                    for (int p = 0; p < piece.PolygonCount; p++) corners = Math.Max(corners, piece.Mesh.Polygons[p].Length);
+                    if (piece.IsCloud) continue;
+                    IList<int[]> polygons = piece.Mesh.Polygons;
+                    if (polygons is List<int[]> list)
+                    {
+                        // read in place: a call an item would cost more than the item
+                        foreach (int[] polygon in System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list).Slice(0, Math.Min(list.Count, piece.PolygonCount)))
+                            corners = Math.Max(corners, polygon?.Length ?? 0);
+                    }
+                    else
+                    {
+                        for (int p = 0; p < piece.PolygonCount; p++) corners = Math.Max(corners, polygons[p].Length);
+                    }
                 }
             }
             bool wide = corners > byte.MaxValue;
@@ -72,7 +83,11 @@ namespace Zorvik.Orbyte.Formats
             return stream => BlockWriter.To(stream, writer =>
             {
                 writer.Text(head);
-                vertices.Each((p, c) =>
+                if (binary && !vertices.Attributed)
+                {
+                    PointRows(writer, part, flip);
+                }
+                else vertices.Each((p, c) =>
                 {
                     if (flip) p = SceneExchange.FlipForSave(p);
                     // the turn between the axis systems is exact on floats: it swaps and negates
@@ -97,6 +112,11 @@ namespace Zorvik.Orbyte.Formats
                 });
                 if (pointCloud) return;
                 bool faceColours = part.HasFaceColours, faceAlpha = vertices.FaceAlpha;
+                if (binary)
+                {
+                    vertices.FaceRows(writer, wide, faceColours, faceAlpha);
+                    return;
+                }
                 vertices.Faces(wide, (polygon, c) =>
                 {
                     if (binary)
@@ -117,6 +137,35 @@ namespace Zorvik.Orbyte.Formats
                     }
                 });
             });
+        }
+
+        /// <summary>
+        /// The binary vertex rows of a part without normals, texture coordinates or colours:
+        /// its points in runs that fill a block, each run read straight from its geometry once
+        /// the room for it is made (the one place the stream is called), three doubles a point.
+        /// </summary>
+        private static void PointRows(BlockWriter writer, SavedPart part, bool flip)
+        {
+            const int row = 3 * sizeof(double);
+            foreach (SavedPiece piece in part.Pieces)
+            {
+                for (int from = 0; from < piece.Count; from += Blocks.Size / row)
+                {
+                    int count = Math.Min(Blocks.Size / row, piece.Count - from);
+                    Span<byte> room = writer.Open(count * row);
+                    ReadOnlySpan<Vector4> run = piece.Run(from, count);
+                    for (int k = 0; k < count; k++)
+                    {
+                        Vector3 p = piece.Placed(run[k]);
+                        if (flip) p = SceneExchange.FlipForSave(p);
+                        Span<byte> at = room.Slice(k * row, row);
+                        BinaryPrimitives.WriteDoubleLittleEndian(at, p.X);
+                        BinaryPrimitives.WriteDoubleLittleEndian(at.Slice(8), p.Y);
+                        BinaryPrimitives.WriteDoubleLittleEndian(at.Slice(16), p.Z);
+                    }
+                    writer.Advance(count * row);
+                }
+            }
         }
 
         /// <summary>
@@ -151,6 +200,9 @@ namespace Zorvik.Orbyte.Formats
             private readonly int[] _copyOf;             // each corner's copy of its point (0: the point's own); null when none has one
 
             public int Count { get; }
+
+            /// <summary>Whether the part has normals, texture coordinates or colours, which its vertices carry.</summary>
+            public bool Attributed => _attributed;
 
             /// <summary>Whether some colour written is not opaque, so that the vertices have an alpha.</summary>
             public bool Alpha { get; }
@@ -374,7 +426,6 @@ namespace Zorvik.Orbyte.Formats
             /// </summary>
             public void Faces(bool wide, Action<int[], Corner> face)
             {
-                var white = new Corner { R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
                 int corner = 0;
                 for (int at = 0; at < _part.Pieces.Count; at++)
                 {
@@ -382,31 +433,90 @@ namespace Zorvik.Orbyte.Formats
                     int offset = _part.FirstPoint(at);
                     for (int p = 0; p < piece.PolygonCount; p++)
                     {
-                        int[] polygon = piece.Polygon(p, offset);
-                        if (!wide && polygon.Length > byte.MaxValue)
-                            throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its " + polygon.Length
-                                                       + " corners are more than the header's uchar count holds");
-                        if (_start != null)
-                        {
-                            for (int k = 0; k < polygon.Length; k++, corner++)
-                            {
-                                // a copy is the corner's as it was checked: a corner of another point, or past them all, has none
-                                int copy = corner < _copyOf.Length ? _copyOf[corner] : -1;
-                                int point = polygon[k];
-                                if (copy < 0 || copy > Copies(point)) throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its corners are not those checked");
-                                polygon[k] = _start[point] + copy;
-                            }
-                        }
-                        Corner colour = white;
-                        if (piece.FaceColours != null)
-                        {
-                            Vector4 c = piece.FaceColours.Colour(piece.FaceColours.Corners(p)[0]);
-                            if (!FiniteValues.Finite(c)) throw piece.Became("colour of face " + p, FiniteValues.Shown(c));
-                            colour = new Corner { R = Channel(c.X), G = Channel(c.Y), B = Channel(c.Z), A = Channel(c.W) };
-                        }
-                        face(polygon, colour);
+                        int[] polygon = Face(piece, p, offset, wide, ref corner);
+                        face(polygon, FaceColour(piece, p));
                     }
                 }
+            }
+
+            /// <summary>
+            /// The binary face rows, as Faces gives them, without a call a face: each row put in
+            /// the block at once, its count, its corners and its colour (where `colours`, with `alpha`).
+            /// </summary>
+            public void FaceRows(BlockWriter writer, bool wide, bool colours, bool alpha)
+            {
+                int tail = (colours ? 3 : 0) + (alpha ? 1 : 0), count = wide ? 4 : 1;
+                int corner = 0;
+                for (int at = 0; at < _part.Pieces.Count; at++)
+                {
+                    SavedPiece piece = _part.Pieces[at];
+                    int offset = _part.FirstPoint(at);
+                    for (int p = 0; p < piece.PolygonCount; p++)
+                    {
+                        // the face's values are taken before the room is made, whose making may
+                        // call the stream (which may change the mesh), as the values a row
+                        // writes are taken before its first is written
+                        int[] polygon = Face(piece, p, offset, wide, ref corner);
+                        Corner c = FaceColour(piece, p);
+                        int size = count + 4 * polygon.Length + tail;
+                        if (size > Blocks.Size)
+                        {
+                            // a polygon of more corners than a block holds (its count an int), a value at a time
+                            writer.Int(polygon.Length);
+                            foreach (int index in polygon) writer.Int(index);
+                            if (colours) writer.Byte(c.R).Byte(c.G).Byte(c.B);
+                            if (alpha) writer.Byte(c.A);
+                            continue;
+                        }
+                        Span<byte> room = writer.Open(size);
+                        if (wide) BinaryPrimitives.WriteInt32LittleEndian(room, polygon.Length);
+                        else room[0] = (byte)polygon.Length;
+                        int put = count;
+                        for (int k = 0; k < polygon.Length; k++, put += 4) BinaryPrimitives.WriteInt32LittleEndian(room.Slice(put), polygon[k]);
+                        if (colours)
+                        {
+                            room[put++] = c.R;
+                            room[put++] = c.G;
+                            room[put++] = c.B;
+                        }
+                        if (alpha) room[put] = c.A;
+                        writer.Advance(size);
+                    }
+                }
+            }
+
+            /// <summary>
+            /// Polygon p of a piece as it is written, checked again (a Python stream may change
+            /// the mesh): its corner count must fit the header's type (`wide`), and its corners
+            /// the vertices written, numbered as they are; `corner` counts the part's corners.
+            /// </summary>
+            private int[] Face(SavedPiece piece, int p, int offset, bool wide, ref int corner)
+            {
+                int[] polygon = piece.Polygon(p, offset);
+                if (!wide && polygon.Length > byte.MaxValue)
+                    throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its " + polygon.Length
+                                               + " corners are more than the header's uchar count holds");
+                if (_start == null) return polygon;
+                for (int k = 0; k < polygon.Length; k++, corner++)
+                {
+                    // a copy is the corner's as it was checked: a corner of another point, or past them all, has none
+                    int copy = corner < _copyOf.Length ? _copyOf[corner] : -1;
+                    int point = polygon[k];
+                    if (copy < 0 || copy > Copies(point)) throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its corners are not those checked");
+                    polygon[k] = _start[point] + copy;
+                }
+                return polygon;
+            }
+
+            private static readonly Corner White = new Corner { R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
+
+            // the colour of polygon p where its piece has face colours, opaque white where not
+            private static Corner FaceColour(SavedPiece piece, int p)
+            {
+                if (piece.FaceColours == null) return White;
+                Vector4 c = piece.FaceColours.Colour(piece.FaceColours.Corners(p)[0]);
+                if (!FiniteValues.Finite(c)) throw piece.Became("colour of face " + p, FiniteValues.Shown(c));
+                return new Corner { R = Channel(c.X), G = Channel(c.Y), B = Channel(c.Z), A = Channel(c.W) };
             }
 
             // how many copies follow the point's own vertex (once some point has one)
