@@ -4,7 +4,12 @@ Cases, each at about 10^5 and 10^6 points (a side x side grid, off its plane by 
 cut into 2 (side - 1)^2 triangles), in one process:
 - open_ply_binary: `Scene.from_file(path)` of a little-endian binary PLY of float x, y, z and
   `list uchar int vertex_indices` faces, as scanners and meshio write it;
-- save_ply_binary: `Scene.save(path, PlySaveOptions(BINARY))` of the scene that open made.
+- save_ply_binary: `Scene.save(path, PlySaveOptions(BINARY))` of the scene that open made,
+  which writes a file beside the target, flushes it to the device and renames it over the
+  target (a failed save leaves the old file whole), where meshio writes the target in place
+  and flushes nothing;
+- save_ply_binary_file: the same save into a Python file object, `open(path, "wb")`, which
+  writes in place as meshio does: the measure of the writer against meshio's.
 Baseline `/meshio`: `meshio.read(path)` of the same file, and `meshio.write(path, mesh,
 binary=True)` of the mesh it read. Each call is made once to warm it, then timed 5 times.
 
@@ -85,6 +90,11 @@ def main():
             opened = orbyte.Scene.from_file(path)
             open_ms = median_ms(lambda: orbyte.Scene.from_file(path))
             save_ms = median_ms(lambda: opened.save(ours, binary))
+
+            def save_file():
+                with open(ours, "wb") as stream:
+                    opened.save(stream, binary)
+            file_ms = median_ms(save_file)
             peer_open = peer_save = None
             if meshio is not None:
                 mesh = meshio.read(path)
@@ -93,6 +103,7 @@ def main():
                 del mesh
             line("open_ply_binary", points, open_ms, peer_open)
             line("save_ply_binary", points, save_ms, peer_save)
+            line("save_ply_binary_file", points, file_ms, peer_save)
             del opened
 
 

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
@@ -19,8 +20,7 @@ namespace Zorvik.Orbyte.Formats
         // the matrix that places the points, where one does; read in place, as a copy of its
         // sixteen numbers a point would cost more than the point's own arithmetic
         private readonly Matrix4 world;
-        private readonly bool placed;
-        private readonly FaceTurn? turn;
+        private readonly bool placed, mirrors;
         private int[] scratch;
 
         /// <summary>Texture coordinates, normals and colours per corner of the mesh (or per point of a cloud); null where it has none.</summary>
@@ -44,7 +44,7 @@ namespace Zorvik.Orbyte.Formats
             PolygonCount = mesh?.Polygons.Count ?? 0;
             this.world = world ?? default;
             placed = world.HasValue;
-            this.turn = turn;
+            mirrors = turn?.Mirrors ?? false;
             Geometry shown = mesh ?? geometry;
             described = shown.GetType().Name + " '" + shown.Name + "'";
             if (mesh != null)
@@ -102,6 +102,7 @@ namespace Zorvik.Orbyte.Formats
         /// (Placed takes each to what Written gives): straight from the geometry's list where it
         /// is one, else copied into an array kept for the next run. Refused when some are gone.
         /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public ReadOnlySpan<Vector4> Run(int from, int count)
         {
             if (from + count > Points.Count) throw Lost("points", Count, Points.Count);
@@ -115,11 +116,13 @@ namespace Zorvik.Orbyte.Formats
         private Vector4[] run;
 
         // as Matrix4.TransformPoint takes a point, term for term
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static Vector3 Transformed(in Matrix4 m, Vector3 p) =>
             new Vector3(p.X * m.m00 + p.Y * m.m10 + p.Z * m.m20 + m.m30, p.X * m.m01 + p.Y * m.m11 + p.Z * m.m21 + m.m31,
                         p.X * m.m02 + p.Y * m.m12 + p.Z * m.m22 + m.m32);
 
         /// <summary>A point of a Run in the space it is written in, as Point gives it.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public Vector3 InSpace(Vector4 v)
         {
             var point = new Vector3(v.X, v.Y, v.Z);
@@ -127,6 +130,7 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>A point of a Run as Written gives it: in the space it is written in, refused when it is not finite.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public Vector3 Placed(Vector4 v)
         {
             Vector3 point = InSpace(v);
@@ -139,6 +143,8 @@ namespace Zorvik.Orbyte.Formats
         /// Refused when the polygon is gone, has fewer than three corners, or names a point the
         /// save does not hold. In an array the next call may reuse: a save costs no array a polygon.
         /// </summary>
+        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public int[] Polygon(int p, int offset)
         {
             IList<int[]> polygons = Mesh.Polygons;
@@ -165,7 +171,8 @@ namespace Zorvik.Orbyte.Formats
                     throw PolygonChanged(p, polygon, "it names the point " + index + ", and the save holds " + Count);
                 corners[k] = index + offset;
             }
-            turn?.Wind(corners);
+            // as FaceTurn.Wind winds them, without a copy of the turn a polygon
+            if (mirrors && corners.Length > 2) Array.Reverse(corners, 1, corners.Length - 1);
             return corners;
         }
 

@@ -3,6 +3,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Linq;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
@@ -388,6 +389,8 @@ namespace Zorvik.Orbyte.Formats
         /// on a control point the mesh does not have), and which; null when every one is sound.
         /// The mesh may be built in any order, so this is asked only when it is written.
         /// </summary>
+        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static string FaultOf(Mesh mesh, out int at)
         {
             int count = mesh.ControlPoints.Count;

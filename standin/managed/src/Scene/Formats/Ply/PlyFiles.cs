@@ -5,6 +5,7 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -98,6 +99,8 @@ namespace Zorvik.Orbyte.Formats
         /// The geometry of a PLY input of `length` bytes whose first are `data`; `rest`, where
         /// given, holds what follows them.
         /// </summary>
+        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static Geometry Read(byte[] data, long length, Stream rest, PlyLoadOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
@@ -193,6 +196,7 @@ namespace Zorvik.Orbyte.Formats
                 case "binary_big_endian": values = new BinaryValues(data, body, true, rest); break;
                 default: throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
             }
+            var binary = values as BinaryValues;
             int polygonAt = faces == null ? -1 : PolygonOf(faces), stripAt = strips == null ? -1 : PolygonOf(strips);
             // the corners' texture coordinates, two values a corner, as mesh tools write them in the face rows
             int texcoordAt = faces == null ? -1 : faces.Properties.FindIndex(p => p.IsList && !IsInteger(p.Type) && p.Name == "texcoord");
@@ -208,7 +212,9 @@ namespace Zorvik.Orbyte.Formats
             List<Vector4> normals = null, uvs = null, colours = null;
             // what the face rows give their polygons: a texture coordinate a corner, a colour a polygon
             List<Vector4> cornerUVs = null, faceColours = null;
-            var triangles = new List<int[]>();  // the strips' triangles, after every face
+            var triangles = new List<int[]>();  // the strips' triangles, where faces follow them
+            bool facesRead = faces == null;     // whether the faces are read, so that the strips' triangles follow them in the polygons
+            int facePolygons = 0;               // how many of the polygons are the faces' (the strips' follow)
             var items = new double[16];         // a row's texture coordinates or strip, grown to the longest
             try
             {
@@ -251,6 +257,50 @@ namespace Zorvik.Orbyte.Formats
                         // three corners a row, as most meshes have, grown once for quads
                         if (texcoordAt >= 0) cornerUVs = new List<Vector4>((int)Math.Min(3L * rows, Array.MaxLength));
                     }
+                    if (isStrip && binary != null && stripAt >= 0)
+                    {
+                        // a strip's items are its triangles but for two a strip: the polygons are
+                        // sized once to the items the bytes left can hold, as the faces' are to their rows
+                        long most = polygons.Count + (binary.Left(length) + 1) / SizeOf(element.Properties[stripAt].Type);
+                        if (facesRead && most > polygons.Capacity) polygons.Capacity = (int)Math.Min(most, Array.MaxLength);
+                    }
+                    int fixedRow = binary == null || element.Properties.Any(p => p.IsList) ? 0
+                        : element.Properties.Sum(p => SizeOf(p.Type));
+                    if (fixedRow > 0 && fixedRow <= Blocks.Size)
+                    {
+                        // a row of a fixed layout: the rows the window holds read as one block, each
+                        // value from its place in its row; an element that makes nothing is passed over
+                        int[] offsets = new int[roles.Length];
+                        for (int at = 1; at < roles.Length; at++) offsets[at] = offsets[at - 1] + SizeOf(element.Properties[at - 1].Type);
+                        bool big = binary.BigEndian;
+                        for (int number = 0; number < element.Count;)
+                        {
+                            ReadOnlySpan<byte> block = binary.Rows(fixedRow, element.Count - number, out int count);
+                            Zorvik.Tesmar.Interop.PendingSignals.Work(count);
+                            if (!isVertex)
+                            {
+                                number += count;
+                                continue;
+                            }
+                            for (int r = 0; r < count; r++, number++)
+                            {
+                                ReadOnlySpan<byte> fields = block.Slice(r * fixedRow, fixedRow);
+                                for (int at = 0; at < roles.Length; at++)
+                                {
+                                    if (roles[at] == Role.None) continue;
+                                    Property property = element.Properties[at];
+                                    double value = BinaryValues.Value(fields.Slice(offsets[at]), property.Type, big);
+                                    if (!double.IsFinite(value))
+                                        throw FiniteValues.NotFiniteValue(values.Where() + Row(number, element) + " gives the property "
+                                                                          + Echo.Line(property.Name) + " the value", value,
+                                                                          property.Type == Scalar.Float32 ? property.TypeName : null);
+                                    row[(int)roles[at]] = value / scales[at];
+                                }
+                                Vertex(row, opaque);
+                            }
+                        }
+                        continue;
+                    }
                     for (int number = 0; number < element.Count; number++)
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work();
@@ -272,8 +322,19 @@ namespace Zorvik.Orbyte.Formats
                                 if (isFace && at == polygonAt && count >= 3)
                                 {
                                     var polygon = new int[count];
-                                    for (int i = 0; i < count; i++)
-                                        polygon[i] = checked((int)Next(values, property.Type, element, number, property, false));
+                                    int size = SizeOf(property.Type);
+                                    if (binary != null && count <= Blocks.Size / size)
+                                    {
+                                        // the corners read as one block
+                                        ReadOnlySpan<byte> corners = binary.Take(count * size);
+                                        for (int i = 0; i < count; i++)
+                                            polygon[i] = checked((int)BinaryValues.Value(corners.Slice(i * size), property.Type, binary.BigEndian));
+                                    }
+                                    else
+                                    {
+                                        for (int i = 0; i < count; i++)
+                                            polygon[i] = checked((int)Next(values, property.Type, element, number, property, false));
+                                    }
                                     polygons.Add(polygon);
                                     kept = polygon;
                                 }
@@ -281,6 +342,15 @@ namespace Zorvik.Orbyte.Formats
                                 {
                                     if (items.Length < count) items = new double[Math.Max(count, 2 * items.Length)];
                                     bool inSingle = property.Type == Scalar.Float32;
+                                    int size = SizeOf(property.Type);
+                                    if (isStrip && binary != null && count <= Blocks.Size / size)
+                                    {
+                                        // a strip's items read as one block
+                                        ReadOnlySpan<byte> block = binary.Take(count * size);
+                                        for (int i = 0; i < count; i++) items[i] = BinaryValues.Value(block.Slice(i * size), property.Type, binary.BigEndian);
+                                        Strip(items, count, facesRead ? polygons : triangles);
+                                        continue;
+                                    }
                                     for (int i = 0; i < count; i++)
                                     {
                                         double item = Next(values, property.Type, element, number, property, false);
@@ -290,7 +360,7 @@ namespace Zorvik.Orbyte.Formats
                                                                               inSingle ? property.TypeName : null);
                                         items[i] = item;
                                     }
-                                    if (isStrip) Strip(items, count, triangles);
+                                    if (isStrip) Strip(items, count, facesRead ? polygons : triangles);
                                     else texcoords = count;
                                 }
                                 else
@@ -324,19 +394,12 @@ namespace Zorvik.Orbyte.Formats
                             if (faceColours != null)
                                 faceColours.Add(new Vector4(row[(int)Role.R], row[(int)Role.G], row[(int)Role.B], opaque ? 1.0 : row[(int)Role.A]));
                         }
-                        if (!isVertex) continue;
-                        var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
-                        if (flip) p = SceneExchange.FlipForLoad(p);
-                        points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
-                        if (normals != null)
-                        {
-                            var n = new Vector3(row[(int)Role.NX], row[(int)Role.NY], row[(int)Role.NZ]);
-                            if (flip) n = SceneExchange.FlipForLoad(n);
-                            normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
-                        }
-                        if (uvs != null) uvs.Add(new Vector4(row[(int)Role.U], row[(int)Role.V], 0.0, 1.0));
-                        if (colours != null)
-                            colours.Add(new Vector4(row[(int)Role.R], row[(int)Role.G], row[(int)Role.B], opaque ? 1.0 : row[(int)Role.A]));
+                        if (isVertex) Vertex(row, opaque);
+                    }
+                    if (isFace)
+                    {
+                        facesRead = true;
+                        facePolygons = polygons.Count;
                     }
                 }
             }
@@ -358,7 +421,17 @@ namespace Zorvik.Orbyte.Formats
                                           + Names(faceElements) + " could each be the faces");
             if (faces != null && faces.Count > 0 && polygonAt < 0) throw NoCorners(faces);
             if (strips != null && strips.Count > 0 && stripAt < 0) throw NoCorners(strips);
-            SceneExchange.Check(polygons, points.Count, "PLY");
+            // the faces' polygons, then the strips' triangles (read after them into the polygons, or
+            // before them apart), each refused naming what gave it
+            for (int p = 0; p < polygons.Count; p++)
+            {
+                foreach (int index in polygons[p])
+                {
+                    if (index < 0 || index >= points.Count)
+                        throw new ImportException(p < facePolygons ? "PLY: a polygon refers to the missing point " + index
+                                                  : "PLY: a strip of the element 'tristrips' refers to the missing point " + index);
+                }
+            }
             foreach (int[] triangle in triangles)
             {
                 foreach (int index in triangle)
@@ -377,11 +450,12 @@ namespace Zorvik.Orbyte.Formats
             }
             // the strips' triangles, after the faces, carry what the face rows give as a polygon
             // that has none: no texture coordinate, opaque white
-            if (triangles.Count > 0)
+            polygons.AddRange(triangles);
+            int stripped = polygons.Count - facePolygons;
+            if (stripped > 0)
             {
-                polygons.AddRange(triangles);
-                if (cornerUVs != null) cornerUVs.AddRange(Enumerable.Repeat(new Vector4(0.0, 0.0, 0.0, 1.0), 3 * triangles.Count));
-                if (faceColours != null) faceColours.AddRange(Enumerable.Repeat(new Vector4(1.0, 1.0, 1.0, 1.0), triangles.Count));
+                if (cornerUVs != null) cornerUVs.AddRange(Enumerable.Repeat(new Vector4(0.0, 0.0, 0.0, 1.0), 3 * stripped));
+                if (faceColours != null) faceColours.AddRange(Enumerable.Repeat(new Vector4(1.0, 1.0, 1.0, 1.0), stripped));
             }
             // the points' colours, one a point, and the faces' beside them, one a polygon, each an
             // element of its own (the points' first, as the formats of colours by point read
@@ -406,6 +480,24 @@ namespace Zorvik.Orbyte.Formats
                 if (normals != null) CornerAttributes.AddNormals(mesh, normals, corners);
             }
             return mesh;
+
+            // a vertex row's values, as its roles give them, made the point and its attributes
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            void Vertex(double[] row, bool opaque)
+            {
+                var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
+                if (flip) p = SceneExchange.FlipForLoad(p);
+                points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+                if (normals != null)
+                {
+                    var n = new Vector3(row[(int)Role.NX], row[(int)Role.NY], row[(int)Role.NZ]);
+                    if (flip) n = SceneExchange.FlipForLoad(n);
+                    normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
+                }
+                if (uvs != null) uvs.Add(new Vector4(row[(int)Role.U], row[(int)Role.V], 0.0, 1.0));
+                if (colours != null)
+                    colours.Add(new Vector4(row[(int)Role.R], row[(int)Role.G], row[(int)Role.B], opaque ? 1.0 : row[(int)Role.A]));
+            }
         }
 
         /// <summary>The whole input: its first bytes and the rest read after them, to `length` bytes or where it ends.</summary>
@@ -440,6 +532,7 @@ namespace Zorvik.Orbyte.Formats
         /// counts for the turn, so the strips that writers join through repeated items keep
         /// their facing.
         /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static void Strip(double[] items, int count, List<int[]> triangles)
         {
             int start = 0;
@@ -542,8 +635,11 @@ namespace Zorvik.Orbyte.Formats
         /// The next value, which must fit its declared type: a text file's count of 300 under a
         /// uchar is a file no reader reads alike, so it is refused rather than taken.
         /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static double Next(IValueSource values, Scalar type, Element element, int row, Property property, bool count)
         {
+            // a binary value is one its type holds, read without a call through the interface
+            if (values is BinaryValues binary) return binary.Next(type);
             double value;
             try
             {

@@ -5,6 +5,7 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -43,6 +44,7 @@ namespace Zorvik.Orbyte.Formats
 
             private static bool IsBlank(byte b) => b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == '\v' || b == '\f';
 
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public double Next(Scalar type)
             {
                 byte[] data = _data;
@@ -75,6 +77,7 @@ namespace Zorvik.Orbyte.Formats
             private readonly bool _bigEndian;
             private readonly Stream _rest;
             private int _at, _end;
+            private long _consumed;             // the bytes of the input before the window's start
 
             public BinaryValues(byte[] data, int start, bool bigEndian, Stream rest)
             {
@@ -89,7 +92,15 @@ namespace Zorvik.Orbyte.Formats
 
             public string Word() => null;
 
-            private ReadOnlySpan<byte> Take(int size)
+            public bool BigEndian => _bigEndian;
+
+            /// <summary>How many bytes are left of an input of `length` bytes, past what was read.</summary>
+            public long Left(long length) => length - _consumed - _at;
+
+            /// <summary>The next `size` bytes (Blocks.Size at most), as they stand in the window.</summary>
+            // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public ReadOnlySpan<byte> Take(int size)
             {
                 if (_end - _at < size) More(size);
                 var bytes = new ReadOnlySpan<byte>(_data, _at, size);
@@ -102,6 +113,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 if (_rest == null) throw new EndOfStreamException();
                 int left = _end - _at;
+                _consumed += _at;
                 byte[] window = _data.Length >= Blocks.Size ? _data : new byte[Blocks.Size];
                 Buffer.BlockCopy(_data, _at, window, 0, left);
                 _data = window;
@@ -115,24 +127,44 @@ namespace Zorvik.Orbyte.Formats
                 }
             }
 
-            public double Next(Scalar type)
+            /// <summary>
+            /// The rows of `size` bytes (Blocks.Size at most) that the window holds whole, `most`
+            /// at most and one at least (the window refilled first where it holds none): a
+            /// block of rows of a fixed layout, read as one.
+            /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public ReadOnlySpan<byte> Rows(int size, int most, out int count)
+            {
+                if (_end - _at < size) More(size);
+                count = Math.Min(most, (_end - _at) / size);
+                var rows = new ReadOnlySpan<byte>(_data, _at, count * size);
+                _at += count * size;
+                return rows;
+            }
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public double Next(Scalar type) => Value(Take(SizeOf(type)), type, _bigEndian);
+
+            /// <summary>The value of a type at the start of the bytes, in the byte order given.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public static double Value(ReadOnlySpan<byte> bytes, Scalar type, bool bigEndian)
             {
                 switch (type)
                 {
-                    case Scalar.Int8: return (sbyte)Take(1)[0];
-                    case Scalar.UInt8: return Take(1)[0];
+                    case Scalar.Int8: return (sbyte)bytes[0];
+                    case Scalar.UInt8: return bytes[0];
                     case Scalar.Int16:
-                        return _bigEndian ? BinaryPrimitives.ReadInt16BigEndian(Take(2)) : BinaryPrimitives.ReadInt16LittleEndian(Take(2));
+                        return bigEndian ? BinaryPrimitives.ReadInt16BigEndian(bytes) : BinaryPrimitives.ReadInt16LittleEndian(bytes);
                     case Scalar.UInt16:
-                        return _bigEndian ? BinaryPrimitives.ReadUInt16BigEndian(Take(2)) : BinaryPrimitives.ReadUInt16LittleEndian(Take(2));
+                        return bigEndian ? BinaryPrimitives.ReadUInt16BigEndian(bytes) : BinaryPrimitives.ReadUInt16LittleEndian(bytes);
                     case Scalar.Int32:
-                        return _bigEndian ? BinaryPrimitives.ReadInt32BigEndian(Take(4)) : BinaryPrimitives.ReadInt32LittleEndian(Take(4));
+                        return bigEndian ? BinaryPrimitives.ReadInt32BigEndian(bytes) : BinaryPrimitives.ReadInt32LittleEndian(bytes);
                     case Scalar.UInt32:
-                        return _bigEndian ? BinaryPrimitives.ReadUInt32BigEndian(Take(4)) : BinaryPrimitives.ReadUInt32LittleEndian(Take(4));
+                        return bigEndian ? BinaryPrimitives.ReadUInt32BigEndian(bytes) : BinaryPrimitives.ReadUInt32LittleEndian(bytes);
                     case Scalar.Float32:
-                        return _bigEndian ? BinaryPrimitives.ReadSingleBigEndian(Take(4)) : BinaryPrimitives.ReadSingleLittleEndian(Take(4));
+                        return bigEndian ? BinaryPrimitives.ReadSingleBigEndian(bytes) : BinaryPrimitives.ReadSingleLittleEndian(bytes);
                     default:
-                        return _bigEndian ? BinaryPrimitives.ReadDoubleBigEndian(Take(8)) : BinaryPrimitives.ReadDoubleLittleEndian(Take(8));
+                        return bigEndian ? BinaryPrimitives.ReadDoubleBigEndian(bytes) : BinaryPrimitives.ReadDoubleLittleEndian(bytes);
                 }
             }
         }

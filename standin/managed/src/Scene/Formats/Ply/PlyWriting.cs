@@ -5,6 +5,7 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -18,6 +19,7 @@ namespace Zorvik.Orbyte.Formats
         /// What writes the part as PLY, once the options' names are checked (the caller checks
         /// its numbers first, FiniteValues.CheckPly): nothing is written of a refused save.
         /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static Action<Stream> Write(SavedPart part, PlySaveOptions options)
         {
             bool binary = options?.ContentType == FileContentType.Binary;
@@ -144,6 +146,8 @@ namespace Zorvik.Orbyte.Formats
         /// its points in runs that fill a block, each run read straight from its geometry once
         /// the room for it is made (the one place the stream is called), three doubles a point.
         /// </summary>
+        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static void PointRows(BlockWriter writer, SavedPart part, bool flip)
         {
             const int row = 3 * sizeof(double);
@@ -443,6 +447,7 @@ namespace Zorvik.Orbyte.Formats
             /// The binary face rows, as Faces gives them, without a call a face: each row put in
             /// the block at once, its count, its corners and its colour (where `colours`, with `alpha`).
             /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public void FaceRows(BlockWriter writer, bool wide, bool colours, bool alpha)
             {
                 int tail = (colours ? 3 : 0) + (alpha ? 1 : 0), count = wide ? 4 : 1;
@@ -490,6 +495,7 @@ namespace Zorvik.Orbyte.Formats
             /// the mesh): its corner count must fit the header's type (`wide`), and its corners
             /// the vertices written, numbered as they are; `corner` counts the part's corners.
             /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private int[] Face(SavedPiece piece, int p, int offset, bool wide, ref int corner)
             {
                 int[] polygon = piece.Polygon(p, offset);
@@ -511,6 +517,7 @@ namespace Zorvik.Orbyte.Formats
             private static readonly Corner White = new Corner { R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
 
             // the colour of polygon p where its piece has face colours, opaque white where not
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private static Corner FaceColour(SavedPiece piece, int p)
             {
                 if (piece.FaceColours == null) return White;
