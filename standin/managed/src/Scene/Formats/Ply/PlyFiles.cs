@@ -27,9 +27,9 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// The geometry of the `length` bytes of an input that seeks, from where it stands: a
-        /// binary body is read through a window of the input as its rows are, so that opening
-        /// one costs the mesh and no copy of the file (a scanner's cloud is 2.7 times its file);
-        /// a text body is read whole, as Read(byte[]) reads it. The input is left past what was read.
+        /// body, binary or text, is read through a window of the input as its rows are, so that
+        /// opening one costs the mesh and no copy of the file (a scanner's cloud is 2.7 times its
+        /// file). The input is left past what was read.
         /// </summary>
         public static Geometry Read(Stream input, long length, PlyLoadOptions options)
         {
@@ -189,8 +189,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 case "ascii":
                     // a text error names the line of its value, counted from the first
-                    if (rest != null) data = Whole(data, length, rest);
-                    values = new TextValues(data, body);
+                    values = new TextValues(data, body, rest);
                     break;
                 case "binary_little_endian": values = new BinaryValues(data, body, false, rest); break;
                 case "binary_big_endian": values = new BinaryValues(data, body, true, rest); break;
@@ -215,7 +214,7 @@ namespace Zorvik.Orbyte.Formats
             var triangles = new List<int[]>();  // the strips' triangles, where faces follow them
             bool facesRead = faces == null;     // whether the faces are read, so that the strips' triangles follow them in the polygons
             int facePolygons = 0;               // how many of the polygons are the faces' (the strips' follow)
-            var items = new double[16];         // a row's texture coordinates or strip, grown to the longest
+            var items = new double[16];         // a row's texture coordinates, grown to the longest
             try
             {
                 // the elements are read in the order declared; each property of another element, and
@@ -338,30 +337,37 @@ namespace Zorvik.Orbyte.Formats
                                     polygons.Add(polygon);
                                     kept = polygon;
                                 }
-                                else if ((isFace && at == texcoordAt) || (isStrip && at == stripAt))
+                                else if (isStrip && at == stripAt)
+                                {
+                                    // the items made triangles as they come: a row costs nothing of its length
+                                    var strip = new StripRow();
+                                    List<int[]> into = facesRead ? polygons : triangles;
+                                    int size = SizeOf(property.Type);
+                                    if (binary != null && count <= Blocks.Size / size)
+                                    {
+                                        // the items read as one block
+                                        ReadOnlySpan<byte> block = binary.Take(count * size);
+                                        for (int i = 0; i < count; i++) strip.Add(BinaryValues.Value(block.Slice(i * size), property.Type, binary.BigEndian), into);
+                                    }
+                                    else
+                                    {
+                                        for (int i = 0; i < count; i++) strip.Add(Next(values, property.Type, element, number, property, false), into);
+                                    }
+                                }
+                                else if (isFace && at == texcoordAt)
                                 {
                                     if (items.Length < count) items = new double[Math.Max(count, 2 * items.Length)];
                                     bool inSingle = property.Type == Scalar.Float32;
-                                    int size = SizeOf(property.Type);
-                                    if (isStrip && binary != null && count <= Blocks.Size / size)
-                                    {
-                                        // a strip's items read as one block
-                                        ReadOnlySpan<byte> block = binary.Take(count * size);
-                                        for (int i = 0; i < count; i++) items[i] = BinaryValues.Value(block.Slice(i * size), property.Type, binary.BigEndian);
-                                        Strip(items, count, facesRead ? polygons : triangles);
-                                        continue;
-                                    }
                                     for (int i = 0; i < count; i++)
                                     {
                                         double item = Next(values, property.Type, element, number, property, false);
-                                        if (isFace && !FiniteValues.Finite(item, inSingle))
+                                        if (!FiniteValues.Finite(item, inSingle))
                                             throw FiniteValues.NotFiniteValue(values.Where() + Row(number, element) + " gives the list "
                                                                               + Echo.Line(property.Name) + " the value", item,
                                                                               inSingle ? property.TypeName : null);
                                         items[i] = item;
                                     }
-                                    if (isStrip) Strip(items, count, facesRead ? polygons : triangles);
-                                    else texcoords = count;
+                                    texcoords = count;
                                 }
                                 else
                                 {
@@ -500,18 +506,6 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
-        /// <summary>The whole input: its first bytes and the rest read after them, to `length` bytes or where it ends.</summary>
-        private static byte[] Whole(byte[] first, long length, Stream rest)
-        {
-            var data = new byte[length];
-            Buffer.BlockCopy(first, 0, data, 0, first.Length);
-            int filled = first.Length;
-            for (int read = 1; filled < data.Length && read > 0; filled += read)
-                read = Blocks.ReadBlock(rest, data, filled, Math.Min(Blocks.Size, data.Length - filled));
-            if (filled < data.Length) Array.Resize(ref data, filled);
-            return data;
-        }
-
         // the element takes the list as it is: a copy made as it grew would double what the open holds
         private static void PerPoint(VertexElement created, List<Vector4> items) => ((VertexElementVector4)created).TakeData(items);
 
@@ -525,27 +519,34 @@ namespace Zorvik.Orbyte.Formats
                                 + "integer type to read their corners from");
 
         /// <summary>
-        /// The triangles of a row of triangle strips: -1 ends a strip and begins the next; in each,
-        /// every three items in a row make a triangle, every other one turned (its first two
-        /// corners swapped) so that all face the way the first does. A triangle with a corner
-        /// twice bounds nothing and is passed over, as other readers pass it over; it still
-        /// counts for the turn, so the strips that writers join through repeated items keep
-        /// their facing.
+        /// The triangles of a row of triangle strips, its items given in order: -1 ends a strip
+        /// and begins the next; in each, every three items in a row make a triangle, every other
+        /// one turned (its first two corners swapped) so that all face the way the first does. A
+        /// triangle with a corner twice bounds nothing and is passed over, as other readers pass
+        /// it over; it still counts for the turn, so the strips that writers join through
+        /// repeated items keep their facing. What it holds is the two items before the next.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void Strip(double[] items, int count, List<int[]> triangles)
+        private struct StripRow
         {
-            int start = 0;
-            for (int i = 0; i <= count; i++)
+            private double _a, _b;
+            private int _at;                    // how far into its strip the next item is
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public void Add(double item, List<int[]> triangles)
             {
-                if (i < count && items[i] != -1) continue;
-                for (int k = start; k + 2 < i; k++)
+                if (item == -1)
                 {
-                    int a = checked((int)items[k]), b = checked((int)items[k + 1]), c = checked((int)items[k + 2]);
-                    if (a == b || b == c || a == c) continue;
-                    triangles.Add((k - start) % 2 == 0 ? new[] { a, b, c } : new[] { b, a, c });
+                    _at = 0;
+                    return;
                 }
-                start = i + 1;
+                if (_at >= 2)
+                {
+                    int a = checked((int)_a), b = checked((int)_b), c = checked((int)item);
+                    if (a != b && b != c && a != c) triangles.Add((_at - 2) % 2 == 0 ? new[] { a, b, c } : new[] { b, a, c });
+                }
+                _a = _b;
+                _b = item;
+                _at++;
             }
         }
 

@@ -29,17 +29,25 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>
         /// The values of a text body, each read from its bytes where it stands, as the binary
         /// reader reads its own: nothing of a value is kept once it is read, so passing over
-        /// an element costs no memory.
+        /// an element costs no memory. From the bytes given, then (where the input follows them)
+        /// through a window of it, moved on as it is read, so that opening a text body through
+        /// an input that seeks costs the mesh and no copy of the file.
         /// </summary>
         private sealed class TextValues : IValueSource
         {
-            private readonly byte[] _data;
-            private int _at, _last, _end;
+            private byte[] _data;
+            private int _at, _last, _end, _limit;   // _limit: how many bytes of _data hold the input
+            private readonly Stream _rest;
+            private bool _ended;
+            private long _lines;                     // the line feeds of the input before the window
 
-            public TextValues(byte[] data, int start)
+            public TextValues(byte[] data, int start, Stream rest)
             {
                 _data = data;
                 _at = start;
+                _limit = data.Length;
+                _rest = rest;
+                _ended = rest == null;
             }
 
             private static bool IsBlank(byte b) => b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == '\v' || b == '\f';
@@ -47,23 +55,62 @@ namespace Zorvik.Orbyte.Formats
             [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public double Next(Scalar type)
             {
-                byte[] data = _data;
                 int at = _at;
-                while (at < data.Length && IsBlank(data[at])) at++;
-                if (at == data.Length) throw new EndOfStreamException();
+                for (;;)
+                {
+                    while (at < _limit && IsBlank(_data[at])) at++;
+                    if (at < _limit) break;
+                    if (!More(ref at)) throw new EndOfStreamException();
+                }
                 int start = at;
-                while (at < data.Length && !IsBlank(data[at])) at++;
+                for (;;)
+                {
+                    while (at < _limit && !IsBlank(_data[at])) at++;
+                    if (at < _limit || _ended) break;
+                    // the word reaches the window's end: it is kept whole as the window moves on
+                    int length = at - start;
+                    if (!More(ref start)) break;
+                    at = start + length;
+                }
                 _at = at;
                 _last = start;
                 _end = at;
-                return Numbers.Parse(new ReadOnlySpan<byte>(data, start, at - start));
+                return Numbers.Parse(new ReadOnlySpan<byte>(_data, start, at - start));
+            }
+
+            /// <summary>
+            /// The window moved on: the bytes from `keep` moved to its start (`keep` becomes 0),
+            /// the line feeds before them counted, and the rest filled from the input; the window
+            /// doubles where what is kept fills it (a word longer than it). False where the input
+            /// gives no more.
+            /// </summary>
+            private bool More(ref int keep)
+            {
+                if (_ended) return false;
+                _lines += new ReadOnlySpan<byte>(_data, 0, keep).Count((byte)'\n');
+                int left = _limit - keep;
+                int size = Math.Max(_data.Length, Blocks.Size);
+                byte[] window = left == size ? new byte[2 * (long)size > Array.MaxLength ? Array.MaxLength : 2 * size]
+                    : _data.Length >= Blocks.Size ? _data : new byte[Blocks.Size];
+                Buffer.BlockCopy(_data, keep, window, 0, left);
+                _data = window;
+                _limit = left;
+                keep = 0;
+                int read = Blocks.ReadBlock(_rest, window, left, window.Length - left);
+                if (read <= 0)
+                {
+                    _ended = true;
+                    return false;
+                }
+                _limit += read;
+                return true;
             }
 
             // no more of a long word than an error shows (Echo)
             public string Word() => Encoding.UTF8.GetString(_data, _last, Math.Min(_end - _last, 4 * (Echo.Length + 1)));
 
             // counted only for an error: the lines of the file, header included, up to the value
-            public string Where() => "PLY line " + (new ReadOnlySpan<byte>(_data, 0, _last).Count((byte)'\n') + 1) + ": ";
+            public string Where() => "PLY line " + (_lines + new ReadOnlySpan<byte>(_data, 0, _last).Count((byte)'\n') + 1) + ": ";
         }
 
         /// <summary>
