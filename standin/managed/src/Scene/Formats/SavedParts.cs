@@ -75,6 +75,9 @@ namespace Zorvik.Orbyte.Formats
 
         public bool IsCloud => Mesh == null;
 
+        /// <summary>Whether the piece's matrix mirrors, so that its polygons are wound the other way round.</summary>
+        public bool Mirrors => mirrors;
+
         public Vector3 Point(int i)
         {
             Zorvik.Tesmar.Interop.PendingSignals.Work();

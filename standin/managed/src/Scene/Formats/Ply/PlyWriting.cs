@@ -456,7 +456,9 @@ namespace Zorvik.Orbyte.Formats
                 {
                     SavedPiece piece = _part.Pieces[at];
                     int offset = _part.FirstPoint(at);
-                    for (int p = 0; p < piece.PolygonCount; p++)
+                    int p = 0;
+                    if (_start == null && tail == 0 && !piece.IsCloud && piece.Mesh.Polygons is List<int[]> list) p = Plain(writer, piece, list, offset, wide);
+                    for (; p < piece.PolygonCount; p++)
                     {
                         // the face's values are taken before the room is made, whose making may
                         // call the stream (which may change the mesh), as the values a row
@@ -488,6 +490,63 @@ namespace Zorvik.Orbyte.Formats
                         writer.Advance(size);
                     }
                 }
+            }
+
+            /// <summary>
+            /// The face rows of a piece whose vertices are its points and whose faces have no
+            /// colour, a block of rows at a time, read straight from the mesh's list once the
+            /// block's room is made (the one place the stream is called), each checked as
+            /// SavedPiece.Polygon checks it and wound as it winds it. Returns the number of
+            /// polygons written: it stops before one that is not sound (Face then refuses it, as
+            /// the save has always refused it) or longer than a block.
+            /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private static int Plain(BlockWriter writer, SavedPiece piece, List<int[]> list, int offset, bool wide)
+            {
+                int count = wide ? 4 : 1, points = piece.Count, p = 0;
+                bool mirrors = piece.Mirrors;
+                while (p < piece.PolygonCount)
+                {
+                    Span<byte> room = writer.Open(Blocks.Size);
+                    ReadOnlySpan<int[]> held = System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list);
+                    int put = 0, first = p, last = Math.Min(piece.PolygonCount, held.Length);
+                    bool full = false;
+                    for (; p < last; p++)
+                    {
+                        int[] polygon = held[p];
+                        if (polygon == null || polygon.Length < 3 || (!wide && polygon.Length > byte.MaxValue)) break;
+                        int size = count + 4 * polygon.Length;
+                        if (put + size > Blocks.Size)
+                        {
+                            full = true;
+                            break;
+                        }
+                        Span<byte> row = room.Slice(put, size);
+                        if (wide) BinaryPrimitives.WriteInt32LittleEndian(row, polygon.Length);
+                        else row[0] = (byte)polygon.Length;
+                        bool sound = true;
+                        for (int k = 0; k < polygon.Length; k++)
+                        {
+                            // wound: the first corner first, the others from the last
+                            int index = polygon[mirrors && k > 0 ? polygon.Length - k : k];
+                            if (index < 0 || index >= points)
+                            {
+                                sound = false;
+                                break;
+                            }
+                            BinaryPrimitives.WriteInt32LittleEndian(row.Slice(count + 4 * k), index + offset);
+                        }
+                        if (!sound) break;
+                        put += size;
+                    }
+                    writer.Advance(put);
+                    Testing.SaveSteps.Polygons += p - first;
+                    Zorvik.Tesmar.Interop.PendingSignals.Work(p - first);
+                    // all written; or a polygon that is not sound, gone, or longer than a block: it and
+                    // those after it written (or refused) one at a time
+                    if (!full || p == first) return p;
+                }
+                return p;
             }
 
             /// <summary>
