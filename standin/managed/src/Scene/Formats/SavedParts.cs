@@ -20,7 +20,7 @@ namespace Zorvik.Orbyte.Formats
         // the matrix that places the points, where one does; read in place, as a copy of its
         // sixteen numbers a point would cost more than the point's own arithmetic
         private readonly Matrix4 world;
-        private readonly bool placed, mirrors;
+        private readonly bool placed, identity, mirrors;
         private int[] scratch;
 
         /// <summary>Texture coordinates, normals and colours per corner of the mesh (or per point of a cloud); null where it has none.</summary>
@@ -44,6 +44,7 @@ namespace Zorvik.Orbyte.Formats
             PolygonCount = mesh?.Polygons.Count ?? 0;
             this.world = world ?? default;
             placed = world.HasValue;
+            identity = placed && IsIdentity(in this.world);
             mirrors = turn?.Mirrors ?? false;
             Geometry shown = mesh ?? geometry;
             described = shown.GetType().Name + " '" + shown.Name + "'";
@@ -83,7 +84,7 @@ namespace Zorvik.Orbyte.Formats
             Zorvik.Tesmar.Interop.PendingSignals.Work();
             Vector4 p = Points[i];
             var point = new Vector3(p.X, p.Y, p.Z);
-            return placed ? Transformed(in this.world, point) : point;
+            return placed ? Place(point) : point;
         }
 
         // A save writes to its target as it goes, and a Python stream's own write may change the
@@ -118,6 +119,21 @@ namespace Zorvik.Orbyte.Formats
 
         private Vector4[] run;
 
+        // the point through the matrix; through the identity, a finite point is each coordinate
+        // plus +0, which is what the matrix's arithmetic makes of it (a -0 comes out +0)
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private Vector3 Place(Vector3 point) =>
+            identity && double.IsFinite(point.X) && double.IsFinite(point.Y) && double.IsFinite(point.Z)
+                ? new Vector3(point.X + 0.0, point.Y + 0.0, point.Z + 0.0)
+                : Transformed(in world, point);
+
+        // whether the matrix's terms a point goes through are the identity's: ones, and zeros of a plus sign
+        private static bool IsIdentity(in Matrix4 m) =>
+            m.m00 == 1.0 && m.m11 == 1.0 && m.m22 == 1.0
+            && (BitConverter.DoubleToInt64Bits(m.m01) | BitConverter.DoubleToInt64Bits(m.m02) | BitConverter.DoubleToInt64Bits(m.m10)
+                | BitConverter.DoubleToInt64Bits(m.m12) | BitConverter.DoubleToInt64Bits(m.m20) | BitConverter.DoubleToInt64Bits(m.m21)
+                | BitConverter.DoubleToInt64Bits(m.m30) | BitConverter.DoubleToInt64Bits(m.m31) | BitConverter.DoubleToInt64Bits(m.m32)) == 0;
+
         // as Matrix4.TransformPoint takes a point, term for term
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static Vector3 Transformed(in Matrix4 m, Vector3 p) =>
@@ -129,7 +145,7 @@ namespace Zorvik.Orbyte.Formats
         public Vector3 InSpace(Vector4 v)
         {
             var point = new Vector3(v.X, v.Y, v.Z);
-            return placed ? Transformed(in this.world, point) : point;
+            return placed ? Place(point) : point;
         }
 
         /// <summary>A point of a Run as Written gives it: in the space it is written in, refused when it is not finite.</summary>
