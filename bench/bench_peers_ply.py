@@ -9,9 +9,14 @@ cut into 2 (side - 1)^2 triangles), in one process:
   target (a failed save leaves the old file whole), where meshio writes the target in place
   and flushes nothing;
 - save_ply_binary_file: the same save into a Python file object, `open(path, "wb")`, which
-  writes in place as meshio does: the measure of the writer against meshio's.
+  writes in place as meshio does;
+- save_ply_binary_sink: the same save into a Python stream that keeps nothing of what it is
+  given, against meshio's write into the same: the writers' own work, without the file
+  system's (the module's file holds x, y and z as doubles, 24 bytes a point, meshio's as the
+  floats it read, 12).
 Baseline `/meshio`: `meshio.read(path)` of the same file, and `meshio.write(path, mesh,
-binary=True)` of the mesh it read. Each call is made once to warm it, then timed 5 times.
+binary=True)` of the mesh it read (into the stream for the last). Each call is made once to
+warm it, then timed 5 times.
 
 Run it with an interpreter that has numpy and meshio (the system's: `./scripts/run-python.sh
 --interpreter /usr/bin/python3 bench/bench_peers_ply.py`); without meshio the cases are
@@ -19,6 +24,7 @@ timed alone (ratio `-`). Prints one line per case and size:
 `<case>/meshio <points> <ms> <ms baseline> <ratio>` (medians of 5; the ratio is the case over
 the baseline; goal: at most 1.0).
 """
+import io
 import math
 import os
 import statistics
@@ -61,6 +67,16 @@ def grid_ply(path, side):
         stream.write(faces)
 
 
+class Sink(io.RawIOBase):
+    """A stream that takes every write and keeps nothing."""
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        return len(data)
+
+
 def median_ms(call):
     call()
     times = []
@@ -95,15 +111,18 @@ def main():
                 with open(ours, "wb") as stream:
                     opened.save(stream, binary)
             file_ms = median_ms(save_file)
-            peer_open = peer_save = None
+            sink_ms = median_ms(lambda: opened.save(Sink(), binary))
+            peer_open = peer_save = peer_sink = None
             if meshio is not None:
                 mesh = meshio.read(path)
                 peer_open = median_ms(lambda: meshio.read(path))
                 peer_save = median_ms(lambda: meshio.write(theirs, mesh, file_format="ply", binary=True))
+                peer_sink = median_ms(lambda: meshio.write(Sink(), mesh, file_format="ply", binary=True))
                 del mesh
             line("open_ply_binary", points, open_ms, peer_open)
             line("save_ply_binary", points, save_ms, peer_save)
             line("save_ply_binary_file", points, file_ms, peer_save)
+            line("save_ply_binary_sink", points, sink_ms, peer_sink)
             del opened
 
 
