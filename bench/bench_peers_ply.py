@@ -103,8 +103,8 @@ def main():
             ours, theirs = os.path.join(folder, "ours.ply"), os.path.join(folder, "theirs.ply")
             grid_ply(path, side)
             points = side * side
+            # the saves first, so that no open's garbage is collected while they are timed
             opened = orbyte.Scene.from_file(path)
-            open_ms = median_ms(lambda: orbyte.Scene.from_file(path))
             save_ms = median_ms(lambda: opened.save(ours, binary))
 
             def save_file():
@@ -112,6 +112,7 @@ def main():
                     opened.save(stream, binary)
             file_ms = median_ms(save_file)
             sink_ms = median_ms(lambda: opened.save(Sink(), binary))
+            open_ms = median_ms(lambda: orbyte.Scene.from_file(path))
             peer_open = peer_save = peer_sink = None
             if meshio is not None:
                 mesh = meshio.read(path)

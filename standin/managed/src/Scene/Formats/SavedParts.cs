@@ -36,8 +36,9 @@ namespace Zorvik.Orbyte.Formats
         /// A mesh (or a geometry without faces, `mesh` null) in the space `world` takes it to,
         /// its polygons wound and its normals turned by `turn`; both null keep its own space.
         /// </summary>
-        public SavedPiece(Geometry geometry, Mesh mesh, Matrix4? world, FaceTurn? turn)
+        public SavedPiece(Geometry geometry, Mesh mesh, Matrix4? world, FaceTurn? turn, int mostCorners = -1)
         {
+            this.mostCorners = mostCorners;
             Mesh = mesh;
             Points = mesh?.ControlPoints ?? geometry.ControlPoints;
             Count = Points.Count;
@@ -75,6 +76,23 @@ namespace Zorvik.Orbyte.Formats
         public int PolygonCount { get; }
 
         public bool IsCloud => Mesh == null;
+
+        private readonly int mostCorners;
+
+        /// <summary>
+        /// The most corners a polygon of the piece has (0 for a cloud or a mesh without one), as
+        /// the first look at the mesh counted them (SceneExchange.FaultOf), else counted now.
+        /// </summary>
+        public int MostCorners
+        {
+            get
+            {
+                if (mostCorners >= 0 || Mesh == null) return Math.Max(mostCorners, 0);
+                int most = 0;
+                for (int p = 0; p < Math.Min(PolygonCount, Mesh.Polygons.Count); p++) most = Math.Max(most, Mesh.Polygons[p]?.Length ?? 0);
+                return most;
+            }
+        }
 
         /// <summary>Whether the piece's matrix mirrors, so that its polygons are wound the other way round.</summary>
         public bool Mirrors => mirrors;

@@ -45,21 +45,7 @@ namespace Zorvik.Orbyte.Formats
             int corners = 0;
             if (!pointCloud)
             {
-                foreach (SavedPiece piece in part.Pieces)
-                {
-                    if (piece.IsCloud) continue;
-                    IList<int[]> polygons = piece.Mesh.Polygons;
-                    if (polygons is List<int[]> list)
-                    {
-                        // read in place: a call an item would cost more than the item
-                        foreach (int[] polygon in System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list).Slice(0, Math.Min(list.Count, piece.PolygonCount)))
-                            corners = Math.Max(corners, polygon?.Length ?? 0);
-                    }
-                    else
-                    {
-                        for (int p = 0; p < piece.PolygonCount; p++) corners = Math.Max(corners, polygons[p].Length);
-                    }
-                }
+                foreach (SavedPiece piece in part.Pieces) corners = Math.Max(corners, piece.MostCorners);
             }
             bool wide = corners > byte.MaxValue;
             var header = new StringBuilder("ply\n");
