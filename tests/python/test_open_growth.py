@@ -1,8 +1,8 @@
 """What opening the stand-in's own document costs as it grows, by a measure the machine cannot
 blur: the bytes the managed side allocates on the opening thread for each further byte read,
 through the document and through the PDF container around it, by path and through a stream, of
-a mesh and of one node holding many properties, of a binary PLY point cloud, of an OBJ and a
-binary STL. The reader
+a mesh and of one node holding many properties, of a binary PLY point cloud, of a PLY's
+triangles as faces, as strips and as text, of an OBJ and a binary STL. The reader
 builds the model as it reads, through a bounded window over the file: a reader that held the
 file's bytes whole would allocate one more byte a byte read, one that made a string of the text
 or kept what it read before building several more. A document saved at the tessellation cap opens again, in a child
@@ -167,6 +167,69 @@ class OpenGrowth(support.HandleAccounting):
                 with self.subTest(by=route):
                     spent = self.cost(large, route, folder) - self.cost(small, route, folder)
                     self.assertLessEqual(spent / (len(large) - len(small)), 3.2, "bytes allocated a byte read")
+
+    def test_ply_strips_and_text_bytes_allocated(self):
+        # a grid's triangles as faces, as strips (one row of strips, each grid row a strip, as
+        # strip writers join them) and as text; each at n and about 8n triangles
+        def points(side):
+            return [(i * 0.5, j * 0.25, ((7 * i + 3 * j) % 5) * 0.1) for j in range(side) for i in range(side)]
+
+        def triangles(side):
+            found = []
+            for j in range(side - 1):
+                for i in range(side - 1):
+                    a = j * side + i
+                    found += [(a, a + 1, a + side + 1), (a, a + side + 1, a + side)]
+            return found
+
+        def head(fmt, count, element, lists):
+            return ("ply\nformat %s 1.0\nelement vertex %d\nproperty float x\nproperty float y\nproperty float z\n"
+                    "element %s %d\nproperty list %s vertex_indices\nend_header\n"
+                    % (fmt, count[0], element, count[1], lists)).encode()
+
+        def faces(side):
+            found = triangles(side)
+            return (head("binary_little_endian", (side * side, len(found)), "face", "uchar int")
+                    + b"".join(struct.pack("<3f", *p) for p in points(side)) + b"".join(struct.pack("<B3i", 3, *t) for t in found))
+
+        def strips(side):
+            items = []
+            for j in range(side - 1):
+                for i in range(side):
+                    items += [j * side + i + side, j * side + i]
+                items.append(-1)
+            return (head("binary_little_endian", (side * side, 1), "tristrips", "int int")
+                    + b"".join(struct.pack("<3f", *p) for p in points(side)) + struct.pack("<i%di" % len(items), len(items), *items))
+
+        def text(side):
+            found = triangles(side)
+            return (head("ascii", (side * side, len(found)), "face", "uchar int")
+                    + "".join("%g %g %g\n" % p for p in points(side)).encode() + "".join("3 %d %d %d\n" % t for t in found).encode())
+
+        sides = (60, 170)   # 6,962 and 56,882 triangles
+        per_triangle = {}
+        with tempfile.TemporaryDirectory() as folder:
+            for what, make in (("faces", faces), ("strips", strips), ("text", text)):
+                small, large = make(sides[0]), make(sides[1])
+                grown = len(triangles(sides[1])) - len(triangles(sides[0]))
+                for route in ("path", "stream"):
+                    with self.subTest(what, by=route):
+                        spent = self.cost(large, route, folder) - self.cost(small, route, folder)
+                        per_triangle[what, route] = spent / grown
+                        if what == "text":
+                            # the mesh alone, 64 bytes a triangle (its polygon, its reference and half a
+                            # point) against 25.5 of text (2.5 a byte), the body read through a window:
+                            # its bytes held whole would add 1
+                            self.assertLessEqual(spent / (len(large) - len(small)), 2.8, "bytes allocated a byte read")
+                        else:
+                            # the mesh alone: a triangle's array, its reference and half a point
+                            self.assertLessEqual(per_triangle[what, route], 66, "bytes allocated a triangle")
+            for route in ("path", "stream"):
+                with self.subTest("strips against faces", by=route):
+                    # the strips' triangles cost what the same triangles as faces do: read as the
+                    # items come (a row's items kept added 8 bytes an item), into polygons sized
+                    # once by the bytes left (grown by doubling, 8 to 16 more)
+                    self.assertLessEqual(per_triangle["strips", route], 1.01 * per_triangle["faces", route])
 
     def test_obj_and_binary_stl_bytes_allocated_per_byte_read(self):
         rows = [

@@ -1015,5 +1015,250 @@ class PlyThroughAWindow(support.HandleAccounting):
                                 self.assertEqual(given.tell(), len(cut))
 
 
+class PlyTextThroughAWindow(support.HandleAccounting):
+    """A text body of an input that seeks is read through a window moved on as its values are
+    read: words that straddle the window's edges (one longer than the window among them), a
+    header longer than it, short reads, open as from a file held whole; an error deep in the
+    body names the line the file has it on, whichever way it is read."""
+
+    def ways(self, data, folder):
+        path = os.path.join(folder, "text.ply")
+        with open(path, "wb") as stream:
+            stream.write(data)
+
+        def by(stream):
+            scene = orbyte.Scene()
+            scene.open(stream)
+            return scene
+        return [("a path", lambda: orbyte.Scene.from_file(path)), ("a file object", lambda: by(io.BytesIO(data))),
+                ("short reads", lambda: by(support.RawFile(data, step=777))),
+                ("a stream that cannot seek", lambda: by(support.RawFile(data, step=777, seekable=False))),
+                ("the format's decode", lambda: F.PLY.decode(io.BytesIO(data)))]
+
+    def fixture(self, comments, long_word):
+        import random
+        chance = random.Random(6400 + comments)
+        points = [tuple(chance.uniform(-1e6, 1e6) for _ in range(3)) for _ in range(5000)]
+        faces = [[chance.randrange(5000) for _ in range(3)] for _ in range(3000)]
+        lines = ["%r %r %r" % p for p in points]
+        if long_word:
+            # a coordinate spelled with 70,000 leading zeros: longer than the window
+            lines[2500] = "0" * 70000 + "1.5 2 3"
+            points[2500] = (1.5, 2.0, 3.0)
+        lines += ["3 %d %d %d" % tuple(f) for f in faces]
+        head = ("ply\nformat ascii 1.0\n" + "".join("comment padding %05d of a long header\n" % i for i in range(comments))
+                + "element vertex 5000\nproperty double x\nproperty double y\nproperty double z\n"
+                "element face 3000\nproperty list uchar int vertex_indices\nend_header\n")
+        return head, lines, points, faces
+
+    def test_text_bodies_open_as_written_and_errors_name_their_line(self):
+        e = orbyte.entities
+        with tempfile.TemporaryDirectory() as folder:
+            for comments in (0, 2000):
+                for long_word in (False, True):
+                    head, lines, points, faces = self.fixture(comments, long_word)
+                    data = (head + "\n".join(lines) + "\n").encode()
+                    for label, load in self.ways(data, folder):
+                        with self.subTest(label, header_lines=head.count("\n"), long_word=long_word):
+                            found = load()
+                            entity = found if label == "the format's decode" else found.root_node.child_nodes[0].entity
+                            mesh = e.Mesh._cast_to(entity).value
+                            self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], points)
+                            self.assertEqual([list(p) for p in mesh.polygons], faces)
+                            del mesh, entity, found
+                    # a word that is no number, deep in the body: its line as the file counts it
+                    bad = list(lines)
+                    bad[4321] = "1 2 oops"
+                    data = (head + "\n".join(bad) + "\n").encode()
+                    line = head.count("\n") + 4321 + 1
+                    for label, load in self.ways(data, folder):
+                        with self.subTest(label, header_lines=head.count("\n"), long_word=long_word, bad=True):
+                            with self.assertRaises(RuntimeError) as caught:
+                                load()
+                            self.assertIn("PLY line %d: row 4321 (counted from 0) of the element 'vertex' gives the property 'z' "
+                                          "the value 'oops', which is not a number" % line, str(caught.exception))
+
+class PlyBinaryBlocks(support.HandleAccounting):
+    """A binary body read a block of rows at a time: on seeded random values of every scalar
+    type, in either byte order, each coordinate, normal, texture coordinate and colour opens as
+    the value its bytes hold, each face's corners (of every count and index type) as written,
+    properties passed over of every type between them, rows falling across the window's edges;
+    by path, through a file object and through short reads alike. Saved as binary, the file
+    holds those values, and opened and saved again it is the same, byte for byte."""
+
+    TYPES = ["char", "uchar", "short", "ushort", "int", "uint", "float", "double"]
+    RANGES = {"char": (-128, 127), "uchar": (0, 255), "short": (-32768, 32767), "ushort": (0, 65535),
+              "int": (-2 ** 31, 2 ** 31 - 1), "uint": (0, 2 ** 32 - 1)}
+
+    def value(self, chance, kind):
+        if kind in self.RANGES:
+            return chance.randint(*self.RANGES[kind])
+        value = chance.uniform(-1, 1) * 2.0 ** chance.randint(-60, 60)
+        return struct.unpack("<f", struct.pack("<f", value))[0] if kind == "float" else value
+
+    def fixture(self, fmt, case):
+        import random
+        chance = random.Random(8100 + case)
+        points = 3000
+        coordinate = self.TYPES[case % len(self.TYPES)]
+        extras = [(t, "extra_" + t) for t in self.TYPES]
+        chance.shuffle(extras)
+        vertex = ([extras[0], (coordinate, "x"), (coordinate, "y"), extras[1], (coordinate, "z")]
+                  + [("float", "nx"), ("double", "ny"), ("float", "nz"), ("double", "s"), ("float", "t")]
+                  + [("uchar", "red"), ("uchar", "green"), ("uchar", "blue"), ("uchar", "alpha")] + extras[2:])
+        rows = []
+        for _ in range(points):
+            row = [self.value(chance, t) for t, _ in vertex]
+            rows.append(row)
+        count_type = ["uchar", "char", "ushort", "short", "uint", "int"][case % 6]
+        index_type = ["int", "uint", "short", "ushort", "char", "uchar"][case % 6]
+        most = min(points, self.RANGES[index_type][1] + 1)
+        faces = [[chance.randrange(most) for _ in range(chance.choice((3, 3, 4, 7)))] for _ in range(1500)]
+        face = [extras[3], ("list", count_type, index_type, "vertex_indices"), extras[4]]
+        face_rows = [[self.value(chance, extras[3][0]), f, self.value(chance, extras[4][0])] for f in faces]
+        data = ply_of(fmt, [("vertex", vertex, rows), ("face", face, face_rows)])
+        at = {name: i for i, (_, name) in enumerate(vertex)}
+        expected = {
+            "points": [tuple(float(r[at[a]]) for a in "xyz") for r in rows],
+            "normals": [tuple(float(r[at[a]]) for a in ("nx", "ny", "nz")) for r in rows],
+            "uvs": [(float(r[at["s"]]), float(r[at["t"]])) for r in rows],
+            "colours": [tuple(r[at[c]] / 255.0 for c in ("red", "green", "blue", "alpha")) for r in rows],
+            "faces": faces,
+        }
+        return data, expected
+
+    def read(self, mesh):
+        T = orbyte.entities.VertexElementType
+        normals = corner_items(mesh, T.NORMAL)
+        uvs = corner_items(mesh, T.UV)
+        polygons = [list(p) for p in mesh.polygons]
+        by_point_normal, by_point_uv = {}, {}
+        for polygon, n, t in zip(polygons, normals, uvs):
+            for point, normal, uv in zip(polygon, n, t):
+                by_point_normal[point] = normal
+                by_point_uv[point] = uv
+        return {"points": [(p.x, p.y, p.z) for p in mesh.control_points], "faces": polygons,
+                "normals": by_point_normal, "uvs": by_point_uv, "colours": point_colours(mesh)[1]}
+
+    def test_every_type_in_either_order_opens_as_its_bytes_and_saves_again_byte_for_byte(self):
+        e = orbyte.entities
+        binary = f.PlySaveOptions(orbyte.FileContentType.BINARY)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "blocks.ply")
+            for fmt in ("binary_little_endian", "binary_big_endian"):
+                for case in range(len(self.TYPES)):
+                    data, expected = self.fixture(fmt, case)
+                    with open(path, "wb") as stream:
+                        stream.write(data)
+                    ways = [("path", lambda: orbyte.Scene.from_file(path)),
+                            ("file object", lambda: self.opened(io.BytesIO(data))),
+                            ("short reads", lambda: self.opened(support.RawFile(data, step=1001)))]
+                    for label, load in ways:
+                        with self.subTest(fmt=fmt, coordinates=self.TYPES[case], by=label):
+                            scene = load()
+                            mesh = e.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+                            found = self.read(mesh)
+                            self.assertEqual(found["points"], expected["points"])
+                            self.assertEqual(found["faces"], expected["faces"])
+                            used = sorted(found["normals"])
+                            self.assertEqual([found["normals"][i] for i in used], [expected["normals"][i] for i in used])
+                            self.assertEqual([found["uvs"][i] for i in used], [expected["uvs"][i] for i in used])
+                            self.assertEqual(found["colours"], expected["colours"])
+                            if label != "path":
+                                del mesh, scene
+                                continue
+                            first = saved(scene, binary)
+                            peer = peer_ply(first)
+                            self.assertEqual([tuple(r[:3]) for r in peer["vertex"]], expected["points"])
+                            again = saved(self.opened(io.BytesIO(first)), binary)
+                            self.assertEqual(again, first)
+                            del mesh, scene
+
+    @staticmethod
+    def opened(stream):
+        scene = orbyte.Scene()
+        scene.open(stream)
+        return scene
+
+
+class PlyClaimedEnds(unittest.TestCase):
+    """A stream whose seek to its end answers past the bytes it holds sizes nothing by that
+    end: a body that declares more rows than its bytes hold is refused as through a stream
+    that tells the truth, naming the bytes there are, binary and text alike, whether the
+    bytes end within the first block read or past it; a sound file through such a stream opens
+    as it is. In a child under a 3 GiB address-space limit, where a body sized by the claim
+    (50,000,000 points) runs out of memory."""
+
+    CHILD = r"""
+import io, json, resource, struct
+resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))
+import zorvik.orbyte as orbyte
+
+class Claiming(io.RawIOBase):
+    # its seek to the end answers two billion, the bytes it holds are the data's
+    def __init__(self, data):
+        self.inner = io.BytesIO(data)
+    def readable(self):
+        return True
+    def seekable(self):
+        return True
+    def tell(self):
+        return self.inner.tell()
+    def seek(self, pos, whence=0):
+        if whence == 2:
+            self.inner.seek(2000000000)
+            return 2000000000
+        return self.inner.seek(pos, whence)
+    def readinto(self, b):
+        return self.inner.readinto(b)
+
+def ply(fmt, count, body):
+    return (("ply\nformat %s 1.0\nelement vertex %d\nproperty float x\nproperty float y\nproperty float z\n"
+             "element face 1\nproperty list uchar int vertex_indices\nend_header\n") % (fmt, count)).encode() + body
+
+def points(fmt, values):
+    if fmt == "ascii":
+        return "".join("%r %r %r\n" % tuple(values[i:i + 3]) for i in range(0, len(values), 3)).encode()
+    return struct.pack(("<" if fmt == "binary_little_endian" else ">") + "%df" % len(values), *values)
+
+def face(fmt):
+    return b"3 0 1 2\n" if fmt == "ascii" else struct.pack(("<" if fmt == "binary_little_endian" else ">") + "B3i", 3, 0, 1, 2)
+
+results = []
+for fmt in ("binary_little_endian", "binary_big_endian", "ascii"):
+    for rows in (1, 30000):
+        data = ply(fmt, 50000000, points(fmt, [1.0, 2.0, 3.0] * rows))
+        for label, make in (("truthful", io.BytesIO), ("claiming", Claiming)):
+            try:
+                orbyte.Scene().open(make(data))
+                outcome = "opened"
+            except Exception as error:
+                outcome = type(error).__name__ + ": " + str(error)
+            results.append([fmt, rows, label, len(data) - data.index(b"end_header\n") - 11, outcome])
+    sound = ply(fmt, 3, points(fmt, [0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0]) + face(fmt))
+    scene = orbyte.Scene()
+    scene.open(Claiming(sound))
+    mesh = orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+    results.append([fmt, "sound", [[p.x, p.y, p.z] for p in mesh.control_points], [list(p) for p in mesh.polygons]])
+print(json.dumps(results))
+"""
+
+    def test_a_claimed_end_past_the_bytes_sizes_nothing(self):
+        results = support.run_child_json(self, self.CHILD)
+        checked = 0
+        for row in results:
+            if row[1] == "sound":
+                fmt, _, points, polygons = row
+                with self.subTest(fmt, sound=True):
+                    self.assertEqual(points, [[0.0, 0.0, 0.0], [1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
+                    self.assertEqual(polygons, [[0, 1, 2]])
+                continue
+            fmt, rows, label, body, outcome = row
+            with self.subTest(fmt, rows=rows, stream=label):
+                self.assertIn("PLY: the element 'vertex' declares 50000000 rows, and %d bytes follow the header" % body, outcome)
+                self.assertNotIn("OutOfMemory", outcome)
+                checked += 1
+        self.assertEqual(checked, 12)
+
 if __name__ == "__main__":
     unittest.main()

@@ -10,7 +10,7 @@ import unittest
 
 import support
 from ply_stl_peers import meshio_colours, peer_colours, peer_ply, ply_of
-from scene_files import corner_items, joined, mesh_of, point_colours, saved
+from scene_files import corner_items, element_values, joined, mesh_of, point_colours, saved
 
 orbyte = None
 
@@ -166,6 +166,88 @@ class PlyColours(support.HandleAccounting):
             opened_scene(data)
         self.assertIn("row 1 (counted from 0) of the element 'vertex' gives the property 'green' the value 1E+39, "
                       "which is not finite in its type float", str(caught.exception))
+
+
+def colour_elements(geometry):
+    """(mapping mode, [(r, g, b, a) of each item, through its indices]) of each colour element of
+    the geometry, in its order."""
+    found = []
+    for element in geometry.vertex_elements:
+        if element.vertex_element_type != e.VertexElementType.VERTEX_COLOR:
+            continue
+        values, data, indices = element_values(element)
+        items = [data[i] for i in indices] if values.reference_mode != e.ReferenceMode.DIRECT else data
+        found.append((values.mapping_mode, [(c.x, c.y, c.z, c.w) for c in items]))
+    return found
+
+
+class PlyPointAndFaceColours(support.HandleAccounting):
+    """A PLY with colours on its vertices and on its faces (as CAD exports and scans write them)
+    opens with both: the points' colours by control point, first, and the faces' by polygon;
+    a PLY save writes each back to its rows, OBJ keeps the points' (it colours points), STL
+    neither, the document and the PDF both."""
+
+    POINTS = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (1.0, 1.0, 0.5)]
+    FACES = [[0, 1, 2], [1, 3, 2]]
+    VERTEX = [(255, 0, 0, 255), (0, 255, 0, 128), (0, 0, 255, 255), (7, 8, 9, 255)]
+    FACE = [(10, 20, 30, 255), (200, 100, 50, 40)]
+
+    def file(self, fmt, alpha):
+        components = ["red", "green", "blue"] + (["alpha"] if alpha else [])
+        colour = [("uchar", c) for c in components]
+        n = len(components)
+        return ply_of(fmt, [("vertex", [("float", "x"), ("float", "y"), ("float", "z")] + colour,
+                             [list(p) + list(c[:n]) for p, c in zip(self.POINTS, self.VERTEX)]),
+                            ("face", [("list", "uchar", "int", "vertex_indices")] + colour,
+                             [[face] + list(c[:n]) for face, c in zip(self.FACES, self.FACE)])])
+
+    @staticmethod
+    def held(colours, alpha):
+        return [tuple(v / 255.0 for v in c[:3]) + (c[3] / 255.0 if alpha else 1.0,) for c in colours]
+
+    def assert_geometry(self, mesh, what):
+        self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], self.POINTS, what)
+        self.assertEqual([list(p) for p in mesh.polygons], self.FACES, what)
+
+    def test_both_colours_open_and_keep_through_every_format(self):
+        M = e.MappingMode
+        for fmt in ("ascii", "binary_little_endian", "binary_big_endian"):
+            for alpha in (False, True):
+                points, faces = self.held(self.VERTEX, alpha), self.held(self.FACE, alpha)
+                first = opened_scene(self.file(fmt, alpha))
+                mesh = e.Mesh._cast_to(geometry(first)).value
+                with self.subTest(fmt=fmt, alpha=alpha, saved=None):
+                    self.assert_geometry(mesh, "opened")
+                    self.assertEqual(colour_elements(mesh), [(M.CONTROL_POINT, points), (M.POLYGON, faces)])
+                    self.assertEqual(point_colours(mesh), (M.CONTROL_POINT, points))
+                for label in SAVES + ["STL"]:
+                    with self.subTest(fmt=fmt, alpha=alpha, saved=label):
+                        written = saved(first, how(label))
+                        again = e.Mesh._cast_to(geometry(opened_scene(written))).value
+                        if label.startswith("PLY"):
+                            # each colour in its own rows, a point written once
+                            parsed = peer_ply(written)
+                            bytes_of = lambda colours: [tuple(channel(v) for v in c) for c in colours]
+                            self.assertEqual(ply_read_back(written), bytes_of(points))
+                            self.assertEqual(peer_colours(parsed, "face"), bytes_of(faces))
+                            self.assertEqual([row[0] for row in parsed["face"]], self.FACES)
+                            self.assertEqual("alpha" in parsed["properties"]["face"], alpha)
+                            self.assertEqual(colour_elements(again), [(M.CONTROL_POINT, points), (M.POLYGON, faces)])
+                        elif label == "OBJ":
+                            # a colour a vertex, without alpha: the faces' have no place
+                            self.assertEqual(obj_colours(written), [c[:3] for c in points])
+                            self.assertEqual(colour_elements(again), [(M.CONTROL_POINT, [c[:3] + (1.0,) for c in points])])
+                        elif label == "STL":
+                            self.assertEqual(colour_elements(again), [])
+                            plain = ply_of(fmt, [("vertex", [("float", "x"), ("float", "y"), ("float", "z")], self.POINTS),
+                                                 ("face", [("list", "uchar", "int", "vertex_indices")], [[f] for f in self.FACES])])
+                            self.assertEqual(written, saved(opened_scene(plain), how(label)))
+                            continue
+                        else:
+                            self.assertEqual(colour_elements(again), [(M.CONTROL_POINT, points), (M.POLYGON, faces)])
+                        self.assert_geometry(again, label)
+                        del again
+                del first, mesh
 
 
 def coloured_mesh(mapping, reference, colours, indices=None):

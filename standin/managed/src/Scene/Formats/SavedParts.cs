@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
@@ -16,12 +17,20 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The mesh; null for points without faces (a point cloud).</summary>
         public readonly Mesh Mesh;
         public readonly IList<Vector4> Points;
-        private readonly Matrix4? world;
-        private readonly FaceTurn? turn;
+        // the matrix that places the points, where one does; read in place, as a copy of its
+        // sixteen numbers a point would cost more than the point's own arithmetic
+        private readonly Matrix4 world;
+        private readonly bool placed, identity, mirrors;
         private int[] scratch;
 
         /// <summary>Texture coordinates, normals and colours per corner of the mesh (or per point of a cloud); null where it has none.</summary>
         public readonly CornerItems UVs, Normals, Colours;
+
+        /// <summary>
+        /// The colours of a mesh's faces where it holds them beside its points' (a PLY's face
+        /// rows, which only PLY writes); null where it has none, and Colours holds its one colour element.
+        /// </summary>
+        public readonly CornerItems FaceColours;
 
         /// <summary>
         /// A mesh (or a geometry without faces, `mesh` null) in the space `world` takes it to,
@@ -29,14 +38,17 @@ namespace Zorvik.Orbyte.Formats
         /// `bare`: the format writes a face without texture coordinates or normals beside faces
         /// with them (CornerItems.OfMesh).
         /// </summary>
-        public SavedPiece(Geometry geometry, Mesh mesh, Matrix4? world, FaceTurn? turn, bool bare = false)
+        public SavedPiece(Geometry geometry, Mesh mesh, Matrix4? world, FaceTurn? turn, bool bare = false, int mostCorners = -1)
         {
+            this.mostCorners = mostCorners;
             Mesh = mesh;
             Points = mesh?.ControlPoints ?? geometry.ControlPoints;
             Count = Points.Count;
             PolygonCount = mesh?.Polygons.Count ?? 0;
-            this.world = world;
-            this.turn = turn;
+            this.world = world ?? default;
+            placed = world.HasValue;
+            identity = placed && IsIdentity(in this.world);
+            mirrors = turn?.Mirrors ?? false;
             Geometry shown = mesh ?? geometry;
             described = shown.GetType().Name + " '" + shown.Name + "'";
             if (mesh != null)
@@ -44,6 +56,7 @@ namespace Zorvik.Orbyte.Formats
                 UVs = CornerItems.OfMesh(this, mesh, CornerItems.UVElement(mesh), turn, bare);
                 Normals = CornerItems.OfMesh(this, mesh, CornerItems.NormalElement(mesh), turn, bare);
                 Colours = CornerItems.ColoursOfMesh(this, mesh, turn);
+                FaceColours = CornerItems.FaceColoursOfMesh(this, mesh, turn);
             }
             else
             {
@@ -66,12 +79,32 @@ namespace Zorvik.Orbyte.Formats
 
         public bool IsCloud => Mesh == null;
 
+        private readonly int mostCorners;
+
+        /// <summary>
+        /// The most corners a polygon of the piece has (0 for a cloud or a mesh without one), as
+        /// the first look at the mesh counted them (SceneExchange.FaultOf), else counted now.
+        /// </summary>
+        public int MostCorners
+        {
+            get
+            {
+                if (mostCorners >= 0 || Mesh == null) return Math.Max(mostCorners, 0);
+                int most = 0;
+                for (int p = 0; p < Math.Min(PolygonCount, Mesh.Polygons.Count); p++) most = Math.Max(most, Mesh.Polygons[p]?.Length ?? 0);
+                return most;
+            }
+        }
+
+        /// <summary>Whether the piece's matrix mirrors, so that its polygons are wound the other way round.</summary>
+        public bool Mirrors => mirrors;
+
         public Vector3 Point(int i)
         {
             Zorvik.Tesmar.Interop.PendingSignals.Work();
             Vector4 p = Points[i];
             var point = new Vector3(p.X, p.Y, p.Z);
-            return world.HasValue ? world.Value.TransformPoint(point) : point;
+            return placed ? Place(point) : point;
         }
 
         // A save writes to its target as it goes, and a Python stream's own write may change the
@@ -89,14 +122,82 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
+        /// Points [from, from + count) as the geometry holds them, for a writer of runs of rows
+        /// (Placed takes each to what Written gives): straight from the geometry's list where it
+        /// is one, else copied into an array kept for the next run. Refused when some are gone.
+        /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        public ReadOnlySpan<Vector4> Run(int from, int count)
+        {
+            if (from + count > Points.Count) throw Lost("points", Count, Points.Count);
+            Zorvik.Tesmar.Interop.PendingSignals.Work(count);
+            if (Points is List<Vector4> list) return System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list).Slice(from, count);
+            if (run == null || run.Length < count) run = new Vector4[count];
+            for (int k = 0; k < count; k++) run[k] = Points[from + k];
+            return new ReadOnlySpan<Vector4>(run, 0, count);
+        }
+
+        private Vector4[] run;
+
+        // the point through the matrix; through the identity, a finite point is each coordinate
+        // plus +0, which is what the matrix's arithmetic makes of it (a -0 comes out +0)
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private Vector3 Place(Vector3 point) =>
+            identity && double.IsFinite(point.X) && double.IsFinite(point.Y) && double.IsFinite(point.Z)
+                ? new Vector3(point.X + 0.0, point.Y + 0.0, point.Z + 0.0)
+                : Transformed(in world, point);
+
+        // whether the matrix's terms a point goes through are the identity's: ones, and zeros of a plus sign
+        private static bool IsIdentity(in Matrix4 m) =>
+            m.m00 == 1.0 && m.m11 == 1.0 && m.m22 == 1.0
+            && (BitConverter.DoubleToInt64Bits(m.m01) | BitConverter.DoubleToInt64Bits(m.m02) | BitConverter.DoubleToInt64Bits(m.m10)
+                | BitConverter.DoubleToInt64Bits(m.m12) | BitConverter.DoubleToInt64Bits(m.m20) | BitConverter.DoubleToInt64Bits(m.m21)
+                | BitConverter.DoubleToInt64Bits(m.m30) | BitConverter.DoubleToInt64Bits(m.m31) | BitConverter.DoubleToInt64Bits(m.m32)) == 0;
+
+        // as Matrix4.TransformPoint takes a point, term for term
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static Vector3 Transformed(in Matrix4 m, Vector3 p) =>
+            new Vector3(p.X * m.m00 + p.Y * m.m10 + p.Z * m.m20 + m.m30, p.X * m.m01 + p.Y * m.m11 + p.Z * m.m21 + m.m31,
+                        p.X * m.m02 + p.Y * m.m12 + p.Z * m.m22 + m.m32);
+
+        /// <summary>A point of a Run in the space it is written in, as Point gives it.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        public Vector3 InSpace(Vector4 v)
+        {
+            var point = new Vector3(v.X, v.Y, v.Z);
+            return placed ? Place(point) : point;
+        }
+
+        /// <summary>A point of a Run as Written gives it: in the space it is written in, refused when it is not finite.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        public Vector3 Placed(Vector4 v)
+        {
+            Vector3 point = InSpace(v);
+            if (!FiniteValues.Finite(point)) throw Became("point", FiniteValues.Shown(point));
+            return point;
+        }
+
+        /// <summary>
         /// Polygon p's corners moved on by `offset`, wound as the piece's matrix needs.
         /// Refused when the polygon is gone, has fewer than three corners, or names a point the
         /// save does not hold. In an array the next call may reuse: a save costs no array a polygon.
         /// </summary>
+        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public int[] Polygon(int p, int offset)
         {
-            if (p >= Mesh.Polygons.Count) throw Lost("polygons", PolygonCount, Mesh.Polygons.Count);
-            int[] polygon = Mesh.Polygons[p];
+            IList<int[]> polygons = Mesh.Polygons;
+            int[] polygon;
+            if (polygons is List<int[]> list)
+            {
+                if (p >= list.Count) throw Lost("polygons", PolygonCount, list.Count);
+                polygon = list[p];
+            }
+            else
+            {
+                if (p >= polygons.Count) throw Lost("polygons", PolygonCount, polygons.Count);
+                polygon = polygons[p];
+            }
             if (polygon == null || polygon.Length < 3)
                 throw PolygonChanged(p, polygon, "a face needs 3 corners at least");
             int[] corners = Scratch.Of(ref scratch, polygon.Length);
@@ -109,7 +210,8 @@ namespace Zorvik.Orbyte.Formats
                     throw PolygonChanged(p, polygon, "it names the point " + index + ", and the save holds " + Count);
                 corners[k] = index + offset;
             }
-            turn?.Wind(corners);
+            // as FaceTurn.Wind winds them, without a copy of the turn a polygon
+            if (mirrors && corners.Length > 2) Array.Reverse(corners, 1, corners.Length - 1);
             return corners;
         }
 
@@ -161,6 +263,7 @@ namespace Zorvik.Orbyte.Formats
         public bool HasUVs { get; private set; }
         public bool HasNormals { get; private set; }
         public bool HasColours { get; private set; }
+        public bool HasFaceColours { get; private set; }
 
         public void Add(SavedPiece piece)
         {
@@ -174,6 +277,7 @@ namespace Zorvik.Orbyte.Formats
             HasUVs |= piece.UVs != null;
             HasNormals |= piece.Normals != null;
             HasColours |= piece.Colours != null;
+            HasFaceColours |= piece.FaceColours != null;
             UVCount += piece.UVs?.Count ?? 0;
             NormalCount += piece.Normals?.Count ?? 0;
         }

@@ -3,6 +3,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Linq;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
@@ -370,22 +371,23 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         public static SavedPart SavedOf(Entity entity)
         {
-            Geometry geometry = Encoded(entity, out Mesh mesh);
+            Geometry geometry = Encoded(entity, out Mesh mesh, out int most);
             var part = new SavedPart { Name = entity.Name };
-            part.Add(new SavedPiece(geometry, mesh, null, null));
+            part.Add(new SavedPiece(geometry, mesh, null, null, mostCorners: most));
             return part;
         }
 
         /// <summary>The geometry encoded of an entity, and the mesh it is when it has faces; refused when none can be.</summary>
-        private static Geometry Encoded(Entity entity, out Mesh mesh)
+        private static Geometry Encoded(Entity entity, out Mesh mesh, out int most)
         {
+            most = 0;
             if (entity == null) throw new ArgumentNullException(nameof(entity));
             mesh = BooleanOperator.TryMeshOf(entity);
             Geometry geometry = mesh ?? entity as Geometry;
             if (geometry?.ControlPoints == null)
                 throw new ArgumentException("only a geometry or an entity that turns into a mesh can be encoded, not a "
                                             + entity.GetType().Name, nameof(entity));
-            if (mesh != null && FaultOf(mesh, out int at) is string fault)
+            if (mesh != null && FaultOf(mesh, out int at, out most) is string fault)
                 throw new ExportException("the " + entity.GetType().Name + " '" + entity.Name + "' cannot be encoded: polygon "
                                           + at + " " + fault);
             return geometry;
@@ -397,17 +399,27 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>
         /// Why no file can hold one of the mesh's polygons (fewer than three corners, or a corner
         /// on a control point the mesh does not have), and which; null when every one is sound.
-        /// The mesh may be built in any order, so this is asked only when it is written.
+        /// The mesh may be built in any order, so this is asked only when it is written. `most`
+        /// is the most corners a polygon has, which a PLY header declares the type of: the
+        /// polygons are walked once for both.
         /// </summary>
-        private static string FaultOf(Mesh mesh, out int at)
+        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static string FaultOf(Mesh mesh, out int at, out int most)
         {
+            most = 0;
             int count = mesh.ControlPoints.Count;
-            for (at = 0; at < mesh.Polygons.Count; at++)
+            IList<int[]> polygons = mesh.Polygons;
+            // a mesh's own list read in place: a call an item would cost more than the item's check
+            ReadOnlySpan<int[]> held = polygons is List<int[]> list ? System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list) : default;
+            bool direct = polygons is List<int[]>;
+            for (at = 0; at < (direct ? held.Length : polygons.Count); at++)
             {
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
-                int[] polygon = mesh.Polygons[at];
+                int[] polygon = direct ? held[at] : polygons[at];
                 if (polygon == null || polygon.Length < 3)
                     return Corners(polygon) + " has " + (polygon?.Length ?? 0) + " corners, and a face needs 3 at least";
+                most = Math.Max(most, polygon.Length);
                 foreach (int index in polygon)
                 {
                     if (index < 0 || index >= count)
@@ -446,7 +458,7 @@ namespace Zorvik.Orbyte.Formats
             FaceTurn turn = default;
             foreach (Entity entity in node.Entities)
             {
-                Geometry geometry = Written(entity, out Mesh mesh, out string fault);
+                Geometry geometry = Written(entity, out Mesh mesh, out string fault, out int most);
                 if (fault != null) throw new ExportException("the node '" + node.Name + "' cannot be saved: " + fault);
                 if (geometry == null) continue;
                 if (placed == null)
@@ -454,7 +466,7 @@ namespace Zorvik.Orbyte.Formats
                     placed = globals.WithGeometric(node);
                     turn = new FaceTurn(placed.Value);
                 }
-                part.Add(new SavedPiece(geometry, mesh, placed.Value, turn, bare));
+                part.Add(new SavedPiece(geometry, mesh, placed.Value, turn, bare, most));
             }
             if (node.Material != null)
             {
@@ -473,13 +485,17 @@ namespace Zorvik.Orbyte.Formats
         /// null for an entity that has neither. `fault` says which polygon of the mesh no file can
         /// hold, of which entity, and why; null when every one is sound.
         /// </summary>
-        internal static Geometry Written(Entity entity, out Mesh mesh, out string fault)
+        internal static Geometry Written(Entity entity, out Mesh mesh, out string fault) => Written(entity, out mesh, out fault, out _);
+
+        /// <summary>As Written, and the most corners a polygon of the mesh has (0 for none), counted in the same look.</summary>
+        internal static Geometry Written(Entity entity, out Mesh mesh, out string fault, out int most)
         {
             fault = null;
+            most = 0;
             mesh = entity == null ? null : BooleanOperator.TryMeshOf(entity);
             Geometry geometry = mesh ?? entity as Geometry;
             if (geometry?.ControlPoints == null) return null;
-            if (mesh != null && FaultOf(mesh, out int at) is string why)
+            if (mesh != null && FaultOf(mesh, out int at, out most) is string why)
                 fault = "polygon " + at + " of its " + entity.GetType().Name + " '" + entity.Name + "' " + why;
             return geometry;
         }

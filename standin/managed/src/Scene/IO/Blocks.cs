@@ -47,7 +47,7 @@ namespace Zorvik.Orbyte.IO
         /// counted as they come: a stream that gives more than Limit is refused as soon as it
         /// has, so that one without end costs no more than the limit.
         /// </summary>
-        private static byte[] Gather(Stream stream, byte[] first = null)
+        internal static byte[] Gather(Stream stream, byte[] first = null)
         {
             var blocks = new List<byte[]>();
             if (first != null) blocks.Add(first);

@@ -54,6 +54,34 @@ namespace Zorvik.Orbyte.Formats
             geometry.GetElement(VertexElementType.VertexColor) as VertexElementVector4;
 
         /// <summary>
+        /// The colours of a mesh's faces, as a PLY holds them beside its points' own: an element
+        /// mapped by polygon where the mesh has a colour element of another mapping too; null
+        /// where it has not, and its one colour element, whatever its mapping, is the points'.
+        /// </summary>
+        public static VertexElementVector4 FaceColourElement(Geometry geometry)
+        {
+            VertexElementVector4 faces = null, other = null;
+            foreach (VertexElement element in geometry.VertexElements)
+            {
+                if (element.VertexElementType != VertexElementType.VertexColor || !(element is VertexElementVector4 colours)) continue;
+                if (faces == null && colours.MappingMode == MappingMode.Polygon) faces = colours;
+                else if (colours.MappingMode != MappingMode.Polygon) other ??= colours;
+            }
+            return other != null ? faces : null;
+        }
+
+        /// <summary>The colours of a geometry's points: its first colour element that is not its faces' (FaceColourElement).</summary>
+        public static VertexElementVector4 PointColourElement(Geometry geometry)
+        {
+            VertexElementVector4 faces = FaceColourElement(geometry);
+            foreach (VertexElement element in geometry.VertexElements)
+            {
+                if (element.VertexElementType == VertexElementType.VertexColor && element != faces) return element as VertexElementVector4;
+            }
+            return null;
+        }
+
+        /// <summary>
         /// The items of a mesh's corners; null when the element gives some corner no item (an
         /// index past its payload, an edge mapping), and such an element is not written. Where
         /// a format writes a face without them (`bare`, OBJ's `f 1 2 3` beside `f 1/1 2/2 3/3`),
@@ -68,7 +96,11 @@ namespace Zorvik.Orbyte.Formats
         /// items of the points no corner uses are numbered too, since a colour is its point's.
         /// </summary>
         public static CornerItems ColoursOfMesh(SavedPiece owner, Mesh mesh, FaceTurn? turn) =>
-            OfMesh(owner, mesh, ColourElement(mesh), turn, true, false);
+            OfMesh(owner, mesh, PointColourElement(mesh), turn, true, false);
+
+        /// <summary>The colours of a mesh's faces (FaceColourElement), one a polygon; null where it has none.</summary>
+        public static CornerItems FaceColoursOfMesh(SavedPiece owner, Mesh mesh, FaceTurn? turn) =>
+            OfMesh(owner, mesh, FaceColourElement(mesh), turn, false, false);
 
         private static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn, bool points,
             bool bare)

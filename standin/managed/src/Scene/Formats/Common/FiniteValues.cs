@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
@@ -87,6 +88,9 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
+        // the points a check reads at a time
+        private const int Run = 4096;
+
         /// <summary>
         /// Refuses a part with a point that is not finite, or a texture coordinate or normal of a
         /// corner (or of a point cloud's point) that is not finite in single precision, as PLY
@@ -94,15 +98,22 @@ namespace Zorvik.Orbyte.Formats
         /// finite. `refusal` names what is refused. The texture coordinates, normals and colours
         /// are numbered as the part's corners number them, those of a point cloud by its point.
         /// </summary>
+        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static void CheckPly(SavedPart part, string refusal)
         {
             for (int at = 0; at < part.Pieces.Count; at++)
             {
                 SavedPiece piece = part.Pieces[at];
-                for (int i = 0; i < piece.Count; i++)
+                // in runs read straight from the geometry's list, as the binary writer reads them
+                for (int from = 0; from < piece.Count; from += Run)
                 {
-                    Vector3 p = piece.Point(i);
-                    if (!Finite(p)) throw NotFinite(refusal, "point " + (part.FirstPoint(at) + i), Shown(p));
+                    ReadOnlySpan<Vector4> run = piece.Run(from, Math.Min(Run, piece.Count - from));
+                    for (int k = 0; k < run.Length; k++)
+                    {
+                        Vector3 p = piece.InSpace(run[k]);
+                        if (!Finite(p)) throw NotFinite(refusal, "point " + (part.FirstPoint(at) + from + k), Shown(p));
+                    }
                 }
             }
             for (int at = 0; at < part.Pieces.Count; at++)
@@ -146,6 +157,18 @@ namespace Zorvik.Orbyte.Formats
                     if (!Finite(c)) throw NotFinite(refusal, cloud ? "colour of point " + (part.FirstPoint(at) + i) : "colour " + (first + i), Shown(c));
                 }
                 if (!cloud) first += count;
+            }
+            // the faces' colours, each once
+            for (int at = 0, first = 0; at < part.Pieces.Count; at++)
+            {
+                CornerItems colours = part.Pieces[at].FaceColours;
+                if (colours == null) continue;
+                for (int i = 0; i < colours.Count; i++)
+                {
+                    Vector4 c = colours.Colour(i);
+                    if (!Finite(c)) throw NotFinite(refusal, "face colour " + (first + i), Shown(c));
+                }
+                first += colours.Count;
             }
         }
 

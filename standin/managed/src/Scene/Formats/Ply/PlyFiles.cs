@@ -5,6 +5,7 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -26,9 +27,9 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// The geometry of the `length` bytes of an input that seeks, from where it stands: a
-        /// binary body is read through a window of the input as its rows are, so that opening
-        /// one costs the mesh and no copy of the file (a scanner's cloud is 2.7 times its file);
-        /// a text body is read whole, as Read(byte[]) reads it. The input is left past what was read.
+        /// body, binary or text, is read through a window of the input as its rows are, so that
+        /// opening one costs the mesh and no copy of the file (a scanner's cloud is 2.7 times its
+        /// file). The input is left past what was read.
         /// </summary>
         public static Geometry Read(Stream input, long length, PlyLoadOptions options)
         {
@@ -42,8 +43,35 @@ namespace Zorvik.Orbyte.Formats
                 if (filled < head.Length || filled == length || Header(head, null) >= 0) break;
                 Array.Resize(ref head, (int)Math.Min(length, 2L * head.Length));
             }
-            if (filled < head.Length) Array.Resize(ref head, filled);
+            if (filled < head.Length)
+            {
+                // the input ended before the end it told: its bytes are those read
+                Array.Resize(ref head, filled);
+                length = filled;
+            }
+            else if (filled < length && !Reaches(input, length - filled))
+            {
+                // nor does it reach that end later: what it gives is gathered as it comes, so
+                // that nothing is sized by a length it does not hold
+                byte[] whole = Blocks.Gather(input, head);
+                return Read(whole, whole.Length, null, options);
+            }
             return Read(head, length, input, options);
+        }
+
+        /// <summary>
+        /// Whether the input holds a byte `ahead` bytes on from where it stands, which is where
+        /// it is left: the lists of a body are sized by its length, and a stream's seek to its
+        /// end answers what the stream says, not what it holds.
+        /// </summary>
+        private static bool Reaches(Stream input, long ahead)
+        {
+            long here = input.Position;
+            input.Seek(here + ahead - 1, SeekOrigin.Begin);
+            var last = new byte[1];
+            int read = Blocks.ReadBlock(input, last, 0, 1);
+            input.Seek(here, SeekOrigin.Begin);
+            return read == 1;
         }
 
         /// <summary>
@@ -71,6 +99,8 @@ namespace Zorvik.Orbyte.Formats
         /// The geometry of a PLY input of `length` bytes whose first are `data`; `rest`, where
         /// given, holds what follows them.
         /// </summary>
+        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static Geometry Read(byte[] data, long length, Stream rest, PlyLoadOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
@@ -159,13 +189,13 @@ namespace Zorvik.Orbyte.Formats
             {
                 case "ascii":
                     // a text error names the line of its value, counted from the first
-                    if (rest != null) data = Whole(data, length, rest);
-                    values = new TextValues(data, body);
+                    values = new TextValues(data, body, rest);
                     break;
                 case "binary_little_endian": values = new BinaryValues(data, body, false, rest); break;
                 case "binary_big_endian": values = new BinaryValues(data, body, true, rest); break;
                 default: throw new ImportException("PLY: the format " + (format ?? "(none)") + " is not read");
             }
+            var binary = values as BinaryValues;
             int polygonAt = faces == null ? -1 : PolygonOf(faces), stripAt = strips == null ? -1 : PolygonOf(strips);
             // the corners' texture coordinates, two values a corner, as mesh tools write them in the face rows
             int texcoordAt = faces == null ? -1 : faces.Properties.FindIndex(p => p.IsList && !IsInteger(p.Type) && p.Name == "texcoord");
@@ -181,8 +211,10 @@ namespace Zorvik.Orbyte.Formats
             List<Vector4> normals = null, uvs = null, colours = null;
             // what the face rows give their polygons: a texture coordinate a corner, a colour a polygon
             List<Vector4> cornerUVs = null, faceColours = null;
-            var triangles = new List<int[]>();  // the strips' triangles, after every face
-            var items = new double[16];         // a row's texture coordinates or strip, grown to the longest
+            var triangles = new List<int[]>();  // the strips' triangles, where faces follow them
+            bool facesRead = faces == null;     // whether the faces are read, so that the strips' triangles follow them in the polygons
+            int facePolygons = 0;               // how many of the polygons are the faces' (the strips' follow)
+            var items = new double[16];         // a row's texture coordinates, grown to the longest
             try
             {
                 // the elements are read in the order declared; each property of another element, and
@@ -224,6 +256,50 @@ namespace Zorvik.Orbyte.Formats
                         // three corners a row, as most meshes have, grown once for quads
                         if (texcoordAt >= 0) cornerUVs = new List<Vector4>((int)Math.Min(3L * rows, Array.MaxLength));
                     }
+                    if (isStrip && binary != null && stripAt >= 0)
+                    {
+                        // a strip's items are its triangles but for two a strip: the polygons are
+                        // sized once to the items the bytes left can hold, as the faces' are to their rows
+                        long most = polygons.Count + (binary.Left(length) + 1) / SizeOf(element.Properties[stripAt].Type);
+                        if (facesRead && most > polygons.Capacity) polygons.Capacity = (int)Math.Min(most, Array.MaxLength);
+                    }
+                    int fixedRow = binary == null || element.Properties.Any(p => p.IsList) ? 0
+                        : element.Properties.Sum(p => SizeOf(p.Type));
+                    if (fixedRow > 0 && fixedRow <= Blocks.Size)
+                    {
+                        // a row of a fixed layout: the rows the window holds read as one block, each
+                        // value from its place in its row; an element that makes nothing is passed over
+                        int[] offsets = new int[roles.Length];
+                        for (int at = 1; at < roles.Length; at++) offsets[at] = offsets[at - 1] + SizeOf(element.Properties[at - 1].Type);
+                        bool big = binary.BigEndian;
+                        for (int number = 0; number < element.Count;)
+                        {
+                            ReadOnlySpan<byte> block = binary.Rows(fixedRow, element.Count - number, out int count);
+                            Zorvik.Tesmar.Interop.PendingSignals.Work(count);
+                            if (!isVertex)
+                            {
+                                number += count;
+                                continue;
+                            }
+                            for (int r = 0; r < count; r++, number++)
+                            {
+                                ReadOnlySpan<byte> fields = block.Slice(r * fixedRow, fixedRow);
+                                for (int at = 0; at < roles.Length; at++)
+                                {
+                                    if (roles[at] == Role.None) continue;
+                                    Property property = element.Properties[at];
+                                    double value = BinaryValues.Value(fields.Slice(offsets[at]), property.Type, big);
+                                    if (!double.IsFinite(value))
+                                        throw FiniteValues.NotFiniteValue(values.Where() + Row(number, element) + " gives the property "
+                                                                          + Echo.Line(property.Name) + " the value", value,
+                                                                          property.Type == Scalar.Float32 ? property.TypeName : null);
+                                    row[(int)roles[at]] = value / scales[at];
+                                }
+                                Vertex(row, opaque);
+                            }
+                        }
+                        continue;
+                    }
                     for (int number = 0; number < element.Count; number++)
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work();
@@ -236,32 +312,62 @@ namespace Zorvik.Orbyte.Formats
                             if (property.IsList)
                             {
                                 int count = checked((int)Next(values, property.CountType, element, number, property, true));
-                                if (count < 0 || count > length) throw new FormatException("PLY: a list of impossible length");
+                                // each item takes its size in binary, a byte and a blank in text: a count
+                                // past the bytes there are is no list, and sizes nothing
+                                if (count < 0 || (long)count * (format == "ascii" ? 2 : SizeOf(property.Type)) > length - body + 1)
+                                    throw new FormatException("PLY: a list of impossible length");
                                 // a face of fewer than three corners bounds no surface: it is
                                 // passed over, as peers pass it over, and the mesh stays savable
                                 if (isFace && at == polygonAt && count >= 3)
                                 {
                                     var polygon = new int[count];
-                                    for (int i = 0; i < count; i++)
-                                        polygon[i] = checked((int)Next(values, property.Type, element, number, property, false));
+                                    int size = SizeOf(property.Type);
+                                    if (binary != null && count <= Blocks.Size / size)
+                                    {
+                                        // the corners read as one block
+                                        ReadOnlySpan<byte> corners = binary.Take(count * size);
+                                        for (int i = 0; i < count; i++)
+                                            polygon[i] = checked((int)BinaryValues.Value(corners.Slice(i * size), property.Type, binary.BigEndian));
+                                    }
+                                    else
+                                    {
+                                        for (int i = 0; i < count; i++)
+                                            polygon[i] = checked((int)Next(values, property.Type, element, number, property, false));
+                                    }
                                     polygons.Add(polygon);
                                     kept = polygon;
                                 }
-                                else if ((isFace && at == texcoordAt) || (isStrip && at == stripAt))
+                                else if (isStrip && at == stripAt)
+                                {
+                                    // the items made triangles as they come: a row costs nothing of its length
+                                    var strip = new StripRow();
+                                    List<int[]> into = facesRead ? polygons : triangles;
+                                    int size = SizeOf(property.Type);
+                                    if (binary != null && count <= Blocks.Size / size)
+                                    {
+                                        // the items read as one block
+                                        ReadOnlySpan<byte> block = binary.Take(count * size);
+                                        for (int i = 0; i < count; i++) strip.Add(BinaryValues.Value(block.Slice(i * size), property.Type, binary.BigEndian), into);
+                                    }
+                                    else
+                                    {
+                                        for (int i = 0; i < count; i++) strip.Add(Next(values, property.Type, element, number, property, false), into);
+                                    }
+                                }
+                                else if (isFace && at == texcoordAt)
                                 {
                                     if (items.Length < count) items = new double[Math.Max(count, 2 * items.Length)];
                                     bool inSingle = property.Type == Scalar.Float32;
                                     for (int i = 0; i < count; i++)
                                     {
                                         double item = Next(values, property.Type, element, number, property, false);
-                                        if (isFace && !FiniteValues.Finite(item, inSingle))
+                                        if (!FiniteValues.Finite(item, inSingle))
                                             throw FiniteValues.NotFiniteValue(values.Where() + Row(number, element) + " gives the list "
                                                                               + Echo.Line(property.Name) + " the value", item,
                                                                               inSingle ? property.TypeName : null);
                                         items[i] = item;
                                     }
-                                    if (isStrip) Strip(items, count, triangles);
-                                    else texcoords = count;
+                                    texcoords = count;
                                 }
                                 else
                                 {
@@ -294,19 +400,12 @@ namespace Zorvik.Orbyte.Formats
                             if (faceColours != null)
                                 faceColours.Add(new Vector4(row[(int)Role.R], row[(int)Role.G], row[(int)Role.B], opaque ? 1.0 : row[(int)Role.A]));
                         }
-                        if (!isVertex) continue;
-                        var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
-                        if (flip) p = SceneExchange.FlipForLoad(p);
-                        points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
-                        if (normals != null)
-                        {
-                            var n = new Vector3(row[(int)Role.NX], row[(int)Role.NY], row[(int)Role.NZ]);
-                            if (flip) n = SceneExchange.FlipForLoad(n);
-                            normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
-                        }
-                        if (uvs != null) uvs.Add(new Vector4(row[(int)Role.U], row[(int)Role.V], 0.0, 1.0));
-                        if (colours != null)
-                            colours.Add(new Vector4(row[(int)Role.R], row[(int)Role.G], row[(int)Role.B], opaque ? 1.0 : row[(int)Role.A]));
+                        if (isVertex) Vertex(row, opaque);
+                    }
+                    if (isFace)
+                    {
+                        facesRead = true;
+                        facePolygons = polygons.Count;
                     }
                 }
             }
@@ -328,7 +427,17 @@ namespace Zorvik.Orbyte.Formats
                                           + Names(faceElements) + " could each be the faces");
             if (faces != null && faces.Count > 0 && polygonAt < 0) throw NoCorners(faces);
             if (strips != null && strips.Count > 0 && stripAt < 0) throw NoCorners(strips);
-            SceneExchange.Check(polygons, points.Count, "PLY");
+            // the faces' polygons, then the strips' triangles (read after them into the polygons, or
+            // before them apart), each refused naming what gave it
+            for (int p = 0; p < polygons.Count; p++)
+            {
+                foreach (int index in polygons[p])
+                {
+                    if (index < 0 || index >= points.Count)
+                        throw new ImportException(p < facePolygons ? "PLY: a polygon refers to the missing point " + index
+                                                  : "PLY: a strip of the element 'tristrips' refers to the missing point " + index);
+                }
+            }
             foreach (int[] triangle in triangles)
             {
                 foreach (int index in triangle)
@@ -347,18 +456,20 @@ namespace Zorvik.Orbyte.Formats
             }
             // the strips' triangles, after the faces, carry what the face rows give as a polygon
             // that has none: no texture coordinate, opaque white
-            if (triangles.Count > 0)
+            polygons.AddRange(triangles);
+            int stripped = polygons.Count - facePolygons;
+            if (stripped > 0)
             {
-                polygons.AddRange(triangles);
-                if (cornerUVs != null) cornerUVs.AddRange(Enumerable.Repeat(new Vector4(0.0, 0.0, 0.0, 1.0), 3 * triangles.Count));
-                if (faceColours != null) faceColours.AddRange(Enumerable.Repeat(new Vector4(1.0, 1.0, 1.0, 1.0), triangles.Count));
+                if (cornerUVs != null) cornerUVs.AddRange(Enumerable.Repeat(new Vector4(0.0, 0.0, 0.0, 1.0), 3 * stripped));
+                if (faceColours != null) faceColours.AddRange(Enumerable.Repeat(new Vector4(1.0, 1.0, 1.0, 1.0), stripped));
             }
-            // a colour is its face's where the face rows give one, else its point's, at every corner
-            // of it; and the texture coordinates the faces give their corners are the corners' own
+            // the points' colours, one a point, and the faces' beside them, one a polygon, each an
+            // element of its own (the points' first, as the formats of colours by point read
+            // them); and the texture coordinates the faces give their corners are the corners' own
+            if (colours != null) CornerAttributes.AddColours(mesh, colours);
             if (faceColours != null)
                 ((VertexElementVector4)mesh.CreateElement(VertexElementType.VertexColor, MappingMode.Polygon, ReferenceMode.Direct))
                     .TakeData(faceColours);
-            else if (colours != null) CornerAttributes.AddColours(mesh, colours);
             if (cornerUVs != null)
             {
                 ((VertexElementVector4)mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.PolygonVertex, ReferenceMode.Direct))
@@ -375,18 +486,24 @@ namespace Zorvik.Orbyte.Formats
                 if (normals != null) CornerAttributes.AddNormals(mesh, normals, corners);
             }
             return mesh;
-        }
 
-        /// <summary>The whole input: its first bytes and the rest read after them, to `length` bytes or where it ends.</summary>
-        private static byte[] Whole(byte[] first, long length, Stream rest)
-        {
-            var data = new byte[length];
-            Buffer.BlockCopy(first, 0, data, 0, first.Length);
-            int filled = first.Length;
-            for (int read = 1; filled < data.Length && read > 0; filled += read)
-                read = Blocks.ReadBlock(rest, data, filled, Math.Min(Blocks.Size, data.Length - filled));
-            if (filled < data.Length) Array.Resize(ref data, filled);
-            return data;
+            // a vertex row's values, as its roles give them, made the point and its attributes
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            void Vertex(double[] row, bool opaque)
+            {
+                var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
+                if (flip) p = SceneExchange.FlipForLoad(p);
+                points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+                if (normals != null)
+                {
+                    var n = new Vector3(row[(int)Role.NX], row[(int)Role.NY], row[(int)Role.NZ]);
+                    if (flip) n = SceneExchange.FlipForLoad(n);
+                    normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
+                }
+                if (uvs != null) uvs.Add(new Vector4(row[(int)Role.U], row[(int)Role.V], 0.0, 1.0));
+                if (colours != null)
+                    colours.Add(new Vector4(row[(int)Role.R], row[(int)Role.G], row[(int)Role.B], opaque ? 1.0 : row[(int)Role.A]));
+            }
         }
 
         // the element takes the list as it is: a copy made as it grew would double what the open holds
@@ -402,26 +519,34 @@ namespace Zorvik.Orbyte.Formats
                                 + "integer type to read their corners from");
 
         /// <summary>
-        /// The triangles of a row of triangle strips: -1 ends a strip and begins the next; in each,
-        /// every three items in a row make a triangle, every other one turned (its first two
-        /// corners swapped) so that all face the way the first does. A triangle with a corner
-        /// twice bounds nothing and is passed over, as other readers pass it over; it still
-        /// counts for the turn, so the strips that writers join through repeated items keep
-        /// their facing.
+        /// The triangles of a row of triangle strips, its items given in order: -1 ends a strip
+        /// and begins the next; in each, every three items in a row make a triangle, every other
+        /// one turned (its first two corners swapped) so that all face the way the first does. A
+        /// triangle with a corner twice bounds nothing and is passed over, as other readers pass
+        /// it over; it still counts for the turn, so the strips that writers join through
+        /// repeated items keep their facing. What it holds is the two items before the next.
         /// </summary>
-        private static void Strip(double[] items, int count, List<int[]> triangles)
+        private struct StripRow
         {
-            int start = 0;
-            for (int i = 0; i <= count; i++)
+            private double _a, _b;
+            private int _at;                    // how far into its strip the next item is
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public void Add(double item, List<int[]> triangles)
             {
-                if (i < count && items[i] != -1) continue;
-                for (int k = start; k + 2 < i; k++)
+                if (item == -1)
                 {
-                    int a = checked((int)items[k]), b = checked((int)items[k + 1]), c = checked((int)items[k + 2]);
-                    if (a == b || b == c || a == c) continue;
-                    triangles.Add((k - start) % 2 == 0 ? new[] { a, b, c } : new[] { b, a, c });
+                    _at = 0;
+                    return;
                 }
-                start = i + 1;
+                if (_at >= 2)
+                {
+                    int a = checked((int)_a), b = checked((int)_b), c = checked((int)item);
+                    if (a != b && b != c && a != c) triangles.Add((_at - 2) % 2 == 0 ? new[] { a, b, c } : new[] { b, a, c });
+                }
+                _a = _b;
+                _b = item;
+                _at++;
             }
         }
 
@@ -511,8 +636,11 @@ namespace Zorvik.Orbyte.Formats
         /// The next value, which must fit its declared type: a text file's count of 300 under a
         /// uchar is a file no reader reads alike, so it is refused rather than taken.
         /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static double Next(IValueSource values, Scalar type, Element element, int row, Property property, bool count)
         {
+            // a binary value is one its type holds, read without a call through the interface
+            if (values is BinaryValues binary) return binary.Next(type);
             double value;
             try
             {

@@ -5,6 +5,7 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -28,40 +29,88 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>
         /// The values of a text body, each read from its bytes where it stands, as the binary
         /// reader reads its own: nothing of a value is kept once it is read, so passing over
-        /// an element costs no memory.
+        /// an element costs no memory. From the bytes given, then (where the input follows them)
+        /// through a window of it, moved on as it is read, so that opening a text body through
+        /// an input that seeks costs the mesh and no copy of the file.
         /// </summary>
         private sealed class TextValues : IValueSource
         {
-            private readonly byte[] _data;
-            private int _at, _last, _end;
+            private byte[] _data;
+            private int _at, _last, _end, _limit;   // _limit: how many bytes of _data hold the input
+            private readonly Stream _rest;
+            private bool _ended;
+            private long _lines;                     // the line feeds of the input before the window
 
-            public TextValues(byte[] data, int start)
+            public TextValues(byte[] data, int start, Stream rest)
             {
                 _data = data;
                 _at = start;
+                _limit = data.Length;
+                _rest = rest;
+                _ended = rest == null;
             }
 
             private static bool IsBlank(byte b) => b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == '\v' || b == '\f';
 
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public double Next(Scalar type)
             {
-                byte[] data = _data;
                 int at = _at;
-                while (at < data.Length && IsBlank(data[at])) at++;
-                if (at == data.Length) throw new EndOfStreamException();
+                for (;;)
+                {
+                    while (at < _limit && IsBlank(_data[at])) at++;
+                    if (at < _limit) break;
+                    if (!More(ref at)) throw new EndOfStreamException();
+                }
                 int start = at;
-                while (at < data.Length && !IsBlank(data[at])) at++;
+                for (;;)
+                {
+                    while (at < _limit && !IsBlank(_data[at])) at++;
+                    if (at < _limit || _ended) break;
+                    // the word reaches the window's end: it is kept whole as the window moves on
+                    int length = at - start;
+                    if (!More(ref start)) break;
+                    at = start + length;
+                }
                 _at = at;
                 _last = start;
                 _end = at;
-                return Numbers.Parse(new ReadOnlySpan<byte>(data, start, at - start));
+                return Numbers.Parse(new ReadOnlySpan<byte>(_data, start, at - start));
+            }
+
+            /// <summary>
+            /// The window moved on: the bytes from `keep` moved to its start (`keep` becomes 0),
+            /// the line feeds before them counted, and the rest filled from the input; the window
+            /// doubles where what is kept fills it (a word longer than it). False where the input
+            /// gives no more.
+            /// </summary>
+            private bool More(ref int keep)
+            {
+                if (_ended) return false;
+                _lines += new ReadOnlySpan<byte>(_data, 0, keep).Count((byte)'\n');
+                int left = _limit - keep;
+                int size = Math.Max(_data.Length, Blocks.Size);
+                byte[] window = left == size ? new byte[2 * (long)size > Array.MaxLength ? Array.MaxLength : 2 * size]
+                    : _data.Length >= Blocks.Size ? _data : new byte[Blocks.Size];
+                Buffer.BlockCopy(_data, keep, window, 0, left);
+                _data = window;
+                _limit = left;
+                keep = 0;
+                int read = Blocks.ReadBlock(_rest, window, left, window.Length - left);
+                if (read <= 0)
+                {
+                    _ended = true;
+                    return false;
+                }
+                _limit += read;
+                return true;
             }
 
             // no more of a long word than an error shows (Echo)
             public string Word() => Encoding.UTF8.GetString(_data, _last, Math.Min(_end - _last, 4 * (Echo.Length + 1)));
 
             // counted only for an error: the lines of the file, header included, up to the value
-            public string Where() => "PLY line " + (new ReadOnlySpan<byte>(_data, 0, _last).Count((byte)'\n') + 1) + ": ";
+            public string Where() => "PLY line " + (_lines + new ReadOnlySpan<byte>(_data, 0, _last).Count((byte)'\n') + 1) + ": ";
         }
 
         /// <summary>
@@ -75,6 +124,7 @@ namespace Zorvik.Orbyte.Formats
             private readonly bool _bigEndian;
             private readonly Stream _rest;
             private int _at, _end;
+            private long _consumed;             // the bytes of the input before the window's start
 
             public BinaryValues(byte[] data, int start, bool bigEndian, Stream rest)
             {
@@ -89,7 +139,15 @@ namespace Zorvik.Orbyte.Formats
 
             public string Word() => null;
 
-            private ReadOnlySpan<byte> Take(int size)
+            public bool BigEndian => _bigEndian;
+
+            /// <summary>How many bytes are left of an input of `length` bytes, past what was read.</summary>
+            public long Left(long length) => length - _consumed - _at;
+
+            /// <summary>The next `size` bytes (Blocks.Size at most), as they stand in the window.</summary>
+            // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public ReadOnlySpan<byte> Take(int size)
             {
                 if (_end - _at < size) More(size);
                 var bytes = new ReadOnlySpan<byte>(_data, _at, size);
@@ -102,6 +160,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 if (_rest == null) throw new EndOfStreamException();
                 int left = _end - _at;
+                _consumed += _at;
                 byte[] window = _data.Length >= Blocks.Size ? _data : new byte[Blocks.Size];
                 Buffer.BlockCopy(_data, _at, window, 0, left);
                 _data = window;
@@ -115,24 +174,44 @@ namespace Zorvik.Orbyte.Formats
                 }
             }
 
-            public double Next(Scalar type)
+            /// <summary>
+            /// The rows of `size` bytes (Blocks.Size at most) that the window holds whole, `most`
+            /// at most and one at least (the window refilled first where it holds none): a
+            /// block of rows of a fixed layout, read as one.
+            /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public ReadOnlySpan<byte> Rows(int size, int most, out int count)
+            {
+                if (_end - _at < size) More(size);
+                count = Math.Min(most, (_end - _at) / size);
+                var rows = new ReadOnlySpan<byte>(_data, _at, count * size);
+                _at += count * size;
+                return rows;
+            }
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public double Next(Scalar type) => Value(Take(SizeOf(type)), type, _bigEndian);
+
+            /// <summary>The value of a type at the start of the bytes, in the byte order given.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public static double Value(ReadOnlySpan<byte> bytes, Scalar type, bool bigEndian)
             {
                 switch (type)
                 {
-                    case Scalar.Int8: return (sbyte)Take(1)[0];
-                    case Scalar.UInt8: return Take(1)[0];
+                    case Scalar.Int8: return (sbyte)bytes[0];
+                    case Scalar.UInt8: return bytes[0];
                     case Scalar.Int16:
-                        return _bigEndian ? BinaryPrimitives.ReadInt16BigEndian(Take(2)) : BinaryPrimitives.ReadInt16LittleEndian(Take(2));
+                        return bigEndian ? BinaryPrimitives.ReadInt16BigEndian(bytes) : BinaryPrimitives.ReadInt16LittleEndian(bytes);
                     case Scalar.UInt16:
-                        return _bigEndian ? BinaryPrimitives.ReadUInt16BigEndian(Take(2)) : BinaryPrimitives.ReadUInt16LittleEndian(Take(2));
+                        return bigEndian ? BinaryPrimitives.ReadUInt16BigEndian(bytes) : BinaryPrimitives.ReadUInt16LittleEndian(bytes);
                     case Scalar.Int32:
-                        return _bigEndian ? BinaryPrimitives.ReadInt32BigEndian(Take(4)) : BinaryPrimitives.ReadInt32LittleEndian(Take(4));
+                        return bigEndian ? BinaryPrimitives.ReadInt32BigEndian(bytes) : BinaryPrimitives.ReadInt32LittleEndian(bytes);
                     case Scalar.UInt32:
-                        return _bigEndian ? BinaryPrimitives.ReadUInt32BigEndian(Take(4)) : BinaryPrimitives.ReadUInt32LittleEndian(Take(4));
+                        return bigEndian ? BinaryPrimitives.ReadUInt32BigEndian(bytes) : BinaryPrimitives.ReadUInt32LittleEndian(bytes);
                     case Scalar.Float32:
-                        return _bigEndian ? BinaryPrimitives.ReadSingleBigEndian(Take(4)) : BinaryPrimitives.ReadSingleLittleEndian(Take(4));
+                        return bigEndian ? BinaryPrimitives.ReadSingleBigEndian(bytes) : BinaryPrimitives.ReadSingleLittleEndian(bytes);
                     default:
-                        return _bigEndian ? BinaryPrimitives.ReadDoubleBigEndian(Take(8)) : BinaryPrimitives.ReadDoubleLittleEndian(Take(8));
+                        return bigEndian ? BinaryPrimitives.ReadDoubleBigEndian(bytes) : BinaryPrimitives.ReadDoubleLittleEndian(bytes);
                 }
             }
         }

@@ -5,6 +5,7 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Text;
+using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -18,6 +19,7 @@ namespace Zorvik.Orbyte.Formats
         /// What writes the part as PLY, once the options' names are checked (the caller checks
         /// its numbers first, FiniteValues.CheckPly): nothing is written of a refused save.
         /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static Action<Stream> Write(SavedPart part, PlySaveOptions options)
         {
             bool binary = options?.ContentType == FileContentType.Binary;
@@ -43,10 +45,7 @@ namespace Zorvik.Orbyte.Formats
             int corners = 0;
             if (!pointCloud)
             {
-                foreach (SavedPiece piece in part.Pieces)
-                {
-                    for (int p = 0; p < piece.PolygonCount; p++) corners = Math.Max(corners, piece.Mesh.Polygons[p].Length);
-                }
+                foreach (SavedPiece piece in part.Pieces) corners = Math.Max(corners, piece.MostCorners);
             }
             bool wide = corners > byte.MaxValue;
             var header = new StringBuilder("ply\n");
@@ -63,6 +62,8 @@ namespace Zorvik.Orbyte.Formats
             {
                 header.Append("element ").Append(face).Append(' ').Append(part.PolygonCount).Append('\n');
                 header.Append("property list ").Append(wide ? "int" : "uchar").Append(" int ").Append(faceProperty).Append('\n');
+                if (part.HasFaceColours) header.Append("property uchar red\nproperty uchar green\nproperty uchar blue\n");
+                if (vertices.FaceAlpha) header.Append("property uchar alpha\n");
             }
             header.Append("end_header\n");
             string head = header.ToString();
@@ -70,7 +71,11 @@ namespace Zorvik.Orbyte.Formats
             return stream => BlockWriter.To(stream, writer =>
             {
                 writer.Text(head);
-                vertices.Each((p, c) =>
+                if (binary && !vertices.Attributed)
+                {
+                    PointRows(writer, part, flip);
+                }
+                else vertices.Each((p, c) =>
                 {
                     if (flip) p = SceneExchange.FlipForSave(p);
                     // the turn between the axis systems is exact on floats: it swaps and negates
@@ -94,22 +99,63 @@ namespace Zorvik.Orbyte.Formats
                     }
                 });
                 if (pointCloud) return;
-                vertices.Faces(wide, polygon =>
+                bool faceColours = part.HasFaceColours, faceAlpha = vertices.FaceAlpha;
+                if (binary)
+                {
+                    vertices.FaceRows(writer, wide, faceColours, faceAlpha);
+                    return;
+                }
+                vertices.Faces(wide, (polygon, c) =>
                 {
                     if (binary)
                     {
                         if (wide) writer.Int(polygon.Length);
                         else writer.Byte((byte)polygon.Length);
                         foreach (int index in polygon) writer.Int(index);
+                        if (faceColours) writer.Byte(c.R).Byte(c.G).Byte(c.B);
+                        if (faceAlpha) writer.Byte(c.A);
                     }
                     else
                     {
                         writer.Number(polygon.Length);
                         foreach (int index in polygon) writer.Char(' ').Number(index);
+                        if (faceColours) writer.Char(' ').Number((long)c.R).Char(' ').Number((long)c.G).Char(' ').Number((long)c.B);
+                        if (faceAlpha) writer.Char(' ').Number((long)c.A);
                         writer.Char('\n');
                     }
                 });
             });
+        }
+
+        /// <summary>
+        /// The binary vertex rows of a part without normals, texture coordinates or colours:
+        /// its points in runs that fill a block, each run read straight from its geometry once
+        /// the room for it is made (the one place the stream is called), three doubles a point.
+        /// </summary>
+        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static void PointRows(BlockWriter writer, SavedPart part, bool flip)
+        {
+            const int row = 3 * sizeof(double);
+            foreach (SavedPiece piece in part.Pieces)
+            {
+                for (int from = 0; from < piece.Count; from += Blocks.Size / row)
+                {
+                    int count = Math.Min(Blocks.Size / row, piece.Count - from);
+                    Span<byte> room = writer.Open(count * row);
+                    ReadOnlySpan<Vector4> run = piece.Run(from, count);
+                    for (int k = 0; k < count; k++)
+                    {
+                        Vector3 p = piece.Placed(run[k]);
+                        if (flip) p = SceneExchange.FlipForSave(p);
+                        Span<byte> at = room.Slice(k * row, row);
+                        BinaryPrimitives.WriteDoubleLittleEndian(at, p.X);
+                        BinaryPrimitives.WriteDoubleLittleEndian(at.Slice(8), p.Y);
+                        BinaryPrimitives.WriteDoubleLittleEndian(at.Slice(16), p.Z);
+                    }
+                    writer.Advance(count * row);
+                }
+            }
         }
 
         /// <summary>
@@ -145,13 +191,20 @@ namespace Zorvik.Orbyte.Formats
 
             public int Count { get; }
 
+            /// <summary>Whether the part has normals, texture coordinates or colours, which its vertices carry.</summary>
+            public bool Attributed => _attributed;
+
             /// <summary>Whether some colour written is not opaque, so that the vertices have an alpha.</summary>
             public bool Alpha { get; }
+
+            /// <summary>Whether some face colour written is not opaque, so that the faces have an alpha.</summary>
+            public bool FaceAlpha { get; }
 
             public Vertices(SavedPart part, bool pointCloud)
             {
                 _part = part;
                 Count = part.PointCount;
+                FaceAlpha = part.HasFaceColours && !pointCloud && !FacesOpaque(part);
                 _attributed = part.HasUVs || part.HasNormals || part.HasColours;
                 if (!_attributed) return;
                 Alpha = part.HasColours && !Opaque(part);
@@ -266,6 +319,20 @@ namespace Zorvik.Orbyte.Formats
                 return true;
             }
 
+            /// <summary>Whether every face colour the part writes is opaque in the byte written; a face without one is.</summary>
+            private static bool FacesOpaque(SavedPart part)
+            {
+                foreach (SavedPiece piece in part.Pieces)
+                {
+                    CornerItems colours = piece.FaceColours;
+                    for (int n = 0; n < (colours?.Count ?? 0); n++)
+                    {
+                        if (Channel(colours.Colour(n).W) != byte.MaxValue) return false;
+                    }
+                }
+                return true;
+            }
+
             // the item of point i where its piece gives the attribute by point; -1 where it has none
             private static int Item(CornerItems items, int i) => items == null ? -1 : items.PointNumber(i);
 
@@ -341,11 +408,13 @@ namespace Zorvik.Orbyte.Formats
             }
 
             /// <summary>
-            /// Gives each face in order, its corners numbered as the vertices are; an array for each.
-            /// A face is checked again as it is written (a Python stream may change the mesh): its
-            /// corner count must fit the header's type (`wide`), and its corners the vertices written.
+            /// Gives each face in order, its corners numbered as the vertices are (an array for
+            /// each), and its colour where the part has face colours (opaque white for a face of
+            /// a piece without). A face is checked again as it is written (a Python stream may
+            /// change the mesh): its corner count must fit the header's type (`wide`), its corners
+            /// the vertices written, and its colour must be finite.
             /// </summary>
-            public void Faces(bool wide, Action<int[]> face)
+            public void Faces(bool wide, Action<int[], Corner> face)
             {
                 int corner = 0;
                 for (int at = 0; at < _part.Pieces.Count; at++)
@@ -354,24 +423,152 @@ namespace Zorvik.Orbyte.Formats
                     int offset = _part.FirstPoint(at);
                     for (int p = 0; p < piece.PolygonCount; p++)
                     {
-                        int[] polygon = piece.Polygon(p, offset);
-                        if (!wide && polygon.Length > byte.MaxValue)
-                            throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its " + polygon.Length
-                                                       + " corners are more than the header's uchar count holds");
-                        if (_start != null)
-                        {
-                            for (int k = 0; k < polygon.Length; k++, corner++)
-                            {
-                                // a copy is the corner's as it was checked: a corner of another point, or past them all, has none
-                                int copy = corner < _copyOf.Length ? _copyOf[corner] : -1;
-                                int point = polygon[k];
-                                if (copy < 0 || copy > Copies(point)) throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its corners are not those checked");
-                                polygon[k] = _start[point] + copy;
-                            }
-                        }
-                        face(polygon);
+                        int[] polygon = Face(piece, p, offset, wide, ref corner);
+                        face(polygon, FaceColour(piece, p));
                     }
                 }
+            }
+
+            /// <summary>
+            /// The binary face rows, as Faces gives them, without a call a face: each row put in
+            /// the block at once, its count, its corners and its colour (where `colours`, with `alpha`).
+            /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public void FaceRows(BlockWriter writer, bool wide, bool colours, bool alpha)
+            {
+                int tail = (colours ? 3 : 0) + (alpha ? 1 : 0), count = wide ? 4 : 1;
+                int corner = 0;
+                for (int at = 0; at < _part.Pieces.Count; at++)
+                {
+                    SavedPiece piece = _part.Pieces[at];
+                    int offset = _part.FirstPoint(at);
+                    int p = 0;
+                    if (_start == null && tail == 0 && !piece.IsCloud && piece.Mesh.Polygons is List<int[]> list) p = Plain(writer, piece, list, offset, wide);
+                    for (; p < piece.PolygonCount; p++)
+                    {
+                        // the face's values are taken before the room is made, whose making may
+                        // call the stream (which may change the mesh), as the values a row
+                        // writes are taken before its first is written
+                        int[] polygon = Face(piece, p, offset, wide, ref corner);
+                        Corner c = FaceColour(piece, p);
+                        int size = count + 4 * polygon.Length + tail;
+                        if (size > Blocks.Size)
+                        {
+                            // a polygon of more corners than a block holds (its count an int), a value at a time
+                            writer.Int(polygon.Length);
+                            foreach (int index in polygon) writer.Int(index);
+                            if (colours) writer.Byte(c.R).Byte(c.G).Byte(c.B);
+                            if (alpha) writer.Byte(c.A);
+                            continue;
+                        }
+                        Span<byte> room = writer.Open(size);
+                        if (wide) BinaryPrimitives.WriteInt32LittleEndian(room, polygon.Length);
+                        else room[0] = (byte)polygon.Length;
+                        int put = count;
+                        for (int k = 0; k < polygon.Length; k++, put += 4) BinaryPrimitives.WriteInt32LittleEndian(room.Slice(put), polygon[k]);
+                        if (colours)
+                        {
+                            room[put++] = c.R;
+                            room[put++] = c.G;
+                            room[put++] = c.B;
+                        }
+                        if (alpha) room[put] = c.A;
+                        writer.Advance(size);
+                    }
+                }
+            }
+
+            /// <summary>
+            /// The face rows of a piece whose vertices are its points and whose faces have no
+            /// colour, a block of rows at a time, read straight from the mesh's list once the
+            /// block's room is made (the one place the stream is called), each checked as
+            /// SavedPiece.Polygon checks it and wound as it winds it. Returns the number of
+            /// polygons written: it stops before one that is not sound (Face then refuses it, as
+            /// the save has always refused it) or longer than a block.
+            /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private static int Plain(BlockWriter writer, SavedPiece piece, List<int[]> list, int offset, bool wide)
+            {
+                int count = wide ? 4 : 1, points = piece.Count, p = 0;
+                bool mirrors = piece.Mirrors;
+                while (p < piece.PolygonCount)
+                {
+                    Span<byte> room = writer.Open(Blocks.Size);
+                    ReadOnlySpan<int[]> held = System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list);
+                    int put = 0, first = p, last = Math.Min(piece.PolygonCount, held.Length);
+                    bool full = false;
+                    for (; p < last; p++)
+                    {
+                        int[] polygon = held[p];
+                        if (polygon == null || polygon.Length < 3 || (!wide && polygon.Length > byte.MaxValue)) break;
+                        int size = count + 4 * polygon.Length;
+                        if (put + size > Blocks.Size)
+                        {
+                            full = true;
+                            break;
+                        }
+                        Span<byte> row = room.Slice(put, size);
+                        if (wide) BinaryPrimitives.WriteInt32LittleEndian(row, polygon.Length);
+                        else row[0] = (byte)polygon.Length;
+                        bool sound = true;
+                        for (int k = 0; k < polygon.Length; k++)
+                        {
+                            // wound: the first corner first, the others from the last
+                            int index = polygon[mirrors && k > 0 ? polygon.Length - k : k];
+                            if (index < 0 || index >= points)
+                            {
+                                sound = false;
+                                break;
+                            }
+                            BinaryPrimitives.WriteInt32LittleEndian(row.Slice(count + 4 * k), index + offset);
+                        }
+                        if (!sound) break;
+                        put += size;
+                    }
+                    writer.Advance(put);
+                    Testing.SaveSteps.Polygons += p - first;
+                    Zorvik.Tesmar.Interop.PendingSignals.Work(p - first);
+                    // all written; or a polygon that is not sound, gone, or longer than a block: it and
+                    // those after it written (or refused) one at a time
+                    if (!full || p == first) return p;
+                }
+                return p;
+            }
+
+            /// <summary>
+            /// Polygon p of a piece as it is written, checked again (a Python stream may change
+            /// the mesh): its corner count must fit the header's type (`wide`), and its corners
+            /// the vertices written, numbered as they are; `corner` counts the part's corners.
+            /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private int[] Face(SavedPiece piece, int p, int offset, bool wide, ref int corner)
+            {
+                int[] polygon = piece.Polygon(p, offset);
+                if (!wide && polygon.Length > byte.MaxValue)
+                    throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its " + polygon.Length
+                                               + " corners are more than the header's uchar count holds");
+                if (_start == null) return polygon;
+                for (int k = 0; k < polygon.Length; k++, corner++)
+                {
+                    // a copy is the corner's as it was checked: a corner of another point, or past them all, has none
+                    int copy = corner < _copyOf.Length ? _copyOf[corner] : -1;
+                    int point = polygon[k];
+                    if (copy < 0 || copy > Copies(point)) throw piece.PolygonChanged(p, piece.Mesh.Polygons[p], "its corners are not those checked");
+                    polygon[k] = _start[point] + copy;
+                }
+                return polygon;
+            }
+
+            private static readonly Corner White = new Corner { R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
+
+            // the colour of polygon p where its piece has face colours, opaque white where not
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private static Corner FaceColour(SavedPiece piece, int p)
+            {
+                if (piece.FaceColours == null) return White;
+                Vector4 c = piece.FaceColours.Colour(piece.FaceColours.Corners(p)[0]);
+                if (!FiniteValues.Finite(c)) throw piece.Became("colour of face " + p, FiniteValues.Shown(c));
+                return new Corner { R = Channel(c.X), G = Channel(c.Y), B = Channel(c.Z), A = Channel(c.W) };
             }
 
             // how many copies follow the point's own vertex (once some point has one)

@@ -1,0 +1,131 @@
+"""Binary PLY opened and saved beside what a Python user would reach for instead: meshio.
+
+Cases, each at about 10^5 and 10^6 points (a side x side grid, off its plane by a ripple,
+cut into 2 (side - 1)^2 triangles), in one process:
+- open_ply_binary: `Scene.from_file(path)` of a little-endian binary PLY of float x, y, z and
+  `list uchar int vertex_indices` faces, as scanners and meshio write it;
+- save_ply_binary: `Scene.save(path, PlySaveOptions(BINARY))` of the scene that open made,
+  which writes a file beside the target, flushes it to the device and renames it over the
+  target (a failed save leaves the old file whole), where meshio writes the target in place
+  and flushes nothing;
+- save_ply_binary_file: the same save into a Python file object, `open(path, "wb")`, which
+  writes in place as meshio does;
+- save_ply_binary_sink: the same save into a Python stream that keeps nothing of what it is
+  given, against meshio's write into the same: the writers' own work, without the file
+  system's (the module's file holds x, y and z as doubles, 24 bytes a point, meshio's as the
+  floats it read, 12).
+Baseline `/meshio`: `meshio.read(path)` of the same file, and `meshio.write(path, mesh,
+binary=True)` of the mesh it read (into the stream for the last). Each call is made once to
+warm it, then timed 5 times.
+
+Run it with an interpreter that has numpy and meshio (the system's: `./scripts/run-python.sh
+--interpreter /usr/bin/python3 bench/bench_peers_ply.py`); without meshio the cases are
+timed alone (ratio `-`). Prints one line per case and size:
+`<case>/meshio <points> <ms> <ms baseline> <ratio>` (medians of 5; the ratio is the case over
+the baseline; goal: at most 1.0).
+"""
+import io
+import math
+import os
+import statistics
+import struct
+import sys
+import tempfile
+import time
+
+import zorvik.orbyte as orbyte
+
+try:
+    import meshio
+except ImportError:
+    meshio = None
+
+SIDES = [int(a) for a in sys.argv[1:]] or [317, 1000]
+RUNS = 5
+
+
+def grid_ply(path, side):
+    """A side x side grid as a binary PLY, written with struct (numpy is not needed)."""
+    points = bytearray()
+    pack = struct.Struct("<fff").pack
+    for j in range(side):
+        for i in range(side):
+            points += pack(i * 0.01, j * 0.01, 0.05 * math.sin(0.3 * i) * math.cos(0.2 * j))
+    faces = bytearray()
+    face = struct.Struct("<Biii").pack
+    for j in range(side - 1):
+        for i in range(side - 1):
+            a = j * side + i
+            faces += face(3, a, a + 1, a + side + 1)
+            faces += face(3, a, a + side + 1, a + side)
+    header = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\nproperty float x\nproperty float y\n"
+              "property float z\nelement face %d\nproperty list uchar int vertex_indices\nend_header\n"
+              % (side * side, 2 * (side - 1) ** 2)).encode()
+    with open(path, "wb") as stream:
+        stream.write(header)
+        stream.write(points)
+        stream.write(faces)
+
+
+class Sink(io.RawIOBase):
+    """A stream that takes every write and keeps nothing."""
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        return len(data)
+
+
+def median_ms(call):
+    call()
+    times = []
+    for _ in range(RUNS):
+        start = time.perf_counter()
+        call()
+        times.append((time.perf_counter() - start) * 1000.0)
+    return statistics.median(times)
+
+
+def line(case, points, ours, theirs):
+    if theirs is None:
+        print("%s/meshio %d %.1f - -" % (case, points, ours))
+    else:
+        print("%s/meshio %d %.1f %.1f %.2f" % (case, points, ours, theirs, ours / theirs))
+    sys.stdout.flush()
+
+
+def main():
+    binary = orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY)
+    with tempfile.TemporaryDirectory() as folder:
+        for side in SIDES:
+            path = os.path.join(folder, "grid.ply")
+            ours, theirs = os.path.join(folder, "ours.ply"), os.path.join(folder, "theirs.ply")
+            grid_ply(path, side)
+            points = side * side
+            # the saves first, so that no open's garbage is collected while they are timed
+            opened = orbyte.Scene.from_file(path)
+            save_ms = median_ms(lambda: opened.save(ours, binary))
+
+            def save_file():
+                with open(ours, "wb") as stream:
+                    opened.save(stream, binary)
+            file_ms = median_ms(save_file)
+            sink_ms = median_ms(lambda: opened.save(Sink(), binary))
+            open_ms = median_ms(lambda: orbyte.Scene.from_file(path))
+            peer_open = peer_save = peer_sink = None
+            if meshio is not None:
+                mesh = meshio.read(path)
+                peer_open = median_ms(lambda: meshio.read(path))
+                peer_save = median_ms(lambda: meshio.write(theirs, mesh, file_format="ply", binary=True))
+                peer_sink = median_ms(lambda: meshio.write(Sink(), mesh, file_format="ply", binary=True))
+                del mesh
+            line("open_ply_binary", points, open_ms, peer_open)
+            line("save_ply_binary", points, save_ms, peer_save)
+            line("save_ply_binary_file", points, file_ms, peer_save)
+            line("save_ply_binary_sink", points, sink_ms, peer_sink)
+            del opened
+
+
+if __name__ == "__main__":
+    main()
