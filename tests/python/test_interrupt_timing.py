@@ -508,9 +508,10 @@ def made():
     return sorted([name, len(vars(module))] for name, module in sys.modules.items()
                   if name == "zorvik.orbyte" or name.startswith("zorvik.orbyte."))
 outcome = "imported"
-sys.stdout.write(json.dumps({"at": time.monotonic()}) + "\n")
-sys.stdout.flush()
 try:
+    # said within the try: the signal may come as soon as the line is out
+    sys.stdout.write(json.dumps({"at": time.monotonic()}) + "\n")
+    sys.stdout.flush()
     import zorvik.orbyte
     ended = time.monotonic()
     # a signal still to come is only noted (the runtime's threads may take it, so no mask would do)
@@ -549,9 +550,25 @@ print(json.dumps({"bound": bound, "again": [n.name for n in scene.root_node.chil
 '''
 
 
+# The same window of a companion module the import brings in first: in sys.modules, not bound.
+UNBOUND_COMPANION_CHILD = r'''
+import json, sys
+import zorvik, zorvik.tethra
+del zorvik.tethra
+import zorvik.orbyte
+o = zorvik.orbyte
+scene = o.Scene()
+scene.root_node.create_child_node("again", o.entities.Box())
+print(json.dumps({"again": [n.name for n in scene.root_node.child_nodes]}))
+'''
+
+
 class ImportUnderSignals(unittest.TestCase):
     def test_the_module_is_bound_to_its_package_as_it_is_made(self):
         self.assertEqual(support.run_child_json(self, BOUND_CHILD, timeout=120), {"bound": True, "again": ["again"]})
+
+    def test_a_companion_module_an_interrupted_import_left_unbound_does_not_stop_the_next(self):
+        self.assertEqual(support.run_child_json(self, UNBOUND_COMPANION_CHILD, timeout=120), {"again": ["again"]})
 
     def import_once(self, delay):
         """(the child's result, the seconds from the import's start to the signal, or None where
