@@ -6,9 +6,13 @@ exception, never a TypeError of the overloads; an import that Ctrl-C stops raise
 KeyboardInterrupt and can be made again.
 
 test_interrupts.py sends its signals by a call's progress, from a check point; here the parent
-sends SIGINT by the clock, at a third and at two thirds of the call's own duration measured just
-before in the same child, so that a loop that never checks is seen however many checks stand
-around it. The child says on a pipe when the call is under way (a line written just before it)."""
+sends SIGINT by the clock, so that a loop that never checks is seen however many checks stand
+around it: once the child says on a pipe that the call is under way (a line written just before
+it), early in the call and at two thirds of its duration measured just before in the same child.
+Each attempt is judged by what it saw, never by what the reference predicted: a call that ended
+before the signal came tells nothing and is tried again earlier; one that heard it late, or ran
+to its end with it pending, is tried once more, as a loaded machine's pause comes once and a
+loop that never checks every time."""
 import ctypes
 import io
 import json
@@ -38,19 +42,34 @@ SEVERAL = 3
 # machine tests what a slow one does.
 GROWTH = 2.0
 LARGEST = 3000
-FRACTIONS = (1.0 / 3, 2.0 / 3)
+# The moments of a call at which the signal is sent, as shares of its reference time: early
+# enough that a call that never checks would run on for a quarter more than PROMPTLY after it
+# (a quarter of the call at the latest, a twentieth at the earliest), and at two thirds.
+LATEST_EARLY, EARLIEST = 1.0 / 4, 1.0 / 20
+
+
+def fractions(seconds):
+    return (min(LATEST_EARLY, max(EARLIEST, 1 - 1.25 * PROMPTLY / seconds)), 2.0 / 3)
+
+
+# The shortest call a row may hold at its largest input, so that the early signal can tell a
+# call that checks from one that never does.
+SHORTEST = 1.25 * PROMPTLY / (1 - EARLIEST)
+# The attempts of a row at the most (shares_to_try): for each moment, three times earlier and once again.
+ATTEMPTS = 2 * 5
 
 # How long the parent waits for any one line of a child: far more than a row takes.
 LINE_TIMEOUT = 120
 
 TIMED_CHILD = r'''
 import json, os, signal, sys, time
+signal.signal(signal.SIGINT, signal.default_int_handler)  # as IMPORT_CHILD says
 sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
 import zorvik.orbyte as o
 from scene_files import save_as
 e, u = o.entities, o.utilities
 kind, rows, folder = sys.argv[1], json.loads(sys.argv[2]), sys.argv[3]
-needed, growth, most = float(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6])
+needed, growth, most, attempts = float(sys.argv[4]), float(sys.argv[5]), int(sys.argv[6]), int(sys.argv[7])
 OLD = b"the old content, which an interrupted save leaves\n"
 
 def tell(**what):
@@ -157,7 +176,7 @@ for row in rows:
         # the work grows with the side's square; a little more than enough, once or twice
         side = min(largest, int(side * min(growth, 1.1 * (needed / max(seconds, 1e-3)) ** 0.5)) + 1)
     tell(step="reference", seconds=seconds, side=side)
-    for attempt in range(2 * 2 + 1):  # each fraction, once more where the parent asks again, and its "next"
+    for attempt in range(attempts + 1):  # as many as the parent asks for, and its "next"
         if attempt and sys.stdin.readline().strip() == "next":
             break
         call, left = MAKE(what, side)
@@ -209,20 +228,64 @@ class LineReader(object):
                               error.decode("utf-8", "replace")))
 
 
+# What one attempt told: the call heard the signal soon and left what it changes as it was
+# (HEARD); it heard it, but late (LATE); it finished with the signal pending and went on for
+# PROMPTLY or longer after it (UNHEARD); it ended before the signal came, or took it in its last
+# moments, so that a call that never checks would have looked the same (NOTHING); or some other
+# ending (WRONG). A late or unheard attempt is tried once more at the same moment: a pause of a
+# loaded machine (or of the collector) comes once, a loop that never checks every time. An
+# attempt that told nothing is tried again earlier in the call, a few times at most.
+HEARD, LATE, UNHEARD, NOTHING, WRONG = "heard", "late", "unheard", "nothing", "wrong"
+
+
+def verdict(outcome, kept, after):
+    if outcome == "finished":
+        return NOTHING  # no signal came while the call ran
+    if outcome != "KeyboardInterrupt":
+        return WRONG
+    if not kept:
+        # the call ran to its end with the signal pending, and the interpreter raised it after
+        return UNHEARD if after >= PROMPTLY else NOTHING
+    return HEARD if after < PROMPTLY else LATE
+
+
+def shares_to_try(seconds, attempts):
+    """(the fraction, the share of the call's reference time at which to send the signal), one
+    attempt after another: each of the call's fractions, again once where it was late or unheard, earlier
+    where the attempt told nothing (the attempts run faster than the reference, say), until
+    each fraction was heard or could not be: ATTEMPTS at the most."""
+    for fraction in fractions(seconds):
+        share, earlier, again = fraction, 0, 0
+        while True:
+            yield fraction, share
+            told = attempts[-1][1]
+            if told in (HEARD, WRONG):
+                break
+            if told == NOTHING:
+                if earlier == 3:
+                    break
+                share, earlier = share / 2, earlier + 1
+            else:
+                if again == 1:
+                    break
+                again += 1
+
+
 @unittest.skipUnless(os.environ.get("ORBYTE_TIMED_INTERRUPTS") == "1",
                      "the rows sent Ctrl-C by the clock hold meshes of hundreds of MB for about a minute: "
                      "set ORBYTE_TIMED_INTERRUPTS=1 (CTest runs them once, under the newest interpreter)")
 class InterruptedByTime(unittest.TestCase):
     def run_rows(self, kind, rows):
-        """{row label: [each fraction's (outcome, seconds from the signal to the call's end, whether
-        it left what it changes, the call's reference seconds, the child's result)]}, the rows of
-        one kind run in one child."""
+        """{row label: (the call's reference seconds, [each attempt's (the fraction it tries,
+        its verdict, the outcome, the share of the reference at which the signal was sent, seconds
+        from the signal to the call's end, the child's result)])}, the rows of one kind run in
+        one child."""
         # in memory where the system has it: a save's flush to the device (fsync) is a system
         # call that no check runs in, and a disk may take a while over a file this large
         folder = tempfile.mkdtemp(dir="/dev/shm" if os.access("/dev/shm", os.W_OK) else None)
         self.addCleanup(shutil.rmtree, folder, True)
         child = subprocess.Popen([sys.executable, "-c", TIMED_CHILD, kind, json.dumps(rows), folder,
-                                  repr(1.1 * SEVERAL * PROMPTLY), repr(GROWTH), str(LARGEST)],
+                                  repr(1.1 * SEVERAL * PROMPTLY), repr(GROWTH), str(LARGEST), str(ATTEMPTS)],
                                  env=dict(os.environ, ORBYTE_TEST_HERE=HERE), stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(lambda: child.poll() is not None or child.kill())
@@ -233,54 +296,42 @@ class InterruptedByTime(unittest.TestCase):
 
         found = {}
         for what, side in rows:
-            label = "%s of %d" % (what, side)
             reference = lines.next()
             self.assertEqual(reference["step"], "reference", reference)
-            attempts = found[label] = []
-            # each fraction once, and once more when the call was late: a pause of a loaded
-            # machine (or of the collector) comes once, a loop that never checks every time
-            first = True
-            for fraction in FRACTIONS:
-                for tries in range(2):
-                    if not first:
-                        say(b"again\n")
-                    first = False
-                    go = lines.next()
-                    self.assertEqual(go["step"], "go", go)
-                    wait = go["at"] + fraction * reference["seconds"] - time.monotonic()
-                    if wait > 0:
-                        time.sleep(wait)  # the signal is sent by time: that is what this test is about
-                    sent = time.monotonic()
-                    os.kill(child.pid, signal.SIGINT)
-                    say(b"sent\n")
-                    result = lines.next()
-                    self.assertEqual(result["step"], "result", result)
-                    after = result["ended"] - sent
-                    late = not (result["outcome"] == "finished" and after < 0) and after >= PROMPTLY
-                    if late and tries == 0:
-                        continue
-                    attempts.append((result["outcome"], after, result["kept"], reference["seconds"], result))
-                    break
+            seconds = reference["seconds"]
+            attempts = []
+            found["%s of %d" % (what, reference["side"])] = (seconds, attempts)
+            for attempt, (fraction, share) in enumerate(shares_to_try(seconds, attempts)):
+                if attempt:
+                    say(b"again\n")
+                go = lines.next()
+                self.assertEqual(go["step"], "go", go)
+                wait = go["at"] + share * seconds - time.monotonic()
+                if wait > 0:
+                    time.sleep(wait)  # the signal is sent by time: that is what this test is about
+                sent = time.monotonic()
+                os.kill(child.pid, signal.SIGINT)
+                say(b"sent\n")
+                result = lines.next()
+                self.assertEqual(result["step"], "result", result)
+                after = result["ended"] - sent
+                attempts.append((fraction, verdict(result["outcome"], result["kept"], after), result["outcome"], share, after, result))
             say(b"next\n")
         self.assertEqual(lines.next()["step"], "done")
         support.ended_within(self, child, "the child of the %s rows" % kind, LINE_TIMEOUT)
         return found
 
     def assertHeardPromptly(self, found):
-        for label, attempts in sorted(found.items()):
+        for label, (seconds, attempts) in sorted(found.items()):
             with self.subTest(label):
-                seconds = attempts[0][3]
-                heard = 0
-                for outcome, after, kept, _, result in attempts:
-                    if outcome == "finished" and after < 0:
-                        continue  # it ended before the signal came (a slow machine): this attempt tells nothing
-                    heard += 1
-                    self.assertEqual(outcome, "KeyboardInterrupt", result)
-                    self.assertLess(after, PROMPTLY, "%s heard SIGINT %.2f s after it came (a %.2f s call): %r"
-                                    % (label, after, seconds, result))
-                    self.assertTrue(kept, result)
-                self.assertGreater(heard, 0, "%s ended before every signal: %r" % (label, attempts))
-                self.assertGreaterEqual(seconds, SEVERAL * PROMPTLY,
+                described = [(f, v, o, round(share, 3), round(after, 3)) for f, v, o, share, after, _ in attempts]
+                for fraction in fractions(seconds):
+                    told = [a for a in attempts if a[0] == fraction]
+                    self.assertEqual(told[-1][1], HEARD, "%s (a %.2f s call), the signal sent by %.2f of it: %r"
+                                     % (label, seconds, fraction, described))
+                # a call that went on without hearing the signal must have been able to go on
+                # for longer than PROMPTLY after it, to be told from one that heard it
+                self.assertGreaterEqual(seconds, SHORTEST,
                                         "%s takes %.2f s, too short to tell a call that checks from one that does not" % (label, seconds))
 
     def test_a_save_hears_a_signal_sent_from_outside_at_once_and_leaves_the_old_file(self):
@@ -445,8 +496,10 @@ class MatchingUnderSignals(unittest.TestCase):
 
 IMPORT_CHILD = r'''
 import json, signal, sys, time
-sys.stdout.write(json.dumps({"at": time.monotonic()}) + "\n")
-sys.stdout.flush()
+# Ctrl-C as an interactive program hears it, whatever this process was started with: a shell
+# starts a background job (CI's sanitized pass among them) with SIGINT ignored, and the
+# interpreter then installs no handler of its own
+signal.signal(signal.SIGINT, signal.default_int_handler)
 def noted(number, frame):
     pass
 def made():
@@ -456,21 +509,28 @@ def made():
                   if name == "zorvik.orbyte" or name.startswith("zorvik.orbyte."))
 outcome = "imported"
 try:
+    # said within the try: the signal may come as soon as the line is out
+    sys.stdout.write(json.dumps({"at": time.monotonic()}) + "\n")
+    sys.stdout.flush()
     import zorvik.orbyte
+    ended = time.monotonic()
     # a signal still to come is only noted (the runtime's threads may take it, so no mask would do)
     signal.signal(signal.SIGINT, noted)
 except KeyboardInterrupt as stopped:
+    ended = time.monotonic()
     outcome = "KeyboardInterrupt"
 except BaseException as failed:
+    ended = time.monotonic()
     outcome = "%s: %s (cause %r)" % (type(failed).__name__, failed, failed.__cause__)
 signal.signal(signal.SIGINT, noted)
-sys.stdin.readline()  # the parent has sent the signal
+sys.stdin.readline()  # the parent has sent the signal, or sends none
 left = made()
 import zorvik.orbyte
 o = zorvik.orbyte  # bound to its package too, whenever the signal came
 scene = o.Scene()
 scene.root_node.create_child_node("again", o.entities.Box())
-print(json.dumps({"outcome": outcome, "left": left, "whole": made(), "again": [n.name for n in scene.root_node.child_nodes]}))
+print(json.dumps({"outcome": outcome, "ended": ended, "left": left, "whole": made(),
+                  "again": [n.name for n in scene.root_node.child_nodes]}))
 '''
 
 # The window a Ctrl-C can fall into, held open: the import system has entered the made module in
@@ -490,43 +550,78 @@ print(json.dumps({"bound": bound, "again": [n.name for n in scene.root_node.chil
 '''
 
 
+# The same window of a companion module the import brings in first: in sys.modules, not bound.
+UNBOUND_COMPANION_CHILD = r'''
+import json, sys
+import zorvik, zorvik.tethra
+del zorvik.tethra
+import zorvik.orbyte
+o = zorvik.orbyte
+scene = o.Scene()
+scene.root_node.create_child_node("again", o.entities.Box())
+print(json.dumps({"again": [n.name for n in scene.root_node.child_nodes]}))
+'''
+
+
 class ImportUnderSignals(unittest.TestCase):
     def test_the_module_is_bound_to_its_package_as_it_is_made(self):
         self.assertEqual(support.run_child_json(self, BOUND_CHILD, timeout=120), {"bound": True, "again": ["again"]})
 
-    def test_an_import_that_sigint_stops_raises_keyboard_interrupt_and_can_be_made_again(self):
-        # children side by side, each sent SIGINT so many milliseconds after it says it imports
-        delays = [0.005, 0.015, 0.025, 0.04, 0.055, 0.07, 0.09, 0.11, 0.14, 0.17, 0.21, 0.25]
-        children = []
-        for delay in delays:
-            child = subprocess.Popen([sys.executable, "-c", IMPORT_CHILD], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
-            self.addCleanup(lambda child=child: child.poll() is not None or child.kill())
-            children.append((delay, child, LineReader(self, child, "the import child at %d ms" % (delay * 1000))))
-        starts = [(delay, child, lines, lines.next()["at"]) for delay, child, lines in children]
-        for delay, child, lines, at in sorted(starts, key=lambda start: start[0] + start[3]):
+    def test_a_companion_module_an_interrupted_import_left_unbound_does_not_stop_the_next(self):
+        self.assertEqual(support.run_child_json(self, UNBOUND_COMPANION_CHILD, timeout=120), {"again": ["again"]})
+
+    def import_once(self, delay):
+        """(the child's result, the seconds from the import's start to the signal, or None where
+        none was sent) of one import child, sent SIGINT `delay` seconds after it says it imports."""
+        child = subprocess.Popen([sys.executable, "-c", IMPORT_CHILD], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+        self.addCleanup(lambda: child.poll() is not None or child.kill())
+        lines = LineReader(self, child, "the import child")
+        at = lines.next()["at"]
+        sent = None
+        if delay is not None:
             wait = at + delay - time.monotonic()
             if wait > 0:
                 time.sleep(wait)  # the signal is sent by time, into the import
             os.kill(child.pid, signal.SIGINT)
-            child.stdin.write(b"sent\n")
-            child.stdin.flush()
-        interrupted = 0
-        results = []
-        for delay, child, lines, at in starts:
-            results.append((delay, lines.next()))
-            support.ended_within(self, child, "the import child", LINE_TIMEOUT)
-        for delay, result in results:
-            with self.subTest(delay=delay):
+            sent = time.monotonic() - at
+        child.stdin.write(b"sent\n")
+        child.stdin.flush()
+        result = lines.next()
+        support.ended_within(self, child, "the import child", LINE_TIMEOUT)
+        result["took"] = result["ended"] - at
+        return result, sent
+
+    def test_an_import_that_sigint_stops_raises_keyboard_interrupt_and_can_be_made_again(self):
+        # One child at a time, each sent SIGINT at a share of the import's time as the last
+        # child that finished it took, measured on this machine now: a loaded machine slows the
+        # import and the parent's wake alike, and a signal that came after the import ended
+        # tells nothing, so the children go on (a bounded number) until enough of them were
+        # stopped inside it.
+        whole, took = self.import_once(None)
+        self.assertEqual(whole["outcome"], "imported", whole)
+        self.assertEqual(whole["again"], ["again"], whole)
+        seconds = whole["took"]
+        shares = [0.05, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95, 1.2]
+        interrupted, results = 0, []
+        for attempt in range(48):
+            share = shares[attempt % len(shares)]
+            result, sent = self.import_once(share * seconds)
+            results.append((round(sent, 4), result))
+            with self.subTest(sent=sent):
                 self.assertIn(result["outcome"], ("KeyboardInterrupt", "imported"), result)
-                self.assertEqual(result["whole"], results[-1][1]["whole"], result)
+                self.assertEqual(result["whole"], whole["whole"], result)
+                self.assertEqual(result["again"], ["again"], result)
                 if result["outcome"] == "KeyboardInterrupt":
-                    interrupted += 1
                     # nothing, or the whole module when the signal came once it was made (while
                     # the import system was binding it)
-                    self.assertIn(result["left"], ([], result["whole"]), result)
-                self.assertEqual(result["again"], ["again"], result)
-        self.assertGreater(interrupted, 0, "no signal came during an import")
+                    self.assertIn(result["left"], ([], whole["whole"]), result)
+                    interrupted += 1
+                else:
+                    seconds = result["took"]  # the import as this machine makes it now
+            if interrupted >= 6 and attempt >= len(shares):
+                break
+        self.assertGreaterEqual(interrupted, 6, "too few signals came during an import: %r" % (results,))
 
 
 if __name__ == "__main__":

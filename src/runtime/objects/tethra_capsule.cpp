@@ -16,12 +16,18 @@ PyObject* (*PyShSafeTargetHandle_New)(void* handle) = nullptr;
 int (*PyShSafeTargetHandle_IsType)(PyObject* object) = nullptr;
 
 int fn_import_tethra_capsule() {
-    // Older interpreters resolve a dotted capsule name only through attributes
-    // of already imported packages, so the module is imported first.
+    // The capsule is taken from the module object itself, not found through the
+    // package's attributes as PyCapsule_Import finds it: a Ctrl-C that stopped an
+    // earlier import between the import system's entering the module in
+    // sys.modules and its binding the module to "zorvik" leaves that attribute
+    // missing, and every later import of this module would fail on it.
     PyObject* module = PyImport_ImportModule(kTethraModule);
     if (module == nullptr) return -1;
+    PyObject* capsule = PyObject_GetAttrString(module, "_C_APIF");
     Py_DECREF(module);
-    auto* api = static_cast<void**>(PyCapsule_Import(kCapsuleName, 0));
+    if (capsule == nullptr) return -1;
+    auto* api = static_cast<void**>(PyCapsule_GetPointer(capsule, kCapsuleName));
+    Py_DECREF(capsule);  // the module keeps the capsule, and so the table it points to
     if (api == nullptr) return -1;
     if (api[0] == nullptr || api[2] == nullptr || api[3] == nullptr) {
         PyErr_Format(PyExc_ImportError, "the capsule %s lacks one of the functions this module needs", kCapsuleName);
