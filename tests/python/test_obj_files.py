@@ -336,6 +336,45 @@ class MeshAttributes(support.HandleAccounting):
         self.assertEqual(corner_items(mesh, orbyte.entities.VertexElementType.NORMAL)[2], [(0, 0, 1)] * 3)
         del scene, mesh
 
+    def test_every_form_of_a_number_reads_to_the_nearest_double(self):
+        """A coordinate in each form a file writes reads to the double nearest its decimal
+        value (Python's float of the same text), however many digits it has, near the ends of
+        the range and in its halfway cases; a form that is no number is refused."""
+        import random
+        forms = ["1.", ".5", "+.5", "-.5", "+1.25", "1e5", "1E+05", "-1.5e-3", "1.5e-0", "00012.5", "0.000",
+                 "-0.0", "-0.", "0.1234567890123456789", "123456789012345678901234567890.5", "1e308", "1.7976931348623157e308",
+                 "4.9e-324", "2.4703282292062328e-324", "2.4703282292062327e-324", "1e-400", "9007199254740993.0",
+                 "9007199254740992.5", "0.30000000000000004", "1e22", "1e23", "8.98846567431158e307", "123456789.25",
+                 "1234567890", "-2147483648", "+0e0", ".5e1", "5.e-1"]
+        rng = random.Random(81)
+        for _ in range(300):
+            digits = "".join(rng.choice("0123456789") for _ in range(rng.randint(1, 20)))
+            point = rng.randint(0, len(digits))
+            text = rng.choice(["", "-", "+"]) + digits[:point] + "." + digits[point:]
+            forms.append(text + rng.choice(["", "e%d" % rng.randint(-330, 310), "E+%d" % rng.randint(0, 20)]))
+        kept = [text for text in forms if abs(float(text)) < 1e300]
+        body = "".join("v %s 0 0\n" % text for text in kept)
+        for route in ("stream", "path"):
+            with self.subTest(by=route):
+                if route == "stream":
+                    scene = orbyte.Scene()
+                    scene.open(io.BytesIO(body.encode()))
+                else:
+                    with tempfile.TemporaryDirectory() as folder:
+                        path = os.path.join(folder, "numbers.obj")
+                        with open(path, "w") as out:
+                            out.write(body)
+                        scene = orbyte.Scene.from_file(path)
+                mesh = orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+                read = [p.x for p in mesh.control_points]
+                self.assertEqual([(t, repr(x)) for t, x in zip(kept, read)], [(t, repr(float(t))) for t in kept])
+                del scene, mesh
+        for text in ("1e", "1e+", "e5", ".", "-", "+", "1.5.", "1..5", "--1", "1e5.5", "0x10", "1_0", "1,5", "1.5f", "5e-", ". 5"):
+            with self.subTest(text):
+                with self.assertRaises(RuntimeError) as caught:
+                    orbyte.Scene().open(io.BytesIO(("v 0 0 0\nv %s 0 0\n" % text).encode()))
+                self.assertIn("OBJ line 2 is malformed", str(caught.exception))
+
 
 def nodes_of(text, held):
     """(name, the geometry of its mesh or None, what `held` finds in it) of each node of the OBJ text opened."""
