@@ -3,6 +3,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Linq;
+using System.Runtime.CompilerServices;
 using System.Text;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -320,35 +321,69 @@ namespace Zorvik.Orbyte.Formats
         private static List<ScenePart> Read(ObjText data, int vertexCount, int uvCount, int normalCount, int faceCount, bool own,
             ObjLoadOptions options, out List<string> libraries)
         {
-            bool flip = options?.FlipCoordinateSystem ?? false;
-            double scale = options?.Scale ?? 1.0;
-            var pieces = new List<Piece>();
+            var read = new Reading(data, vertexCount, uvCount, normalCount, faceCount, options);
+            libraries = read.Libraries;
+            return read.Parts(own);
+        }
+
+        /// <summary>
+        /// One read of an OBJ's statements into its parts, a method a statement: the loop over
+        /// the lines stays small, so that the runtime's recompilation of it while it runs (which
+        /// compiles the whole method again, its callees inlined) costs a small method's room, not
+        /// the 8 MB the reader of every statement in one method took.
+        /// </summary>
+        private sealed class Reading
+        {
+            private readonly ObjText data;
+            private readonly bool flip;
+            private readonly double scale;
+            private readonly int faceCount;
+            private readonly List<Piece> pieces = new List<Piece>();
             // the vertices as a mesh holds them
-            var vertices = new List<Vector4>(vertexCount);
+            private readonly List<Vector4> vertices;
             // the texture coordinates and normals as their elements hold them
-            var uvs = new List<Vector4>(uvCount);
-            var normals = new List<Vector4>(normalCount);
+            private readonly List<Vector4> uvs, normals;
             // the vertices' colours, once one has a colour, and the vertices given one
-            List<Vector4> colours = null;
-            NumberSet coloured = null;
+            private List<Vector4> colours;
+            private NumberSet coloured;
             // whether a colour component goes past 1, and whether every one is a whole number:
             // the file's colours are then 0 to 255
-            bool past = false, whole = true;
-            libraries = new List<string>();
-            ObjectParts named = null;
-            Piece current = null;
+            private bool past, whole = true;
+            public readonly List<string> Libraries = new List<string>();
+            private ObjectParts named;
+            private Piece current;
             // the part being read from each vertex on: a vertex no face or point statement names
             // is kept in the part it stands in (Loose)
-            var from = new List<(int Vertex, Piece Part)>();
-            void Enter(Piece piece)
+            private readonly List<(int Vertex, Piece Part)> from = new List<(int Vertex, Piece Part)>();
+            private string material;
+            private int number;
+            // the corners of the statement being read, kept from one statement to the next
+            private readonly Corners corners = new Corners();
+            // the first part to take a face is sized for every face after it, which is exact
+            // for a file of one object and costs the others a number a face at most
+            private int facesBefore;
+            private bool sized;
+
+            public Reading(ObjText data, int vertexCount, int uvCount, int normalCount, int faceCount, ObjLoadOptions options)
+            {
+                this.data = data;
+                this.faceCount = faceCount;
+                flip = options?.FlipCoordinateSystem ?? false;
+                scale = options?.Scale ?? 1.0;
+                vertices = new List<Vector4>(vertexCount);
+                uvs = new List<Vector4>(uvCount);
+                normals = new List<Vector4>(normalCount);
+            }
+
+            private void Enter(Piece piece)
             {
                 current = piece;
                 from.Add((vertices.Count, piece));
             }
-            string material = null;
+
             // the part that takes the geometry of a statement: the object's under the material
             // that applies, a nameless object's before any "o" or "g"
-            void Taking()
+            private void Taking()
             {
                 if (named == null)
                 {
@@ -360,161 +395,173 @@ namespace Zorvik.Orbyte.Formats
                     Enter(named.For(material));
                 }
             }
-            int number = 0;
-            // the corners of the statement being read, kept from one statement to the next
-            var corners = new Corners();
-            // the first part to take a face is sized for every face after it, which is exact
-            // for a file of one object and costs the others a number a face at most
-            int facesBefore = 0;
-            bool sized = false;
-            // the lines a statement continued over past its first
-            int continued = 0;
-            for (long start = data.Start, next; data.More(start); start = next)
+
+            /// <summary>Reads every statement, then gives the parts their items.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public List<ScenePart> Parts(bool own)
             {
-                number += 1 + continued;
-                continued = 0;
-                ReadOnlySpan<byte> line = data.Line(start, out next, number);
-                ReadOnlySpan<byte> trimmed = Trimmed(line);
-                if (trimmed.Length == 0 || trimmed[0] == '#') continue;
-                ReadOnlySpan<byte> rest = trimmed;
-                ReadOnlySpan<byte> keyword = Field(ref rest);
-                if (!TakesName(keyword))
+                // the lines a statement continued over past its first
+                int continued = 0;
+                for (long start = data.Start, next; data.More(start); start = next)
                 {
-                    rest = Uncommented(rest);
-                    if (GoesOn(rest))
+                    number += 1 + continued;
+                    continued = 0;
+                    ReadOnlySpan<byte> line = data.Line(start, out next, number);
+                    ReadOnlySpan<byte> trimmed = Trimmed(line);
+                    if (trimmed.Length == 0 || trimmed[0] == '#') continue;
+                    ReadOnlySpan<byte> rest = trimmed;
+                    ReadOnlySpan<byte> keyword = Field(ref rest);
+                    if (!TakesName(keyword))
                     {
-                        trimmed = line = Continued(data, Uncommented(trimmed), ref next, out continued);
-                        rest = trimmed;
-                        // the keyword again, from the joined statement: the window that held it moved
-                        keyword = Field(ref rest);
-                    }
-                }
-                try
-                {
-                    if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
-                    {
-                        string statement = Text(line).TrimStart();
-                        named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
-                        Enter(named.For(material));
-                    }
-                    else if (keyword.SequenceEqual("v"u8))
-                    {
-                        var v = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
-                        // x y z r g b: six numbers give the vertex a colour; four are a w, which is not kept
-                        ReadOnlySpan<byte> after = rest;
-                        Field(ref after);
-                        Field(ref after);
-                        if (Field(ref after).Length > 0 && Field(ref after).Length == 0)
+                        rest = Uncommented(rest);
+                        if (GoesOn(rest))
                         {
-                            var colour = new Vector4(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest), 1.0);
-                            if (!FiniteValues.Finite(colour)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex colour", Text(trimmed));
-                            if (colours == null)
-                            {
-                                // the vertices before the first colour are white, as those after without one
-                                colours = new List<Vector4>(vertices.Capacity);
-                                coloured = new NumberSet(vertices.Capacity);
-                                for (int i = 0; i < vertices.Count; i++) colours.Add(White);
-                            }
-                            coloured.Add(vertices.Count);
-                            colours.Add(colour);
-                            past |= colour.X > 1 || colour.Y > 1 || colour.Z > 1;
-                            whole &= Whole(colour.X) && Whole(colour.Y) && Whole(colour.Z);
+                            trimmed = line = Continued(data, Uncommented(trimmed), ref next, out continued);
+                            rest = trimmed;
+                            // the keyword again, from the joined statement: the window that held it moved
+                            keyword = Field(ref rest);
                         }
-                        else colours?.Add(White);
-                        // every vertex is kept, in the part it stands in when nothing names it (Loose)
-                        if (!FiniteValues.Finite(v)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed));
-                        if (flip) v = SceneExchange.FlipForLoad(v);
-                        // the scale of the options may carry a finite vertex past the range of a double
-                        Vector3 scaled = v * scale;
-                        if (!FiniteValues.Finite(scaled))
-                            throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed), " once scaled by " + Numbers.Of(scale));
-                        vertices.Add(new Vector4(scaled.X, scaled.Y, scaled.Z, 1.0));
                     }
-                    else if (keyword.SequenceEqual("vt"u8))
+                    try
                     {
-                        // a w, where given, is not kept; the rest is kept where a face names it,
-                        // and checked there (Named)
-                        double u = Coordinate(ref rest);
-                        ReadOnlySpan<byte> second = Field(ref rest);
-                        uvs.Add(new Vector4(u, second.Length > 0 ? Numbers.Parse(second) : 0.0, 0.0, 1.0));
+                        Statement(keyword, rest, line, trimmed);
                     }
-                    else if (keyword.SequenceEqual("vn"u8))
+                    catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
                     {
-                        var n = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
-                        if (flip) n = SceneExchange.FlipForLoad(n);
-                        normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
-                    }
-                    else if (keyword.SequenceEqual("f"u8) || keyword.SequenceEqual("p"u8))
-                    {
-                        bool face = keyword[0] == (byte)'f';
-                        int remaining = face ? faceCount - facesBefore++ : 0;
-                        corners.Read(rest, face, vertices.Count, uvs.Count, normals.Count, number, trimmed);
-                        // a face of fewer than three corners bounds no surface, and no writer
-                        // could save it: it is passed over with its corners, as other readers
-                        // pass it over, and so is a point statement that names no point
-                        if (corners.Count < (face ? 3 : 1)) continue;
-                        if (corners.HasUVs) Named(corners.UVs(), uvs, data, true);
-                        if (corners.HasNormals) Named(corners.Normals(), normals, data, false);
-                        Taking();
-                        if (face && !sized)
-                        {
-                            current.Part.Polygons.Capacity = Math.Max(current.Part.Polygons.Capacity, remaining);
-                            sized = true;
-                        }
-                        if (face) current.AddFace(corners.Points().ToArray(), corners.HasUVs ? corners.UVs() : default,
-                                                  corners.HasNormals ? corners.Normals() : default, corners.HasUVs, corners.HasNormals);
-                        else current.AddPoints(corners.Points());
-                    }
-                    else if (keyword.SequenceEqual("l"u8))
-                    {
-                        // a line's texture coordinates ("l 1/1 2/2") are not kept; a line of one
-                        // point joins nothing and is passed over, as a short face is
-                        corners.Read(rest, false, vertices.Count, uvs.Count, normals.Count, number, trimmed);
-                        if (corners.Count < 2) continue;
-                        Taking();
-                        current.AddLine(corners.Points().ToArray());
-                    }
-                    else if (keyword.SequenceEqual("usemtl"u8))
-                    {
-                        material = Text(trimmed).Substring(6).Trim();
-                        // an object with nothing under a material yet takes this one: a node
-                        // without geometry keeps the material written after its "o"
-                        if (current != null && current.Empty) current = named.Rename(current, material);
-                    }
-                    else if (keyword.SequenceEqual("mtllib"u8))
-                    {
-                        libraries.Add(Text(trimmed).Substring(6).Trim());
+                        throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
                     }
                 }
-                catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
-                {
-                    throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
-                }
+                return Finished(own);
             }
-            if (past && whole && !own)
+
+            private void Statement(ReadOnlySpan<byte> keyword, ReadOnlySpan<byte> rest, ReadOnlySpan<byte> line, ReadOnlySpan<byte> trimmed)
             {
-                // many tools write a colour's components as whole numbers of 0 to 255; the file
-                // is judged whole, so that its colours keep their ratios (a vertex of "1 1 1"
-                // beside one of "255 0 0" is near black, not white). A colour of a fraction is
-                // of 0 to 1, or past 1 where it is light (1.02), and every colour of its file
-                // stays as written; so does a file of this library's own, of the scene's colours
-                foreach (int i in coloured.Members())
+                if (keyword.SequenceEqual("v"u8)) Vertex(rest, trimmed);
+                else if (keyword.SequenceEqual("vt"u8))
                 {
-                    Vector4 c = colours[i];
-                    colours[i] = new Vector4(c.X / 255.0, c.Y / 255.0, c.Z / 255.0, 1.0);
+                    // a w, where given, is not kept; the rest is kept where a face names it,
+                    // and checked there (Named)
+                    double u = Coordinate(ref rest);
+                    ReadOnlySpan<byte> second = Field(ref rest);
+                    uvs.Add(new Vector4(u, second.Length > 0 ? Numbers.Parse(second) : 0.0, 0.0, 1.0));
+                }
+                else if (keyword.SequenceEqual("vn"u8))
+                {
+                    var n = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
+                    if (flip) n = SceneExchange.FlipForLoad(n);
+                    normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
+                }
+                else if (keyword.SequenceEqual("f"u8) || keyword.SequenceEqual("p"u8)) Face(keyword[0] == (byte)'f', rest, trimmed);
+                else if (keyword.SequenceEqual("l"u8))
+                {
+                    // a line's texture coordinates ("l 1/1 2/2") are not kept; a line of one
+                    // point joins nothing and is passed over, as a short face is
+                    corners.Read(rest, false, vertices.Count, uvs.Count, normals.Count, number, trimmed);
+                    if (corners.Count < 2) return;
+                    Taking();
+                    current.AddLine(corners.Points().ToArray());
+                }
+                else if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
+                {
+                    string statement = Text(line).TrimStart();
+                    named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
+                    Enter(named.For(material));
+                }
+                else if (keyword.SequenceEqual("usemtl"u8))
+                {
+                    material = Text(trimmed).Substring(6).Trim();
+                    // an object with nothing under a material yet takes this one: a node
+                    // without geometry keeps the material written after its "o"
+                    if (current != null && current.Empty) current = named.Rename(current, material);
+                }
+                else if (keyword.SequenceEqual("mtllib"u8))
+                {
+                    Libraries.Add(Text(trimmed).Substring(6).Trim());
                 }
             }
-            var vertexSet = new NumberSet(vertices.Count);
-            Loose(vertices.Count, from, pieces, vertexSet);
-            NumberSet uvSet = uvs.Count > 0 ? new NumberSet(uvs.Count) : null;
-            NumberSet normalSet = normals.Count > 0 ? new NumberSet(normals.Count) : null;
-            var parts = new List<ScenePart>(pieces.Count);
-            foreach (Piece piece in pieces)
+
+            private void Vertex(ReadOnlySpan<byte> rest, ReadOnlySpan<byte> trimmed)
             {
-                piece.Finish(vertices, uvs, normals, colours, coloured, vertexSet, uvSet, normalSet, pieces.Count == 1);
-                parts.Add(piece.Part);
+                var v = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
+                // x y z r g b: six numbers give the vertex a colour; four are a w, which is not kept
+                ReadOnlySpan<byte> after = rest;
+                Field(ref after);
+                Field(ref after);
+                if (Field(ref after).Length > 0 && Field(ref after).Length == 0)
+                {
+                    var colour = new Vector4(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest), 1.0);
+                    if (!FiniteValues.Finite(colour)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex colour", Text(trimmed));
+                    if (colours == null)
+                    {
+                        // the vertices before the first colour are white, as those after without one
+                        colours = new List<Vector4>(vertices.Capacity);
+                        coloured = new NumberSet(vertices.Capacity);
+                        for (int i = 0; i < vertices.Count; i++) colours.Add(White);
+                    }
+                    coloured.Add(vertices.Count);
+                    colours.Add(colour);
+                    past |= colour.X > 1 || colour.Y > 1 || colour.Z > 1;
+                    whole &= Whole(colour.X) && Whole(colour.Y) && Whole(colour.Z);
+                }
+                else colours?.Add(White);
+                // every vertex is kept, in the part it stands in when nothing names it (Loose)
+                if (!FiniteValues.Finite(v)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed));
+                if (flip) v = SceneExchange.FlipForLoad(v);
+                // the scale of the options may carry a finite vertex past the range of a double
+                Vector3 scaled = v * scale;
+                if (!FiniteValues.Finite(scaled))
+                    throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed), " once scaled by " + Numbers.Of(scale));
+                vertices.Add(new Vector4(scaled.X, scaled.Y, scaled.Z, 1.0));
             }
-            return parts;
+
+            private void Face(bool face, ReadOnlySpan<byte> rest, ReadOnlySpan<byte> trimmed)
+            {
+                int remaining = face ? faceCount - facesBefore++ : 0;
+                corners.Read(rest, face, vertices.Count, uvs.Count, normals.Count, number, trimmed);
+                // a face of fewer than three corners bounds no surface, and no writer
+                // could save it: it is passed over with its corners, as other readers
+                // pass it over, and so is a point statement that names no point
+                if (corners.Count < (face ? 3 : 1)) return;
+                if (corners.HasUVs) Named(corners.UVs(), uvs, data, true);
+                if (corners.HasNormals) Named(corners.Normals(), normals, data, false);
+                Taking();
+                if (face && !sized)
+                {
+                    current.Part.Polygons.Capacity = Math.Max(current.Part.Polygons.Capacity, remaining);
+                    sized = true;
+                }
+                if (face) current.AddFace(corners.Points().ToArray(), corners.HasUVs ? corners.UVs() : default,
+                                          corners.HasNormals ? corners.Normals() : default, corners.HasUVs, corners.HasNormals);
+                else current.AddPoints(corners.Points());
+            }
+
+            private List<ScenePart> Finished(bool own)
+            {
+                if (past && whole && !own)
+                {
+                    // many tools write a colour's components as whole numbers of 0 to 255; the file
+                    // is judged whole, so that its colours keep their ratios (a vertex of "1 1 1"
+                    // beside one of "255 0 0" is near black, not white). A colour of a fraction is
+                    // of 0 to 1, or past 1 where it is light (1.02), and every colour of its file
+                    // stays as written; so does a file of this library's own, of the scene's colours
+                    foreach (int i in coloured.Members())
+                    {
+                        Vector4 c = colours[i];
+                        colours[i] = new Vector4(c.X / 255.0, c.Y / 255.0, c.Z / 255.0, 1.0);
+                    }
+                }
+                var vertexSet = new NumberSet(vertices.Count);
+                Loose(vertices.Count, from, pieces, vertexSet);
+                NumberSet uvSet = uvs.Count > 0 ? new NumberSet(uvs.Count) : null;
+                NumberSet normalSet = normals.Count > 0 ? new NumberSet(normals.Count) : null;
+                var parts = new List<ScenePart>(pieces.Count);
+                foreach (Piece piece in pieces)
+                {
+                    piece.Finish(vertices, uvs, normals, colours, coloured, vertexSet, uvSet, normalSet, pieces.Count == 1);
+                    parts.Add(piece.Part);
+                }
+                return parts;
+            }
         }
 
         /// <summary>
@@ -661,6 +708,7 @@ namespace Zorvik.Orbyte.Formats
         /// lines other than comments, the first of those lines and its number (`foreign`, null
         /// otherwise: a file of comments alone is an OBJ of nothing, as an empty scene is saved).
         /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static int Statements(ObjText data, out int uvs, out int normals, out int faces, out bool own,
             out string foreign, out int foreignLine)
         {
