@@ -197,6 +197,23 @@ namespace Zorvik.Orbyte.Formats
                     return;
                 }
             }
+            else
+            {
+                // a stream that cannot seek (a pipe) is held in the blocks it came in, and an OBJ
+                // read from them through its window as a file is: the bytes cost their size once,
+                // where one array of them costs twice while it is gathered. Any other format
+                // takes them as one array
+                var held = new HeldBytes(input);
+                FileFormat format = FileFormat.Detect(held, fileName);
+                held.Position = 0;
+                if (format == FileFormat.WavefrontOBJ)
+                {
+                    Replace(scene, ObjFiles.Read(held, 0, false, options as ObjLoadOptions, fileName, input, out _), options);
+                    return;
+                }
+                Open(scene, held.ToArray(), fileName, options, input);
+                return;
+            }
             Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options, input);
         }
 
