@@ -103,18 +103,33 @@ def available_memory():
     return None
 
 
+class Unseekable(io.RawIOBase):
+    """A stream that cannot seek, as a pipe is, over bytes in memory."""
+
+    def __init__(self, data):
+        super(Unseekable, self).__init__()
+        self._inner = io.BytesIO(data)
+
+    def readable(self):
+        return True
+
+    def readinto(self, b):
+        return self._inner.readinto(b)
+
+
 class OpenGrowth(support.HandleAccounting):
     """Between two sizes, what each further byte of the file costs its open."""
 
     def cost(self, data, how, folder):
-        """Bytes allocated by opening the bytes through a stream or, written to a file, by its path."""
+        """Bytes allocated by opening the bytes through a stream, a stream that cannot seek
+        ("pipe") or, written to a file, by its path."""
         path = os.path.join(folder, "opened")
         with open(path, "wb") as file:
             file.write(data)
 
         def opened():
             scene = orbyte.Scene()
-            scene.open(io.BytesIO(data) if how == "stream" else path)
+            scene.open({"stream": io.BytesIO, "pipe": Unseekable}[how](data) if how in ("stream", "pipe") else path)
             return scene
         opened()   # compiled and warm before anything is counted
         before = allocated()
@@ -193,6 +208,23 @@ class OpenGrowth(support.HandleAccounting):
                     with self.subTest(what, by=route):
                         spent = self.cost(large_data, route, folder) - self.cost(small_data, route, folder)
                         self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
+
+    def test_a_pipes_bytes_cost_an_obj_open_their_size_once(self):
+        """Through a stream that cannot seek (a pipe), an OBJ's bytes are held in the blocks they
+        come in and read from them as a file is: at n and 8n (1 MB and 8.8 MB), what the pipe
+        costs beyond the same open by path is the bytes and one block of room past them at most
+        (the blocks double up to 1 MiB), and each further byte costs about one, where gathered
+        into one array they cost twice (the blocks and their copy)."""
+        with tempfile.TemporaryDirectory() as folder:
+            extra = []
+            for side in (42, 120):
+                data = obj_of(4)(side)
+                spent = self.cost(data, "pipe", folder) - self.cost(data, "path", folder)
+                extra.append((len(data), spent))
+            (small, at_n), (large, at_8n) = extra
+            self.assertGreater(large, 8 * small)
+            self.assertLessEqual(at_8n, large + (1 << 20) + (64 << 10), "bytes a pipe's open allocates beyond the path's")
+            self.assertLessEqual((at_8n - at_n) / (large - small), 1.3, "bytes allocated a further byte of a pipe")
 
     def test_an_obj_group_costs_what_it_holds(self):
         """An OBJ of many small groups, as exporters write one a part: between n and 8n groups,
