@@ -281,7 +281,8 @@ namespace Zorvik.Orbyte.Formats
             Stream source, out long end)
         {
             var data = new ObjText(input, start, counted);
-            int vertexCount = Statements(data, out int uvCount, out int normalCount, out int faceCount, out bool own,
+            var runs = new List<int>();
+            int vertexCount = Statements(data, runs, out int uvCount, out int normalCount, out int faceCount, out bool own,
                                          out string foreign, out int foreignLine);
             // lines that are none of the format's statements, and no statement among them: the
             // content of another program's format under the name, or text other than ASCII or
@@ -296,7 +297,7 @@ namespace Zorvik.Orbyte.Formats
             List<string> libraries;
             try
             {
-                parts = Read(data, vertexCount, uvCount, normalCount, faceCount, own, options, out libraries);
+                parts = Read(data, runs, vertexCount, faceCount, own, options, out libraries);
             }
             catch (ImportException)
             {
@@ -318,10 +319,10 @@ namespace Zorvik.Orbyte.Formats
             return parts;
         }
 
-        private static List<ScenePart> Read(ObjText data, int vertexCount, int uvCount, int normalCount, int faceCount, bool own,
+        private static List<ScenePart> Read(ObjText data, List<int> runs, int vertexCount, int faceCount, bool own,
             ObjLoadOptions options, out List<string> libraries)
         {
-            var read = new Reading(data, vertexCount, uvCount, normalCount, faceCount, options);
+            var read = new Reading(data, runs, vertexCount, faceCount, options);
             libraries = read.Libraries;
             return read.Parts(own);
         }
@@ -337,12 +338,12 @@ namespace Zorvik.Orbyte.Formats
             private readonly ObjText data;
             private readonly bool flip;
             private readonly double scale;
-            private readonly int faceCount;
+            private readonly int faceCount, vertexCount;
             private readonly List<Piece> pieces = new List<Piece>();
-            // the vertices as a mesh holds them
-            private readonly List<Vector4> vertices;
+            // the vertices as a mesh holds them, in the runs of the file's objects
+            private readonly Runs vertices;
             // the texture coordinates and normals as their elements hold them
-            private readonly List<Vector4> uvs, normals;
+            private readonly Runs uvs, normals;
             // the vertices' colours, once one has a colour, and the vertices given one
             private List<Vector4> colours;
             private NumberSet coloured;
@@ -364,15 +365,16 @@ namespace Zorvik.Orbyte.Formats
             private int facesBefore;
             private bool sized;
 
-            public Reading(ObjText data, int vertexCount, int uvCount, int normalCount, int faceCount, ObjLoadOptions options)
+            public Reading(ObjText data, List<int> runs, int vertexCount, int faceCount, ObjLoadOptions options)
             {
                 this.data = data;
                 this.faceCount = faceCount;
+                this.vertexCount = vertexCount;
                 flip = options?.FlipCoordinateSystem ?? false;
                 scale = options?.Scale ?? 1.0;
-                vertices = new List<Vector4>(vertexCount);
-                uvs = new List<Vector4>(uvCount);
-                normals = new List<Vector4>(normalCount);
+                vertices = new Runs(runs, 0);
+                uvs = new Runs(runs, 1);
+                normals = new Runs(runs, 2);
             }
 
             private void Enter(Piece piece)
@@ -463,6 +465,9 @@ namespace Zorvik.Orbyte.Formats
                 }
                 else if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
                 {
+                    vertices.Next();
+                    uvs.Next();
+                    normals.Next();
                     string statement = Text(line).TrimStart();
                     named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
                     Enter(named.For(material));
@@ -494,8 +499,8 @@ namespace Zorvik.Orbyte.Formats
                     if (colours == null)
                     {
                         // the vertices before the first colour are white, as those after without one
-                        colours = new List<Vector4>(vertices.Capacity);
-                        coloured = new NumberSet(vertices.Capacity);
+                        colours = new List<Vector4>(Math.Max(vertexCount, vertices.Count + 1));
+                        coloured = new NumberSet(Math.Max(vertexCount, vertices.Count + 1));
                         for (int i = 0; i < vertices.Count; i++) colours.Add(White);
                     }
                     coloured.Add(vertices.Count);
@@ -557,7 +562,7 @@ namespace Zorvik.Orbyte.Formats
                 var parts = new List<ScenePart>(pieces.Count);
                 foreach (Piece piece in pieces)
                 {
-                    piece.Finish(vertices, uvs, normals, colours, coloured, vertexSet, uvSet, normalSet, pieces.Count == 1);
+                    piece.Finish(vertices, uvs, normals, colours, coloured, vertexSet, uvSet, normalSet);
                     parts.Add(piece.Part);
                 }
                 return parts;
@@ -594,7 +599,7 @@ namespace Zorvik.Orbyte.Formats
         /// Refuses a texture coordinate or normal a face names that is not finite. Only what a
         /// face names is kept, and so checked: a file whose faces name none of them opens.
         /// </summary>
-        private static void Named(ReadOnlySpan<int> corners, List<Vector4> items, ObjText data, bool uvs)
+        private static void Named(ReadOnlySpan<int> corners, Runs items, ObjText data, bool uvs)
         {
             foreach (int at in corners)
             {
@@ -709,9 +714,13 @@ namespace Zorvik.Orbyte.Formats
         /// otherwise: a file of comments alone is an OBJ of nothing, as an empty scene is saved).
         /// </summary>
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static int Statements(ObjText data, out int uvs, out int normals, out int faces, out bool own,
+        private static int Statements(ObjText data, List<int> runs, out int uvs, out int normals, out int faces, out bool own,
             out string foreign, out int foreignLine)
         {
+            // the vertices, texture coordinates and normals of each run: from the start, and from each o or g line
+            runs.Add(0);
+            runs.Add(0);
+            runs.Add(0);
             int vertices = 0;
             uvs = normals = faces = 0;
             own = false;
@@ -734,10 +743,30 @@ namespace Zorvik.Orbyte.Formats
                         foreignLine = (int)number;
                     }
                 }
-                if (keyword.SequenceEqual("v"u8)) vertices++;
-                else if (keyword.SequenceEqual("vt"u8)) uvs++;
-                else if (keyword.SequenceEqual("vn"u8)) normals++;
+                int kind = -1;
+                if (keyword.SequenceEqual("v"u8))
+                {
+                    vertices++;
+                    kind = 0;
+                }
+                else if (keyword.SequenceEqual("vt"u8))
+                {
+                    uvs++;
+                    kind = 1;
+                }
+                else if (keyword.SequenceEqual("vn"u8))
+                {
+                    normals++;
+                    kind = 2;
+                }
                 else if (keyword.SequenceEqual("f"u8)) faces++;
+                else if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
+                {
+                    runs.Add(0);
+                    runs.Add(0);
+                    runs.Add(0);
+                }
+                if (kind >= 0) runs[runs.Count - 3 + kind]++;
             }
             if (stated) foreign = null;
             return vertices;
@@ -946,15 +975,19 @@ namespace Zorvik.Orbyte.Formats
             /// Takes the items the part names, and its loose vertices, into it, renumbering its
             /// corners onto them; each set is left empty for the next part.
             /// </summary>
-            public void Finish(List<Vector4> vertices, List<Vector4> uvs, List<Vector4> normals, List<Vector4> colours,
-                NumberSet coloured, NumberSet vertexSet, NumberSet uvSet, NumberSet normalSet, bool only)
+            public void Finish(Runs vertices, Runs uvs, Runs normals, List<Vector4> colours,
+                NumberSet coloured, NumberSet vertexSet, NumberSet uvSet, NumberSet normalSet)
             {
                 MarkNamed(vertexSet);
                 for (int i = 0; i < (loose?.Count ?? 0); i++) vertexSet.Add(loose[i]);
                 vertexSet.Number();
-                Part.Points = Kept(vertices, vertexSet, only);
+                Part.Points = vertices.Kept(vertexSet);
                 // a part of which no vertex has a colour has none
-                if (colours != null && vertexSet.Members().Any(coloured.Contains)) Part.Colours = Kept(colours, vertexSet, only);
+                if (colours != null && vertexSet.Members().Any(coloured.Contains))
+                {
+                    Part.Colours = new List<Vector4>(vertexSet.Count);
+                    foreach (int index in vertexSet.Members()) Part.Colours.Add(colours[index]);
+                }
                 foreach (int[] polygon in Part.Polygons)
                 {
                     for (int k = 0; k < polygon.Length; k++) polygon[k] = vertexSet.Rank(polygon[k]);
@@ -974,41 +1007,121 @@ namespace Zorvik.Orbyte.Formats
                     Part.Lines = lines;
                 }
                 vertexSet.Clear();
-                if (uvCorners != null) Part.UVCorners = Take(uvCorners, uvs, out Part.UVs, uvSet, only);
-                if (normalCorners != null) Part.NormalCorners = Take(normalCorners, normals, out Part.Normals, normalSet, only);
+                if (uvCorners != null) Part.UVCorners = Take(uvCorners, uvs, out Part.UVs, uvSet);
+                if (normalCorners != null) Part.NormalCorners = Take(normalCorners, normals, out Part.Normals, normalSet);
                 cloud = loose = uvCorners = normalCorners = null;
                 lines = null;
             }
 
             /// <summary>
-            /// Puts the items the corners name into `mine`, in the order of `all` (`all` itself
-            /// when it is the only part's and they name every item), and gives the corners
+            /// Puts the items the corners name into `mine`, in the order of `all` (a run of it
+            /// itself when they name every item of the run: Runs.Kept), and gives the corners
             /// numbered onto them: a corner of a face without them names none (-1), so that the
             /// face takes no item the file did not give it.
             /// </summary>
-            private static List<int> Take(PackedList<int> corners, List<Vector4> all, out List<Vector4> mine, NumberSet set, bool only)
+            private static List<int> Take(PackedList<int> corners, Runs all, out List<Vector4> mine, NumberSet set)
             {
                 for (int i = 0; i < corners.Count; i++)
                 {
                     if (corners[i] >= 0) set.Add(corners[i]);
                 }
                 set.Number();
-                mine = Kept(all, set, only);
+                mine = all.Kept(set);
                 var numbered = new List<int>(corners.Count);
                 for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? -1 : set.Rank(corners[i]));
                 set.Clear();
                 return numbered;
             }
 
-            /// <summary>
-            /// The items of `all` the set holds, in its order: `all` itself when it is the only
-            /// part's and the set holds every item (the numbers then stay as they are).
-            /// </summary>
-            private static List<Vector4> Kept(List<Vector4> all, NumberSet set, bool only)
+        }
+
+        /// <summary>
+        /// The file's vertices (or texture coordinates, or normals) as they are read, in runs: one
+        /// from the start, and one from each o or g line, each list sized by the first pass's
+        /// count of its items. A part that takes every item of one run, in its order (an object
+        /// written as exporters write one: its v, vt and vn lines, then its faces; a file of one
+        /// object), takes the run's list itself, so that the items are held once, not once in
+        /// the file's list and again in the part's.
+        /// </summary>
+        private sealed class Runs
+        {
+            private readonly List<int> counted;
+            private readonly int kind;
+            // the runs that hold an item, where each begins among the file's items, and whether a part took it
+            private readonly List<List<Vector4>> lists = new List<List<Vector4>>();
+            private readonly List<int> firsts = new List<int>();
+            private readonly List<bool> taken = new List<bool>();
+            // the run being read (its place among the first pass's), and whether it holds an item yet
+            private int run;
+            private bool begun;
+            // the run the last item looked up stands in: a face names the items written just before it
+            private int at;
+
+            /// <summary>The runs of one kind (0 vertices, 1 texture coordinates, 2 normals) of the first pass's counts, three a run.</summary>
+            public Runs(List<int> counted, int kind)
             {
-                if (only && set.Count == all.Count) return all;
+                this.counted = counted;
+                this.kind = kind;
+            }
+
+            public int Count { get; private set; }
+
+            /// <summary>Begins the next run, at an o or g line.</summary>
+            public void Next()
+            {
+                run++;
+                begun = false;
+            }
+
+            public void Add(Vector4 item)
+            {
+                if (!begun)
+                {
+                    // the count is the first pass's: the bytes read again may hold more (a file
+                    // changed meanwhile, refused once read), which the list takes as it grows
+                    int place = 3 * run + kind;
+                    lists.Add(new List<Vector4>(place < counted.Count ? counted[place] : 0));
+                    firsts.Add(Count);
+                    taken.Add(false);
+                    begun = true;
+                }
+                lists[lists.Count - 1].Add(item);
+                Count++;
+            }
+
+            public Vector4 this[int index]
+            {
+                get
+                {
+                    if (at >= firsts.Count || index < firsts[at] || index >= firsts[at] + lists[at].Count) at = Of(index);
+                    return lists[at][index - firsts[at]];
+                }
+            }
+
+            // the run that holds the item
+            private int Of(int index)
+            {
+                int found = firsts.BinarySearch(index);
+                return found >= 0 ? found : ~found - 1;
+            }
+
+            /// <summary>
+            /// The items the set holds, in its order: the list of their run itself when they are
+            /// every item of one that no part has taken yet, else a list of their own.
+            /// </summary>
+            public List<Vector4> Kept(NumberSet set)
+            {
+                if (set.Count > 0)
+                {
+                    int lowest = set.Lowest(), r = Of(lowest);
+                    if (firsts[r] == lowest && lists[r].Count == set.Count && set.Highest() == lowest + set.Count - 1 && !taken[r])
+                    {
+                        taken[r] = true;
+                        return lists[r];
+                    }
+                }
                 var kept = new List<Vector4>(set.Count);
-                foreach (int index in set.Members()) kept.Add(all[index]);
+                foreach (int index in set.Members()) kept.Add(this[index]);
                 return kept;
             }
         }
