@@ -211,20 +211,23 @@ class OpenGrowth(support.HandleAccounting):
 
     def test_a_pipes_bytes_cost_an_obj_open_their_size_once(self):
         """Through a stream that cannot seek (a pipe), an OBJ's bytes are held in the blocks they
-        come in and read from them as a file is: at n and 8n (1 MB and 8.8 MB), what the pipe
-        costs beyond the same open by path is the bytes and one block of room past them at most
-        (the blocks double up to 1 MiB), and each further byte costs about one, where gathered
-        into one array they cost twice (the blocks and their copy)."""
+        come in, off the collector's heap, and read from them as a file is: at n and 8n (1 MB
+        and 8.8 MB), the blocks hold the bytes and one block of room past them at most (they
+        double up to 1 MiB), and the open allocates on the heap what the same open by path
+        does and a buffer of a read beside (64 KiB), where one array of the bytes gathered from
+        the blocks would add their size again."""
+        held = support.Probe().function("HeldStreamBytes", ctypes.c_longlong)
         with tempfile.TemporaryDirectory() as folder:
-            extra = []
             for side in (42, 120):
                 data = obj_of(4)(side)
-                spent = self.cost(data, "pipe", folder) - self.cost(data, "path", folder)
-                extra.append((len(data), spent))
-            (small, at_n), (large, at_8n) = extra
-            self.assertGreater(large, 8 * small)
-            self.assertLessEqual(at_8n, large + (1 << 20) + (64 << 10), "bytes a pipe's open allocates beyond the path's")
-            self.assertLessEqual((at_8n - at_n) / (large - small), 1.3, "bytes allocated a further byte of a pipe")
+                with self.subTest(bytes=len(data)):
+                    before = held()
+                    spent = self.cost(data, "pipe", folder) - self.cost(data, "path", folder)
+                    # cost() opens twice: once to warm, once counted
+                    blocks = (held() - before) / 2
+                    self.assertGreaterEqual(blocks, len(data))
+                    self.assertLessEqual(blocks, len(data) + min(len(data) + (64 << 10), 1 << 20), "bytes of the blocks a pipe is held in")
+                    self.assertLessEqual(spent, 128 << 10, "bytes a pipe's open allocates on the heap beyond the path's")
 
     def test_an_obj_group_costs_what_it_holds(self):
         """An OBJ of many small groups, as exporters write one a part: between n and 8n groups,

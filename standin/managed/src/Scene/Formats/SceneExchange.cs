@@ -203,15 +203,19 @@ namespace Zorvik.Orbyte.Formats
                 // read from them through its window as a file is: the bytes cost their size once,
                 // where one array of them costs twice while it is gathered. Any other format
                 // takes them as one array
-                var held = new HeldBytes(input);
-                FileFormat format = FileFormat.Detect(held, fileName);
-                held.Position = 0;
-                if (format == FileFormat.WavefrontOBJ)
+                byte[] data;
+                using (var held = new HeldBytes(input))
                 {
-                    Replace(scene, ObjFiles.Read(held, 0, false, options as ObjLoadOptions, fileName, input, out _), options);
-                    return;
+                    FileFormat format = FileFormat.Detect(held, fileName);
+                    held.Position = 0;
+                    if (format == FileFormat.WavefrontOBJ)
+                    {
+                        Replace(scene, ObjFiles.Read(held, 0, false, options as ObjLoadOptions, fileName, input, out _), options);
+                        return;
+                    }
+                    data = held.ToArray();
                 }
-                Open(scene, held.ToArray(), fileName, options, input);
+                Open(scene, data, fileName, options, input);
                 return;
             }
             Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options, input);

@@ -1,6 +1,8 @@
 using System;
 using System.Collections.Generic;
 using System.IO;
+using System.Runtime.InteropServices;
+using System.Threading;
 
 namespace Zorvik.Orbyte.IO
 {
@@ -9,14 +11,21 @@ namespace Zorvik.Orbyte.IO
     /// and read again as a stream that seeks, so that a reader that takes a stream (an OBJ's,
     /// through its window) costs the bytes once: gathered into one array, they cost twice while
     /// the blocks are copied into it. The blocks double from Blocks.Size up to Step, past which
-    /// each is Step long, so that the room held past the bytes is one block at most, and the
-    /// large ones stand where the collector never moves them.
+    /// each is Step long, so that the room held past the bytes is one block at most. They are
+    /// the process's memory, not the collector's: a pipe's bytes on the collector's heap pushed
+    /// a large OBJ's read past the room the collector lets grow before it collects, and the
+    /// collection then copied what the read had made so far (10 MB more at the peak of a
+    /// 10.9 MB file's open). Disposing frees them; so does the finalizer of one never disposed.
     /// </summary>
-    internal sealed class HeldBytes : Stream
+    internal sealed unsafe class HeldBytes : Stream
     {
         private const int Step = 1 << 20;
 
-        private readonly List<byte[]> blocks = new List<byte[]>();
+        /// <summary>The bytes of blocks held so far in the process (the test probe reads it).</summary>
+        internal static long Allocated;
+
+        private readonly List<IntPtr> blocks = new List<IntPtr>();
+        private readonly List<int> sizes = new List<int>();
         // where each block begins among the bytes
         private readonly List<long> starts = new List<long>();
         private readonly long length;
@@ -30,31 +39,61 @@ namespace Zorvik.Orbyte.IO
         /// </summary>
         public HeldBytes(Stream stream)
         {
+            var piece = new byte[Blocks.Size];
             long total = 0;
-            for (int size = Blocks.Size; ; size = Math.Min(size * 2, Step))
+            try
             {
-                // a block reaches one byte past the limit at most: that byte is the refusal
-                var block = new byte[Math.Min(size, Blocks.Limit - total + 1)];
-                int filled = 0;
-                for (int read = 1; filled < block.Length && read > 0; filled += read)
-                    read = Blocks.ReadBlock(stream, block, filled, Math.Min(Blocks.Size, block.Length - filled));
-                if (filled == 0) break;
-                blocks.Add(block);
-                starts.Add(total);
-                total += filled;
-                if (total > Blocks.Limit) throw Blocks.TooLong();
-                if (filled < block.Length) break;
+                for (int size = Blocks.Size; ; size = Math.Min(size * 2, Step))
+                {
+                    // a block reaches one byte past the limit at most: that byte is the refusal
+                    int room = (int)Math.Min(size, Blocks.Limit - total + 1);
+                    var block = (IntPtr)NativeMemory.Alloc((nuint)room);
+                    blocks.Add(block);
+                    sizes.Add(room);
+                    starts.Add(total);
+                    Interlocked.Add(ref Allocated, room);
+                    int filled = 0;
+                    for (int read = 1; filled < room && read > 0; filled += read)
+                    {
+                        read = Blocks.ReadBlock(stream, piece, 0, Math.Min(piece.Length, room - filled));
+                        piece.AsSpan(0, read).CopyTo(new Span<byte>((byte*)block + filled, read));
+                    }
+                    total += filled;
+                    if (total > Blocks.Limit) throw Blocks.TooLong();
+                    if (filled < room) break;
+                }
+            }
+            catch
+            {
+                Free();
+                throw;
             }
             length = total;
         }
 
-        /// <summary>The bytes as one array (the only block itself, when it holds them exactly).</summary>
+        ~HeldBytes() => Free();
+
+        protected override void Dispose(bool disposing)
+        {
+            Free();
+            if (disposing) GC.SuppressFinalize(this);
+            base.Dispose(disposing);
+        }
+
+        private void Free()
+        {
+            foreach (IntPtr block in blocks) NativeMemory.Free((void*)block);
+            blocks.Clear();
+        }
+
+        private Span<byte> Block(int i) =>
+            new Span<byte>((byte*)blocks[i], (int)Math.Min(sizes[i], length - starts[i]));
+
+        /// <summary>The bytes as one array.</summary>
         public byte[] ToArray()
         {
-            if (blocks.Count == 1 && blocks[0].Length == length) return blocks[0];
             var all = new byte[length];
-            for (int i = 0; i < blocks.Count; i++)
-                Array.Copy(blocks[i], 0, all, starts[i], Math.Min(blocks[i].Length, length - starts[i]));
+            for (int i = 0; i < blocks.Count; i++) Block(i).CopyTo(all.AsSpan((int)starts[i]));
             return all;
         }
 
@@ -62,12 +101,13 @@ namespace Zorvik.Orbyte.IO
 
         public override int Read(Span<byte> buffer)
         {
+            if (blocks.Count == 0 && length > 0) throw new ObjectDisposedException(nameof(HeldBytes));
             if (position >= length || buffer.Length == 0) return 0;
             if (at >= blocks.Count || starts[at] > position) at = 0;
             while (at + 1 < blocks.Count && starts[at + 1] <= position) at++;
-            int from = (int)(position - starts[at]);
-            int count = (int)Math.Min(buffer.Length, Math.Min(blocks[at].Length - from, length - position));
-            blocks[at].AsSpan(from, count).CopyTo(buffer);
+            Span<byte> block = Block(at).Slice((int)(position - starts[at]));
+            int count = Math.Min(buffer.Length, block.Length);
+            block.Slice(0, count).CopyTo(buffer);
             position += count;
             return count;
         }

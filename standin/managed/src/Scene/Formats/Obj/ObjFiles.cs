@@ -4,6 +4,7 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using System.Text;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -364,12 +365,17 @@ namespace Zorvik.Orbyte.Formats
             // for a file of one object and costs the others a number a face at most
             private int facesBefore;
             private bool sized;
+            // the run being read, and whether a part was given the count of its corners
+            private readonly List<int> runs;
+            private int run;
+            private bool hinted;
 
             public Reading(ObjText data, List<int> runs, int vertexCount, int faceCount, ObjLoadOptions options)
             {
                 this.data = data;
                 this.faceCount = faceCount;
                 this.vertexCount = vertexCount;
+                this.runs = runs;
                 flip = options?.FlipCoordinateSystem ?? false;
                 scale = options?.Scale ?? 1.0;
                 vertices = new Runs(runs, 0);
@@ -381,6 +387,12 @@ namespace Zorvik.Orbyte.Formats
             {
                 current = piece;
                 from.Add((vertices.Count, piece));
+                // the run's first part sizes its corner lists by the run's corners, exact for an
+                // object of one material; a part made after it starts small
+                if (hinted) return;
+                int place = Runs.RunCounts * run + 3;
+                piece.Corners = place < runs.Count ? runs[place] : 0;
+                hinted = true;
             }
 
             // the part that takes the geometry of a statement: the object's under the material
@@ -468,6 +480,8 @@ namespace Zorvik.Orbyte.Formats
                     vertices.Next();
                     uvs.Next();
                     normals.Next();
+                    run++;
+                    hinted = false;
                     string statement = Text(line).TrimStart();
                     named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
                     Enter(named.For(material));
@@ -717,10 +731,9 @@ namespace Zorvik.Orbyte.Formats
         private static int Statements(ObjText data, List<int> runs, out int uvs, out int normals, out int faces, out bool own,
             out string foreign, out int foreignLine)
         {
-            // the vertices, texture coordinates and normals of each run: from the start, and from each o or g line
-            runs.Add(0);
-            runs.Add(0);
-            runs.Add(0);
+            // the vertices, texture coordinates, normals and face corners of each run (Runs.RunCounts):
+            // from the start, and from each o or g line
+            for (int k = 0; k < Runs.RunCounts; k++) runs.Add(0);
             int vertices = 0;
             uvs = normals = faces = 0;
             own = false;
@@ -759,14 +772,18 @@ namespace Zorvik.Orbyte.Formats
                     normals++;
                     kind = 2;
                 }
-                else if (keyword.SequenceEqual("f"u8)) faces++;
+                else if (keyword.SequenceEqual("f"u8))
+                {
+                    faces++;
+                    int fields = 0;
+                    for (ReadOnlySpan<byte> field = Field(ref rest); field.Length > 0 && field[0] != '#'; field = Field(ref rest)) fields++;
+                    runs[runs.Count - Runs.RunCounts + 3] += fields;
+                }
                 else if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
                 {
-                    runs.Add(0);
-                    runs.Add(0);
-                    runs.Add(0);
+                    for (int k = 0; k < Runs.RunCounts; k++) runs.Add(0);
                 }
-                if (kind >= 0) runs[runs.Count - 3 + kind]++;
+                if (kind >= 0) runs[runs.Count - Runs.RunCounts + kind]++;
             }
             if (stated) foreign = null;
             return vertices;
@@ -911,8 +928,11 @@ namespace Zorvik.Orbyte.Formats
             private List<int[]> lines;
             // the texture coordinate and normal of each corner of the faces, in their order, -1
             // on a face without; null until a face has one
-            private PackedList<int> uvCorners, normalCorners;
+            private List<int> uvCorners, normalCorners;
             private int corners;
+
+            /// <summary>The corners the first pass counted for the part, which size its corner lists.</summary>
+            public int Corners;
 
             public Piece(ScenePart part) => Part = part;
 
@@ -931,12 +951,12 @@ namespace Zorvik.Orbyte.Formats
                 corners = checked(corners + polygon.Length);
             }
 
-            private PackedList<int> Beside(PackedList<int> list, ReadOnlySpan<int> items, bool has, int length)
+            private List<int> Beside(List<int> list, ReadOnlySpan<int> items, bool has, int length)
             {
                 if (list == null && !has) return null;
                 if (list == null)
                 {
-                    list = new PackedList<int>();
+                    list = new List<int>(Math.Max(Corners, corners + length));
                     for (int i = 0; i < corners; i++) list.Add(-1);
                 }
                 for (int k = 0; k < length; k++) list.Add(has ? items[k] : -1);
@@ -1009,7 +1029,8 @@ namespace Zorvik.Orbyte.Formats
                 vertexSet.Clear();
                 if (uvCorners != null) Part.UVCorners = Take(uvCorners, uvs, out Part.UVs, uvSet);
                 if (normalCorners != null) Part.NormalCorners = Take(normalCorners, normals, out Part.Normals, normalSet);
-                cloud = loose = uvCorners = normalCorners = null;
+                cloud = loose = null;
+                uvCorners = normalCorners = null;
                 lines = null;
             }
 
@@ -1019,18 +1040,22 @@ namespace Zorvik.Orbyte.Formats
             /// numbered onto them: a corner of a face without them names none (-1), so that the
             /// face takes no item the file did not give it.
             /// </summary>
-            private static List<int> Take(PackedList<int> corners, Runs all, out List<Vector4> mine, NumberSet set)
+            private static List<int> Take(List<int> corners, Runs all, out List<Vector4> mine, NumberSet set)
             {
-                for (int i = 0; i < corners.Count; i++)
+                Span<int> numbers = CollectionsMarshal.AsSpan(corners);
+                foreach (int corner in numbers)
                 {
-                    if (corners[i] >= 0) set.Add(corners[i]);
+                    if (corner >= 0) set.Add(corner);
                 }
                 set.Number();
                 mine = all.Kept(set);
-                var numbered = new List<int>(corners.Count);
-                for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? -1 : set.Rank(corners[i]));
+                // numbered where they stand: the list is the part's alone
+                for (int i = 0; i < numbers.Length; i++)
+                {
+                    if (numbers[i] >= 0) numbers[i] = set.Rank(numbers[i]);
+                }
                 set.Clear();
-                return numbered;
+                return corners;
             }
 
         }
@@ -1045,6 +1070,12 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         private sealed class Runs
         {
+            /// <summary>
+            /// The first pass's counts of a run: its vertices, texture coordinates, normals, and
+            /// the corners of its faces (which size the corner lists of its first part).
+            /// </summary>
+            public const int RunCounts = 4;
+
             private readonly List<int> counted;
             private readonly int kind;
             // the runs that hold an item, where each begins among the file's items, and whether a part took it
@@ -1057,7 +1088,7 @@ namespace Zorvik.Orbyte.Formats
             // the run the last item looked up stands in: a face names the items written just before it
             private int at;
 
-            /// <summary>The runs of one kind (0 vertices, 1 texture coordinates, 2 normals) of the first pass's counts, three a run.</summary>
+            /// <summary>The runs of one kind (0 vertices, 1 texture coordinates, 2 normals) of the first pass's counts, RunCounts a run.</summary>
             public Runs(List<int> counted, int kind)
             {
                 this.counted = counted;
@@ -1079,7 +1110,7 @@ namespace Zorvik.Orbyte.Formats
                 {
                     // the count is the first pass's: the bytes read again may hold more (a file
                     // changed meanwhile, refused once read), which the list takes as it grows
-                    int place = 3 * run + kind;
+                    int place = RunCounts * run + kind;
                     lists.Add(new List<Vector4>(place < counted.Count ? counted[place] : 0));
                     firsts.Add(Count);
                     taken.Add(false);
