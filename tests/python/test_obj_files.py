@@ -336,6 +336,70 @@ class MeshAttributes(support.HandleAccounting):
         self.assertEqual(corner_items(mesh, orbyte.entities.VertexElementType.NORMAL)[2], [(0, 0, 1)] * 3)
         del scene, mesh
 
+    def test_groups_that_name_each_others_items(self):
+        """Seeded random files of groups, each writing its own v, vt and vn lines (some none)
+        and faces that name mostly its own items, sometimes another group's before it, by
+        positive and negative numbers, some without UVs or normals, some under a second
+        material: every face of every part comes back with the points, UVs and normals its
+        corners named, each part's points in the file's order, none lost or shifted by a run."""
+        import random
+        e = orbyte.entities
+        for seed in range(20):
+            rng = random.Random(seed)
+            lines, faces = ["mtllib none.mtl\n"], {}
+            points, uvs, normals = [], [], []
+            # a usemtl holds across g lines, until the next one
+            material = None
+            for g in range(rng.randint(1, 12)):
+                name = "part%d" % g
+                lines.append("g %s\n" % name)
+                own = [len(points), len(uvs), len(normals)]
+                for _ in range(rng.choice([0, 3, 5, 9])):
+                    points.append((g + rng.randint(0, 999) / 64.0, rng.randint(-99, 99) / 8.0, -1e6 + rng.randint(0, 9)))
+                    uvs.append((rng.randint(0, 64) / 64.0, rng.randint(0, 64) / 64.0))
+                    normals.append((0.0, rng.choice([-1.0, 1.0]), 0.0))
+                    lines.append("v %r %r %r\nvt %r %r\nvn %r %r %r\n" % (points[-1] + uvs[-1] + normals[-1]))
+                if not points:
+                    continue
+                for _ in range(rng.randint(0, 6)):
+                    if rng.random() < 0.2:
+                        material = rng.choice(["red", "blue"])
+                        lines.append("usemtl %s\n" % material)
+                    low = own[0] if rng.random() < 0.8 and own[0] < len(points) else 0
+                    picked = [rng.randrange(low, len(points)) for _ in range(rng.choice([3, 4]))]
+                    form = rng.choice(["v", "v/vt", "v//vn", "v/vt/vn"])
+                    corners = []
+                    for i in picked:
+                        number = str(i + 1) if rng.random() < 0.5 else str(i - len(points))
+                        corners.append({"v": number, "v/vt": number + "/" + number, "v//vn": number + "//" + number,
+                                        "v/vt/vn": number + "/" + number + "/" + number}[form])
+                    lines.append("f " + " ".join(corners) + "\n")
+                    faces.setdefault((name, material), []).append(
+                        ([points[i] for i in picked], [uvs[i] for i in picked] if "vt" in form else None,
+                         [normals[i] for i in picked] if "vn" in form else None))
+            scene = orbyte.Scene()
+            scene.open(io.BytesIO("".join(lines).encode()))
+            read = {}
+            for node in scene.root_node.child_nodes:
+                if node.entity is None:
+                    continue
+                mesh = e.Mesh._cast_to(node.entity).value
+                xyz = [(p.x, p.y, p.z) for p in mesh.control_points]
+                self.assertEqual(xyz, sorted(xyz, key=points.index), "points in the file's order")
+                found = corner_items(mesh, e.VertexElementType.UV)
+                normal = corner_items(mesh, e.VertexElementType.NORMAL)
+                material = node.material.name if node.material is not None else None
+                read[(node.name, material)] = [
+                    ([xyz[i] for i in polygon], found[k] if found and None not in found[k] else None,
+                     normal[k] if normal and None not in normal[k] else None)
+                    for k, polygon in enumerate(mesh.polygons)]
+                # a group of points and no face keeps them, in a mesh of no polygon
+                if not read[(node.name, material)]:
+                    del read[(node.name, material)]
+                del mesh
+            self.assertEqual(read, faces, "seed %d" % seed)
+            del scene
+
     def test_every_form_of_a_number_reads_to_the_nearest_double(self):
         """A coordinate in each form a file writes reads to the double nearest its decimal
         value (Python's float of the same text), however many digits it has, near the ends of

@@ -194,17 +194,18 @@ class OpenGrowth(support.HandleAccounting):
             # the mesh of its points and polygons about 1.25, the file read through a window:
             # its bytes held whole would add 1, a string of the text 2 more
             ("OBJ", obj_of(1), (40, 120), 1.5),
-            # a UV and a normal at each point, in four objects: its lists of points, UVs and
-            # normals 0.6 (32 bytes an item against a line of 22 to 30) and each object's copy
-            # of its own 0.6, the polygons 0.3, and 4 bytes a corner for each kind twice, as
-            # read and as numbered onto the object's items, 0.4 (2.15 in all), where the
-            # file's bytes held whole would add 1
-            ("OBJ of objects with UVs and normals", obj_of(4), (20, 60), 2.4),
+            # a UV and a normal at each point, in four objects: its points, UVs and normals 0.6
+            # (32 bytes an item against a line of 22 to 30), each object taking the run of
+            # them written under it, the polygons 0.3, and 4 bytes a corner for each kind,
+            # numbered where they stand, 0.2 (1.3 in all), where each object's copy of its
+            # items out of the file's lists would add 0.6, the corners numbered into new lists
+            # 0.2, and the file's bytes held whole (or a pipe's gathered into one array) 1
+            ("OBJ of objects with UVs and normals", obj_of(4), (20, 60), 1.5),
         ]
         with tempfile.TemporaryDirectory() as folder:
             for what, make, (small, large), most in rows:
                 small_data, large_data = make(small), make(large)
-                for route in ("path", "stream"):
+                for route in ("path", "stream") if what == "binary STL" else ("path", "stream", "pipe"):
                     with self.subTest(what, by=route):
                         spent = self.cost(large_data, route, folder) - self.cost(small_data, route, folder)
                         self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
@@ -231,11 +232,14 @@ class OpenGrowth(support.HandleAccounting):
 
     def test_an_obj_group_costs_what_it_holds(self):
         """An OBJ of many small groups, as exporters write one a part: between n and 8n groups,
-        what each further group allocates is bounded by the model it makes (32 bytes a point,
-        and as many its UV and its normal; 48 a triangle), three times over (the file's lists,
-        the part's own and its corners as read and as numbered), and a node, its mesh and
-        elements, and what the reader keeps of a part (4 KB), never a block of a list that
-        holds a few of its corners (the 16 KB a corner list of each kind once took)."""
+        by path, stream and pipe, what each further group allocates is bounded by the model it
+        makes (32 bytes a point, and as many its UV and its normal; 48 a triangle) and a
+        quarter (its list of polygons grown as they come), 4 bytes a corner for its UVs and as
+        many for its normals, and a node, its mesh and elements, and what the reader keeps of
+        a part (3 KB in all; 1.3 to 2.8 KB measured): the group takes the items written under
+        it, held once, never a copy of them out of the file's lists (96 bytes a point more),
+        nor a block of a list that holds a few of its corners (the 16 KB a corner list of
+        each kind once took)."""
         def groups(count, points, attributes):
             lines, base = [], 0
             for g in range(count):
@@ -255,11 +259,12 @@ class OpenGrowth(support.HandleAccounting):
             for points in (3, 20):
                 for attributes in (True, False):
                     model = points * (96 if attributes else 32) + (points - 2) * 48
-                    for route in ("path", "stream"):
+                    corners = 3 * (points - 2)
+                    for route in ("path", "stream", "pipe"):
                         with self.subTest(points=points, attributes=attributes, by=route):
                             spent = (self.cost(groups(8 * n, points, attributes), route, folder)
                                      - self.cost(groups(n, points, attributes), route, folder))
-                            self.assertLessEqual(spent / (7.0 * n), 3 * model + 4096, "bytes allocated a group")
+                            self.assertLessEqual(spent / (7.0 * n), 1.25 * model + 8 * corners + 3072, "bytes allocated a group")
 
     # made, saved as one document and opened in a child, which frees all of it when it ends;
     # each open by path and through a Python file object, with the bytes it allocated
