@@ -23,18 +23,34 @@ and the runtime has started before anything is measured:
   (100,000 at the default side), in the document and the PDF container; with _stream after
   them, opened from a Python file object.
 
+The OBJ rows, each of the size it is named by whatever the side, opened once in a fresh
+interpreter after a three-point OBJ opened the same way, against a goal of max(3 times the
+file, 1.25 times the model it builds: 32 bytes a point and each normal, UV or colour, 48 a
+polygon) + 2 MB:
+- obj_groups: 1,000 groups of 20 points, one a part as exporters write them (its g line, its
+  v, vt and vn lines, a UV and a normal a point, then its 18 triangles), 1.8 MB;
+- obj_groups_shared: a grid of 4,624 points written first, then its 8,978 triangles in 173
+  groups of faces over them (0.3 MB: a model in a public collection, a cow, is of this shape);
+- obj_objects, obj_objects_pipe: four objects with a UV and a normal a point, 10.6 MB, through
+  the path and through a pipe (a `cat` of the file, which cannot seek);
+- obj_small: a plane of 48 x 48 quads, 0.08 MB;
+- obj_first: the three-point OBJ as the process's first open after the import (goal: 4 MB);
+- obj_first_format: the same after a scene document has been made and opened: the OBJ
+  reader's own first open (goal: 4 MB).
+
 Usage: bench_opens.py [side] [case ...]. Prints one line per case: <case> <ms> <MB peak
 growth> <MB file> <growth / file size>. The peak growth is the highest resident size the
 process reaches during the open (VmHWM, reset just before) less its resident size before it;
 goal: at most 3 times the file's size (for open_ply_cloud, or 1.25 times the cloud it makes,
-64 bytes a point, where that is more). The runtime's background recompilation of the busiest
-methods adds 0 to 7 MB to any case, whatever the file: run with DOTNET_TieredCompilation=0 in
-the environment to set it aside.
+64 bytes a point, where that is more). The OBJ rows print <case> <ms> <MB peak growth> <MB file>
+<MB goal> <growth / goal>. The runtime's background recompilation of the busiest methods adds
+0 to 7 MB to any case, whatever the file (0.1 to 5 MB to an OBJ's): run with
+DOTNET_TieredCompilation=0 in the environment to set it aside.
 """
 import subprocess
 import sys
 
-from peak_growth import OPEN, run_cases
+from peak_growth import CHILD, MB, OPEN, run_cases
 
 
 # writes the files of one case at the side given, and of the small plane beside them
@@ -123,8 +139,150 @@ def measure(case, path, small, side):
     return subprocess.check_output([sys.executable, "-c", OPEN, path, small, route], universal_newlines=True)
 
 
+# the OBJ files of the rows against a goal of their model, of the sizes they are named by
+# (whatever the side): each writes the file and its small one and gives the bytes of the model
+# the file builds (32 a point, and each normal, UV or colour; 48 a polygon)
+def obj_groups(count, points, attributes=True):
+    """`count` groups of `points` points each, one a part as exporters write them: each its
+    g line, its v lines (and a vt and a vn a point), then its triangles in a fan."""
+    lines, base = [], 0
+    for g in range(count):
+        lines.append("g part%d\n" % g)
+        for i in range(points):
+            lines.append("v %.4f %.4f 0.5\n" % (g + i * 0.01, i * 0.1))
+            if attributes:
+                lines.append("vt %.4f 0.5\nvn 0 0 1\n" % (i * 0.05))
+        for i in range(points - 2):
+            form = "%d/%d/%d" if attributes else "%d"
+            lines.append("f " + " ".join(form % ((c,) * form.count("%d")) for c in (base + 1, base + i + 2, base + i + 3)) + "\n")
+        base += points
+    return "".join(lines), count * (points * (96 if attributes else 32) + (points - 2) * 48)
+
+
+def obj_shared(side, groups):
+    """A grid of (side + 1)^2 points written first, then its triangles in `groups` groups of
+    faces over them: a model written as several exporters write one (a public cow of 173)."""
+    row = side + 1
+    lines = ["v %.6f %.6f %.6f\n" % (i % row * 0.013 - 0.4, i // row * 0.011 - 0.3, (i % 11) * 0.0173 - 0.09)
+             for i in range(row * row)]
+    triangles = []
+    for i in range(side):
+        for j in range(side):
+            a = i * row + j + 1
+            triangles += ["f %d %d %d\n" % (a, a + 1, a + row + 1), "f %d %d %d\n" % (a, a + row + 1, a + row)]
+    for g in range(groups):
+        lines.append("g part%d\n" % g)
+        lines += triangles[g * len(triangles) // groups:(g + 1) * len(triangles) // groups]
+    return "".join(lines), row * row * 32 + len(triangles) * 48
+
+
+def obj_objects(objects, side):
+    """`objects` planes of side x side quads, each written as exporters write one: its v, vt
+    and vn lines, a UV and a normal a point, then its v/vt/vn faces."""
+    lines, base, row = [], 0, side + 1
+    for o in range(objects):
+        lines.append("o part%d\n" % o)
+        lines += ["v %.6f %.6f %.6f\n" % (i // row * 0.1 + o, i % row * 0.1, (i % 7) * 0.01) for i in range(row * row)]
+        lines += ["vt %.6f %.6f\n" % (i // row / side, i % row / side) for i in range(row * row)]
+        lines += ["vn 0.000000 0.000000 1.000000\n"] * (row * row)
+        for i in range(side):
+            for j in range(side):
+                a = base + i * row + j + 1
+                lines.append("f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n" % ((a,) * 3 + (a + row,) * 3 + (a + row + 1,) * 3 + (a + 1,) * 3))
+        base += row * row
+    return "".join(lines), objects * (row * row * 96 + side * side * 48)
+
+
+def obj_plane(side):
+    """A plane of side x side quads as the library writes it: points and quads."""
+    row = side + 1
+    lines = ["v %r 0 %r\n" % (i % row - side / 2.0, i // row - side / 2.0) for i in range(row * row)]
+    for i in range(side):
+        for j in range(side):
+            a = i * row + j + 1
+            lines.append("f %d %d %d %d\n" % (a, a + row, a + row + 1, a + 1))
+    return "".join(lines), row * row * 32 + side * side * 48
+
+
+THREE = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+
+# the goal of a first open: what it costs once in a process, whatever the file
+FIRST_GOAL = 4e6
+
+# (case, the file, how it is opened: "path"; "pipe"; "first", the process's first open of any
+# file; "format", the OBJ reader's first, after a scene document made and opened)
+OBJ_ROWS = [
+    ("obj_groups", lambda: obj_groups(1000, 20), "path"),
+    ("obj_groups_shared", lambda: obj_shared(67, 173), "path"),
+    ("obj_objects", lambda: obj_objects(4, 131), "path"),
+    ("obj_objects_pipe", lambda: obj_objects(4, 131), "pipe"),
+    ("obj_small", lambda: obj_plane(48), "path"),
+    ("obj_first", lambda: (THREE, 3 * 32 + 48), "first"),
+    ("obj_first_format", lambda: (THREE, 3 * 32 + 48), "format"),
+]
+
+# opens argv[1] through its path, through a pipe (a `cat` of it, which cannot seek), or as the
+# process's first open (argv[3]), after the three-point OBJ argv[2] the same way
+OBJ_OPEN = CHILD + """
+import os, subprocess, sys
+import zorvik.orbyte as orbyte
+
+def load(path):
+    if sys.argv[3] != "pipe":
+        return orbyte.Scene.from_file(path)
+    scene = orbyte.Scene()
+    cat = subprocess.Popen(["cat", path], stdout=subprocess.PIPE)
+    try:
+        scene.open(cat.stdout)
+    finally:
+        cat.stdout.close()
+        cat.wait()
+    return scene
+
+if sys.argv[3] == "format":
+    made = orbyte.Scene()
+    made.root_node.create_child_node("node")
+    made.save(sys.argv[2] + ".scene")
+    orbyte.Scene.from_file(sys.argv[2] + ".scene")
+    os.remove(sys.argv[2] + ".scene")
+elif sys.argv[3] != "first":
+    load(sys.argv[2])
+scene = measured(lambda: load(sys.argv[1]))
+"""
+
+
+def obj_rows(asked):
+    """Prints "<case> <ms> <MB peak growth> <MB file> <MB goal> <growth / goal>" for each row
+    asked (every one when none is): the goal max(3 times the file, 1.25 times the model it
+    builds) + 2 MB, and 4 MB for a first open."""
+    import os
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        for case, make, route in OBJ_ROWS:
+            if asked and case not in asked:
+                continue
+            path, small = os.path.join(folder, case + ".obj"), os.path.join(folder, case + "-small.obj")
+            text, model = make()
+            with open(path, "w") as out:
+                out.write(text)
+            with open(small, "w") as out:
+                out.write(THREE)
+            del text
+            ms, growth = subprocess.check_output([sys.executable, "-c", OBJ_OPEN, path, small, route],
+                                                 universal_newlines=True).split()
+            size = os.path.getsize(path)
+            goal = FIRST_GOAL if route in ("first", "format") else max(3 * size, 1.25 * model) + 2 * MB
+            print("%s %.0f %.1f %.2f %.1f %.2f" % (case, float(ms), int(growth) / MB, size / MB, goal / MB, int(growth) / goal))
+
+
 def main():
-    run_cases(CASES, sys.argv[1:], measure)
+    args = sys.argv[1:]
+    rows = [case for case, _, _ in OBJ_ROWS]
+    named = [a for a in args if not a.isdigit()]
+    if not named or any(a not in rows for a in named):
+        run_cases(CASES, [a for a in args if a not in rows], measure)
+    if not named or any(a in rows for a in named):
+        obj_rows([a for a in named if a in rows])
 
 
 if __name__ == "__main__":

@@ -336,6 +336,109 @@ class MeshAttributes(support.HandleAccounting):
         self.assertEqual(corner_items(mesh, orbyte.entities.VertexElementType.NORMAL)[2], [(0, 0, 1)] * 3)
         del scene, mesh
 
+    def test_groups_that_name_each_others_items(self):
+        """Seeded random files of groups, each writing its own v, vt and vn lines (some none)
+        and faces that name mostly its own items, sometimes another group's before it, by
+        positive and negative numbers, some without UVs or normals, some under a second
+        material: every face of every part comes back with the points, UVs and normals its
+        corners named, each part's points in the file's order, none lost or shifted by a run."""
+        import random
+        e = orbyte.entities
+        for seed in range(20):
+            rng = random.Random(seed)
+            lines, faces = ["mtllib none.mtl\n"], {}
+            points, uvs, normals = [], [], []
+            # a usemtl holds across g lines, until the next one
+            material = None
+            for g in range(rng.randint(1, 12)):
+                name = "part%d" % g
+                lines.append("g %s\n" % name)
+                own = [len(points), len(uvs), len(normals)]
+                for _ in range(rng.choice([0, 3, 5, 9])):
+                    points.append((g + rng.randint(0, 999) / 64.0, rng.randint(-99, 99) / 8.0, -1e6 + rng.randint(0, 9)))
+                    uvs.append((rng.randint(0, 64) / 64.0, rng.randint(0, 64) / 64.0))
+                    normals.append((0.0, rng.choice([-1.0, 1.0]), 0.0))
+                    lines.append("v %r %r %r\nvt %r %r\nvn %r %r %r\n" % (points[-1] + uvs[-1] + normals[-1]))
+                if not points:
+                    continue
+                for _ in range(rng.randint(0, 6)):
+                    if rng.random() < 0.2:
+                        material = rng.choice(["red", "blue"])
+                        lines.append("usemtl %s\n" % material)
+                    low = own[0] if rng.random() < 0.8 and own[0] < len(points) else 0
+                    picked = [rng.randrange(low, len(points)) for _ in range(rng.choice([3, 4]))]
+                    form = rng.choice(["v", "v/vt", "v//vn", "v/vt/vn"])
+                    corners = []
+                    for i in picked:
+                        number = str(i + 1) if rng.random() < 0.5 else str(i - len(points))
+                        corners.append({"v": number, "v/vt": number + "/" + number, "v//vn": number + "//" + number,
+                                        "v/vt/vn": number + "/" + number + "/" + number}[form])
+                    lines.append("f " + " ".join(corners) + "\n")
+                    faces.setdefault((name, material), []).append(
+                        ([points[i] for i in picked], [uvs[i] for i in picked] if "vt" in form else None,
+                         [normals[i] for i in picked] if "vn" in form else None))
+            scene = orbyte.Scene()
+            scene.open(io.BytesIO("".join(lines).encode()))
+            read = {}
+            for node in scene.root_node.child_nodes:
+                if node.entity is None:
+                    continue
+                mesh = e.Mesh._cast_to(node.entity).value
+                xyz = [(p.x, p.y, p.z) for p in mesh.control_points]
+                self.assertEqual(xyz, sorted(xyz, key=points.index), "points in the file's order")
+                found = corner_items(mesh, e.VertexElementType.UV)
+                normal = corner_items(mesh, e.VertexElementType.NORMAL)
+                material = node.material.name if node.material is not None else None
+                read[(node.name, material)] = [
+                    ([xyz[i] for i in polygon], found[k] if found and None not in found[k] else None,
+                     normal[k] if normal and None not in normal[k] else None)
+                    for k, polygon in enumerate(mesh.polygons)]
+                # a group of points and no face keeps them, in a mesh of no polygon
+                if not read[(node.name, material)]:
+                    del read[(node.name, material)]
+                del mesh
+            self.assertEqual(read, faces, "seed %d" % seed)
+            del scene
+
+    def test_every_form_of_a_number_reads_to_the_nearest_double(self):
+        """A coordinate in each form a file writes reads to the double nearest its decimal
+        value (Python's float of the same text), however many digits it has, near the ends of
+        the range and in its halfway cases; a form that is no number is refused."""
+        import random
+        forms = ["1.", ".5", "+.5", "-.5", "+1.25", "1e5", "1E+05", "-1.5e-3", "1.5e-0", "00012.5", "0.000",
+                 "-0.0", "-0.", "0.1234567890123456789", "123456789012345678901234567890.5", "1e308", "1.7976931348623157e308",
+                 "4.9e-324", "2.4703282292062328e-324", "2.4703282292062327e-324", "1e-400", "9007199254740993.0",
+                 "9007199254740992.5", "0.30000000000000004", "1e22", "1e23", "8.98846567431158e307", "123456789.25",
+                 "1234567890", "-2147483648", "+0e0", ".5e1", "5.e-1"]
+        rng = random.Random(81)
+        for _ in range(300):
+            digits = "".join(rng.choice("0123456789") for _ in range(rng.randint(1, 20)))
+            point = rng.randint(0, len(digits))
+            text = rng.choice(["", "-", "+"]) + digits[:point] + "." + digits[point:]
+            forms.append(text + rng.choice(["", "e%d" % rng.randint(-330, 310), "E+%d" % rng.randint(0, 20)]))
+        kept = [text for text in forms if abs(float(text)) < 1e300]
+        body = "".join("v %s 0 0\n" % text for text in kept)
+        for route in ("stream", "path"):
+            with self.subTest(by=route):
+                if route == "stream":
+                    scene = orbyte.Scene()
+                    scene.open(io.BytesIO(body.encode()))
+                else:
+                    with tempfile.TemporaryDirectory() as folder:
+                        path = os.path.join(folder, "numbers.obj")
+                        with open(path, "w") as out:
+                            out.write(body)
+                        scene = orbyte.Scene.from_file(path)
+                mesh = orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+                read = [p.x for p in mesh.control_points]
+                self.assertEqual([(t, repr(x)) for t, x in zip(kept, read)], [(t, repr(float(t))) for t in kept])
+                del scene, mesh
+        for text in ("1e", "1e+", "e5", ".", "-", "+", "1.5.", "1..5", "--1", "1e5.5", "0x10", "1_0", "1,5", "1.5f", "5e-", ". 5"):
+            with self.subTest(text):
+                with self.assertRaises(RuntimeError) as caught:
+                    orbyte.Scene().open(io.BytesIO(("v 0 0 0\nv %s 0 0\n" % text).encode()))
+                self.assertIn("OBJ line 2 is malformed", str(caught.exception))
+
 
 def nodes_of(text, held):
     """(name, the geometry of its mesh or None, what `held` finds in it) of each node of the OBJ text opened."""

@@ -103,18 +103,33 @@ def available_memory():
     return None
 
 
+class Unseekable(io.RawIOBase):
+    """A stream that cannot seek, as a pipe is, over bytes in memory."""
+
+    def __init__(self, data):
+        super(Unseekable, self).__init__()
+        self._inner = io.BytesIO(data)
+
+    def readable(self):
+        return True
+
+    def readinto(self, b):
+        return self._inner.readinto(b)
+
+
 class OpenGrowth(support.HandleAccounting):
     """Between two sizes, what each further byte of the file costs its open."""
 
     def cost(self, data, how, folder):
-        """Bytes allocated by opening the bytes through a stream or, written to a file, by its path."""
+        """Bytes allocated by opening the bytes through a stream, a stream that cannot seek
+        ("pipe") or, written to a file, by its path."""
         path = os.path.join(folder, "opened")
         with open(path, "wb") as file:
             file.write(data)
 
         def opened():
             scene = orbyte.Scene()
-            scene.open(io.BytesIO(data) if how == "stream" else path)
+            scene.open({"stream": io.BytesIO, "pipe": Unseekable}[how](data) if how in ("stream", "pipe") else path)
             return scene
         opened()   # compiled and warm before anything is counted
         before = allocated()
@@ -242,28 +257,52 @@ class OpenGrowth(support.HandleAccounting):
             # the mesh of its points and polygons about 1.25, the file read through a window:
             # its bytes held whole would add 1, a string of the text 2 more
             ("OBJ", obj_of(1), (40, 120), 1.5),
-            # a UV and a normal at each point, in four objects: its lists of points, UVs and
-            # normals 0.6 (32 bytes an item against a line of 22 to 30) and each object's copy
-            # of its own 0.6, the polygons 0.3, and 4 bytes a corner for each kind twice, as
-            # read and as numbered onto the object's items, 0.4 (2.15 in all), where the
-            # file's bytes held whole would add 1
-            ("OBJ of objects with UVs and normals", obj_of(4), (20, 60), 2.4),
+            # a UV and a normal at each point, in four objects: its points, UVs and normals 0.6
+            # (32 bytes an item against a line of 22 to 30), each object taking the run of
+            # them written under it, the polygons 0.3, and 4 bytes a corner for each kind,
+            # numbered where they stand, 0.2 (1.3 in all), where each object's copy of its
+            # items out of the file's lists would add 0.6, the corners numbered into new lists
+            # 0.2, and the file's bytes held whole (or a pipe's gathered into one array) 1
+            ("OBJ of objects with UVs and normals", obj_of(4), (20, 60), 1.5),
         ]
         with tempfile.TemporaryDirectory() as folder:
             for what, make, (small, large), most in rows:
                 small_data, large_data = make(small), make(large)
-                for route in ("path", "stream"):
+                for route in ("path", "stream") if what == "binary STL" else ("path", "stream", "pipe"):
                     with self.subTest(what, by=route):
                         spent = self.cost(large_data, route, folder) - self.cost(small_data, route, folder)
                         self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
 
+    def test_a_pipes_bytes_cost_an_obj_open_their_size_once(self):
+        """Through a stream that cannot seek (a pipe), an OBJ's bytes are held in the blocks they
+        come in, off the collector's heap, and read from them as a file is: at n and 8n (1 MB
+        and 8.8 MB), the blocks hold the bytes and one block of room past them at most (they
+        double up to 1 MiB), and the open allocates on the heap what the same open by path
+        does and a buffer of a read beside (64 KiB), where one array of the bytes gathered from
+        the blocks would add their size again."""
+        held = support.Probe().function("HeldStreamBytes", ctypes.c_longlong)
+        with tempfile.TemporaryDirectory() as folder:
+            for side in (42, 120):
+                data = obj_of(4)(side)
+                with self.subTest(bytes=len(data)):
+                    before = held()
+                    spent = self.cost(data, "pipe", folder) - self.cost(data, "path", folder)
+                    # cost() opens twice: once to warm, once counted
+                    blocks = (held() - before) / 2
+                    self.assertGreaterEqual(blocks, len(data))
+                    self.assertLessEqual(blocks, len(data) + min(len(data) + (64 << 10), 1 << 20), "bytes of the blocks a pipe is held in")
+                    self.assertLessEqual(spent, 128 << 10, "bytes a pipe's open allocates on the heap beyond the path's")
+
     def test_an_obj_group_costs_what_it_holds(self):
         """An OBJ of many small groups, as exporters write one a part: between n and 8n groups,
-        what each further group allocates is bounded by the model it makes (32 bytes a point,
-        and as many its UV and its normal; 48 a triangle), three times over (the file's lists,
-        the part's own and its corners as read and as numbered), and a node, its mesh and
-        elements, and what the reader keeps of a part (4 KB), never a block of a list that
-        holds a few of its corners (the 16 KB a corner list of each kind once took)."""
+        by path, stream and pipe, what each further group allocates is bounded by the model it
+        makes (32 bytes a point, and as many its UV and its normal; 48 a triangle) and a
+        quarter (its list of polygons grown as they come), 4 bytes a corner for its UVs and as
+        many for its normals, and a node, its mesh and elements, and what the reader keeps of
+        a part (3 KB in all; 1.3 to 2.8 KB measured): the group takes the items written under
+        it, held once, never a copy of them out of the file's lists (96 bytes a point more),
+        nor a block of a list that holds a few of its corners (the 16 KB a corner list of
+        each kind once took)."""
         def groups(count, points, attributes):
             lines, base = [], 0
             for g in range(count):
@@ -283,11 +322,12 @@ class OpenGrowth(support.HandleAccounting):
             for points in (3, 20):
                 for attributes in (True, False):
                     model = points * (96 if attributes else 32) + (points - 2) * 48
-                    for route in ("path", "stream"):
+                    corners = 3 * (points - 2)
+                    for route in ("path", "stream", "pipe"):
                         with self.subTest(points=points, attributes=attributes, by=route):
                             spent = (self.cost(groups(8 * n, points, attributes), route, folder)
                                      - self.cost(groups(n, points, attributes), route, folder))
-                            self.assertLessEqual(spent / (7.0 * n), 3 * model + 4096, "bytes allocated a group")
+                            self.assertLessEqual(spent / (7.0 * n), 1.25 * model + 8 * corners + 3072, "bytes allocated a group")
 
     # made, saved as one document and opened in a child, which frees all of it when it ends;
     # each open by path and through a Python file object, with the bytes it allocated

@@ -22,6 +22,10 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly]
         public static long AllocatedBytes() => GC.GetAllocatedBytesForCurrentThread();
 
+        /// <summary>The bytes of the blocks a stream that cannot seek has been held in so far (HeldBytes), off the collector's heap.</summary>
+        [UnmanagedCallersOnly]
+        public static long HeldStreamBytes() => System.Threading.Interlocked.Read(ref Zorvik.Orbyte.IO.HeldBytes.Allocated);
+
         /// <summary>The polygons saves have read the corners of since the last call (SaveSteps).</summary>
         [UnmanagedCallersOnly]
         public static long TakeSaveSteps()

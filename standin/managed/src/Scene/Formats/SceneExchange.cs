@@ -208,7 +208,27 @@ namespace Zorvik.Orbyte.Formats
                 Open(scene, counted ? Blocks.ReadAll(detected) : Blocks.ReadOpened(detected), fileName, options, input);
                 return;
             }
-            Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options, input);
+            else
+            {
+                // a stream that cannot seek (a pipe) is held in the blocks it came in, and an OBJ
+                // read from them through its window as a file is: the bytes cost their size once,
+                // where one array of them costs twice while it is gathered. Any other format
+                // takes them as one array
+                byte[] data;
+                using (var held = new HeldBytes(input))
+                {
+                    FileFormat format = FileFormat.Detect(held, fileName);
+                    held.Position = 0;
+                    if (format == FileFormat.WavefrontOBJ)
+                    {
+                        Replace(scene, ObjFiles.Read(held, 0, false, options as ObjLoadOptions, fileName, input, out _), options);
+                        return;
+                    }
+                    data = held.ToArray();
+                }
+                Open(scene, data, fileName, options, input);
+                return;
+            }
         }
 
         /// <summary>

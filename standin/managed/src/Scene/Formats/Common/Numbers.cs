@@ -1,4 +1,5 @@
 using System;
+using System.Buffers.Text;
 using System.Globalization;
 using System.Text;
 using Zorvik.Orbyte.Utilities;
@@ -17,13 +18,40 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>
         /// A number written in ASCII, read by the rule of Parse(string) without a string made of
         /// it; a byte beyond ASCII is no part of any number. Whole numbers of up to nine digits,
-        /// most of what a mesh's text holds, are read digit by digit, to the same value.
+        /// most of what a mesh's text holds, are read digit by digit, to the same value; digits
+        /// with a point and an exponent, nearly all the rest, straight from the bytes (Utf8Parser,
+        /// the same rounding), so that a file of numbers never asks the culture's data, whose first
+        /// use loads the system's locale libraries (some 3 MB of a process). Any other form (an
+        /// infinity's name, a NaN) is read by the text's own rule.
         /// </summary>
         public static double Parse(ReadOnlySpan<byte> ascii)
         {
             // -0 is the negative zero, as the text's own rule reads it
             if (Whole(ascii, out int whole)) return ascii[0] == '-' ? -(double)whole : whole;
+            if (Decimal(ascii) && Utf8Parser.TryParse(ascii, out double value, out int used) && used == ascii.Length) return value;
             return AsText(ascii, text => double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture));
+        }
+
+        // an optional sign, digits with at most one point among or around them (one digit at
+        // least), then an optional exponent of e or E, a sign and digits: the forms Parse(string)
+        // takes that Utf8Parser reads alike, to the same double
+        private static bool Decimal(ReadOnlySpan<byte> ascii)
+        {
+            int i = ascii.Length > 0 && (ascii[0] == '-' || ascii[0] == '+') ? 1 : 0, digits = 0;
+            for (bool point = false; i < ascii.Length; i++)
+            {
+                if ((uint)(ascii[i] - '0') <= 9) digits++;
+                else if (ascii[i] == '.' && !point) point = true;
+                else break;
+            }
+            if (digits == 0) return false;
+            if (i == ascii.Length) return true;
+            if (ascii[i] != 'e' && ascii[i] != 'E') return false;
+            i++;
+            if (i < ascii.Length && (ascii[i] == '-' || ascii[i] == '+')) i++;
+            int from = i;
+            while (i < ascii.Length && (uint)(ascii[i] - '0') <= 9) i++;
+            return i > from && i == ascii.Length;
         }
 
         /// <summary>A whole number written in ASCII, read by the rule of ParseInt(string) without a string made of it.</summary>

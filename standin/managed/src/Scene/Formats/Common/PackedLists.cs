@@ -96,6 +96,12 @@ namespace Zorvik.Orbyte.Formats
             return before[word] + BitOperations.PopCount(bits[word] & below);
         }
 
+        /// <summary>The least member; the set holds one at least.</summary>
+        public int Lowest() => (low << 6) + BitOperations.TrailingZeroCount(bits[low]);
+
+        /// <summary>The greatest member; the set holds one at least.</summary>
+        public int Highest() => (high << 6) + 63 - BitOperations.LeadingZeroCount(bits[high]);
+
         /// <summary>The members in order.</summary>
         public IEnumerable<int> Members()
         {

@@ -3,6 +3,8 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Linq;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using System.Text;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -280,7 +282,8 @@ namespace Zorvik.Orbyte.Formats
             Stream source, out long end)
         {
             var data = new ObjText(input, start, counted);
-            int vertexCount = Statements(data, out int uvCount, out int normalCount, out int faceCount, out bool own,
+            var runs = new List<int>();
+            int vertexCount = Statements(data, runs, out int uvCount, out int normalCount, out int faceCount, out bool own,
                                          out string foreign, out int foreignLine);
             // lines that are none of the format's statements, and no statement among them: the
             // content of another program's format under the name, or text other than ASCII or
@@ -295,7 +298,7 @@ namespace Zorvik.Orbyte.Formats
             List<string> libraries;
             try
             {
-                parts = Read(data, vertexCount, uvCount, normalCount, faceCount, own, options, out libraries);
+                parts = Read(data, runs, vertexCount, faceCount, own, options, out libraries);
             }
             catch (ImportException)
             {
@@ -317,38 +320,84 @@ namespace Zorvik.Orbyte.Formats
             return parts;
         }
 
-        private static List<ScenePart> Read(ObjText data, int vertexCount, int uvCount, int normalCount, int faceCount, bool own,
+        private static List<ScenePart> Read(ObjText data, List<int> runs, int vertexCount, int faceCount, bool own,
             ObjLoadOptions options, out List<string> libraries)
         {
-            bool flip = options?.FlipCoordinateSystem ?? false;
-            double scale = options?.Scale ?? 1.0;
-            var pieces = new List<Piece>();
-            // the vertices as a mesh holds them
-            var vertices = new List<Vector4>(vertexCount);
+            var read = new Reading(data, runs, vertexCount, faceCount, options);
+            libraries = read.Libraries;
+            return read.Parts(own);
+        }
+
+        /// <summary>
+        /// One read of an OBJ's statements into its parts, a method a statement: the loop over
+        /// the lines stays small, so that the runtime's recompilation of it while it runs (which
+        /// compiles the whole method again, its callees inlined) costs a small method's room, not
+        /// the 8 MB the reader of every statement in one method took.
+        /// </summary>
+        private sealed class Reading
+        {
+            private readonly ObjText data;
+            private readonly bool flip;
+            private readonly double scale;
+            private readonly int faceCount, vertexCount;
+            private readonly List<Piece> pieces = new List<Piece>();
+            // the vertices as a mesh holds them, in the runs of the file's objects
+            private readonly Runs vertices;
             // the texture coordinates and normals as their elements hold them
-            var uvs = new List<Vector4>(uvCount);
-            var normals = new List<Vector4>(normalCount);
+            private readonly Runs uvs, normals;
             // the vertices' colours, once one has a colour, and the vertices given one
-            List<Vector4> colours = null;
-            NumberSet coloured = null;
+            private List<Vector4> colours;
+            private NumberSet coloured;
             // whether a colour component goes past 1, and whether every one is a whole number:
             // the file's colours are then 0 to 255
-            bool past = false, whole = true;
-            libraries = new List<string>();
-            ObjectParts named = null;
-            Piece current = null;
+            private bool past, whole = true;
+            public readonly List<string> Libraries = new List<string>();
+            private ObjectParts named;
+            private Piece current;
             // the part being read from each vertex on: a vertex no face or point statement names
             // is kept in the part it stands in (Loose)
-            var from = new List<(int Vertex, Piece Part)>();
-            void Enter(Piece piece)
+            private readonly List<(int Vertex, Piece Part)> from = new List<(int Vertex, Piece Part)>();
+            private string material;
+            private int number;
+            // the corners of the statement being read, kept from one statement to the next
+            private readonly Corners corners = new Corners();
+            // the first part to take a face is sized for every face after it, which is exact
+            // for a file of one object and costs the others a number a face at most
+            private int facesBefore;
+            private bool sized;
+            // the run being read, and whether a part was given the count of its corners
+            private readonly List<int> runs;
+            private int run;
+            private bool hinted;
+
+            public Reading(ObjText data, List<int> runs, int vertexCount, int faceCount, ObjLoadOptions options)
+            {
+                this.data = data;
+                this.faceCount = faceCount;
+                this.vertexCount = vertexCount;
+                this.runs = runs;
+                flip = options?.FlipCoordinateSystem ?? false;
+                scale = options?.Scale ?? 1.0;
+                vertices = new Runs(runs, 0);
+                uvs = new Runs(runs, 1);
+                normals = new Runs(runs, 2);
+            }
+
+            private void Enter(Piece piece)
             {
                 current = piece;
                 from.Add((vertices.Count, piece));
+                // the run's first part sizes its corner lists by the run's corners, exact for an
+                // object of one material; a part made after it starts small
+                if (hinted) return;
+                int place = Runs.RunCounts * run + 3;
+                piece.Corners = place < runs.Count ? runs[place] : 0;
+                hinted = true;
             }
-            string material = null;
+
             // the part that takes the geometry of a statement: the object's under the material
             // that applies, a nameless object's before any "o" or "g"
-            void Taking()
+            private void Taking()
             {
                 if (named == null)
                 {
@@ -360,161 +409,178 @@ namespace Zorvik.Orbyte.Formats
                     Enter(named.For(material));
                 }
             }
-            int number = 0;
-            // the corners of the statement being read, kept from one statement to the next
-            var corners = new Corners();
-            // the first part to take a face is sized for every face after it, which is exact
-            // for a file of one object and costs the others a number a face at most
-            int facesBefore = 0;
-            bool sized = false;
-            // the lines a statement continued over past its first
-            int continued = 0;
-            for (long start = data.Start, next; data.More(start); start = next)
+
+            /// <summary>Reads every statement, then gives the parts their items.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public List<ScenePart> Parts(bool own)
             {
-                number += 1 + continued;
-                continued = 0;
-                ReadOnlySpan<byte> line = data.Line(start, out next, number);
-                ReadOnlySpan<byte> trimmed = Trimmed(line);
-                if (trimmed.Length == 0 || trimmed[0] == '#') continue;
-                ReadOnlySpan<byte> rest = trimmed;
-                ReadOnlySpan<byte> keyword = Field(ref rest);
-                if (!TakesName(keyword))
+                // the lines a statement continued over past its first
+                int continued = 0;
+                for (long start = data.Start, next; data.More(start); start = next)
                 {
-                    rest = Uncommented(rest);
-                    if (GoesOn(rest))
+                    number += 1 + continued;
+                    continued = 0;
+                    ReadOnlySpan<byte> line = data.Line(start, out next, number);
+                    ReadOnlySpan<byte> trimmed = Trimmed(line);
+                    if (trimmed.Length == 0 || trimmed[0] == '#') continue;
+                    ReadOnlySpan<byte> rest = trimmed;
+                    ReadOnlySpan<byte> keyword = Field(ref rest);
+                    if (!TakesName(keyword))
                     {
-                        trimmed = line = Continued(data, Uncommented(trimmed), ref next, out continued);
-                        rest = trimmed;
-                        // the keyword again, from the joined statement: the window that held it moved
-                        keyword = Field(ref rest);
-                    }
-                }
-                try
-                {
-                    if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
-                    {
-                        string statement = Text(line).TrimStart();
-                        named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
-                        Enter(named.For(material));
-                    }
-                    else if (keyword.SequenceEqual("v"u8))
-                    {
-                        var v = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
-                        // x y z r g b: six numbers give the vertex a colour; four are a w, which is not kept
-                        ReadOnlySpan<byte> after = rest;
-                        Field(ref after);
-                        Field(ref after);
-                        if (Field(ref after).Length > 0 && Field(ref after).Length == 0)
+                        rest = Uncommented(rest);
+                        if (GoesOn(rest))
                         {
-                            var colour = new Vector4(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest), 1.0);
-                            if (!FiniteValues.Finite(colour)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex colour", Text(trimmed));
-                            if (colours == null)
-                            {
-                                // the vertices before the first colour are white, as those after without one
-                                colours = new List<Vector4>(vertices.Capacity);
-                                coloured = new NumberSet(vertices.Capacity);
-                                for (int i = 0; i < vertices.Count; i++) colours.Add(White);
-                            }
-                            coloured.Add(vertices.Count);
-                            colours.Add(colour);
-                            past |= colour.X > 1 || colour.Y > 1 || colour.Z > 1;
-                            whole &= Whole(colour.X) && Whole(colour.Y) && Whole(colour.Z);
+                            trimmed = line = Continued(data, Uncommented(trimmed), ref next, out continued);
+                            rest = trimmed;
+                            // the keyword again, from the joined statement: the window that held it moved
+                            keyword = Field(ref rest);
                         }
-                        else colours?.Add(White);
-                        // every vertex is kept, in the part it stands in when nothing names it (Loose)
-                        if (!FiniteValues.Finite(v)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed));
-                        if (flip) v = SceneExchange.FlipForLoad(v);
-                        // the scale of the options may carry a finite vertex past the range of a double
-                        Vector3 scaled = v * scale;
-                        if (!FiniteValues.Finite(scaled))
-                            throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed), " once scaled by " + Numbers.Of(scale));
-                        vertices.Add(new Vector4(scaled.X, scaled.Y, scaled.Z, 1.0));
                     }
-                    else if (keyword.SequenceEqual("vt"u8))
+                    try
                     {
-                        // a w, where given, is not kept; the rest is kept where a face names it,
-                        // and checked there (Named)
-                        double u = Coordinate(ref rest);
-                        ReadOnlySpan<byte> second = Field(ref rest);
-                        uvs.Add(new Vector4(u, second.Length > 0 ? Numbers.Parse(second) : 0.0, 0.0, 1.0));
+                        Statement(keyword, rest, line, trimmed);
                     }
-                    else if (keyword.SequenceEqual("vn"u8))
+                    catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
                     {
-                        var n = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
-                        if (flip) n = SceneExchange.FlipForLoad(n);
-                        normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
-                    }
-                    else if (keyword.SequenceEqual("f"u8) || keyword.SequenceEqual("p"u8))
-                    {
-                        bool face = keyword[0] == (byte)'f';
-                        int remaining = face ? faceCount - facesBefore++ : 0;
-                        corners.Read(rest, face, vertices.Count, uvs.Count, normals.Count, number, trimmed);
-                        // a face of fewer than three corners bounds no surface, and no writer
-                        // could save it: it is passed over with its corners, as other readers
-                        // pass it over, and so is a point statement that names no point
-                        if (corners.Count < (face ? 3 : 1)) continue;
-                        if (corners.HasUVs) Named(corners.UVs(), uvs, data, true);
-                        if (corners.HasNormals) Named(corners.Normals(), normals, data, false);
-                        Taking();
-                        if (face && !sized)
-                        {
-                            current.Part.Polygons.Capacity = Math.Max(current.Part.Polygons.Capacity, remaining);
-                            sized = true;
-                        }
-                        if (face) current.AddFace(corners.Points().ToArray(), corners.HasUVs ? corners.UVs() : default,
-                                                  corners.HasNormals ? corners.Normals() : default, corners.HasUVs, corners.HasNormals);
-                        else current.AddPoints(corners.Points());
-                    }
-                    else if (keyword.SequenceEqual("l"u8))
-                    {
-                        // a line's texture coordinates ("l 1/1 2/2") are not kept; a line of one
-                        // point joins nothing and is passed over, as a short face is
-                        corners.Read(rest, false, vertices.Count, uvs.Count, normals.Count, number, trimmed);
-                        if (corners.Count < 2) continue;
-                        Taking();
-                        current.AddLine(corners.Points().ToArray());
-                    }
-                    else if (keyword.SequenceEqual("usemtl"u8))
-                    {
-                        material = Text(trimmed).Substring(6).Trim();
-                        // an object with nothing under a material yet takes this one: a node
-                        // without geometry keeps the material written after its "o"
-                        if (current != null && current.Empty) current = named.Rename(current, material);
-                    }
-                    else if (keyword.SequenceEqual("mtllib"u8))
-                    {
-                        libraries.Add(Text(trimmed).Substring(6).Trim());
+                        throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
                     }
                 }
-                catch (Exception e) when (e is FormatException || e is OverflowException || e is IndexOutOfRangeException)
-                {
-                    throw new ImportException("OBJ line " + number + " is malformed: " + Echo.Line(Text(trimmed)));
-                }
+                return Finished(own);
             }
-            if (past && whole && !own)
+
+            private void Statement(ReadOnlySpan<byte> keyword, ReadOnlySpan<byte> rest, ReadOnlySpan<byte> line, ReadOnlySpan<byte> trimmed)
             {
-                // many tools write a colour's components as whole numbers of 0 to 255; the file
-                // is judged whole, so that its colours keep their ratios (a vertex of "1 1 1"
-                // beside one of "255 0 0" is near black, not white). A colour of a fraction is
-                // of 0 to 1, or past 1 where it is light (1.02), and every colour of its file
-                // stays as written; so does a file of this library's own, of the scene's colours
-                foreach (int i in coloured.Members())
+                if (keyword.SequenceEqual("v"u8)) Vertex(rest, trimmed);
+                else if (keyword.SequenceEqual("vt"u8))
                 {
-                    Vector4 c = colours[i];
-                    colours[i] = new Vector4(c.X / 255.0, c.Y / 255.0, c.Z / 255.0, 1.0);
+                    // a w, where given, is not kept; the rest is kept where a face names it,
+                    // and checked there (Named)
+                    double u = Coordinate(ref rest);
+                    ReadOnlySpan<byte> second = Field(ref rest);
+                    uvs.Add(new Vector4(u, second.Length > 0 ? Numbers.Parse(second) : 0.0, 0.0, 1.0));
+                }
+                else if (keyword.SequenceEqual("vn"u8))
+                {
+                    var n = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
+                    if (flip) n = SceneExchange.FlipForLoad(n);
+                    normals.Add(new Vector4(n.X, n.Y, n.Z, 0.0));
+                }
+                else if (keyword.SequenceEqual("f"u8) || keyword.SequenceEqual("p"u8)) Face(keyword[0] == (byte)'f', rest, trimmed);
+                else if (keyword.SequenceEqual("l"u8))
+                {
+                    // a line's texture coordinates ("l 1/1 2/2") are not kept; a line of one
+                    // point joins nothing and is passed over, as a short face is
+                    corners.Read(rest, false, vertices.Count, uvs.Count, normals.Count, number, trimmed);
+                    if (corners.Count < 2) return;
+                    Taking();
+                    current.AddLine(corners.Points().ToArray());
+                }
+                else if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
+                {
+                    vertices.Next();
+                    uvs.Next();
+                    normals.Next();
+                    run++;
+                    hinted = false;
+                    string statement = Text(line).TrimStart();
+                    named = new ObjectParts(statement.Length > 2 ? statement.Substring(2) : "", pieces);
+                    Enter(named.For(material));
+                }
+                else if (keyword.SequenceEqual("usemtl"u8))
+                {
+                    material = Text(trimmed).Substring(6).Trim();
+                    // an object with nothing under a material yet takes this one: a node
+                    // without geometry keeps the material written after its "o"
+                    if (current != null && current.Empty) current = named.Rename(current, material);
+                }
+                else if (keyword.SequenceEqual("mtllib"u8))
+                {
+                    Libraries.Add(Text(trimmed).Substring(6).Trim());
                 }
             }
-            var vertexSet = new NumberSet(vertices.Count);
-            Loose(vertices.Count, from, pieces, vertexSet);
-            NumberSet uvSet = uvs.Count > 0 ? new NumberSet(uvs.Count) : null;
-            NumberSet normalSet = normals.Count > 0 ? new NumberSet(normals.Count) : null;
-            var parts = new List<ScenePart>(pieces.Count);
-            foreach (Piece piece in pieces)
+
+            private void Vertex(ReadOnlySpan<byte> rest, ReadOnlySpan<byte> trimmed)
             {
-                piece.Finish(vertices, uvs, normals, colours, coloured, vertexSet, uvSet, normalSet, pieces.Count == 1);
-                parts.Add(piece.Part);
+                var v = new Vector3(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest));
+                // x y z r g b: six numbers give the vertex a colour; four are a w, which is not kept
+                ReadOnlySpan<byte> after = rest;
+                Field(ref after);
+                Field(ref after);
+                if (Field(ref after).Length > 0 && Field(ref after).Length == 0)
+                {
+                    var colour = new Vector4(Coordinate(ref rest), Coordinate(ref rest), Coordinate(ref rest), 1.0);
+                    if (!FiniteValues.Finite(colour)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex colour", Text(trimmed));
+                    if (colours == null)
+                    {
+                        // the vertices before the first colour are white, as those after without one
+                        colours = new List<Vector4>(Math.Max(vertexCount, vertices.Count + 1));
+                        coloured = new NumberSet(Math.Max(vertexCount, vertices.Count + 1));
+                        for (int i = 0; i < vertices.Count; i++) colours.Add(White);
+                    }
+                    coloured.Add(vertices.Count);
+                    colours.Add(colour);
+                    past |= colour.X > 1 || colour.Y > 1 || colour.Z > 1;
+                    whole &= Whole(colour.X) && Whole(colour.Y) && Whole(colour.Z);
+                }
+                else colours?.Add(White);
+                // every vertex is kept, in the part it stands in when nothing names it (Loose)
+                if (!FiniteValues.Finite(v)) throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed));
+                if (flip) v = SceneExchange.FlipForLoad(v);
+                // the scale of the options may carry a finite vertex past the range of a double
+                Vector3 scaled = v * scale;
+                if (!FiniteValues.Finite(scaled))
+                    throw FiniteValues.NotFiniteLine("OBJ", number, "vertex", Text(trimmed), " once scaled by " + Numbers.Of(scale));
+                vertices.Add(new Vector4(scaled.X, scaled.Y, scaled.Z, 1.0));
             }
-            return parts;
+
+            private void Face(bool face, ReadOnlySpan<byte> rest, ReadOnlySpan<byte> trimmed)
+            {
+                int remaining = face ? faceCount - facesBefore++ : 0;
+                corners.Read(rest, face, vertices.Count, uvs.Count, normals.Count, number, trimmed);
+                // a face of fewer than three corners bounds no surface, and no writer
+                // could save it: it is passed over with its corners, as other readers
+                // pass it over, and so is a point statement that names no point
+                if (corners.Count < (face ? 3 : 1)) return;
+                if (corners.HasUVs) Named(corners.UVs(), uvs, data, true);
+                if (corners.HasNormals) Named(corners.Normals(), normals, data, false);
+                Taking();
+                if (face && !sized)
+                {
+                    current.Part.Polygons.Capacity = Math.Max(current.Part.Polygons.Capacity, remaining);
+                    sized = true;
+                }
+                if (face) current.AddFace(corners.Points().ToArray(), corners.HasUVs ? corners.UVs() : default,
+                                          corners.HasNormals ? corners.Normals() : default, corners.HasUVs, corners.HasNormals);
+                else current.AddPoints(corners.Points());
+            }
+
+            private List<ScenePart> Finished(bool own)
+            {
+                if (past && whole && !own)
+                {
+                    // many tools write a colour's components as whole numbers of 0 to 255; the file
+                    // is judged whole, so that its colours keep their ratios (a vertex of "1 1 1"
+                    // beside one of "255 0 0" is near black, not white). A colour of a fraction is
+                    // of 0 to 1, or past 1 where it is light (1.02), and every colour of its file
+                    // stays as written; so does a file of this library's own, of the scene's colours
+                    foreach (int i in coloured.Members())
+                    {
+                        Vector4 c = colours[i];
+                        colours[i] = new Vector4(c.X / 255.0, c.Y / 255.0, c.Z / 255.0, 1.0);
+                    }
+                }
+                var vertexSet = new NumberSet(vertices.Count);
+                Loose(vertices.Count, from, pieces, vertexSet);
+                NumberSet uvSet = uvs.Count > 0 ? new NumberSet(uvs.Count) : null;
+                NumberSet normalSet = normals.Count > 0 ? new NumberSet(normals.Count) : null;
+                var parts = new List<ScenePart>(pieces.Count);
+                foreach (Piece piece in pieces)
+                {
+                    piece.Finish(vertices, uvs, normals, colours, coloured, vertexSet, uvSet, normalSet);
+                    parts.Add(piece.Part);
+                }
+                return parts;
+            }
         }
 
         /// <summary>
@@ -547,7 +613,7 @@ namespace Zorvik.Orbyte.Formats
         /// Refuses a texture coordinate or normal a face names that is not finite. Only what a
         /// face names is kept, and so checked: a file whose faces name none of them opens.
         /// </summary>
-        private static void Named(ReadOnlySpan<int> corners, List<Vector4> items, ObjText data, bool uvs)
+        private static void Named(ReadOnlySpan<int> corners, Runs items, ObjText data, bool uvs)
         {
             foreach (int at in corners)
             {
@@ -661,9 +727,13 @@ namespace Zorvik.Orbyte.Formats
         /// lines other than comments, the first of those lines and its number (`foreign`, null
         /// otherwise: a file of comments alone is an OBJ of nothing, as an empty scene is saved).
         /// </summary>
-        private static int Statements(ObjText data, out int uvs, out int normals, out int faces, out bool own,
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static int Statements(ObjText data, List<int> runs, out int uvs, out int normals, out int faces, out bool own,
             out string foreign, out int foreignLine)
         {
+            // the vertices, texture coordinates, normals and face corners of each run (Runs.RunCounts):
+            // from the start, and from each o or g line
+            for (int k = 0; k < Runs.RunCounts; k++) runs.Add(0);
             int vertices = 0;
             uvs = normals = faces = 0;
             own = false;
@@ -686,10 +756,34 @@ namespace Zorvik.Orbyte.Formats
                         foreignLine = (int)number;
                     }
                 }
-                if (keyword.SequenceEqual("v"u8)) vertices++;
-                else if (keyword.SequenceEqual("vt"u8)) uvs++;
-                else if (keyword.SequenceEqual("vn"u8)) normals++;
-                else if (keyword.SequenceEqual("f"u8)) faces++;
+                int kind = -1;
+                if (keyword.SequenceEqual("v"u8))
+                {
+                    vertices++;
+                    kind = 0;
+                }
+                else if (keyword.SequenceEqual("vt"u8))
+                {
+                    uvs++;
+                    kind = 1;
+                }
+                else if (keyword.SequenceEqual("vn"u8))
+                {
+                    normals++;
+                    kind = 2;
+                }
+                else if (keyword.SequenceEqual("f"u8))
+                {
+                    faces++;
+                    int fields = 0;
+                    for (ReadOnlySpan<byte> field = Field(ref rest); field.Length > 0 && field[0] != '#'; field = Field(ref rest)) fields++;
+                    runs[runs.Count - Runs.RunCounts + 3] += fields;
+                }
+                else if (keyword.SequenceEqual("o"u8) || keyword.SequenceEqual("g"u8))
+                {
+                    for (int k = 0; k < Runs.RunCounts; k++) runs.Add(0);
+                }
+                if (kind >= 0) runs[runs.Count - Runs.RunCounts + kind]++;
             }
             if (stated) foreign = null;
             return vertices;
@@ -834,8 +928,11 @@ namespace Zorvik.Orbyte.Formats
             private List<int[]> lines;
             // the texture coordinate and normal of each corner of the faces, in their order, -1
             // on a face without; null until a face has one
-            private PackedList<int> uvCorners, normalCorners;
+            private List<int> uvCorners, normalCorners;
             private int corners;
+
+            /// <summary>The corners the first pass counted for the part, which size its corner lists.</summary>
+            public int Corners;
 
             public Piece(ScenePart part) => Part = part;
 
@@ -854,12 +951,12 @@ namespace Zorvik.Orbyte.Formats
                 corners = checked(corners + polygon.Length);
             }
 
-            private PackedList<int> Beside(PackedList<int> list, ReadOnlySpan<int> items, bool has, int length)
+            private List<int> Beside(List<int> list, ReadOnlySpan<int> items, bool has, int length)
             {
                 if (list == null && !has) return null;
                 if (list == null)
                 {
-                    list = new PackedList<int>();
+                    list = new List<int>(Math.Max(Corners, corners + length));
                     for (int i = 0; i < corners; i++) list.Add(-1);
                 }
                 for (int k = 0; k < length; k++) list.Add(has ? items[k] : -1);
@@ -898,15 +995,19 @@ namespace Zorvik.Orbyte.Formats
             /// Takes the items the part names, and its loose vertices, into it, renumbering its
             /// corners onto them; each set is left empty for the next part.
             /// </summary>
-            public void Finish(List<Vector4> vertices, List<Vector4> uvs, List<Vector4> normals, List<Vector4> colours,
-                NumberSet coloured, NumberSet vertexSet, NumberSet uvSet, NumberSet normalSet, bool only)
+            public void Finish(Runs vertices, Runs uvs, Runs normals, List<Vector4> colours,
+                NumberSet coloured, NumberSet vertexSet, NumberSet uvSet, NumberSet normalSet)
             {
                 MarkNamed(vertexSet);
                 for (int i = 0; i < (loose?.Count ?? 0); i++) vertexSet.Add(loose[i]);
                 vertexSet.Number();
-                Part.Points = Kept(vertices, vertexSet, only);
+                Part.Points = vertices.Kept(vertexSet);
                 // a part of which no vertex has a colour has none
-                if (colours != null && vertexSet.Members().Any(coloured.Contains)) Part.Colours = Kept(colours, vertexSet, only);
+                if (colours != null && vertexSet.Members().Any(coloured.Contains))
+                {
+                    Part.Colours = new List<Vector4>(vertexSet.Count);
+                    foreach (int index in vertexSet.Members()) Part.Colours.Add(colours[index]);
+                }
                 foreach (int[] polygon in Part.Polygons)
                 {
                     for (int k = 0; k < polygon.Length; k++) polygon[k] = vertexSet.Rank(polygon[k]);
@@ -926,41 +1027,132 @@ namespace Zorvik.Orbyte.Formats
                     Part.Lines = lines;
                 }
                 vertexSet.Clear();
-                if (uvCorners != null) Part.UVCorners = Take(uvCorners, uvs, out Part.UVs, uvSet, only);
-                if (normalCorners != null) Part.NormalCorners = Take(normalCorners, normals, out Part.Normals, normalSet, only);
-                cloud = loose = uvCorners = normalCorners = null;
+                if (uvCorners != null) Part.UVCorners = Take(uvCorners, uvs, out Part.UVs, uvSet);
+                if (normalCorners != null) Part.NormalCorners = Take(normalCorners, normals, out Part.Normals, normalSet);
+                cloud = loose = null;
+                uvCorners = normalCorners = null;
                 lines = null;
             }
 
             /// <summary>
-            /// Puts the items the corners name into `mine`, in the order of `all` (`all` itself
-            /// when it is the only part's and they name every item), and gives the corners
+            /// Puts the items the corners name into `mine`, in the order of `all` (a run of it
+            /// itself when they name every item of the run: Runs.Kept), and gives the corners
             /// numbered onto them: a corner of a face without them names none (-1), so that the
             /// face takes no item the file did not give it.
             /// </summary>
-            private static List<int> Take(PackedList<int> corners, List<Vector4> all, out List<Vector4> mine, NumberSet set, bool only)
+            private static List<int> Take(List<int> corners, Runs all, out List<Vector4> mine, NumberSet set)
             {
-                for (int i = 0; i < corners.Count; i++)
+                Span<int> numbers = CollectionsMarshal.AsSpan(corners);
+                foreach (int corner in numbers)
                 {
-                    if (corners[i] >= 0) set.Add(corners[i]);
+                    if (corner >= 0) set.Add(corner);
                 }
                 set.Number();
-                mine = Kept(all, set, only);
-                var numbered = new List<int>(corners.Count);
-                for (int i = 0; i < corners.Count; i++) numbered.Add(corners[i] < 0 ? -1 : set.Rank(corners[i]));
+                mine = all.Kept(set);
+                // numbered where they stand: the list is the part's alone
+                for (int i = 0; i < numbers.Length; i++)
+                {
+                    if (numbers[i] >= 0) numbers[i] = set.Rank(numbers[i]);
+                }
                 set.Clear();
-                return numbered;
+                return corners;
+            }
+
+        }
+
+        /// <summary>
+        /// The file's vertices (or texture coordinates, or normals) as they are read, in runs: one
+        /// from the start, and one from each o or g line, each list sized by the first pass's
+        /// count of its items. A part that takes every item of one run, in its order (an object
+        /// written as exporters write one: its v, vt and vn lines, then its faces; a file of one
+        /// object), takes the run's list itself, so that the items are held once, not once in
+        /// the file's list and again in the part's.
+        /// </summary>
+        private sealed class Runs
+        {
+            /// <summary>
+            /// The first pass's counts of a run: its vertices, texture coordinates, normals, and
+            /// the corners of its faces (which size the corner lists of its first part).
+            /// </summary>
+            public const int RunCounts = 4;
+
+            private readonly List<int> counted;
+            private readonly int kind;
+            // the runs that hold an item, where each begins among the file's items, and whether a part took it
+            private readonly List<List<Vector4>> lists = new List<List<Vector4>>();
+            private readonly List<int> firsts = new List<int>();
+            private readonly List<bool> taken = new List<bool>();
+            // the run being read (its place among the first pass's), and whether it holds an item yet
+            private int run;
+            private bool begun;
+            // the run the last item looked up stands in: a face names the items written just before it
+            private int at;
+
+            /// <summary>The runs of one kind (0 vertices, 1 texture coordinates, 2 normals) of the first pass's counts, RunCounts a run.</summary>
+            public Runs(List<int> counted, int kind)
+            {
+                this.counted = counted;
+                this.kind = kind;
+            }
+
+            public int Count { get; private set; }
+
+            /// <summary>Begins the next run, at an o or g line.</summary>
+            public void Next()
+            {
+                run++;
+                begun = false;
+            }
+
+            public void Add(Vector4 item)
+            {
+                if (!begun)
+                {
+                    // the count is the first pass's: the bytes read again may hold more (a file
+                    // changed meanwhile, refused once read), which the list takes as it grows
+                    int place = RunCounts * run + kind;
+                    lists.Add(new List<Vector4>(place < counted.Count ? counted[place] : 0));
+                    firsts.Add(Count);
+                    taken.Add(false);
+                    begun = true;
+                }
+                lists[lists.Count - 1].Add(item);
+                Count++;
+            }
+
+            public Vector4 this[int index]
+            {
+                get
+                {
+                    if (at >= firsts.Count || index < firsts[at] || index >= firsts[at] + lists[at].Count) at = Of(index);
+                    return lists[at][index - firsts[at]];
+                }
+            }
+
+            // the run that holds the item
+            private int Of(int index)
+            {
+                int found = firsts.BinarySearch(index);
+                return found >= 0 ? found : ~found - 1;
             }
 
             /// <summary>
-            /// The items of `all` the set holds, in its order: `all` itself when it is the only
-            /// part's and the set holds every item (the numbers then stay as they are).
+            /// The items the set holds, in its order: the list of their run itself when they are
+            /// every item of one that no part has taken yet, else a list of their own.
             /// </summary>
-            private static List<Vector4> Kept(List<Vector4> all, NumberSet set, bool only)
+            public List<Vector4> Kept(NumberSet set)
             {
-                if (only && set.Count == all.Count) return all;
+                if (set.Count > 0)
+                {
+                    int lowest = set.Lowest(), r = Of(lowest);
+                    if (firsts[r] == lowest && lists[r].Count == set.Count && set.Highest() == lowest + set.Count - 1 && !taken[r])
+                    {
+                        taken[r] = true;
+                        return lists[r];
+                    }
+                }
                 var kept = new List<Vector4>(set.Count);
-                foreach (int index in set.Members()) kept.Add(all[index]);
+                foreach (int index in set.Members()) kept.Add(this[index]);
                 return kept;
             }
         }
