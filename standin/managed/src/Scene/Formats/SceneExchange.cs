@@ -162,13 +162,20 @@ namespace Zorvik.Orbyte.Formats
                 FileFormat format = FileFormat.Detect(input, fileName);
                 long length = input.Seek(0, SeekOrigin.End) - here;
                 input.Seek(here, SeekOrigin.Begin);
-                if ((format == FileFormat.PLY || format == FileFormat.WavefrontOBJ) && length > 0 && length <= Blocks.Limit)
+                bool window = format == FileFormat.PLY || format == FileFormat.WavefrontOBJ || format == FileFormat.STLBinary;
+                if (window && length > 0 && length <= Blocks.Limit)
                 {
                     Geometry geometry = null;
                     List<ScenePart> parts = null;
                     try
                     {
-                        if (format == FileFormat.PLY)
+                        if (format == FileFormat.STLBinary)
+                        {
+                            // a named file's length is the bytes it has; a Python stream's is what it tells
+                            parts = StlFiles.ReadBinary(input, length, !counted, options as StlLoadOptions);
+                            input.Seek(here + length, SeekOrigin.Begin);
+                        }
+                        else if (format == FileFormat.PLY)
                         {
                             geometry = PlyFiles.Read(input, length, options as PlyLoadOptions);
                             input.Seek(here + length, SeekOrigin.Begin);
@@ -195,6 +202,25 @@ namespace Zorvik.Orbyte.Formats
                     scene.Replace(root);
                     return;
                 }
+            }
+            else
+            {
+                // a binary STL of an input that cannot seek is read from the blocks it came in,
+                // each let go once its facets are taken: the open holds what it read and the
+                // model, never the blocks' joined copy beside them
+                Blocks.Gathered gathered = Blocks.GatherBlocks(input);
+                using (Blocks.Gathered.Reader blocks = gathered.Reading())
+                {
+                    if (gathered.Length > 0 && FileFormat.Detect(blocks, fileName) == FileFormat.STLBinary)
+                    {
+                        blocks.Seek(0, SeekOrigin.Begin);
+                        blocks.LetGo = true;
+                        Replace(scene, StlFiles.ReadBinary(blocks, gathered.Length, true, options as StlLoadOptions), options);
+                        return;
+                    }
+                }
+                Open(scene, gathered.Joined(), fileName, options, input);
+                return;
             }
             Open(scene, counted ? Blocks.ReadAll(input) : Blocks.ReadOpened(input), fileName, options, input);
         }

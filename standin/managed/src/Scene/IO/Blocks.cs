@@ -47,37 +47,142 @@ namespace Zorvik.Orbyte.IO
         /// counted as they come: a stream that gives more than Limit is refused as soon as it
         /// has, so that one without end costs no more than the limit.
         /// </summary>
-        private static byte[] Gather(Stream stream, byte[] first = null)
+        private static byte[] Gather(Stream stream, byte[] first = null) => Gathered.Of(stream, first).Joined();
+
+        /// <summary>What is left of a stream that cannot seek, as the blocks it came in (see Gather).</summary>
+        public static Gathered GatherBlocks(Stream stream) => Gathered.Of(stream, null);
+
+        /// <summary>
+        /// The bytes of a stream as the blocks they were read in, which a reader that takes them
+        /// in order can read without their joined copy (Reading), letting each block go once it
+        /// has read past it.
+        /// </summary>
+        internal sealed class Gathered
         {
-            var blocks = new List<byte[]>();
-            if (first != null) blocks.Add(first);
-            long total = first?.Length ?? 0;
-            int last = first?.Length ?? 0;
-            if (total > Limit) throw TooLong();
-            for (int size = Size; ; size = Math.Min(size * 2, Large))
+            private readonly List<byte[]> _blocks = new List<byte[]>();
+            private int _last;
+
+            public long Length { get; private set; }
+
+            internal static Gathered Of(Stream stream, byte[] first)
             {
-                // a block reaches one byte past the limit at most: that byte is the refusal
-                var block = new byte[Math.Min(size, Limit - total + 1)];
-                int filled = 0;
-                for (int read = 1; filled < block.Length && read > 0; filled += read)
-                    read = ReadBlock(stream, block, filled, Math.Min(Size, block.Length - filled));
-                if (filled == 0) break;
-                blocks.Add(block);
-                total += filled;
-                last = filled;
+                var gathered = new Gathered();
+                List<byte[]> blocks = gathered._blocks;
+                if (first != null) blocks.Add(first);
+                long total = first?.Length ?? 0;
+                int last = first?.Length ?? 0;
                 if (total > Limit) throw TooLong();
-                if (filled < block.Length) break;
+                for (int size = Size; ; size = Math.Min(size * 2, Large))
+                {
+                    // a block reaches one byte past the limit at most: that byte is the refusal
+                    var block = new byte[Math.Min(size, Limit - total + 1)];
+                    int filled = 0;
+                    for (int read = 1; filled < block.Length && read > 0; filled += read)
+                        read = ReadBlock(stream, block, filled, Math.Min(Size, block.Length - filled));
+                    if (filled == 0) break;
+                    blocks.Add(block);
+                    total += filled;
+                    last = filled;
+                    if (total > Limit) throw TooLong();
+                    if (filled < block.Length) break;
+                }
+                gathered.Length = total;
+                gathered._last = last;
+                return gathered;
             }
-            if (blocks.Count == 1 && last == blocks[0].Length) return blocks[0];
-            var all = new byte[total];
-            long at = 0;
-            for (int i = 0; i < blocks.Count; i++)
+
+            private int LengthOf(int block) => block == _blocks.Count - 1 ? _last : _blocks[block].Length;
+
+            /// <summary>The bytes as one array: the only block where it holds them all, else their copy.</summary>
+            public byte[] Joined()
             {
-                int length = i == blocks.Count - 1 ? last : blocks[i].Length;
-                Array.Copy(blocks[i], 0, all, at, length);
-                at += length;
+                if (_blocks.Count == 0) return Array.Empty<byte>();
+                if (_blocks.Count == 1 && _last == _blocks[0].Length) return _blocks[0];
+                var all = new byte[Length];
+                long at = 0;
+                for (int i = 0; i < _blocks.Count; i++)
+                {
+                    Array.Copy(_blocks[i], 0, all, at, LengthOf(i));
+                    at += LengthOf(i);
+                }
+                return all;
             }
-            return all;
+
+            /// <summary>
+            /// A stream over the blocks that seeks; once `LetGo` is set, a read past a block lets
+            /// it go, and the stream no longer goes back before it (Joined then fails).
+            /// </summary>
+            public Reader Reading() => new Reader(this);
+
+            internal sealed class Reader : Stream
+            {
+                private readonly Gathered _bytes;
+                private long _position;
+                private int _block;      // the block holding _position, and where it begins
+                private long _blockStart;
+
+                public Reader(Gathered bytes) => _bytes = bytes;
+
+                public bool LetGo { get; set; }
+
+                public override bool CanRead => true;
+                public override bool CanSeek => true;
+                public override bool CanWrite => false;
+                public override long Length => _bytes.Length;
+
+                public override long Position
+                {
+                    get => _position;
+                    set => Seek(value, SeekOrigin.Begin);
+                }
+
+                public override long Seek(long offset, SeekOrigin origin)
+                {
+                    long to = origin == SeekOrigin.Begin ? offset : origin == SeekOrigin.Current ? _position + offset : _bytes.Length + offset;
+                    if (to < 0) throw new IOException("a seek before the beginning of the stream");
+                    if (to < _blockStart)
+                    {
+                        if (_bytes._blocks[0] == null) throw new InvalidOperationException("the blocks before the position are let go");
+                        _block = 0;
+                        _blockStart = 0;
+                    }
+                    _position = to;
+                    return to;
+                }
+
+                public override int Read(byte[] buffer, int offset, int count) => Read(buffer.AsSpan(offset, count));
+
+                public override int Read(Span<byte> into)
+                {
+                    List<byte[]> blocks = _bytes._blocks;
+                    int done = 0;
+                    while (done < into.Length && _block < blocks.Count)
+                    {
+                        int length = blocks[_block] == null ? 0 : _bytes.LengthOf(_block);
+                        long within = _position - _blockStart;
+                        if (within >= length)
+                        {
+                            if (LetGo) blocks[_block] = null;
+                            _blockStart += length;
+                            _block++;
+                            continue;
+                        }
+                        if (blocks[_block] == null) throw new InvalidOperationException("the blocks before the position are let go");
+                        int n = (int)Math.Min(length - within, into.Length - done);
+                        blocks[_block].AsSpan((int)within, n).CopyTo(into.Slice(done));
+                        done += n;
+                        _position += n;
+                    }
+                    return done;
+                }
+
+                public override void Flush()
+                {
+                }
+
+                public override void SetLength(long value) => throw new NotSupportedException();
+                public override void Write(byte[] buffer, int offset, int count) => throw new NotSupportedException();
+            }
         }
 
         /// <summary>
