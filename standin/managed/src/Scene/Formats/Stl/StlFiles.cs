@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Linq;
+using System.Runtime.CompilerServices;
 using System.Text;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -223,6 +224,7 @@ namespace Zorvik.Orbyte.Formats
             public long Taken => _polygons.Count;
 
             /// <summary>Takes the whole facets of the block, in their order.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public void Take(ReadOnlySpan<byte> block)
             {
                 int facets = block.Length / FacetSize;
@@ -253,17 +255,13 @@ namespace Zorvik.Orbyte.Formats
             // the sign of a zero is left out, so that equal numbers hash alike
             private static uint Zeroed(uint bits) => (bits & 0x7FFFFFFF) == 0 ? 0 : bits;
 
-            private static int Hash(uint x, uint y, uint z)
-            {
-                ulong h = (Zeroed(x) | ((ulong)Zeroed(y) << 32)) * 0x9E3779B97F4A7C15UL;
-                h ^= Zeroed(z) * 0xC2B2AE3D27D4EB4FUL + (h >> 29);
-                h *= 0x165667B19E3779F9UL;
-                return (int)(h ^ (h >> 32));
-            }
+            private static int Hash(uint x, uint y, uint z) =>
+                Entities.BitMix.Final(Entities.BitMix.Round(Entities.BitMix.Round(0, Zeroed(x) | ((ulong)Zeroed(y) << 32)), Zeroed(z)));
 
             private static bool Same(uint a, uint b) => a == b || ((a | b) & 0x7FFFFFFF) == 0;
 
             /// <summary>The number of the point at the position, made the next when there is none.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private int PointOf(uint x, uint y, uint z)
             {
                 int mask = _slots.Length - 1;
@@ -286,6 +284,7 @@ namespace Zorvik.Orbyte.Formats
                 }
             }
 
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private void Grow()
             {
                 _slots = new int[2 * _slots.Length];
@@ -299,6 +298,7 @@ namespace Zorvik.Orbyte.Formats
             }
 
             /// <summary>The one part of the facets taken, its points made after the table is let go.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public List<ScenePart> Parts(string name, StlLoadOptions options)
             {
                 bool flip = options?.FlipCoordinateSystem ?? false;
