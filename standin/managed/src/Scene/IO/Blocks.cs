@@ -9,9 +9,6 @@ namespace Zorvik.Orbyte.IO
     {
         public const int Size = 64 * 1024;
 
-        /// <summary>The largest block a stream of no told length is gathered in.</summary>
-        private const int Large = 4 << 20;
-
         /// <summary>The most bytes a stream is read to: the largest array that can hold them.</summary>
         public static readonly long DefaultLimit = Array.MaxLength;
 
@@ -72,10 +69,12 @@ namespace Zorvik.Orbyte.IO
                 long total = first?.Length ?? 0;
                 int last = first?.Length ?? 0;
                 if (total > Limit) throw TooLong();
-                for (int size = Size; ; size = Math.Min(size * 2, Large))
+                // blocks of one size, so that the last, which the stream may fill only in part,
+                // leaves a block's room at most unused, whatever the stream's length
+                for (;;)
                 {
                     // a block reaches one byte past the limit at most: that byte is the refusal
-                    var block = new byte[Math.Min(size, Limit - total + 1)];
+                    var block = new byte[Math.Min(Size, Limit - total + 1)];
                     int filled = 0;
                     for (int read = 1; filled < block.Length && read > 0; filled += read)
                         read = ReadBlock(stream, block, filled, Math.Min(Size, block.Length - filled));

@@ -195,8 +195,8 @@ namespace Zorvik.Orbyte.Formats
         /// let go. The table, the points' bits and the polygons' list grow with what has been
         /// read, never by the count alone, which an input that lies about its end could make
         /// anything; where the count is the input's own (`sized`), the polygons' list is sized
-        /// by it at once and the table for a closed surface's points (about half as many as
-        /// facets), so that neither grows by copies beside the other.
+        /// by it at once and the table for a surface's points (a closed one has about half as
+        /// many as facets), so that neither grows by copies beside the other.
         /// </summary>
         private sealed class BinaryFacets
         {
@@ -215,7 +215,8 @@ namespace Zorvik.Orbyte.Formats
                 if (sized)
                 {
                     _polygons.Capacity = (int)count;
-                    points = (int)Math.Max(points, Math.Min(count / 2 + 1, 1u << 28));
+                    // a closed surface has count / 2 + 2 points, a surface with edges (a grid) some more
+                    points = (int)Math.Max(points, Math.Min(count / 2 + count / 16 + 16, 1u << 28));
                 }
                 _bits = new uint[3 * points];
                 _slots = new int[(int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points))];
