@@ -136,8 +136,8 @@ namespace Zorvik.Orbyte.Formats
         /// Reads a file (`counted` false) or a stream (true) from where it stands into new nodes
         /// under the scene's new root; the scene is unchanged on failure. The scene document and
         /// the PDF around it are read through a bounded window where the input seeks, never held
-        /// whole, and so are a binary PLY's body and an OBJ; any other input, and one that cannot seek, is read whole first (a stream no
-        /// further than Blocks.Limit). An input read is left at its end, as a whole read leaves it.
+        /// whole, and so are a binary PLY's body, a binary STL and an OBJ; any other input, and one that cannot seek, is read whole first (a stream no
+        /// further than Blocks.Limit), a binary STL from the blocks it was read in. An input read is left at its end, as a whole read leaves it.
         /// </summary>
         public static void Open(Scene scene, Stream input, bool counted, string fileName, LoadOptions options)
         {
@@ -155,7 +155,7 @@ namespace Zorvik.Orbyte.Formats
                     return;
                 }
                 // a PLY is read straight into its geometry (a binary body through a window of the
-                // input), an OBJ line by line through a window to where the input gives no more (the
+                // input), a binary STL facets by facets through a window, an OBJ line by line through a window to where the input gives no more (the
                 // end it tells only chooses the way), its companions looked for as the whole read
                 // looks for them; the format as the input itself tells it, whose length a binary
                 // STL's head is judged by, as the whole read tells it
