@@ -320,7 +320,8 @@ namespace Zorvik.Orbyte.Entities
             var fields = new List<VertexField>(declaration);
             IList<Vector4> points = mesh.ControlPoints;
             IList<int[]> polygons = mesh.Polygons;
-            var seen = new VertexSet(stride, Math.Min(points.Count, 1 << 20));
+            // sized for a vertex a point, as many as the polygons' corners could use at most
+            var seen = new VertexSet(stride, (int)Math.Min(Math.Min(points.Count, 3L * polygons.Count), 1 << 20));
             var one = new byte[stride];
             // where every field is the point's own (a position, an element by control point or
             // one for all, or none), a point's vertex is the same at each of its corners: it is

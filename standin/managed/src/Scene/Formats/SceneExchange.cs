@@ -172,7 +172,7 @@ namespace Zorvik.Orbyte.Formats
                         if (format == FileFormat.STLBinary)
                         {
                             // a named file's length is the bytes it has; a Python stream's is what it tells
-                            parts = StlFiles.ReadBinary(input, length, !counted, options as StlLoadOptions);
+                            parts = StlFiles.ReadBinary(input, length, !counted, head, options as StlLoadOptions);
                             input.Seek(here + length, SeekOrigin.Begin);
                         }
                         else if (format == FileFormat.PLY)
@@ -215,7 +215,7 @@ namespace Zorvik.Orbyte.Formats
                     {
                         blocks.Seek(0, SeekOrigin.Begin);
                         blocks.LetGo = true;
-                        Replace(scene, StlFiles.ReadBinary(blocks, gathered.Length, true, options as StlLoadOptions), options);
+                        Replace(scene, StlFiles.ReadBinary(blocks, gathered.Length, true, null, options as StlLoadOptions), options);
                         return;
                     }
                 }
