@@ -7,8 +7,8 @@ bench/bench_peers_stl.py [points ...] (default 100000 1000000). A peer that is m
 skipped, its lines said so.
 
 Each file is a grid of squares cut into triangles (about twice as many facets as points,
-each corner written once a facet, as exporters write them), its heights off the plane by a
-pattern. Every call is made once to warm it, then timed 5 times; the figure is the median.
+each corner written once a facet, a square's two facets after each other, as exporters write
+them), its heights off the plane by a pattern. Every call is made once to warm it, then timed 5 times; the figure is the median.
 
 Cases:
 - open_stl_binary/numpy-stl: `Scene.from_file(path)` against `stl.mesh.Mesh.from_file(path)`,
@@ -51,12 +51,13 @@ except ImportError:
 
 
 def grid_facets(points):
-    """The facets of a grid of about `points` points: float32 (m, 3, 3)."""
+    """The facets of a grid of about `points` points, a square's two after each other as
+    exporters write them: float32 (m, 3, 3)."""
     side = max(1, int(round(points ** 0.5)) - 1)
     i, j = np.meshgrid(np.arange(side + 1), np.arange(side + 1), indexing="ij")
     corner = np.stack([i * 0.25, j * 0.25, 0.5 * ((7 * i + 3 * j) % 5)], axis=-1).astype(np.float32)
     a, b, c, d = corner[:-1, :-1], corner[1:, :-1], corner[1:, 1:], corner[:-1, 1:]
-    return np.concatenate([np.stack([a, b, c], axis=-2).reshape(-1, 3, 3), np.stack([a, c, d], axis=-2).reshape(-1, 3, 3)])
+    return np.stack([np.stack([a, b, c], axis=-2), np.stack([a, c, d], axis=-2)], axis=-3).reshape(-1, 3, 3)
 
 
 def write_stl(path, facets):

@@ -270,8 +270,25 @@ namespace Zorvik.Orbyte.Formats
             [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private int PointOf(uint x, uint y, uint z)
             {
+                int hash = Hash(x, y, z);
+                // the points of the last facets first: neighbouring facets share corners, and
+                // the recent ones are at hand where a slot of the whole table is not
+                ref int recent = ref _recent[hash & (RecentSize - 1)];
+                int seen = recent - 1;
+                if (seen >= 0 && Same(_bits[3 * seen], x) && Same(_bits[3 * seen + 1], y) && Same(_bits[3 * seen + 2], z)) return seen;
+                int found = Find(hash, x, y, z);
+                recent = found + 1;
+                return found;
+            }
+
+            private const int RecentSize = 1 << 14;
+            private readonly int[] _recent = new int[RecentSize];   // a recent point's number + 1 by its hash's low bits, 0 where none
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private int Find(int hash, uint x, uint y, uint z)
+            {
                 int mask = _slots.Length - 1;
-                for (int slot = Hash(x, y, z) & mask; ; slot = (slot + 1) & mask)
+                for (int slot = hash & mask; ; slot = (slot + 1) & mask)
                 {
                     int held = _slots[slot] - 1;
                     if (held < 0)
