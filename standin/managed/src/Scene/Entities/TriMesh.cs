@@ -333,6 +333,8 @@ namespace Zorvik.Orbyte.Entities
                            || elements[i].MappingMode == MappingMode.ControlPoint || elements[i].MappingMode == MappingMode.AllSame;
             }
             int[] ofPoint = byPoint ? new int[points.Count] : null;   // a point's vertex + 1, 0 before its first corner
+            // three corners a polygon, as a mesh of triangles has: a larger polygon's grow the list
+            result.indices.Capacity = (int)Math.Min(3L * polygons.Count, Array.MaxLength);
             var triangles = new List<int>();
             int corners = 0, first = 0;
             for (int p = 0; p < polygons.Count; p++)
