@@ -202,6 +202,37 @@ def peer_stl(text):
     return solids
 
 
+def peer_binary_stl(data):
+    """A binary STL as a strict peer reads it, from the layout: an 80-byte header, the facet
+    count, then 50 bytes a facet (a normal, three corners of float32 x, y, z, two attribute
+    bytes) to the input's last byte. Corners are one point exactly when their coordinates are
+    equal numbers (their bytes equal, or zeros of either sign), the point made at the first of
+    them, the points in the order of their first corners. (name, [point, ...], [[i, j, k],
+    ...]); ValueError("facet N") for a corner that is no finite number."""
+    if len(data) < 84:
+        raise ValueError("no header")
+    count = struct.unpack_from("<I", data, 80)[0]
+    if 84 + 50 * count != len(data):
+        raise ValueError("count")
+    header = data[:80].split(b"\0")[0].decode("utf-8").strip()
+    name = header[5:].strip() if header.startswith("solid") and (len(header) == 5 or header[5].isspace()) else header
+    points, numbers, polygons = [], {}, []
+    for facet in range(count):
+        corners = struct.unpack_from("<9f", data, 84 + 50 * facet + 12)
+        polygon = []
+        for corner in range(3):
+            x, y, z = corners[3 * corner:3 * corner + 3]
+            if any(c != c or c in (float("inf"), float("-inf")) for c in (x, y, z)):
+                raise ValueError("facet %d" % facet)
+            key = (x + 0.0, y + 0.0, z + 0.0)   # -0.0 + 0.0 is 0.0: zeros of either sign alike
+            if key not in numbers:
+                numbers[key] = len(points)
+                points.append((x, y, z))
+            polygon.append(numbers[key])
+        polygons.append(polygon)
+    return name, points, polygons
+
+
 def ply_of(fmt, elements, blank=" ", comments=()):
     """A PLY file as a peer writes it: elements = [(name, properties, rows)], a property being
     (type, name) or ("list", count type, item type, name), a row its values in order (a list

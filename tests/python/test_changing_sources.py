@@ -10,11 +10,10 @@ import ctypes
 import io
 import random
 import re
-import struct
 import unittest
 
 import support
-from scene_files import joined, rich_scene, saved
+from scene_files import binary_stl, joined, rich_scene, saved
 from stream_support import Rewritten, SwitchedAt
 
 orbyte = None
@@ -44,19 +43,17 @@ def boxes(x, count=1):
     return scene
 
 
-def binary_stl(scene):
+def binary_stl_of(scene):
     """The scene's triangles as a binary STL, written here from its text STL's vertices."""
     text = saved(scene, orbyte.FileFormat.STLASCII).decode()
     corners = [tuple(float(c) for c in line.split()[1:]) for line in text.splitlines() if line.split()[:1] == ["vertex"]]
-    facets = [corners[i:i + 3] for i in range(0, len(corners), 3)]
-    body = b"".join(struct.pack("<3f", 0, 0, 0) + b"".join(struct.pack("<3f", *c) for c in f) + b"\0\0" for f in facets)
-    return b"binary stl".ljust(80, b" ") + struct.pack("<I", len(facets)) + body
+    return binary_stl(b"binary stl".ljust(80, b" "), [corners[i:i + 3] for i in range(0, len(corners), 3)])
 
 
 def written(kind, x, count=1):
     scene = boxes(x, count)
     if kind == "binary STL":
-        return binary_stl(scene)
+        return binary_stl_of(scene)
     how = {"document": document, "PDF": orbyte.FileFormat.PDF, "OBJ": orbyte.FileFormat.WAVEFRONT_OBJ,
            "text PLY": orbyte.formats.PlySaveOptions(orbyte.FileContentType.ASCII),
            "binary PLY": orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
@@ -192,6 +189,25 @@ class ChangingSources(support.HandleAccounting):
                             self.assertTrue(refused or got in versions, "opened as neither version: %r" % (got[:200],))
         # the rows that switch while the passes read do meet the change
         self.assertGreater(changed, 50)
+
+    def test_a_binary_stl_rewritten_at_any_read_opens_as_one_version_or_is_refused(self):
+        # a binary STL of one window's facets rewritten as STL text of the same length: read
+        # as binary after detection told it by the first, the text would be refused for its
+        # count, or taken for facets where its count fell right; the head the reader reads is
+        # the head detection read, or the open is refused as a change
+        first = binary_stl(b"solid first", [[(i, 0.5, 0.0), (i + 1, 0.5, 0.0), (i, 1.5, 2.0)] for i in range(40)])
+        then = (b"solid then\nendsolid then\n" + b" " * len(first))[:len(first)]
+        versions = [self.outcome(io.BytesIO(first)), self.outcome(io.BytesIO(then))]
+        self.assertFalse(any(isinstance(v, str) for v in versions), versions)
+        changed = 0
+        for switch in range(0, 4 * len(first), 97):
+            for most in (None, 700):
+                with self.subTest(switch=switch, most=most):
+                    got = self.outcome(Rewritten(first, then, switch, most))
+                    refused = isinstance(got, str) and "STL: the STL changed while it was read" in got
+                    changed += refused
+                    self.assertTrue(refused or got in versions, "opened as neither version: %r" % (got[:200],))
+        self.assertGreater(changed, 0)
 
     def test_a_stream_is_read_no_more_than_three_times(self):
         plane = orbyte.Scene()

@@ -998,6 +998,69 @@ class TriangleMeshes(support.HandleAccounting):
         with self.assertRaises(RuntimeError):
             e.TriMesh.from_raw_data(vd, raw, [0, 1, 3], False)
 
+    def test_seeded_meshes_round_trip_through_their_bytes(self):
+        """Seeded random triangle meshes (positions shared, repeated at other points, zeros of
+        either sign, far from the origin), with a normal element by control point, by corner or
+        by polygon, or none: from_mesh gives one vertex a distinct run of bytes, in the order
+        the corners first come, each corner's vertex its point's position and normal; the
+        vertices and indices made again with from_raw_data are the same bytes, and merged by
+        the mapping from a doubled buffer the same vertices again."""
+        import random
+        import struct
+        rng = random.Random(79)
+        M = e.MappingMode
+        for trial in range(24):
+            far = rng.choice([0.0, 1e7, -3e9])
+            pool = [rng.choice([0.0, -0.0, 0.5, far + rng.randrange(4), rng.uniform(-1, 1)]) for _ in range(5)]
+            count = rng.randrange(3, 40)
+            points = [(rng.choice(pool), rng.choice(pool), rng.choice(pool)) for _ in range(count)]
+            triangles = [[rng.randrange(count) for _ in range(3)] for _ in range(rng.randrange(1, 60))]
+            mesh = e.Mesh("seeded")
+            mesh.control_points.extend([u.Vector4(x, y, z, 1.0) for x, y, z in points])
+            mesh.polygons.extend(triangles)
+            mapping = rng.choice([None, M.CONTROL_POINT, M.POLYGON_VERTEX, M.POLYGON])
+            items = {None: 0, M.CONTROL_POINT: count, M.POLYGON_VERTEX: 3 * len(triangles), M.POLYGON: len(triangles)}[mapping]
+            normals = [(rng.choice([0.0, -0.0, 1.0]), rng.choice([0.0, 1.0]), 1.0) for _ in range(items)]
+            if mapping is not None:
+                element = mesh.create_element(e.VertexElementType.NORMAL, mapping, e.ReferenceMode.DIRECT)
+                e.VertexElementNormal._cast_to(element).value.set_data([u.Vector4(x, y, z, 0.0) for x, y, z in normals])
+
+            def normal_at(t, c):
+                item = {M.CONTROL_POINT: triangles[t][c], M.POLYGON_VERTEX: 3 * t + c, M.POLYGON: t}[mapping]
+                return normals[item]
+            # the vertices as Python makes them: position (x, y, z, w), then the normal (x, y, z)
+            expected, numbers, indices = [], {}, []
+            for t, triangle in enumerate(triangles):
+                for c, point in enumerate(triangle):
+                    vertex = struct.pack("<4d", *(points[point] + (1.0,)))
+                    if mapping is not None:
+                        vertex += struct.pack("<3d", *normal_at(t, c))
+                    if vertex not in numbers:
+                        numbers[vertex] = len(expected)
+                        expected.append(vertex)
+                    indices.append(numbers[vertex])
+            with self.subTest(trial=trial, mapping=mapping):
+                made = e.TriMesh.from_mesh(mesh, False)
+                self.assertEqual(bytes(made.vertices_to_array()), b"".join(expected))
+                sink = io.BytesIO()
+                made.write_32b_indices_to(sink)
+                self.assertEqual(sink.getvalue(), struct.pack("<%di" % len(indices), *indices))
+                self.assertEqual((made.vertices_count, made.unmerged_vertices_count), (len(expected), len(indices)))
+                again = e.TriMesh.from_raw_data(made.vertex_declaration, made.vertices_to_array(), indices, False)
+                self.assertEqual(bytes(again.vertices_to_array()), b"".join(expected))
+                sink = io.BytesIO()
+                again.write_32b_indices_to(sink)
+                self.assertEqual(sink.getvalue(), struct.pack("<%di" % len(indices), *indices))
+                # each vertex given twice, the corners naming the second: merged back onto the first
+                twice = e.TriMesh.from_raw_data(made.vertex_declaration, b"".join(expected) * 2,
+                                                [i + len(expected) for i in indices], True)
+                self.assertEqual(bytes(twice.vertices_to_array()), b"".join(expected))
+                self.assertEqual(twice.unmerged_vertices_count, 2 * len(expected))
+                sink = io.BytesIO()
+                twice.write_32b_indices_to(sink)
+                self.assertEqual(sink.getvalue(), struct.pack("<%di" % len(indices), *indices))
+                del made, again, twice
+
     def test_from_mesh_and_vertex_by_vertex(self):
         quad = mesh_of(None, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 1, 2, 3)])
         tri = e.TriMesh.from_mesh(quad, False)

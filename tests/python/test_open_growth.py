@@ -15,6 +15,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -328,6 +329,76 @@ class OpenGrowth(support.HandleAccounting):
                             spent = (self.cost(groups(8 * n, points, attributes), route, folder)
                                      - self.cost(groups(n, points, attributes), route, folder))
                             self.assertLessEqual(spent / (7.0 * n), 1.25 * model + 8 * corners + 3072, "bytes allocated a group")
+
+    def test_binary_stl_bytes_allocated_by_path_stream_and_pipe(self):
+        """A binary STL at n and 8n facets, by path, through io.BytesIO and through a pipe,
+        against its goal: max(3 times the file, 1.25 times the model: 32 bytes a point, 48 a
+        polygon) + 2 MB, each route's cost a byte read pinned below it."""
+        def through_pipe(data, call):
+            read, write = os.pipe()
+
+            def feed():
+                try:
+                    with open(write, "wb") as end:
+                        end.write(data)
+                except BrokenPipeError:
+                    pass
+            feeder = threading.Thread(target=feed)
+            feeder.start()
+            try:
+                with open(read, "rb") as end:
+                    return call(end)
+            finally:
+                feeder.join()
+
+        def cost(data, route, path):
+            def opened():
+                scene = orbyte.Scene()
+                if route == "path":
+                    scene.open(path)
+                elif route == "stream":
+                    scene.open(io.BytesIO(data))
+                else:
+                    through_pipe(data, scene.open)
+                return scene
+            opened()   # compiled and warm before anything is counted
+            before = allocated()
+            scene = opened()
+            spent = allocated() - before
+            mesh = orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+            model = 32 * len(mesh.control_points) + 48 * mesh.polygon_count
+            del scene, mesh
+            return spent, model
+
+        rows = [
+            # (route, most bytes allocated a byte read between n and 8n)
+            # the polygons 0.96 (an array of three and its reference, 48 bytes against a
+            # facet's 50), the points 0.33 (a grid has a little over half as many as facets),
+            # their bits 0.15 and the table merging them 0.1, sized once by the count (1.58 in
+            # all); the file is read through a window: its bytes held whole would add 1, an
+            # object a facet beside its polygon 0.5 or more
+            ("path", 1.7),
+            # as by path, but the stream's end is what it tells: the polygons' list, the bits
+            # and the table grow with what has been read, by doubling (2.07)
+            ("stream", 2.3),
+            # as by path: the blocks the pipe gave are held off the collector's heap (HeldBytes),
+            # and read where they lie (1.58); their joined copy would add 1 more
+            ("pipe", 1.9),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "grid.stl")
+            small, large = grid_stl(20), grid_stl(57)   # 800 and 6,498 facets
+            for route, most in rows:
+                with self.subTest(by=route):
+                    spent = {}
+                    for data in (small, large):
+                        with open(path, "wb") as file:
+                            file.write(data)
+                        spent[len(data)], model = cost(data, route, path)
+                        # the goal itself, at each size
+                        self.assertLessEqual(spent[len(data)], max(3 * len(data), 1.25 * model) + (2 << 20))
+                    per_byte = (spent[len(large)] - spent[len(small)]) / (len(large) - len(small))
+                    self.assertLessEqual(per_byte, most, "bytes allocated a byte read")
 
     # made, saved as one document and opened in a child, which frees all of it when it ends;
     # each open by path and through a Python file object, with the bytes it allocated

@@ -5,12 +5,15 @@ of damaged input."""
 import io
 import math
 import os
+import random
+import struct
 import tempfile
+import threading
 import unittest
 from fractions import Fraction
 
 import support
-from ply_stl_peers import TRIANGLE, peer_ply, peer_stl
+from ply_stl_peers import TRIANGLE, peer_binary_stl, peer_ply, peer_stl
 from scene_files import STL_FACETS, STL_POINTS, binary_stl, children, demo_scene, geometry_of, joined, mesh_of, opened, saved
 
 orbyte = None
@@ -286,6 +289,97 @@ class Readers(support.HandleAccounting):
                 # every corner at its own place, whatever the merging
                 for corners, polygon in zip(facets, found[0][1][1]):
                     self.assertEqual([found[0][1][0][i] for i in polygon], [tuple(single(c) for c in corner) for corner in corners])
+
+    def test_binary_stl_against_a_strict_peer(self):
+        """Seeded random files, opened by path, through io.BytesIO and through a pipe (read
+        whole from the blocks it gives), as the peer reads them: a corner is the point of an
+        earlier one exactly when their coordinates are equal numbers, the point is made at its
+        first corner (a -0.0 there stays), the order of first corners kept, and a file with a
+        coordinate that is no finite number refused naming its first such facet. The files
+        are long enough to cross the reader's window of about 1,310 facets, which cuts facets
+        in two."""
+        rng = random.Random(81)
+
+        def value():
+            kind = rng.randrange(7)
+            if kind == 0:
+                return rng.choice([0.0, -0.0])
+            if kind == 1:
+                return rng.choice([1e-45, -1e-45, 1.1754942e-38, 3.4028235e38, -3.4028235e38])   # subnormals, the largest
+            if kind == 2:
+                return 1e6 + rng.randrange(-8, 8) * 0.0625                                        # far from the origin
+            return struct.unpack("<f", struct.pack("<f", rng.uniform(-5, 5)))[0]
+
+        def facets(count, points, bad):
+            pool = [(value(), value(), value()) for _ in range(points)]
+            # a corner given again with its zeros' signs turned: the same point
+            pool += [tuple(-c if c == 0 else c for c in p) for p in rng.sample(pool, max(1, points // 4))]
+            made = [[rng.choice(pool) for _ in range(3)] for _ in range(count)]
+            for _ in range(bad):
+                made[rng.randrange(count)][rng.randrange(3)] = (0.0, rng.choice([float("nan"), float("inf"), -float("inf")]), 1.0)
+            return made
+
+        def through_pipe(data, call):
+            read, write = os.pipe()
+
+            def feed():
+                try:
+                    with open(write, "wb") as end:
+                        end.write(data)
+                except BrokenPipeError:
+                    pass
+            feeder = threading.Thread(target=feed)
+            feeder.start()
+            try:
+                with open(read, "rb") as end:
+                    return call(end)
+            finally:
+                feeder.join()
+
+        def opened_by(route, data, path):
+            scene = orbyte.Scene()
+            try:
+                if route == "path":
+                    with open(path, "wb") as file:
+                        file.write(data)
+                    scene.open(path)
+                elif route == "bytes":
+                    scene.open(io.BytesIO(data))
+                else:
+                    through_pipe(data, scene.open)
+            except RuntimeError as refusal:
+                return str(refusal)
+            (name, geometry), = children(scene)
+            points, polygons = geometry or ([], [])   # a file of no facet: a node without a mesh
+            return name, [struct.pack("<3d", *p) for p in points], polygons
+
+        rows = [
+            # (what, facets, distinct positions drawn from, corners that are no number)
+            ("one facet", 1, 3, 0),
+            ("shared corners", 200, 40, 0),
+            ("a surface across windows", 3000, 1600, 0),
+            ("a soup across windows", 2700, 9000, 0),
+            ("no number at some corners", 2000, 300, 3),
+            ("no facet", 0, 1, 0),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "peer.stl")
+            for what, count, points, bad in rows:
+                data = binary_stl(b"solid peer %d" % count, facets(count, points, bad))
+                try:
+                    name, points_, polygons = peer_binary_stl(data)
+                    expected = (name, [struct.pack("<3d", *p) for p in points_], polygons)
+                except ValueError as refusal:
+                    expected = "STL: %s has the vertex " % refusal
+                for route in ("path", "bytes", "pipe"):
+                    with self.subTest(what, by=route):
+                        found = opened_by(route, data, path)
+                        if isinstance(expected, str):
+                            self.assertIsInstance(found, str)
+                            self.assertIn(expected, found)
+                            self.assertIn("which is not finite", found)
+                        else:
+                            self.assertEqual(found, expected)
 
     def test_binary_stl_names_save_as_they_open_again(self):
         # (header, name it opens with, solid line of its save): a control character is a blank

@@ -1,7 +1,11 @@
 using System;
+using System.Buffers.Binary;
 using System.Collections;
 using System.Collections.Generic;
 using System.IO;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
@@ -194,9 +198,14 @@ namespace Zorvik.Orbyte.Entities
         public override void Write32bIndicesTo(Stream stream)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
-            var bytes = new byte[indices.Count * 4];
-            for (int i = 0; i < indices.Count; i++) BitConverter.TryWriteBytes(new Span<byte>(bytes, 4 * i, 4), indices[i]);
-            stream.Write(bytes, 0, bytes.Length);
+            // the indices as they lie in memory, as BitConverter writes each of them: in the
+            // machine's order of bytes; a stream given its blocks in turn, never a copy of them all
+            ReadOnlySpan<byte> bytes = MemoryMarshal.AsBytes(CollectionsMarshal.AsSpan(indices));
+            for (int at = 0; at < bytes.Length; at += Blocks.Size)
+            {
+                Zorvik.Tesmar.Interop.PendingSignals.Check();
+                stream.Write(bytes.Slice(at, Math.Min(Blocks.Size, bytes.Length - at)));
+            }
         }
 
         /// <summary>Replaces the vertices by the bytes, whole vertices of the declaration.</summary>
@@ -235,27 +244,16 @@ namespace Zorvik.Orbyte.Entities
             return mesh;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private void Compact(int[] given)
         {
             int stride = Stride, count = used / stride;
-            var seen = new Dictionary<string, int>();
             var map = new int[count];
-            var kept = new byte[used];
-            int keptCount = 0;
-            for (int v = 0; v < count; v++)
-            {
-                string key = Convert.ToBase64String(vertices, v * stride, stride);
-                if (!seen.TryGetValue(key, out int at))
-                {
-                    at = keptCount++;
-                    seen[key] = at;
-                    Array.Copy(vertices, v * stride, kept, at * stride, stride);
-                }
-                map[v] = at;
-            }
+            var kept = new VertexSet(stride, count);
+            for (int v = 0; v < count; v++) map[v] = kept.IndexOf(vertices.AsSpan(v * stride, stride));
             unmerged = count;
-            vertices = kept;
-            used = keptCount * stride;
+            vertices = kept.Vertices;
+            used = kept.Count * stride;
             foreach (int index in given) indices.Add(map[index]);
         }
 
@@ -310,6 +308,7 @@ namespace Zorvik.Orbyte.Entities
         /// mesh (positions from the control points, the other semantics from the first element of
         /// their kind, zero when missing); equal vertices are kept once.
         /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static new TriMesh FromMesh(VertexDeclaration declaration, Mesh mesh)
         {
             if (declaration == null) throw new ArgumentNullException(nameof(declaration));
@@ -318,41 +317,65 @@ namespace Zorvik.Orbyte.Entities
             int stride = result.Stride;
             var elements = new List<VertexElementVector4>();
             foreach (VertexField field in declaration) elements.Add(ElementFor(mesh, field));
-            var seen = new Dictionary<string, int>();
+            var fields = new List<VertexField>(declaration);
+            IList<Vector4> points = mesh.ControlPoints;
+            IList<int[]> polygons = mesh.Polygons;
+            // sized for a vertex a point, as many as the polygons' corners could use at most
+            var seen = new VertexSet(stride, (int)Math.Min(Math.Min(points.Count, 3L * polygons.Count), 1 << 20));
             var one = new byte[stride];
-            int corners = 0, first = 0;
-            for (int p = 0; p < mesh.Polygons.Count; p++)
+            // where every field is the point's own (a position, an element by control point or
+            // one for all, or none), a point's vertex is the same at each of its corners: it is
+            // looked up once, at its first
+            bool byPoint = true;
+            for (int i = 0; i < fields.Count; i++)
             {
-                int[] polygon = mesh.Polygons[p];
-                foreach (int[] triangle in Triangulation.CornerTriangles(mesh.ControlPoints, polygon))
+                byPoint &= fields[i].Semantic == VertexFieldSemantic.Position || elements[i] == null
+                           || elements[i].MappingMode == MappingMode.ControlPoint || elements[i].MappingMode == MappingMode.AllSame;
+            }
+            int[] ofPoint = byPoint ? new int[points.Count] : null;   // a point's vertex + 1, 0 before its first corner
+            // three corners a polygon, as a mesh of triangles has: a larger polygon's grow the list
+            result.indices.Capacity = (int)Math.Min(3L * polygons.Count, Array.MaxLength);
+            var triangles = new List<int>();
+            int corners = 0, first = 0;
+            for (int p = 0; p < polygons.Count; p++)
+            {
+                int[] polygon = polygons[p];
+                triangles.Clear();
+                if (polygon.Length == 3)
                 {
-                    foreach (int corner in triangle)
+                    // a triangle is its own cut (Triangulation's), its corners checked as the cut checks them
+                    Zorvik.Tesmar.Interop.PendingSignals.Work();
+                    for (int c = 0; c < 3; c++) Triangulation.Point(points, polygon[c]);
+                    triangles.Add(0);
+                    triangles.Add(1);
+                    triangles.Add(2);
+                }
+                else Triangulation.AppendCornerTriangles(points, polygon, triangles);
+                foreach (int corner in triangles)
+                {
+                    int point = polygon[corner];
+                    corners++;
+                    if (ofPoint != null && ofPoint[point] > 0)
                     {
-                        int point = polygon[corner];
-                        int i = 0;
-                        foreach (VertexField field in declaration)
-                        {
-                            Vector4 value = field.Semantic == VertexFieldSemantic.Position
-                                ? mesh.ControlPoints[point]
-                                : ValueOf(elements[i], point, first + corner, p);
-                            VertexBytes.Write(one, field.Offset, field.DataType, value);
-                            i++;
-                        }
-                        string key = Convert.ToBase64String(one);
-                        if (!seen.TryGetValue(key, out int index))
-                        {
-                            result.Reserve(result.used + stride);
-                            Array.Copy(one, 0, result.vertices, result.used, stride);
-                            index = result.used / stride;
-                            result.used += stride;
-                            seen[key] = index;
-                        }
-                        result.indices.Add(index);
-                        corners++;
+                        result.indices.Add(ofPoint[point] - 1);
+                        continue;
                     }
+                    for (int i = 0; i < fields.Count; i++)
+                    {
+                        VertexField field = fields[i];
+                        Vector4 value = field.Semantic == VertexFieldSemantic.Position
+                            ? points[point]
+                            : ValueOf(elements[i], point, first + corner, p);
+                        VertexBytes.Write(one, field.Offset, field.DataType, value);
+                    }
+                    int index = seen.IndexOf(one);
+                    if (ofPoint != null) ofPoint[point] = index + 1;
+                    result.indices.Add(index);
                 }
                 first += polygon.Length;
             }
+            result.vertices = seen.Vertices;
+            result.used = seen.Count * stride;
             result.unmerged = corners;
             return result;
         }
@@ -438,6 +461,99 @@ namespace Zorvik.Orbyte.Entities
         }
 
         IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
+    }
+
+    /// <summary>
+    /// Vertices kept once each, in the order they first come: an open-addressing table of their
+    /// numbers over the bytes they are kept in, two vertices one when their bytes are equal.
+    /// </summary>
+    internal sealed class VertexSet
+    {
+        private readonly int _stride;
+        private int[] _slots;   // a vertex's number + 1 where its hash leads, 0 where none
+
+        public VertexSet(int stride, int expected)
+        {
+            _stride = stride;
+            expected = Math.Max(expected, 1);
+            Vertices = new byte[(long)expected * stride <= Array.MaxLength ? expected * stride : stride];
+            _slots = new int[(int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)Math.Max(64, 2 * Math.Min(expected, 1 << 29)))];
+        }
+
+        /// <summary>The vertices kept, Count of them, at the start of the array.</summary>
+        public byte[] Vertices { get; private set; }
+
+        public int Count { get; private set; }
+
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static int Hash(ReadOnlySpan<byte> vertex)
+        {
+            ulong h = (ulong)vertex.Length;
+            int at = 0;
+            for (; at + 8 <= vertex.Length; at += 8) h = BitMix.Round(h, BinaryPrimitives.ReadUInt64LittleEndian(vertex.Slice(at)));
+            for (; at < vertex.Length; at++) h = BitMix.Round(h, vertex[at]);
+            return BitMix.Final(h);
+        }
+
+        /// <summary>The number of the vertex of these bytes, kept as the next when there is none.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        public int IndexOf(ReadOnlySpan<byte> vertex)
+        {
+            int mask = _slots.Length - 1;
+            for (int slot = Hash(vertex) & mask; ; slot = (slot + 1) & mask)
+            {
+                int held = _slots[slot] - 1;
+                if (held < 0)
+                {
+                    if ((long)(Count + 1) * _stride > Vertices.Length)
+                    {
+                        long grown = Math.Max(2L * Vertices.Length, (long)(Count + 1) * _stride);
+                        var larger = new byte[Math.Min(grown, Array.MaxLength / _stride * (long)_stride)];
+                        Array.Copy(Vertices, larger, (long)Count * _stride);
+                        Vertices = larger;
+                    }
+                    vertex.CopyTo(Vertices.AsSpan(Count * _stride, _stride));
+                    _slots[slot] = ++Count;
+                    // at most half the slots held, so that a lookup passes few of them
+                    if (2 * Count > _slots.Length) Grow();
+                    return Count - 1;
+                }
+                if (Vertices.AsSpan(held * _stride, _stride).SequenceEqual(vertex)) return held;
+            }
+        }
+
+        private void Grow()
+        {
+            _slots = new int[2 * _slots.Length];
+            int mask = _slots.Length - 1;
+            for (int v = 0; v < Count; v++)
+            {
+                int slot = Hash(Vertices.AsSpan(v * _stride, _stride)) & mask;
+                while (_slots[slot] != 0) slot = (slot + 1) & mask;
+                _slots[slot] = v + 1;
+            }
+        }
+    }
+
+    /// <summary>
+    /// The mixing of the hashes of bit patterns (vertices, an STL's corners): each lane is spread
+    /// over the whole word and turned, so that the top bits of a number (its exponent, where
+    /// small whole numbers differ) reach the low bits a table's slot is taken from.
+    /// </summary>
+    internal static class BitMix
+    {
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static ulong Round(ulong h, ulong lane) => System.Numerics.BitOperations.RotateLeft(h + lane * 0xC2B2AE3D27D4EB4FUL, 31) * 0x9E3779B185EBCA87UL;
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static int Final(ulong h)
+        {
+            h ^= h >> 33;
+            h *= 0xFF51AFD7ED558CCDUL;
+            h ^= h >> 33;
+            h *= 0xC4CEB9FE1A85EC53UL;
+            return (int)(h ^ (h >> 33));
+        }
     }
 
     /// <summary>Values of vertex fields as little-endian bytes: one Vector4 in, as many components as the type has.</summary>

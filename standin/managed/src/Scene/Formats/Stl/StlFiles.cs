@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Linq;
+using System.Runtime.CompilerServices;
 using System.Text;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -98,110 +99,244 @@ namespace Zorvik.Orbyte.Formats
             return !text || !FormatDetection.IsText(head, head.Length);
         }
 
-        private static string BinaryCount(byte[] data)
-        {
-            uint count = BinaryPrimitives.ReadUInt32LittleEndian(data.AsSpan(BinaryHeader));
-            return ": its count of " + count + " facets takes " + (BinaryStart + FacetSize * (long)count)
-                   + " bytes with the header, the input has " + data.Length;
-        }
+        private static string BinaryCount(byte[] data) => CountText(BinaryPrimitives.ReadUInt32LittleEndian(data.AsSpan(BinaryHeader)), data.Length);
 
         /// <summary>
         /// A binary STL as one part named by its header (up to a zero byte, without a leading
         /// "solid"); equal vertices become one point, at the place of its first corner. The
-        /// count is checked against the input's length before anything is made. The corners
-        /// are merged where they lie in the input (FacetCorners), and the points made once their
-        /// count is known, after the table is let go: a read holds the input, the polygons and
-        /// the table, or the input, the polygons and the points, never the points growing
-        /// beside the table.
+        /// count is checked against the input's length before anything is made, and the facets
+        /// are read where they lie in the input (BinaryFacets).
         /// </summary>
         public static List<ScenePart> ReadBinary(byte[] data, StlLoadOptions options)
         {
-            bool flip = options?.FlipCoordinateSystem ?? false;
-            if (data.Length < BinaryStart)
+            uint count = Count(data, data.Length);
+            var facets = new BinaryFacets(count, true);
+            facets.Take(data.AsSpan(BinaryStart));
+            return facets.Parts(NameOf(data), options);
+        }
+
+        /// <summary>
+        /// A binary STL of the `length` bytes of an input that seeks, from where it stands, read
+        /// through a window of whole facets moved on as they are taken: an open costs the mesh
+        /// and its table, no copy of the file. The count is checked against the length as the
+        /// whole read checks it, and an input that gives fewer bytes than it told is refused
+        /// by the bytes it gave, as a whole read of them would be. `detected`, where given, is the
+        /// head detection read from the same place: an input whose head is no longer that is
+        /// refused as changed, not read as what it holds now. `sized`: the length is the bytes
+        /// the input has (a named file's, a stream's gathered whole), so that the mesh may be
+        /// sized by the count at once.
+        /// </summary>
+        public static List<ScenePart> ReadBinary(Stream input, long length, bool sized, byte[] detected, StlLoadOptions options)
+        {
+            // the window holds more than a head
+            var window = new byte[(int)Math.Min(length, BinaryStart + FacetSize * (long)WindowFacets)];
+            int filled = Fill(input, window, 0, window.Length);
+            if (detected != null && (detected.Length > filled || !window.AsSpan(0, detected.Length).SequenceEqual(detected)))
+                throw new ImportException("STL: the STL changed while it was read");
+            uint count = Count(window.AsSpan(0, filled), filled < window.Length ? filled : length);
+            var facets = new BinaryFacets(count, sized);
+            string name = NameOf(window);
+            long left = FacetSize * (long)count;
+            int at = BinaryStart;
+            while (left > 0)
+            {
+                int whole = (filled - at) / FacetSize * FacetSize;
+                facets.Take(window.AsSpan(at, whole));
+                left -= whole;
+                if (left == 0) break;
+                // the part of a facet the window ends in begins the next
+                int part = filled - at - whole;
+                Array.Copy(window, at + whole, window, 0, part);
+                int wanted = (int)Math.Min(left, window.Length);
+                int got = Fill(input, window, part, wanted - part);
+                if (got < wanted - part)
+                    throw new ImportException("STL: not a binary STL" + CountText(count, BinaryStart + FacetSize * facets.Taken + part + got));
+                filled = wanted;
+                at = 0;
+            }
+            return facets.Parts(name, options);
+        }
+
+        /// <summary>The facets a binary STL's window holds at most: about 64 KiB of them.</summary>
+        private const int WindowFacets = Blocks.Size / FacetSize;
+
+        private static int Fill(Stream input, byte[] into, int at, int count)
+        {
+            int filled = 0;
+            for (int read = 1; filled < count && read > 0; filled += read)
+                read = Blocks.ReadBlock(input, into, at + filled, Math.Min(Blocks.Size, count - filled));
+            return filled;
+        }
+
+        /// <summary>The facet count of a binary STL whose first bytes are `head` and whose length is `length`, checked against it.</summary>
+        private static uint Count(ReadOnlySpan<byte> head, long length)
+        {
+            if (length < BinaryStart)
                 throw new ImportException("STL: a binary STL begins with " + BinaryStart + " bytes of header and facet count; the input has "
-                                          + data.Length);
-            uint count = BinaryPrimitives.ReadUInt32LittleEndian(data.AsSpan(BinaryHeader));
-            if (BinaryStart + FacetSize * (long)count != data.Length) throw new ImportException("STL: not a binary STL" + BinaryCount(data));
+                                          + length);
+            uint count = BinaryPrimitives.ReadUInt32LittleEndian(head.Slice(BinaryHeader));
+            if (BinaryStart + FacetSize * (long)count != length) throw new ImportException("STL: not a binary STL" + CountText(count, length));
+            return count;
+        }
+
+        private static string CountText(uint count, long length) =>
+            ": its count of " + count + " facets takes " + (BinaryStart + FacetSize * (long)count) + " bytes with the header, the input has "
+            + length;
+
+        private static string NameOf(byte[] data)
+        {
             int named = Array.IndexOf(data, (byte)0, 0, BinaryHeader);
             string name = Encoding.UTF8.GetString(data, 0, named < 0 ? BinaryHeader : named).Trim();
-            if (BeginsAsText(name)) name = name.Substring(5).Trim();
-            var part = new ScenePart { Name = name };
-            List<int[]> polygons = part.Polygons;
-            polygons.Capacity = (int)count;
-            var corners = new FacetCorners(data, (int)count);
-            int points = 0;
-            for (int facet = 0; facet < count; facet++)
+            return BeginsAsText(name) ? name.Substring(5).Trim() : name;
+        }
+
+        /// <summary>
+        /// The facets of a binary STL taken in blocks of whole facets, each corner looked up by
+        /// its three coordinates' bits in an open-addressing table of point numbers, so that
+        /// nothing is made for a facet but its polygon. Coordinates are equal as numbers are (0
+        /// and -0 are one position, as the points they make are equal): the bits are compared,
+        /// and two zeros of either sign are alike. A point keeps the bits of its first corner
+        /// (its -0 stays), and the points are made once their count is known, after the table is
+        /// let go. The table, the points' bits and the polygons' list grow with what has been
+        /// read, never by the count alone, which an input that lies about its end could make
+        /// anything; where the count is the input's own (`sized`), the polygons' list is sized
+        /// by it at once and the table for a surface's points (a closed one has about half as
+        /// many as facets), so that neither grows by copies beside the other.
+        /// </summary>
+        private sealed class BinaryFacets
+        {
+            private readonly uint _count;
+            private readonly ScenePart _part = new ScenePart();
+            private readonly List<int[]> _polygons;
+            private uint[] _bits;     // each point's x, y, z as its first corner has them
+            private int[] _slots;     // a point's number + 1 where its hash leads, 0 where none
+            private int _points;
+
+            public BinaryFacets(uint count, bool sized)
             {
-                Zorvik.Tesmar.Interop.PendingSignals.Work();
-                var polygon = new int[3];
-                for (int corner = 0; corner < 3; corner++)
+                _count = count;
+                _polygons = _part.Polygons;
+                int points = 1024;
+                if (sized)
                 {
-                    int id = 3 * facet + corner;
-                    Vector3 p = CornerAt(data, id);
-                    if (!FiniteValues.Finite(p)) throw FiniteValues.NotFinitePoint("STL: facet " + facet + " has the vertex ", p);
-                    if (!corners.TryFirst(id, out int first)) polygon[corner] = points++;
-                    else polygon[corner] = first / 3 == facet ? polygon[first % 3] : polygons[first / 3][first % 3];
+                    _polygons.Capacity = (int)count;
+                    // a closed surface has count / 2 + 2 points, a surface with edges (a grid) some more
+                    points = (int)Math.Max(points, Math.Min(count / 2 + count / 16 + 16, 1u << 28));
                 }
-                polygons.Add(polygon);
+                _bits = new uint[3 * points];
+                _slots = new int[(int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points))];
             }
-            corners = null;
-            // the points in the order of their first corners, each made at that corner
-            part.Points = new List<Vector4>(points);
-            for (int facet = 0; facet < count && part.Points.Count < points; facet++)
+
+            public long Taken => _polygons.Count;
+
+            /// <summary>Takes the whole facets of the block, in their order.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public void Take(ReadOnlySpan<byte> block)
             {
-                for (int corner = 0; corner < 3; corner++)
+                int facets = block.Length / FacetSize;
+                if (_polygons.Capacity < _polygons.Count + facets)
+                    _polygons.Capacity = (int)Math.Min(_count, Math.Max(_polygons.Count + (long)facets, 2L * _polygons.Capacity));
+                for (int f = 0; f < facets; f++)
                 {
-                    if (polygons[facet][corner] != part.Points.Count) continue;
-                    Vector3 p = CornerAt(data, 3 * facet + corner);
+                    Zorvik.Tesmar.Interop.PendingSignals.Work();
+                    ReadOnlySpan<byte> facet = block.Slice(FacetSize * f + 12, 36);
+                    var polygon = new int[3];
+                    for (int corner = 0; corner < 3; corner++)
+                    {
+                        uint x = BinaryPrimitives.ReadUInt32LittleEndian(facet.Slice(12 * corner));
+                        uint y = BinaryPrimitives.ReadUInt32LittleEndian(facet.Slice(12 * corner + 4));
+                        uint z = BinaryPrimitives.ReadUInt32LittleEndian(facet.Slice(12 * corner + 8));
+                        // an exponent of all ones is an infinity or a NaN
+                        if ((x & 0x7F800000) == 0x7F800000 || (y & 0x7F800000) == 0x7F800000 || (z & 0x7F800000) == 0x7F800000)
+                            throw FiniteValues.NotFinitePoint("STL: facet " + _polygons.Count + " has the vertex ", Point(x, y, z));
+                        polygon[corner] = PointOf(x, y, z);
+                    }
+                    _polygons.Add(polygon);
+                }
+            }
+
+            private static Vector3 Point(uint x, uint y, uint z) =>
+                new Vector3(BitConverter.UInt32BitsToSingle(x), BitConverter.UInt32BitsToSingle(y), BitConverter.UInt32BitsToSingle(z));
+
+            // the sign of a zero is left out, so that equal numbers hash alike
+            private static uint Zeroed(uint bits) => (bits & 0x7FFFFFFF) == 0 ? 0 : bits;
+
+            private static int Hash(uint x, uint y, uint z) =>
+                Entities.BitMix.Final(Entities.BitMix.Round(Entities.BitMix.Round(0, Zeroed(x) | ((ulong)Zeroed(y) << 32)), Zeroed(z)));
+
+            private static bool Same(uint a, uint b) => a == b || ((a | b) & 0x7FFFFFFF) == 0;
+
+            /// <summary>The number of the point at the position, made the next when there is none.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private int PointOf(uint x, uint y, uint z)
+            {
+                int hash = Hash(x, y, z);
+                // the points of the last facets first: neighbouring facets share corners, and
+                // the recent ones are at hand where a slot of the whole table is not
+                ref int recent = ref _recent[hash & (RecentSize - 1)];
+                int seen = recent - 1;
+                if (seen >= 0 && Same(_bits[3 * seen], x) && Same(_bits[3 * seen + 1], y) && Same(_bits[3 * seen + 2], z)) return seen;
+                int found = Find(hash, x, y, z);
+                recent = found + 1;
+                return found;
+            }
+
+            private const int RecentSize = 1 << 14;
+            private readonly int[] _recent = new int[RecentSize];   // a recent point's number + 1 by its hash's low bits, 0 where none
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private int Find(int hash, uint x, uint y, uint z)
+            {
+                int mask = _slots.Length - 1;
+                for (int slot = hash & mask; ; slot = (slot + 1) & mask)
+                {
+                    int held = _slots[slot] - 1;
+                    if (held < 0)
+                    {
+                        int point = _points++;
+                        if (3 * _points > _bits.Length) Array.Resize(ref _bits, 2 * _bits.Length);
+                        _bits[3 * point] = x;
+                        _bits[3 * point + 1] = y;
+                        _bits[3 * point + 2] = z;
+                        _slots[slot] = point + 1;
+                        // at most half the slots held, so that a lookup passes few of them
+                        if (2 * _points > _slots.Length) Grow();
+                        return point;
+                    }
+                    if (Same(_bits[3 * held], x) && Same(_bits[3 * held + 1], y) && Same(_bits[3 * held + 2], z)) return held;
+                }
+            }
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private void Grow()
+            {
+                _slots = new int[2 * _slots.Length];
+                int mask = _slots.Length - 1;
+                for (int point = 0; point < _points; point++)
+                {
+                    int slot = Hash(_bits[3 * point], _bits[3 * point + 1], _bits[3 * point + 2]) & mask;
+                    while (_slots[slot] != 0) slot = (slot + 1) & mask;
+                    _slots[slot] = point + 1;
+                }
+            }
+
+            /// <summary>The one part of the facets taken, its points made after the table is let go.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            public List<ScenePart> Parts(string name, StlLoadOptions options)
+            {
+                bool flip = options?.FlipCoordinateSystem ?? false;
+                _slots = null;
+                ScenePart part = _part;
+                part.Name = name;
+                part.Points = new List<Vector4>(_points);
+                for (int point = 0; point < _points; point++)
+                {
+                    Vector3 p = Point(_bits[3 * point], _bits[3 * point + 1], _bits[3 * point + 2]);
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     part.Points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
                 }
+                return new List<ScenePart> { part };
             }
-            return new List<ScenePart> { part };
-        }
-
-        /// <summary>Where corner `id` (3 a facet, in their order) stands in a binary STL.</summary>
-        private static int CornerOffset(int id) => BinaryStart + 12 + FacetSize * (id / 3) + 12 * (id % 3);
-
-        private static float CornerValue(byte[] data, int id, int axis) =>
-            BinaryPrimitives.ReadSingleLittleEndian(data.AsSpan(CornerOffset(id) + 4 * axis));
-
-        private static Vector3 CornerAt(byte[] data, int id) =>
-            new Vector3(CornerValue(data, id, 0), CornerValue(data, id, 1), CornerValue(data, id, 2));
-
-        /// <summary>
-        /// The corners of a binary STL by their position, read where they lie in the input: the
-        /// set holds the number of the first corner at each position, four bytes an entry and
-        /// its slot, sized once for one entry a facet (a closed surface has about half as many
-        /// points as facets, a soup of facets three times as many). Positions are equal as
-        /// numbers are (0 and -0 are one position, as the points they make are equal).
-        /// </summary>
-        private sealed class FacetCorners : IEqualityComparer<int>
-        {
-            private readonly byte[] _data;
-            private readonly HashSet<int> _firsts;
-
-            public FacetCorners(byte[] data, int facets)
-            {
-                _data = data;
-                _firsts = new HashSet<int>(facets, this);
-            }
-
-            /// <summary>The first corner at the corner's position, or false when it is the first (then kept as such).</summary>
-            public bool TryFirst(int id, out int first)
-            {
-                if (_firsts.TryGetValue(id, out first)) return true;
-                _firsts.Add(id);
-                return false;
-            }
-
-            public bool Equals(int a, int b) =>
-                CornerValue(_data, a, 0) == CornerValue(_data, b, 0) && CornerValue(_data, a, 1) == CornerValue(_data, b, 1)
-                && CornerValue(_data, a, 2) == CornerValue(_data, b, 2);
-
-            // adding +0 makes -0 into +0, so that equal numbers hash alike
-            public int GetHashCode(int id) =>
-                HashCode.Combine(CornerValue(_data, id, 0) + 0f, CornerValue(_data, id, 1) + 0f, CornerValue(_data, id, 2) + 0f);
         }
 
         /// <summary>

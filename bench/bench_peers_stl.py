@@ -1,0 +1,144 @@
+"""A binary STL opened by the module and by what a Python user would use instead, and a
+mesh moved into numpy arrays and back, side by side in one run.
+
+Run with an interpreter that has numpy (Debian's python3-numpy, with python3-stl and
+python3-meshio for the peers): ./scripts/run-python.sh --interpreter /usr/bin/python3
+bench/bench_peers_stl.py [points ...] (default 100000 1000000). A peer that is missing is
+skipped, its lines said so.
+
+Each file is a grid of squares cut into triangles (about twice as many facets as points,
+each corner written once a facet, a square's two facets after each other, as exporters write
+them), its heights off the plane by a pattern. Every call is made once to warm it, then timed 5 times; the figure is the median.
+
+Cases:
+- open_stl_binary/numpy-stl: `Scene.from_file(path)` against `stl.mesh.Mesh.from_file(path)`,
+  which reads the facets apart (the module merges equal corners into one point each; goal:
+  at most 2);
+- open_stl_binary/meshio: the same against `meshio.read(path)`, which merges them too;
+- into_numpy/open: the opened mesh's points as float64 (n, 3) and triangles as int32 (m, 3),
+  through `TriMesh.from_mesh` of a position-only declaration, `vertices_to_array` and
+  `write_32b_indices_to` (the guide's recipe), against the module's open of the file (goal:
+  at most 1);
+- from_numpy/open: those arrays back into a `TriMesh` with `TriMesh.from_raw_data`, against
+  the open (goal: at most 1).
+
+Prints `<case>/<baseline> <points> <ms case> <ms baseline> <ratio>` (medians), and checks
+the arrays against the file's own facets before anything is timed.
+"""
+import gc
+import io
+import os
+import statistics
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+import zorvik.orbyte as orbyte
+
+e, u = orbyte.entities, orbyte.utilities
+RUNS = 5
+
+try:
+    import stl.mesh as numpy_stl
+except ImportError:
+    numpy_stl = None
+try:
+    import meshio
+except ImportError:
+    meshio = None
+
+
+def grid_facets(points):
+    """The facets of a grid of about `points` points, a square's two after each other as
+    exporters write them: float32 (m, 3, 3)."""
+    side = max(1, int(round(points ** 0.5)) - 1)
+    i, j = np.meshgrid(np.arange(side + 1), np.arange(side + 1), indexing="ij")
+    corner = np.stack([i * 0.25, j * 0.25, 0.5 * ((7 * i + 3 * j) % 5)], axis=-1).astype(np.float32)
+    a, b, c, d = corner[:-1, :-1], corner[1:, :-1], corner[1:, 1:], corner[:-1, 1:]
+    return np.stack([np.stack([a, b, c], axis=-2), np.stack([a, c, d], axis=-2)], axis=-3).reshape(-1, 3, 3)
+
+
+def write_stl(path, facets):
+    rows = np.zeros(len(facets), dtype=[("normal", "<f4", 3), ("corners", "<f4", (3, 3)), ("attribute", "<u2")])
+    rows["corners"] = facets
+    with open(path, "wb") as file:
+        file.write(b"grid".ljust(80, b"\0"))
+        file.write(np.uint32(len(facets)).tobytes())
+        file.write(rows.tobytes())
+
+
+def median_ms(call):
+    call()   # warmed once
+    times = []
+    for _ in range(RUNS):
+        gc.collect()
+        start = time.perf_counter()
+        result = call()
+        times.append(time.perf_counter() - start)
+        del result
+    return statistics.median(times) * 1e3
+
+
+def position_only():
+    declaration = u.VertexDeclaration()
+    declaration.add_field(u.VertexFieldDataType.VECTOR3, u.VertexFieldSemantic.POSITION, 0, None)
+    return declaration
+
+
+def into_numpy(mesh, declaration):
+    """The guide's recipe: points float64 (n, 3), triangles int32 (m, 3)."""
+    triangulated = e.TriMesh.from_mesh(declaration, mesh)
+    points = np.frombuffer(triangulated.vertices_to_array(), dtype=np.float64).reshape(-1, 3)
+    indices = io.BytesIO()
+    triangulated.write_32b_indices_to(indices)
+    triangles = np.frombuffer(indices.getbuffer(), dtype=np.int32).reshape(-1, 3)
+    return points, triangles
+
+
+def from_numpy(points, triangles, declaration):
+    return e.TriMesh.from_raw_data(declaration, np.ascontiguousarray(points, dtype=np.float64),
+                                   memoryview(np.ascontiguousarray(triangles, dtype=np.int32).reshape(-1)), False)
+
+
+def line(case, points, ms, baseline_ms):
+    print("%s %d %.1f %.1f %.2f" % (case, points, ms, baseline_ms, ms / baseline_ms))
+    sys.stdout.flush()
+
+
+def main():
+    sizes = [int(a) for a in sys.argv[1:]] or [100000, 1000000]
+    declaration = position_only()
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "grid.stl")
+        for size in sizes:
+            facets = grid_facets(size)
+            write_stl(path, facets)
+            scene = orbyte.Scene.from_file(path)
+            mesh = e.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+            points, triangles = into_numpy(mesh, declaration)
+            count = len(points)
+            # the arrays hold the file: each triangle's corners are its facet's, in order
+            if not np.array_equal(points[triangles], facets.astype(np.float64)) or triangles.dtype != np.int32:
+                raise SystemExit("into_numpy: the arrays are not the file's facets")
+            back = from_numpy(points, triangles, declaration)
+            if back.vertices_count != count or back.indices_count != triangles.size:
+                raise SystemExit("from_numpy: the triangle mesh is not the arrays'")
+            del back, facets
+
+            module = median_ms(lambda: orbyte.Scene.from_file(path))
+            for name, peer, read in (("numpy-stl", numpy_stl, lambda: numpy_stl.Mesh.from_file(path)),
+                                     ("meshio", meshio, lambda: meshio.read(path))):
+                if peer is None:
+                    print("open_stl_binary/%s %d skipped: not installed" % (name, count))
+                    continue
+                line("open_stl_binary/" + name, count, module, median_ms(read))
+            line("into_numpy/open", count, median_ms(lambda: into_numpy(mesh, declaration)), module)
+            line("from_numpy/open", count, median_ms(lambda: from_numpy(points, triangles, declaration)), module)
+            del scene, mesh, points, triangles
+            gc.collect()
+
+
+if __name__ == "__main__":
+    main()
