@@ -140,6 +140,45 @@ elif call in ("fifo-save", "fifo-open"):
         old_scene = o.Scene()
         old_scene.root_node.create_child_node("old")
         run = lambda: old_scene.open(target)
+elif call == "mesh":
+    # two planes, each moved, under the root; a holder of the first mesh's live list of points
+    P, u = o.entities.PolygonModifier, o.utilities
+    old_scene = o.Scene()
+    for i in range(2):
+        made = old_scene.root_node.create_child_node("plane%d" % i, o.entities.Plane("plane", 10.0, 10.0, side, side).to_mesh())
+        made.transform.set_translation(1.0 + i, 2.0, 3.0)
+    first = old_scene.root_node.get_child("plane0")
+    mesh = o.entities.Mesh._cast_to(first.entities[0]).value
+    held = mesh.control_points
+    run = {
+        "scale a node": lambda: P.scale(first, u.Vector3(2.0, 3.0, 4.0)),
+        "scale a scene": lambda: P.scale(old_scene, u.Vector3(2.0, 3.0, 4.0)),
+        "mirror a scene": lambda: P.scale(old_scene, u.Vector3(-1.0, 1.0, 1.0)),
+        "apply_transform": lambda: P.apply_transform(first, u.Matrix4.translate(1.0, 2.0, 3.0)),
+        "triangulate a scene": lambda: P.triangulate(old_scene),
+        "split_mesh of a node": lambda: P.split_mesh(first, o.entities.SplitMeshPolicy.COMPACT_DATA, True, True),
+        "split_mesh of a scene": lambda: P.split_mesh(old_scene, o.entities.SplitMeshPolicy.CLONE_DATA, False),
+        "build_tangent_binormal of a scene": lambda: P.build_tangent_binormal(old_scene),
+        "build_tangent_binormal of a mesh": lambda: P.build_tangent_binormal(mesh),
+    }[row["operation"]]
+    checks = row.get("checks", 1)
+
+def state(scene):
+    """Every node's name and translation, and every mesh's polygons, elements and points."""
+    found = []
+    def walk(node):
+        t = node.transform.translation
+        found.append([node.name, [t.x, t.y, t.z]])
+        for entity in node.entities:
+            m = o.entities.Mesh._cast_to(entity).value
+            found.append([m.polygon_count, len(m.vertex_elements), [[p.x, p.y, p.z, p.w] for p in m.control_points]])
+        for child in node.child_nodes:
+            walk(child)
+    walk(scene.root_node)
+    return found
+
+state_before = state(old_scene) if call == "mesh" else None
+
 if row.get("when") == "last":
     before_last(number)
 elif row.get("when") == "wait":
@@ -182,6 +221,9 @@ print(json.dumps({
     "later": later, "files": listing, "old": old_kept, "nodes": nodes(old_scene) if old_scene is not None else None,
     "handled_during": sum(started <= at <= ended for at in handled),
     "pixels_kept": picture.data == bytes(len(picture.data)) if picture is not None else None,
+    "kept": state(old_scene) == state_before if call == "mesh" else None,
+    "held_seen": [[p.x, p.y, p.z, p.w] for p in held] == [[p.x, p.y, p.z, p.w] for p in mesh.control_points]
+    if call == "mesh" else None,
 }))
 '''
 
@@ -290,6 +332,28 @@ class Interrupts(unittest.TestCase):
                 self.assertEqual(result["files"], ["fifo"])
                 if call == "fifo-open":
                     self.assertEqual(result["nodes"], ["old"])
+
+    def test_an_interrupted_mesh_operation_leaves_every_mesh_and_node(self):
+        # the signal comes just before the call's last check, after every mesh and translation
+        # is made: Ctrl-C there ends the call with nothing stored, and a handler that returns
+        # lets it store all (which a holder of the mesh's live list of points then reads)
+        operations = ["scale a node", "scale a scene", "mirror a scene", "apply_transform", "triangulate a scene",
+                      "split_mesh of a node", "split_mesh of a scene", "build_tangent_binormal of a scene",
+                      "build_tangent_binormal of a mesh"]
+        for operation in operations:
+            for handler, signal_name in (("default", "SIGINT"), ("returns", "SIGUSR1")):
+                with self.subTest(operation, handler=handler):
+                    result = self.run_row({"call": "mesh", "operation": operation, "side": 60, "when": "last",
+                                           "signal": signal_name, "handler": handler})
+                    self.assertEqual(result["later"], [], result)
+                    self.assertTrue(result["held_seen"], result)
+                    if handler == "default":
+                        self.assertEqual(result["outcome"], KEYBOARD, result)
+                        self.assertTrue(result["kept"], result)
+                    else:
+                        self.assertIsNone(result["outcome"], result)
+                        self.assertEqual(result["handled_during"], 1, result)
+                        self.assertFalse(result["kept"], result)
 
     def test_a_handler_that_returns_runs_during_the_call_which_goes_on(self):
         # (label, the row)

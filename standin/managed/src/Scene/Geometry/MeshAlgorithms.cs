@@ -6,6 +6,28 @@ using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Orbyte.Entities
 {
+    /// <summary>
+    /// A list's items replaced whole in a constant time: the list stays the one its holders see
+    /// (a Python wrapper of a mesh's control points reads the new items), and enumerators taken
+    /// before fail as after any change.
+    /// </summary>
+    internal static class ListItems<T>
+    {
+        [System.Runtime.CompilerServices.UnsafeAccessor(System.Runtime.CompilerServices.UnsafeAccessorKind.Field, Name = "_items")]
+        private static extern ref T[] Items(List<T> list);
+
+        [System.Runtime.CompilerServices.UnsafeAccessor(System.Runtime.CompilerServices.UnsafeAccessorKind.Field, Name = "_version")]
+        private static extern ref int Version(List<T> list);
+
+        /// <summary>Makes `items`, as many as the list holds, the list's own (the array is the list's afterwards).</summary>
+        internal static void Swap(List<T> list, T[] items)
+        {
+            if (items.Length != list.Count) throw new ArgumentException("the items are not as many as the list holds", nameof(items));
+            Items(list) = items;
+            Version(list)++;
+        }
+    }
+
     /// <summary>Meshes brought into one, each carried through its own matrix.</summary>
     internal static class Merging
     {
@@ -31,7 +53,10 @@ namespace Zorvik.Orbyte.Entities
         /// What Apply makes of the geometry, computed with the checks for signals of a long loop
         /// (PendingSignals.Work) and changing nothing of it until Commit, unless `inPlace`: a move
         /// that a signal ends leaves the geometry as it was. Commit only stores what was computed
-        /// (and rewinds a mirrored mesh), with no check, so it cannot stop halfway.
+        /// (and rewinds a mirrored mesh), with no check, so it cannot stop halfway; it puts the new
+        /// arrays in place of the lists' old ones (ListItems.Swap), in a time that does not grow
+        /// with the mesh, so that a signal that comes after the call's last check, and is heard
+        /// once the call returned, comes while nothing is left to do.
         /// </summary>
         internal static Move Moved(Geometry geometry, Matrix4 m, bool saved = false, bool inPlace = false)
         {
@@ -78,17 +103,20 @@ namespace Zorvik.Orbyte.Entities
 
             internal void Commit()
             {
-                IList<Vector4> points = Geometry.ControlPoints;
-                if (!ReferenceEquals(Points, points))
-                {
-                    for (int i = 0; i < Points.Count; i++) points[i] = Points[i];
-                }
-                foreach ((IList<Vector4> data, IList<Vector4> items) in Vectors)
-                {
-                    if (ReferenceEquals(items, data)) continue;
-                    for (int i = 0; i < items.Count; i++) data[i] = items[i];
-                }
+                Store(Geometry.ControlPoints, Points);
+                foreach ((IList<Vector4> data, IList<Vector4> items) in Vectors) Store(data, items);
                 if (Turn.Mirrors && Geometry is Mesh mesh) Rewind(mesh, Turn);
+            }
+
+            private static void Store(IList<Vector4> target, IList<Vector4> made)
+            {
+                if (ReferenceEquals(target, made)) return;
+                if (target is List<Vector4> list && made is Vector4[] array && array.Length == list.Count)
+                {
+                    ListItems<Vector4>.Swap(list, array);
+                    return;
+                }
+                for (int i = 0; i < made.Count; i++) target[i] = made[i];
             }
         }
 
