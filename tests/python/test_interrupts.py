@@ -150,6 +150,10 @@ elif call == "mesh":
     first = old_scene.root_node.get_child("plane0")
     mesh = o.entities.Mesh._cast_to(first.entities[0]).value
     held = mesh.control_points
+    list_changes = probe.function("GeometryListChanges", ctypes.c_longlong, ctypes.c_void_p, ctypes.POINTER(ctypes.c_int))
+    lists = ctypes.c_int(0)
+    handle = ctypes.c_void_p.from_address(id(mesh) + object.__basicsize__).value  # the handle follows the object header
+    changes_before = list_changes(handle, ctypes.byref(lists))
     run = {
         "scale a node": lambda: P.scale(first, u.Vector3(2.0, 3.0, 4.0)),
         "scale a scene": lambda: P.scale(old_scene, u.Vector3(2.0, 3.0, 4.0)),
@@ -224,6 +228,8 @@ print(json.dumps({
     "kept": state(old_scene) == state_before if call == "mesh" else None,
     "held_seen": [[p.x, p.y, p.z, p.w] for p in held] == [[p.x, p.y, p.z, p.w] for p in mesh.control_points]
     if call == "mesh" else None,
+    "list_changes": list_changes(handle, ctypes.byref(lists)) - changes_before if call == "mesh" else None,
+    "lists": lists.value if call == "mesh" else None,
 }))
 '''
 
@@ -336,7 +342,10 @@ class Interrupts(unittest.TestCase):
     def test_an_interrupted_mesh_operation_leaves_every_mesh_and_node(self):
         # the signal comes just before the call's last check, after every mesh and translation
         # is made: Ctrl-C there ends the call with nothing stored, and a handler that returns
-        # lets it store all (which a holder of the mesh's live list of points then reads)
+        # lets it store all (which a holder of the mesh's live list of points then reads). What
+        # scale and apply_transform store after that check is a new array in place of each
+        # list's, one change a list whatever the mesh's size, never a copy item by item
+        swapped = ["scale a node", "scale a scene", "apply_transform"]
         operations = ["scale a node", "scale a scene", "mirror a scene", "apply_transform", "triangulate a scene",
                       "split_mesh of a node", "split_mesh of a scene", "build_tangent_binormal of a scene",
                       "build_tangent_binormal of a mesh"]
@@ -354,6 +363,8 @@ class Interrupts(unittest.TestCase):
                         self.assertIsNone(result["outcome"], result)
                         self.assertEqual(result["handled_during"], 1, result)
                         self.assertFalse(result["kept"], result)
+                    if operation in swapped:
+                        self.assertEqual(result["list_changes"], result["lists"] if handler == "returns" else 0, result)
 
     def test_a_handler_that_returns_runs_during_the_call_which_goes_on(self):
         # (label, the row)

@@ -19,6 +19,9 @@ namespace Zorvik.Orbyte.Entities
         [System.Runtime.CompilerServices.UnsafeAccessor(System.Runtime.CompilerServices.UnsafeAccessorKind.Field, Name = "_version")]
         private static extern ref int Version(List<T> list);
 
+        /// <summary>The changes the list has taken since it was made (its version): a swap is one, a copy one an item.</summary>
+        internal static int Changes(List<T> list) => Version(list);
+
         /// <summary>Makes `items`, as many as the list holds, the list's own (the array is the list's afterwards).</summary>
         internal static void Swap(List<T> list, T[] items)
         {
