@@ -181,6 +181,7 @@ bool called_with_its_caller(PyObject* frame) {
     Py_XDECREF(names);
     Py_XDECREF(code);
     Py_XDECREF(back);
+    PyErr_Clear();  // a frame that cannot be read is no handler's
     return found;
 }
 

@@ -53,7 +53,7 @@ namespace Zorvik.Tesmar.Interop
         private static Exception CollectPythonError(string context)
         {
             if (Native.CatchAndClearError == null) throw new InvalidOperationException("the error callback is not registered");
-            if (PythonErrorPassesThrough()) return PendingSignals.TakeInterruption();
+            if (PendingSignals.Api.Fetch != IntPtr.Zero && PythonErrorPassesThrough()) return PendingSignals.TakeInterruption();
             IntPtr text = IntPtr.Zero;
             PyStringArg view;
             if (Native.CatchAndClearError(&text, &view) != 0) return null;
