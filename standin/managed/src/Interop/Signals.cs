@@ -16,6 +16,8 @@ namespace Zorvik.Tesmar.Interop
     public sealed unsafe class InterruptionException : Exception
     {
         private IntPtr _type, _value, _traceback;
+        /// <summary>The later interruption of the same call that took this one's place (Replace).</summary>
+        private InterruptionException _replacement;
 
         internal InterruptionException(string message, IntPtr type, IntPtr value, IntPtr traceback) : base(message)
         {
@@ -28,17 +30,23 @@ namespace Zorvik.Tesmar.Interop
         internal void Restore()
         {
             PendingSignals.TakeUnreported();
-            IntPtr type = _type, value = _value, traceback = _traceback;
-            _type = _value = _traceback = IntPtr.Zero;
+            InterruptionException raised = this;
+            while (raised._type == IntPtr.Zero && raised._replacement != null) raised = raised._replacement;
+            IntPtr type = raised._type, value = raised._value, traceback = raised._traceback;
+            raised._type = raised._value = raised._traceback = IntPtr.Zero;
             if (type == IntPtr.Zero) return;
             ((delegate* unmanaged<IntPtr, IntPtr, IntPtr, void>)PendingSignals.Api.Restore)(type, value, traceback);
         }
 
-        /// <summary>Lets the exception go unraised, for one that a later interruption of the same call replaced.</summary>
-        internal void Release()
+        /// <summary>
+        /// Lets the exception go unraised for a later interruption of the same call, which a
+        /// report that finds this one (the cause of a failure the call wrapped) puts back instead.
+        /// </summary>
+        internal void Replace(InterruptionException later)
         {
             IntPtr type = _type, value = _value, traceback = _traceback;
             _type = _value = _traceback = IntPtr.Zero;
+            _replacement = later;
             Marshalling.DecRef(type);
             Marshalling.DecRef(value);
             Marshalling.DecRef(traceback);
@@ -133,7 +141,7 @@ namespace Zorvik.Tesmar.Interop
 
         private static InterruptionException Unreported(InterruptionException raised)
         {
-            _unreported?.Release();
+            _unreported?.Replace(raised);
             return _unreported = raised;
         }
 
