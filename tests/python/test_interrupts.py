@@ -175,7 +175,8 @@ def state(scene):
         found.append([node.name, [t.x, t.y, t.z]])
         for entity in node.entities:
             m = o.entities.Mesh._cast_to(entity).value
-            found.append([m.polygon_count, len(m.vertex_elements), [[p.x, p.y, p.z, p.w] for p in m.control_points]])
+            found.append([m.polygon_count, len(m.vertex_elements), [[p.x, p.y, p.z, p.w] for p in m.control_points],
+                          [list(polygon) for polygon in m.polygons]])
         for child in node.child_nodes:
             walk(child)
     walk(scene.root_node)

@@ -220,8 +220,7 @@ namespace Zorvik.Orbyte.Entities
                 translations.Add((below, new Vector3(t.X * scale.X, t.Y * scale.Y, t.Z * scale.Z)));
                 PendingSignals.Work();
             }
-            PendingSignals.CheckLast();
-            foreach (Merging.Move move in moves) move.Commit();
+            Merging.Store(moves);
             foreach ((Node below, Vector3 translation) in translations) below.Transform.Translation = translation;
         }
 
@@ -237,8 +236,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 if (entity is Geometry g) moves.Add(Merging.Moved(g, transform));
             }
-            PendingSignals.CheckLast();
-            foreach (Merging.Move move in moves) move.Commit();
+            Merging.Store(moves);
         }
 
         /// <summary>

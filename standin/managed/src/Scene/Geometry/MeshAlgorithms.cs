@@ -90,6 +90,27 @@ namespace Zorvik.Orbyte.Entities
             return move;
         }
 
+        /// <summary>
+        /// Stores the moves once the call's last check has passed, in a time that does not grow
+        /// with the meshes: a mirrored mesh is rewound in place before that check (its polygons'
+        /// arrays are the ones their holders read), and wound back when the check ends the call,
+        /// so that after the check only the arrays are swapped in.
+        /// </summary>
+        internal static void Store(List<Move> moves)
+        {
+            foreach (Move move in moves) move.Rewind();
+            try
+            {
+                PendingSignals.CheckLast();
+            }
+            catch
+            {
+                foreach (Move move in moves) move.Rewind();
+                throw;
+            }
+            foreach (Move move in moves) move.Commit();
+        }
+
         /// <summary>A geometry's new points and turned vectors (Moved), not yet stored.</summary>
         internal sealed class Move
         {
@@ -104,11 +125,23 @@ namespace Zorvik.Orbyte.Entities
                 Turn = turn;
             }
 
+            /// <summary>The mesh's polygons and corner items are rewound already (Commit's own rewind is done).</summary>
+            private bool _rewound;
+
+            /// <summary>Rewinds a mirrored mesh in place, or winds it back when it is rewound (Rewind is its own inverse).</summary>
+            internal void Rewind()
+            {
+                if (!Turn.Mirrors || !(Geometry is Mesh mesh)) return;
+                Merging.Rewind(mesh, Turn, Vectors);
+                _rewound = !_rewound;
+            }
+
             internal void Commit()
             {
                 Store(Geometry.ControlPoints, Points);
                 foreach ((IList<Vector4> data, IList<Vector4> items) in Vectors) Store(data, items);
-                if (Turn.Mirrors && Geometry is Mesh mesh) Rewind(mesh, Turn);
+                if (!_rewound && Turn.Mirrors && Geometry is Mesh mesh) Merging.Rewind(mesh, Turn);
+                _rewound = false;
             }
 
             private static void Store(IList<Vector4> target, IList<Vector4> made)
@@ -129,22 +162,33 @@ namespace Zorvik.Orbyte.Entities
         /// index list of an indexed one. Elements mapped by control point, polygon, edge or all
         /// alike, and the edges (pairs of control points), need no change. A polygon an element
         /// has no item for at some of its corners keeps that element's items as they are: a
-        /// part of it reversed would give its corners items of other corners.
+        /// part of it reversed would give its corners items of other corners. The payload of a
+        /// direct element that `made` gives a new array of (a move not yet stored) is reversed in
+        /// that array, which is to take the payload's place.
         /// </summary>
-        private static void Rewind(Mesh mesh, FaceTurn turn)
+        private static void Rewind(Mesh mesh, FaceTurn turn, List<(IList<Vector4> Data, IList<Vector4> Items)> made = null)
         {
             foreach (VertexElement element in mesh.VertexElements)
             {
                 if (element.MappingMode != MappingMode.PolygonVertex) continue;
                 bool direct = element.ReferenceMode == ReferenceMode.Direct && element.PayloadCount >= 0;
                 int count = direct ? element.PayloadCount : element.Indices.Count;
+                IList<Vector4> payload = null;
+                if (direct && made != null && element is VertexElementVector4 vectors)
+                {
+                    foreach ((IList<Vector4> data, IList<Vector4> items) in made)
+                    {
+                        if (ReferenceEquals(data, vectors.Data) && !ReferenceEquals(items, data)) payload = items;
+                    }
+                }
                 int first = 0;
                 foreach (int[] polygon in mesh.Polygons)
                 {
                     if (first + polygon.Length > count) break;
                     for (int a = first + 1, b = first + polygon.Length - 1; a < b; a++, b--)
                     {
-                        if (direct) element.SwapPayload(a, b);
+                        if (payload != null) (payload[a], payload[b]) = (payload[b], payload[a]);
+                        else if (direct) element.SwapPayload(a, b);
                         else (element.Indices[a], element.Indices[b]) = (element.Indices[b], element.Indices[a]);
                     }
                     first += polygon.Length;
