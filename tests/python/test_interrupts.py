@@ -149,6 +149,14 @@ elif call == "mesh":
         made.transform.set_translation(1.0 + i, 2.0, 3.0)
     first = old_scene.root_node.get_child("plane0")
     mesh = o.entities.Mesh._cast_to(first.entities[0]).value
+    # a normal and a UV each corner, all different: a mirror rewinds them with the polygons
+    E = o.entities
+    corners = 4 * mesh.polygon_count
+    E.VertexElementNormal._cast_to(mesh.create_element(E.VertexElementType.NORMAL, E.MappingMode.POLYGON_VERTEX,
+                                                       E.ReferenceMode.DIRECT)).value.set_data(
+        [u.Vector4(0.0, 0.0, 1.0, float(i)) for i in range(corners)])
+    mesh.create_element_uv(E.TextureMapping.DIFFUSE, E.MappingMode.POLYGON_VERTEX, E.ReferenceMode.DIRECT).set_data(
+        [u.Vector4(float(i), 0.0, 0.0, 0.0) for i in range(corners)])
     held = mesh.control_points
     list_changes = probe.function("GeometryListChanges", ctypes.c_longlong, ctypes.c_void_p, ctypes.POINTER(ctypes.c_int))
     lists = ctypes.c_int(0)
@@ -177,6 +185,10 @@ def state(scene):
             m = o.entities.Mesh._cast_to(entity).value
             found.append([m.polygon_count, len(m.vertex_elements), [[p.x, p.y, p.z, p.w] for p in m.control_points],
                           [list(polygon) for polygon in m.polygons]])
+            for element in m.vertex_elements:
+                vectors = o.entities.VertexElementVector4._cast_as(element).value
+                if vectors is not None:
+                    found.append([[v.x, v.y, v.z, v.w] for v in vectors.data])
         for child in node.child_nodes:
             walk(child)
     walk(scene.root_node)

@@ -85,7 +85,9 @@ namespace Zorvik.Tesmar.Testing
                 *lists = 1;
                 foreach (Zorvik.Orbyte.Entities.VertexElement element in g.VertexElements)
                 {
-                    if (!(element is Zorvik.Orbyte.Entities.VertexElementVector4 vectors)) continue;
+                    if (!(element is Zorvik.Orbyte.Entities.VertexElementNormal || element is Zorvik.Orbyte.Entities.VertexElementTangent ||
+                          element is Zorvik.Orbyte.Entities.VertexElementBinormal)) continue;
+                    var vectors = (Zorvik.Orbyte.Entities.VertexElementVector4)element;
                     changes += Zorvik.Orbyte.Entities.ListItems<Zorvik.Orbyte.Utilities.Vector4>.Changes(
                         (System.Collections.Generic.List<Zorvik.Orbyte.Utilities.Vector4>)vectors.Data);
                     ++*lists;
