@@ -1,8 +1,9 @@
 """Instancing: one entity placed by many nodes costs what as many entities of their own cost, to
 build, to save, to open and to take off again, by measures the machine cannot blur: the parents
-the entities visit, keep or look up (the probe's TakeParentSteps) and the bytes the managed side
-allocates, between n nodes and 4n. An entity that searched or copied its list of parents at each
-node added would visit some n^2 / 2 of them. The order the nodes took the entity in survives a
+the entities visit, keep or look up (the probe's TakeParentSteps, counted by the list of parents
+itself at every node read of it, so that no search of it goes uncounted) and the bytes the managed
+side allocates, between n nodes and 8n. An entity that searched or copied its list of parents at
+each node added would visit some n^2 / 2 of them, or allocate as many references. The order the nodes took the entity in survives a
 save and an open, and each node taken off leaves the others in that order."""
 import ctypes
 import io
@@ -74,7 +75,7 @@ class InstanceGrowth(support.HandleAccounting):
     def test_growth_shared_and_own(self):
         n = 300
         for shared in (True, False):
-            small, large = self.costs(n, shared), self.costs(4 * n, shared)
+            small, large = self.costs(n, shared), self.costs(8 * n, shared)
             for step in ("build", "save", "open", "take off"):
                 with self.subTest(step=step, shared=shared):
                     added = large[step][0] - small[step][0]
@@ -82,7 +83,10 @@ class InstanceGrowth(support.HandleAccounting):
                     # and then puts the parents in the document's order (each visited twice),
                     # and a list of later parents indexed once past a few is indexed again as it
                     # doubles and as its holes are closed up
-                    self.assertLessEqual(added, 8 * 3 * n, "parents visited for 3n more nodes")
+                    self.assertLessEqual(added, 8 * 7 * n, "parents visited for 7n more nodes")
+                    # what 8n nodes allocate is at most 8 times what n do, and a little more
+                    # (fixed costs make it less): a quadratic path allocates 64 times as much
+                    self.assertLessEqual(large[step][1], 10 * max(small[step][1], 4096), "bytes allocated for 8n nodes")
             if shared:
                 shared_bytes = dict((step, large[step][1] - small[step][1]) for step in large)
             else:
@@ -92,8 +96,8 @@ class InstanceGrowth(support.HandleAccounting):
                 # a shared box costs each further node about what a box of its own does (a node's
                 # place in the shared box's list and the box's own fields are some 40 bytes each,
                 # of some 650 a node costs its build); a list of parents copied at each node added
-                # would cost 3n x 2.5n x 8 bytes more
-                self.assertLessEqual(shared_bytes[step], 1.25 * own_bytes[step], "bytes allocated for 3n more nodes")
+                # would cost 7n x 4.5n x 8 bytes more
+                self.assertLessEqual(shared_bytes[step], 1.25 * own_bytes[step], "bytes allocated for 7n more nodes")
 
     def test_order_of_parents_kept(self):
         scene = build(40, True)

@@ -9,12 +9,17 @@ Each row runs in a child interpreter of its own, where the signal is sent by a t
 managed test probe once the call has made a chosen number of checks (so, by its progress: a
 few blocks written, or the whole input read and the reader parsing), or just before the call's
 last check; a wait, which makes no progress, is interrupted by a timer."""
+import collections
+import functools
+import io
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import support
@@ -135,6 +140,61 @@ elif call in ("fifo-save", "fifo-open"):
         old_scene = o.Scene()
         old_scene.root_node.create_child_node("old")
         run = lambda: old_scene.open(target)
+elif call == "mesh":
+    # two planes, each moved, under the root; a holder of the first mesh's live list of points
+    P, u = o.entities.PolygonModifier, o.utilities
+    old_scene = o.Scene()
+    for i in range(2):
+        made = old_scene.root_node.create_child_node("plane%d" % i, o.entities.Plane("plane", 10.0, 10.0, side, side).to_mesh())
+        made.transform.set_translation(1.0 + i, 2.0, 3.0)
+    first = old_scene.root_node.get_child("plane0")
+    mesh = o.entities.Mesh._cast_to(first.entities[0]).value
+    # a normal and a UV each corner, all different: a mirror rewinds them with the polygons
+    E = o.entities
+    corners = 4 * mesh.polygon_count
+    E.VertexElementNormal._cast_to(mesh.create_element(E.VertexElementType.NORMAL, E.MappingMode.POLYGON_VERTEX,
+                                                       E.ReferenceMode.DIRECT)).value.set_data(
+        [u.Vector4(0.0, 0.0, 1.0, float(i)) for i in range(corners)])
+    mesh.create_element_uv(E.TextureMapping.DIFFUSE, E.MappingMode.POLYGON_VERTEX, E.ReferenceMode.DIRECT).set_data(
+        [u.Vector4(float(i), 0.0, 0.0, 0.0) for i in range(corners)])
+    held = mesh.control_points
+    list_changes = probe.function("GeometryListChanges", ctypes.c_longlong, ctypes.c_void_p, ctypes.POINTER(ctypes.c_int))
+    lists = ctypes.c_int(0)
+    handle = ctypes.c_void_p.from_address(id(mesh) + object.__basicsize__).value  # the handle follows the object header
+    changes_before = list_changes(handle, ctypes.byref(lists))
+    run = {
+        "scale a node": lambda: P.scale(first, u.Vector3(2.0, 3.0, 4.0)),
+        "scale a scene": lambda: P.scale(old_scene, u.Vector3(2.0, 3.0, 4.0)),
+        "mirror a scene": lambda: P.scale(old_scene, u.Vector3(-1.0, 1.0, 1.0)),
+        "apply_transform": lambda: P.apply_transform(first, u.Matrix4.translate(1.0, 2.0, 3.0)),
+        "triangulate a scene": lambda: P.triangulate(old_scene),
+        "split_mesh of a node": lambda: P.split_mesh(first, o.entities.SplitMeshPolicy.COMPACT_DATA, True, True),
+        "split_mesh of a scene": lambda: P.split_mesh(old_scene, o.entities.SplitMeshPolicy.CLONE_DATA, False),
+        "build_tangent_binormal of a scene": lambda: P.build_tangent_binormal(old_scene),
+        "build_tangent_binormal of a mesh": lambda: P.build_tangent_binormal(mesh),
+    }[row["operation"]]
+    checks = row.get("checks", 1)
+
+def state(scene):
+    """Every node's name and translation, and every mesh's polygons, elements and points."""
+    found = []
+    def walk(node):
+        t = node.transform.translation
+        found.append([node.name, [t.x, t.y, t.z]])
+        for entity in node.entities:
+            m = o.entities.Mesh._cast_to(entity).value
+            found.append([m.polygon_count, len(m.vertex_elements), [[p.x, p.y, p.z, p.w] for p in m.control_points],
+                          [list(polygon) for polygon in m.polygons]])
+            for element in m.vertex_elements:
+                vectors = o.entities.VertexElementVector4._cast_as(element).value
+                if vectors is not None:
+                    found.append([[v.x, v.y, v.z, v.w] for v in vectors.data])
+        for child in node.child_nodes:
+            walk(child)
+    walk(scene.root_node)
+    return found
+
+state_before = state(old_scene) if call == "mesh" else None
 
 if row.get("when") == "last":
     before_last(number)
@@ -178,6 +238,11 @@ print(json.dumps({
     "later": later, "files": listing, "old": old_kept, "nodes": nodes(old_scene) if old_scene is not None else None,
     "handled_during": sum(started <= at <= ended for at in handled),
     "pixels_kept": picture.data == bytes(len(picture.data)) if picture is not None else None,
+    "kept": state(old_scene) == state_before if call == "mesh" else None,
+    "held_seen": [[p.x, p.y, p.z, p.w] for p in held] == [[p.x, p.y, p.z, p.w] for p in mesh.control_points]
+    if call == "mesh" else None,
+    "list_changes": list_changes(handle, ctypes.byref(lists)) - changes_before if call == "mesh" else None,
+    "lists": lists.value if call == "mesh" else None,
 }))
 '''
 
@@ -287,6 +352,33 @@ class Interrupts(unittest.TestCase):
                 if call == "fifo-open":
                     self.assertEqual(result["nodes"], ["old"])
 
+    def test_an_interrupted_mesh_operation_leaves_every_mesh_and_node(self):
+        # the signal comes just before the call's last check, after every mesh and translation
+        # is made: Ctrl-C there ends the call with nothing stored, and a handler that returns
+        # lets it store all (which a holder of the mesh's live list of points then reads). What
+        # scale and apply_transform store after that check is a new array in place of each
+        # list's, one change a list whatever the mesh's size, never a copy item by item
+        swapped = ["scale a node", "scale a scene", "apply_transform"]
+        operations = ["scale a node", "scale a scene", "mirror a scene", "apply_transform", "triangulate a scene",
+                      "split_mesh of a node", "split_mesh of a scene", "build_tangent_binormal of a scene",
+                      "build_tangent_binormal of a mesh"]
+        for operation in operations:
+            for handler, signal_name in (("default", "SIGINT"), ("returns", "SIGUSR1")):
+                with self.subTest(operation, handler=handler):
+                    result = self.run_row({"call": "mesh", "operation": operation, "side": 60, "when": "last",
+                                           "signal": signal_name, "handler": handler})
+                    self.assertEqual(result["later"], [], result)
+                    self.assertTrue(result["held_seen"], result)
+                    if handler == "default":
+                        self.assertEqual(result["outcome"], KEYBOARD, result)
+                        self.assertTrue(result["kept"], result)
+                    else:
+                        self.assertIsNone(result["outcome"], result)
+                        self.assertEqual(result["handled_during"], 1, result)
+                        self.assertFalse(result["kept"], result)
+                    if operation in swapped:
+                        self.assertEqual(result["list_changes"], result["lists"] if handler == "returns" else 0, result)
+
     def test_a_handler_that_returns_runs_during_the_call_which_goes_on(self):
         # (label, the row)
         cases = [
@@ -305,6 +397,326 @@ class Interrupts(unittest.TestCase):
                     self.assertEqual(result["old"], {"target": False})
                 else:
                     self.assertEqual(result["nodes"], ["plane"])
+
+
+class Stop(Exception):
+    """What the timers' handlers below raise: an ordinary Exception, as a timeout raises."""
+
+
+def stop(number, frame):
+    raise Stop("a function")
+
+
+class Stopper(object):
+    def method(self, number, frame):
+        raise Stop("a bound method")
+
+    def __call__(self, number, frame):
+        raise Stop("a callable object")
+
+
+def stop_saying(text, number, frame):
+    raise Stop(text)
+
+
+def stop_once(number, frame):
+    # a one-shot timeout: disarmed before it raises, it is no longer the signal's handler
+    signal.signal(signal.SIGALRM, signal.SIG_DFL)
+    raise Stop("a handler that resets itself")
+
+
+def raised(error):
+    raise error
+
+
+# (label, a SIGALRM handler of its shape, the text of the Stop it raises)
+HANDLER_SHAPES = [
+    ("a function", stop, "a function"),
+    ("a bound method", Stopper().method, "a bound method"),
+    ("a callable object", Stopper(), "a callable object"),
+    ("a functools.partial", functools.partial(stop_saying, "a partial"), "a partial"),
+    ("a handler that resets itself", stop_once, "a handler that resets itself"),
+    ("a lambda taking *args", lambda *given: raised(Stop("a lambda")), "a lambda"),
+]
+
+
+def until_the_timer():
+    """Runs Python code until the timer's handler raises (or 5 s pass, which the row's
+    check then sees as no exception at all)."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        pass
+
+
+class Timed(unittest.TestCase):
+    """A SIGALRM timer armed around a block, its handler put back after."""
+
+    def timed(self, handler, call):
+        """What `call` raised, the timer's handler `handler`, armed 10 ms before; None when nothing."""
+        before = signal.signal(signal.SIGALRM, handler)
+        try:
+            signal.setitimer(signal.ITIMER_REAL, 0.01)
+            try:
+                call()
+            except BaseException as e:
+                return e
+            finally:
+                signal.setitimer(signal.ITIMER_REAL, 0)
+        finally:
+            signal.signal(signal.SIGALRM, before)
+        return None
+
+
+# (label, what the program's code raises: an exception, or None for a timer's handler raising
+# Stop while that code runs; the type the call ends with)
+INTERRUPTIONS = [
+    ("KeyboardInterrupt", lambda: KeyboardInterrupt(), KeyboardInterrupt),
+    ("SystemExit", lambda: SystemExit(3), SystemExit),
+    ("MemoryError", lambda: MemoryError("ran out"), MemoryError),
+    ("GeneratorExit", lambda: GeneratorExit(), GeneratorExit),
+    ("a handler's Exception", None, Stop),
+]
+
+
+class ProgramSequence(collections.abc.Sequence if hasattr(collections, "abc") else object):
+    """A sequence of the program's own class: its item 1 raises `error`, or runs until the
+    timer's handler raises, as the call reads it."""
+
+    def __init__(self, items, error):
+        self.items, self.error = items, error
+
+    def __len__(self):
+        return len(self.items)
+
+    def __getitem__(self, i):
+        if i == 1:
+            if self.error is None:
+                until_the_timer()
+            else:
+                raise self.error
+        return self.items[i]
+
+
+class ProgramFile(io.RawIOBase):
+    """A file of the program's own class over bytes: its `slot` raises `error`, or runs
+    until the timer's handler raises."""
+
+    def __init__(self, data, slot, error):
+        super(ProgramFile, self).__init__()
+        self.inner, self.slot, self.error = io.BytesIO(data), slot, error
+
+    def step(self, slot):
+        if slot == self.slot:
+            if self.error is None:
+                until_the_timer()
+            else:
+                raise self.error
+
+    def readable(self):
+        self.step("readable")
+        return True
+
+    def writable(self):
+        self.step("writable")
+        return True
+
+    def seekable(self):
+        self.step("seekable")
+        return True
+
+    def readinto(self, b):
+        self.step("readinto")
+        return self.inner.readinto(b)
+
+    def write(self, b):
+        self.step("write")
+        return self.inner.write(b)
+
+    def seek(self, offset, whence=0):
+        self.step("seek")
+        return self.inner.seek(offset, whence)
+
+    def tell(self):
+        self.step("tell")
+        return self.inner.tell()
+
+
+class InterruptionsInTheProgramsCode(Timed):
+    """Every call of the managed side into the program's code (a sequence's items, a file's
+    methods, a file's name) leaves an interruption as itself: an exception that is no
+    Exception, a MemoryError, and whatever a signal's handler raised while that code ran;
+    an ordinary Exception of the code's own is the call's failure, as before. So do the
+    argument tests of the overload matching, whatever the handler's shape."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.o = support.joined()
+
+    def outcome(self, error, call):
+        """What `call` raised, under a timer whose handler raises Stop when `error` is None; None when nothing."""
+        if error is None:
+            return self.timed(stop, call)
+        try:
+            call()
+        except BaseException as e:
+            return e
+        return None
+
+    def test_an_interruption_in_a_sequence_of_the_programs_class_passes_as_itself(self):
+        o = self.o
+        e, u = o.entities, o.utilities
+        scene = o.Scene()
+        nodes = [scene.root_node.create_child_node("b%d" % i, e.Box()) for i in range(3)]
+        points = [u.Vector4(0.0, 0.0, 0.0, 1.0), u.Vector4(1.0, 0.0, 0.0, 1.0), u.Vector4(1.0, 1.0, 0.0, 1.0)]
+        line = [u.Vector3(0.0, 0.0, 0.0), u.Vector3(1.0, 0.0, 0.0), u.Vector3(1.0, 1.0, 0.0)]
+        # (label, the call over a sequence, its items, what it answers over a list of them, measured)
+        calls = [
+            ("merge_mesh", lambda items: e.PolygonModifier.merge_mesh(items), nodes, lambda mesh: mesh.polygon_count, 18),
+            ("triangulate", lambda items: e.PolygonModifier.triangulate(items), points, len, 1),
+            ("Line.from_points", lambda items: e.Line.from_points(items), line, lambda made: type(made).__name__, "Line"),
+            ("control_points.extend", lambda items: e.Mesh("m").control_points.extend(items), points, lambda made: made,
+             None),
+        ]
+        for label, call, items, measure, answer in calls:
+            for error_label, error, expected in INTERRUPTIONS:
+                with self.subTest(label, raised=error_label):
+                    got = self.outcome(error, lambda: call(ProgramSequence(items, error() if error else None)))
+                    self.assertIs(type(got), expected, repr(got))
+                    if expected is Stop:
+                        self.assertEqual(str(got), "a function")
+                    # nothing of the interruption is left to end a later call
+                    self.assertEqual(measure(call(list(items))), answer)
+            with self.subTest(label, raised="an ordinary Exception of its own"):
+                with self.assertRaises(BaseException) as caught:
+                    call(ProgramSequence(items, LookupError("no item")))
+                if label != "control_points.extend":
+                    self.assertIs(type(caught.exception), RuntimeError)
+                    self.assertIn("LookupError: no item", str(caught.exception))
+
+    def test_an_interruption_in_a_file_of_the_programs_class_passes_as_itself(self):
+        o = self.o
+        source = o.Scene()
+        source.root_node.create_child_node("box", o.entities.Box())
+        saved = io.BytesIO()
+        source.save(saved, o.FileFormat.PLY)
+        data = saved.getvalue()
+        # (label, the file's slot, the call over the file)
+        calls = [("an open's readinto", "readinto", "open"), ("an open's seekable", "seekable", "open"),
+                 ("an open's seek", "seek", "open"), ("a save's write", "write", "save")]
+        for label, slot, kind in calls:
+            for error_label, error, expected in INTERRUPTIONS + [("an ordinary Exception of its own",
+                                                                 lambda: LookupError("no bytes"), RuntimeError)]:
+                with self.subTest(label, raised=error_label):
+                    scene = o.Scene()
+                    scene.root_node.create_child_node("before")
+                    if kind == "open":
+                        call = lambda file: scene.open(file)
+                    else:
+                        call = lambda file: source.save(file, o.FileFormat.PLY)
+                    got = self.outcome(error, lambda: call(ProgramFile(data if kind == "open" else b"", slot,
+                                                                       error() if error else None)))
+                    self.assertIs(type(got), expected, repr(got))
+                    if expected is RuntimeError:
+                        self.assertIn("LookupError: no bytes", str(got))
+                    self.assertEqual([n.name for n in scene.root_node.child_nodes], ["before"])
+                    # the same call over a file that does not fail
+                    call(ProgramFile(data if kind == "open" else b"", None, None))
+
+    def test_a_handlers_exception_while_a_files_name_runs_ends_the_open(self):
+        # the OBJ reader asks a file object for its name and descriptor, for the material
+        # library beside it: what an ordinary Exception of the property says is "no name",
+        # but a timer's handler that raises while the property runs ends the open
+        o = self.o
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "m.obj")
+        with open(os.path.join(folder, "m.mtl"), "w") as stream:
+            stream.write("newmtl red\nKd 1 0 0\n")
+        with open(path, "w") as stream:
+            stream.write("mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n")
+
+        class Named(io.RawIOBase):
+            def __init__(self, error):
+                super(Named, self).__init__()
+                self.inner, self.error = open(path, "rb", buffering=0), error
+
+            @property
+            def name(self):
+                if self.error is None:
+                    until_the_timer()
+                else:
+                    raise self.error
+                return path
+
+            def fileno(self):
+                return self.inner.fileno()
+
+            def readable(self):
+                return True
+
+            def seekable(self):
+                return True
+
+            def readinto(self, b):
+                return self.inner.readinto(b)
+
+            def seek(self, offset, whence=0):
+                return self.inner.seek(offset, whence)
+
+            def tell(self):
+                return self.inner.tell()
+
+            def close(self):
+                self.inner.close()
+                super(Named, self).close()
+
+        for error_label, error, expected in INTERRUPTIONS + [("an ordinary Exception of its own",
+                                                             lambda: LookupError("no name"), None)]:
+            with self.subTest(raised=error_label):
+                scene = o.Scene()
+                scene.root_node.create_child_node("before")
+                file = Named(error() if error else None)
+                try:
+                    got = self.outcome(error, lambda: scene.open(file))
+                finally:
+                    file.close()
+                if expected is None:
+                    self.assertIsNone(got)
+                    self.assertEqual(len(scene.root_node.child_nodes), 1)
+                    self.assertNotEqual([n.name for n in scene.root_node.child_nodes], ["before"])
+                else:
+                    self.assertIs(type(got), expected, repr(got))
+                    self.assertEqual([n.name for n in scene.root_node.child_nodes], ["before"])
+
+    @unittest.skipUnless(hasattr(signal, "setitimer"), "needs interval timers")
+    def test_a_timeout_during_the_matching_ends_the_call_whatever_the_handlers_shape(self):
+        # the stream argument's check asks its class, which runs Python code until the timer's
+        # handler raises an ordinary Exception: the call ends with it, not with the overloads'
+        # TypeError, whatever callable the handler is
+        o = self.o
+        scene = o.Scene()
+
+        class Slow(object):
+            @property
+            def __class__(self):
+                until_the_timer()
+                return io.BytesIO
+
+        for label, handler, text in HANDLER_SHAPES:
+            for call_label, call in [("save", lambda: scene.save(Slow(), o.FileFormat.PLY)),
+                                     ("open", lambda: o.Scene().open(Slow()))]:
+                with self.subTest(label, call=call_label):
+                    got = self.timed(handler, call)
+                    self.assertIs(type(got), Stop, repr(got))
+                    self.assertEqual(str(got), text)
+        # an ordinary Exception of the check's own, raised beside a handler's frame, is a refusal
+        class Refusing(object):
+            @property
+            def __class__(self):
+                raise LookupError("no class")
+
+        with self.assertRaises(TypeError):
+            scene.save(Refusing(), o.FileFormat.PLY)
 
 
 if __name__ == "__main__":

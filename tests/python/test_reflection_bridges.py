@@ -233,13 +233,16 @@ class Counted(object):
 
 
 def castable_class(name, type_of=None, assert_result=None, assert_raises=False, marker=False):
-    """A class of another package as the System.Type converter may meet it."""
+    """A class of another package as the System.Type converter may meet it; `assert_raises`
+    True raises ValueError from its assertion, an exception raises that."""
     namespace = {}
     if assert_result is not None or assert_raises:
         def asserttp(cls):
             Counted.calls.append((name, "asserttp"))
-            if assert_raises:
+            if assert_raises is True:
                 raise ValueError("asserttp failed")
+            if assert_raises:
+                raise assert_raises
             return assert_result
         namespace["_zrvsc2p_asserttp"] = classmethod(asserttp)
     if marker:
@@ -332,6 +335,25 @@ class TypeArgumentTests(support.HandleAccounting):
                 del Counted.calls[:]
                 self.assert_refused(cls, "type")
                 self.assertEqual((cls.__name__, "_type_of") in Counted.calls, type_of_called)
+
+    def test_an_interruption_in_the_classs_methods_is_no_refusal(self):
+        # what stops the class's own methods (Ctrl-C, a MemoryError) is raised as itself,
+        # where their ordinary failures mean that the class stands for no type
+        stored = managed_type()
+
+        def raising(error):
+            def fail():
+                raise error
+            return fail
+
+        for label, error in (("KeyboardInterrupt", KeyboardInterrupt()), ("MemoryError", MemoryError("out")),
+                             ("SystemExit", SystemExit(3))):
+            for where, cls in (("asserttp", castable_class("J", lambda: stored, assert_raises=error)),
+                               ("_type_of", castable_class("K", raising(error), marker=True))):
+                with self.subTest(label, raised_in=where):
+                    got, left = hooks.type_arg_failure(cls)
+                    self.assertIs(got, error)
+                    self.assertIsNone(left)
 
     def test_a_type_of_answer_that_is_no_type_is_left_to_the_caller(self):
         answer = 12345.5

@@ -446,6 +446,57 @@ class RendererFrames(support.HandleAccounting):
         self.assertEqual((sys.getrefcount(broken), sys.getrefcount(full)), before)
         del renderer, broken, full, caught
 
+    def test_an_interruption_in_an_upcall_passes_as_itself(self):
+        # an exception that is no Exception, a MemoryError, and what a timer's handler raised
+        # while the method ran end the call as themselves, not as the method's failure
+        import signal
+        import time
+        r = orbyte.render
+        Queue, Recorder = render_queue_type(), command_list_type()
+
+        class Stop(Exception):
+            pass
+
+        def stop(number, frame):
+            raise Stop("the timer")
+
+        class Interrupted(Recorder):
+            def __init__(self, error):
+                super(Interrupted, self).__init__()
+                self.error = error
+
+            def bind_vertex_buffer(self, vertex_buffer):
+                if self.error is not None:
+                    raise self.error
+                deadline = time.monotonic() + 5
+                while time.monotonic() < deadline:  # until the timer's handler raises
+                    pass
+
+        renderer = r.EntityRenderer("mesh")
+        renderer.initialize(self.renderer)
+        # (label, what the method raises, None for the timer's handler; the type the call ends with)
+        cases = [("KeyboardInterrupt", KeyboardInterrupt(), KeyboardInterrupt), ("SystemExit", SystemExit(3), SystemExit),
+                 ("MemoryError", MemoryError(), MemoryError), ("GeneratorExit", GeneratorExit(), GeneratorExit),
+                 ("a handler's Exception", None, Stop)]
+        before = signal.signal(signal.SIGALRM, stop)
+        self.addCleanup(signal.signal, signal.SIGALRM, before)
+        for label, error, expected in cases:
+            with self.subTest(label):
+                commands = Interrupted(error)
+                counted = sys.getrefcount(commands)
+                with self.assertRaises(BaseException) as caught:
+                    signal.setitimer(signal.ITIMER_REAL, 0.01 if error is None else 0)
+                    try:
+                        renderer.render_entity(self.renderer, commands, None, "x", 0)
+                    finally:
+                        signal.setitimer(signal.ITIMER_REAL, 0)
+                self.assertIs(type(caught.exception), expected, repr(caught.exception))
+                self.assertEqual([seen[0] for seen in commands.seen], ["bind_pipeline"])
+                del caught
+                self.assertEqual(sys.getrefcount(commands), counted)
+                # nothing of it is left to end the next call
+                renderer.render_entity(self.renderer, Recorder(), None, "x", 0)
+
     def test_a_mesh_index_buffer_holds_triangles_that_cover_its_polygons_once(self):
         import _orbyte_testing as hooks
         indices_of = probe.function("IndexBufferIndices", ctypes.py_object, ctypes.c_void_p)

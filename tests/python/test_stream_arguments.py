@@ -343,7 +343,8 @@ class StreamsThatMisbehave(support.HandleAccounting):
     each is refused, naming what was wrong, or read whole; never read into a smaller scene."""
 
     LIMIT = 1 << 20
-    INTERRUPTED = PROXY % ("readinto", "stream_support.Interrupted: " + Interrupted.TEXT)
+    # what a signal's handler raised ends the call as itself
+    INTERRUPTED = "Interrupted: " + Interrupted.TEXT
 
     def setUp(self):
         super(StreamsThatMisbehave, self).setUp()
@@ -361,6 +362,9 @@ class StreamsThatMisbehave(support.HandleAccounting):
         except RuntimeError as e:
             self.assertEqual([n.name for n in scene.root_node.child_nodes], ["before"])
             return str(e)
+        except Interrupted as e:
+            self.assertEqual([n.name for n in scene.root_node.child_nodes], ["before"])
+            return "Interrupted: " + str(e)
         return [n.name for n in scene.root_node.child_nodes]
 
     def test_an_endless_stream_is_refused_at_the_limit(self):
@@ -436,8 +440,8 @@ class StreamsThatMisbehave(support.HandleAccounting):
     @unittest.skipUnless(hasattr(signal, "setitimer"), "needs interval timers")
     def test_a_signal_ends_the_wait(self):
         # the pipe's ends answer None without running Python code, so only the wait itself can
-        # run the handler; the deadline (10 s) is far off, so the refusal is the handler's.
-        # Ctrl-C's KeyboardInterrupt, which no handler of errors takes, ends the call as itself
+        # run the handler; the deadline (10 s) is far off, so the refusal is the handler's,
+        # which ends the call as itself, Ctrl-C's KeyboardInterrupt as any other
         scene = orbyte.Scene()
         scene.root_node.create_child_node("ball", orbyte.entities.Sphere(1.0, 100, 50))
         # (label, the call over the pipe's (reader, writer), whether the pipe is full)
@@ -446,8 +450,7 @@ class StreamsThatMisbehave(support.HandleAccounting):
                   True)]
         for label, call, full in cases:
             method = "write" if full else "readinto"
-            for handler, expected in ((None, PROXY % (method, "stream_support.Interrupted: " + Interrupted.TEXT)),
-                                      (signal.default_int_handler, KeyboardInterrupt)):
+            for handler, expected in ((None, Interrupted), (signal.default_int_handler, KeyboardInterrupt)):
                 with self.subTest(label, handler=handler):
                     reader, writer = pipe_that_does_not_block(full)
                     started = time.monotonic()
@@ -461,11 +464,7 @@ class StreamsThatMisbehave(support.HandleAccounting):
                         reader.close()
                         writer.close()
                     self.assertLess(time.monotonic() - started, 5)  # by the signal, not the deadline
-                    if expected is KeyboardInterrupt:
-                        self.assertIs(type(caught.exception), KeyboardInterrupt)
-                    else:
-                        self.assertIs(type(caught.exception), RuntimeError)
-                        self.assertEqual(str(caught.exception), expected)
+                    self.assertIs(type(caught.exception), expected)
 
     def test_a_nonsense_end_is_refused_saying_what_was_wrong(self):
         data = parts_obj()
@@ -564,14 +563,14 @@ class PipesToAnotherProcess(support.HandleAccounting):
         # A blocking write(2) that moved some bytes when the signal came returns their count,
         # Python's handler only flagged: the handler runs before the next write blocks again
         # for good. A reader that never reads has the write fail at once (EINTR), the handler
-        # run by the file. KeyboardInterrupt (Ctrl-C) ends the save as itself.
+        # run by the file. What the handler raised ends the save as itself, KeyboardInterrupt
+        # (Ctrl-C) as any other.
         scene = self.ball()[0]
-        interrupted = PROXY % ("write", "stream_support.Interrupted: " + Interrupted.TEXT)
         # (label, the bytes the reader takes, the signal, its handler, the error)
         cases = [("its reader takes 4096 bytes, then sleeps", 4096, signal.SIGINT, signal.default_int_handler,
                   KeyboardInterrupt),
                  ("its reader never reads", 0, signal.SIGINT, signal.default_int_handler, KeyboardInterrupt),
-                 ("its reader takes 4096 bytes; the handler raises", 4096, signal.SIGUSR1, raise_interrupted, interrupted)]
+                 ("its reader takes 4096 bytes; the handler raises", 4096, signal.SIGUSR1, raise_interrupted, Interrupted)]
         for label, taken, number, handler, expected in cases:
             with self.subTest(label):
                 before = signal.signal(number, handler)
@@ -583,11 +582,9 @@ class PipesToAnotherProcess(support.HandleAccounting):
                 finally:
                     self.ended(peer)
                     signal.signal(number, before)
-                if expected is KeyboardInterrupt:
-                    self.assertIs(type(caught.exception), KeyboardInterrupt)
-                else:
-                    self.assertIs(type(caught.exception), RuntimeError)
-                    self.assertEqual(str(caught.exception), expected)
+                self.assertIs(type(caught.exception), expected)
+                if expected is Interrupted:
+                    self.assertEqual(str(caught.exception), Interrupted.TEXT)
         del scene, caught
 
     @support.in_child

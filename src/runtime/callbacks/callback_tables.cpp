@@ -1,4 +1,5 @@
 #include "runtime/callbacks/callback_tables.h"
+#include "runtime/errors/errors.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/values/scalar_converters.h"
 #include "runtime/values/string_converters.h"
@@ -162,11 +163,14 @@ int fn_catch_and_clear_py_error(PyObject** text_out, PyStringArg* view) {
     return 0;
 }
 
-callback_t m_py_obj_api_callbacks[4] = {
+int32_t fn_py_error_is_interruption() { return PyShlErr_IsInterruption() ? 1 : 0; }
+
+callback_t m_py_obj_api_callbacks[5] = {
     reinterpret_cast<callback_t>(&fn_get_py_none),
     reinterpret_cast<callback_t>(&fn_xinc_ref),
     reinterpret_cast<callback_t>(&fn_xdec_ref),
     reinterpret_cast<callback_t>(&fn_intern_from_string),
+    reinterpret_cast<callback_t>(&fn_py_error_is_interruption),
 };
 
 callback_t* m_all_statconceptp_pytocsfx[9] = {

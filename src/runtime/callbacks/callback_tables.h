@@ -11,7 +11,7 @@ using callback_t = void*;
 
 extern "C" {
 
-extern callback_t m_py_obj_api_callbacks[4];
+extern callback_t m_py_obj_api_callbacks[5];
 extern callback_t m_py_read_callbacks[11];
 extern callback_t m_py_write_callbacks[15];
 extern callback_t m_py_buffer_callbacks[4];
@@ -39,4 +39,6 @@ PyObject* fn_get_py_none();
 void fn_xinc_ref(PyObject* obj);
 void fn_xdec_ref(PyObject* obj);
 PyObject* fn_intern_from_string(const char* text);
+// 1 when the pending error is an interruption (PyShlErr_IsInterruption), to be left pending as itself; else 0.
+int32_t fn_py_error_is_interruption();
 }

@@ -9,6 +9,7 @@
 
 #include "runtime/callbacks/callback_tables.h"
 #include "runtime/objects/handles.h"
+#include "runtime/errors/errors.h"
 #include "runtime/errors/import_helpers.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/values/scalar_converters.h"
@@ -321,7 +322,7 @@ int fn_clbk_olist_contains(PyObject* list, PyObject* value) {
     PyObject* result = call_list_method(list, PyWrpIdList_Index, value);
     Py_DECREF(value);
     if (result == nullptr) {
-        if (!PyErr_ExceptionMatches(PyExc_ValueError)) return -1;
+        if (!PyErr_ExceptionMatches(PyExc_ValueError) || PyShlErr_IsInterruption()) return -1;
         PyErr_Clear();
         return 0;
     }
@@ -334,7 +335,7 @@ int fn_clbk_olist_index_of(PyObject* list, PyObject* value) {
     PyObject* result = call_list_method(list, PyWrpIdList_Index, value);
     Py_DECREF(value);
     if (result == nullptr) {
-        if (!PyErr_ExceptionMatches(PyExc_ValueError)) return -2;
+        if (!PyErr_ExceptionMatches(PyExc_ValueError) || PyShlErr_IsInterruption()) return -2;
         PyErr_Clear();
         return -1;
     }

@@ -303,8 +303,9 @@ int64_t fn_clbk_rawio_length(PyObject* file) {
 // which the managed side checks the name still leads to. 0 when it has no such name (a
 // BytesIO, a file opened from a descriptor, whose name is a number, a wrapper without
 // fileno): what an Exception says of it is no failure of the call, which reads no library.
-// 1 with a new reference in `name`; -1 with the error pending for a BaseException that is
-// no Exception (KeyboardInterrupt), which the call raises as itself.
+// 1 with a new reference in `name`; -1 with the error pending for an interruption
+// (PyShlErr_IsInterruption: KeyboardInterrupt, MemoryError, what a signal's handler raised
+// while the property ran), which the call raises as itself.
 int32_t fn_clbk_rawio_disk_name(PyObject* file, PyObject** name, int32_t* descriptor) {
     *name = nullptr;
     *descriptor = -1;
@@ -324,7 +325,7 @@ int32_t fn_clbk_rawio_disk_name(PyObject* file, PyObject** name, int32_t* descri
     }
     Py_XDECREF(found);
     if (PyErr_Occurred()) {
-        if (!PyErr_ExceptionMatches(PyExc_Exception)) {
+        if (PyShlErr_IsInterruption()) {
             Py_CLEAR(*name);
             return -1;
         }

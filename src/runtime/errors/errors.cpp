@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include <frameobject.h>
+
 namespace {
 
 void chain_format_v(PyObject* exception_class, const char* format, va_list args) {
@@ -137,55 +139,69 @@ void PyShlErr_EnumTypeInitialization(const char* message, const char* type_name)
 
 namespace {
 
-// The code a Python signal handler runs (a function's, or a bound method's function's),
-// new; null for the default handlers, the numbers SIG_DFL and SIG_IGN, and None.
-PyObject* handler_code(PyObject* handler) {
-    PyObject* function = PyMethod_Check(handler) ? PyMethod_GET_FUNCTION(handler) : handler;
-    if (!PyFunction_Check(function)) return nullptr;
-    PyObject* code = PyFunction_GET_CODE(function);
-    Py_XINCREF(code);
-    return code;
-}
-
-// True when a frame of `traceback` runs the code of a signal's current Python handler.
-// The handlers are read only here, on the way out of a failed conversion that ran
-// Python code; anything that fails on the way answers false (the error stays a refusal).
-bool raised_in_signal_handler(PyObject* traceback) {
-    if (traceback == nullptr || !PyTraceBack_Check(traceback)) return false;
-    PyObject* module = PyImport_ImportModule("signal");
-    PyObject* getsignal = module != nullptr ? PyObject_GetAttrString(module, "getsignal") : nullptr;
-    PyObject* count = module != nullptr ? PyObject_GetAttrString(module, "NSIG") : nullptr;
-    Py_XDECREF(module);
-    long signals = count != nullptr ? PyLong_AsLong(count) : -1;
-    Py_XDECREF(count);
-    PyObject* codes = getsignal != nullptr && signals > 0 ? PySet_New(nullptr) : nullptr;
-    for (long number = 1; codes != nullptr && number < signals; ++number) {
-        PyObject* handler = PyObject_CallFunction(getsignal, "l", number);
-        if (handler == nullptr) {
-            PyErr_Clear();  // a number the system has no signal for
+// True when `frame` was called with its caller's frame among its arguments, as Python
+// calls a signal's handler (with the signal's number and the frame it interrupted): the
+// first Python frame of a handler of any shape (a function, a bound method, an object's
+// __call__, a functools.partial, a lambda taking *args) and whatever it did to the
+// handlers before raising (a one-shot timeout that puts SIG_DFL back).
+bool called_with_its_caller(PyObject* frame) {
+    PyObject* back = PyObject_GetAttrString(frame, "f_back");
+    PyObject* code = back != nullptr && PyFrame_Check(back) ? PyObject_GetAttrString(frame, "f_code") : nullptr;
+    PyObject* names = code != nullptr ? PyObject_GetAttrString(code, "co_varnames") : nullptr;
+    PyObject* locals = names != nullptr && PyTuple_Check(names) ? PyObject_GetAttrString(frame, "f_locals") : nullptr;
+    long arguments = -1;
+    bool varargs = false;
+    if (locals != nullptr) {
+        PyObject* positional = PyObject_GetAttrString(code, "co_argcount");
+        PyObject* keyword = PyObject_GetAttrString(code, "co_kwonlyargcount");
+        PyObject* flags = PyObject_GetAttrString(code, "co_flags");
+        if (positional != nullptr && keyword != nullptr && flags != nullptr) {
+            varargs = (PyLong_AsLong(flags) & CO_VARARGS) != 0;
+            arguments = PyLong_AsLong(positional) + PyLong_AsLong(keyword) + (varargs ? 1 : 0);
+        }
+        Py_XDECREF(positional);
+        Py_XDECREF(keyword);
+        Py_XDECREF(flags);
+        if (PyErr_Occurred() || arguments > PyTuple_GET_SIZE(names)) arguments = -1;
+    }
+    bool found = false;
+    for (long i = 0; i < arguments && !found; ++i) {
+        PyObject* value = PyObject_GetItem(locals, PyTuple_GET_ITEM(names, i));
+        if (value == nullptr) {
+            PyErr_Clear();  // an argument the frame deleted
             continue;
         }
-        PyObject* code = handler_code(handler);
-        Py_DECREF(handler);
-        if (code != nullptr && PySet_Add(codes, code) < 0) Py_CLEAR(codes);
-        Py_XDECREF(code);
+        found = value == back;
+        if (!found && varargs && i == arguments - 1 && PyTuple_Check(value)) {
+            for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(value) && !found; ++k) found = PyTuple_GET_ITEM(value, k) == back;
+        }
+        Py_DECREF(value);
     }
-    Py_XDECREF(getsignal);
+    Py_XDECREF(locals);
+    Py_XDECREF(names);
+    Py_XDECREF(code);
+    Py_XDECREF(back);
+    PyErr_Clear();  // a frame that cannot be read is no handler's
+    return found;
+}
+
+// True when a frame of `traceback` is a signal handler's (called_with_its_caller). Read
+// only on the way out of a failed conversion that ran Python code; anything that fails
+// on the way answers false (the error stays a refusal).
+bool raised_in_signal_handler(PyObject* traceback) {
+    if (traceback == nullptr || !PyTraceBack_Check(traceback)) return false;
     bool found = false;
     PyObject* entry = traceback;
-    Py_XINCREF(entry);
-    while (codes != nullptr && PySet_GET_SIZE(codes) > 0 && entry != nullptr && entry != Py_None && !found) {
+    Py_INCREF(entry);
+    while (entry != nullptr && entry != Py_None && !found) {
         PyObject* frame = PyObject_GetAttrString(entry, "tb_frame");
-        PyObject* code = frame != nullptr ? PyObject_GetAttrString(frame, "f_code") : nullptr;
-        found = code != nullptr && PySet_Contains(codes, code) == 1;
-        Py_XDECREF(code);
+        found = frame != nullptr && PyFrame_Check(frame) && called_with_its_caller(frame);
         Py_XDECREF(frame);
         PyObject* next = PyObject_GetAttrString(entry, "tb_next");
         Py_DECREF(entry);
         entry = next;
     }
     Py_XDECREF(entry);
-    Py_XDECREF(codes);
     PyErr_Clear();
     return found;
 }

@@ -40,6 +40,8 @@ void PyShlErr_EnumTypeInitialization(const char* message, const char* type_name)
 // or make it a refusal, and no error is chained over it (an import that Ctrl-C stops
 // raises KeyboardInterrupt, not ImportError). That is an exception that is no
 // Exception (KeyboardInterrupt, SystemExit, GeneratorExit), MemoryError, or one that
-// a signal handler raised while Python code ran (a frame of its traceback runs the
-// code of a signal's Python handler).
+// a signal handler raised while Python code ran: a frame of its traceback was called
+// with its caller's frame among its arguments, as Python calls every handler, whatever
+// its shape (a function, a bound method, a callable object, a functools.partial) and
+// whether or not it is still the signal's handler when it raises.
 bool PyShlErr_IsInterruption();

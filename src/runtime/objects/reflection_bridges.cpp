@@ -1,4 +1,5 @@
 #include "runtime/objects/reflection_bridges.h"
+#include "runtime/errors/errors.h"
 
 #include "runtime/objects/handles.h"
 #include "runtime/bindings/host_state.h"
@@ -78,7 +79,8 @@ int companion_to_managed(PyObject* obj, void** handle, CompanionName& type_name)
 
 // What a class passed for a System.Type stands for: 1 with `*replacement` the new
 // result of its `_type_of()`, 0 when the class is kept as it is, -1 with an error.
-// Failures of the class's own methods only mean that it cannot stand for a type.
+// Failures of the class's own methods only mean that it cannot stand for a type, but
+// an interruption while they ran (PyShlErr_IsInterruption) stays pending, as itself.
 int type_of_class(PyObject* cls, PyObject** replacement) {
     PyObject* assert_name = PyShValue_Name(PyWrpIdCastMeth_AssertTp);
     PyObject* marker_name = PyShValue_Name(PyWrpIdMarkattr_ZorvikClrCastableObj);
@@ -90,6 +92,7 @@ int type_of_class(PyObject* cls, PyObject** replacement) {
         PyObject* answer = PyObject_CallObject(asserter, nullptr);
         Py_DECREF(asserter);
         if (answer == nullptr) {
+            if (PyShlErr_IsInterruption()) return -1;
             PyErr_Clear();
             return 0;
         }
@@ -97,12 +100,14 @@ int type_of_class(PyObject* cls, PyObject** replacement) {
         Py_DECREF(answer);
         if (refused) return 0;
     } else {
+        if (PyShlErr_IsInterruption()) return -1;
         PyErr_Clear();
         if (!PyObject_HasAttr(cls, marker_name)) return 0;
     }
 
     PyObject* result = PyObject_CallMethodObjArgs(cls, type_of_name, nullptr);
     if (result == nullptr) {
+        if (PyShlErr_IsInterruption()) return -1;
         PyErr_Clear();
         return 0;
     }

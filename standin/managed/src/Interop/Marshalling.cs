@@ -52,7 +52,7 @@ namespace Zorvik.Tesmar.Interop
         private const int OseqGetItemSlot = 0;
         private const int FromEnumAndTypeSlot = 3;
 
-        private const int ObjApiNone = 0, ObjApiIncRef = 1, ObjApiDecRef = 2, ObjApiIntern = 3;
+        private const int ObjApiNone = 0, ObjApiIncRef = 1, ObjApiDecRef = 2, ObjApiIntern = 3, ObjApiIsInterruption = 4;
 
         private const long TicksMask = (1L << 62) - 1;
 

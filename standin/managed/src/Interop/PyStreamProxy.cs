@@ -106,16 +106,18 @@ namespace Zorvik.Tesmar.Interop
         /// What to report for a managed failure that a Python file's failure caused: the file's
         /// Python error, with its type and text, rather than what the managed code made of it
         /// (a reader's or an archive's error wrapping the proxy's); the exception itself when
-        /// no such failure caused it. Null, with the Python error left pending, for one that is
-        /// no Exception (KeyboardInterrupt from Ctrl-C, SystemExit): the call raises it as
-        /// itself, as Python code lets it through every handler of errors. So is any exception
-        /// a signal handler raised at a check of the call (SignalRaisedException), put back.
+        /// no such failure caused it. Null, with the Python error left pending, for an
+        /// interruption (KeyboardInterrupt from Ctrl-C, SystemExit, MemoryError, what a signal
+        /// handler raised while the file's code ran): the call raises it as itself, as Python
+        /// code lets it through every handler of errors. So is any exception a signal handler
+        /// raised at a check of the call, or a callback into the program's code was interrupted
+        /// by (InterruptionException), put back.
         /// </summary>
         internal static Exception Cause(Exception e)
         {
             for (Exception inner = e; inner != null; inner = inner.InnerException)
             {
-                if (inner is SignalRaisedException raised)
+                if (inner is InterruptionException raised)
                 {
                     raised.Restore();
                     return null;
@@ -137,7 +139,7 @@ namespace Zorvik.Tesmar.Interop
                 }
             }
             // a step that wrapped the handler's exception without it as the cause
-            SignalRaisedException unreported = PendingSignals.TakeUnreported();
+            InterruptionException unreported = PendingSignals.TakeUnreported();
             if (unreported == null) return e;
             unreported.Restore();
             return null;

@@ -25,7 +25,7 @@ namespace Zorvik.Tesmar.Interop
         /// (the error indicator is clear afterwards). `context`, when given, leads the message.
         /// </summary>
         public static Exception TakePythonError(string context) =>
-            (Exception)CollectPythonError(context) ??
+            CollectPythonError(context) ??
             new InvalidOperationException((context == null ? "" : context + ": ") +
                                           "the Python call failed without a Python error to describe it");
 
@@ -35,20 +35,25 @@ namespace Zorvik.Tesmar.Interop
         /// context would only hide it. `failure` describes the failure when none is pending.
         /// </summary>
         public static Exception TakePythonErrorAlone(string failure) =>
-            (Exception)CollectPythonError(null) ??
+            CollectPythonError(null) ??
             new InvalidOperationException(failure + " without a Python error to describe it");
 
         /// <summary>For the callbacks that answer without a failure status: throws what they left pending.</summary>
         public static void ThrowIfPythonError(string context)
         {
-            PythonException pending = CollectPythonError(context);
+            Exception pending = CollectPythonError(context);
             if (pending != null) throw pending;
         }
 
-        /// <summary>The pending Python error as an exception, or null when none is pending.</summary>
-        private static PythonException CollectPythonError(string context)
+        /// <summary>
+        /// The pending Python error as an exception, or null when none is pending. An
+        /// interruption (PythonErrorPassesThrough) is taken out whole as InterruptionException,
+        /// which the call's report puts back, so that the call raises it as itself.
+        /// </summary>
+        private static Exception CollectPythonError(string context)
         {
             if (Native.CatchAndClearError == null) throw new InvalidOperationException("the error callback is not registered");
+            if (PendingSignals.Api.Fetch != IntPtr.Zero && PythonErrorPassesThrough()) return PendingSignals.TakeInterruption();
             IntPtr text = IntPtr.Zero;
             PyStringArg view;
             if (Native.CatchAndClearError(&text, &view) != 0) return null;
@@ -66,28 +71,14 @@ namespace Zorvik.Tesmar.Interop
         }
 
         /// <summary>
-        /// A Python error is pending that is no Exception (KeyboardInterrupt, SystemExit, ...):
-        /// one to reach Python as itself. Asked of the interpreter's own functions, found once
-        /// in the process; called inside a Python call, with the interpreter lock held.
+        /// A Python error is pending that is no failure of what ran but what stopped it, to reach
+        /// Python as itself: an exception that is no Exception (KeyboardInterrupt, SystemExit), a
+        /// MemoryError, or one a signal handler raised while the program's code ran. Asked of the
+        /// module (its PyShlErr_IsInterruption, slot 4 of the object-API table); called inside a
+        /// Python call, with the interpreter lock held.
         /// </summary>
-        internal static bool PythonErrorPassesThrough()
-        {
-            var (occurred, matches, exception) = ErrorClassifier.Value;
-            if (((delegate* unmanaged<IntPtr>)occurred)() == IntPtr.Zero) return false;
-            return ((delegate* unmanaged<IntPtr, int>)matches)(exception) == 0;
-        }
-
-        private static readonly Lazy<(IntPtr Occurred, IntPtr Matches, IntPtr Exception)> ErrorClassifier =
-            new Lazy<(IntPtr, IntPtr, IntPtr)>(() =>
-            {
-                IntPtr program = System.Runtime.InteropServices.NativeLibrary.GetMainProgramHandle();
-                IntPtr Export(string name) =>
-                    System.Runtime.InteropServices.NativeLibrary.TryGetExport(program, name, out IntPtr found)
-                        ? found
-                        : throw new InvalidOperationException("the interpreter's " + name + " is not in the process");
-                // PyExc_Exception is a variable holding the class
-                return (Export("PyErr_Occurred"), Export("PyErr_ExceptionMatches"), *(IntPtr*)Export("PyExc_Exception"));
-            });
+        internal static bool PythonErrorPassesThrough() =>
+            Native.ObjApi != null && ((delegate* unmanaged<int>)ObjApi(ObjApiIsInterruption))() != 0;
 
         private const string TracebackHeader = "Traceback (most recent call last):\n";
 

@@ -5,31 +5,51 @@ using System.Threading;
 namespace Zorvik.Tesmar.Interop
 {
     /// <summary>
-    /// A signal handler raised while a long call asked the interpreter to run the handlers
-    /// (PendingSignals): its exception, taken out of the interpreter so that nothing calls
-    /// Python with it pending while the call unwinds, is put back when the call reports its
-    /// failure (Native.Report), and reaches Python as itself, whatever its type.
+    /// An interruption taken out of the interpreter: what a signal handler raised while a long
+    /// call asked the interpreter to run the handlers (PendingSignals), or an interruption a
+    /// callback into the program's code left pending (Marshalling.TakePythonError: an exception
+    /// that is no Exception, a MemoryError, what a handler raised while that code ran). Taken
+    /// out so that nothing calls Python with it pending while the call unwinds, it is put back
+    /// when the call reports its failure (Native.Report), and reaches Python as itself,
+    /// whatever its type.
     /// </summary>
-    public sealed unsafe class SignalRaisedException : Exception
+    public sealed unsafe class InterruptionException : Exception
     {
         private IntPtr _type, _value, _traceback;
+        /// <summary>The later interruption of the same call that took this one's place (Replace).</summary>
+        private InterruptionException _replacement;
 
-        internal SignalRaisedException(IntPtr type, IntPtr value, IntPtr traceback)
-            : base("a signal handler raised an exception, which ends the call")
+        internal InterruptionException(string message, IntPtr type, IntPtr value, IntPtr traceback) : base(message)
         {
             _type = type;
             _value = value;
             _traceback = traceback;
         }
 
-        /// <summary>Makes the handler's exception the pending Python error again (once); inside the call, with the lock held.</summary>
+        /// <summary>Makes the exception the pending Python error again (once); inside the call, with the lock held.</summary>
         internal void Restore()
         {
             PendingSignals.TakeUnreported();
-            IntPtr type = _type, value = _value, traceback = _traceback;
-            _type = _value = _traceback = IntPtr.Zero;
+            InterruptionException raised = this;
+            while (raised._type == IntPtr.Zero && raised._replacement != null) raised = raised._replacement;
+            IntPtr type = raised._type, value = raised._value, traceback = raised._traceback;
+            raised._type = raised._value = raised._traceback = IntPtr.Zero;
             if (type == IntPtr.Zero) return;
             ((delegate* unmanaged<IntPtr, IntPtr, IntPtr, void>)PendingSignals.Api.Restore)(type, value, traceback);
+        }
+
+        /// <summary>
+        /// Lets the exception go unraised for a later interruption of the same call, which a
+        /// report that finds this one (the cause of a failure the call wrapped) puts back instead.
+        /// </summary>
+        internal void Replace(InterruptionException later)
+        {
+            IntPtr type = _type, value = _value, traceback = _traceback;
+            _type = _value = _traceback = IntPtr.Zero;
+            _replacement = later;
+            Marshalling.DecRef(type);
+            Marshalling.DecRef(value);
+            Marshalling.DecRef(traceback);
         }
     }
 
@@ -37,7 +57,7 @@ namespace Zorvik.Tesmar.Interop
     /// Where the long loops of the library (writers, readers, the render, the cut) let Python
     /// run its signal handlers, as the interpreter runs them between the steps of a Python
     /// loop: a handler that raises (KeyboardInterrupt from Ctrl-C, SystemExit, any exception a
-    /// SIGALRM handler raises) ends the call with SignalRaisedException, one that returns lets
+    /// SIGALRM handler raises) ends the call with InterruptionException, one that returns lets
     /// it go on. A loop counts its work (Work): the interpreter is asked once every Quantum
     /// units, a unit being about a line or a point written or read, so that the cost is a
     /// counter in the loop. Only the thread that holds the interpreter lock asks; where the
@@ -85,7 +105,7 @@ namespace Zorvik.Tesmar.Interop
             Check();
         }
 
-        /// <summary>Runs the pending signals' handlers now; throws SignalRaisedException when one raised.</summary>
+        /// <summary>Runs the pending signals' handlers now; throws InterruptionException when one raised.</summary>
         public static void Check()
         {
             _left = Quantum;
@@ -101,7 +121,28 @@ namespace Zorvik.Tesmar.Interop
             if (raised == 0) return;
             IntPtr type, value, traceback;
             ((delegate* unmanaged<IntPtr*, IntPtr*, IntPtr*, void>)api.Fetch)(&type, &value, &traceback);
-            if (type != IntPtr.Zero) throw _unreported = new SignalRaisedException(type, value, traceback);
+            if (type != IntPtr.Zero) throw Unreported(new InterruptionException(HandlerRaised, type, value, traceback));
+        }
+
+        private const string HandlerRaised = "a signal handler raised an exception, which ends the call";
+
+        /// <summary>
+        /// The pending Python error, an interruption that a callback into the program's code left
+        /// (Marshalling.PythonErrorPassesThrough), taken out of the interpreter to end the call
+        /// as a handler's exception at a check does.
+        /// </summary>
+        internal static InterruptionException TakeInterruption()
+        {
+            IntPtr type, value, traceback;
+            ((delegate* unmanaged<IntPtr*, IntPtr*, IntPtr*, void>)Api.Fetch)(&type, &value, &traceback);
+            return Unreported(new InterruptionException("the program's code was interrupted, which ends the call", type, value,
+                                                        traceback));
+        }
+
+        private static InterruptionException Unreported(InterruptionException raised)
+        {
+            _unreported?.Replace(raised);
+            return _unreported = raised;
         }
 
         /// <summary>
@@ -111,12 +152,12 @@ namespace Zorvik.Tesmar.Interop
         /// still reports the handler's exception, and the next check raises it again.
         /// </summary>
         [ThreadStatic]
-        private static SignalRaisedException _unreported;
+        private static InterruptionException _unreported;
 
         /// <summary>The exception a check raised that no report has put back, taken; null when there is none.</summary>
-        internal static SignalRaisedException TakeUnreported()
+        internal static InterruptionException TakeUnreported()
         {
-            SignalRaisedException raised = _unreported;
+            InterruptionException raised = _unreported;
             _unreported = null;
             return raised;
         }

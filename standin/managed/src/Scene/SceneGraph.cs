@@ -747,7 +747,7 @@ namespace Zorvik.Orbyte
         // leaves a hole (null), the holes closed up once they are half the list; the list's
         // holes before _front are known, so that the next first is found without a search.
         private Node _firstParent;
-        private List<Node> _moreParents;
+        private LaterParents _moreParents;
         private Dictionary<Node, int> _placeOf;
         private int _holes;
         private int _front;
@@ -757,6 +757,49 @@ namespace Zorvik.Orbyte
 
         // the parents this thread's entities have visited, kept or looked up: their growth, which no clock blurs
         [ThreadStatic] internal static long ParentSteps;
+
+        /// <summary>
+        /// The nodes after the first, holes (null) among them: every node read of the list counts a
+        /// parent step where it is read, so that no search of the list, however it is written,
+        /// goes uncounted, and the list has no search of its own that does not count.
+        /// </summary>
+        private sealed class LaterParents
+        {
+            private readonly List<Node> _nodes;
+
+            internal LaterParents(List<Node> nodes) => _nodes = nodes;
+
+            internal int Count => _nodes.Count;
+
+            internal Node this[int at]
+            {
+                get
+                {
+                    ParentSteps++;
+                    return _nodes[at];
+                }
+                set => _nodes[at] = value;
+            }
+
+            internal void Add(Node node) => _nodes.Add(node);
+
+            /// <summary>Where the node is from `from` on, -1 when it is not; each node passed is a step.</summary>
+            internal int IndexOf(Node node, int from)
+            {
+                for (int at = from; at < _nodes.Count; at++)
+                {
+                    if (ReferenceEquals(this[at], node)) return at;
+                }
+                return -1;
+            }
+
+            /// <summary>Closes the holes up, a step a node.</summary>
+            internal void CloseHoles()
+            {
+                ParentSteps += _nodes.Count;
+                _nodes.RemoveAll(node => node == null);
+            }
+        }
 
         protected Entity()
         {
@@ -832,9 +875,10 @@ namespace Zorvik.Orbyte
                 var parents = new List<Node>(1 + (_moreParents?.Count ?? 0) - _holes);
                 if (_firstParent != null) parents.Add(_firstParent);
                 if (_moreParents == null) return parents;
-                for (int at = _front; at < _moreParents.Count; at++, ParentSteps++)
+                for (int at = _front; at < _moreParents.Count; at++)
                 {
-                    if (_moreParents[at] != null) parents.Add(_moreParents[at]);
+                    Node parent = _moreParents[at];
+                    if (parent != null) parents.Add(parent);
                 }
                 return parents;
             }
@@ -885,7 +929,7 @@ namespace Zorvik.Orbyte
         {
             _firstParent = ordered.Count > 0 ? ordered[0] : null;
             if (ordered.Count > 0) ordered.RemoveAt(0);
-            _moreParents = ordered.Count > 0 ? ordered : null;
+            _moreParents = ordered.Count > 0 ? new LaterParents(ordered) : null;
             _holes = 0;
             _front = 0;
             Place();
@@ -897,9 +941,10 @@ namespace Zorvik.Orbyte
             _placeOf = null;
             if (_moreParents == null || _moreParents.Count <= PlacedPast) return;
             _placeOf = new Dictionary<Node, int>(_moreParents.Count, ReferenceEqualityComparer.Instance);
-            for (int at = _front; at < _moreParents.Count; at++, ParentSteps++)
+            for (int at = _front; at < _moreParents.Count; at++)
             {
-                if (_moreParents[at] != null) _placeOf.Add(_moreParents[at], at);
+                Node parent = _moreParents[at];
+                if (parent != null) _placeOf.Add(parent, at);
             }
         }
 
@@ -913,7 +958,7 @@ namespace Zorvik.Orbyte
                 _firstParent = node;
                 return;
             }
-            (_moreParents ??= new List<Node>(1)).Add(node);
+            (_moreParents ??= new LaterParents(new List<Node>(1))).Add(node);
             if (_placeOf != null) _placeOf.Add(node, _moreParents.Count - 1);
             else if (_moreParents.Count > PlacedPast) Place();
         }
@@ -922,14 +967,14 @@ namespace Zorvik.Orbyte
         {
             if (!ReferenceEquals(_firstParent, node))
             {
+                if (_placeOf != null) ParentSteps++;
                 int at = _placeOf == null ? _moreParents?.IndexOf(node, _front) ?? -1 : _placeOf.TryGetValue(node, out int placed) ? placed : -1;
-                ParentSteps += _placeOf == null && _moreParents != null ? (at >= 0 ? at : _moreParents.Count) - _front + 1 : 1;
                 if (at >= 0) Hole(at);
                 return;
             }
             _firstParent = null;
             if (_moreParents == null) return;
-            for (; _front < _moreParents.Count && _moreParents[_front] == null; _front++) ParentSteps++;
+            while (_front < _moreParents.Count && _moreParents[_front] == null) _front++;
             if (_front == _moreParents.Count) return;
             _firstParent = _moreParents[_front];
             Hole(_front);
@@ -943,8 +988,7 @@ namespace Zorvik.Orbyte
             _holes++;
             if (at == _front) _front++;
             if (_holes * 2 < _moreParents.Count) return;
-            ParentSteps += _moreParents.Count;
-            _moreParents.RemoveAll(node => node == null);
+            _moreParents.CloseHoles();
             if (_moreParents.Count == 0) _moreParents = null;
             _holes = 0;
             _front = 0;

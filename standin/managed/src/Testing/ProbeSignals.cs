@@ -70,6 +70,38 @@ namespace Zorvik.Tesmar.Testing
         }
 
         /// <summary>
+        /// The changes the geometry's lists of points and of vectors (normals, tangents, binormals)
+        /// have taken since they were made, summed, and the number of those lists: a store that
+        /// puts a new array in place of a list's (ListItems.Swap) is one change, a copy one an item.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static long GeometryListChanges(IntPtr geometry, int* lists)
+        {
+            try
+            {
+                var g = Marshalling.FromHandle<Zorvik.Orbyte.Entities.Geometry>(geometry);
+                long changes = Zorvik.Orbyte.Entities.ListItems<Zorvik.Orbyte.Utilities.Vector4>.Changes(
+                    (System.Collections.Generic.List<Zorvik.Orbyte.Utilities.Vector4>)g.ControlPoints);
+                *lists = 1;
+                foreach (Zorvik.Orbyte.Entities.VertexElement element in g.VertexElements)
+                {
+                    if (!(element is Zorvik.Orbyte.Entities.VertexElementNormal || element is Zorvik.Orbyte.Entities.VertexElementTangent ||
+                          element is Zorvik.Orbyte.Entities.VertexElementBinormal)) continue;
+                    var vectors = (Zorvik.Orbyte.Entities.VertexElementVector4)element;
+                    changes += Zorvik.Orbyte.Entities.ListItems<Zorvik.Orbyte.Utilities.Vector4>.Changes(
+                        (System.Collections.Generic.List<Zorvik.Orbyte.Utilities.Vector4>)vectors.Data);
+                    ++*lists;
+                }
+                return changes;
+            }
+            catch (Exception e)
+            {
+                Native.Report(e);
+                return -1;
+            }
+        }
+
+        /// <summary>
         /// The next wait on a peer (a pipe, a FIFO) has the process sent `signal` just before its
         /// first poll, so that no poll is interrupted by it; 0 sends none.
         /// </summary>

@@ -64,6 +64,7 @@ namespace Zorvik.Orbyte.Entities
                     if (node.Entities[i] is Mesh mesh) made.Add((node, i, mesh.Triangulate()));
                 }
             }
+            PendingSignals.CheckLast();
             foreach ((Node node, int at, Mesh mesh) in made) node.Entities[at] = mesh;
         }
 
@@ -201,21 +202,26 @@ namespace Zorvik.Orbyte.Entities
 
         /// <summary>
         /// Scales the control points of every geometry under the node (each once) and the
-        /// translations of its descendants. Every geometry's new points are made before any is
-        /// stored (Merging.Moved), so that a signal that ends the call leaves them all.
+        /// translations of its descendants. Every geometry's new points and every descendant's
+        /// translation are made before any is stored (Merging.Moved), and the call's last check
+        /// comes then, so that a signal that ends the call leaves them all, and one heard after
+        /// it comes while the arrays are swapped in (Merging.Move.Commit).
         /// </summary>
         public static new void Scale(Node node, Vector3 scale)
         {
             if (node == null) throw new ArgumentNullException(nameof(node));
             var moves = new List<Merging.Move>();
             foreach (Geometry g in Geometries(node)) moves.Add(Merging.Moved(g, Matrix4.Scale(scale)));
-            foreach (Merging.Move move in moves) move.Commit();
+            var translations = new List<(Node Node, Vector3 Translation)>();
             foreach (Node below in Nodes(node))
             {
                 if (ReferenceEquals(below, node)) continue;
                 Vector3 t = below.Transform.Translation;
-                below.Transform.Translation = new Vector3(t.X * scale.X, t.Y * scale.Y, t.Z * scale.Z);
+                translations.Add((below, new Vector3(t.X * scale.X, t.Y * scale.Y, t.Z * scale.Z)));
+                PendingSignals.Work();
             }
+            Merging.Store(moves);
+            foreach ((Node below, Vector3 translation) in translations) below.Transform.Translation = translation;
         }
 
         /// <summary>
@@ -230,7 +236,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 if (entity is Geometry g) moves.Add(Merging.Moved(g, transform));
             }
-            foreach (Merging.Move move in moves) move.Commit();
+            Merging.Store(moves);
         }
 
         /// <summary>
@@ -314,6 +320,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 if (g is Mesh mesh) built.Add(TangentBinormal(mesh));
             }
+            PendingSignals.CheckLast();
             foreach (Action add in built) add();
         }
 
@@ -325,7 +332,9 @@ namespace Zorvik.Orbyte.Entities
         public static new void BuildTangentBinormal(Mesh mesh)
         {
             if (mesh == null) throw new ArgumentNullException(nameof(mesh));
-            TangentBinormal(mesh)();
+            Action add = TangentBinormal(mesh);
+            PendingSignals.CheckLast();
+            add();
         }
 
         /// <summary>
@@ -464,7 +473,9 @@ namespace Zorvik.Orbyte.Entities
         public static new void SplitMesh(Node node, SplitMeshPolicy policy, bool create_child_nodes, bool remove_old_mesh)
         {
             if (node == null) throw new ArgumentNullException(nameof(node));
-            Split(node, policy, create_child_nodes, remove_old_mesh)();
+            Action split = Split(node, policy, create_child_nodes, remove_old_mesh);
+            PendingSignals.CheckLast();
+            split();
         }
 
         /// <summary>
@@ -476,6 +487,7 @@ namespace Zorvik.Orbyte.Entities
             if (scene == null) throw new ArgumentNullException(nameof(scene));
             var splits = new List<Action>();
             foreach (Node node in Nodes(scene.RootNode)) splits.Add(Split(node, policy, false, remove_old_mesh));
+            PendingSignals.CheckLast();
             foreach (Action split in splits) split();
         }
 

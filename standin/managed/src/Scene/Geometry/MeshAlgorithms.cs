@@ -6,6 +6,31 @@ using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Orbyte.Entities
 {
+    /// <summary>
+    /// A list's items replaced whole in a constant time: the list stays the one its holders see
+    /// (a Python wrapper of a mesh's control points reads the new items), and enumerators taken
+    /// before fail as after any change.
+    /// </summary>
+    internal static class ListItems<T>
+    {
+        [System.Runtime.CompilerServices.UnsafeAccessor(System.Runtime.CompilerServices.UnsafeAccessorKind.Field, Name = "_items")]
+        private static extern ref T[] Items(List<T> list);
+
+        [System.Runtime.CompilerServices.UnsafeAccessor(System.Runtime.CompilerServices.UnsafeAccessorKind.Field, Name = "_version")]
+        private static extern ref int Version(List<T> list);
+
+        /// <summary>The changes the list has taken since it was made (its version): a swap is one, a copy one an item.</summary>
+        internal static int Changes(List<T> list) => Version(list);
+
+        /// <summary>Makes `items`, as many as the list holds, the list's own (the array is the list's afterwards).</summary>
+        internal static void Swap(List<T> list, T[] items)
+        {
+            if (items.Length != list.Count) throw new ArgumentException("the items are not as many as the list holds", nameof(items));
+            Items(list) = items;
+            Version(list)++;
+        }
+    }
+
     /// <summary>Meshes brought into one, each carried through its own matrix.</summary>
     internal static class Merging
     {
@@ -31,7 +56,10 @@ namespace Zorvik.Orbyte.Entities
         /// What Apply makes of the geometry, computed with the checks for signals of a long loop
         /// (PendingSignals.Work) and changing nothing of it until Commit, unless `inPlace`: a move
         /// that a signal ends leaves the geometry as it was. Commit only stores what was computed
-        /// (and rewinds a mirrored mesh), with no check, so it cannot stop halfway.
+        /// (and rewinds a mirrored mesh), with no check, so it cannot stop halfway; it puts the new
+        /// arrays in place of the lists' old ones (ListItems.Swap), in a time that does not grow
+        /// with the mesh, so that a signal that comes after the call's last check, and is heard
+        /// once the call returned, comes while nothing is left to do.
         /// </summary>
         internal static Move Moved(Geometry geometry, Matrix4 m, bool saved = false, bool inPlace = false)
         {
@@ -62,6 +90,27 @@ namespace Zorvik.Orbyte.Entities
             return move;
         }
 
+        /// <summary>
+        /// Stores the moves once the call's last check has passed, in a time that does not grow
+        /// with the meshes: a mirrored mesh is rewound in place before that check (its polygons'
+        /// arrays are the ones their holders read), and wound back when the check ends the call,
+        /// so that after the check only the arrays are swapped in.
+        /// </summary>
+        internal static void Store(List<Move> moves)
+        {
+            foreach (Move move in moves) move.Rewind();
+            try
+            {
+                PendingSignals.CheckLast();
+            }
+            catch
+            {
+                foreach (Move move in moves) move.Rewind();
+                throw;
+            }
+            foreach (Move move in moves) move.Commit();
+        }
+
         /// <summary>A geometry's new points and turned vectors (Moved), not yet stored.</summary>
         internal sealed class Move
         {
@@ -76,19 +125,34 @@ namespace Zorvik.Orbyte.Entities
                 Turn = turn;
             }
 
+            /// <summary>The mesh's polygons and corner items are rewound already (Commit's own rewind is done).</summary>
+            private bool _rewound;
+
+            /// <summary>Rewinds a mirrored mesh in place, or winds it back when it is rewound (Rewind is its own inverse).</summary>
+            internal void Rewind()
+            {
+                if (!Turn.Mirrors || !(Geometry is Mesh mesh)) return;
+                Merging.Rewind(mesh, Turn, Vectors);
+                _rewound = !_rewound;
+            }
+
             internal void Commit()
             {
-                IList<Vector4> points = Geometry.ControlPoints;
-                if (!ReferenceEquals(Points, points))
+                Store(Geometry.ControlPoints, Points);
+                foreach ((IList<Vector4> data, IList<Vector4> items) in Vectors) Store(data, items);
+                if (!_rewound && Turn.Mirrors && Geometry is Mesh mesh) Merging.Rewind(mesh, Turn);
+                _rewound = false;
+            }
+
+            private static void Store(IList<Vector4> target, IList<Vector4> made)
+            {
+                if (ReferenceEquals(target, made)) return;
+                if (target is List<Vector4> list && made is Vector4[] array && array.Length == list.Count)
                 {
-                    for (int i = 0; i < Points.Count; i++) points[i] = Points[i];
+                    ListItems<Vector4>.Swap(list, array);
+                    return;
                 }
-                foreach ((IList<Vector4> data, IList<Vector4> items) in Vectors)
-                {
-                    if (ReferenceEquals(items, data)) continue;
-                    for (int i = 0; i < items.Count; i++) data[i] = items[i];
-                }
-                if (Turn.Mirrors && Geometry is Mesh mesh) Rewind(mesh, Turn);
+                for (int i = 0; i < made.Count; i++) target[i] = made[i];
             }
         }
 
@@ -98,22 +162,33 @@ namespace Zorvik.Orbyte.Entities
         /// index list of an indexed one. Elements mapped by control point, polygon, edge or all
         /// alike, and the edges (pairs of control points), need no change. A polygon an element
         /// has no item for at some of its corners keeps that element's items as they are: a
-        /// part of it reversed would give its corners items of other corners.
+        /// part of it reversed would give its corners items of other corners. The payload of a
+        /// direct element that `made` gives a new array of (a move not yet stored) is reversed in
+        /// that array, which is to take the payload's place.
         /// </summary>
-        private static void Rewind(Mesh mesh, FaceTurn turn)
+        private static void Rewind(Mesh mesh, FaceTurn turn, List<(IList<Vector4> Data, IList<Vector4> Items)> made = null)
         {
             foreach (VertexElement element in mesh.VertexElements)
             {
                 if (element.MappingMode != MappingMode.PolygonVertex) continue;
                 bool direct = element.ReferenceMode == ReferenceMode.Direct && element.PayloadCount >= 0;
                 int count = direct ? element.PayloadCount : element.Indices.Count;
+                IList<Vector4> payload = null;
+                if (direct && made != null && element is VertexElementVector4 vectors)
+                {
+                    foreach ((IList<Vector4> data, IList<Vector4> items) in made)
+                    {
+                        if (ReferenceEquals(data, vectors.Data) && !ReferenceEquals(items, data)) payload = items;
+                    }
+                }
                 int first = 0;
                 foreach (int[] polygon in mesh.Polygons)
                 {
                     if (first + polygon.Length > count) break;
                     for (int a = first + 1, b = first + polygon.Length - 1; a < b; a++, b--)
                     {
-                        if (direct) element.SwapPayload(a, b);
+                        if (payload != null) (payload[a], payload[b]) = (payload[b], payload[a]);
+                        else if (direct) element.SwapPayload(a, b);
                         else (element.Indices[a], element.Indices[b]) = (element.Indices[b], element.Indices[a]);
                     }
                     first += polygon.Length;
