@@ -1186,12 +1186,13 @@ class PlyClaimedEnds(unittest.TestCase):
     end: a body that declares more rows than its bytes hold is refused as through a stream
     that tells the truth, naming the bytes there are, binary and text alike, whether the
     bytes end within the first block read or past it; a sound file through such a stream opens
-    as it is. In a child under a 3 GiB address-space limit, where a body sized by the claim
-    (50,000,000 points) runs out of memory."""
+    as it is. In a child whose managed heap is held to 1 GiB (the runtime's own limit, which
+    a sanitized build's reserved address space does not touch, as a limit of the process's
+    address space would), where a body sized by the claim (50,000,000 points) runs out of
+    memory."""
 
     CHILD = r"""
-import io, json, resource, struct
-resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))
+import io, json, struct
 import zorvik.orbyte as orbyte
 
 class Claiming(io.RawIOBase):
@@ -1244,7 +1245,7 @@ print(json.dumps(results))
 """
 
     def test_a_claimed_end_past_the_bytes_sizes_nothing(self):
-        results = support.run_child_json(self, self.CHILD)
+        results = support.run_child_json(self, self.CHILD, env={"DOTNET_GCHeapHardLimit": "0x40000000"})
         checked = 0
         for row in results:
             if row[1] == "sound":
