@@ -264,6 +264,27 @@ def pipe_that_does_not_block(full=False):
     return io.FileIO(read, "rb"), io.FileIO(write, "wb")
 
 
+def through_pipe(data, call):
+    """What `call` returns given the read end of a real pipe (a file object that cannot seek)
+    that a thread of its own writes the data into; the pipe is closed after."""
+    import threading
+    read, write = os.pipe()
+
+    def feed():
+        try:
+            with open(write, "wb") as end:
+                end.write(data)
+        except BrokenPipeError:
+            pass
+    feeder = threading.Thread(target=feed)
+    feeder.start()
+    try:
+        with open(read, "rb") as end:
+            return call(end)
+    finally:
+        feeder.join()
+
+
 class Interrupted(Exception):
     """What the signal handler of `interrupted_after` raises."""
 

@@ -15,11 +15,11 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 import support
+from stream_support import through_pipe
 
 orbyte = None
 probe = None
@@ -334,23 +334,6 @@ class OpenGrowth(support.HandleAccounting):
         """A binary STL at n and 8n facets, by path, through io.BytesIO and through a pipe,
         against its goal: max(3 times the file, 1.25 times the model: 32 bytes a point, 48 a
         polygon) + 2 MB, each route's cost a byte read pinned below it."""
-        def through_pipe(data, call):
-            read, write = os.pipe()
-
-            def feed():
-                try:
-                    with open(write, "wb") as end:
-                        end.write(data)
-                except BrokenPipeError:
-                    pass
-            feeder = threading.Thread(target=feed)
-            feeder.start()
-            try:
-                with open(read, "rb") as end:
-                    return call(end)
-            finally:
-                feeder.join()
-
         def cost(data, route, path):
             def opened():
                 scene = orbyte.Scene()

@@ -8,11 +8,11 @@ import os
 import random
 import struct
 import tempfile
-import threading
 import unittest
 from fractions import Fraction
 
 import support
+from stream_support import through_pipe
 from ply_stl_peers import TRIANGLE, peer_binary_stl, peer_ply, peer_stl
 from scene_files import STL_FACETS, STL_POINTS, binary_stl, children, demo_scene, geometry_of, joined, mesh_of, opened, saved
 
@@ -318,23 +318,6 @@ class Readers(support.HandleAccounting):
             for _ in range(bad):
                 made[rng.randrange(count)][rng.randrange(3)] = (0.0, rng.choice([float("nan"), float("inf"), -float("inf")]), 1.0)
             return made
-
-        def through_pipe(data, call):
-            read, write = os.pipe()
-
-            def feed():
-                try:
-                    with open(write, "wb") as end:
-                        end.write(data)
-                except BrokenPipeError:
-                    pass
-            feeder = threading.Thread(target=feed)
-            feeder.start()
-            try:
-                with open(read, "rb") as end:
-                    return call(end)
-            finally:
-                feeder.join()
 
         def opened_by(route, data, path):
             scene = orbyte.Scene()
