@@ -244,7 +244,6 @@ namespace Zorvik.Orbyte.Entities
             return mesh;
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private void Compact(int[] given)
         {
             int stride = Stride, count = used / stride;
@@ -308,7 +307,6 @@ namespace Zorvik.Orbyte.Entities
         /// mesh (positions from the control points, the other semantics from the first element of
         /// their kind, zero when missing); equal vertices are kept once.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static new TriMesh FromMesh(VertexDeclaration declaration, Mesh mesh)
         {
             if (declaration == null) throw new ArgumentNullException(nameof(declaration));
@@ -485,7 +483,6 @@ namespace Zorvik.Orbyte.Entities
 
         public int Count { get; private set; }
 
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static int Hash(ReadOnlySpan<byte> vertex)
         {
             ulong h = (ulong)vertex.Length;
@@ -496,7 +493,6 @@ namespace Zorvik.Orbyte.Entities
         }
 
         /// <summary>The number of the vertex of these bytes, kept as the next when there is none.</summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public int IndexOf(ReadOnlySpan<byte> vertex)
         {
             int mask = _slots.Length - 1;

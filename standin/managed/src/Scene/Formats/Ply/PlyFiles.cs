@@ -99,8 +99,6 @@ namespace Zorvik.Orbyte.Formats
         /// The geometry of a PLY input of `length` bytes whose first are `data`; `rest`, where
         /// given, holds what follows them.
         /// </summary>
-        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static Geometry Read(byte[] data, long length, Stream rest, PlyLoadOptions options)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
@@ -488,7 +486,6 @@ namespace Zorvik.Orbyte.Formats
             return mesh;
 
             // a vertex row's values, as its roles give them, made the point and its attributes
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             void Vertex(double[] row, bool opaque)
             {
                 var p = new Vector3(row[(int)Role.X], row[(int)Role.Y], row[(int)Role.Z]);
@@ -531,7 +528,6 @@ namespace Zorvik.Orbyte.Formats
             private double _a, _b;
             private int _at;                    // how far into its strip the next item is
 
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public void Add(double item, List<int[]> triangles)
             {
                 if (item == -1)
@@ -636,7 +632,6 @@ namespace Zorvik.Orbyte.Formats
         /// The next value, which must fit its declared type: a text file's count of 300 under a
         /// uchar is a file no reader reads alike, so it is refused rather than taken.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static double Next(IValueSource values, Scalar type, Element element, int row, Property property, bool count)
         {
             // a binary value is one its type holds, read without a call through the interface

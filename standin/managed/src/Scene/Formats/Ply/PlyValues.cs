@@ -52,7 +52,6 @@ namespace Zorvik.Orbyte.Formats
 
             private static bool IsBlank(byte b) => b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == '\v' || b == '\f';
 
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public double Next(Scalar type)
             {
                 int at = _at;
@@ -145,8 +144,6 @@ namespace Zorvik.Orbyte.Formats
             public long Left(long length) => length - _consumed - _at;
 
             /// <summary>The next `size` bytes (Blocks.Size at most), as they stand in the window.</summary>
-            // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public ReadOnlySpan<byte> Take(int size)
             {
                 if (_end - _at < size) More(size);
@@ -179,7 +176,6 @@ namespace Zorvik.Orbyte.Formats
             /// at most and one at least (the window refilled first where it holds none): a
             /// block of rows of a fixed layout, read as one.
             /// </summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public ReadOnlySpan<byte> Rows(int size, int most, out int count)
             {
                 if (_end - _at < size) More(size);
@@ -189,11 +185,9 @@ namespace Zorvik.Orbyte.Formats
                 return rows;
             }
 
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public double Next(Scalar type) => Value(Take(SizeOf(type)), type, _bigEndian);
 
             /// <summary>The value of a type at the start of the bytes, in the byte order given.</summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public static double Value(ReadOnlySpan<byte> bytes, Scalar type, bool bigEndian)
             {
                 switch (type)

@@ -230,7 +230,6 @@ namespace Zorvik.Orbyte.Formats
             public long Taken => _polygons.Count;
 
             /// <summary>Takes the whole facets of the block, in their order.</summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public void Take(ReadOnlySpan<byte> block)
             {
                 int facets = block.Length / FacetSize;
@@ -267,7 +266,6 @@ namespace Zorvik.Orbyte.Formats
             private static bool Same(uint a, uint b) => a == b || ((a | b) & 0x7FFFFFFF) == 0;
 
             /// <summary>The number of the point at the position, made the next when there is none.</summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private int PointOf(uint x, uint y, uint z)
             {
                 int hash = Hash(x, y, z);
@@ -284,7 +282,6 @@ namespace Zorvik.Orbyte.Formats
             private const int RecentSize = 1 << 14;
             private readonly int[] _recent = new int[RecentSize];   // a recent point's number + 1 by its hash's low bits, 0 where none
 
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private int Find(int hash, uint x, uint y, uint z)
             {
                 int mask = _slots.Length - 1;
@@ -307,7 +304,6 @@ namespace Zorvik.Orbyte.Formats
                 }
             }
 
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private void Grow()
             {
                 _slots = new int[2 * _slots.Length];
@@ -321,7 +317,6 @@ namespace Zorvik.Orbyte.Formats
             }
 
             /// <summary>The one part of the facets taken, its points made after the table is let go.</summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public List<ScenePart> Parts(string name, StlLoadOptions options)
             {
                 bool flip = options?.FlipCoordinateSystem ?? false;
