@@ -8,7 +8,8 @@ Prints:
                                                 against `python -c pass`, each run whole),
                                                 against a .NET hello-world program's run,
                                                 built here with the machine's SDK (medians
-                                                of RUNS; goal: at most 1.1)
+                                                of ROUNDS, the three run in turn; goal: at
+                                                most 1.1)
   bind_tables/first_use <us per table> <tables> the first `_type_of()` of every static
                                                 wrapper type, in one fresh interpreter
 """
@@ -78,15 +79,22 @@ HELLO_PROJECT = """<Project Sdk="Microsoft.NET.Sdk">
 """
 
 
-def run_ms(command):
-    """The median wall time of RUNS runs of a command, in ms, after one run unmeasured."""
-    times = []
-    for i in range(RUNS + 1):
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, env=dict(os.environ))
-        if i:
-            times.append((time.perf_counter() - start) * 1e3)
-    return statistics.median(times)
+# The rounds of the side-by-side runs: each round runs every command once, in turn, so that a
+# machine whose load drifts weighs on each alike.
+ROUNDS = 15
+
+
+def run_ms(*commands):
+    """The median wall times, in ms, of ROUNDS runs of each command, taken in turn round after
+    round, after one round unmeasured."""
+    times = [[] for _ in commands]
+    for i in range(ROUNDS + 1):
+        for command, taken in zip(commands, times):
+            start = time.perf_counter()
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL, env=dict(os.environ))
+            if i:
+                taken.append((time.perf_counter() - start) * 1e3)
+    return [statistics.median(taken) for taken in times]
 
 
 def hello_world(folder):
@@ -117,11 +125,13 @@ def main():
     print("import/fresh %.1f %.1f" % (min(times), max(times)))
     with tempfile.TemporaryDirectory() as folder:
         hello, missing = hello_world(folder)
-        over_bare = run_ms([sys.executable, "-c", "import zorvik.orbyte"]) - run_ms([sys.executable, "-c", "pass"])
+        commands = [[sys.executable, "-c", "import zorvik.orbyte"], [sys.executable, "-c", "pass"]]
         if hello is None:
-            print("import/dotnet_hello %.1f (%s)" % (over_bare, missing))
+            imported, bare = run_ms(*commands)
+            print("import/dotnet_hello %.1f (%s)" % (imported - bare, missing))
         else:
-            hello_ms = run_ms([hello])
+            imported, bare, hello_ms = run_ms(*(commands + [[hello]]))
+            over_bare = imported - bare
             print("import/dotnet_hello %.1f %.1f %.2f" % (over_bare, hello_ms, over_bare / hello_ms))
     per_table, count = child(BIND)
     print("bind_tables/first_use %.1f %s" % (float(per_table), count))
