@@ -305,6 +305,10 @@ class RefusalsWriteNothing(support.HandleAccounting):
         cloud_normal = self.scene_refused_last(cloud_with(SCAN, e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT,
                                                           [(0, 0, 1), (0, 0, 1), (0, NAN, 1), (0, 0, 1)]))
         sound = self.scene_refused_last(mesh_of("m", TRIANGLE, [(0, 1, 2)]))
+        # a triangle naming a point just past the mesh's, or before its first, after a long run of sound ones
+        past = self.scene_refused_last(mesh_of("m", TRIANGLE, [(0, 1, 2)] * 5000 + [(0, 2, 3)]))
+        before = self.scene_refused_last(mesh_of("m", TRIANGLE, [(0, 1, 2)] * 5000 + [(-1, 0, 1)]))
+        corner = "the node 'last' cannot be saved: polygon 5000 of its Mesh 'm' %s names the control point %d, and the mesh has 3"
         # the grid's last point not finite: every other point comes before it in the file
         last_point = grid("g", 60, last=(0, 0, NAN))
         last_normal = attributed(grid("g", 60), e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT,
@@ -327,6 +331,10 @@ class RefusalsWriteNothing(support.HandleAccounting):
             ("a point", "PLY text", save(bad_point, f.PlySaveOptions(text)), node % ("point 2", "(NaN, NaN, NaN)")),
             ("a point", "PLY binary", save(bad_point, f.PlySaveOptions(binary)), node % ("point 2", "(NaN, NaN, NaN)")),
             ("a point", "STL", save(bad_point, F.STLASCII), node % ("point 2", "(NaN, NaN, NaN)")),
+            ("a triangle past the points", "OBJ", save(past, F.WAVEFRONT_OBJ), corner % ("(0 2 3)", 3)),
+            ("a triangle past the points", "PLY binary", save(past, f.PlySaveOptions(binary)), corner % ("(0 2 3)", 3)),
+            ("a triangle past the points", "STL", save(past, F.STLASCII), corner % ("(0 2 3)", 3)),
+            ("a triangle before the points", "PLY binary", save(before, f.PlySaveOptions(binary)), corner % ("(-1 0 1)", -1)),
             ("a normal", "OBJ", save(bad_normal, F.WAVEFRONT_OBJ), node % ("normal 2", "(Infinity, 0, 1)")),
             ("a normal", "PLY text", save(bad_normal, F.PLY), node % ("normal 2", "(Infinity, 0, 1)")),
             ("a texture coordinate past single precision", "PLY binary", save(big_uv, f.PlySaveOptions(binary)),

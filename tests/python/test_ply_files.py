@@ -1181,6 +1181,113 @@ class PlyBinaryBlocks(support.HandleAccounting):
         return scene
 
 
+class PlyBinarySaveRows(support.HandleAccounting):
+    """A binary save's rows against what they must hold, on seeded random scenes of several
+    nodes: each point three little-endian doubles, its coordinates through its node's matrix by
+    the matrix's own arithmetic (a -0 comes out +0; the identity changes nothing else), turned
+    where the axes are flipped; each face its corner count (uchar, an int once a polygon has more
+    than 255 corners) and its corners moved on by the points before its mesh, wound the other
+    way round under a node that mirrors; runs of triangles between other polygons and across the
+    blocks the writer fills; a point cloud's points among the meshes'. Through a stream and a
+    path alike."""
+
+    CASES = [
+        # (seed, corner counts a polygon is drawn from, how many polygons a mesh has at most)
+        (0, (3,), 12000),
+        (1, (4,), 6000),
+        (2, (3, 3, 3, 3, 4, 5, 6, 7, 8), 9000),
+        (3, (3,) * 40 + (300,), 3000),
+        (4, (3, 3, 255, 256), 400),
+        (5, (3, 3, 3, 4), 7000),
+    ]
+    # a node's place: (scale, translation); a negative product of the scale mirrors
+    PLACES = [None, ((1.0, 1.0, 1.0), (1.5, -0.0, 1e6)), ((-1.0, 1.0, 1.0), (0.0, 0.0, 0.0)),
+              ((2.0, 0.5, -4.0), (-3.0, 2.0, 0.25))]
+
+    def coordinate(self, chance):
+        pick = chance.random()
+        if pick < 0.15:
+            return -0.0
+        if pick < 0.25:
+            return 0.0
+        if pick < 0.35:
+            return chance.uniform(-1e300, 1e300)
+        if pick < 0.45:
+            return chance.uniform(-1e-300, 1e-300)
+        return chance.uniform(-1000.0, 1000.0) + chance.choice((0.0, 1e7, -1e7))
+
+    def fixture(self, seed, sizes, most):
+        """(scene, the bytes its binary save must hold after the header, the header's counts)."""
+        import random
+        chance = random.Random(8150 + seed)
+        e = orbyte.entities
+        scene = orbyte.Scene()
+        placed, faces, wide = [], [], False
+        for n in range(chance.randint(2, 4)):
+            points = [(self.coordinate(chance), self.coordinate(chance), self.coordinate(chance))
+                      for _ in range(chance.randint(1, 6000))]
+            cloud = n == 1 and seed % 2 == 0
+            if cloud:
+                entity = e.PointCloud("cloud")
+                entity.control_points.extend([u.Vector4(x, y, z, 1.0) for x, y, z in points])
+                polygons = []
+            else:
+                polygons = [[chance.randrange(len(points)) for _ in range(chance.choice(sizes))]
+                            for _ in range(chance.randint(1, most))]
+                entity = mesh_of("mesh%d" % n, points, polygons)
+            node = scene.root_node.create_child_node("n%d" % n, entity)
+            place = self.PLACES[(seed + n) % len(self.PLACES)]
+            if place is not None:
+                node.transform.set_scale(*place[0]).set_translation(*place[1])
+            m = node.global_transform.transform_matrix
+            r = [[getattr(m, "m%d%d" % (i, j)) for j in range(3)] for i in range(4)]
+            mirrors = place is not None and place[0][0] * place[0][1] * place[0][2] < 0
+            offset = len(placed)
+            for x, y, z in points:
+                placed.append(tuple(x * r[0][j] + y * r[1][j] + z * r[2][j] + r[3][j] for j in range(3)))
+            for polygon in polygons:
+                wound = [polygon[0]] + polygon[:0:-1] if mirrors else polygon
+                faces.append([i + offset for i in wound])
+                wide |= len(polygon) > 255
+        return scene, placed, faces, wide
+
+    def rows(self, placed, faces, wide, flip):
+        out = bytearray()
+        for x, y, z in placed:
+            out += struct.pack("<3d", *((x, -z, y) if flip else (x, y, z)))
+        for face in faces:
+            out += struct.pack("<i" if wide else "<B", len(face)) + struct.pack("<%di" % len(face), *face)
+        return bytes(out)
+
+    def test_points_and_faces_as_their_nodes_place_and_wind_them(self):
+        for seed, sizes, most in self.CASES:
+            scene, placed, faces, wide = self.fixture(seed, sizes, most)
+            for flip in (False, True):
+                with self.subTest(seed=seed, flip=flip):
+                    options = f.PlySaveOptions(orbyte.FileContentType.BINARY)
+                    options.flip_coordinate = flip
+                    data = saved(scene, options)
+                    end = data.index(b"end_header\n") + len(b"end_header\n")
+                    lines = data[:end].decode("ascii").split("\n")
+                    self.assertEqual(lines[:2], ["ply", "format binary_little_endian 1.0"])
+                    self.assertEqual(lines[3:], ["comment name n0", "element vertex %d" % len(placed),
+                                                 "property double x", "property double y", "property double z",
+                                                 "element face %d" % len(faces),
+                                                 "property list %s int vertex_indices" % ("int" if wide else "uchar"),
+                                                 "end_header", ""])
+                    expected = self.rows(placed, faces, wide, flip)
+                    self.assertEqual(len(data) - end, len(expected))
+                    if data[end:] != expected:
+                        at = next(i for i in range(len(expected)) if data[end + i] != expected[i])
+                        self.fail("the rows differ from byte %d of %d on" % (at, len(expected)))
+                    if seed == 0:
+                        with tempfile.TemporaryDirectory() as folder:
+                            path = os.path.join(folder, "rows.ply")
+                            scene.save(path, options)
+                            with open(path, "rb") as stream:
+                                self.assertEqual(stream.read(), data)
+
+
 class PlyClaimedEnds(unittest.TestCase):
     """A stream whose seek to its end answers past the bytes it holds sizes nothing by that
     end: a body that declares more rows than its bytes hold is refused as through a stream

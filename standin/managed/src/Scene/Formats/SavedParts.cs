@@ -168,6 +168,68 @@ namespace Zorvik.Orbyte.Formats
             return placed ? Place(point) : point;
         }
 
+        /// <summary>
+        /// The first point of a Run that is not finite in the space it is written in (InSpace);
+        /// -1 when every one is. A point the identity places (or none) is finite as it is held:
+        /// its coordinates are checked where they lie, all three at once.
+        /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        public int FirstNotFinite(ReadOnlySpan<Vector4> run)
+        {
+            if (!placed || identity)
+            {
+                for (int k = 0; k < run.Length; k++)
+                {
+                    // a difference with itself is 0 for a finite number, NaN for any other
+                    Vector4 v = run[k];
+                    if (!((v.X - v.X) + (v.Y - v.Y) + (v.Z - v.Z) == 0.0)) return k;
+                }
+                return -1;
+            }
+            for (int k = 0; k < run.Length; k++)
+            {
+                if (!FiniteValues.Finite(InSpace(run[k]))) return k;
+            }
+            return -1;
+        }
+
+        /// <summary>
+        /// The points of a Run as Written gives them, each as three little-endian doubles put at
+        /// `into` (24 bytes a point), turned by SceneExchange.FlipForSave where `flip`; refused
+        /// at the first that is not finite, as Placed refuses it.
+        /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        public void PutPlaced(ReadOnlySpan<Vector4> run, Span<byte> into, bool flip)
+        {
+            const int row = 3 * sizeof(double);
+            if (into.Length < run.Length * row) throw new ArgumentOutOfRangeException(nameof(into));
+            if ((!placed || identity) && !flip && BitConverter.IsLittleEndian)
+            {
+                // through the identity a point is each coordinate plus +0 (Place); held in its own space, as it is
+                double zero = placed ? 0.0 : -0.0;
+                ref byte at = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(into);
+                for (int k = 0; k < run.Length; k++, at = ref Unsafe.Add(ref at, row))
+                {
+                    Vector4 v = run[k];
+                    double x = v.X + zero, y = v.Y + zero, z = v.Z + zero;
+                    if (!((x - x) + (y - y) + (z - z) == 0.0)) Placed(v);
+                    Unsafe.WriteUnaligned(ref at, x);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref at, 8), y);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref at, 16), z);
+                }
+                return;
+            }
+            for (int k = 0; k < run.Length; k++)
+            {
+                Vector3 p = Placed(run[k]);
+                if (flip) p = SceneExchange.FlipForSave(p);
+                Span<byte> at = into.Slice(k * row, row);
+                System.Buffers.Binary.BinaryPrimitives.WriteDoubleLittleEndian(at, p.X);
+                System.Buffers.Binary.BinaryPrimitives.WriteDoubleLittleEndian(at.Slice(8), p.Y);
+                System.Buffers.Binary.BinaryPrimitives.WriteDoubleLittleEndian(at.Slice(16), p.Z);
+            }
+        }
+
         /// <summary>A point of a Run as Written gives it: in the space it is written in, refused when it is not finite.</summary>
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public Vector3 Placed(Vector4 v)

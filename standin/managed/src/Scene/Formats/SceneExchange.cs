@@ -450,6 +450,18 @@ namespace Zorvik.Orbyte.Formats
             bool direct = polygons is List<int[]>;
             for (at = 0; at < (direct ? held.Length : polygons.Count); at++)
             {
+                if (direct)
+                {
+                    // a run of sound triangles, the polygons of most meshes, in a loop of their own
+                    int next = SoundTriangles(held, at, Math.Min(held.Length, at + TriangleRun), count);
+                    if (next > at)
+                    {
+                        Zorvik.Tesmar.Interop.PendingSignals.Work(next - at);
+                        most = Math.Max(most, 3);
+                        at = next - 1;
+                        continue;
+                    }
+                }
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
                 int[] polygon = direct ? held[at] : polygons[at];
                 if (polygon == null || polygon.Length < 3)
@@ -462,6 +474,23 @@ namespace Zorvik.Orbyte.Formats
                 }
             }
             return null;
+        }
+
+        // the triangles FaultOf reads between two counts of its work
+        private const int TriangleRun = 1 << 16;
+
+        /// <summary>The first of the polygons [from, to) that is not a triangle of points under `count`; `to` when all are.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static int SoundTriangles(ReadOnlySpan<int[]> held, int from, int to, int count)
+        {
+            uint points = (uint)count;
+            for (; from < to; from++)
+            {
+                int[] polygon = held[from];
+                if (polygon == null || polygon.Length != 3
+                    || (uint)polygon[0] >= points || (uint)polygon[1] >= points || (uint)polygon[2] >= points) break;
+            }
+            return from;
         }
 
         internal static string Corners(int[] polygon)

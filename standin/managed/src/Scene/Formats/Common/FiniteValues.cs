@@ -109,11 +109,8 @@ namespace Zorvik.Orbyte.Formats
                 for (int from = 0; from < piece.Count; from += Run)
                 {
                     ReadOnlySpan<Vector4> run = piece.Run(from, Math.Min(Run, piece.Count - from));
-                    for (int k = 0; k < run.Length; k++)
-                    {
-                        Vector3 p = piece.InSpace(run[k]);
-                        if (!Finite(p)) throw NotFinite(refusal, "point " + (part.FirstPoint(at) + from + k), Shown(p));
-                    }
+                    int k = piece.FirstNotFinite(run);
+                    if (k >= 0) throw NotFinite(refusal, "point " + (part.FirstPoint(at) + from + k), Shown(piece.InSpace(run[k])));
                 }
             }
             for (int at = 0; at < part.Pieces.Count; at++)

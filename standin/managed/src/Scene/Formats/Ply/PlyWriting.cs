@@ -143,16 +143,7 @@ namespace Zorvik.Orbyte.Formats
                 {
                     int count = Math.Min(Blocks.Size / row, piece.Count - from);
                     Span<byte> room = writer.Open(count * row);
-                    ReadOnlySpan<Vector4> run = piece.Run(from, count);
-                    for (int k = 0; k < count; k++)
-                    {
-                        Vector3 p = piece.Placed(run[k]);
-                        if (flip) p = SceneExchange.FlipForSave(p);
-                        Span<byte> at = room.Slice(k * row, row);
-                        BinaryPrimitives.WriteDoubleLittleEndian(at, p.X);
-                        BinaryPrimitives.WriteDoubleLittleEndian(at.Slice(8), p.Y);
-                        BinaryPrimitives.WriteDoubleLittleEndian(at.Slice(16), p.Z);
-                    }
+                    piece.PutPlaced(piece.Run(from, count), room, flip);
                     writer.Advance(count * row);
                 }
             }
@@ -499,6 +490,11 @@ namespace Zorvik.Orbyte.Formats
                     bool full = false;
                     for (; p < last; p++)
                     {
+                        if (!wide)
+                        {
+                            p = Triangles(held, p, last, room, ref put, points, offset, mirrors);
+                            if (p == last) break;
+                        }
                         int[] polygon = held[p];
                         if (polygon == null || polygon.Length < 3 || (!wide && polygon.Length > byte.MaxValue)) break;
                         int size = count + 4 * polygon.Length;
@@ -532,6 +528,40 @@ namespace Zorvik.Orbyte.Formats
                     // those after it written (or refused) one at a time
                     if (!full || p == first) return p;
                 }
+                return p;
+            }
+
+            /// <summary>
+            /// The rows of the triangles from p on (before `last`), 13 bytes each, put at `put` in
+            /// the room while they fit it, each checked and wound as Plain checks and winds it: the
+            /// rows of most meshes, in a loop of their own. Returns the number of the first polygon
+            /// not written (`last` when all are), which Plain then writes, refuses, or starts the
+            /// next block with.
+            /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private static int Triangles(ReadOnlySpan<int[]> held, int p, int last, Span<byte> room, ref int put, int points,
+                                         int offset, bool mirrors)
+            {
+                const int row = 1 + 3 * sizeof(int);
+                if (!BitConverter.IsLittleEndian) return p;
+                ref byte start = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room);
+                int at = put, end = room.Length - row;
+                uint count = (uint)points;
+                for (; p < last && at <= end; p++, at += row)
+                {
+                    int[] polygon = held[p];
+                    if (polygon == null || polygon.Length != 3) break;
+                    // wound: the first corner first, the others from the last
+                    int a = polygon[0], b = polygon[1], c = polygon[2];
+                    if (mirrors) (b, c) = (c, b);
+                    if ((uint)a >= count || (uint)b >= count || (uint)c >= count) break;
+                    ref byte into = ref Unsafe.Add(ref start, at);
+                    into = 3;
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 1), a + offset);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 5), b + offset);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 9), c + offset);
+                }
+                put = at;
                 return p;
             }
 
