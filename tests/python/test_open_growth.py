@@ -19,6 +19,9 @@ import time
 import unittest
 
 import support
+
+sys.path.insert(0, os.path.join(support.REPOSITORY, "bench"))
+import bench_opens  # noqa: E402
 from stream_support import through_pipe
 
 orbyte = None
@@ -305,19 +308,7 @@ class OpenGrowth(support.HandleAccounting):
         nor a block of a list that holds a few of its corners (the 16 KB a corner list of
         each kind once took)."""
         def groups(count, points, attributes):
-            lines, base = [], 0
-            for g in range(count):
-                lines.append("g part%d\n" % g)
-                for i in range(points):
-                    lines.append("v %.4f %.4f 0.5\n" % (g + i * 0.01, i * 0.1))
-                    if attributes:
-                        lines.append("vt %.4f 0.5\nvn 0 0 1\n" % (i * 0.05))
-                for i in range(points - 2):
-                    corners = (base + 1, base + i + 2, base + i + 3)
-                    form = "%d/%d/%d" if attributes else "%d"
-                    lines.append("f " + " ".join(form % ((c,) * form.count("%d")) for c in corners) + "\n")
-                base += points
-            return "".join(lines).encode()
+            return bench_opens.obj_groups(count, points, attributes)[0].encode()
         n = 60
         with tempfile.TemporaryDirectory() as folder:
             for points in (3, 20):

@@ -185,7 +185,7 @@ namespace Zorvik.Orbyte.Formats
                         if (format == FileFormat.STLBinary)
                         {
                             // a named file's length is the bytes it has; a Python stream's is what it tells
-                            parts = StlFiles.ReadBinary(detected, length, !counted, head, options as StlLoadOptions);
+                            parts = StlFiles.ReadBinary(detected, length, !counted, options as StlLoadOptions);
                             detected.Seek(here + length, SeekOrigin.Begin);
                         }
                         else if (format == FileFormat.PLY)
@@ -236,7 +236,7 @@ namespace Zorvik.Orbyte.Formats
                     }
                     if (format == FileFormat.STLBinary && held.Length > 0)
                     {
-                        Replace(scene, StlFiles.ReadBinary(held, held.Length, true, null, options as StlLoadOptions), options);
+                        Replace(scene, StlFiles.ReadBinary(held, held.Length, true, options as StlLoadOptions), options);
                         return;
                     }
                     data = held.ToArray();

@@ -120,19 +120,17 @@ namespace Zorvik.Orbyte.Formats
         /// through a window of whole facets moved on as they are taken: an open costs the mesh
         /// and its table, no copy of the file. The count is checked against the length as the
         /// whole read checks it, and an input that gives fewer bytes than it told is refused
-        /// by the bytes it gave, as a whole read of them would be. `detected`, where given, is the
-        /// head detection read from the same place: an input whose head is no longer that is
-        /// refused as changed, not read as what it holds now. `sized`: the length is the bytes
+        /// by the bytes it gave, as a whole read of them would be (an input of a stream that
+        /// seeks comes as the DetectedStream that refuses a head changed since detection).
+        /// `sized`: the length is the bytes
         /// the input has (a named file's, a stream's gathered whole), so that the mesh may be
         /// sized by the count at once.
         /// </summary>
-        public static List<ScenePart> ReadBinary(Stream input, long length, bool sized, byte[] detected, StlLoadOptions options)
+        public static List<ScenePart> ReadBinary(Stream input, long length, bool sized, StlLoadOptions options)
         {
             // the window holds more than a head
             var window = new byte[(int)Math.Min(length, BinaryStart + FacetSize * (long)WindowFacets)];
             int filled = Fill(input, window, 0, window.Length);
-            if (detected != null && (detected.Length > filled || !window.AsSpan(0, detected.Length).SequenceEqual(detected)))
-                throw new ImportException("STL: the STL changed while it was read");
             uint count = Count(window.AsSpan(0, filled), filled < window.Length ? filled : length);
             var facets = new BinaryFacets(count, sized);
             string name = NameOf(window);
