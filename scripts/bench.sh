@@ -34,3 +34,8 @@ if "$root/scripts/run-python.sh" --interpreter /usr/bin/python3 -c pass >/dev/nu
 fi
 "$root/scripts/run-python.sh" "${peers[@]}" "$root/bench/bench_peers_png.py"
 "$root/scripts/run-python.sh" "${peers[@]}" "$root/bench/bench_first_open.py"
+"$root/scripts/run-python.sh" "${peers[@]}" "$root/bench/bench_peers_ply.py"
+# the STL rows take numpy arrays: only under the system's interpreter
+if [ "${peers[0]:-}" = --interpreter ]; then
+  "$root/scripts/run-python.sh" "${peers[@]}" "$root/bench/bench_peers_stl.py"
+fi
