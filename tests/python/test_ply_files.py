@@ -535,7 +535,9 @@ class PlyCornerAttributes(support.HandleAccounting):
         self.assertEqual(len(set(expected)), 24)
         for how, data in self.ways(mesh):
             with self.subTest(how):
-                self.assertIn(b"\nproperty double z\nproperty float nx\nproperty float ny\nproperty float nz\n"
+                # the cube's corners are floats: binary writes them so, text as the doubles they are
+                coordinates = b"float" if b"\nformat binary" in data else b"double"
+                self.assertIn(b"\nproperty " + coordinates + b" z\nproperty float nx\nproperty float ny\nproperty float nz\n"
                               b"property float s\nproperty float t\nelement face 6\n", data)
                 peer = peer_ply(data)
                 self.assertEqual(len(peer["vertex"]), 24)
