@@ -82,17 +82,14 @@ namespace Zorvik.Orbyte.Formats
                 }
                 else vertices.Each((p, c) =>
                 {
+                    // checked again: a Python stream's write may have moved the point since
+                    if (singles && !(IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z))) throw NotSingle(part.Refusal, p);
                     if (flip) p = SceneExchange.FlipForSave(p);
                     // the turn between the axis systems is exact on floats: it swaps and negates
                     float ny = flip ? -c.NZ : c.NY, nz = flip ? c.NY : c.NZ;
                     if (binary)
                     {
-                        if (singles)
-                        {
-                            // checked again: a Python stream's write may have moved the point since
-                            if (!IsSingle(p.X) || !IsSingle(p.Y) || !IsSingle(p.Z)) throw NotSingle(part.Refusal, p);
-                            writer.Single((float)p.X).Single((float)p.Y).Single((float)p.Z);
-                        }
+                        if (singles) writer.Single((float)p.X).Single((float)p.Y).Single((float)p.Z);
                         else writer.Double(p.X).Double(p.Y).Double(p.Z);
                         if (normals) writer.Single(c.NX).Single(ny).Single(nz);
                         if (uvs) writer.Single(c.U).Single(c.V);
@@ -162,7 +159,7 @@ namespace Zorvik.Orbyte.Formats
                         continue;
                     }
                     piece.PutPlaced(piece.Run(from, count), room, flip);
-                    writer.Advance(singles ? Narrowed(piece, room, count) : count * row);
+                    writer.Advance(singles ? Narrowed(piece, room, count, flip) : count * row);
                 }
             }
         }
@@ -307,15 +304,15 @@ namespace Zorvik.Orbyte.Formats
         private static bool IsSingle(double value) => (float)value == value;
 
         /// <summary>
-        /// The `count` points PutPlaced put in the room, three doubles each, put again from the
-        /// room's start as three floats each (12 bytes a point, the count returned); the floats
-        /// of a double end no further on than the double began, so each is read before its
-        /// bytes are written over. They were checked floats before the header; a Python
-        /// stream's write may have moved them since, and the save fails rather than write
-        /// another value.
+        /// The `count` points PutPlaced put in the room, three doubles each (turned where
+        /// `flip`), put again from the room's start as three floats each (12 bytes a point, the
+        /// count returned); the floats of a double end no further on than the double began, so
+        /// each is read before its bytes are written over. They were checked floats before the
+        /// header; a Python stream's write may have moved them since, and the save fails rather
+        /// than write another value.
         /// </summary>
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static int Narrowed(SavedPiece piece, Span<byte> room, int count)
+        private static int Narrowed(SavedPiece piece, Span<byte> room, int count, bool flip)
         {
             if (room.Length < count * 3 * sizeof(double)) throw new ArgumentOutOfRangeException(nameof(room));
             int from = 0;
@@ -340,7 +337,8 @@ namespace Zorvik.Orbyte.Formats
                 Span<byte> row = room.Slice(k * 3 * sizeof(double));
                 var p = new Vector3(BinaryPrimitives.ReadDoubleLittleEndian(row), BinaryPrimitives.ReadDoubleLittleEndian(row.Slice(8)),
                                     BinaryPrimitives.ReadDoubleLittleEndian(row.Slice(16)));
-                if (!IsSingle(p.X) || !IsSingle(p.Y) || !IsSingle(p.Z)) throw NotSingle(piece.Refusal, p);
+                if (!IsSingle(p.X) || !IsSingle(p.Y) || !IsSingle(p.Z))
+                    throw NotSingle(piece.Refusal, flip ? SceneExchange.FlipForLoad(p) : p);
                 Span<byte> into = room.Slice(k * 3 * sizeof(float));
                 BinaryPrimitives.WriteSingleLittleEndian(into, (float)p.X);
                 BinaryPrimitives.WriteSingleLittleEndian(into.Slice(4), (float)p.Y);
