@@ -386,6 +386,32 @@ class RefusalsWriteNothing(support.HandleAccounting):
         del scene
 
 
+class LargeSavesThroughAPath(support.HandleAccounting):
+    """A save through a path of several MiB, which reaches the device a MiB at a time as it is
+    written, holds what the same save into a stream holds, byte for byte, whether its length
+    falls on a MiB or not; it replaces the file there, and leaves nothing else in the folder."""
+
+    def test_the_file_holds_what_the_stream_is_given(self):
+        rows = [("PLY binary", lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), 420),
+                ("PLY binary, a side of another length", lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), 377),
+                ("OBJ", lambda: F.WAVEFRONT_OBJ, 300), ("STL", lambda: F.STLASCII, 200)]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "large.out")
+            with open(path, "wb") as stream:
+                stream.write(b"the old file")
+            for label, how, side in rows:
+                with self.subTest(label):
+                    scene = orbyte.Scene()
+                    scene.root_node.create_child_node("grid", grid("grid", side))
+                    expected = saved(scene, how())
+                    self.assertGreater(len(expected), 2 * 2 ** 20)
+                    scene.save(path, how())
+                    with open(path, "rb") as stream:
+                        self.assertTrue(stream.read() == expected)
+                    self.assertEqual(os.listdir(folder), ["large.out"])
+                    del scene
+
+
 class ChangingStream(RecordingStream):
     """A stream whose first write runs `change`: a Python stream may change the scene while it is saved into it."""
 
