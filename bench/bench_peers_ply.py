@@ -12,8 +12,8 @@ cut into 2 (side - 1)^2 triangles), in one process:
   writes in place as meshio does;
 - save_ply_binary_sink: the same save into a Python stream that keeps nothing of what it is
   given, against meshio's write into the same: the writers' own work, without the file
-  system's (the module's file holds x, y and z as doubles, 24 bytes a point, meshio's as the
-  floats it read, 12).
+  system's (both files hold x, y and z as the floats read, 12 bytes a point: the module writes
+  floats where every coordinate is one exactly).
 Baseline `/meshio`: `meshio.read(path)` of the same file, and `meshio.write(path, mesh,
 binary=True)` of the mesh it read (into the stream for the last). Each call is made once to
 warm it, then timed 5 times.

@@ -509,8 +509,9 @@ class RoundTrips(support.HandleAccounting):
         self.assertIn(b"\nformat binary_little_endian 1.0\n", data)
         import struct
         body = data[data.index(b"end_header\n") + 11:]
-        self.assertEqual(struct.unpack_from("<3d", body), (1.0, 2.0, 3.0))
-        self.assertEqual(struct.unpack_from("<Biii", body, 72), (3, 0, 1, 2))
+        self.assertIn(b"\nproperty float x\nproperty float y\nproperty float z\n", data)  # the points are floats' values
+        self.assertEqual(struct.unpack_from("<3f", body), (1.0, 2.0, 3.0))
+        self.assertEqual(struct.unpack_from("<Biii", body, 36), (3, 0, 1, 2))
         stl = f.StlSaveOptions(o.FileContentType.ASCII)
         stl.flip_coordinate_system = True
         self.assertIn(b"vertex 1 -3 2\n", saved(scene, stl))

@@ -386,6 +386,32 @@ class RefusalsWriteNothing(support.HandleAccounting):
         del scene
 
 
+class LargeSavesThroughAPath(support.HandleAccounting):
+    """A save through a path of several MiB, which reaches the device a MiB at a time as it is
+    written, holds what the same save into a stream holds, byte for byte, whether its length
+    falls on a MiB or not; it replaces the file there, and leaves nothing else in the folder."""
+
+    def test_the_file_holds_what_the_stream_is_given(self):
+        rows = [("PLY binary", lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), 420),
+                ("PLY binary, a side of another length", lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), 377),
+                ("OBJ", lambda: F.WAVEFRONT_OBJ, 300), ("STL", lambda: F.STLASCII, 200)]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "large.out")
+            with open(path, "wb") as stream:
+                stream.write(b"the old file")
+            for label, how, side in rows:
+                with self.subTest(label):
+                    scene = orbyte.Scene()
+                    scene.root_node.create_child_node("grid", grid("grid", side))
+                    expected = saved(scene, how())
+                    self.assertGreater(len(expected), 2 * 2 ** 20)
+                    scene.save(path, how())
+                    with open(path, "rb") as stream:
+                        self.assertTrue(stream.read() == expected)
+                    self.assertEqual(os.listdir(folder), ["large.out"])
+                    del scene
+
+
 class ChangingStream(RecordingStream):
     """A stream whose first write runs `change`: a Python stream may change the scene while it is saved into it."""
 
@@ -432,6 +458,50 @@ class ChangedWhileWritten(support.HandleAccounting):
                 if label != "PLY binary":
                     self.assertNotIn(b"nan", b"".join(stream.writes).lower())
                 del mesh, scene
+
+    def test_a_point_moved_off_the_floats_its_header_declares_fails_the_save(self):
+        # a grid of floats, saved with float x, y and z: its last point moved by the stream to a
+        # value no float holds is refused, however the save reaches it; moved to other floats, it
+        # is written as it is then
+        moved = (0.1, 0.25, 0.5)
+        ways = [("in place", None, False, False, moved), ("placed", (2.0, 2.0, 2.0), False, False, (0.2, 0.5, 1.0)),
+                ("flipped", None, True, False, moved), ("with normals", None, False, True, moved)]
+        for label, scale, flip, normals, shown in ways:
+            for to, refused in ((moved, True), ((0.375, -0.0, 3.0), False)):
+                with self.subTest(label, to=to):
+                    mesh = grid("grid", 100)
+                    if normals:
+                        flat_normals(mesh)
+                    scene = orbyte.Scene()
+                    node = scene.root_node.create_child_node("grid", mesh)
+                    if scale is not None:
+                        node.transform.set_scale(*scale)
+                    last = len(mesh.control_points) - 1
+
+                    def change():
+                        mesh.control_points[last] = point(*to)
+
+                    options = f.PlySaveOptions(orbyte.FileContentType.BINARY)
+                    options.flip_coordinate = flip
+                    stream = ChangingStream(change)
+                    if refused:
+                        with self.assertRaises(RuntimeError) as caught:
+                            scene.save(stream, options)
+                        self.assertEqual(str(caught.exception),
+                                         EXPORT + "the node 'grid' cannot be saved: its point became (%s, %s, %s) while it "
+                                                  "was written, which the float x, y and z its header declares do not hold"
+                                         % tuple("%g" % v for v in shown))
+                        continue
+                    scene.save(stream, options)
+                    data = b"".join(stream.writes)
+                    end = data.index(b"end_header\n") + len(b"end_header\n")
+                    self.assertIn(b"\nproperty float x\nproperty float y\nproperty float z\n", data[:end])
+                    row = 24 if normals else 12
+                    # through the node's matrix: a -0 comes out +0
+                    x, y, z = (v * (scale or (1.0,))[0] + 0.0 for v in to)
+                    self.assertEqual(data[end + last * row:end + last * row + 12],
+                                     struct.pack("<3f", *((x, -z, y) if flip else (x, y, z))))
+                    del mesh, scene, node
 
     # each edit a Python stream's first write makes to the mesh being saved into it, and what
     # each format then says: a refusal (its text after EXPORT), or None where the file written

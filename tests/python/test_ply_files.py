@@ -446,6 +446,14 @@ def f32(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
+def is_single(value):
+    """Whether single precision holds the value exactly (a value past its range it does not)."""
+    try:
+        return f32(value) == value
+    except OverflowError:
+        return False
+
+
 def corners_of(mesh):
     """(point, uv or None, normal or None) of every polygon corner of a mesh, as Python reads its
     points and elements."""
@@ -535,7 +543,9 @@ class PlyCornerAttributes(support.HandleAccounting):
         self.assertEqual(len(set(expected)), 24)
         for how, data in self.ways(mesh):
             with self.subTest(how):
-                self.assertIn(b"\nproperty double z\nproperty float nx\nproperty float ny\nproperty float nz\n"
+                # the cube's corners are floats: binary writes them so, text as the doubles they are
+                coordinates = b"float" if b"\nformat binary" in data else b"double"
+                self.assertIn(b"\nproperty " + coordinates + b" z\nproperty float nx\nproperty float ny\nproperty float nz\n"
                               b"property float s\nproperty float t\nelement face 6\n", data)
                 peer = peer_ply(data)
                 self.assertEqual(len(peer["vertex"]), 24)
@@ -1183,29 +1193,56 @@ class PlyBinaryBlocks(support.HandleAccounting):
 
 class PlyBinarySaveRows(support.HandleAccounting):
     """A binary save's rows against what they must hold, on seeded random scenes of several
-    nodes: each point three little-endian doubles, its coordinates through its node's matrix by
-    the matrix's own arithmetic (a -0 comes out +0; the identity changes nothing else), turned
-    where the axes are flipped; each face its corner count (uchar, an int once a polygon has more
+    nodes: each point three little-endian doubles, or three floats where every coordinate
+    written is a float's value exactly (at any scale, far from the origin, a -0 too), its
+    coordinates through its node's matrix by the matrix's own arithmetic (a -0 comes out +0;
+    the identity changes nothing else), turned where the axes are flipped; each face its corner count (uchar, an int once a polygon has more
     than 255 corners) and its corners moved on by the points before its mesh, wound the other
     way round under a node that mirrors; runs of triangles between other polygons and across the
     blocks the writer fills; a point cloud's points among the meshes'. Through a stream and a
     path alike."""
 
-    CASES = [
-        # (seed, corner counts a polygon is drawn from, how many polygons a mesh has at most)
-        (0, (3,), 12000),
-        (1, (4,), 6000),
-        (2, (3, 3, 3, 3, 4, 5, 6, 7, 8), 9000),
-        (3, (3,) * 40 + (300,), 3000),
-        (4, (3, 3, 255, 256), 400),
-        (5, (3, 3, 3, 4), 7000),
-    ]
     # a node's place: (scale, translation); a negative product of the scale mirrors
     PLACES = [None, ((1.0, 1.0, 1.0), (1.5, -0.0, 1e6)), ((-1.0, 1.0, 1.0), (0.0, 0.0, 0.0)),
               ((2.0, 0.5, -4.0), (-3.0, 2.0, 0.25))]
+    ALL, EXACT = (0, 1, 2, 3), (0, 2)  # the places nodes take in turn; EXACT keeps any float a float
+    CASES = [
+        # (seed, corner counts a polygon is drawn from, how many polygons a mesh has at most,
+        # the coordinates drawn, the places, whether the points written are floats: None where it
+        # falls as the draw falls)
+        (0, (3,), 12000, "any", ALL, False),
+        (1, (4,), 6000, "any", ALL, False),
+        (2, (3, 3, 3, 3, 4, 5, 6, 7, 8), 9000, "any", ALL, False),
+        (3, (3,) * 40 + (300,), 3000, "any", ALL, False),
+        (4, (3, 3, 255, 256), 400, "any", ALL, False),
+        (5, (3, 3, 3, 4), 7000, "any", ALL, False),
+        # quarters stay floats through every place: 1e6 and a quarter are 22 bits
+        (6, (3,), 12000, "quarters", ALL, True),
+        (7, (3, 3, 4, 300), 3000, "quarters", ALL, True),
+        (8, (3,), 9000, "singles", EXACT, True),
+        (9, (3, 3, 3, 4), 7000, "singles", EXACT, True),
+        (10, (3,), 6000, "singles", ALL, None),
+        # floats but for the last point's x, 2^-30 off its quarter
+        (11, (3,), 9000, "quarters", ALL, False),
+        # no float as held, each z 2^-40 off a quarter from 1000 to 3000, and floats as placed: 1e6 on z takes the 2^-40 away
+        (12, (3, 4), 6000, "nudged", (1,), True),
+    ]
 
-    def coordinate(self, chance):
+    def coordinate(self, chance, kind="any"):
         pick = chance.random()
+        if kind in ("quarters", "nudged"):
+            return -0.0 if pick < 0.15 else 0.0 if pick < 0.25 else chance.randint(-4000, 4000) / 4.0
+        if kind == "singles":
+            # floats at any scale: their zeros, subnormals, the largest, far from the origin
+            if pick < 0.1:
+                return -0.0
+            if pick < 0.2:
+                return chance.choice((1, -1)) * chance.randint(1, 2 ** 23) * 2.0 ** -149
+            if pick < 0.25:
+                return chance.choice((1, -1)) * f32(3.4028234663852886e38)
+            if pick < 0.35:
+                return f32(chance.choice((1, -1)) * 2.0 ** 30 + chance.randint(0, 2 ** 10) * 2.0 ** 7)
+            return f32(chance.uniform(-1, 1) * 2.0 ** chance.randint(-126, 127))
         if pick < 0.15:
             return -0.0
         if pick < 0.25:
@@ -1216,16 +1253,22 @@ class PlyBinarySaveRows(support.HandleAccounting):
             return chance.uniform(-1e-300, 1e-300)
         return chance.uniform(-1000.0, 1000.0) + chance.choice((0.0, 1e7, -1e7))
 
-    def fixture(self, seed, sizes, most):
-        """(scene, the bytes its binary save must hold after the header, the header's counts)."""
+    def fixture(self, seed, sizes, most, kind="any", places=ALL):
+        """(scene, its points as placed, its faces as wound, whether a polygon has more than 255 corners)."""
         import random
         chance = random.Random(8150 + seed)
         e = orbyte.entities
         scene = orbyte.Scene()
         placed, faces, wide = [], [], False
-        for n in range(chance.randint(2, 4)):
-            points = [(self.coordinate(chance), self.coordinate(chance), self.coordinate(chance))
+        nodes = chance.randint(2, 4)
+        for n in range(nodes):
+            points = [(self.coordinate(chance, kind), self.coordinate(chance, kind), self.coordinate(chance, kind))
                       for _ in range(chance.randint(1, 6000))]
+            if seed == 11 and n == nodes - 1:
+                points[-1] = (points[-1][0] + 2.0 ** -30,) + points[-1][1:]
+            if kind == "nudged":
+                points = [(x, y, z + 2000.0 + 2.0 ** -40) for x, y, z in points]
+                self.assertFalse(any(is_single(z) for _, _, z in points))
             cloud = n == 1 and seed % 2 == 0
             if cloud:
                 entity = e.PointCloud("cloud")
@@ -1236,7 +1279,7 @@ class PlyBinarySaveRows(support.HandleAccounting):
                             for _ in range(chance.randint(1, most))]
                 entity = mesh_of("mesh%d" % n, points, polygons)
             node = scene.root_node.create_child_node("n%d" % n, entity)
-            place = self.PLACES[(seed + n) % len(self.PLACES)]
+            place = self.PLACES[places[(seed + n) % len(places)]]
             if place is not None:
                 node.transform.set_scale(*place[0]).set_translation(*place[1])
             m = node.global_transform.transform_matrix
@@ -1251,17 +1294,21 @@ class PlyBinarySaveRows(support.HandleAccounting):
                 wide |= len(polygon) > 255
         return scene, placed, faces, wide
 
-    def rows(self, placed, faces, wide, flip):
+    def rows(self, placed, faces, wide, flip, singles):
         out = bytearray()
         for x, y, z in placed:
-            out += struct.pack("<3d", *((x, -z, y) if flip else (x, y, z)))
+            out += struct.pack("<3f" if singles else "<3d", *((x, -z, y) if flip else (x, y, z)))
         for face in faces:
             out += struct.pack("<i" if wide else "<B", len(face)) + struct.pack("<%di" % len(face), *face)
         return bytes(out)
 
     def test_points_and_faces_as_their_nodes_place_and_wind_them(self):
-        for seed, sizes, most in self.CASES:
-            scene, placed, faces, wide = self.fixture(seed, sizes, most)
+        for seed, sizes, most, kind, places, floats in self.CASES:
+            scene, placed, faces, wide = self.fixture(seed, sizes, most, kind, places)
+            singles = all(is_single(v) for p in placed for v in p)
+            if floats is not None:
+                self.assertEqual(singles, floats, "the draw of case %d" % seed)
+            coordinate = "float" if singles else "double"
             for flip in (False, True):
                 with self.subTest(seed=seed, flip=flip):
                     options = f.PlySaveOptions(orbyte.FileContentType.BINARY)
@@ -1271,21 +1318,115 @@ class PlyBinarySaveRows(support.HandleAccounting):
                     lines = data[:end].decode("ascii").split("\n")
                     self.assertEqual(lines[:2], ["ply", "format binary_little_endian 1.0"])
                     self.assertEqual(lines[3:], ["comment name n0", "element vertex %d" % len(placed),
-                                                 "property double x", "property double y", "property double z",
-                                                 "element face %d" % len(faces),
+                                                 "property %s x" % coordinate, "property %s y" % coordinate,
+                                                 "property %s z" % coordinate, "element face %d" % len(faces),
                                                  "property list %s int vertex_indices" % ("int" if wide else "uchar"),
                                                  "end_header", ""])
-                    expected = self.rows(placed, faces, wide, flip)
+                    expected = self.rows(placed, faces, wide, flip, singles)
                     self.assertEqual(len(data) - end, len(expected))
                     if data[end:] != expected:
                         at = next(i for i in range(len(expected)) if data[end + i] != expected[i])
                         self.fail("the rows differ from byte %d of %d on" % (at, len(expected)))
-                    if seed == 0:
+                    if seed in (0, 6):
                         with tempfile.TemporaryDirectory() as folder:
                             path = os.path.join(folder, "rows.ply")
                             scene.save(path, options)
                             with open(path, "rb") as stream:
                                 self.assertEqual(stream.read(), data)
+
+
+class PlyFloatPoints(support.HandleAccounting):
+    """A binary save holds x, y and z as floats exactly when every coordinate it writes is a
+    float's value, else as doubles: either way every point opens again as it was, bit for bit
+    (a -0 kept where no matrix places it), by the module's reader, a strict peer's and numpy's
+    where there is numpy; one coordinate that no float holds, anywhere in the mesh, makes them
+    all doubles. A file read from floats and saved again holds the same floats."""
+
+    # one coordinate that is no float's value, each among floats
+    NOT_FLOATS = [0.1, 1e300, -1e300, 5e-324, -2.0 ** -1074 * 3, 2.0 ** -150, 1.0 + 2.0 ** -30,
+                  16777217.0, 3.4028235677973366e38, 2.0 ** 128, 2.0 ** -149 * 1.5]
+    # floats at their ends: zeros, subnormals, the smallest normal, the largest, far from the origin
+    FLOATS = [-0.0, 0.0, 2.0 ** -149, -2.0 ** -149, 3 * 2.0 ** -140, 2.0 ** -126, 3.4028234663852886e38,
+              -3.4028234663852886e38, 16777216.0, 1e7 + 1, 2.0 ** 100 + 2.0 ** 77, -0.5]
+
+    def mesh(self, points):
+        return mesh_of("m", points, [(i, (i + 1) % len(points), (i + 2) % len(points)) for i in range(len(points))])
+
+    def check(self, data, points, singles):
+        end = data.index(b"end_header\n") + len(b"end_header\n")
+        kind = "float" if singles else "double"
+        self.assertIn("\nelement vertex %d\nproperty %s x\nproperty %s y\nproperty %s z\nelement face"
+                      % (len(points), kind, kind, kind), data[:end].decode("ascii"))
+        code = "<%d%s" % (3 * len(points), "f" if singles else "d")
+        self.assertEqual(struct.calcsize(code) + len(points) * 13, len(data) - end)
+        expected = struct.pack("<%dd" % (3 * len(points)), *[v for p in points for v in p])
+        as_doubles = lambda values: struct.pack("<%dd" % len(values), *values)
+        self.assertEqual(as_doubles(struct.unpack_from(code, data, end)), expected)
+        peer = peer_ply(data)
+        self.assertEqual(as_doubles([v for row in peer["vertex"] for v in row[:3]]), expected)
+        (_, geometry), = opened(data)
+        self.assertEqual(as_doubles([v for p in geometry[0] for v in p]), expected)
+        try:
+            import numpy
+        except ImportError:
+            return
+        held = numpy.frombuffer(data, dtype="<f4" if singles else "<f8", count=3 * len(points), offset=end)
+        self.assertEqual(held.astype("<f8").tobytes(), expected)
+
+    def test_one_coordinate_no_float_holds_makes_them_doubles(self):
+        binary = f.PlySaveOptions(orbyte.FileContentType.BINARY)
+        floats = [tuple(self.FLOATS[(3 * i + k) % len(self.FLOATS)] for k in range(3)) for i in range(40)]
+        self.check(ply_encoded(self.mesh(floats), binary), floats, True)
+        for value in self.NOT_FLOATS:
+            self.assertFalse(is_single(value))
+            for at in (0, 20 * 3 + 1, len(floats) * 3 - 1):
+                with self.subTest(value=value, at=at):
+                    coordinates = [v for p in floats for v in p]
+                    coordinates[at] = value
+                    points = [tuple(coordinates[i:i + 3]) for i in range(0, len(coordinates), 3)]
+                    self.check(ply_encoded(self.mesh(points), binary), points, False)
+
+    def test_seeded_meshes_of_floats_and_of_doubles_come_back_bit_for_bit(self):
+        import random
+        binary = f.PlySaveOptions(orbyte.FileContentType.BINARY)
+        for seed in range(12):
+            chance = random.Random(8170 + seed)
+            scale = 2.0 ** chance.randint(-120, 100)
+            origin = [f32(chance.choice((1, -1)) * chance.randint(0, 2 ** 20) * scale) for _ in range(3)]
+            points = []
+            for _ in range(chance.randint(3, 5000)):
+                # a float near the origin chosen, at the scale chosen: a float's value, or -0
+                point = tuple(f32(o + chance.uniform(-1, 1) * scale * 2.0 ** chance.randint(-30, 0)) if chance.random() > 0.05
+                              else -0.0 for o in origin)
+                points.append(point)
+            doubles = seed % 2 == 1
+            if doubles:
+                # one coordinate a double's value between two floats
+                i, k = chance.randrange(len(points)), chance.randrange(3)
+                value = points[i][k] * (1.0 + 2.0 ** -40) if points[i][k] != 0 else 0.1 * scale
+                points[i] = points[i][:k] + (value,) + points[i][k + 1:]
+            with self.subTest(seed=seed, doubles=doubles):
+                self.assertEqual(all(is_single(v) for p in points for v in p), not doubles)
+                self.check(ply_encoded(self.mesh(points), binary), points, not doubles)
+                scene = orbyte.Scene()
+                scene.root_node.create_child_node("m", self.mesh(points))
+                # through the identity a -0 comes out +0
+                self.check(saved(scene, binary), [tuple(v + 0.0 for v in p) for p in points], not doubles)
+
+    def test_a_file_of_floats_saves_the_same_floats(self):
+        import random
+        chance = random.Random(8190)
+        values = [f32(chance.uniform(-1, 1) * 2.0 ** chance.randint(-100, 100)) for _ in range(3 * 3000)]
+        points = struct.pack("<%df" % len(values), *values)
+        faces = b"".join(struct.pack("<B3i", 3, i, (i + 1) % 3000, (i + 7) % 3000) for i in range(2000))
+        data = (b"ply\nformat binary_little_endian 1.0\nelement vertex 3000\nproperty float x\nproperty float y\n"
+                b"property float z\nelement face 2000\nproperty list uchar int vertex_indices\nend_header\n") + points + faces
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(data))
+        again = saved(scene, f.PlySaveOptions(orbyte.FileContentType.BINARY))
+        end = again.index(b"end_header\n") + len(b"end_header\n")
+        self.assertIn(b"\nproperty float x\nproperty float y\nproperty float z\n", again[:end])
+        self.assertEqual(again[end:], points + faces)
 
 
 class PlyClaimedEnds(unittest.TestCase):

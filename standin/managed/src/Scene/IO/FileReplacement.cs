@@ -241,6 +241,7 @@ namespace Zorvik.Orbyte.IO
                 using (var stream = new DescriptorStream(new Descriptor(fd), place.Shown, DescriptorStream.Kinds.Regular, writing: true, null))
                 {
                     if (place.Exists) Keep(fd, place.Status);
+                    stream.SendAhead();
                     file.Content(stream);
                     stream.FlushToDisk();
                 }

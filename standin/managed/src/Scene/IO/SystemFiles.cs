@@ -59,6 +59,7 @@ namespace Zorvik.Orbyte.IO
             [DllImport("libc", SetLastError = true)] public static extern int fchown(int fd, uint owner, uint group);
             [DllImport("libc", SetLastError = true)] public static extern int fchmod(int fd, uint mode);
             [DllImport("libc", SetLastError = true)] public static extern int fsync(int fd);
+            [DllImport("libc", SetLastError = true)] public static extern int sync_file_range(int fd, long offset, long count, uint flags);
             [DllImport("libc", SetLastError = true)] public static extern int fcntl(int fd, int command, int argument);
             [DllImport("libc", SetLastError = true)] public static extern nint read(int fd, byte* buffer, nint count);
             [DllImport("libc", SetLastError = true)] public static extern nint write(int fd, byte* buffer, nint count);
@@ -507,6 +508,7 @@ namespace Zorvik.Orbyte.IO
         private byte[] first;
         private long left;  // what a source without a length may still give
         private long moved; // what the peer gave or was given through this stream
+        private long sent = -1; // how much of a file written for FlushToDisk is on its way to the device; -1 for any other
 
         public DescriptorStream(Descriptor file, string name, Kinds kind, bool writing, byte[] first)
         {
@@ -608,6 +610,37 @@ namespace Zorvik.Orbyte.IO
                     if (written > 0) clock.Moved();
                 }
             }
+            if (sent >= 0 && moved - sent >= SendStep) Send();
+        }
+
+        // what is written of a file ahead of its flush before it is sent on to the device
+        private const long SendStep = 1 << 20;
+
+        /// <summary>
+        /// Has the system start writing each MiB to the device as it is written (the file is
+        /// written from its start on), for a file that FlushToDisk then waits for: the device
+        /// works while the rest is made, and the flush waits for the last of it. Only a start:
+        /// the flush is what tells whether it is there, and any failure is its to report.
+        /// </summary>
+        public void SendAhead()
+        {
+            if (writing && kind == Kinds.Regular && moved == 0) sent = 0;
+        }
+
+        private void Send()
+        {
+            const uint StartWriting = 2;    // SYNC_FILE_RANGE_WRITE: starts the writing of the range's dirty pages, waits for none
+            try
+            {
+                SystemFiles.Libc.sync_file_range(file.Number, sent, moved - sent, StartWriting);
+            }
+            catch (EntryPointNotFoundException)
+            {
+                // a C library without it: the flush does it all
+                sent = -1;
+                return;
+            }
+            sent = moved;
         }
 
         private IOException WriteFailure(int error) =>

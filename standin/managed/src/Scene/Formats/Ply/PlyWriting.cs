@@ -6,6 +6,7 @@ using System.IO;
 using System.Linq;
 using System.Text;
 using System.Runtime.CompilerServices;
+using System.Runtime.Intrinsics;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -53,7 +54,11 @@ namespace Zorvik.Orbyte.Formats
             header.Append("comment ").Append(Mark).Append('\n');
             if (part.Name != null) header.Append("comment name ").Append(LineNames.Of(part.Name)).Append('\n');
             header.Append("element ").Append(vertex).Append(' ').Append(vertices.Count).Append('\n');
-            header.Append("property double x\nproperty double y\nproperty double z\n");
+            // x, y and z as floats where every point written is one exactly, as the points of a
+            // file read from floats are: half their bytes, and the same values read back
+            bool singles = binary && Singles(part);
+            header.Append(singles ? "property float x\nproperty float y\nproperty float z\n"
+                                  : "property double x\nproperty double y\nproperty double z\n");
             if (part.HasNormals) header.Append("property float nx\nproperty float ny\nproperty float nz\n");
             if (part.HasUVs) header.Append("property float s\nproperty float t\n");
             if (part.HasColours) header.Append("property uchar red\nproperty uchar green\nproperty uchar blue\n");
@@ -73,16 +78,19 @@ namespace Zorvik.Orbyte.Formats
                 writer.Text(head);
                 if (binary && !vertices.Attributed)
                 {
-                    PointRows(writer, part, flip);
+                    PointRows(writer, part, flip, singles);
                 }
                 else vertices.Each((p, c) =>
                 {
+                    // checked again: a Python stream's write may have moved the point since
+                    if (singles && !(IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z))) throw NotSingle(part.Refusal, p);
                     if (flip) p = SceneExchange.FlipForSave(p);
                     // the turn between the axis systems is exact on floats: it swaps and negates
                     float ny = flip ? -c.NZ : c.NY, nz = flip ? c.NY : c.NZ;
                     if (binary)
                     {
-                        writer.Double(p.X).Double(p.Y).Double(p.Z);
+                        if (singles) writer.Single((float)p.X).Single((float)p.Y).Single((float)p.Z);
+                        else writer.Double(p.X).Double(p.Y).Double(p.Z);
                         if (normals) writer.Single(c.NX).Single(ny).Single(nz);
                         if (uvs) writer.Single(c.U).Single(c.V);
                         if (colours) writer.Byte(c.R).Byte(c.G).Byte(c.B);
@@ -130,24 +138,218 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>
         /// The binary vertex rows of a part without normals, texture coordinates or colours:
         /// its points in runs that fill a block, each run read straight from its geometry once
-        /// the room for it is made (the one place the stream is called), three doubles a point.
+        /// the room for it is made (the one place the stream is called), three doubles a point,
+        /// or three floats where `singles`.
         /// </summary>
         // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void PointRows(BlockWriter writer, SavedPart part, bool flip)
+        private static void PointRows(BlockWriter writer, SavedPart part, bool flip, bool singles)
         {
             const int row = 3 * sizeof(double);
             foreach (SavedPiece piece in part.Pieces)
             {
+                bool held = singles && !flip && Unmoved(piece);
                 for (int from = 0; from < piece.Count; from += Blocks.Size / row)
                 {
                     int count = Math.Min(Blocks.Size / row, piece.Count - from);
                     Span<byte> room = writer.Open(count * row);
+                    if (held)
+                    {
+                        writer.Advance(HeldRows(piece, piece.Run(from, count), room));
+                        continue;
+                    }
                     piece.PutPlaced(piece.Run(from, count), room, flip);
-                    writer.Advance(count * row);
+                    writer.Advance(singles ? Narrowed(piece, room, count, flip) : count * row);
                 }
             }
         }
+
+        /// <summary>
+        /// The float rows of a run of points of a piece its matrix leaves in place (Unmoved),
+        /// put in the room straight from the values held (12 bytes a point, the count
+        /// returned): a coordinate other than a zero is written as it is placed. A point with
+        /// a zero (whose sign the matrix may change), or that is not finite or no longer floats
+        /// (a Python stream's write may have moved it since the check), is taken through
+        /// SavedPiece.Placed, as PutPlaced takes it, and refused where it is not floats.
+        /// The room holds 24 bytes a point: a step of two points writes 32 bytes, 8 past its rows.
+        /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static int HeldRows(SavedPiece piece, ReadOnlySpan<Vector4> points, Span<byte> room)
+        {
+            const int row = 3 * sizeof(float);
+            if (room.Length < points.Length * 3 * sizeof(double)) throw new ArgumentOutOfRangeException(nameof(room));
+            int k = 0;
+            if (Vector256.IsHardwareAccelerated && BitConverter.IsLittleEndian)
+            {
+                ref double start = ref Unsafe.As<Vector4, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(points));
+                ref float into = ref Unsafe.As<byte, float>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room));
+                // the fourth of each point's values (W) is no coordinate: taken as sound
+                Vector256<double> w = Vector256.Create(0L, 0L, 0L, -1L).AsDouble();
+                Vector256<float> ws = Vector256.Create(0, 0, 0, -1, 0, 0, 0, -1).AsSingle();
+                Vector256<int> rows = Vector256.Create(0, 1, 2, 4, 5, 6, 7, 7);
+                for (; k + 2 <= points.Length; k += 2)
+                {
+                    Vector256<double> a = Vector256.LoadUnsafe(ref start, (nuint)(4 * k)), b = Vector256.LoadUnsafe(ref start, (nuint)(4 * k + 4));
+                    Vector256<float> narrow = Vector256.Narrow(a, b);
+                    Vector256<double> same = (Vector256.Equals(Vector256.WidenLower(narrow), a) & Vector256.Equals(Vector256.WidenUpper(narrow), b)) | w;
+                    // finite (a difference with itself is 0) and no zero
+                    Vector256<float> plain = (Vector256.Equals(narrow - narrow, Vector256<float>.Zero)
+                                              & ~Vector256.Equals(narrow, Vector256<float>.Zero)) | ws;
+                    if (Vector256.ExtractMostSignificantBits(same) != 0xF || Vector256.ExtractMostSignificantBits(plain) != 0xFF)
+                    {
+                        HeldRow(piece, points[k], room.Slice(k * row));
+                        HeldRow(piece, points[k + 1], room.Slice((k + 1) * row));
+                        continue;
+                    }
+                    Vector256.Shuffle(narrow, rows).StoreUnsafe(ref into, (nuint)(3 * k));
+                }
+            }
+            for (; k < points.Length; k++) HeldRow(piece, points[k], room.Slice(k * row));
+            return points.Length * row;
+        }
+
+        // one point's float row, as HeldRows writes it
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static void HeldRow(SavedPiece piece, Vector4 v, Span<byte> into)
+        {
+            float x = (float)v.X, y = (float)v.Y, z = (float)v.Z;
+            if (!(x == v.X && y == v.Y && z == v.Z && float.IsFinite(x) && float.IsFinite(y) && float.IsFinite(z)
+                  && x != 0 && y != 0 && z != 0))
+            {
+                Vector3 p = piece.Placed(v);
+                if (!IsSingle(p.X) || !IsSingle(p.Y) || !IsSingle(p.Z)) throw NotSingle(piece.Refusal, p);
+                (x, y, z) = ((float)p.X, (float)p.Y, (float)p.Z);
+            }
+            BinaryPrimitives.WriteSingleLittleEndian(into, x);
+            BinaryPrimitives.WriteSingleLittleEndian(into.Slice(4), y);
+            BinaryPrimitives.WriteSingleLittleEndian(into.Slice(8), z);
+        }
+
+        /// <summary>
+        /// Whether every point the part writes, in the space it is written in, is three floats'
+        /// values exactly (a flip of the axes swaps and negates, which keeps a float a float): a
+        /// look at each until the first that is not, before anything is written. The points of
+        /// a piece its matrix leaves in place (Unmoved) are looked at as they are held.
+        /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static bool Singles(SavedPart part)
+        {
+            const int run = Blocks.Size / (3 * sizeof(double));
+            foreach (SavedPiece piece in part.Pieces)
+            {
+                bool held = Unmoved(piece);
+                for (int from = 0; from < piece.Count; from += run)
+                {
+                    ReadOnlySpan<Vector4> points = piece.Run(from, Math.Min(run, piece.Count - from));
+                    if (held ? !HeldSingles(points) : !PlacedSingles(piece, points)) return false;
+                }
+            }
+            return true;
+        }
+
+        /// <summary>
+        /// Whether the piece's matrix (or its lack of one) takes every finite coordinate to
+        /// itself, but for a zero's sign: where it takes the origin and the three unit points
+        /// shows its terms to be the identity's, their zeros of either sign, and x * 1 plus
+        /// zeros is x but for a zero's sign. A float is a float whatever the sign of its zero.
+        /// </summary>
+        private static bool Unmoved(SavedPiece piece) =>
+            At(piece, 0, 0, 0, 0, 0, 0) && At(piece, 1, 0, 0, 1, 0, 0) && At(piece, 0, 1, 0, 0, 1, 0) && At(piece, 0, 0, 1, 0, 0, 1);
+
+        private static bool At(SavedPiece piece, double x, double y, double z, double toX, double toY, double toZ)
+        {
+            Vector3 p = piece.InSpace(new Vector4(x, y, z, 1.0));
+            return p.X == toX && p.Y == toY && p.Z == toZ;
+        }
+
+        // whether each point of a run is a float's value in each coordinate as it is held, two points a step where the machine has the vectors
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static bool HeldSingles(ReadOnlySpan<Vector4> points)
+        {
+            int k = 0;
+            if (Vector256.IsHardwareAccelerated)
+            {
+                ref double start = ref Unsafe.As<Vector4, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(points));
+                // the fourth of each point's doubles (W) is no coordinate: taken as equal
+                Vector256<double> w = Vector256.Create(0L, 0L, 0L, -1L).AsDouble();
+                for (; k + 2 <= points.Length; k += 2)
+                {
+                    Vector256<double> a = Vector256.LoadUnsafe(ref start, (nuint)(4 * k)), b = Vector256.LoadUnsafe(ref start, (nuint)(4 * k + 4));
+                    Vector256<float> narrow = Vector256.Narrow(a, b);
+                    Vector256<double> same = (Vector256.Equals(Vector256.WidenLower(narrow), a) & Vector256.Equals(Vector256.WidenUpper(narrow), b)) | w;
+                    if (Vector256.ExtractMostSignificantBits(same) != 0xF) return false;
+                }
+            }
+            for (; k < points.Length; k++)
+            {
+                Vector4 v = points[k];
+                if (!IsSingle(v.X) || !IsSingle(v.Y) || !IsSingle(v.Z)) return false;
+            }
+            return true;
+        }
+
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static bool PlacedSingles(SavedPiece piece, ReadOnlySpan<Vector4> points)
+        {
+            for (int k = 0; k < points.Length; k++)
+            {
+                Vector3 p = piece.InSpace(points[k]);
+                if (!IsSingle(p.X) || !IsSingle(p.Y) || !IsSingle(p.Z)) return false;
+            }
+            return true;
+        }
+
+        // whether a double is a float's value: a finite one comes back from the float nearest it as it was, its sign too
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static bool IsSingle(double value) => (float)value == value;
+
+        /// <summary>
+        /// The `count` points PutPlaced put in the room, three doubles each (turned where
+        /// `flip`), put again from the room's start as three floats each (12 bytes a point, the
+        /// count returned); the floats of a double end no further on than the double began, so
+        /// each is read before its bytes are written over. They were checked floats before the
+        /// header; a Python stream's write may have moved them since, and the save fails rather
+        /// than write another value.
+        /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static int Narrowed(SavedPiece piece, Span<byte> room, int count, bool flip)
+        {
+            if (room.Length < count * 3 * sizeof(double)) throw new ArgumentOutOfRangeException(nameof(room));
+            int from = 0;
+            if (Vector256.IsHardwareAccelerated && BitConverter.IsLittleEndian)
+            {
+                // eight values a step, as they lie: x, y, z, x, ...
+                ref double doubles = ref Unsafe.As<byte, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room));
+                ref float singles = ref Unsafe.As<byte, float>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room));
+                int values = 3 * count, at = 0;
+                for (; at + 8 <= values; at += 8)
+                {
+                    Vector256<double> a = Vector256.LoadUnsafe(ref doubles, (nuint)at), b = Vector256.LoadUnsafe(ref doubles, (nuint)(at + 4));
+                    Vector256<float> narrow = Vector256.Narrow(a, b);
+                    // a step that is not all floats: from its first point on, a point at a time (which names it)
+                    if (!Vector256.EqualsAll(Vector256.WidenLower(narrow), a) || !Vector256.EqualsAll(Vector256.WidenUpper(narrow), b)) break;
+                    narrow.StoreUnsafe(ref singles, (nuint)at);
+                }
+                from = at / 3;
+            }
+            for (int k = from; k < count; k++)
+            {
+                Span<byte> row = room.Slice(k * 3 * sizeof(double));
+                var p = new Vector3(BinaryPrimitives.ReadDoubleLittleEndian(row), BinaryPrimitives.ReadDoubleLittleEndian(row.Slice(8)),
+                                    BinaryPrimitives.ReadDoubleLittleEndian(row.Slice(16)));
+                if (!IsSingle(p.X) || !IsSingle(p.Y) || !IsSingle(p.Z))
+                    throw NotSingle(piece.Refusal, flip ? SceneExchange.FlipForLoad(p) : p);
+                Span<byte> into = room.Slice(k * 3 * sizeof(float));
+                BinaryPrimitives.WriteSingleLittleEndian(into, (float)p.X);
+                BinaryPrimitives.WriteSingleLittleEndian(into.Slice(4), (float)p.Y);
+                BinaryPrimitives.WriteSingleLittleEndian(into.Slice(8), (float)p.Z);
+            }
+            return count * 3 * sizeof(float);
+        }
+
+        private static ExportException NotSingle(string refusal, Vector3 p) =>
+            new ExportException(refusal + ": its point became " + FiniteValues.Shown(p) + " while it was written, which the "
+                                + "float x, y and z its header declares do not hold");
 
         /// <summary>
         /// The PLY vertices of a part. PLY holds a normal, a texture coordinate and a colour per
