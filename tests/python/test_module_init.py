@@ -211,6 +211,46 @@ class Collector(unittest.TestCase):
             gc.collect()
             self.assertIsNone(gone())
 
+    def test_the_import_runs_no_collection_of_its_own_and_leaves_the_collector_as_it_was(self):
+        # the package's types and enumerations are made with automatic collections waiting:
+        # about 20 collections otherwise; at most one before the wait and the one it left pending
+        code = r"""
+import gc, json, sys
+state = sys.argv[1]
+if state == "disabled":
+    gc.disable()
+if state == "failing":
+    sys.modules["enum"] = None
+counted = []
+gc.callbacks.append(lambda phase, info: counted.append(phase) if phase == "start" else None)
+try:
+    import zorvik.orbyte
+    failure = None
+except ImportError as e:
+    failure = str(e)
+runs = len(counted)
+enabled = gc.isenabled()
+retried = None
+if state == "failing":
+    del sys.modules["enum"]
+    import zorvik.orbyte
+    retried = zorvik.orbyte.Axis.X_AXIS.name
+print(json.dumps([runs, enabled, failure, retried]))
+"""
+        cases = [
+            ("enabled", True, None, None),
+            ("disabled", False, None, None),
+            ("failing", True, "Type initialization internal error (-1013) <zorvik.orbyte.utilities.VertexFieldSemantic>",
+             "X_AXIS"),
+        ]
+        for state, enabled, failure, retried in cases:
+            with self.subTest(state):
+                result = support.run_child(code.replace("sys.argv[1]", repr(state)))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                runs, now_enabled, now_failure, now_retried = json.loads(result.stdout.splitlines()[-1])
+                self.assertEqual((now_enabled, now_failure, now_retried), (enabled, failure, retried))
+                self.assertLessEqual(runs, 2 if enabled else 0)
+
     def test_the_import_leaves_few_objects_for_the_collector(self):
         # counted after the modules the import needs of the standard library
         code = ("import enum, gc, json\ngc.collect()\nbefore = len(gc.get_objects())\n"
