@@ -3,13 +3,16 @@ wrapper type, which binds its table of managed entry points.
 
 Prints:
   import/fresh <ms min> <ms max>               the import, over RUNS fresh interpreters
-  import/dotnet_hello <ms> <ms hello> <ratio>  what the import adds to a bare interpreter's
+  import/dotnet_hello <ms> <ms hello> <ratio> <ratio q1> <ratio q3>
+                                                what the import adds to a bare interpreter's
                                                 run (`python -c "import zorvik.orbyte"`
                                                 against `python -c pass`, each run whole),
                                                 against a .NET hello-world program's run,
-                                                built here with the machine's SDK (medians
-                                                of ROUNDS, the three run in turn; goal: at
-                                                most 1.1)
+                                                built here with the machine's SDK: the
+                                                medians of ROUNDS rounds, each running the
+                                                three in turn, the ratio the median of the
+                                                rounds' own ratios and its quartiles (goal:
+                                                at most 1.1)
   bind_tables/first_use <us per table> <tables> the first `_type_of()` of every static
                                                 wrapper type, in one fresh interpreter
 """
@@ -80,13 +83,15 @@ HELLO_PROJECT = """<Project Sdk="Microsoft.NET.Sdk">
 
 
 # The rounds of the side-by-side runs: each round runs every command once, in turn, so that a
-# machine whose load drifts weighs on each alike.
-ROUNDS = 15
+# machine whose load drifts weighs on each alike. A round's own ratio compares runs a few
+# milliseconds apart; the median of those, with its quartiles, is what a drifting load moves
+# least (on a shared machine the medians of 15 rounds swung from 1.04 to 1.21).
+ROUNDS = 41
 
 
 def run_ms(*commands):
-    """The median wall times, in ms, of ROUNDS runs of each command, taken in turn round after
-    round, after one round unmeasured."""
+    """The wall times, in ms, of ROUNDS runs of each command, taken in turn round after round,
+    after one round unmeasured: a list of ROUNDS for each command."""
     times = [[] for _ in commands]
     for i in range(ROUNDS + 1):
         for command, taken in zip(commands, times):
@@ -94,7 +99,14 @@ def run_ms(*commands):
             subprocess.run(command, check=True, stdout=subprocess.DEVNULL, env=dict(os.environ))
             if i:
                 taken.append((time.perf_counter() - start) * 1e3)
-    return [statistics.median(taken) for taken in times]
+    return times
+
+
+def quartiles(values):
+    """The first quartile, the median and the third quartile of values (at least four)."""
+    ordered = sorted(values)
+    return [statistics.median(part) for part in
+            (ordered[:len(ordered) // 2], ordered, ordered[(len(ordered) + 1) // 2:])]
 
 
 def hello_world(folder):
@@ -128,11 +140,13 @@ def main():
         commands = [[sys.executable, "-c", "import zorvik.orbyte"], [sys.executable, "-c", "pass"]]
         if hello is None:
             imported, bare = run_ms(*commands)
-            print("import/dotnet_hello %.1f (%s)" % (imported - bare, missing))
+            print("import/dotnet_hello %.1f (%s)" % (statistics.median(imported) - statistics.median(bare), missing))
         else:
             imported, bare, hello_ms = run_ms(*(commands + [[hello]]))
-            over_bare = imported - bare
-            print("import/dotnet_hello %.1f %.1f %.2f" % (over_bare, hello_ms, over_bare / hello_ms))
+            over_bare = statistics.median(imported) - statistics.median(bare)
+            first, ratio, third = quartiles([(i - b) / h for i, b, h in zip(imported, bare, hello_ms)])
+            print("import/dotnet_hello %.1f %.1f %.2f %.2f %.2f" % (over_bare, statistics.median(hello_ms), ratio,
+                                                                   first, third))
     per_table, count = child(BIND)
     print("bind_tables/first_use %.1f %s" % (float(per_table), count))
 

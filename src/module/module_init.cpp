@@ -169,7 +169,55 @@ int prepare_dependencies() {
     return 0;
 }
 
+// Automatic collections wait while the package makes its types and enumerations: the members
+// those make are thousands of new objects, none of them garbage, which collections triggered
+// by their count would visit again and again. Whatever was pending then runs at the
+// program's next allocation past the threshold. A collector the program had turned off stays
+// off; an error pending as the wait ends is kept.
+class CollectionsDeferred {
+public:
+    CollectionsDeferred() {
+#if PY_VERSION_HEX >= 0x030A0000
+        deferred_ = PyGC_Disable() != 0;
+#else
+        deferred_ = call_gc("isenabled") == Py_True && call_gc("disable") != nullptr;
+#endif
+    }
+    ~CollectionsDeferred() {
+        if (!deferred_) return;
+        PyObject *type, *value, *traceback;
+        PyErr_Fetch(&type, &value, &traceback);
+#if PY_VERSION_HEX >= 0x030A0000
+        PyGC_Enable();
+#else
+        call_gc("enable");
+#endif
+        PyErr_Restore(type, value, traceback);
+    }
+    CollectionsDeferred(const CollectionsDeferred&) = delete;
+    CollectionsDeferred& operator=(const CollectionsDeferred&) = delete;
+
+private:
+#if PY_VERSION_HEX < 0x030A0000
+    // the answer, borrowed (True, False or None), or null; an error is cleared: the wait is
+    // only left out
+    static PyObject* call_gc(const char* name) {
+        PyObject* gc = PyImport_ImportModule("gc");
+        PyObject* answer = gc != nullptr ? PyObject_CallMethod(gc, name, nullptr) : nullptr;
+        Py_XDECREF(gc);
+        if (answer == nullptr) {
+            PyErr_Clear();
+            return nullptr;
+        }
+        Py_DECREF(answer);  // a singleton
+        return answer;
+    }
+#endif
+    bool deferred_ = false;
+};
+
 int build_package(PyObject* root) {
+    CollectionsDeferred deferred;
     if (PyShModule_AddType(root, &PyShFieldDescr_Type, "_FieldDescrType") < 0) return -1;
     if (PyShModule_AddType(root, &PyShMixMethodDescr_Type, "_MixMethodDescrType") < 0) return -1;
     if (PyShModule_AddType(root, &PyShModuleVersion_Type, "_ModuleVersionType") < 0) {

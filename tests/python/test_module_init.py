@@ -1,7 +1,11 @@
 """The import sequence: companion checks, runtime start, the package and its submodules."""
+import enum
+import gc
+import json
 import os
 import sys
 import unittest
+import weakref
 
 import support
 
@@ -123,6 +127,139 @@ print(json.dumps(cases))
         for name, delta in growth.items():
             with self.subTest(name):
                 self.assertLess(delta, 20)  # 200 failed attempts leave no objects behind
+
+
+def own_dict(cls):
+    """The dictionary behind a type's mapping proxy."""
+    return [r for r in gc.get_referents(cls.__dict__) if type(r) is dict][0]
+
+
+def static_wrapper_types(orbyte):
+    """Every static wrapper type of the package, its submodules and their nested types,
+    found through the dictionaries: the interop types, and those carrying the host marker,
+    but not the enumerations nor the interfaces, which are heap types."""
+    holders = [orbyte, orbyte._tesmar._interop, orbyte._tesmar._generic, orbyte.formats.gltf]
+    holders += [getattr(orbyte, name) for name in ("animation", "deformers", "entities", "formats", "profiles",
+                                                    "render", "shading", "utilities")]
+    # the descriptor and version types of the root are not wrapper types, added as they are
+    seen = set(id(getattr(orbyte, name)) for name in ("_FieldDescrType", "_MixMethodDescrType", "_ModuleVersionType"))
+    found = []
+    while holders:
+        holder = holders.pop()
+        for value in list(vars(holder).values()):
+            if isinstance(value, type) and id(value) not in seen and value.__module__.startswith("zorvik.orbyte") \
+                    and not value.__flags__ & (1 << 9):  # Py_TPFLAGS_HEAPTYPE
+                seen.add(id(value))
+                found.append(value)
+                holders.append(value)
+    return found
+
+
+class Collector(unittest.TestCase):
+    """What the collector is left to follow: the static wrapper types' members live as long as
+    their types and reach no garbage, so neither they nor their dictionaries are tracked."""
+
+    @classmethod
+    def setUpClass(cls):
+        import zorvik.orbyte
+        cls.orbyte = zorvik.orbyte
+
+    def test_the_static_types_members_and_dictionaries_are_untracked(self):
+        found = static_wrapper_types(self.orbyte)
+        self.assertGreater(len(found), 300)
+        members = 0
+        for cls in found:
+            with self.subTest(cls.__qualname__):
+                for name, value in vars(cls).items():
+                    self.assertFalse(gc.is_tracked(value), name)
+                    if isinstance(value, staticmethod):
+                        self.assertFalse(gc.is_tracked(value.__func__), name)
+                    members += 1
+                self.assertFalse(gc.is_tracked(own_dict(cls)))
+        self.assertGreater(members, 5000)
+
+    def test_heap_types_stay_tracked(self):
+        # the enumerations and interfaces take attributes: their members are left as they are
+        o = self.orbyte
+        for cls in (o.Axis, o.PropertyFlags, o.entities.LightType, o.INamedObject):
+            with self.subTest(cls.__qualname__):
+                self.assertTrue(cls.__flags__ & (1 << 9))
+                self.assertTrue(gc.is_tracked(own_dict(cls)))
+                self.assertTrue(gc.is_tracked(cls))
+
+    def test_a_static_types_dictionary_cannot_be_given_a_member(self):
+        # what makes leaving its members untracked sound: nothing can be put in or taken out
+        o = self.orbyte
+        for cls in (o.Scene, o.Node, o._tesmar._interop._StreamWrapper, o.entities.Mesh):
+            with self.subTest(cls.__qualname__):
+                with self.assertRaises(TypeError):
+                    cls.extra = []
+                with self.assertRaises(TypeError):
+                    del cls.__repr__
+                with self.assertRaises(TypeError):
+                    vars(cls)["extra"] = []
+
+    def test_cycles_through_the_package_objects_are_collected(self):
+        class Holder(object):
+            pass
+        for make in (lambda: self.orbyte.Scene(), lambda: self.orbyte.Node("n"), lambda: self.orbyte.Axis.X_AXIS,
+                     lambda: self.orbyte.Scene.__dict__["__new__"], lambda: self.orbyte.Scene.from_file):
+            holder = Holder()
+            holder.cycle = [holder, make()]
+            gone = weakref.ref(holder)
+            del holder
+            gc.collect()
+            self.assertIsNone(gone())
+
+    def test_the_import_runs_no_collection_of_its_own_and_leaves_the_collector_as_it_was(self):
+        # the package's types and enumerations are made with automatic collections waiting:
+        # about 20 collections otherwise; at most one before the wait and the one it left pending
+        code = r"""
+import gc, json, sys
+state = sys.argv[1]
+if state == "disabled":
+    gc.disable()
+if state == "failing":
+    sys.modules["enum"] = None
+counted = []
+gc.callbacks.append(lambda phase, info: counted.append(phase) if phase == "start" else None)
+try:
+    import zorvik.orbyte
+    failure = None
+except ImportError as e:
+    failure = str(e)
+runs = len(counted)
+enabled = gc.isenabled()
+retried = None
+if state == "failing":
+    del sys.modules["enum"]
+    import zorvik.orbyte
+    retried = zorvik.orbyte.Axis.X_AXIS.name
+print(json.dumps([runs, enabled, failure, retried]))
+"""
+        cases = [
+            ("enabled", True, None, None),
+            ("disabled", False, None, None),
+            ("failing", True, "Type initialization internal error (-1013) <zorvik.orbyte.utilities.VertexFieldSemantic>",
+             "X_AXIS"),
+        ]
+        for state, enabled, failure, retried in cases:
+            with self.subTest(state):
+                result = support.run_child(code.replace("sys.argv[1]", repr(state)))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                runs, now_enabled, now_failure, now_retried = json.loads(result.stdout.splitlines()[-1])
+                self.assertEqual((now_enabled, now_failure, now_retried), (enabled, failure, retried))
+                self.assertLessEqual(runs, 2 if enabled else 0)
+
+    def test_the_import_leaves_few_objects_for_the_collector(self):
+        # counted after the modules the import needs of the standard library
+        code = ("import enum, gc, json\ngc.collect()\nbefore = len(gc.get_objects())\n"
+                "import zorvik.orbyte\ngc.collect()\nprint(json.dumps(len(gc.get_objects()) - before))\n")
+        added = support.run_child_json(self, code)
+        # about 2,400: the enumerations and their members, the modules, the types' subclass
+        # lists; every member of every static type tracked would add about 10,000 more
+        self.assertLess(added, 4000)
+        self.assertGreater(added, 1000)
 
 
 class Package(unittest.TestCase):

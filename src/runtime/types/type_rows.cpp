@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "runtime/errors/errors.h"
+#include "runtime/types/descriptors.h"
 #include "runtime/objects/handles.h"
 #include "runtime/names/interned_names.h"
 #include "runtime/objects/wrapper_base.h"
@@ -51,6 +52,61 @@ int ready_and_mark(PyTypeObject* type, bool value_type) {
     return 0;
 }
 
+bool lives_with_its_type(PyObject* value) {
+    PyTypeObject* kind = Py_TYPE(value);
+    return kind == &PyMethodDescr_Type || kind == &PyClassMethodDescr_Type || kind == &PyGetSetDescr_Type ||
+           kind == &PyMemberDescr_Type || kind == &PyWrapperDescr_Type || kind == &PyStaticMethod_Type ||
+           kind == &PyShFieldDescr_Type || kind == &PyShMixMethodDescr_Type ||
+           PyCFunction_Check(value);  // `__new__`, bound to the type
+}
+
+bool is_tracked(PyObject* object) {
+#if PY_VERSION_HEX >= 0x03090000
+    return PyObject_GC_IsTracked(object) != 0;
+#else
+    return _PyObject_GC_IS_TRACKED(object);
+#endif
+}
+
+void untrack(PyObject* object) {
+    if (object != nullptr && PyObject_IS_GC(object)) PyObject_GC_UnTrack(object);
+}
+
+// The members PyType_Ready and the installers put in a static type's dictionary live as long
+// as the type, for the rest of the process: nobody can replace or delete them (the type refuses
+// attribute assignment), and they reach only the type, their definitions and the built-in
+// function a static or mixed method wraps, never garbage; a dictionary left with such
+// members only is one the collector then stops following too. The collector is spared visiting
+// them in every collection, the import's and the program's after it.
+void leave_members_untracked(PyTypeObject* type) {
+    PyObject* dict = type->tp_dict;
+    if (dict == nullptr || !PyDict_CheckExact(dict)) return;
+    Py_ssize_t position = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(dict, &position, &key, &value)) {
+        if (!lives_with_its_type(value)) continue;
+        untrack(value);
+        if (Py_TYPE(value) == &PyShMixMethodDescr_Type) {
+            untrack(reinterpret_cast<PyShMixMethodDescrObject*>(value)->function);
+        } else if (Py_TYPE(value) == &PyStaticMethod_Type) {
+            PyObject* function = PyStaticMethod_Type.tp_descr_get(value, nullptr, reinterpret_cast<PyObject*>(type));
+            if (function == nullptr) {
+                PyErr_Clear();
+                continue;
+            }
+            if (PyCFunction_Check(function)) untrack(function);
+            Py_DECREF(function);
+        }
+    }
+    // as CPython leaves a dictionary untracked while nothing it holds is tracked (an
+    // insertion of a tracked value tracks it again)
+    position = 0;
+    while (PyDict_Next(dict, &position, &key, &value)) {
+        if (PyObject_IS_GC(value) && is_tracked(value)) return;
+    }
+    untrack(dict);
+}
+
 int run_static_row(const TypeRow& row, PyObject* module) {
     PyTypeObject* type = row.type;
     if (row.kind == TypeRowKind::static_plain) {
@@ -59,6 +115,7 @@ int run_static_row(const TypeRow& row, PyObject* module) {
         return -1;
     }
     if (row.install_statics != nullptr && row.install_statics() < 0) return -1;
+    leave_members_untracked(type);
     if (row.kind == TypeRowKind::nested_static) {
         PyObject* dict = row.container->tp_dict;
         if (dict == nullptr || PyDict_SetItemString(dict, row.name, reinterpret_cast<PyObject*>(type)) < 0) {
