@@ -404,6 +404,57 @@ class PlyReadByName(support.HandleAccounting):
                                         del options, load, again
 
 
+class PlyHeaderWords(support.HandleAccounting):
+    """A header line's words are parted by any run of the blanks (space, tab, vertical tab,
+    form feed, carriage return), before the first word and after the last too; an element's
+    count is a whole number of ASCII digits after an optional sign, of the value Python's int()
+    gives it, and a negative count, one beyond 32 bits or any other word is a malformed line."""
+
+    BODY = "".join("%r %r %r\n" % p for p in BY_NAME_POINTS) + "".join("3 %d %d %d\n" % tuple(f) for f in BY_NAME_FACES)
+
+    def header(self, vertex_line, blank=" "):
+        words = [["format", "ascii", "1.0"], ["element", "vertex", None], ["property", "float", "x"],
+                 ["property", "float", "y"], ["property", "float", "z"], ["element", "face", "2"],
+                 ["property", "list", "uchar", "int", "vertex_indices"]]
+        lines = [blank + blank.join(w) + blank if w[2] is not None else vertex_line for w in words]
+        return "ply\n" + "\n".join(lines) + "\nend_header\n"
+
+    def test_any_run_of_blanks_parts_the_words(self):
+        for blank in [" ", "\t", "\v", "\f", "\r", "  ", " \t\v\f\r ", "\f \f", "\r\r\t"]:
+            with self.subTest(blank=blank):
+                vertex = blank + blank.join(["element", "vertex", "4"]) + blank
+                data = (self.header(vertex, blank) + self.BODY).encode()
+                self.assertEqual(str(F.detect(io.BytesIO(data), None)), "PLY")
+                self.assertEqual(opened(data), [("", (BY_NAME_POINTS, BY_NAME_FACES))])
+
+    def test_counts_in_every_spelling(self):
+        # the word, and the count it declares (None: the line is malformed); a count beyond the
+        # bytes that follow is refused with the count read, so that each value shows as read
+        cases = [("4", 4), ("+4", 4), ("04", 4), ("000000004", 4), ("0000000004", 4), ("+000000004", 4),
+                 ("-000000004", None), ("-4", None), ("-1", None), ("+", None), ("-", None), ("4.0", None),
+                 ("4x", None), ("x4", None), ("0x4", None), ("4e0", None), ("\u0664", None), ("\uff14", None),
+                 ("+-4", None), ("--4", None), ("1000", 1000), ("999999999", 999999999), ("+999999999", 999999999),
+                 ("1000000000", 1000000000), ("2147483647", 2 ** 31 - 1), ("02147483647", 2 ** 31 - 1),
+                 ("2147483648", None), ("4294967300", None), ("99999999999999999999", None)]
+        for word, count in cases:
+            with self.subTest(word=word):
+                line = "element vertex " + word
+                data = (self.header(line) + self.BODY).encode()
+                if count is not None:
+                    self.assertEqual(int(word), count)  # the fixture is sound
+                if count == 4:
+                    self.assertEqual(opened(data), [("", (BY_NAME_POINTS, BY_NAME_FACES))])
+                    continue
+                with self.assertRaises(RuntimeError) as caught:
+                    opened(data)
+                if count is None:
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY header "
+                                     "line 3 is malformed: %r" % line)
+                else:
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY: the element "
+                                     "'vertex' declares %d rows, and %d bytes follow the header" % (count, len(self.BODY)))
+
+
 class PlyShortFaces(support.HandleAccounting):
     """A face of fewer than three corners (a list of 2, 1 or 0 items) is passed over in every
     encoding, its corners read past, so that what opens saves in every format."""
