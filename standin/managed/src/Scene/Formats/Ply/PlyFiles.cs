@@ -84,8 +84,11 @@ namespace Zorvik.Orbyte.Formats
         {
             for (int start = FormatDetection.MarkLength(data); start < data.Length;)
             {
-                int feed = Array.IndexOf(data, (byte)'\n', start);
+                // through a span: the array's own search over bytes is code the runtime compiles
+                // at a process's first open
+                int feed = data.AsSpan(start).IndexOf((byte)'\n');
                 if (feed < 0) break;
+                feed += start;
                 string line = Encoding.UTF8.GetString(data, start, feed - start);
                 start = feed + 1;
                 string[] words = Words(line);
