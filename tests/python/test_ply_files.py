@@ -1419,5 +1419,61 @@ print(json.dumps(results))
                 checked += 1
         self.assertEqual(checked, 12)
 
+class PlyFirstOpen(unittest.TestCase):
+    """A fresh process's first open of a PLY, binary or text of plain numbers, loads none of the
+    system's locale libraries (the culture's data is never asked), and, in a build compiled
+    ahead of time, makes no stub for a call into the C library and compiles none of the
+    framework's queries at run time: the runtime's own list of what it compiles, in one child
+    that opens the files and one that only imports, set side by side."""
+
+    CHILD = r"""
+import json, struct, sys
+import zorvik.orbyte as orbyte
+folder, opens = sys.argv[1], sys.argv[2] == "open"
+if opens:
+    points = [(0.5, 0.25, 0.0), (1.5, 0.25, 0.0), (0.5, 1.25, 2.0)]
+    head = ("ply\nformat %s 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+            "element face 1\nproperty list uchar int vertex_indices\nend_header\n")
+    with open(folder + "/binary.ply", "wb") as out:
+        out.write((head % "binary_little_endian").encode() + b"".join(struct.pack("<3f", *p) for p in points)
+                  + struct.pack("<B3i", 3, 0, 1, 2))
+    with open(folder + "/text.ply", "w") as out:
+        out.write(head % "ascii" + "".join("%r %r %r\n" % p for p in points) + "3 0 1 2\n")
+    for name in ("binary.ply", "text.ply"):
+        node = orbyte.Scene.from_file(folder + "/" + name).root_node.child_nodes[0]
+        mesh = orbyte.entities.Mesh._cast_to(node.entity).value
+        assert [(p.x, p.y, p.z) for p in mesh.control_points] == points, name
+with open("/proc/self/maps") as maps:
+    print(json.dumps(sorted(set(line.split()[-1].rsplit("/", 1)[-1] for line in maps if "libicu" in line))))
+"""
+
+    def compiled(self, folder, what):
+        listed = os.path.join(folder, what + ".txt")
+        libraries = support.run_child_json(self, self.CHILD.replace("sys.argv[1], sys.argv[2]", "%r, %r" % (folder, what)),
+                                           env={"DOTNET_JitStdOutFile": listed, "DOTNET_JitDisasmSummary": "1"})
+        with open(listed) as f:
+            # "   12: JIT compiled Type:Method(...) [Tier0, ...]": the method and the first tier only
+            methods = set(line.split("JIT compiled ", 1)[1].rsplit(" [", 1)[0] for line in f
+                          if "JIT compiled " in line and "Tier1" not in line and "OSR" not in line)
+        return libraries, methods
+
+    def test_no_locale_library_no_stub_no_query(self):
+        with tempfile.TemporaryDirectory() as folder:
+            imported_libraries, imported = self.compiled(folder, "import")
+            libraries, opened_methods = self.compiled(folder, "open")
+        self.assertEqual(imported_libraries, [])
+        self.assertEqual(libraries, [])
+        cache = os.path.join(os.path.dirname(support.STAGE), "CMakeCache.txt")
+        with open(cache) as f:
+            ahead = not any(line.strip() in ("ORBYTE_READY_TO_RUN:BOOL=OFF", "ORBYTE_READY_TO_RUN:BOOL=0") for line in f)
+        if not ahead:
+            return
+        made = sorted(opened_methods - imported)
+        self.assertTrue(all(" " not in m.split("(", 1)[0] for m in made), made)  # the list is read as the runtime writes it
+        self.assertEqual([m for m in made if "IL_STUB" in m], [])
+        self.assertEqual([m for m in made if m.startswith(("System.Linq.", "System.Buffers.ProbabilisticMap",
+                                                           "System.Globalization."))], [])
+
+
 if __name__ == "__main__":
     unittest.main()
