@@ -404,6 +404,57 @@ class PlyReadByName(support.HandleAccounting):
                                         del options, load, again
 
 
+class PlyHeaderWords(support.HandleAccounting):
+    """A header line's words are parted by any run of the blanks (space, tab, vertical tab,
+    form feed, carriage return), before the first word and after the last too; an element's
+    count is a whole number of ASCII digits after an optional sign, of the value Python's int()
+    gives it, and a negative count, one beyond 32 bits or any other word is a malformed line."""
+
+    BODY = "".join("%r %r %r\n" % p for p in BY_NAME_POINTS) + "".join("3 %d %d %d\n" % tuple(f) for f in BY_NAME_FACES)
+
+    def header(self, vertex_line, blank=" "):
+        words = [["format", "ascii", "1.0"], ["element", "vertex", None], ["property", "float", "x"],
+                 ["property", "float", "y"], ["property", "float", "z"], ["element", "face", "2"],
+                 ["property", "list", "uchar", "int", "vertex_indices"]]
+        lines = [blank + blank.join(w) + blank if w[2] is not None else vertex_line for w in words]
+        return "ply\n" + "\n".join(lines) + "\nend_header\n"
+
+    def test_any_run_of_blanks_parts_the_words(self):
+        for blank in [" ", "\t", "\v", "\f", "\r", "  ", " \t\v\f\r ", "\f \f", "\r\r\t"]:
+            with self.subTest(blank=blank):
+                vertex = blank + blank.join(["element", "vertex", "4"]) + blank
+                data = (self.header(vertex, blank) + self.BODY).encode()
+                self.assertEqual(str(F.detect(io.BytesIO(data), None)), "PLY")
+                self.assertEqual(opened(data), [("", (BY_NAME_POINTS, BY_NAME_FACES))])
+
+    def test_counts_in_every_spelling(self):
+        # the word, and the count it declares (None: the line is malformed); a count beyond the
+        # bytes that follow is refused with the count read, so that each value shows as read
+        cases = [("4", 4), ("+4", 4), ("04", 4), ("000000004", 4), ("0000000004", 4), ("+000000004", 4),
+                 ("-000000004", None), ("-4", None), ("-1", None), ("+", None), ("-", None), ("4.0", None),
+                 ("4x", None), ("x4", None), ("0x4", None), ("4e0", None), ("\u0664", None), ("\uff14", None),
+                 ("+-4", None), ("--4", None), ("1000", 1000), ("999999999", 999999999), ("+999999999", 999999999),
+                 ("1000000000", 1000000000), ("2147483647", 2 ** 31 - 1), ("02147483647", 2 ** 31 - 1),
+                 ("2147483648", None), ("4294967300", None), ("99999999999999999999", None)]
+        for word, count in cases:
+            with self.subTest(word=word):
+                line = "element vertex " + word
+                data = (self.header(line) + self.BODY).encode()
+                if count is not None:
+                    self.assertEqual(int(word), count)  # the fixture is sound
+                if count == 4:
+                    self.assertEqual(opened(data), [("", (BY_NAME_POINTS, BY_NAME_FACES))])
+                    continue
+                with self.assertRaises(RuntimeError) as caught:
+                    opened(data)
+                if count is None:
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY header "
+                                     "line 3 is malformed: %r" % line)
+                else:
+                    self.assertEqual(str(caught.exception), "Proxy error(Zorvik.Orbyte.ImportException): PLY: the element "
+                                     "'vertex' declares %d rows, and %d bytes follow the header" % (count, len(self.BODY)))
+
+
 class PlyShortFaces(support.HandleAccounting):
     """A face of fewer than three corners (a list of 2, 1 or 0 items) is passed over in every
     encoding, its corners read past, so that what opens saves in every format."""
@@ -1508,6 +1559,62 @@ print(json.dumps(results))
                 self.assertNotIn("OutOfMemory", outcome)
                 checked += 1
         self.assertEqual(checked, 12)
+
+class PlyFirstOpen(unittest.TestCase):
+    """A fresh process's first open of a PLY, binary or text of plain numbers, loads none of the
+    system's locale libraries (the culture's data is never asked), and, in a build compiled
+    ahead of time, makes no stub for a call into the C library and compiles none of the
+    framework's queries at run time: the runtime's own list of what it compiles, in one child
+    that opens the files and one that only imports, set side by side."""
+
+    CHILD = r"""
+import json, struct, sys
+import zorvik.orbyte as orbyte
+folder, opens = sys.argv[1], sys.argv[2] == "open"
+if opens:
+    points = [(0.5, 0.25, 0.0), (1.5, 0.25, 0.0), (0.5, 1.25, 2.0)]
+    head = ("ply\nformat %s 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+            "element face 1\nproperty list uchar int vertex_indices\nend_header\n")
+    with open(folder + "/binary.ply", "wb") as out:
+        out.write((head % "binary_little_endian").encode() + b"".join(struct.pack("<3f", *p) for p in points)
+                  + struct.pack("<B3i", 3, 0, 1, 2))
+    with open(folder + "/text.ply", "w") as out:
+        out.write(head % "ascii" + "".join("%r %r %r\n" % p for p in points) + "3 0 1 2\n")
+    for name in ("binary.ply", "text.ply"):
+        node = orbyte.Scene.from_file(folder + "/" + name).root_node.child_nodes[0]
+        mesh = orbyte.entities.Mesh._cast_to(node.entity).value
+        assert [(p.x, p.y, p.z) for p in mesh.control_points] == points, name
+with open("/proc/self/maps") as maps:
+    print(json.dumps(sorted(set(line.split()[-1].rsplit("/", 1)[-1] for line in maps if "libicu" in line))))
+"""
+
+    def compiled(self, folder, what):
+        listed = os.path.join(folder, what + ".txt")
+        libraries = support.run_child_json(self, self.CHILD.replace("sys.argv[1], sys.argv[2]", "%r, %r" % (folder, what)),
+                                           env={"DOTNET_JitStdOutFile": listed, "DOTNET_JitDisasmSummary": "1"})
+        with open(listed) as f:
+            # "   12: JIT compiled Type:Method(...) [Tier0, ...]": the method and the first tier only
+            methods = set(line.split("JIT compiled ", 1)[1].rsplit(" [", 1)[0] for line in f
+                          if "JIT compiled " in line and "Tier1" not in line and "OSR" not in line)
+        return libraries, methods
+
+    def test_no_locale_library_no_stub_no_query(self):
+        with tempfile.TemporaryDirectory() as folder:
+            imported_libraries, imported = self.compiled(folder, "import")
+            libraries, opened_methods = self.compiled(folder, "open")
+        self.assertEqual(imported_libraries, [])
+        self.assertEqual(libraries, [])
+        cache = os.path.join(os.path.dirname(support.STAGE), "CMakeCache.txt")
+        with open(cache) as f:
+            ahead = not any(line.strip() in ("ORBYTE_READY_TO_RUN:BOOL=OFF", "ORBYTE_READY_TO_RUN:BOOL=0") for line in f)
+        if not ahead:
+            return
+        made = sorted(opened_methods - imported)
+        self.assertTrue(all(" " not in m.split("(", 1)[0] for m in made), made)  # the list is read as the runtime writes it
+        self.assertEqual([m for m in made if "IL_STUB" in m], [])
+        self.assertEqual([m for m in made if m.startswith(("System.Linq.", "System.Buffers.ProbabilisticMap",
+                                                           "System.Globalization."))], [])
+
 
 if __name__ == "__main__":
     unittest.main()

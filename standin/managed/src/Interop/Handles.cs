@@ -24,7 +24,10 @@ namespace Zorvik.Tesmar.Interop
     /// </summary>
     public static class Handles
     {
-        private static readonly HashSet<IntPtr> Live = new HashSet<IntPtr>();
+        // the handles' bits as numbers: the framework holds the code of a set of longs compiled
+        // ahead of time, where a set of IntPtr is compiled, and its comparer made by reflection,
+        // at a process's first open
+        private static readonly HashSet<long> Live = new HashSet<long>();
         /// <summary>Live handles per Python holder: the holder lets go when its count reaches zero.</summary>
         private static readonly Dictionary<object, int> HolderHandles =
             new Dictionary<object, int>(ReferenceEqualityComparer.Instance);
@@ -36,7 +39,7 @@ namespace Zorvik.Tesmar.Interop
         {
             if (value == null) return IntPtr.Zero;
             IntPtr h = GCHandle.ToIntPtr(GCHandle.Alloc(value));
-            Live.Add(h);
+            Live.Add((long)h);
             Allocated++;
             if (value is IPythonHolder)
             {
@@ -49,7 +52,7 @@ namespace Zorvik.Tesmar.Interop
         public static object Get(IntPtr handle)
         {
             if (handle == IntPtr.Zero) return null;
-            if (!Live.Contains(handle)) throw new ObjectDisposedException("handle", "The handle 0x" + handle.ToString("x") + " is not live");
+            if (!Live.Contains((long)handle)) throw new ObjectDisposedException("handle", "The handle 0x" + handle.ToString("x") + " is not live");
             return GCHandle.FromIntPtr(handle).Target;
         }
 
@@ -60,7 +63,7 @@ namespace Zorvik.Tesmar.Interop
         public static void Free(IntPtr handle)
         {
             if (handle == IntPtr.Zero) return;
-            if (!Live.Remove(handle))
+            if (!Live.Remove((long)handle))
             {
                 DoubleReleased++;
                 return;

@@ -9,7 +9,7 @@ namespace Zorvik.Tesmar.Testing
     /// <summary>The checks for signals of the long calls (PendingSignals), and signals sent at a chosen check.</summary>
     public static unsafe partial class Probe
     {
-        [DllImport("libc", SetLastError = true)]
+        [DllImport("libc")]
         private static extern int kill(int pid, int signal);
 
         [DllImport("libc")]

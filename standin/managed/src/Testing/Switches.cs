@@ -28,37 +28,46 @@ namespace Zorvik.Tesmar.Testing
         /// </summary>
         public static bool ReleaseRefused;
 
-        private static readonly List<IntPtr> RefusedReleases = new List<IntPtr>();
+        // The lists of the switches are made as a switch first needs them, never by the first
+        // call of a shim: the switches are read on every call, and a process that never sets
+        // one makes neither list nor the code of its type.
+        private static class Refused
+        {
+            internal static readonly List<IntPtr> Releases = new List<IntPtr>();
+        }
 
         public static void ThrowIfReleaseRefused(IntPtr handle)
         {
             if (!ReleaseRefused || handle == IntPtr.Zero) return;
-            RefusedReleases.Add(handle);
+            Refused.Releases.Add(handle);
             throw new InvalidOperationException("the release of a handle was refused on request");
         }
 
         internal static void AllowReleases()
         {
             ReleaseRefused = false;
-            var refused = new List<IntPtr>(RefusedReleases);
-            RefusedReleases.Clear();
+            var refused = new List<IntPtr>(Refused.Releases);
+            Refused.Releases.Clear();
             foreach (IntPtr handle in refused) Handles.Free(handle);
         }
 
         /// <summary>The generated shims note each member they run, by binding name, while set.</summary>
         public static bool TraceCalls;
 
-        private static readonly List<object> Trace = new List<object>();
+        private static class Traced
+        {
+            internal static readonly List<object> Members = new List<object>();
+        }
 
         public static void Note(string member)
         {
-            if (TraceCalls) Trace.Add(member);
+            if (TraceCalls) Traced.Members.Add(member);
         }
 
         internal static List<object> TakeTrace()
         {
-            var taken = new List<object>(Trace);
-            Trace.Clear();
+            var taken = new List<object>(Traced.Members);
+            Traced.Members.Clear();
             return taken;
         }
     }

@@ -52,8 +52,17 @@ namespace Zorvik.Orbyte.IO
             public short Events, Revents;
         }
 
-        [System.Runtime.InteropServices.DllImport("libc", SetLastError = true)]
-        private static extern int poll(PollFd* fds, ulong count, int timeout);
+        // the error number kept as SystemFiles.Libc's calls keep it
+        private static int poll(PollFd* fds, ulong count, int timeout)
+        {
+            int* error = SystemFiles.Libc.Cleared();
+            int result = pollImport(fds, count, timeout);
+            System.Runtime.InteropServices.Marshal.SetLastPInvokeError(*error);
+            return result;
+        }
+
+        [System.Runtime.InteropServices.DllImport("libc", EntryPoint = "poll")]
+        private static extern int pollImport(PollFd* fds, ulong count, int timeout);
 
         private static long Now => Environment.TickCount64 + charged;
 
@@ -61,7 +70,8 @@ namespace Zorvik.Orbyte.IO
         public static string Shown(int milliseconds) =>
             (milliseconds / 1000.0).ToString("0.###", CultureInfo.InvariantCulture) + " s";
 
-        [System.Runtime.InteropServices.DllImport("libc", SetLastError = true)]
+        // only whether it answers is read, never its error number
+        [System.Runtime.InteropServices.DllImport("libc")]
         private static extern int ioctl(int fd, nuint request, int* value);
 
         /// <summary>

@@ -50,25 +50,195 @@ namespace Zorvik.Orbyte.IO
 
         internal static class Libc
         {
-            [DllImport("libc", SetLastError = true)] public static extern int open(byte* path, int flags, int mode);
-            [DllImport("libc", SetLastError = true)] public static extern int openat(int folder, byte* path, int flags, int mode);
-            [DllImport("libc", SetLastError = true)] public static extern int statx(int folder, byte* path, int flags, uint mask, byte* status);
-            [DllImport("libc", SetLastError = true)] public static extern nint readlinkat(int folder, byte* path, byte* buffer, nint size);
-            [DllImport("libc", SetLastError = true)] public static extern int renameat(int fromFolder, byte* from, int toFolder, byte* to);
-            [DllImport("libc", SetLastError = true)] public static extern int unlinkat(int folder, byte* path, int flags);
-            [DllImport("libc", SetLastError = true)] public static extern int fchown(int fd, uint owner, uint group);
-            [DllImport("libc", SetLastError = true)] public static extern int fchmod(int fd, uint mode);
-            [DllImport("libc", SetLastError = true)] public static extern int fsync(int fd);
-            [DllImport("libc", SetLastError = true)] public static extern int sync_file_range(int fd, long offset, long count, uint flags);
-            [DllImport("libc", SetLastError = true)] public static extern int fcntl(int fd, int command, int argument);
-            [DllImport("libc", SetLastError = true)] public static extern nint read(int fd, byte* buffer, nint count);
-            [DllImport("libc", SetLastError = true)] public static extern nint write(int fd, byte* buffer, nint count);
-            [DllImport("libc", SetLastError = true)] public static extern long lseek(int fd, long offset, int whence);
-            [DllImport("libc", SetLastError = true)] public static extern int close(int fd);
-            [DllImport("libc", SetLastError = true)] public static extern int fstatfs(int fd, byte* status);
-            [DllImport("libc", SetLastError = true)] public static extern int linkat(int fromFolder, byte* from, int toFolder, byte* to, int flags);
-            [DllImport("libc", SetLastError = true)] public static extern nint send(int fd, byte* buffer, nint count, int flags);
-            [DllImport("libc", SetLastError = true)] public static extern nint recv(int fd, byte* buffer, nint count, int flags);
+            // Each call keeps the error number it ends with, as the runtime's own capture of it
+            // would (LastError): the thread's error number is cleared before the call and taken
+            // at its return, before anything else of the thread runs. The imports themselves
+            // need no marshalling, so that their code is compiled ahead of time with the rest of
+            // the assembly, rather than made as each is first called; the error number is the C
+            // library's own (glibc and musl alike), not the framework's calls for it, whose
+            // stubs would be made at their first call all the same.
+            internal static int* Cleared()
+            {
+                int* error = Import.__errno_location();
+                *error = 0;
+                return error;
+            }
+
+            public static int open(byte* path, int flags, int mode)
+            {
+                int* error = Cleared();
+                int result = Import.open(path, flags, mode);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int openat(int folder, byte* path, int flags, int mode)
+            {
+                int* error = Cleared();
+                int result = Import.openat(folder, path, flags, mode);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int statx(int folder, byte* path, int flags, uint mask, byte* status)
+            {
+                int* error = Cleared();
+                int result = Import.statx(folder, path, flags, mask, status);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static nint readlinkat(int folder, byte* path, byte* buffer, nint size)
+            {
+                int* error = Cleared();
+                nint result = Import.readlinkat(folder, path, buffer, size);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int renameat(int fromFolder, byte* from, int toFolder, byte* to)
+            {
+                int* error = Cleared();
+                int result = Import.renameat(fromFolder, from, toFolder, to);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int unlinkat(int folder, byte* path, int flags)
+            {
+                int* error = Cleared();
+                int result = Import.unlinkat(folder, path, flags);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int fchown(int fd, uint owner, uint group)
+            {
+                int* error = Cleared();
+                int result = Import.fchown(fd, owner, group);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int fchmod(int fd, uint mode)
+            {
+                int* error = Cleared();
+                int result = Import.fchmod(fd, mode);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int fsync(int fd)
+            {
+                int* error = Cleared();
+                int result = Import.fsync(fd);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int sync_file_range(int fd, long offset, long count, uint flags)
+            {
+                int* error = Cleared();
+                int result = Import.sync_file_range(fd, offset, count, flags);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int fcntl(int fd, int command, int argument)
+            {
+                int* error = Cleared();
+                int result = Import.fcntl(fd, command, argument);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static nint read(int fd, byte* buffer, nint count)
+            {
+                int* error = Cleared();
+                nint result = Import.read(fd, buffer, count);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static nint write(int fd, byte* buffer, nint count)
+            {
+                int* error = Cleared();
+                nint result = Import.write(fd, buffer, count);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static long lseek(int fd, long offset, int whence)
+            {
+                int* error = Cleared();
+                long result = Import.lseek(fd, offset, whence);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int close(int fd)
+            {
+                int* error = Cleared();
+                int result = Import.close(fd);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int fstatfs(int fd, byte* status)
+            {
+                int* error = Cleared();
+                int result = Import.fstatfs(fd, status);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static int linkat(int fromFolder, byte* from, int toFolder, byte* to, int flags)
+            {
+                int* error = Cleared();
+                int result = Import.linkat(fromFolder, from, toFolder, to, flags);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static nint send(int fd, byte* buffer, nint count, int flags)
+            {
+                int* error = Cleared();
+                nint result = Import.send(fd, buffer, count, flags);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            public static nint recv(int fd, byte* buffer, nint count, int flags)
+            {
+                int* error = Cleared();
+                nint result = Import.recv(fd, buffer, count, flags);
+                Marshal.SetLastPInvokeError(*error);
+                return result;
+            }
+
+            private static class Import
+            {
+                [DllImport("libc")] public static extern int* __errno_location();
+                [DllImport("libc")] public static extern int open(byte* path, int flags, int mode);
+                [DllImport("libc")] public static extern int openat(int folder, byte* path, int flags, int mode);
+                [DllImport("libc")] public static extern int statx(int folder, byte* path, int flags, uint mask, byte* status);
+                [DllImport("libc")] public static extern nint readlinkat(int folder, byte* path, byte* buffer, nint size);
+                [DllImport("libc")] public static extern int renameat(int fromFolder, byte* from, int toFolder, byte* to);
+                [DllImport("libc")] public static extern int unlinkat(int folder, byte* path, int flags);
+                [DllImport("libc")] public static extern int fchown(int fd, uint owner, uint group);
+                [DllImport("libc")] public static extern int fchmod(int fd, uint mode);
+                [DllImport("libc")] public static extern int fsync(int fd);
+                [DllImport("libc")] public static extern int sync_file_range(int fd, long offset, long count, uint flags);
+                [DllImport("libc")] public static extern int fcntl(int fd, int command, int argument);
+                [DllImport("libc")] public static extern nint read(int fd, byte* buffer, nint count);
+                [DllImport("libc")] public static extern nint write(int fd, byte* buffer, nint count);
+                [DllImport("libc")] public static extern long lseek(int fd, long offset, int whence);
+                [DllImport("libc")] public static extern int close(int fd);
+                [DllImport("libc")] public static extern int fstatfs(int fd, byte* status);
+                [DllImport("libc")] public static extern int linkat(int fromFolder, byte* from, int toFolder, byte* to, int flags);
+                [DllImport("libc")] public static extern nint send(int fd, byte* buffer, nint count, int flags);
+                [DllImport("libc")] public static extern nint recv(int fd, byte* buffer, nint count, int flags);
+            }
         }
 
         internal static int LastError => Marshal.GetLastPInvokeError();

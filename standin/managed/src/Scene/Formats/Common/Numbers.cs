@@ -13,7 +13,16 @@ namespace Zorvik.Orbyte.Formats
         public static double Parse(string text) =>
             double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
 
-        public static int ParseInt(string text) => int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
+        /// <summary>
+        /// A whole number of text: up to nine digits after any sign, a header's counts, read digit
+        /// by digit without asking the culture's data (see Parse(ReadOnlySpan&lt;byte&gt;)); any
+        /// other text by the parse of the invariant culture, to the same value or error.
+        /// </summary>
+        public static int ParseInt(string text)
+        {
+            if (text != null && Whole(text.AsSpan(), out int whole)) return text[0] == '-' ? -whole : whole;
+            return int.Parse(text, NumberStyles.Integer, CultureInfo.InvariantCulture);
+        }
 
         /// <summary>
         /// A number written in ASCII, read by the rule of Parse(string) without a string made of
@@ -70,6 +79,16 @@ namespace Zorvik.Orbyte.Formats
             int i = at;
             for (; i < ascii.Length && (uint)(ascii[i] - '0') <= 9; i++) whole = whole * 10 + (ascii[i] - '0');
             return i == ascii.Length;
+        }
+
+        private static bool Whole(ReadOnlySpan<char> text, out int whole)
+        {
+            whole = 0;
+            int at = text.Length > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+            if (text.Length <= at || text.Length - at > 9) return false;
+            int i = at;
+            for (; i < text.Length && (uint)(text[i] - '0') <= 9; i++) whole = whole * 10 + (text[i] - '0');
+            return i == text.Length;
         }
 
         private delegate T TextParse<T>(ReadOnlySpan<char> text);

@@ -84,8 +84,11 @@ namespace Zorvik.Orbyte.Formats
         {
             for (int start = FormatDetection.MarkLength(data); start < data.Length;)
             {
-                int feed = Array.IndexOf(data, (byte)'\n', start);
+                // through a span: the array's own search over bytes is code the runtime compiles
+                // at a process's first open
+                int feed = data.AsSpan(start).IndexOf((byte)'\n');
                 if (feed < 0) break;
+                feed += start;
                 string line = Encoding.UTF8.GetString(data, start, feed - start);
                 start = feed + 1;
                 string[] words = Words(line);
@@ -229,28 +232,33 @@ namespace Zorvik.Orbyte.Formats
                     if (element.Count > length - body)
                         throw new ImportException("PLY: the element " + Echo.Line(element.Name) + " declares " + element.Count
                                                   + " rows, and " + (length - body) + " bytes follow the header");
-                    Role[] roles = element.Properties.Select(p => isVertex ? RoleOf(p) : isFace ? FaceRole(p) : Role.None).ToArray();
+                    // loops rather than queries: a query over these types is code the runtime
+                    // compiles at a process's first open, which the assembly's own is not
+                    var roles = new Role[element.Properties.Count];
+                    for (int at = 0; at < roles.Length; at++)
+                        roles[at] = isVertex ? RoleOf(element.Properties[at]) : isFace ? FaceRole(element.Properties[at]) : Role.None;
                     var row = new double[(int)Role.None];
                     // sized once, to what the rows can hold: the lists of a large mesh live on
                     // the large-object heap, where each copy of a growing one would stay until
                     // a full collection
                     int rows = RowsAtMost(element, format == "ascii", length - body);
                     // a colour's uchar components are read as 0 to 1, as the element holds them
-                    double[] scales = element.Properties.Select((p, at) => roles[at] >= Role.R && roles[at] <= Role.A && p.Type == Scalar.UInt8
-                        ? byte.MaxValue : 1.0).ToArray();
-                    bool opaque = !roles.Contains(Role.A);
+                    var scales = new double[roles.Length];
+                    for (int at = 0; at < roles.Length; at++)
+                        scales[at] = roles[at] >= Role.R && roles[at] <= Role.A && element.Properties[at].Type == Scalar.UInt8 ? byte.MaxValue : 1.0;
+                    bool opaque = !Has(roles, Role.A);
                     if (isVertex)
                     {
                         points.Capacity = rows;
-                        if (roles.Any(r => r == Role.NX || r == Role.NY || r == Role.NZ)) normals = new List<Vector4>(rows);
-                        if (roles.Any(r => r == Role.U || r == Role.V)) uvs = new List<Vector4>(rows);
+                        if (Has(roles, Role.NX) || Has(roles, Role.NY) || Has(roles, Role.NZ)) normals = new List<Vector4>(rows);
+                        if (Has(roles, Role.U) || Has(roles, Role.V)) uvs = new List<Vector4>(rows);
                         // a colour needs its three components; alpha alone is none
-                        if (roles.Contains(Role.R) && roles.Contains(Role.G) && roles.Contains(Role.B)) colours = new List<Vector4>(rows);
+                        if (Has(roles, Role.R) && Has(roles, Role.G) && Has(roles, Role.B)) colours = new List<Vector4>(rows);
                     }
                     if (isFace)
                     {
                         polygons.Capacity = rows;
-                        if (roles.Contains(Role.R) && roles.Contains(Role.G) && roles.Contains(Role.B)) faceColours = new List<Vector4>(rows);
+                        if (Has(roles, Role.R) && Has(roles, Role.G) && Has(roles, Role.B)) faceColours = new List<Vector4>(rows);
                         // three corners a row, as most meshes have, grown once for quads
                         if (texcoordAt >= 0) cornerUVs = new List<Vector4>((int)Math.Min(3L * rows, Array.MaxLength));
                     }
@@ -261,8 +269,16 @@ namespace Zorvik.Orbyte.Formats
                         long most = polygons.Count + (binary.Left(length) + 1) / SizeOf(element.Properties[stripAt].Type);
                         if (facesRead && most > polygons.Capacity) polygons.Capacity = (int)Math.Min(most, Array.MaxLength);
                     }
-                    int fixedRow = binary == null || element.Properties.Any(p => p.IsList) ? 0
-                        : element.Properties.Sum(p => SizeOf(p.Type));
+                    int fixedRow = 0;
+                    for (int at = 0; binary != null && at < element.Properties.Count; at++)
+                    {
+                        if (element.Properties[at].IsList)
+                        {
+                            fixedRow = 0;
+                            break;
+                        }
+                        fixedRow += SizeOf(element.Properties[at].Type);
+                    }
                     if (fixedRow > 0 && fixedRow <= Blocks.Size)
                     {
                         // a row of a fixed layout: the rows the window holds read as one block, each
@@ -477,7 +493,9 @@ namespace Zorvik.Orbyte.Formats
             if (normals != null || uvs != null)
             {
                 // the attributes are the vertices': each corner indexes them as it indexes the points
-                var corners = new List<int>(polygons.Sum(polygon => polygon.Length));
+                int cornerCount = 0;
+                foreach (int[] polygon in polygons) cornerCount += polygon.Length;
+                var corners = new List<int>(cornerCount);
                 foreach (int[] polygon in polygons) corners.AddRange(polygon);
                 // each element its own list of indices: one edited leaves the other as it is
                 if (uvs != null) CornerAttributes.AddUVs(mesh, uvs, normals != null ? new List<int>(corners) : corners);
@@ -549,7 +567,30 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>The blanks that part a header line's words, in any run: spaces, tabs and the other ASCII spacing but the line feed.</summary>
         private static readonly char[] Blanks = { ' ', '\t', '\v', '\f', '\r' };
 
-        private static string[] Words(string line) => line.Split(Blanks, StringSplitOptions.RemoveEmptyEntries);
+        // as line.Split(Blanks, StringSplitOptions.RemoveEmptyEntries) parts it, without the split's
+        // search over a set of characters, code the runtime compiles at a process's first open
+        private static string[] Words(string line)
+        {
+            var words = new List<string>();
+            for (int at = 0; at < line.Length;)
+            {
+                while (at < line.Length && IsBlank(line[at])) at++;
+                int start = at;
+                while (at < line.Length && !IsBlank(line[at])) at++;
+                if (at > start) words.Add(line.Substring(start, at - start));
+            }
+            return words.ToArray();
+        }
+
+        // one of Blanks
+        private static bool IsBlank(char c) => c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
+
+        private static bool Has(Role[] roles, Role role)
+        {
+            foreach (Role each in roles)
+                if (each == role) return true;
+            return false;
+        }
 
         /// <summary>
         /// The face property that gives each face's corners: the list named vertex_indices or
@@ -613,7 +654,8 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         private static int RowsAtMost(Element element, bool text, long left)
         {
-            long least = element.Properties.Sum(p => text ? 2L : SizeOf(p.IsList ? p.CountType : p.Type));
+            long least = 0;
+            foreach (Property p in element.Properties) least += text ? 2L : SizeOf(p.IsList ? p.CountType : p.Type);
             return least == 0 ? element.Count : (int)Math.Min(element.Count, (left + 1) / least);
         }
 
