@@ -317,7 +317,9 @@ namespace Zorvik.Orbyte.Entities
             foreach (VertexField field in declaration) elements.Add(ElementFor(mesh, field));
             var fields = new List<VertexField>(declaration);
             IList<Vector4> points = mesh.ControlPoints;
-            IList<int[]> polygons = mesh.Polygons;
+            PolygonList polygons = mesh.OwnPolygons;
+            List<int[]> list = polygons.List;
+            int[] around = null;
             // sized for a vertex a point, as many as the polygons' corners could use at most
             var seen = new VertexSet(stride, (int)Math.Min(Math.Min(points.Count, 3L * polygons.Count), 1 << 20));
             var one = new byte[stride];
@@ -337,7 +339,8 @@ namespace Zorvik.Orbyte.Entities
             int corners = 0, first = 0;
             for (int p = 0; p < polygons.Count; p++)
             {
-                int[] polygon = polygons[p];
+                // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made
+                ReadOnlySpan<int> polygon = polygons.Corners(p);
                 triangles.Clear();
                 if (polygon.Length == 3)
                 {
@@ -348,7 +351,17 @@ namespace Zorvik.Orbyte.Entities
                     triangles.Add(1);
                     triangles.Add(2);
                 }
-                else Triangulation.AppendCornerTriangles(points, polygon, triangles);
+                else
+                {
+                    int[] whole = list?[p];
+                    if (list == null)
+                    {
+                        if (around == null || around.Length != polygon.Length) around = new int[polygon.Length];
+                        polygon.CopyTo(around);
+                        whole = around;
+                    }
+                    Triangulation.AppendCornerTriangles(points, whole, triangles);
+                }
                 foreach (int corner in triangles)
                 {
                     int point = polygon[corner];

@@ -205,7 +205,7 @@ namespace Zorvik.Orbyte.Formats
             Mesh mesh = cloud ? null : new Mesh(name);
             Geometry geometry = cloud ? new PointCloud(name) : mesh;
             var points = (List<Vector4>)geometry.ControlPoints;
-            var polygons = cloud ? new List<int[]>() : (List<int[]>)mesh.Polygons;
+            List<int[]> polygons = cloud ? new List<int[]>() : mesh.OwnPolygons.List;
             List<Vector4> normals = null, uvs = null, colours = null;
             // what the face rows give their polygons: a texture coordinate a corner, a colour a polygon
             List<Vector4> cornerUVs = null, faceColours = null;

@@ -190,66 +190,132 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// The facets of a binary STL taken in blocks of whole facets, each corner looked up by
-        /// its three coordinates' bits in an open-addressing table of point numbers, so that
-        /// nothing is made for a facet but its polygon. Coordinates are equal as numbers are (0
+        /// its three coordinates' bits: first among the previous facet's corners (neighbouring
+        /// facets share corners), then in a small table of recent points, then in an
+        /// open-addressing table of point numbers, so that nothing is made for a facet: the
+        /// triangles are held as their corners, three a facet (PolygonList), and a mesh's
+        /// polygon has no array until it is asked for. Coordinates are equal as numbers are (0
         /// and -0 are one position, as the points they make are equal): the bits are compared,
         /// and two zeros of either sign are alike. A point keeps the bits of its first corner
         /// (its -0 stays), and the points are made once their count is known, after the table is
-        /// let go. The table, the points' bits and the polygons' list grow with what has been
-        /// read, never by the count alone, which an input that lies about its end could make
-        /// anything; where the count is the input's own (`sized`), the polygons' list is sized
-        /// by it at once and the table for a surface's points (a closed one has about half as
-        /// many as facets), so that neither grows by copies beside the other.
+        /// let go. The table, the points' bits and the corners grow with what has been read,
+        /// never by the count alone, which an input that lies about its end could make anything;
+        /// where the count is the input's own (`sized`), the corners are sized by it at once and
+        /// the table for a surface's points (a closed one has about half as many as facets), so
+        /// that neither grows by copies beside the other.
         /// </summary>
         private sealed class BinaryFacets
         {
             private readonly uint _count;
             private readonly ScenePart _part = new ScenePart();
-            private readonly List<int[]> _polygons;
+            private int[] _corners;   // three point numbers a facet taken
+            private int _facets;
             private uint[] _bits;     // each point's x, y, z as its first corner has them
             private int[] _slots;     // a point's number + 1 where its hash leads, 0 where none
             private int _points;
+            // the previous facet's corners, their bits and their points (-1 before the first)
+            private uint _ax, _ay, _az, _bx, _by, _bz, _cx, _cy, _cz;
+            private int _a = -1, _b = -1, _c = -1;
 
             public BinaryFacets(uint count, bool sized)
             {
                 _count = count;
-                _polygons = _part.Polygons;
-                int points = 1024;
+                int points = 1024, corners = 3 * 1024;
                 if (sized)
                 {
-                    _polygons.Capacity = (int)count;
+                    corners = (int)Math.Min(3L * count, Array.MaxLength);
                     // a closed surface has count / 2 + 2 points, a surface with edges (a grid) some more
                     points = (int)Math.Max(points, Math.Min(count / 2 + count / 16 + 16, 1u << 28));
                 }
+                _corners = new int[corners];
                 _bits = new uint[3 * points];
                 _slots = new int[(int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points))];
             }
 
-            public long Taken => _polygons.Count;
+            public long Taken => _facets;
+
+            // the facets taken between two counts of work: a check for signals costs a facet's
+            // time, and a block of the window holds about 1,300 facets
+            private const int Run = 1024;
 
             /// <summary>Takes the whole facets of the block, in their order.</summary>
             public void Take(ReadOnlySpan<byte> block)
             {
                 int facets = block.Length / FacetSize;
-                if (_polygons.Capacity < _polygons.Count + facets)
-                    _polygons.Capacity = (int)Math.Min(_count, Math.Max(_polygons.Count + (long)facets, 2L * _polygons.Capacity));
+                long corners = 3L * (_facets + (long)facets);
+                if (corners > Array.MaxLength) throw new ImportException("STL: its count of " + _count + " facets is more than a mesh holds");
+                if (_corners.Length < corners)
+                    Array.Resize(ref _corners, (int)Math.Min(Math.Min(3L * _count, Array.MaxLength), Math.Max(corners, 2L * _corners.Length)));
+                for (int from = 0; from < facets; from += Run)
+                {
+                    int to = Math.Min(facets, from + Run);
+                    Zorvik.Tesmar.Interop.PendingSignals.Work(to - from);
+                    TakeRun(block.Slice(FacetSize * from, FacetSize * (to - from)), to - from);
+                }
+            }
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private void TakeRun(ReadOnlySpan<byte> block, int facets)
+            {
+                // the block holds its facets whole and the corners their room (Take): nothing is
+                // read or put out of bounds, and nothing is checked again a facet
+                ref byte at = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(block);
+                ref int into = ref System.Runtime.InteropServices.MemoryMarshal.GetArrayDataReference(_corners);
+                into = ref Unsafe.Add(ref into, 3 * _facets);
                 for (int f = 0; f < facets; f++)
                 {
-                    Zorvik.Tesmar.Interop.PendingSignals.Work();
-                    ReadOnlySpan<byte> facet = block.Slice(FacetSize * f + 12, 36);
-                    var polygon = new int[3];
-                    for (int corner = 0; corner < 3; corner++)
-                    {
-                        uint x = BinaryPrimitives.ReadUInt32LittleEndian(facet.Slice(12 * corner));
-                        uint y = BinaryPrimitives.ReadUInt32LittleEndian(facet.Slice(12 * corner + 4));
-                        uint z = BinaryPrimitives.ReadUInt32LittleEndian(facet.Slice(12 * corner + 8));
-                        // an exponent of all ones is an infinity or a NaN
-                        if ((x & 0x7F800000) == 0x7F800000 || (y & 0x7F800000) == 0x7F800000 || (z & 0x7F800000) == 0x7F800000)
-                            throw FiniteValues.NotFinitePoint("STL: facet " + _polygons.Count + " has the vertex ", Point(x, y, z));
-                        polygon[corner] = PointOf(x, y, z);
-                    }
-                    _polygons.Add(polygon);
+                    ref byte facet = ref Unsafe.Add(ref at, FacetSize * f + 12);
+                    uint x0 = Bits(ref facet, 0), y0 = Bits(ref facet, 4), z0 = Bits(ref facet, 8);
+                    uint x1 = Bits(ref facet, 12), y1 = Bits(ref facet, 16), z1 = Bits(ref facet, 20);
+                    uint x2 = Bits(ref facet, 24), y2 = Bits(ref facet, 28), z2 = Bits(ref facet, 32);
+                    // an exponent of all ones is an infinity or a NaN
+                    if (NotFinite(x0) | NotFinite(y0) | NotFinite(z0) | NotFinite(x1) | NotFinite(y1) | NotFinite(z1)
+                        | NotFinite(x2) | NotFinite(y2) | NotFinite(z2))
+                        throw NotFiniteFacet(x0, y0, z0, x1, y1, z1, x2, y2, z2);
+                    int a = Recent(x0, y0, z0), b = Recent(x1, y1, z1), c = Recent(x2, y2, z2);
+                    if (a < 0) a = PointOf(x0, y0, z0);
+                    if (b < 0) b = PointOf(x1, y1, z1);
+                    if (c < 0) c = PointOf(x2, y2, z2);
+                    into = a;
+                    Unsafe.Add(ref into, 1) = b;
+                    Unsafe.Add(ref into, 2) = c;
+                    into = ref Unsafe.Add(ref into, 3);
+                    _facets++;
+                    _ax = x0; _ay = y0; _az = z0; _a = a;
+                    _bx = x1; _by = y1; _bz = z1; _b = b;
+                    _cx = x2; _cy = y2; _cz = z2; _c = c;
                 }
+            }
+
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private static uint Bits(ref byte facet, int offset)
+            {
+                uint bits = Unsafe.ReadUnaligned<uint>(ref Unsafe.Add(ref facet, offset));
+                return BitConverter.IsLittleEndian ? bits : BinaryPrimitives.ReverseEndianness(bits);
+            }
+
+            private static bool NotFinite(uint bits) => (bits & 0x7F800000) == 0x7F800000;
+
+            // the first of the facet's corners that is not finite, as a facet read corner by corner refuses it
+            private Exception NotFiniteFacet(uint x0, uint y0, uint z0, uint x1, uint y1, uint z1, uint x2, uint y2, uint z2)
+            {
+                uint x = x0, y = y0, z = z0;
+                if (!(NotFinite(x0) || NotFinite(y0) || NotFinite(z0)))
+                {
+                    if (NotFinite(x1) || NotFinite(y1) || NotFinite(z1)) (x, y, z) = (x1, y1, z1);
+                    else (x, y, z) = (x2, y2, z2);
+                }
+                return FiniteValues.NotFinitePoint("STL: facet " + _facets + " has the vertex ", Point(x, y, z));
+            }
+
+            /// <summary>The point of a corner of the previous facet at the position; -1 where none is.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private int Recent(uint x, uint y, uint z)
+            {
+                if (Same(_ax, x) && Same(_ay, y) && Same(_az, z)) return _a;
+                if (Same(_bx, x) && Same(_by, y) && Same(_bz, z)) return _b;
+                if (Same(_cx, x) && Same(_cy, y) && Same(_cz, z)) return _c;
+                return -1;
             }
 
             private static Vector3 Point(uint x, uint y, uint z) =>
@@ -261,6 +327,7 @@ namespace Zorvik.Orbyte.Formats
             private static int Hash(uint x, uint y, uint z) =>
                 Entities.BitMix.Final(Entities.BitMix.Round(Entities.BitMix.Round(0, Zeroed(x) | ((ulong)Zeroed(y) << 32)), Zeroed(z)));
 
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             private static bool Same(uint a, uint b) => a == b || ((a | b) & 0x7FFFFFFF) == 0;
 
             /// <summary>The number of the point at the position, made the next when there is none.</summary>
@@ -321,6 +388,7 @@ namespace Zorvik.Orbyte.Formats
                 _slots = null;
                 ScenePart part = _part;
                 part.Name = name;
+                part.Polygons.Hold(_corners, 3, _facets);
                 part.Points = new List<Vector4>(_points);
                 for (int point = 0; point < _points; point++)
                 {
