@@ -229,7 +229,7 @@ namespace Zorvik.Orbyte.Formats
                 }
                 _corners = new int[corners];
                 _bits = new uint[3 * points];
-                _slots = new int[(int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points))];
+                _slots = PinnedSlots((int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points)));
             }
 
             public long Taken => _facets;
@@ -254,6 +254,10 @@ namespace Zorvik.Orbyte.Formats
                 }
             }
 
+            // the facets whose corners' slots are asked of the memory before they are looked up:
+            // a large table's slot is a miss of every cache, which a few facets' work hides
+            private const int Ahead = 8;
+
             [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private void TakeRun(ReadOnlySpan<byte> block, int facets)
             {
@@ -262,6 +266,9 @@ namespace Zorvik.Orbyte.Formats
                 ref byte at = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(block);
                 ref int into = ref System.Runtime.InteropServices.MemoryMarshal.GetArrayDataReference(_corners);
                 into = ref Unsafe.Add(ref into, 3 * _facets);
+                // the hashes of the corners of the facets from f on, Ahead of them, by f's low bits
+                Span<int> hashes = stackalloc int[3 * Ahead];
+                for (int f = 0; f < Math.Min(facets, Ahead); f++) Hashed(ref at, f, hashes);
                 for (int f = 0; f < facets; f++)
                 {
                     ref byte facet = ref Unsafe.Add(ref at, FacetSize * f + 12);
@@ -272,10 +279,13 @@ namespace Zorvik.Orbyte.Formats
                     if (NotFinite(x0) | NotFinite(y0) | NotFinite(z0) | NotFinite(x1) | NotFinite(y1) | NotFinite(z1)
                         | NotFinite(x2) | NotFinite(y2) | NotFinite(z2))
                         throw NotFiniteFacet(x0, y0, z0, x1, y1, z1, x2, y2, z2);
+                    int ring = 3 * (f & (Ahead - 1));
+                    int ha = hashes[ring], hb = hashes[ring + 1], hc = hashes[ring + 2];
+                    if (f + Ahead < facets) Hashed(ref at, f + Ahead, hashes);
                     int a = Recent(x0, y0, z0), b = Recent(x1, y1, z1), c = Recent(x2, y2, z2);
-                    if (a < 0) a = PointOf(x0, y0, z0);
-                    if (b < 0) b = PointOf(x1, y1, z1);
-                    if (c < 0) c = PointOf(x2, y2, z2);
+                    if (a < 0) a = PointOf(x0, y0, z0, ha);
+                    if (b < 0) b = PointOf(x1, y1, z1, hb);
+                    if (c < 0) c = PointOf(x2, y2, z2, hc);
                     into = a;
                     Unsafe.Add(ref into, 1) = b;
                     Unsafe.Add(ref into, 2) = c;
@@ -286,6 +296,26 @@ namespace Zorvik.Orbyte.Formats
                     _cx = x2; _cy = y2; _cz = z2; _c = c;
                 }
             }
+
+            /// <summary>The hashes of facet f's corners into their place in the ring, their slots asked of the memory.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private unsafe void Hashed(ref byte at, int f, Span<int> hashes)
+            {
+                ref byte facet = ref Unsafe.Add(ref at, FacetSize * f + 12);
+                int ring = 3 * (f & (Ahead - 1));
+                // the slots are on the heap of pinned objects, where an address stays (PinnedSlots)
+                int* slots = (int*)Unsafe.AsPointer(ref System.Runtime.InteropServices.MemoryMarshal.GetArrayDataReference(_slots));
+                int mask = _slots.Length - 1;
+                for (int corner = 0; corner < 3; corner++)
+                {
+                    int hash = Hash(Bits(ref facet, 12 * corner), Bits(ref facet, 12 * corner + 4), Bits(ref facet, 12 * corner + 8));
+                    hashes[ring + corner] = hash;
+                    if (System.Runtime.Intrinsics.X86.Sse.IsSupported) System.Runtime.Intrinsics.X86.Sse.Prefetch0(slots + (hash & mask));
+                }
+            }
+
+            /// <summary>A table of slots that the collector never moves, so that its slots' addresses may be asked of the memory ahead.</summary>
+            private static int[] PinnedSlots(int length) => GC.AllocateArray<int>(length, pinned: true);
 
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
             private static uint Bits(ref byte facet, int offset)
@@ -322,8 +352,10 @@ namespace Zorvik.Orbyte.Formats
                 new Vector3(BitConverter.UInt32BitsToSingle(x), BitConverter.UInt32BitsToSingle(y), BitConverter.UInt32BitsToSingle(z));
 
             // the sign of a zero is left out, so that equal numbers hash alike
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             private static uint Zeroed(uint bits) => (bits & 0x7FFFFFFF) == 0 ? 0 : bits;
 
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             private static int Hash(uint x, uint y, uint z) =>
                 Entities.BitMix.Final(Entities.BitMix.Round(Entities.BitMix.Round(0, Zeroed(x) | ((ulong)Zeroed(y) << 32)), Zeroed(z)));
 
@@ -331,9 +363,9 @@ namespace Zorvik.Orbyte.Formats
             private static bool Same(uint a, uint b) => a == b || ((a | b) & 0x7FFFFFFF) == 0;
 
             /// <summary>The number of the point at the position, made the next when there is none.</summary>
-            private int PointOf(uint x, uint y, uint z)
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private int PointOf(uint x, uint y, uint z, int hash)
             {
-                int hash = Hash(x, y, z);
                 // the points of the last facets first: neighbouring facets share corners, and
                 // the recent ones are at hand where a slot of the whole table is not
                 ref int recent = ref _recent[hash & (RecentSize - 1)];
@@ -347,6 +379,7 @@ namespace Zorvik.Orbyte.Formats
             private const int RecentSize = 1 << 14;
             private readonly int[] _recent = new int[RecentSize];   // a recent point's number + 1 by its hash's low bits, 0 where none
 
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private int Find(int hash, uint x, uint y, uint z)
             {
                 int mask = _slots.Length - 1;
@@ -371,7 +404,7 @@ namespace Zorvik.Orbyte.Formats
 
             private void Grow()
             {
-                _slots = new int[2 * _slots.Length];
+                _slots = PinnedSlots(2 * _slots.Length);
                 int mask = _slots.Length - 1;
                 for (int point = 0; point < _points; point++)
                 {
