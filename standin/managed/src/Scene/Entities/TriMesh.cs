@@ -404,10 +404,28 @@ namespace Zorvik.Orbyte.Entities
             List<Vector4> own = points as List<Vector4>;
             uint count = (uint)points.Count;
             var ofPoint = new int[points.Count];   // a point's place in `order` + 1, 0 before its first corner; then its vertex
-            var order = new List<int>();
+            var order = new int[points.Count];     // the points in the order of their first corners, `taken` of them
+            int taken = 0;
             var triangles = new List<int>();
             int[] around = null;
-            for (int p = 0; p < polygons.Count; p++)
+            ReadOnlySpan<int> unmade = polygons.HeldSize == 3 ? polygons.Unmade : default;
+            if (unmade.Length > 0)
+            {
+                // triangles a reader gave, none asked for since: their corners are the indices' points as they lie
+                CollectionsMarshal.SetCount(indices, unmade.Length);
+                unmade.CopyTo(CollectionsMarshal.AsSpan(indices));
+                for (int c = 0; c < unmade.Length; c++)
+                {
+                    // a triangle is a unit of work, as a polygon's cut is
+                    if (c % (3 * 1024) == 0) Zorvik.Tesmar.Interop.PendingSignals.Work(Math.Min(1024, (unmade.Length - c) / 3));
+                    int point = unmade[c];
+                    if ((uint)point >= count) Triangulation.Point(points, point);
+                    if (ofPoint[point] != 0) continue;
+                    order[taken++] = point;
+                    ofPoint[point] = taken;
+                }
+            }
+            for (int p = unmade.Length / 3; p < polygons.Count; p++)
             {
                 // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made
                 ReadOnlySpan<int> polygon = polygons.Corners(p);
@@ -421,8 +439,8 @@ namespace Zorvik.Orbyte.Entities
                         if ((uint)point >= count) Triangulation.Point(points, point);
                         if (ofPoint[point] == 0)
                         {
-                            order.Add(point);
-                            ofPoint[point] = order.Count;
+                            order[taken++] = point;
+                            ofPoint[point] = taken;
                         }
                         indices.Add(point);
                     }
@@ -442,8 +460,8 @@ namespace Zorvik.Orbyte.Entities
                     int point = polygon[corner];
                     if (ofPoint[point] == 0)
                     {
-                        order.Add(point);
-                        ofPoint[point] = order.Count;
+                        order[taken++] = point;
+                        ofPoint[point] = taken;
                     }
                     indices.Add(point);
                 }
@@ -453,13 +471,13 @@ namespace Zorvik.Orbyte.Entities
             const int Ahead = 8;
             var ring = new byte[Ahead * stride];
             var hashes = new int[Ahead];
-            for (int k = 0; k < Math.Min(order.Count, Ahead); k++) Fill(k);
-            for (int k = 0; k < order.Count; k++)
+            for (int k = 0; k < Math.Min(taken, Ahead); k++) Fill(k);
+            for (int k = 0; k < taken; k++)
             {
                 if ((k & 1023) == 0) Zorvik.Tesmar.Interop.PendingSignals.Work();
                 int r = k & (Ahead - 1);
                 ofPoint[order[k]] = seen.IndexOf(ring.AsSpan(r * stride, stride), hashes[r]);
-                if (k + Ahead < order.Count) Fill(k + Ahead);
+                if (k + Ahead < taken) Fill(k + Ahead);
             }
 
             Span<int> corners = System.Runtime.InteropServices.CollectionsMarshal.AsSpan(indices);
