@@ -197,6 +197,44 @@ class PolygonsOfAnOpenedMesh(support.HandleAccounting):
             self.assertEqual(self.triangles_in_bulk(mesh), expected)
         del scene
 
+    def test_corners_past_the_points_are_refused_as_a_built_meshs(self):
+        """With its last points removed, an opened mesh's polygons name points it no longer has:
+        its cut, its triangles in bulk and its saves refuse it with the words they refuse a
+        mesh built of the same polygons with, naming the same polygon."""
+        import io
+        scene, mesh, points, polygons = self.opened_grid()
+        built = orbyte.entities.Mesh("grid")
+        for p in mesh.control_points:
+            built.control_points.append(p)
+        for polygon in polygons:
+            built.create_polygon(list(polygon))
+        u = orbyte.utilities
+        declaration = u.VertexDeclaration()
+        declaration.add_field(u.VertexFieldDataType.VECTOR3, u.VertexFieldSemantic.POSITION, 0, None)
+        for each in (mesh, built):
+            del each.control_points[len(points) - 2:]
+
+        def saved(which, target):
+            scene = orbyte.Scene()
+            scene.root_node.create_child_node("grid", which)
+            scene.save(io.BytesIO(), target)
+
+        o = orbyte
+        calls = [("triangulate", lambda which: which.triangulate()),
+                 ("from_mesh", lambda which: orbyte.entities.TriMesh.from_mesh(declaration, which)),
+                 ("binary PLY", lambda which: saved(which, o.formats.PlySaveOptions(o.FileContentType.BINARY))),
+                 ("STL text", lambda which: saved(which, o.FileFormat.STLASCII))]
+        for label, call in calls:
+            with self.subTest(label):
+                refusals = []
+                for which in (mesh, built):
+                    with self.assertRaises(RuntimeError) as caught:
+                        call(which)
+                    refusals.append(str(caught.exception))
+                self.assertEqual(refusals[0], refusals[1])
+                self.assertIn("control point %d" % (len(points) - 2), refusals[0])
+        del scene
+
     def test_threads_asking_one_element_get_one_array(self):
         import threading
         scene, mesh, points, polygons = self.opened_grid()
