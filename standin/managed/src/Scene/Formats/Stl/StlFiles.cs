@@ -227,8 +227,9 @@ namespace Zorvik.Orbyte.Formats
                     // a closed surface has count / 2 + 2 points, a surface with edges (a grid) some more
                     points = (int)Math.Max(points, Math.Min(count / 2 + count / 16 + 16, 1u << 28));
                 }
-                _corners = new int[corners];
-                _bits = new uint[3 * points];
+                // only what is taken is ever read of either: neither needs clearing first
+                _corners = GC.AllocateUninitializedArray<int>(corners);
+                _bits = GC.AllocateUninitializedArray<uint>(3 * points);
                 _slots = PinnedSlots((int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points)));
             }
 
