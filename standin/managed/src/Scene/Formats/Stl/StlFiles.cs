@@ -284,9 +284,10 @@ namespace Zorvik.Orbyte.Formats
                     int ha = hashes[ring], hb = hashes[ring + 1], hc = hashes[ring + 2];
                     if (f + Ahead < facets) Hashed(ref at, f + Ahead, hashes);
                     int a = Recent(x0, y0, z0), b = Recent(x1, y1, z1), c = Recent(x2, y2, z2);
-                    if (a < 0) a = PointOf(x0, y0, z0, ha);
-                    if (b < 0) b = PointOf(x1, y1, z1, hb);
-                    if (c < 0) c = PointOf(x2, y2, z2, hc);
+                    // a corner of the facet before, where Hashed saw it, has no hash of its own (Unhashed)
+                    if (a < 0) a = PointOf(x0, y0, z0, ha == Unhashed ? Hash(x0, y0, z0) : ha);
+                    if (b < 0) b = PointOf(x1, y1, z1, hb == Unhashed ? Hash(x1, y1, z1) : hb);
+                    if (c < 0) c = PointOf(x2, y2, z2, hc == Unhashed ? Hash(x2, y2, z2) : hc);
                     into = a;
                     Unsafe.Add(ref into, 1) = b;
                     Unsafe.Add(ref into, 2) = c;
@@ -307,13 +308,31 @@ namespace Zorvik.Orbyte.Formats
                 // the slots are on the heap of pinned objects, where an address stays (PinnedSlots)
                 int* slots = (int*)Unsafe.AsPointer(ref System.Runtime.InteropServices.MemoryMarshal.GetArrayDataReference(_slots));
                 int mask = _slots.Length - 1;
+                ref byte before = ref Unsafe.Subtract(ref facet, FacetSize);
                 for (int corner = 0; corner < 3; corner++)
                 {
-                    int hash = Hash(Bits(ref facet, 12 * corner), Bits(ref facet, 12 * corner + 4), Bits(ref facet, 12 * corner + 8));
+                    uint x = Bits(ref facet, 12 * corner), y = Bits(ref facet, 12 * corner + 4), z = Bits(ref facet, 12 * corner + 8);
+                    // a corner the facet before has is found among its corners (Recent): it needs no slot
+                    if (f > 0 && (Same(x, y, z, Bits(ref before, 0), Bits(ref before, 4), Bits(ref before, 8))
+                                  || Same(x, y, z, Bits(ref before, 12), Bits(ref before, 16), Bits(ref before, 20))
+                                  || Same(x, y, z, Bits(ref before, 24), Bits(ref before, 28), Bits(ref before, 32))))
+                    {
+                        hashes[ring + corner] = Unhashed;
+                        continue;
+                    }
+                    int hash = Hash(x, y, z);
                     hashes[ring + corner] = hash;
                     if (System.Runtime.Intrinsics.X86.Sse.IsSupported) System.Runtime.Intrinsics.X86.Sse.Prefetch0(slots + (hash & mask));
                 }
             }
+
+            // what Hashed leaves for a corner it found on the facet before: a hash that is one
+            // too is computed again where it is used, which costs only the time
+            private const int Unhashed = int.MinValue;
+
+            /// <summary>Whether two positions are one: their bits equal, or apart only in the signs of zeros.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private static bool Same(uint x, uint y, uint z, uint ax, uint ay, uint az) => Same(x, ax) && Same(y, ay) && Same(z, az);
 
             /// <summary>A table of slots that the collector never moves, so that its slots' addresses may be asked of the memory ahead.</summary>
             private static int[] PinnedSlots(int length) => GC.AllocateArray<int>(length, pinned: true);
