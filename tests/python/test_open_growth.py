@@ -236,13 +236,15 @@ class OpenGrowth(support.HandleAccounting):
                         spent = self.cost(large, route, folder) - self.cost(small, route, folder)
                         per_triangle[what, route] = spent / grown
                         if what == "text":
-                            # the mesh alone, 64 bytes a triangle (its polygon, its reference and half a
-                            # point) against 25.5 of text (2.5 a byte), the body read through a window:
-                            # its bytes held whole would add 1
-                            self.assertLessEqual(spent / (len(large) - len(small)), 2.8, "bytes allocated a byte read")
+                            # the mesh alone, 28 bytes a triangle (its three corners held as numbers
+                            # and half a point; an array a triangle and its reference would add 36)
+                            # against 25.5 of text (1.1 a byte), the body read through a window: its
+                            # bytes held whole would add 1
+                            self.assertLessEqual(spent / (len(large) - len(small)), 1.4, "bytes allocated a byte read")
                         else:
-                            # the mesh alone: a triangle's array, its reference and half a point
-                            self.assertLessEqual(per_triangle[what, route], 66, "bytes allocated a triangle")
+                            # the mesh alone: a triangle's three corners held as numbers (12 bytes)
+                            # and half a point (16); an array a triangle and its reference would add 36
+                            self.assertLessEqual(per_triangle[what, route], 32, "bytes allocated a triangle")
             for route in ("path", "stream"):
                 with self.subTest("strips against faces", by=route):
                     # the strips' triangles cost what the same triangles as faces do: read as the
