@@ -273,11 +273,11 @@ namespace Zorvik.Orbyte.Formats
                             else if (room > held.Length) Array.Resize(ref held, (int)room);
                             heldSize = 3;
                         }
-                        long most = polygons.Count + stripItems;
-                        if (facesRead && heldSize != 3 && most > polygons.Capacity)
+                        if (facesRead && heldSize != 3 && element.Count > 0)
                         {
                             Listed();
-                            polygons.Capacity = (int)Math.Min(most, Array.MaxLength);
+                            long most = polygons.Count + stripItems;
+                            if (most > polygons.Capacity) polygons.Capacity = (int)Math.Min(most, Array.MaxLength);
                         }
                     }
                     int fixedRow = binary == null || element.Properties.Any(p => p.IsList) ? 0
