@@ -704,6 +704,16 @@ namespace Zorvik.Orbyte.Entities
         internal static void Write(byte[] buffer, int at, VertexFieldDataType type, Vector4 value)
         {
             int components = (int)type & 0xF, kind = (int)type >> 4;
+            if (kind == 2 && components <= 4)
+            {
+                // doubles, as positions are most often kept: the same bytes, written without a call a component
+                Span<byte> doubles = buffer.AsSpan(at, 8 * components);
+                MemoryMarshal.Write(doubles, in value.X);
+                if (components > 1) MemoryMarshal.Write(doubles.Slice(8), in value.Y);
+                if (components > 2) MemoryMarshal.Write(doubles.Slice(16), in value.Z);
+                if (components > 3) MemoryMarshal.Write(doubles.Slice(24), in value.W);
+                return;
+            }
             int size = VertexField.SizeOf(type) / components;
             for (int i = 0; i < components; i++)
             {
