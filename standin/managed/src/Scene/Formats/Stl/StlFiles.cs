@@ -247,6 +247,8 @@ namespace Zorvik.Orbyte.Formats
                 if (corners > Array.MaxLength) throw new ImportException("STL: its count of " + _count + " facets is more than a mesh holds");
                 if (_corners.Length < corners)
                     Array.Resize(ref _corners, (int)Math.Min(Math.Min(3L * _count, Array.MaxLength), Math.Max(corners, 2L * _corners.Length)));
+                // the runs put their corners unchecked: a block of more facets than the count is refused here
+                if (_corners.Length < corners) throw new ImportException("STL: not a binary STL" + CountText(_count, BinaryStart + FacetSize * corners / 3));
                 for (int from = 0; from < facets; from += Run)
                 {
                     int to = Math.Min(facets, from + Run);
