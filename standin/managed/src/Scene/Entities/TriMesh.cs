@@ -470,6 +470,7 @@ namespace Zorvik.Orbyte.Entities
             // the vertices of the points Ahead of the one looked up, and their hashes, by their place's low bits
             const int Ahead = 8;
             var ring = new byte[Ahead * stride];
+            VertexField alone = fields.Count == 1 && fields[0].Semantic == VertexFieldSemantic.Position && own != null ? fields[0] : null;
             var hashes = new int[Ahead];
             for (int k = 0; k < Math.Min(taken, Ahead); k++) Fill(k);
             for (int k = 0; k < taken; k++)
@@ -489,6 +490,13 @@ namespace Zorvik.Orbyte.Entities
             void Fill(int k)
             {
                 int point = order[k], at = (k & (Ahead - 1)) * stride;
+                if (alone != null)
+                {
+                    // a position alone, as the arrays a caller wants of a mesh most often are
+                    VertexBytes.Write(ring, at + alone.Offset, alone.DataType, own[point]);
+                    hashes[k & (Ahead - 1)] = seen.Ahead(ring.AsSpan(at, stride));
+                    return;
+                }
                 for (int i = 0; i < fields.Count; i++)
                 {
                     VertexField field = fields[i];
