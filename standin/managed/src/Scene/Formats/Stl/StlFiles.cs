@@ -126,6 +126,8 @@ namespace Zorvik.Orbyte.Formats
         /// the input has (a named file's, a stream's gathered whole), so that the mesh may be
         /// sized by the count at once.
         /// </summary>
+        // optimised at its first call, as the loops it calls: an open runs each once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static List<ScenePart> ReadBinary(Stream input, long length, bool sized, StlLoadOptions options)
         {
             // the window holds more than a head
@@ -240,6 +242,7 @@ namespace Zorvik.Orbyte.Formats
             private const int Run = 1024;
 
             /// <summary>Takes the whole facets of the block, in their order.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public void Take(ReadOnlySpan<byte> block)
             {
                 int facets = block.Length / FacetSize;
@@ -437,6 +440,7 @@ namespace Zorvik.Orbyte.Formats
             }
 
             /// <summary>The one part of the facets taken, its points made after the table is let go.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public List<ScenePart> Parts(string name, StlLoadOptions options)
             {
                 bool flip = options?.FlipCoordinateSystem ?? false;
@@ -444,12 +448,15 @@ namespace Zorvik.Orbyte.Formats
                 ScenePart part = _part;
                 part.Name = name;
                 part.Polygons.Hold(_corners, 3, _facets);
+                // the points put in place, the list's count set once: no call a point
                 part.Points = new List<Vector4>(_points);
-                for (int point = 0; point < _points; point++)
+                System.Runtime.InteropServices.CollectionsMarshal.SetCount(part.Points, _points);
+                Span<Vector4> points = System.Runtime.InteropServices.CollectionsMarshal.AsSpan(part.Points);
+                for (int point = 0; point < points.Length; point++)
                 {
                     Vector3 p = Point(_bits[3 * point], _bits[3 * point + 1], _bits[3 * point + 2]);
                     if (flip) p = SceneExchange.FlipForLoad(p);
-                    part.Points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+                    points[point] = new Vector4(p.X, p.Y, p.Z, 1.0);
                 }
                 return new List<ScenePart> { part };
             }
