@@ -236,13 +236,15 @@ class OpenGrowth(support.HandleAccounting):
                         spent = self.cost(large, route, folder) - self.cost(small, route, folder)
                         per_triangle[what, route] = spent / grown
                         if what == "text":
-                            # the mesh alone, 64 bytes a triangle (its polygon, its reference and half a
-                            # point) against 25.5 of text (2.5 a byte), the body read through a window:
-                            # its bytes held whole would add 1
-                            self.assertLessEqual(spent / (len(large) - len(small)), 2.8, "bytes allocated a byte read")
+                            # the mesh alone, 28 bytes a triangle (its three corners held as numbers
+                            # and half a point; an array a triangle and its reference would add 36)
+                            # against 25.5 of text (1.1 a byte), the body read through a window: its
+                            # bytes held whole would add 1
+                            self.assertLessEqual(spent / (len(large) - len(small)), 1.4, "bytes allocated a byte read")
                         else:
-                            # the mesh alone: a triangle's array, its reference and half a point
-                            self.assertLessEqual(per_triangle[what, route], 66, "bytes allocated a triangle")
+                            # the mesh alone: a triangle's three corners held as numbers (12 bytes)
+                            # and half a point (16); an array a triangle and its reference would add 36
+                            self.assertLessEqual(per_triangle[what, route], 32, "bytes allocated a triangle")
             for route in ("path", "stream"):
                 with self.subTest("strips against faces", by=route):
                     # the strips' triangles cost what the same triangles as faces do: read as the
@@ -253,11 +255,13 @@ class OpenGrowth(support.HandleAccounting):
     def test_obj_and_binary_stl_bytes_allocated_per_byte_read(self):
         rows = [
             # (what, the file of a size, two sizes, most bytes allocated a byte read)
-            # the file's bytes 1, its polygons 0.96 (an array of three and its reference, 48 bytes
-            # against a facet's 50), its points 0.32 (a closed grid has half as many as facets)
-            # and the table merging them 0.32, sized once: a table and a list of points grown
-            # by doubling beside each other add 1 more
-            ("binary STL", grid_stl, (30, 90), 2.9),
+            # its polygons 0.24 (held as their corners, 12 bytes against a facet's 50: an array
+            # of three and its reference a facet would add 0.72), its points 0.32 (a closed
+            # grid has half as many as facets), their bits 0.12 and the table merging them 0.16
+            # to 0.32, sized once (0.86 measured by path); through a stream that does not tell
+            # its end, each grows by doubling beside the others (1.66): the file's bytes held
+            # whole would add 1
+            ("binary STL", grid_stl, (30, 90), 1.9),
             # the mesh of its points and polygons about 1.25, the file read through a window:
             # its bytes held whole would add 1, a string of the text 2 more
             ("OBJ", obj_of(1), (40, 120), 1.5),
@@ -346,18 +350,18 @@ class OpenGrowth(support.HandleAccounting):
 
         rows = [
             # (route, most bytes allocated a byte read between n and 8n)
-            # the polygons 0.96 (an array of three and its reference, 48 bytes against a
-            # facet's 50), the points 0.33 (a grid has a little over half as many as facets),
-            # their bits 0.15 and the table merging them 0.1, sized once by the count (1.58 in
-            # all); the file is read through a window: its bytes held whole would add 1, an
-            # object a facet beside its polygon 0.5 or more
-            ("path", 1.7),
-            # as by path, but the stream's end is what it tells: the polygons' list, the bits
-            # and the table grow with what has been read, by doubling (2.07)
-            ("stream", 2.3),
+            # the polygons 0.24 (held as their corners, three ints a facet of 50 bytes; an
+            # array of three and its reference a facet would add 0.72), the points 0.33 (a
+            # grid has a little over half as many as facets), their bits 0.15 and the table
+            # merging them 0.15, sized once by the count (0.86 in all); the file is read
+            # through a window: its bytes held whole would add 1
+            ("path", 1.0),
+            # as by path, but the stream's end is what it tells: the corners, the bits and
+            # the table grow with what has been read, by doubling (1.38)
+            ("stream", 1.6),
             # as by path: the blocks the pipe gave are held off the collector's heap (HeldBytes),
-            # and read where they lie (1.58); their joined copy would add 1 more
-            ("pipe", 1.9),
+            # and read where they lie (0.86); their joined copy would add 1 more
+            ("pipe", 1.0),
         ]
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "grid.stl")

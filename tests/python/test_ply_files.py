@@ -876,6 +876,81 @@ class PlyTriangleStrips(support.HandleAccounting):
                                                                                    - (columns - 1) - (rows - 1)))
 
 
+class PlyFacesOfOneSize(support.HandleAccounting):
+    """Faces all of one size (and strips' triangles after triangles) are held by the mesh as
+    their corners: seeded layouts of faces of one size, a face of another size at any row,
+    faces too short to keep among them, strips before or after them, and a corner naming a
+    missing point in a face or a strip, each opening as a strict peer reads it, refused
+    naming what gave the missing point, the polygons live as any mesh's."""
+
+    def layout(self, chance):
+        """(the face rows, the strips' rows, whether the strips come first, a missing point's
+        place: None, "face" or "strip")."""
+        points = len(LADDER)
+        size = chance.choice([3, 3, 4, 5])
+        faces = [[chance.randrange(points) for _ in range(size)] for _ in range(chance.randrange(0, 40))]
+        how = chance.randrange(4)
+        if how == 1 and faces:
+            # a face of another size at any row, the first included
+            other = chance.choice([s for s in (3, 4, 6) if s != size])
+            faces.insert(chance.randrange(len(faces) + 1), [chance.randrange(points) for _ in range(other)])
+        elif how == 2:
+            # faces too short to keep, passed over wherever they are
+            for _ in range(3):
+                faces.insert(chance.randrange(len(faces) + 1), [chance.randrange(points) for _ in range(chance.randrange(3))])
+        strips = []
+        if chance.random() < 0.6:
+            strips = [[chance.randrange(points) for _ in range(chance.randrange(2, 12))] for _ in range(chance.randrange(1, 4))]
+        first = chance.random() < 0.3
+        missing = chance.choice([None, None, "face", "strip"])
+        if missing == "face" and not any(len(f) >= 3 for f in faces):
+            missing = None
+        if missing == "strip" and not strips:
+            missing = None
+        return faces, strips, first, missing
+
+    def test_seeded_layouts_open_as_a_peer_reads_them(self):
+        import random
+        chance = random.Random(8128)
+        for case in range(60):
+            faces, strips, first, missing = self.layout(chance)
+            if missing == "face":
+                kept = [f for f in faces if len(f) >= 3]
+                chance.choice(kept)[chance.randrange(3)] = len(LADDER) + chance.randrange(3)
+            elif missing == "strip":
+                strip = chance.choice(strips)
+                strip[chance.randrange(len(strip))] = len(LADDER) + chance.randrange(3)
+            fmt = PlyReadByName.FORMATS[case % 3]
+            with self.subTest(case=case, format=fmt, faces=len(faces), strips=len(strips), first=first, missing=missing):
+                elements = [("vertex", XYZ, [list(p) for p in LADDER]),
+                            ("face", [("list", "uchar", "int", "vertex_indices")], [[f] for f in faces])]
+                if strips:
+                    elements.insert(1 if first else 2, strips_of(strips))
+                data = ply_of(fmt, elements)
+                peer = peer_ply(data)
+                expected = [tuple(f) for (f,) in peer["face"] if len(f) >= 3] + (peer_strips(peer["tristrips"]) if strips else [])
+                bad = [i for polygon in expected for i in polygon if i >= len(LADDER)]
+                if bad:
+                    # the first missing point in the polygons' order: the faces', then the strips'
+                    faulty = next(p for p in range(len(expected)) if any(i >= len(LADDER) for i in expected[p]))
+                    face_count = sum(1 for (f,) in peer["face"] if len(f) >= 3)
+                    words = "a polygon refers" if faulty < face_count else "a strip of the element 'tristrips' refers"
+                    with self.assertRaises(RuntimeError) as caught:
+                        opened_geometry(data)
+                    self.assertIn("PLY: %s to the missing point %d" % (words, bad[0]), str(caught.exception))
+                    continue
+                if not expected:
+                    continue
+                mesh = opened_geometry(data)
+                self.assertEqual([tuple(p) for p in mesh.polygons], expected)
+                self.assertEqual([mesh.get_polygon_size(p) for p in range(len(expected))], [len(p) for p in expected])
+                # live: the same array twice, a change through it the mesh's
+                last = len(expected) - 1
+                self.assertTrue(mesh.polygons[last] == mesh.polygons[last])
+                mesh.polygons[last][0] = 15
+                self.assertEqual(list(mesh.polygons[last]), [15] + list(expected[last][1:]))
+
+
 class PlyOnlyFacesAreFaces(support.HandleAccounting):
     """Only the element named face gives polygons (and tristrips triangles): any other element
     of lists, a cloud's selection of points or a mesh's edges, is passed over, and the points

@@ -281,11 +281,41 @@ class Readers(support.HandleAccounting):
                          [[rng.choice(pool) for _ in range(3)] for _ in range(300)]))
         rows.append(("a soup of facets", [[tuple(rng.uniform(-5, 5) for _ in range(3)) for _ in range(3)]
                                           for _ in range(200)]))
+
+        def strip(seed, length):
+            """Facets that each repeat up to three of the previous facet's corners at any of its
+            own places, a repeated corner's zeros of either sign, or the corner with one
+            coordinate's sign turned (another point unless that coordinate is a zero)."""
+            rng = random.Random(seed)
+            values = [0.0, -0.0, 1.5, -1.5, 2.25, -2.25, 3e-38, -3e-38]
+            new = lambda: tuple(rng.choice(values) for _ in range(3))
+            facets = [[new() for _ in range(3)]]
+            for _ in range(length):
+                previous = facets[-1]
+                facet = [new() for _ in range(3)]
+                for place in rng.sample(range(3), rng.randrange(4)):
+                    corner = list(rng.choice(previous))
+                    how = rng.randrange(3)
+                    if how == 1:
+                        corner = [-c if c == 0 else c for c in corner]
+                    elif how == 2:
+                        k = rng.randrange(3)
+                        corner[k] = -corner[k]
+                    facet[place] = tuple(corner)
+                facets.append(facet)
+            return facets
+
+        for seed in range(4):
+            # longer than the reader's window of about 1,310 facets, so that a facet's previous is in the window before
+            rows.append(("a strip repeating its previous facet's corners, seed %d" % seed, strip(seed, 1400 if seed == 0 else 300)))
         for label, facets in rows:
             with self.subTest(label):
                 found = opened(binary_stl(b"merged", facets))
                 points, polygons = expected(facets)
                 self.assertEqual(found, [("merged", (points, polygons))])
+                # a point keeps the signs of its first corner's zeros
+                self.assertEqual([[math.copysign(1, c) for c in p] for p in found[0][1][0]],
+                                 [[math.copysign(1, c) for c in p] for p in points])
                 # every corner at its own place, whatever the merging
                 for corners, polygon in zip(facets, found[0][1][1]):
                     self.assertEqual([found[0][1][0][i] for i in polygon], [tuple(single(c) for c in corner) for corner in corners])

@@ -81,6 +81,223 @@ class Members(support.HandleAccounting):
         self.assertEqual(mesh.polygon_count, 4)
 
 
+class PolygonsOfAnOpenedMesh(support.HandleAccounting):
+    """The polygons of a mesh opened from a binary STL, which the reader gives in bulk, are the
+    live list every mesh has: an element asked twice is the same array, a change through it is
+    the mesh's (its saves, its triangulation and its triangles in bulk all see it), threads
+    asking the same element get the one array, and a change of the list's shape keeps each
+    element that was asked for and the order of all of them."""
+
+    SIDE = 9
+
+    def opened_grid(self):
+        """A seeded grid of SIDE x SIDE squares, two triangles each, coordinates exact in single
+        precision; the mesh opened from it and the (points, polygons) it should hold."""
+        import io
+        import random
+        from scene_files import binary_stl
+        rng = random.Random(1281)
+        side = self.SIDE
+        corner = {(i, j): (0.25 * i - 1.0, 0.5 * j + 3.0, 0.125 * rng.randrange(-40, 40))
+                  for i in range(side + 1) for j in range(side + 1)}
+        facets = []
+        for i in range(side):
+            for j in range(side):
+                a, b, c, d = corner[i, j], corner[i + 1, j], corner[i + 1, j + 1], corner[i, j + 1]
+                facets += [[a, b, c], [a, c, d]]
+        points, number, polygons = [], {}, []
+        for facet in facets:
+            polygon = []
+            for at in facet:
+                if at not in number:
+                    number[at] = len(points)
+                    points.append(at)
+                polygon.append(number[at])
+            polygons.append(polygon)
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(binary_stl(b"grid", facets)))
+        mesh = orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+        self.assertEqual([(p.x, p.y, p.z) for p in mesh.control_points], points)
+        self.assertEqual([list(p) for p in mesh.polygons], polygons)
+        return scene, mesh, points, polygons
+
+    @staticmethod
+    def placed(points, polygons):
+        return [[tuple(points[i]) for i in polygon] for polygon in polygons]
+
+    def saved_and_opened(self, mesh, target):
+        """The placed polygons of the mesh saved to bytes in the format and opened again."""
+        import io
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("grid", mesh)
+        data = io.BytesIO()
+        scene.save(data, target)
+        again = orbyte.Scene()
+        again.open(io.BytesIO(data.getvalue()))
+        node = again.root_node.child_nodes[0]
+        found = orbyte.entities.Mesh._cast_to(node.entity).value
+        points = [(p.x, p.y, p.z) for p in found.control_points]
+        return self.placed(points, [list(p) for p in found.polygons])
+
+    def triangles_in_bulk(self, mesh):
+        """The mesh's triangles as positions, through TriMesh.from_mesh of a position-only
+        declaration, vertices_to_array and write_32b_indices_to."""
+        import io
+        import struct
+        u = orbyte.utilities
+        declaration = u.VertexDeclaration()
+        declaration.add_field(u.VertexFieldDataType.VECTOR3, u.VertexFieldSemantic.POSITION, 0, None)
+        triangulated = orbyte.entities.TriMesh.from_mesh(declaration, mesh)
+        raw = bytes(triangulated.vertices_to_array())
+        vertices = [struct.unpack_from("<3d", raw, 24 * v) for v in range(len(raw) // 24)]
+        indices = io.BytesIO()
+        triangulated.write_32b_indices_to(indices)
+        flat = struct.unpack("<%di" % (len(indices.getvalue()) // 4), indices.getvalue())
+        return [[vertices[i] for i in flat[t:t + 3]] for t in range(0, len(flat), 3)]
+
+    def test_an_element_is_the_meshs_own_array(self):
+        scene, mesh, points, polygons = self.opened_grid()
+        count = len(polygons)
+        # asked in an order of their own, each element twice: the same array (managed equality
+        # of arrays is identity), and no element is another's
+        for i in [count - 1, 0, count // 2, 1, count - 2]:
+            with self.subTest(element=i):
+                first, second = mesh.polygons[i], mesh.polygons[i]
+                self.assertTrue(first == second)
+                self.assertFalse(first == mesh.polygons[(i + 1) % count])
+                self.assertEqual(list(first), polygons[i])
+        # a change through an element is the mesh's: by index, by iteration, by its size
+        changed = [(0, 0, polygons[0][2]), (count - 1, 2, 0), (count // 2, 1, len(points) - 1), (7, 0, 5)]
+        for i, k, value in changed:
+            element = mesh.polygons[i]
+            element[k] = value
+            polygons[i][k] = value
+            self.assertEqual(list(mesh.polygons[i]), polygons[i])
+        self.assertEqual([list(p) for p in mesh.polygons], polygons)
+        self.assertEqual([list(p) for p in mesh], polygons)
+        self.assertEqual([mesh.get_polygon_size(i) for i in range(count)], [3] * count)
+        self.assertEqual(mesh.polygon_count, count)
+        # the saves, the triangulation and the triangles in bulk read the changed corners
+        expected = self.placed(points, polygons)
+        o = orbyte
+        targets = [("binary PLY", o.formats.PlySaveOptions(o.FileContentType.BINARY)),
+                   ("text PLY", o.formats.PlySaveOptions(o.FileContentType.ASCII)),
+                   ("OBJ", o.FileFormat.WAVEFRONT_OBJ), ("STL text", o.FileFormat.STLASCII)]
+        for label, target in targets:
+            with self.subTest(save=label):
+                self.assertEqual(self.saved_and_opened(mesh, target), expected)
+        with self.subTest("triangulate"):
+            cut = mesh.triangulate()
+            self.assertEqual([list(p) for p in cut.polygons], polygons)
+            # the cut's own polygons are arrays of its own, live as any mesh's
+            cut.polygons[3][1] = 0
+            self.assertEqual(list(cut.polygons[3]), [polygons[3][0], 0, polygons[3][2]])
+            self.assertEqual(list(mesh.polygons[3]), polygons[3])
+        with self.subTest("into arrays"):
+            self.assertEqual(self.triangles_in_bulk(mesh), expected)
+        del scene
+
+    def test_corners_past_the_points_are_refused_as_a_built_meshs(self):
+        """With its last points removed, an opened mesh's polygons name points it no longer has:
+        its cut, its triangles in bulk and its saves refuse it with the words they refuse a
+        mesh built of the same polygons with, naming the same polygon."""
+        import io
+        scene, mesh, points, polygons = self.opened_grid()
+        built = orbyte.entities.Mesh("grid")
+        for p in mesh.control_points:
+            built.control_points.append(p)
+        for polygon in polygons:
+            built.create_polygon(list(polygon))
+        u = orbyte.utilities
+        declaration = u.VertexDeclaration()
+        declaration.add_field(u.VertexFieldDataType.VECTOR3, u.VertexFieldSemantic.POSITION, 0, None)
+        for each in (mesh, built):
+            del each.control_points[len(points) - 2:]
+
+        def saved(which, target):
+            scene = orbyte.Scene()
+            scene.root_node.create_child_node("grid", which)
+            scene.save(io.BytesIO(), target)
+
+        o = orbyte
+        calls = [("triangulate", lambda which: which.triangulate()),
+                 ("from_mesh", lambda which: orbyte.entities.TriMesh.from_mesh(declaration, which)),
+                 ("binary PLY", lambda which: saved(which, o.formats.PlySaveOptions(o.FileContentType.BINARY))),
+                 ("STL text", lambda which: saved(which, o.FileFormat.STLASCII))]
+        for label, call in calls:
+            with self.subTest(label):
+                refusals = []
+                for which in (mesh, built):
+                    with self.assertRaises(RuntimeError) as caught:
+                        call(which)
+                    refusals.append(str(caught.exception))
+                self.assertEqual(refusals[0], refusals[1])
+                self.assertIn("control point %d" % (len(points) - 2), refusals[0])
+        del scene
+
+    def test_threads_asking_one_element_get_one_array(self):
+        import threading
+        scene, mesh, points, polygons = self.opened_grid()
+        count = len(polygons)
+        got = [[None] * count for _ in range(6)]
+        start = threading.Barrier(len(got))
+
+        def ask(into, order):
+            start.wait()
+            for i in order:
+                into[i] = mesh.polygons[i]
+
+        import random
+        rng = random.Random(7)
+        threads = []
+        for into in got:
+            order = list(range(count))
+            rng.shuffle(order)
+            threads.append(threading.Thread(target=ask, args=(into, order)))
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for i in range(count):
+            self.assertTrue(all(into[i] == got[0][i] for into in got), "the threads' element %d is one array" % i)
+        # each is the mesh's: a change through one thread's seen by the mesh
+        got[3][5][0] = polygons[5][1]
+        self.assertEqual(list(mesh.polygons[5]), [polygons[5][1]] + polygons[5][1:])
+        del got, scene
+
+    def test_a_change_of_the_lists_shape_keeps_its_elements(self):
+        rows = [
+            ("insert", lambda p, model: (p.insert(2, [0, 1, 2]), model.insert(2, [0, 1, 2]))),
+            ("append", lambda p, model: (p.append([3, 4, 5]), model.append([3, 4, 5]))),
+            ("delete", lambda p, model: (p.__delitem__(4), model.__delitem__(4))),
+            ("set", lambda p, model: (p.__setitem__(6, [6, 7, 8]), model.__setitem__(6, [6, 7, 8]))),
+            ("clear", lambda p, model: (p.clear(), model.clear())),
+        ]
+        for label, change in rows:
+            with self.subTest(label):
+                scene, mesh, points, polygons = self.opened_grid()
+                count = len(polygons)
+                # elements asked before the change stay the mesh's after it
+                asked = {i: mesh.polygons[i] for i in (1, 9, count - 1)}
+                model = [list(p) for p in polygons]
+                change(mesh.polygons, model)
+                self.assertEqual([list(p) for p in mesh.polygons], model)
+                self.assertEqual(mesh.polygon_count, len(model))
+                if label == "clear":
+                    continue
+                shift = {"insert": lambda i: i + (i >= 2), "delete": lambda i: i - (i > 4)}.get(label, lambda i: i)
+                for i, element in asked.items():
+                    self.assertTrue(mesh.polygons[shift(i)] == element, "element %d after the change" % i)
+                    element[0] = 2
+                    model[shift(i)][0] = 2
+                self.assertEqual([list(p) for p in mesh.polygons], model)
+                # and a save reads the list as it is now
+                o = orbyte
+                self.assertEqual(self.saved_and_opened(mesh, o.formats.PlySaveOptions(o.FileContentType.BINARY)),
+                                 self.placed(points, model))
+                del scene
+
+
 def managed_source(tag, items, mode):
     """A new generic wrapper over a managed List (mode 0) or array (mode 5) of the items."""
     import ctypes

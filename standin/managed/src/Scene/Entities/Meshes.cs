@@ -179,11 +179,15 @@ namespace Zorvik.Orbyte.Entities
             }
         }
 
-        // each polygon is kept as the caller's indices copied at creation
-        private List<int[]> polygons = new List<int[]>();
+        // each polygon is kept as the caller's indices copied at creation, or as a reader's corners
+        // until it is asked for (PolygonList)
+        private PolygonList polygons = new PolygonList();
 
         /// <summary>Makes a reader's list of polygons the mesh's own, as Geometry.TakeControlPoints its points.</summary>
-        internal void TakePolygons(List<int[]> list) => polygons = list;
+        internal void TakePolygons(PolygonList list) => polygons = list;
+
+        /// <summary>The polygons as the mesh holds them, which readers read the corners of without an array made.</summary>
+        internal PolygonList OwnPolygons => polygons;
 
         public override void CreatePolygon(int[] indices, int offset, int length)
         {
@@ -202,7 +206,7 @@ namespace Zorvik.Orbyte.Entities
 
         public override void CreatePolygon(int v1, int v2, int v3) => polygons.Add(new[] { v1, v2, v3 });
 
-        public override int GetPolygonSize(int index) => polygons[index].Length;
+        public override int GetPolygonSize(int index) => polygons.Held ? polygons.Corners(index).Length : polygons[index].Length;
 
         public override int PolygonCount => polygons.Count;
 
@@ -216,7 +220,7 @@ namespace Zorvik.Orbyte.Entities
         public override IList<int> Edges =>
             _edges ?? System.Threading.LazyInitializer.EnsureInitialized(ref _edges, () => new List<int>());
 
-        public IEnumerator<int[]> GetEnumerator() => polygons.GetEnumerator();
+        public IEnumerator<int[]> GetEnumerator() => ((IEnumerable<int[]>)polygons).GetEnumerator();
 
         IEnumerator IEnumerable.GetEnumerator() => GetEnumerator();
 
@@ -240,18 +244,45 @@ namespace Zorvik.Orbyte.Entities
             var owners = carry ? new List<int>() : null;
             var flat = new List<int>(12);
             int first = 0;
-            // a polygon of n corners gives at most n - 2 triangles: the list is sized once
-            long triangles = 0;
-            foreach (int[] polygon in polygons) triangles += Math.Max((polygon?.Length ?? 0) - 2, 0);
-            result.polygons.Capacity = (int)Math.Min(triangles, int.MaxValue);
+            IList<Vector4> points = ControlPoints;
+            List<int[]> list = polygons.List;
+            // a polygon of n corners gives at most n - 2 triangles, held as their corners as a
+            // reader's are: the corners are sized once, and no triangle has an array until asked for
+            long most = 0;
+            for (int p = 0; p < polygons.Count; p++) most += Math.Max(polygons.Corners(p).Length - 2, 0);
+            var cut = new int[checked((int)(3 * most))];
+            int taken = 0;
+            int[] around = null;
             for (int p = 0; p < polygons.Count; p++)
             {
-                int[] polygon = polygons[p];
+                ReadOnlySpan<int> polygon = polygons.Corners(p);
                 flat.Clear();
-                Triangulation.AppendCornerTriangles(ControlPoints, polygon, flat);
+                if (polygon.Length == 3)
+                {
+                    // a triangle is its own cut (Triangulation's), its corners checked as the cut checks them
+                    PendingSignals.Work();
+                    for (int c = 0; c < 3; c++) Triangulation.Point(points, polygon[c]);
+                    flat.Add(0);
+                    flat.Add(1);
+                    flat.Add(2);
+                }
+                else
+                {
+                    int[] whole = list?[p];
+                    if (list == null)
+                    {
+                        // a held polygon cut from a copy of its corners, so that it stays without an array
+                        if (around == null || around.Length != polygon.Length) around = new int[polygon.Length];
+                        polygon.CopyTo(around);
+                        whole = around;
+                    }
+                    Triangulation.AppendCornerTriangles(points, whole, flat);
+                }
                 for (int t = 0; t < flat.Count; t += 3)
                 {
-                    result.polygons.Add(new[] { polygon[flat[t]], polygon[flat[t + 1]], polygon[flat[t + 2]] });
+                    cut[taken++] = polygon[flat[t]];
+                    cut[taken++] = polygon[flat[t + 1]];
+                    cut[taken++] = polygon[flat[t + 2]];
                     if (!carry) continue;
                     corners.Add(first + flat[t]);
                     corners.Add(first + flat[t + 1]);
@@ -260,6 +291,7 @@ namespace Zorvik.Orbyte.Entities
                 }
                 first += polygon.Length;
             }
+            result.polygons.Hold(cut, 3, taken / 3);
             if (carry) result.CarryElements(this, null, corners, owners);
             return result;
         }

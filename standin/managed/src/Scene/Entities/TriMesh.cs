@@ -317,27 +317,34 @@ namespace Zorvik.Orbyte.Entities
             foreach (VertexField field in declaration) elements.Add(ElementFor(mesh, field));
             var fields = new List<VertexField>(declaration);
             IList<Vector4> points = mesh.ControlPoints;
-            IList<int[]> polygons = mesh.Polygons;
+            PolygonList polygons = mesh.OwnPolygons;
+            List<int[]> list = polygons.List;
+            int[] around = null;
             // sized for a vertex a point, as many as the polygons' corners could use at most
             var seen = new VertexSet(stride, (int)Math.Min(Math.Min(points.Count, 3L * polygons.Count), 1 << 20));
             var one = new byte[stride];
             // where every field is the point's own (a position, an element by control point or
             // one for all, or none), a point's vertex is the same at each of its corners: it is
-            // looked up once, at its first
+            // looked up once (VerticesByPoint)
             bool byPoint = true;
             for (int i = 0; i < fields.Count; i++)
             {
                 byPoint &= fields[i].Semantic == VertexFieldSemantic.Position || elements[i] == null
                            || elements[i].MappingMode == MappingMode.ControlPoint || elements[i].MappingMode == MappingMode.AllSame;
             }
-            int[] ofPoint = byPoint ? new int[points.Count] : null;   // a point's vertex + 1, 0 before its first corner
             // three corners a polygon, as a mesh of triangles has: a larger polygon's grow the list
             result.indices.Capacity = (int)Math.Min(3L * polygons.Count, Array.MaxLength);
+            if (byPoint)
+            {
+                VerticesByPoint(result, fields, elements, points, polygons, seen);
+                return result;
+            }
             var triangles = new List<int>();
             int corners = 0, first = 0;
             for (int p = 0; p < polygons.Count; p++)
             {
-                int[] polygon = polygons[p];
+                // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made
+                ReadOnlySpan<int> polygon = polygons.Corners(p);
                 triangles.Clear();
                 if (polygon.Length == 3)
                 {
@@ -348,16 +355,21 @@ namespace Zorvik.Orbyte.Entities
                     triangles.Add(1);
                     triangles.Add(2);
                 }
-                else Triangulation.AppendCornerTriangles(points, polygon, triangles);
+                else
+                {
+                    int[] whole = list?[p];
+                    if (list == null)
+                    {
+                        if (around == null || around.Length != polygon.Length) around = new int[polygon.Length];
+                        polygon.CopyTo(around);
+                        whole = around;
+                    }
+                    Triangulation.AppendCornerTriangles(points, whole, triangles);
+                }
                 foreach (int corner in triangles)
                 {
                     int point = polygon[corner];
                     corners++;
-                    if (ofPoint != null && ofPoint[point] > 0)
-                    {
-                        result.indices.Add(ofPoint[point] - 1);
-                        continue;
-                    }
                     for (int i = 0; i < fields.Count; i++)
                     {
                         VertexField field = fields[i];
@@ -366,9 +378,7 @@ namespace Zorvik.Orbyte.Entities
                             : ValueOf(elements[i], point, first + corner, p);
                         VertexBytes.Write(one, field.Offset, field.DataType, value);
                     }
-                    int index = seen.IndexOf(one);
-                    if (ofPoint != null) ofPoint[point] = index + 1;
-                    result.indices.Add(index);
+                    result.indices.Add(seen.IndexOf(one));
                 }
                 first += polygon.Length;
             }
@@ -376,6 +386,126 @@ namespace Zorvik.Orbyte.Entities
             result.used = seen.Count * stride;
             result.unmerged = corners;
             return result;
+        }
+
+        /// <summary>
+        /// FromMesh where every field is the point's own: the corners are taken first, each as
+        /// its point, with the points in the order of their first corners; then each point's
+        /// vertex is looked up once in that order (so numbered as a walk of the corners numbers
+        /// them), its hash and slot asked a few points ahead, since a large set's slot is a miss
+        /// of every cache; then each corner becomes its point's vertex.
+        /// </summary>
+        private static void VerticesByPoint(TriMesh result, List<VertexField> fields, List<VertexElementVector4> elements,
+                                            IList<Vector4> points, PolygonList polygons, VertexSet seen)
+        {
+            List<int[]> list = polygons.List;
+            List<int> indices = result.indices;
+            // a mesh's own points read in place: a call a corner would cost more than the corner
+            List<Vector4> own = points as List<Vector4>;
+            uint count = (uint)points.Count;
+            var ofPoint = new int[points.Count];   // a point's place in `order` + 1, 0 before its first corner; then its vertex
+            var order = new int[points.Count];     // the points in the order of their first corners, `taken` of them
+            int taken = 0;
+            var triangles = new List<int>();
+            int[] around = null;
+            ReadOnlySpan<int> unmade = polygons.HeldSize == 3 ? polygons.Unmade : default;
+            if (unmade.Length > 0)
+            {
+                // triangles a reader gave, none asked for since: their corners are the indices' points as they lie
+                CollectionsMarshal.SetCount(indices, unmade.Length);
+                unmade.CopyTo(CollectionsMarshal.AsSpan(indices));
+                for (int c = 0; c < unmade.Length; c++)
+                {
+                    // a triangle is a unit of work, as a polygon's cut is
+                    if (c % (3 * 1024) == 0) Zorvik.Tesmar.Interop.PendingSignals.Work(Math.Min(1024, (unmade.Length - c) / 3));
+                    int point = unmade[c];
+                    if ((uint)point >= count) Triangulation.Point(points, point);
+                    if (ofPoint[point] != 0) continue;
+                    order[taken++] = point;
+                    ofPoint[point] = taken;
+                }
+            }
+            for (int p = unmade.Length / 3; p < polygons.Count; p++)
+            {
+                // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made
+                ReadOnlySpan<int> polygon = polygons.Corners(p);
+                if (polygon.Length == 3)
+                {
+                    // a triangle is its own cut (Triangulation's), its corners checked as the cut checks them
+                    Zorvik.Tesmar.Interop.PendingSignals.Work();
+                    for (int c = 0; c < 3; c++)
+                    {
+                        int point = polygon[c];
+                        if ((uint)point >= count) Triangulation.Point(points, point);
+                        if (ofPoint[point] == 0)
+                        {
+                            order[taken++] = point;
+                            ofPoint[point] = taken;
+                        }
+                        indices.Add(point);
+                    }
+                    continue;
+                }
+                int[] whole = list?[p];
+                if (list == null)
+                {
+                    if (around == null || around.Length != polygon.Length) around = new int[polygon.Length];
+                    polygon.CopyTo(around);
+                    whole = around;
+                }
+                triangles.Clear();
+                Triangulation.AppendCornerTriangles(points, whole, triangles);
+                foreach (int corner in triangles)
+                {
+                    int point = polygon[corner];
+                    if (ofPoint[point] == 0)
+                    {
+                        order[taken++] = point;
+                        ofPoint[point] = taken;
+                    }
+                    indices.Add(point);
+                }
+            }
+            int stride = result.Stride;
+            // the vertices of the points Ahead of the one looked up, and their hashes, by their place's low bits
+            const int Ahead = 8;
+            var ring = new byte[Ahead * stride];
+            VertexField alone = fields.Count == 1 && fields[0].Semantic == VertexFieldSemantic.Position && own != null ? fields[0] : null;
+            var hashes = new int[Ahead];
+            for (int k = 0; k < Math.Min(taken, Ahead); k++) Fill(k);
+            for (int k = 0; k < taken; k++)
+            {
+                if ((k & 1023) == 0) Zorvik.Tesmar.Interop.PendingSignals.Work();
+                int r = k & (Ahead - 1);
+                ofPoint[order[k]] = seen.IndexOf(ring.AsSpan(r * stride, stride), hashes[r]);
+                if (k + Ahead < taken) Fill(k + Ahead);
+            }
+
+            Span<int> corners = System.Runtime.InteropServices.CollectionsMarshal.AsSpan(indices);
+            for (int i = 0; i < corners.Length; i++) corners[i] = ofPoint[corners[i]];
+            result.vertices = seen.Vertices;
+            result.used = seen.Count * stride;
+            result.unmerged = corners.Length;
+
+            void Fill(int k)
+            {
+                int point = order[k], at = (k & (Ahead - 1)) * stride;
+                if (alone != null)
+                {
+                    // a position alone, as the arrays a caller wants of a mesh most often are
+                    VertexBytes.Write(ring, at + alone.Offset, alone.DataType, own[point]);
+                    hashes[k & (Ahead - 1)] = seen.Ahead(ring.AsSpan(at, stride));
+                    return;
+                }
+                for (int i = 0; i < fields.Count; i++)
+                {
+                    VertexField field = fields[i];
+                    Vector4 value = field.Semantic != VertexFieldSemantic.Position ? ValueOf(elements[i], point, 0, 0)
+                        : own != null ? own[point] : points[point];
+                    VertexBytes.Write(ring, at + field.Offset, field.DataType, value);
+                }
+                hashes[k & (Ahead - 1)] = seen.Ahead(ring.AsSpan(at, stride));
+            }
         }
 
         private static VertexElementVector4 ElementFor(Mesh mesh, VertexField field)
@@ -464,19 +594,24 @@ namespace Zorvik.Orbyte.Entities
     /// <summary>
     /// Vertices kept once each, in the order they first come: an open-addressing table of their
     /// numbers over the bytes they are kept in, two vertices one when their bytes are equal.
+    /// A slot holds its vertex's hash beside its number, so that a lookup compares the bytes of
+    /// a vertex of the same hash only: another's bytes lie anywhere in a large array.
     /// </summary>
     internal sealed class VertexSet
     {
         private readonly int _stride;
-        private int[] _slots;   // a vertex's number + 1 where its hash leads, 0 where none
+        private ulong[] _slots;   // a vertex's number + 1 (low half) and its hash (high half) where its hash leads, 0 where none
 
         public VertexSet(int stride, int expected)
         {
             _stride = stride;
             expected = Math.Max(expected, 1);
             Vertices = new byte[(long)expected * stride <= Array.MaxLength ? expected * stride : stride];
-            _slots = new int[(int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)Math.Max(64, 2 * Math.Min(expected, 1 << 29)))];
+            _slots = Slots((int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)Math.Max(64, 2 * Math.Min(expected, 1 << 28))));
         }
+
+        // on the heap of pinned objects, where a slot's address stays (Ahead)
+        private static ulong[] Slots(int length) => GC.AllocateArray<ulong>(length, pinned: true);
 
         /// <summary>The vertices kept, Count of them, at the start of the array.</summary>
         public byte[] Vertices { get; private set; }
@@ -492,14 +627,27 @@ namespace Zorvik.Orbyte.Entities
             return BitMix.Final(h);
         }
 
+        /// <summary>The hash of a vertex to be looked up soon, its slot asked of the memory now.</summary>
+        public unsafe int Ahead(ReadOnlySpan<byte> vertex)
+        {
+            int hash = Hash(vertex);
+            ulong* slots = (ulong*)Unsafe.AsPointer(ref MemoryMarshal.GetArrayDataReference(_slots));
+            if (System.Runtime.Intrinsics.X86.Sse.IsSupported) System.Runtime.Intrinsics.X86.Sse.Prefetch0(slots + (hash & (_slots.Length - 1)));
+            return hash;
+        }
+
         /// <summary>The number of the vertex of these bytes, kept as the next when there is none.</summary>
-        public int IndexOf(ReadOnlySpan<byte> vertex)
+        public int IndexOf(ReadOnlySpan<byte> vertex) => IndexOf(vertex, Hash(vertex));
+
+        /// <summary>IndexOf of a vertex whose hash is known (Ahead).</summary>
+        public int IndexOf(ReadOnlySpan<byte> vertex, int hash)
         {
             int mask = _slots.Length - 1;
-            for (int slot = Hash(vertex) & mask; ; slot = (slot + 1) & mask)
+            uint tag = (uint)hash;
+            for (int slot = hash & mask; ; slot = (slot + 1) & mask)
             {
-                int held = _slots[slot] - 1;
-                if (held < 0)
+                ulong held = _slots[slot];
+                if (held == 0)
                 {
                     if ((long)(Count + 1) * _stride > Vertices.Length)
                     {
@@ -509,24 +657,28 @@ namespace Zorvik.Orbyte.Entities
                         Vertices = larger;
                     }
                     vertex.CopyTo(Vertices.AsSpan(Count * _stride, _stride));
-                    _slots[slot] = ++Count;
+                    _slots[slot] = (uint)++Count | ((ulong)tag << 32);
                     // at most half the slots held, so that a lookup passes few of them
                     if (2 * Count > _slots.Length) Grow();
                     return Count - 1;
                 }
-                if (Vertices.AsSpan(held * _stride, _stride).SequenceEqual(vertex)) return held;
+                if ((uint)(held >> 32) != tag) continue;
+                int number = (int)(uint)held - 1;
+                if (Vertices.AsSpan(number * _stride, _stride).SequenceEqual(vertex)) return number;
             }
         }
 
         private void Grow()
         {
-            _slots = new int[2 * _slots.Length];
+            ulong[] old = _slots;
+            _slots = Slots(2 * old.Length);
             int mask = _slots.Length - 1;
-            for (int v = 0; v < Count; v++)
+            foreach (ulong held in old)
             {
-                int slot = Hash(Vertices.AsSpan(v * _stride, _stride)) & mask;
+                if (held == 0) continue;
+                int slot = (int)(held >> 32) & mask;
                 while (_slots[slot] != 0) slot = (slot + 1) & mask;
-                _slots[slot] = v + 1;
+                _slots[slot] = held;
             }
         }
     }
@@ -560,6 +712,16 @@ namespace Zorvik.Orbyte.Entities
         internal static void Write(byte[] buffer, int at, VertexFieldDataType type, Vector4 value)
         {
             int components = (int)type & 0xF, kind = (int)type >> 4;
+            if (kind == 2 && components <= 4)
+            {
+                // doubles, as positions are most often kept: the same bytes, written without a call a component
+                Span<byte> doubles = buffer.AsSpan(at, 8 * components);
+                MemoryMarshal.Write(doubles, in value.X);
+                if (components > 1) MemoryMarshal.Write(doubles.Slice(8), in value.Y);
+                if (components > 2) MemoryMarshal.Write(doubles.Slice(16), in value.Z);
+                if (components > 3) MemoryMarshal.Write(doubles.Slice(24), in value.W);
+                return;
+            }
             int size = VertexField.SizeOf(type) / components;
             for (int i = 0; i < components; i++)
             {

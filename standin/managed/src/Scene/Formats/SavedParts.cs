@@ -91,7 +91,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 if (mostCorners >= 0 || Mesh == null) return Math.Max(mostCorners, 0);
                 int most = 0;
-                for (int p = 0; p < Math.Min(PolygonCount, Mesh.Polygons.Count); p++) most = Math.Max(most, Mesh.Polygons[p]?.Length ?? 0);
+                for (int p = 0; p < Math.Min(PolygonCount, Mesh.Polygons.Count); p++) most = Math.Max(most, Mesh.OwnPolygons.Corners(p).Length);
                 return most;
             }
         }
@@ -248,20 +248,12 @@ namespace Zorvik.Orbyte.Formats
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public int[] Polygon(int p, int offset)
         {
-            IList<int[]> polygons = Mesh.Polygons;
-            int[] polygon;
-            if (polygons is List<int[]> list)
-            {
-                if (p >= list.Count) throw Lost("polygons", PolygonCount, list.Count);
-                polygon = list[p];
-            }
-            else
-            {
-                if (p >= polygons.Count) throw Lost("polygons", PolygonCount, polygons.Count);
-                polygon = polygons[p];
-            }
-            if (polygon == null || polygon.Length < 3)
-                throw PolygonChanged(p, polygon, "a face needs 3 corners at least");
+            PolygonList polygons = Mesh.OwnPolygons;
+            if (p >= polygons.Count) throw Lost("polygons", PolygonCount, polygons.Count);
+            // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made for a save
+            ReadOnlySpan<int> polygon = polygons.Corners(p);
+            if (polygon.Length < 3)
+                throw PolygonChanged(p, polygons[p], "a face needs 3 corners at least");
             int[] corners = Scratch.Of(ref scratch, polygon.Length);
             Testing.SaveSteps.Polygons++;
             Zorvik.Tesmar.Interop.PendingSignals.Work();
@@ -269,7 +261,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 int index = polygon[k];
                 if (index < 0 || index >= Count)
-                    throw PolygonChanged(p, polygon, "it names the point " + index + ", and the save holds " + Count);
+                    throw PolygonChanged(p, polygons[p], "it names the point " + index + ", and the save holds " + Count);
                 corners[k] = index + offset;
             }
             // as FaceTurn.Wind winds them, without a copy of the turn a polygon

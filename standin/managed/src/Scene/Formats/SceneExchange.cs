@@ -31,7 +31,7 @@ namespace Zorvik.Orbyte.Formats
     {
         public string Name;
         public List<Vector4> Points = new List<Vector4>();
-        public readonly List<int[]> Polygons = new List<int[]>();
+        public readonly PolygonList Polygons = new PolygonList();
         public string Material;
         /// <summary>What a material library defines of the material; null where nothing does.</summary>
         public MtlMaterial Definition;
@@ -444,16 +444,18 @@ namespace Zorvik.Orbyte.Formats
         {
             most = 0;
             int count = mesh.ControlPoints.Count;
-            IList<int[]> polygons = mesh.Polygons;
+            PolygonList polygons = mesh.OwnPolygons;
+            List<int[]> list = polygons.List;
             // a mesh's own list read in place: a call an item would cost more than the item's check
-            ReadOnlySpan<int[]> held = polygons is List<int[]> list ? System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list) : default;
-            bool direct = polygons is List<int[]>;
-            for (at = 0; at < (direct ? held.Length : polygons.Count); at++)
+            ReadOnlySpan<int[]> arrays = list != null ? System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list) : default;
+            bool triangles = list != null || polygons.HeldSize == 3;
+            for (at = 0; at < (list != null ? arrays.Length : polygons.Count); at++)
             {
-                if (direct)
+                if (triangles)
                 {
                     // a run of sound triangles, the polygons of most meshes, in a loop of their own
-                    int next = SoundTriangles(held, at, Math.Min(held.Length, at + TriangleRun), count);
+                    int to = Math.Min(list != null ? arrays.Length : polygons.Count, at + TriangleRun);
+                    int next = list != null ? SoundTriangles(arrays, at, to, count) : SoundTriangles(polygons, at, to, count);
                     if (next > at)
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work(next - at);
@@ -463,14 +465,18 @@ namespace Zorvik.Orbyte.Formats
                     }
                 }
                 Zorvik.Tesmar.Interop.PendingSignals.Work();
-                int[] polygon = direct ? held[at] : polygons[at];
-                if (polygon == null || polygon.Length < 3)
-                    return Corners(polygon) + " has " + (polygon?.Length ?? 0) + " corners, and a face needs 3 at least";
+                ReadOnlySpan<int> polygon = list != null ? arrays[at] : polygons.Corners(at);
+                if (polygon.Length < 3)
+                {
+                    int[] shown = list != null ? arrays[at] : polygons[at];
+                    return Corners(shown) + " has " + (shown?.Length ?? 0) + " corners, and a face needs 3 at least";
+                }
                 most = Math.Max(most, polygon.Length);
                 foreach (int index in polygon)
                 {
                     if (index < 0 || index >= count)
-                        return Corners(polygon) + " names the control point " + index + ", and the mesh has " + count;
+                        return Corners(list != null ? arrays[at] : polygons[at]) + " names the control point " + index + ", and the mesh has "
+                               + count;
                 }
             }
             return null;
@@ -489,6 +495,30 @@ namespace Zorvik.Orbyte.Formats
                 int[] polygon = held[from];
                 if (polygon == null || polygon.Length != 3
                     || (uint)polygon[0] >= points || (uint)polygon[1] >= points || (uint)polygon[2] >= points) break;
+            }
+            return from;
+        }
+
+        /// <summary>SoundTriangles of polygons held as corners, read where they lie while no array is made of any.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static int SoundTriangles(PolygonList polygons, int from, int to, int count)
+        {
+            uint points = (uint)count;
+            ReadOnlySpan<int> unmade = polygons.Unmade;
+            if (unmade.Length >= 3 * to)
+            {
+                ReadOnlySpan<int> run = unmade.Slice(3 * from, 3 * (to - from));
+                int t = 0;
+                for (; t < run.Length; t += 3)
+                {
+                    if ((uint)run[t] >= points || (uint)run[t + 1] >= points || (uint)run[t + 2] >= points) break;
+                }
+                return from + t / 3;
+            }
+            for (; from < to; from++)
+            {
+                ReadOnlySpan<int> polygon = polygons.Corners(from);
+                if (polygon.Length != 3 || (uint)polygon[0] >= points || (uint)polygon[1] >= points || (uint)polygon[2] >= points) break;
             }
             return from;
         }

@@ -111,9 +111,11 @@ namespace Zorvik.Orbyte.Formats
             var number = new NumberSet(payload);
             int corner = 0;
             bool some = false;
-            for (int p = 0; p < mesh.Polygons.Count; p++)
+            PolygonList polygons = mesh.OwnPolygons;
+            for (int p = 0; p < polygons.Count; p++)
             {
-                int[] polygon = mesh.Polygons[p];
+                // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made for a save
+                ReadOnlySpan<int> polygon = polygons.Corners(p);
                 int given = 0;
                 for (int k = 0; k < polygon.Length; k++, corner++)
                 {
@@ -170,6 +172,9 @@ namespace Zorvik.Orbyte.Formats
 
         // the payload index of corner k of polygon p (the mesh's corner number `corner`), or of
         // point `corner` of a cloud; -1 for a mapping that gives none
+        private static int Item(VertexElementVector4 element, ReadOnlySpan<int> polygon, int p, int k, int corner) =>
+            element.MappingMode == MappingMode.ControlPoint ? Item(element, null, 0, 0, polygon[k]) : Item(element, null, p, k, corner);
+
         private static int Item(VertexElementVector4 element, int[] polygon, int p, int k, int corner)
         {
             int item;
@@ -252,11 +257,12 @@ namespace Zorvik.Orbyte.Formats
             if (p != nextPolygon)
             {
                 nextCorner = 0;
-                for (int q = 0; q < p; q++) nextCorner += mesh.Polygons[q]?.Length ?? 0;
+                for (int q = 0; q < p; q++) nextCorner += mesh.OwnPolygons.Corners(q).Length;
                 Testing.SaveSteps.Polygons += p;
             }
             Testing.SaveSteps.Polygons++;
-            int[] polygon = mesh.Polygons[p] ?? throw Changed();
+            if (mesh.OwnPolygons.List is List<int[]> list && list[p] == null) throw Changed();
+            ReadOnlySpan<int> polygon = mesh.OwnPolygons.Corners(p);
             int[] corners = Scratch.Of(ref scratch, polygon.Length);
             int missing = 0;
             for (int k = 0; k < polygon.Length; k++)

@@ -190,7 +190,7 @@ namespace Zorvik.Orbyte.Formats
                 SavedPiece piece = part.Pieces[at];
                 for (int p = 0; p < piece.PolygonCount; p++)
                 {
-                    foreach (int i in piece.Mesh.Polygons[p])
+                    foreach (int i in piece.Mesh.OwnPolygons.Corners(p))
                     {
                         Vector3 point = piece.Point(i);
                         if (flip) point = SceneExchange.FlipForSave(point);

@@ -208,11 +208,17 @@ namespace Zorvik.Orbyte.Formats
             Mesh mesh = cloud ? null : new Mesh(name);
             Geometry geometry = cloud ? new PointCloud(name) : mesh;
             var points = (List<Vector4>)geometry.ControlPoints;
-            var polygons = cloud ? new List<int[]>() : (List<int[]>)mesh.Polygons;
+            List<int[]> polygons = cloud ? new List<int[]>() : mesh.OwnPolygons.List;
+            // the faces, while every one has as many corners as the first, held as their corners
+            // (PolygonList): no array a face; a face of another size, or strips after them, make
+            // them the list's arrays
+            int[] held = null;
+            int heldSize = 0, heldCount = 0, faceRows = 0;
             List<Vector4> normals = null, uvs = null, colours = null;
             // what the face rows give their polygons: a texture coordinate a corner, a colour a polygon
             List<Vector4> cornerUVs = null, faceColours = null;
             var triangles = new List<int[]>();  // the strips' triangles, where faces follow them
+            Action<int, int, int> toPolygons = StripTriangle, toTriangles = (a, b, c) => triangles.Add(new[] { a, b, c });
             bool facesRead = faces == null;     // whether the faces are read, so that the strips' triangles follow them in the polygons
             int facePolygons = 0;               // how many of the polygons are the faces' (the strips' follow)
             var items = new double[16];         // a row's texture coordinates, grown to the longest
@@ -257,7 +263,7 @@ namespace Zorvik.Orbyte.Formats
                     }
                     if (isFace)
                     {
-                        polygons.Capacity = rows;
+                        faceRows = rows;
                         if (Has(roles, Role.R) && Has(roles, Role.G) && Has(roles, Role.B)) faceColours = new List<Vector4>(rows);
                         // three corners a row, as most meshes have, grown once for quads
                         if (texcoordAt >= 0) cornerUVs = new List<Vector4>((int)Math.Min(3L * rows, Array.MaxLength));
@@ -266,8 +272,21 @@ namespace Zorvik.Orbyte.Formats
                     {
                         // a strip's items are its triangles but for two a strip: the polygons are
                         // sized once to the items the bytes left can hold, as the faces' are to their rows
-                        long most = polygons.Count + (binary.Left(length) + 1) / SizeOf(element.Properties[stripAt].Type);
-                        if (facesRead && most > polygons.Capacity) polygons.Capacity = (int)Math.Min(most, Array.MaxLength);
+                        long stripItems = (binary.Left(length) + 1) / SizeOf(element.Properties[stripAt].Type);
+                        if (facesRead && element.Count > 0 && (heldSize == 3 || (heldSize == 0 && polygons.Count == 0)))
+                        {
+                            // triangles held as corners, after the faces' where those are triangles
+                            long room = Math.Min(3L * (heldCount + stripItems), Array.MaxLength / 3 * 3L);
+                            if (heldSize == 0) held = new int[room];
+                            else if (room > held.Length) Array.Resize(ref held, (int)room);
+                            heldSize = 3;
+                        }
+                        if (facesRead && heldSize != 3 && element.Count > 0)
+                        {
+                            Listed();
+                            long most = polygons.Count + stripItems;
+                            if (most > polygons.Capacity) polygons.Capacity = (int)Math.Min(most, Array.MaxLength);
+                        }
                     }
                     int fixedRow = 0;
                     for (int at = 0; binary != null && at < element.Properties.Count; at++)
@@ -318,7 +337,7 @@ namespace Zorvik.Orbyte.Formats
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work();
                         Array.Clear(row, 0, row.Length);
-                        int[] kept = null;              // the row's polygon, where it is kept
+                        int kept = 0;                   // the corners of the row's polygon, where it is kept
                         int texcoords = -1;             // how many texture coordinate values the row gives
                         for (int at = 0; at < roles.Length; at++)
                         {
@@ -334,8 +353,31 @@ namespace Zorvik.Orbyte.Formats
                                 // passed over, as peers pass it over, and the mesh stays savable
                                 if (isFace && at == polygonAt && count >= 3)
                                 {
-                                    var polygon = new int[count];
                                     int size = SizeOf(property.Type);
+                                    Span<int> polygon;
+                                    if (heldSize == 0 && polygons.Count == 0)
+                                    {
+                                        // the first face: the corners of as many faces of its size as the rows and the bytes left hold
+                                        heldSize = count;
+                                        held = new int[(int)Math.Min(Math.Min((long)faceRows * count, (length - body) / size + count), Array.MaxLength)];
+                                    }
+                                    if (heldSize == count)
+                                    {
+                                        if ((long)(heldCount + 1) * count > held.Length)
+                                        {
+                                            long grown = Math.Min(Math.Max(2L * held.Length, (long)(heldCount + 1) * count), Array.MaxLength);
+                                            if (grown < (long)(heldCount + 1) * count) throw new ImportException("PLY: more corners than a mesh holds");
+                                            Array.Resize(ref held, (int)grown);
+                                        }
+                                        polygon = held.AsSpan(heldCount++ * count, count);
+                                    }
+                                    else
+                                    {
+                                        Listed();
+                                        var own = new int[count];
+                                        polygons.Add(own);
+                                        polygon = own;
+                                    }
                                     if (binary != null && count <= Blocks.Size / size)
                                     {
                                         // the corners read as one block
@@ -348,14 +390,13 @@ namespace Zorvik.Orbyte.Formats
                                         for (int i = 0; i < count; i++)
                                             polygon[i] = checked((int)Next(values, property.Type, element, number, property, false));
                                     }
-                                    polygons.Add(polygon);
-                                    kept = polygon;
+                                    kept = count;
                                 }
                                 else if (isStrip && at == stripAt)
                                 {
                                     // the items made triangles as they come: a row costs nothing of its length
                                     var strip = new StripRow();
-                                    List<int[]> into = facesRead ? polygons : triangles;
+                                    Action<int, int, int> into = facesRead ? toPolygons : toTriangles;
                                     int size = SizeOf(property.Type);
                                     if (binary != null && count <= Blocks.Size / size)
                                     {
@@ -399,17 +440,17 @@ namespace Zorvik.Orbyte.Formats
                                                                   single ? property.TypeName : null);
                             row[(int)roles[at]] = value / scales[at];
                         }
-                        if (isFace && kept != null)
+                        if (isFace && kept > 0)
                         {
                             if (cornerUVs != null)
                             {
                                 // a pair a corner, in the polygon's order; a list of another length
                                 // gives no corner its own, and no reader could tell whose each is
-                                if (texcoords != 2 * kept.Length)
+                                if (texcoords != 2 * kept)
                                     throw new ImportException(values.Where() + Row(number, element)
                                                               + " gives the list 'texcoord' " + Math.Max(texcoords, 0) + " values for its "
-                                                              + kept.Length + " corners, where a corner takes two");
-                                for (int k = 0; k < kept.Length; k++) cornerUVs.Add(new Vector4(items[2 * k], items[2 * k + 1], 0.0, 1.0));
+                                                              + kept + " corners, where a corner takes two");
+                                for (int k = 0; k < kept; k++) cornerUVs.Add(new Vector4(items[2 * k], items[2 * k + 1], 0.0, 1.0));
                             }
                             if (faceColours != null)
                                 faceColours.Add(new Vector4(row[(int)Role.R], row[(int)Role.G], row[(int)Role.B], opaque ? 1.0 : row[(int)Role.A]));
@@ -419,7 +460,7 @@ namespace Zorvik.Orbyte.Formats
                     if (isFace)
                     {
                         facesRead = true;
-                        facePolygons = polygons.Count;
+                        facePolygons = polygons.Count + heldCount;
                     }
                 }
             }
@@ -443,6 +484,12 @@ namespace Zorvik.Orbyte.Formats
             if (strips != null && strips.Count > 0 && stripAt < 0) throw NoCorners(strips);
             // the faces' polygons, then the strips' triangles (read after them into the polygons, or
             // before them apart), each refused naming what gave it
+            for (int c = 0; c < heldCount * heldSize; c++)
+            {
+                if (held[c] < 0 || held[c] >= points.Count)
+                    throw new ImportException(c / heldSize < facePolygons ? "PLY: a polygon refers to the missing point " + held[c]
+                                              : "PLY: a strip of the element 'tristrips' refers to the missing point " + held[c]);
+            }
             for (int p = 0; p < polygons.Count; p++)
             {
                 foreach (int index in polygons[p])
@@ -470,8 +517,10 @@ namespace Zorvik.Orbyte.Formats
             }
             // the strips' triangles, after the faces, carry what the face rows give as a polygon
             // that has none: no texture coordinate, opaque white
+            if (triangles.Count > 0) Listed();
             polygons.AddRange(triangles);
-            int stripped = polygons.Count - facePolygons;
+            int stripped = polygons.Count + heldCount - facePolygons;
+            if (heldCount > 0) mesh.OwnPolygons.Hold(held, heldSize, heldCount);
             if (stripped > 0)
             {
                 if (cornerUVs != null) cornerUVs.AddRange(Enumerable.Repeat(new Vector4(0.0, 0.0, 0.0, 1.0), 3 * stripped));
@@ -493,15 +542,53 @@ namespace Zorvik.Orbyte.Formats
             if (normals != null || uvs != null)
             {
                 // the attributes are the vertices': each corner indexes them as it indexes the points
-                int cornerCount = 0;
+                int cornerCount = heldCount * heldSize;
                 foreach (int[] polygon in polygons) cornerCount += polygon.Length;
                 var corners = new List<int>(cornerCount);
+                corners.AddRange(held.AsSpan(0, heldCount * heldSize));
                 foreach (int[] polygon in polygons) corners.AddRange(polygon);
                 // each element its own list of indices: one edited leaves the other as it is
                 if (uvs != null) CornerAttributes.AddUVs(mesh, uvs, normals != null ? new List<int>(corners) : corners);
                 if (normals != null) CornerAttributes.AddNormals(mesh, normals, corners);
             }
             return mesh;
+
+            // a strip's triangle after the faces: held as corners while the polygons are triangles held so
+            void StripTriangle(int a, int b, int c)
+            {
+                if (heldSize == 0 && polygons.Count == 0)
+                {
+                    heldSize = 3;
+                    held = new int[3 * 1024];
+                }
+                if (heldSize != 3)
+                {
+                    Listed();
+                    polygons.Add(new[] { a, b, c });
+                    return;
+                }
+                if (3L * (heldCount + 1) > held.Length)
+                {
+                    long grown = Math.Min(Math.Max(2L * held.Length, 3L * (heldCount + 1)), Array.MaxLength / 3 * 3L);
+                    if (grown < 3L * (heldCount + 1)) throw new ImportException("PLY: more corners than a mesh holds");
+                    Array.Resize(ref held, (int)grown);
+                }
+                held[3 * heldCount] = a;
+                held[3 * heldCount + 1] = b;
+                held[3 * heldCount + 2] = c;
+                heldCount++;
+            }
+
+            // the faces held as corners made the list's arrays, which it holds from then on
+            void Listed()
+            {
+                if (heldSize <= 0) return;
+                polygons.Capacity = Math.Max(polygons.Capacity, faceRows);
+                for (int f = 0; f < heldCount; f++) polygons.Add(held.AsSpan(f * heldSize, heldSize).ToArray());
+                held = null;
+                heldCount = 0;
+                heldSize = -1;
+            }
 
             // a vertex row's values, as its roles give them, made the point and its attributes
             void Vertex(double[] row, bool opaque)
@@ -546,7 +633,7 @@ namespace Zorvik.Orbyte.Formats
             private double _a, _b;
             private int _at;                    // how far into its strip the next item is
 
-            public void Add(double item, List<int[]> triangles)
+            public void Add(double item, Action<int, int, int> triangle)
             {
                 if (item == -1)
                 {
@@ -556,7 +643,11 @@ namespace Zorvik.Orbyte.Formats
                 if (_at >= 2)
                 {
                     int a = checked((int)_a), b = checked((int)_b), c = checked((int)item);
-                    if (a != b && b != c && a != c) triangles.Add((_at - 2) % 2 == 0 ? new[] { a, b, c } : new[] { b, a, c });
+                    if (a != b && b != c && a != c)
+                    {
+                        if ((_at - 2) % 2 == 0) triangle(a, b, c);
+                        else triangle(b, a, c);
+                    }
                 }
                 _a = _b;
                 _b = item;

@@ -423,7 +423,7 @@ namespace Zorvik.Orbyte.Formats
                         if (!uvs && !normals && !colours)
                         {
                             // items by point are the same at every corner of a point: no copy
-                            corner += piece.Mesh.Polygons[p].Length;
+                            corner += piece.Mesh.OwnPolygons.Corners(p).Length;
                             continue;
                         }
                         int[] polygon = piece.Polygon(p, offset);
@@ -484,7 +484,7 @@ namespace Zorvik.Orbyte.Formats
                 long count = 0;
                 foreach (SavedPiece piece in part.Pieces)
                 {
-                    for (int p = 0; p < piece.PolygonCount; p++) count += piece.Mesh.Polygons[p].Length;
+                    for (int p = 0; p < piece.PolygonCount; p++) count += piece.Mesh.OwnPolygons.Corners(p).Length;
                 }
                 return checked((int)count);
             }
@@ -636,7 +636,7 @@ namespace Zorvik.Orbyte.Formats
                     SavedPiece piece = _part.Pieces[at];
                     int offset = _part.FirstPoint(at);
                     int p = 0;
-                    if (_start == null && tail == 0 && !piece.IsCloud && piece.Mesh.Polygons is List<int[]> list) p = Plain(writer, piece, list, offset, wide);
+                    if (_start == null && tail == 0 && !piece.IsCloud) p = Plain(writer, piece, piece.Mesh.OwnPolygons, offset, wide);
                     for (; p < piece.PolygonCount; p++)
                     {
                         // the face's values are taken before the room is made, whose making may
@@ -680,25 +680,28 @@ namespace Zorvik.Orbyte.Formats
             /// the save has always refused it) or longer than a block.
             /// </summary>
             [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-            private static int Plain(BlockWriter writer, SavedPiece piece, List<int[]> list, int offset, bool wide)
+            private static int Plain(BlockWriter writer, SavedPiece piece, PolygonList polygons, int offset, bool wide)
             {
                 int count = wide ? 4 : 1, points = piece.Count, p = 0;
                 bool mirrors = piece.Mirrors;
                 while (p < piece.PolygonCount)
                 {
                     Span<byte> room = writer.Open(Blocks.Size);
-                    ReadOnlySpan<int[]> held = System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list);
-                    int put = 0, first = p, last = Math.Min(piece.PolygonCount, held.Length);
+                    // how the mesh holds its polygons is read after the stream is called, which may change them
+                    List<int[]> list = polygons.List;
+                    ReadOnlySpan<int[]> held = list != null ? System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list) : default;
+                    int put = 0, first = p, last = Math.Min(piece.PolygonCount, list != null ? held.Length : polygons.Count);
                     bool full = false;
                     for (; p < last; p++)
                     {
                         if (!wide)
                         {
-                            p = Triangles(held, p, last, room, ref put, points, offset, mirrors);
+                            p = list != null ? Triangles(held, p, last, room, ref put, points, offset, mirrors)
+                                : Triangles(polygons.HeldSize == 3 ? polygons.Unmade : default, p, last, room, ref put, points, offset, mirrors);
                             if (p == last) break;
                         }
-                        int[] polygon = held[p];
-                        if (polygon == null || polygon.Length < 3 || (!wide && polygon.Length > byte.MaxValue)) break;
+                        ReadOnlySpan<int> polygon = list != null ? held[p] : polygons.Corners(p);
+                        if (polygon.Length < 3 || (!wide && polygon.Length > byte.MaxValue)) break;
                         int size = count + 4 * polygon.Length;
                         if (put + size > Blocks.Size)
                         {
@@ -740,6 +743,31 @@ namespace Zorvik.Orbyte.Formats
             /// not written (`last` when all are), which Plain then writes, refuses, or starts the
             /// next block with.
             /// </summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private static int Triangles(ReadOnlySpan<int> corners, int p, int last, Span<byte> room, ref int put, int points,
+                                         int offset, bool mirrors)
+            {
+                // triangles held as corners, where no array is made of any (PolygonList.Unmade)
+                const int row = 1 + 3 * sizeof(int);
+                if (!BitConverter.IsLittleEndian || corners.Length < 3 * last) return p;
+                ref byte start = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room);
+                int at = put, end = room.Length - row;
+                uint count = (uint)points;
+                for (; p < last && at <= end; p++, at += row)
+                {
+                    int a = corners[3 * p], b = corners[3 * p + 1], c = corners[3 * p + 2];
+                    if (mirrors) (b, c) = (c, b);
+                    if ((uint)a >= count || (uint)b >= count || (uint)c >= count) break;
+                    ref byte into = ref Unsafe.Add(ref start, at);
+                    into = 3;
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 1), a + offset);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 5), b + offset);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 9), c + offset);
+                }
+                put = at;
+                return p;
+            }
+
             [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private static int Triangles(ReadOnlySpan<int[]> held, int p, int last, Span<byte> room, ref int put, int points,
                                          int offset, bool mirrors)

@@ -126,6 +126,8 @@ namespace Zorvik.Orbyte.Formats
         /// the input has (a named file's, a stream's gathered whole), so that the mesh may be
         /// sized by the count at once.
         /// </summary>
+        // optimised at its first call, as the loops it calls: an open runs each once a file, before the runtime's tiers would reach them
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static List<ScenePart> ReadBinary(Stream input, long length, bool sized, StlLoadOptions options)
         {
             // the window holds more than a head
@@ -190,83 +192,205 @@ namespace Zorvik.Orbyte.Formats
 
         /// <summary>
         /// The facets of a binary STL taken in blocks of whole facets, each corner looked up by
-        /// its three coordinates' bits in an open-addressing table of point numbers, so that
-        /// nothing is made for a facet but its polygon. Coordinates are equal as numbers are (0
+        /// its three coordinates' bits: first among the previous facet's corners (neighbouring
+        /// facets share corners), then in a small table of recent points, then in an
+        /// open-addressing table of point numbers, so that nothing is made for a facet: the
+        /// triangles are held as their corners, three a facet (PolygonList), and a mesh's
+        /// polygon has no array until it is asked for. Coordinates are equal as numbers are (0
         /// and -0 are one position, as the points they make are equal): the bits are compared,
         /// and two zeros of either sign are alike. A point keeps the bits of its first corner
         /// (its -0 stays), and the points are made once their count is known, after the table is
-        /// let go. The table, the points' bits and the polygons' list grow with what has been
-        /// read, never by the count alone, which an input that lies about its end could make
-        /// anything; where the count is the input's own (`sized`), the polygons' list is sized
-        /// by it at once and the table for a surface's points (a closed one has about half as
-        /// many as facets), so that neither grows by copies beside the other.
+        /// let go. The table, the points' bits and the corners grow with what has been read,
+        /// never by the count alone, which an input that lies about its end could make anything;
+        /// where the count is the input's own (`sized`), the corners are sized by it at once and
+        /// the table for a surface's points (a closed one has about half as many as facets), so
+        /// that neither grows by copies beside the other.
         /// </summary>
         private sealed class BinaryFacets
         {
             private readonly uint _count;
             private readonly ScenePart _part = new ScenePart();
-            private readonly List<int[]> _polygons;
+            private int[] _corners;   // three point numbers a facet taken
+            private int _facets;
             private uint[] _bits;     // each point's x, y, z as its first corner has them
             private int[] _slots;     // a point's number + 1 where its hash leads, 0 where none
             private int _points;
+            // the previous facet's corners, their bits and their points (-1 before the first)
+            private uint _ax, _ay, _az, _bx, _by, _bz, _cx, _cy, _cz;
+            private int _a = -1, _b = -1, _c = -1;
 
             public BinaryFacets(uint count, bool sized)
             {
                 _count = count;
-                _polygons = _part.Polygons;
-                int points = 1024;
+                int points = 1024, corners = 3 * 1024;
                 if (sized)
                 {
-                    _polygons.Capacity = (int)count;
+                    corners = (int)Math.Min(3L * count, Array.MaxLength);
                     // a closed surface has count / 2 + 2 points, a surface with edges (a grid) some more
                     points = (int)Math.Max(points, Math.Min(count / 2 + count / 16 + 16, 1u << 28));
                 }
-                _bits = new uint[3 * points];
-                _slots = new int[(int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points))];
+                // only what is taken is ever read of either: neither needs clearing first
+                _corners = GC.AllocateUninitializedArray<int>(corners);
+                _bits = GC.AllocateUninitializedArray<uint>(3 * points);
+                _slots = PinnedSlots((int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points)));
             }
 
-            public long Taken => _polygons.Count;
+            public long Taken => _facets;
+
+            // the facets taken between two counts of work: a check for signals costs a facet's
+            // time, and a block of the window holds about 1,300 facets
+            private const int Run = 1024;
 
             /// <summary>Takes the whole facets of the block, in their order.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public void Take(ReadOnlySpan<byte> block)
             {
                 int facets = block.Length / FacetSize;
-                if (_polygons.Capacity < _polygons.Count + facets)
-                    _polygons.Capacity = (int)Math.Min(_count, Math.Max(_polygons.Count + (long)facets, 2L * _polygons.Capacity));
+                long corners = 3L * (_facets + (long)facets);
+                if (corners > Array.MaxLength) throw new ImportException("STL: its count of " + _count + " facets is more than a mesh holds");
+                if (_corners.Length < corners)
+                    Array.Resize(ref _corners, (int)Math.Min(Math.Min(3L * _count, Array.MaxLength), Math.Max(corners, 2L * _corners.Length)));
+                // the runs put their corners unchecked: a block of more facets than the count is refused here
+                if (_corners.Length < corners) throw new ImportException("STL: not a binary STL" + CountText(_count, BinaryStart + FacetSize * corners / 3));
+                for (int from = 0; from < facets; from += Run)
+                {
+                    int to = Math.Min(facets, from + Run);
+                    Zorvik.Tesmar.Interop.PendingSignals.Work(to - from);
+                    TakeRun(block.Slice(FacetSize * from, FacetSize * (to - from)), to - from);
+                }
+            }
+
+            // the facets whose corners' slots are asked of the memory before they are looked up:
+            // a large table's slot is a miss of every cache, which a few facets' work hides
+            private const int Ahead = 8;
+
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+            private void TakeRun(ReadOnlySpan<byte> block, int facets)
+            {
+                // the block holds its facets whole and the corners their room (Take): nothing is
+                // read or put out of bounds, and nothing is checked again a facet
+                ref byte at = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(block);
+                ref int into = ref System.Runtime.InteropServices.MemoryMarshal.GetArrayDataReference(_corners);
+                into = ref Unsafe.Add(ref into, 3 * _facets);
+                // the hashes of the corners of the facets from f on, Ahead of them, by f's low bits
+                Span<int> hashes = stackalloc int[3 * Ahead];
+                for (int f = 0; f < Math.Min(facets, Ahead); f++) Hashed(ref at, f, hashes);
                 for (int f = 0; f < facets; f++)
                 {
-                    Zorvik.Tesmar.Interop.PendingSignals.Work();
-                    ReadOnlySpan<byte> facet = block.Slice(FacetSize * f + 12, 36);
-                    var polygon = new int[3];
-                    for (int corner = 0; corner < 3; corner++)
-                    {
-                        uint x = BinaryPrimitives.ReadUInt32LittleEndian(facet.Slice(12 * corner));
-                        uint y = BinaryPrimitives.ReadUInt32LittleEndian(facet.Slice(12 * corner + 4));
-                        uint z = BinaryPrimitives.ReadUInt32LittleEndian(facet.Slice(12 * corner + 8));
-                        // an exponent of all ones is an infinity or a NaN
-                        if ((x & 0x7F800000) == 0x7F800000 || (y & 0x7F800000) == 0x7F800000 || (z & 0x7F800000) == 0x7F800000)
-                            throw FiniteValues.NotFinitePoint("STL: facet " + _polygons.Count + " has the vertex ", Point(x, y, z));
-                        polygon[corner] = PointOf(x, y, z);
-                    }
-                    _polygons.Add(polygon);
+                    ref byte facet = ref Unsafe.Add(ref at, FacetSize * f + 12);
+                    uint x0 = Bits(ref facet, 0), y0 = Bits(ref facet, 4), z0 = Bits(ref facet, 8);
+                    uint x1 = Bits(ref facet, 12), y1 = Bits(ref facet, 16), z1 = Bits(ref facet, 20);
+                    uint x2 = Bits(ref facet, 24), y2 = Bits(ref facet, 28), z2 = Bits(ref facet, 32);
+                    // an exponent of all ones is an infinity or a NaN
+                    if (NotFinite(x0) | NotFinite(y0) | NotFinite(z0) | NotFinite(x1) | NotFinite(y1) | NotFinite(z1)
+                        | NotFinite(x2) | NotFinite(y2) | NotFinite(z2))
+                        throw NotFiniteFacet(x0, y0, z0, x1, y1, z1, x2, y2, z2);
+                    int ring = 3 * (f & (Ahead - 1));
+                    int ha = hashes[ring], hb = hashes[ring + 1], hc = hashes[ring + 2];
+                    if (f + Ahead < facets) Hashed(ref at, f + Ahead, hashes);
+                    int a = Recent(x0, y0, z0), b = Recent(x1, y1, z1), c = Recent(x2, y2, z2);
+                    // a corner of the facet before, where Hashed saw it, has no hash of its own (Unhashed)
+                    if (a < 0) a = PointOf(x0, y0, z0, ha == Unhashed ? Hash(x0, y0, z0) : ha);
+                    if (b < 0) b = PointOf(x1, y1, z1, hb == Unhashed ? Hash(x1, y1, z1) : hb);
+                    if (c < 0) c = PointOf(x2, y2, z2, hc == Unhashed ? Hash(x2, y2, z2) : hc);
+                    into = a;
+                    Unsafe.Add(ref into, 1) = b;
+                    Unsafe.Add(ref into, 2) = c;
+                    into = ref Unsafe.Add(ref into, 3);
+                    _facets++;
+                    _ax = x0; _ay = y0; _az = z0; _a = a;
+                    _bx = x1; _by = y1; _bz = z1; _b = b;
+                    _cx = x2; _cy = y2; _cz = z2; _c = c;
                 }
+            }
+
+            /// <summary>The hashes of facet f's corners into their place in the ring, their slots asked of the memory.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private unsafe void Hashed(ref byte at, int f, Span<int> hashes)
+            {
+                ref byte facet = ref Unsafe.Add(ref at, FacetSize * f + 12);
+                int ring = 3 * (f & (Ahead - 1));
+                // the slots are on the heap of pinned objects, where an address stays (PinnedSlots)
+                int* slots = (int*)Unsafe.AsPointer(ref System.Runtime.InteropServices.MemoryMarshal.GetArrayDataReference(_slots));
+                int mask = _slots.Length - 1;
+                ref byte before = ref Unsafe.Subtract(ref facet, FacetSize);
+                for (int corner = 0; corner < 3; corner++)
+                {
+                    uint x = Bits(ref facet, 12 * corner), y = Bits(ref facet, 12 * corner + 4), z = Bits(ref facet, 12 * corner + 8);
+                    // a corner the facet before has is found among its corners (Recent): it needs no slot
+                    if (f > 0 && (Same(x, y, z, Bits(ref before, 0), Bits(ref before, 4), Bits(ref before, 8))
+                                  || Same(x, y, z, Bits(ref before, 12), Bits(ref before, 16), Bits(ref before, 20))
+                                  || Same(x, y, z, Bits(ref before, 24), Bits(ref before, 28), Bits(ref before, 32))))
+                    {
+                        hashes[ring + corner] = Unhashed;
+                        continue;
+                    }
+                    int hash = Hash(x, y, z);
+                    hashes[ring + corner] = hash;
+                    if (System.Runtime.Intrinsics.X86.Sse.IsSupported) System.Runtime.Intrinsics.X86.Sse.Prefetch0(slots + (hash & mask));
+                }
+            }
+
+            // what Hashed leaves for a corner it found on the facet before: a hash that is one
+            // too is computed again where it is used, which costs only the time
+            private const int Unhashed = int.MinValue;
+
+            /// <summary>Whether two positions are one: their bits equal, or apart only in the signs of zeros.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private static bool Same(uint x, uint y, uint z, uint ax, uint ay, uint az) => Same(x, ax) && Same(y, ay) && Same(z, az);
+
+            /// <summary>A table of slots that the collector never moves, so that its slots' addresses may be asked of the memory ahead.</summary>
+            private static int[] PinnedSlots(int length) => GC.AllocateArray<int>(length, pinned: true);
+
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private static uint Bits(ref byte facet, int offset)
+            {
+                uint bits = Unsafe.ReadUnaligned<uint>(ref Unsafe.Add(ref facet, offset));
+                return BitConverter.IsLittleEndian ? bits : BinaryPrimitives.ReverseEndianness(bits);
+            }
+
+            private static bool NotFinite(uint bits) => (bits & 0x7F800000) == 0x7F800000;
+
+            // the first of the facet's corners that is not finite, as a facet read corner by corner refuses it
+            private Exception NotFiniteFacet(uint x0, uint y0, uint z0, uint x1, uint y1, uint z1, uint x2, uint y2, uint z2)
+            {
+                uint x = x0, y = y0, z = z0;
+                if (!(NotFinite(x0) || NotFinite(y0) || NotFinite(z0)))
+                {
+                    if (NotFinite(x1) || NotFinite(y1) || NotFinite(z1)) (x, y, z) = (x1, y1, z1);
+                    else (x, y, z) = (x2, y2, z2);
+                }
+                return FiniteValues.NotFinitePoint("STL: facet " + _facets + " has the vertex ", Point(x, y, z));
+            }
+
+            /// <summary>The point of a corner of the previous facet at the position; -1 where none is.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private int Recent(uint x, uint y, uint z)
+            {
+                if (Same(_ax, x) && Same(_ay, y) && Same(_az, z)) return _a;
+                if (Same(_bx, x) && Same(_by, y) && Same(_bz, z)) return _b;
+                if (Same(_cx, x) && Same(_cy, y) && Same(_cz, z)) return _c;
+                return -1;
             }
 
             private static Vector3 Point(uint x, uint y, uint z) =>
                 new Vector3(BitConverter.UInt32BitsToSingle(x), BitConverter.UInt32BitsToSingle(y), BitConverter.UInt32BitsToSingle(z));
 
             // the sign of a zero is left out, so that equal numbers hash alike
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             private static uint Zeroed(uint bits) => (bits & 0x7FFFFFFF) == 0 ? 0 : bits;
 
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             private static int Hash(uint x, uint y, uint z) =>
                 Entities.BitMix.Final(Entities.BitMix.Round(Entities.BitMix.Round(0, Zeroed(x) | ((ulong)Zeroed(y) << 32)), Zeroed(z)));
 
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             private static bool Same(uint a, uint b) => a == b || ((a | b) & 0x7FFFFFFF) == 0;
 
             /// <summary>The number of the point at the position, made the next when there is none.</summary>
-            private int PointOf(uint x, uint y, uint z)
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private int PointOf(uint x, uint y, uint z, int hash)
             {
-                int hash = Hash(x, y, z);
                 // the points of the last facets first: neighbouring facets share corners, and
                 // the recent ones are at hand where a slot of the whole table is not
                 ref int recent = ref _recent[hash & (RecentSize - 1)];
@@ -280,6 +404,7 @@ namespace Zorvik.Orbyte.Formats
             private const int RecentSize = 1 << 14;
             private readonly int[] _recent = new int[RecentSize];   // a recent point's number + 1 by its hash's low bits, 0 where none
 
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private int Find(int hash, uint x, uint y, uint z)
             {
                 int mask = _slots.Length - 1;
@@ -304,7 +429,7 @@ namespace Zorvik.Orbyte.Formats
 
             private void Grow()
             {
-                _slots = new int[2 * _slots.Length];
+                _slots = PinnedSlots(2 * _slots.Length);
                 int mask = _slots.Length - 1;
                 for (int point = 0; point < _points; point++)
                 {
@@ -315,18 +440,23 @@ namespace Zorvik.Orbyte.Formats
             }
 
             /// <summary>The one part of the facets taken, its points made after the table is let go.</summary>
+            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public List<ScenePart> Parts(string name, StlLoadOptions options)
             {
                 bool flip = options?.FlipCoordinateSystem ?? false;
                 _slots = null;
                 ScenePart part = _part;
                 part.Name = name;
+                part.Polygons.Hold(_corners, 3, _facets);
+                // the points put in place, the list's count set once: no call a point
                 part.Points = new List<Vector4>(_points);
-                for (int point = 0; point < _points; point++)
+                System.Runtime.InteropServices.CollectionsMarshal.SetCount(part.Points, _points);
+                Span<Vector4> points = System.Runtime.InteropServices.CollectionsMarshal.AsSpan(part.Points);
+                for (int point = 0; point < points.Length; point++)
                 {
                     Vector3 p = Point(_bits[3 * point], _bits[3 * point + 1], _bits[3 * point + 2]);
                     if (flip) p = SceneExchange.FlipForLoad(p);
-                    part.Points.Add(new Vector4(p.X, p.Y, p.Z, 1.0));
+                    points[point] = new Vector4(p.X, p.Y, p.Z, 1.0);
                 }
                 return new List<ScenePart> { part };
             }
