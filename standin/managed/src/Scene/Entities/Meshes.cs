@@ -257,27 +257,7 @@ namespace Zorvik.Orbyte.Entities
             {
                 ReadOnlySpan<int> polygon = polygons.Corners(p);
                 flat.Clear();
-                if (polygon.Length == 3)
-                {
-                    // a triangle is its own cut (Triangulation's), its corners checked as the cut checks them
-                    PendingSignals.Work();
-                    for (int c = 0; c < 3; c++) Triangulation.Point(points, polygon[c]);
-                    flat.Add(0);
-                    flat.Add(1);
-                    flat.Add(2);
-                }
-                else
-                {
-                    int[] whole = list?[p];
-                    if (list == null)
-                    {
-                        // a held polygon cut from a copy of its corners, so that it stays without an array
-                        if (around == null || around.Length != polygon.Length) around = new int[polygon.Length];
-                        polygon.CopyTo(around);
-                        whole = around;
-                    }
-                    Triangulation.AppendCornerTriangles(points, whole, flat);
-                }
+                Triangulation.AppendCornerTriangles(points, polygon, list, p, ref around, flat);
                 for (int t = 0; t < flat.Count; t += 3)
                 {
                     cut[taken++] = polygon[flat[t]];

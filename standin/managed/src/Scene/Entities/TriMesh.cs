@@ -346,26 +346,7 @@ namespace Zorvik.Orbyte.Entities
                 // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made
                 ReadOnlySpan<int> polygon = polygons.Corners(p);
                 triangles.Clear();
-                if (polygon.Length == 3)
-                {
-                    // a triangle is its own cut (Triangulation's), its corners checked as the cut checks them
-                    Zorvik.Tesmar.Interop.PendingSignals.Work();
-                    for (int c = 0; c < 3; c++) Triangulation.Point(points, polygon[c]);
-                    triangles.Add(0);
-                    triangles.Add(1);
-                    triangles.Add(2);
-                }
-                else
-                {
-                    int[] whole = list?[p];
-                    if (list == null)
-                    {
-                        if (around == null || around.Length != polygon.Length) around = new int[polygon.Length];
-                        polygon.CopyTo(around);
-                        whole = around;
-                    }
-                    Triangulation.AppendCornerTriangles(points, whole, triangles);
-                }
+                Triangulation.AppendCornerTriangles(points, polygon, list, p, ref around, triangles);
                 foreach (int corner in triangles)
                 {
                     int point = polygon[corner];

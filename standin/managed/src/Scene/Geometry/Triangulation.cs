@@ -56,6 +56,35 @@ namespace Zorvik.Orbyte.Entities
         internal static void AppendCornerTriangles(IList<Vector4> points, int[] polygon, List<int> flat) =>
             Cut(polygon, c => Point(points, polygon[c]), flat);
 
+        /// <summary>
+        /// Appends the triangles of a mesh's polygon p given by its corners where the mesh holds
+        /// them (PolygonList.Corners) to `flat`: `list` is the mesh's list of arrays, null where
+        /// its polygons are held as corners, which are then cut from a copy in `around` so that
+        /// the polygon stays without an array.
+        /// </summary>
+        internal static void AppendCornerTriangles(IList<Vector4> points, ReadOnlySpan<int> polygon, List<int[]> list, int p,
+                                                   ref int[] around, List<int> flat)
+        {
+            if (polygon.Length == 3)
+            {
+                // a triangle is its own cut, its corners checked as the cut checks them
+                Zorvik.Tesmar.Interop.PendingSignals.Work();
+                for (int c = 0; c < 3; c++) Point(points, polygon[c]);
+                flat.Add(0);
+                flat.Add(1);
+                flat.Add(2);
+                return;
+            }
+            int[] whole = list?[p];
+            if (list == null)
+            {
+                if (around == null || around.Length != polygon.Length) around = new int[polygon.Length];
+                polygon.CopyTo(around);
+                whole = around;
+            }
+            AppendCornerTriangles(points, whole, flat);
+        }
+
         /// <summary>Appends the polygon's triangles to `flat` as corner positions (Corners.Cut).</summary>
         internal static void AppendCornerTriangles(IList<Vector3> points, int[] polygon, List<int> flat) =>
             Cut(polygon, c => points[polygon[c]], flat);

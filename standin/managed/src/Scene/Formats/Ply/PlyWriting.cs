@@ -758,14 +758,20 @@ namespace Zorvik.Orbyte.Formats
                     int a = corners[3 * p], b = corners[3 * p + 1], c = corners[3 * p + 2];
                     if (mirrors) (b, c) = (c, b);
                     if ((uint)a >= count || (uint)b >= count || (uint)c >= count) break;
-                    ref byte into = ref Unsafe.Add(ref start, at);
-                    into = 3;
-                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 1), a + offset);
-                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 5), b + offset);
-                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 9), c + offset);
+                    TriangleRow(ref Unsafe.Add(ref start, at), a + offset, b + offset, c + offset);
                 }
                 put = at;
                 return p;
+            }
+
+            // a triangle's row: its corner count (a byte), then its corners (little-endian ints)
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            private static void TriangleRow(ref byte into, int a, int b, int c)
+            {
+                into = 3;
+                Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 1), a);
+                Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 5), b);
+                Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 9), c);
             }
 
             [MethodImpl(MethodImplOptions.AggressiveOptimization)]
@@ -785,11 +791,7 @@ namespace Zorvik.Orbyte.Formats
                     int a = polygon[0], b = polygon[1], c = polygon[2];
                     if (mirrors) (b, c) = (c, b);
                     if ((uint)a >= count || (uint)b >= count || (uint)c >= count) break;
-                    ref byte into = ref Unsafe.Add(ref start, at);
-                    into = 3;
-                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 1), a + offset);
-                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 5), b + offset);
-                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 9), c + offset);
+                    TriangleRow(ref Unsafe.Add(ref start, at), a + offset, b + offset, c + offset);
                 }
                 put = at;
                 return p;
