@@ -7,6 +7,7 @@ read by the bytes the managed side allocates (a read item by item grows a list a
 it: three times the array's bytes), and the buffer released after every call."""
 import array
 import ctypes
+import io
 import random
 import struct
 import sys
@@ -308,6 +309,40 @@ class BufferArguments(support.HandleAccounting):
         # the mesh's own storage of an index is what remains; the item read paid 8 bytes more
         self.assertLessEqual(grown[1], grown[2] - 7.9)
         del element
+
+    @unittest.skipIf(numpy is None, "needs numpy, whose copies let other threads run")
+    def test_data_changed_by_another_thread_meanwhile_gives_one_of_its_states(self):
+        """Another thread rewrites the array between two states while the calls copy it
+        (numpy's copy lets the interpreter lock go): every index read is one of the two."""
+        import threading
+        points, count = 1000, 3 * 100000
+        vd = u.VertexDeclaration()
+        vd.add_field(u.VertexFieldDataType.F_VECTOR3, u.VertexFieldSemantic.POSITION, 0, None)
+        raw = bytes(12 * points)
+        first = numpy.arange(count, dtype=numpy.int32) % points
+        second = (first * 7 + 3) % points
+        shared = first.copy()
+        stop = threading.Event()
+
+        def rewrite():
+            while not stop.is_set():
+                numpy.copyto(shared, second)
+                numpy.copyto(shared, first)
+
+        writer = threading.Thread(target=rewrite)
+        writer.start()
+        try:
+            for _ in range(20):
+                mesh = e.TriMesh.from_raw_data(vd, raw, memoryview(shared), False)
+                out = io.BytesIO()
+                mesh.write_32b_indices_to(out)
+                read = numpy.frombuffer(out.getvalue(), dtype=numpy.int32)
+                self.assertEqual(len(read), count)
+                self.assertTrue(bool(((read == first) | (read == second)).all()))
+                del mesh
+        finally:
+            stop.set()
+            writer.join()
 
     def test_a_released_memoryview_is_the_item_read_error(self):
         view = memoryview(array.array("i", [1, 2, 3]))
