@@ -14,7 +14,7 @@ extern "C" {
 extern callback_t m_py_obj_api_callbacks[5];
 extern callback_t m_py_read_callbacks[11];
 extern callback_t m_py_write_callbacks[15];
-extern callback_t m_py_buffer_callbacks[4];
+extern callback_t m_py_buffer_callbacks[5];
 extern callback_t m_py_iter_callbacks[1];
 extern callback_t m_py_ucol_callbacks[7];
 extern callback_t m_py_olist_callbacks[7];

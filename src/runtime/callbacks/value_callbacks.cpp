@@ -48,11 +48,12 @@ callback_t m_py_write_callbacks[15] = {
     slot(&fn_write_py_sysversion),        // 14
 };
 
-callback_t m_py_buffer_callbacks[4] = {
+callback_t m_py_buffer_callbacks[5] = {
     slot(&fn_get_sizeof_py_byffer),  // 0
     slot(&fn_create_py_byffer),      // 1
     slot(&fn_read_py_buffer),        // 2
     slot(&fn_release_py_buffer),     // 3
+    slot(&fn_read_py_item_buffer),   // 4
 };
 
 }  // extern "C"

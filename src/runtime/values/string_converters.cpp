@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "runtime/errors/errors.h"
 #include "runtime/errors/import_helpers.h"
 #include "runtime/values/scalar_converters.h"
 
@@ -43,6 +44,71 @@ PyObject* decode_path(PyObject* obj) {
 #else
     return decode_path_without_fspath(obj);
 #endif
+}
+
+// The exporters whose item read gives exactly the value of each item of their buffer
+// as a Python int or float (numpy's own floats are float subclasses; its integers are
+// not ints, which the element converters refuse). Only C types qualify: a Python
+// subclass may read its items its own way.
+bool is_c_type(PyTypeObject* type) {
+    if (!(type->tp_flags & Py_TPFLAGS_HEAPTYPE)) return true;
+#ifdef Py_TPFLAGS_IMMUTABLETYPE
+    return (type->tp_flags & Py_TPFLAGS_IMMUTABLETYPE) != 0;
+#else
+    return false;
+#endif
+}
+
+bool reads_items_as_buffer(PyObject* obj, char kind) {
+    if (PyMemoryView_Check(obj)) return true;
+    PyTypeObject* type = Py_TYPE(obj);
+    if (!is_c_type(type)) return false;
+    if (std::strcmp(type->tp_name, "array.array") == 0) return true;
+    return kind == 'f' && std::strcmp(type->tp_name, "numpy.ndarray") == 0;
+}
+
+// The kind ('i' signed, 'u' unsigned, 'f' floating) and size of a struct format of one
+// item in the native byte order, or kind 0. `native` admits the native sizes alone (a
+// memoryview reads no item of another format).
+char format_kind(const char* format, bool native, Py_ssize_t* size) {
+    if (format == nullptr) format = "B";
+    bool standard = false;
+    switch (*format) {
+        case '@':
+            ++format;
+            break;
+        case '=':
+#if PY_BIG_ENDIAN
+        case '>':
+        case '!':
+#else
+        case '<':
+#endif
+            if (native) return 0;
+            standard = true;
+            ++format;
+            break;
+        default:
+            break;
+    }
+    if (format[0] == '\0' || format[1] != '\0') return 0;
+    switch (format[0]) {
+        case 'b': *size = 1; return 'i';
+        case 'B': *size = 1; return 'u';
+        case 'h': *size = 2; return 'i';
+        case 'H': *size = 2; return 'u';
+        case 'i': *size = 4; return 'i';
+        case 'I': *size = 4; return 'u';
+        case 'l': *size = standard ? 4 : static_cast<Py_ssize_t>(sizeof(long)); return 'i';
+        case 'L': *size = standard ? 4 : static_cast<Py_ssize_t>(sizeof(unsigned long)); return 'u';
+        case 'q': *size = 8; return 'i';
+        case 'Q': *size = 8; return 'u';
+        case 'n': *size = static_cast<Py_ssize_t>(sizeof(Py_ssize_t)); return standard ? 0 : 'i';
+        case 'N': *size = static_cast<Py_ssize_t>(sizeof(size_t)); return standard ? 0 : 'u';
+        case 'f': *size = 4; return 'f';
+        case 'd': *size = 8; return 'f';
+        default: return 0;
+    }
 }
 
 }  // namespace
@@ -108,6 +174,29 @@ int fn_read_py_buffer(PyObject* obj, PyBytesArg* out) {
     }
     out->data = out->view->buf;
     out->length = out->view->len;
+    return 1;
+}
+
+int fn_read_py_item_buffer(PyObject* obj, int32_t kind, int32_t item_size, PyBytesArg* out) {
+    if (!PyObject_CheckBuffer(obj) || !reads_items_as_buffer(obj, static_cast<char>(kind))) return 0;
+    if (PyObject_GetBuffer(obj, out->view, PyBUF_RECORDS_RO) < 0) {
+        // a Ctrl-C while an exporter's own code ran is the program's, not a refusal
+        if (PyShlErr_IsInterruption()) return -1;
+        PyErr_Clear();
+        return 0;
+    }
+    out->acquired = 1;
+    Py_buffer* view = out->view;
+    Py_ssize_t format_size = 0;
+    if (view->ndim != 1 || view->shape == nullptr || view->suboffsets != nullptr || view->itemsize != item_size ||
+        format_kind(view->format, PyMemoryView_Check(obj), &format_size) != kind || format_size != item_size)
+        return 0;
+    Py_ssize_t count = view->shape[0];
+    // more than INT32_MAX items the item read refuses in its own words
+    if (count < 0 || count > INT32_MAX || view->len != count * item_size) return 0;
+    if (count > 1 && view->strides != nullptr && view->strides[0] != item_size) return 0;
+    out->data = view->buf;
+    out->length = view->len;
     return 1;
 }
 

@@ -31,4 +31,10 @@ int32_t fn_get_sizeof_py_byffer();
 void fn_create_py_byffer(Py_buffer* view);
 int fn_read_py_buffer(PyObject* obj, PyBytesArg* out);
 void fn_release_py_buffer(Py_buffer* view);
+// A one-dimensional C-contiguous buffer of items of `kind` ('i' signed, 'u' unsigned,
+// 'f' floating) and `item_size` bytes in the native order, from an exporter whose item
+// read gives each item's own value: 1 with the bytes in `out`, 0 for any other object
+// (no error pending), -1 with an interruption pending. A view acquired is left for the
+// caller to release, also when the answer is 0.
+int fn_read_py_item_buffer(PyObject* obj, int32_t kind, int32_t item_size, PyBytesArg* out);
 }

@@ -1,6 +1,7 @@
 using System;
 using System.Linq;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using Zorvik.Tesmar.Interop;
 
 namespace Zorvik.Tesmar.Generic
@@ -96,7 +97,7 @@ namespace Zorvik.Tesmar.Generic
         /// </summary>
         public static T[] ArrayArg<T, TArg, F>(VariantArg* value, int listIndex, int sequenceIndex)
             where TArg : unmanaged where F : IElementIn<T, TArg> =>
-            Collection<T, TArg, F, T[]>(value, listIndex, sequenceIndex, -1, static items => items.ToArray(),
+            Collection<T, TArg, F, T[]>(value, listIndex, sequenceIndex, -1, static items => items as T[] ?? items.ToArray(),
                                          "array", "an array argument");
 
         /// <summary>
@@ -143,10 +144,28 @@ namespace Zorvik.Tesmar.Generic
                 case 2:
                     return own(Read<T, TArg, F>(value->Value, ListShape, listIndex, sequenceIndex, iteratorIndex));
                 case 3:
+                    if (ReadBlock<T, F>(value->Value, out T[] block)) return own(block);
                     return own(Read<T, TArg, F>(value->Value, SequenceShape, listIndex, sequenceIndex, iteratorIndex));
                 default:
                     throw new ArgumentException(argument + " of kind " + value->Kind);
             }
+        }
+
+        /// <summary>
+        /// A sequence of numbers whose buffer holds them as the element itself (a memoryview or
+        /// array of int32 for an int array, ...) copied in one block: what reading it item by
+        /// item would give, without the items. An element form that converts (bool from a
+        /// byte, handles, records) never takes it.
+        /// </summary>
+        private static bool ReadBlock<T, F>(IntPtr source, out T[] items)
+        {
+            items = null;
+            if (typeof(F) == typeof(Int32In)) return Marshalling.ReadItemBuffer(source, 'i', out Unsafe.As<T[], int[]>(ref items));
+            if (typeof(F) == typeof(UInt32In)) return Marshalling.ReadItemBuffer(source, 'u', out Unsafe.As<T[], uint[]>(ref items));
+            if (typeof(F) == typeof(Int16In)) return Marshalling.ReadItemBuffer(source, 'i', out Unsafe.As<T[], short[]>(ref items));
+            if (typeof(F) == typeof(UInt16In)) return Marshalling.ReadItemBuffer(source, 'u', out Unsafe.As<T[], ushort[]>(ref items));
+            if (typeof(F) == typeof(DoubleIn)) return Marshalling.ReadItemBuffer(source, 'f', out Unsafe.As<T[], double[]>(ref items));
+            return false;
         }
 
         /// <summary>A list of the items: the fresh list read from Python is kept, anything else copied.</summary>

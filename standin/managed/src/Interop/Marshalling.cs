@@ -46,7 +46,8 @@ namespace Zorvik.Tesmar.Interop
             WriteDateTimeOffsetSlot = 9, WriteTimeSpanSlot = 10, WriteGuidSlot = 12, WriteCharSlot = 13,
             WriteVersionSlot = 14;
 
-        private const int BufferSizeSlot = 0, BufferCreateSlot = 1, BufferReadSlot = 2, BufferReleaseSlot = 3;
+        private const int BufferSizeSlot = 0, BufferCreateSlot = 1, BufferReadSlot = 2, BufferReleaseSlot = 3,
+            BufferReadItemsSlot = 4;
         private const int UcolSequenceLengthSlot = 3;
         private const int OlistAddSlot = 2;
         private const int OseqGetItemSlot = 0;
@@ -422,6 +423,37 @@ namespace Zorvik.Tesmar.Interop
                 // a view is acquired also when the read then refuses it
                 if (record.Acquired == 1) ((delegate* unmanaged<IntPtr, void>)Slot(BufferTable, BufferReleaseSlot))(storage);
                 Marshal.FreeHGlobal(storage);
+            }
+        }
+
+        /// <summary>
+        /// The items of a one-dimensional C-contiguous buffer of T (`kind` 'i', 'u' or 'f', in
+        /// the native order) copied in one block, from an exporter whose item read gives each
+        /// item's own value: false for any other object, which is then read its usual way.
+        /// An interruption while the exporter's code ran is thrown.
+        /// </summary>
+        internal static bool ReadItemBuffer<T>(IntPtr obj, char kind, out T[] items) where T : unmanaged
+        {
+            items = null;
+            int size = ((delegate* unmanaged<int>)Slot(BufferTable, BufferSizeSlot))();
+            byte* storage = stackalloc byte[size];
+            var record = new PyBytesArg { View = (IntPtr)storage };
+            try
+            {
+                ((delegate* unmanaged<IntPtr, void>)Slot(BufferTable, BufferCreateSlot))((IntPtr)storage);
+                int read = ((delegate* unmanaged<IntPtr, int, int, PyBytesArg*, int>)Slot(BufferTable, BufferReadItemsSlot))(
+                    obj, kind, sizeof(T), &record);
+                if (read < 0) throw TakePythonError("cannot read the buffer");
+                if (read == 0) return false;
+                var block = GC.AllocateUninitializedArray<T>(checked((int)(record.Length / sizeof(T))));
+                new ReadOnlySpan<T>((void*)record.Data, block.Length).CopyTo(block);
+                items = block;
+                return true;
+            }
+            finally
+            {
+                // a view is acquired also when the read then refuses it
+                if (record.Acquired == 1) ((delegate* unmanaged<IntPtr, void>)Slot(BufferTable, BufferReleaseSlot))((IntPtr)storage);
             }
         }
 
