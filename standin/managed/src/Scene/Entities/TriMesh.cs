@@ -427,15 +427,8 @@ namespace Zorvik.Orbyte.Entities
                     }
                     continue;
                 }
-                int[] whole = list?[p];
-                if (list == null)
-                {
-                    if (around == null || around.Length != polygon.Length) around = new int[polygon.Length];
-                    polygon.CopyTo(around);
-                    whole = around;
-                }
                 triangles.Clear();
-                Triangulation.AppendCornerTriangles(points, whole, triangles);
+                Triangulation.AppendCornerTriangles(points, polygon, list, p, ref around, triangles);
                 foreach (int corner in triangles)
                 {
                     int point = polygon[corner];

@@ -363,12 +363,7 @@ namespace Zorvik.Orbyte.Formats
                                     }
                                     if (heldSize == count)
                                     {
-                                        if ((long)(heldCount + 1) * count > held.Length)
-                                        {
-                                            long grown = Math.Min(Math.Max(2L * held.Length, (long)(heldCount + 1) * count), Array.MaxLength);
-                                            if (grown < (long)(heldCount + 1) * count) throw new ImportException("PLY: more corners than a mesh holds");
-                                            Array.Resize(ref held, (int)grown);
-                                        }
+                                        if ((long)(heldCount + 1) * count > held.Length) GrowHeld((long)(heldCount + 1) * count, Array.MaxLength);
                                         polygon = held.AsSpan(heldCount++ * count, count);
                                     }
                                     else
@@ -567,16 +562,19 @@ namespace Zorvik.Orbyte.Formats
                     polygons.Add(new[] { a, b, c });
                     return;
                 }
-                if (3L * (heldCount + 1) > held.Length)
-                {
-                    long grown = Math.Min(Math.Max(2L * held.Length, 3L * (heldCount + 1)), Array.MaxLength / 3 * 3L);
-                    if (grown < 3L * (heldCount + 1)) throw new ImportException("PLY: more corners than a mesh holds");
-                    Array.Resize(ref held, (int)grown);
-                }
+                if (3L * (heldCount + 1) > held.Length) GrowHeld(3L * (heldCount + 1), Array.MaxLength / 3 * 3L);
                 held[3 * heldCount] = a;
                 held[3 * heldCount + 1] = b;
                 held[3 * heldCount + 2] = c;
                 heldCount++;
+            }
+
+            // room in the held corners for `need` of them, doubled as it grows, at most `most`
+            void GrowHeld(long need, long most)
+            {
+                long grown = Math.Min(Math.Max(2L * held.Length, need), most);
+                if (grown < need) throw new ImportException("PLY: more corners than a mesh holds");
+                Array.Resize(ref held, (int)grown);
             }
 
             // the faces held as corners made the list's arrays, which it holds from then on
