@@ -24,10 +24,8 @@ namespace Zorvik.Tesmar.Interop
     /// </summary>
     public static class Handles
     {
-        // the handles' bits as numbers: the framework holds the code of a set of longs compiled
-        // ahead of time, where a set of IntPtr is compiled, and its comparer made by reflection,
-        // at a process's first open
-        private static readonly HashSet<long> Live = new HashSet<long>();
+        // the handles' bits as numbers, in a set of the assembly's own (see HandleSet)
+        private static readonly HandleSet Live = new HandleSet();
         /// <summary>Live handles per Python holder: the holder lets go when its count reaches zero.</summary>
         private static readonly Dictionary<object, int> HolderHandles =
             new Dictionary<object, int>(ReferenceEqualityComparer.Instance);

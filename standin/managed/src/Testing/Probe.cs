@@ -30,6 +30,31 @@ namespace Zorvik.Tesmar.Testing
             return turn > 0 ? 1 : turn < 0 ? -1 : 0;
         }
 
+        /// <summary>
+        /// Runs operations on a fresh set of handles: for each i, ops[i] 0 adds, 1 removes, 2 asks
+        /// for values[i], and results[i] is 1 where the operation answered true; the count of the
+        /// set after each operation goes to counts[i]. A refused add gives 2.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static void HandleSetRun(long* values, byte* ops, int count, byte* results, int* counts)
+        {
+            var set = new HandleSet();
+            for (int i = 0; i < count; i++)
+            {
+                bool answer;
+                try
+                {
+                    answer = ops[i] == 0 ? set.Add(values[i]) : ops[i] == 1 ? set.Remove(values[i]) : set.Contains(values[i]);
+                    results[i] = answer ? (byte)1 : (byte)0;
+                }
+                catch (ArgumentOutOfRangeException)
+                {
+                    results[i] = 2;
+                }
+                counts[i] = set.Count;
+            }
+        }
+
         /// <summary>Non-zero once every start-up registration has arrived.</summary>
         [UnmanagedCallersOnly]
         public static int CallbacksRegistered() =>
