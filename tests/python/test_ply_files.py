@@ -1639,8 +1639,8 @@ class PlyFirstOpen(unittest.TestCase):
     """A fresh process's first open of a PLY, binary or text of plain numbers, loads none of the
     system's locale libraries (the culture's data is never asked), and, in a build compiled
     ahead of time, makes no stub for a call into the C library and compiles none of the
-    framework's queries at run time: the runtime's own list of what it compiles, in one child
-    that opens the files and one that only imports, set side by side."""
+    framework's queries, sets or checked conversions at run time: the runtime's own list of what
+    it compiles, in one child that opens the files and one that only imports, set side by side."""
 
     CHILD = r"""
 import json, struct, sys
@@ -1689,6 +1689,8 @@ with open("/proc/self/maps") as maps:
         self.assertEqual([m for m in made if "IL_STUB" in m], [])
         self.assertEqual([m for m in made if m.startswith(("System.Linq.", "System.Buffers.ProbabilisticMap",
                                                            "System.Globalization."))], [])
+        self.assertEqual([m for m in made if m.startswith(("System.Collections.Generic.HashSet", "System.Double:Convert",
+                                                           "System.Math:Convert"))], [])
 
 
 if __name__ == "__main__":

@@ -10,6 +10,17 @@ namespace Zorvik.Orbyte.Formats
     {
         public static string Of(double value) => value.ToString("R", CultureInfo.InvariantCulture);
 
+        /// <summary>
+        /// The value cut to a whole int, as a checked conversion gives it, and the same
+        /// OverflowException where it does not fit (a NaN included): the framework's checked
+        /// conversion of a double is compiled at its first use in a process.
+        /// </summary>
+        public static int CheckedInt32(double value)
+        {
+            if (!(value > -2147483649.0 && value < 2147483648.0)) throw new OverflowException();
+            return (int)value;
+        }
+
         public static double Parse(string text) =>
             double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
 

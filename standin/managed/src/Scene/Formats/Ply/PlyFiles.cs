@@ -344,7 +344,7 @@ namespace Zorvik.Orbyte.Formats
                             Property property = element.Properties[at];
                             if (property.IsList)
                             {
-                                int count = checked((int)Next(values, property.CountType, element, number, property, true));
+                                int count = Numbers.CheckedInt32(Next(values, property.CountType, element, number, property, true));
                                 // each item takes its size in binary, a byte and a blank in text: a count
                                 // past the bytes there are is no list, and sizes nothing
                                 if (count < 0 || (long)count * (format == "ascii" ? 2 : SizeOf(property.Type)) > length - body + 1)
@@ -378,12 +378,12 @@ namespace Zorvik.Orbyte.Formats
                                         // the corners read as one block
                                         ReadOnlySpan<byte> corners = binary.Take(count * size);
                                         for (int i = 0; i < count; i++)
-                                            polygon[i] = checked((int)BinaryValues.Value(corners.Slice(i * size), property.Type, binary.BigEndian));
+                                            polygon[i] = Numbers.CheckedInt32(BinaryValues.Value(corners.Slice(i * size), property.Type, binary.BigEndian));
                                     }
                                     else
                                     {
                                         for (int i = 0; i < count; i++)
-                                            polygon[i] = checked((int)Next(values, property.Type, element, number, property, false));
+                                            polygon[i] = Numbers.CheckedInt32(Next(values, property.Type, element, number, property, false));
                                     }
                                     kept = count;
                                 }
