@@ -1637,10 +1637,11 @@ print(json.dumps(results))
 
 class PlyFirstOpen(unittest.TestCase):
     """A fresh process's first open of a PLY, binary or text of plain numbers, loads none of the
-    system's locale libraries (the culture's data is never asked), and, in a build compiled
-    ahead of time, makes no stub for a call into the C library and compiles none of the
-    framework's queries, sets or checked conversions at run time: the runtime's own list of what
-    it compiles, in one child that opens the files and one that only imports, set side by side."""
+    system's locale libraries (the culture's data is never asked) nor the framework's assembly
+    of queries, and, in a build compiled ahead of time, makes no stub for a call into the C
+    library and compiles none of the framework's queries, sets or checked conversions at run
+    time: the runtime's own list of what it compiles, in one child that opens the files and one
+    that only imports, set side by side."""
 
     CHILD = r"""
 import json, struct, sys
@@ -1660,7 +1661,8 @@ if opens:
         mesh = orbyte.entities.Mesh._cast_to(node.entity).value
         assert [(p.x, p.y, p.z) for p in mesh.control_points] == points, name
 with open("/proc/self/maps") as maps:
-    print(json.dumps(sorted(set(line.split()[-1].rsplit("/", 1)[-1] for line in maps if "libicu" in line))))
+    print(json.dumps(sorted(set(line.split()[-1].rsplit("/", 1)[-1] for line in maps
+                                if "libicu" in line or line.rstrip().endswith("/System.Linq.dll")))))
 """
 
     def compiled(self, folder, what):

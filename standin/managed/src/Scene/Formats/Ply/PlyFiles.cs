@@ -3,7 +3,6 @@ using System.Buffers.Binary;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
-using System.Linq;
 using System.Text;
 using System.Runtime.CompilerServices;
 using Zorvik.Orbyte.Entities;
@@ -177,12 +176,20 @@ namespace Zorvik.Orbyte.Formats
             List<Element> pointElements = null, faceElements = null;
             if (vertices == null)
             {
-                pointElements = elements.Where(e => e != faces && e != strips && HasCoordinates(e)).ToList();
+                pointElements = new List<Element>();
+                foreach (Element e in elements)
+                {
+                    if (e != faces && e != strips && HasCoordinates(e)) pointElements.Add(e);
+                }
                 if (pointElements.Count == 1) vertices = pointElements[0];
             }
             if (faces == null && ours)
             {
-                faceElements = elements.Where(e => e != vertices && e != strips && PolygonOf(e) >= 0).ToList();
+                faceElements = new List<Element>();
+                foreach (Element e in elements)
+                {
+                    if (e != vertices && e != strips && PolygonOf(e) >= 0) faceElements.Add(e);
+                }
                 if (faceElements.Count == 1) faces = faceElements[0];
             }
             IValueSource values;
@@ -518,8 +525,8 @@ namespace Zorvik.Orbyte.Formats
             if (heldCount > 0) mesh.OwnPolygons.Hold(held, heldSize, heldCount);
             if (stripped > 0)
             {
-                if (cornerUVs != null) cornerUVs.AddRange(Enumerable.Repeat(new Vector4(0.0, 0.0, 0.0, 1.0), 3 * stripped));
-                if (faceColours != null) faceColours.AddRange(Enumerable.Repeat(new Vector4(1.0, 1.0, 1.0, 1.0), stripped));
+                if (cornerUVs != null) AddCopies(cornerUVs, new Vector4(0.0, 0.0, 0.0, 1.0), 3 * stripped);
+                if (faceColours != null) AddCopies(faceColours, new Vector4(1.0, 1.0, 1.0, 1.0), stripped);
             }
             // the points' colours, one a point, and the faces' beside them, one a polygon, each an
             // element of its own (the points' first, as the formats of colours by point read
@@ -693,11 +700,31 @@ namespace Zorvik.Orbyte.Formats
             return named >= 0 ? named : properties.FindIndex(p => p.IsList && IsInteger(p.Type));
         }
 
-        private static string Names(IEnumerable<Element> elements) => string.Join(", ", elements.Select(e => Echo.Line(e.Name)));
+        private static void AddCopies(List<Vector4> list, Vector4 value, int count)
+        {
+            if (list.Capacity < list.Count + count) list.Capacity = list.Count + count;
+            for (int i = 0; i < count; i++) list.Add(value);
+        }
+
+        private static string Names(IEnumerable<Element> elements)
+        {
+            var names = new List<string>();
+            foreach (Element e in elements) names.Add(Echo.Line(e.Name));
+            return string.Join(", ", names);
+        }
 
         /// <summary>Whether the element has the coordinates of points: properties x, y and z that are no lists.</summary>
         private static bool HasCoordinates(Element element) =>
-            new[] { "x", "y", "z" }.All(axis => element.Properties.Any(p => !p.IsList && p.Name == axis));
+            HasScalar(element, "x") && HasScalar(element, "y") && HasScalar(element, "z");
+
+        private static bool HasScalar(Element element, string name)
+        {
+            foreach (Property p in element.Properties)
+            {
+                if (!p.IsList && p.Name == name) return true;
+            }
+            return false;
+        }
 
         /// <summary>What a vertex property gives: a coordinate, a normal's component, a texture coordinate or a colour's component.</summary>
         private enum Role { X, Y, Z, NX, NY, NZ, U, V, R, G, B, A, None }
