@@ -16,13 +16,15 @@ cut into 2 (side - 1)^2 triangles), in one process:
   floats where every coordinate is one exactly).
 Baseline `/meshio`: `meshio.read(path)` of the same file, and `meshio.write(path, mesh,
 binary=True)` of the mesh it read (into the stream for the last). Each call is made once to
-warm it, then timed 5 times.
+warm it; then, round after round, each case is timed and its baseline right after it, so that
+a load that drifts over the run weighs on both alike (15 rounds at 10^5 points, 7 at 10^6).
 
 Run it with an interpreter that has numpy and meshio (the system's: `./scripts/run-python.sh
 --interpreter /usr/bin/python3 bench/bench_peers_ply.py`); without meshio the cases are
 timed alone (ratio `-`). Prints one line per case and size:
-`<case>/meshio <points> <ms> <ms baseline> <ratio>` (medians of 5; the ratio is the case over
-the baseline; goal: at most 1.0).
+`<case>/meshio <points> <ms> <ms baseline> <ratio> <ratio q1> <ratio q3>` (the medians of the
+rounds; the ratio is the median of the rounds' own ratios of the case over its baseline, with
+their quartiles; goal: at most 1.0).
 """
 import io
 import math
@@ -41,7 +43,6 @@ except ImportError:
     meshio = None
 
 SIDES = [int(a) for a in sys.argv[1:]] or [317, 1000]
-RUNS = 5
 
 
 def grid_ply(path, side):
@@ -77,21 +78,54 @@ class Sink(io.RawIOBase):
         return len(data)
 
 
-def median_ms(call):
+def rounds_for(points):
+    return 15 if points <= 200000 else 7
+
+
+def quartiles(values):
+    """The first quartile, the median and the third quartile of values."""
+    ordered = sorted(values)
+    half = len(ordered) // 2
+    return [statistics.median(part) for part in (ordered[:half] or ordered, ordered, ordered[-half:] or ordered)]
+
+
+def timed_ms(call):
+    start = time.perf_counter()
     call()
-    times = []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        call()
-        times.append((time.perf_counter() - start) * 1000.0)
-    return statistics.median(times)
+    return (time.perf_counter() - start) * 1000.0
 
 
-def line(case, points, ours, theirs):
+def compare(cases, rounds):
+    """Times each (ours, theirs) pair of cases, theirs None where meshio is missing: every call
+    once to warm it, then `rounds` rounds of each case and its baseline in turn. The medians of
+    ours and theirs, with the quartiles of the rounds' own ratios, case by case."""
+    for ours, theirs in cases:
+        ours()
+        if theirs is not None:
+            theirs()
+    taken = [([], []) for _ in cases]
+    for _ in range(rounds):
+        for (ours, theirs), (mine, peer) in zip(cases, taken):
+            mine.append(timed_ms(ours))
+            if theirs is not None:
+                peer.append(timed_ms(theirs))
+    results = []
+    for mine, peer in taken:
+        if not peer:
+            results.append((statistics.median(mine), None, None))
+        else:
+            results.append((statistics.median(mine), statistics.median(peer),
+                            quartiles([a / b for a, b in zip(mine, peer)])))
+    return results
+
+
+def line(case, points, result):
+    ours, theirs, ratios = result
     if theirs is None:
         print("%s/meshio %d %.1f - -" % (case, points, ours))
     else:
-        print("%s/meshio %d %.1f %.1f %.2f" % (case, points, ours, theirs, ours / theirs))
+        first, ratio, third = ratios
+        print("%s/meshio %d %.1f %.1f %.2f %.2f %.2f" % (case, points, ours, theirs, ratio, first, third))
     sys.stdout.flush()
 
 
@@ -103,28 +137,25 @@ def main():
             ours, theirs = os.path.join(folder, "ours.ply"), os.path.join(folder, "theirs.ply")
             grid_ply(path, side)
             points = side * side
-            # the saves first, so that no open's garbage is collected while they are timed
             opened = orbyte.Scene.from_file(path)
-            save_ms = median_ms(lambda: opened.save(ours, binary))
+            mesh = meshio.read(path) if meshio is not None else None
 
             def save_file():
                 with open(ours, "wb") as stream:
                     opened.save(stream, binary)
-            file_ms = median_ms(save_file)
-            sink_ms = median_ms(lambda: opened.save(Sink(), binary))
-            open_ms = median_ms(lambda: orbyte.Scene.from_file(path))
-            peer_open = peer_save = peer_sink = None
-            if meshio is not None:
-                mesh = meshio.read(path)
-                peer_open = median_ms(lambda: meshio.read(path))
-                peer_save = median_ms(lambda: meshio.write(theirs, mesh, file_format="ply", binary=True))
-                peer_sink = median_ms(lambda: meshio.write(Sink(), mesh, file_format="ply", binary=True))
-                del mesh
-            line("open_ply_binary", points, open_ms, peer_open)
-            line("save_ply_binary", points, save_ms, peer_save)
-            line("save_ply_binary_file", points, file_ms, peer_save)
-            line("save_ply_binary_sink", points, sink_ms, peer_sink)
-            del opened
+            cases = [
+                ("open_ply_binary", lambda: orbyte.Scene.from_file(path), lambda: meshio.read(path)),
+                ("save_ply_binary", lambda: opened.save(ours, binary),
+                 lambda: meshio.write(theirs, mesh, file_format="ply", binary=True)),
+                ("save_ply_binary_file", save_file, lambda: meshio.write(theirs, mesh, file_format="ply", binary=True)),
+                ("save_ply_binary_sink", lambda: opened.save(Sink(), binary),
+                 lambda: meshio.write(Sink(), mesh, file_format="ply", binary=True)),
+            ]
+            results = compare([(mine, peer if meshio is not None else None) for _, mine, peer in cases],
+                              rounds_for(points))
+            for (case, _, _), result in zip(cases, results):
+                line(case, points, result)
+            del opened, mesh
 
 
 if __name__ == "__main__":
