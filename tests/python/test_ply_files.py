@@ -1635,6 +1635,13 @@ print(json.dumps(results))
                 checked += 1
         self.assertEqual(checked, 12)
 
+def compiled_ahead_of_time():
+    """Whether the staged assembly was compiled ahead of time (the build's default)."""
+    cache = os.path.join(os.path.dirname(support.STAGE), "CMakeCache.txt")
+    with open(cache) as f:
+        return not any(line.strip() in ("ORBYTE_READY_TO_RUN:BOOL=OFF", "ORBYTE_READY_TO_RUN:BOOL=0") for line in f)
+
+
 class PlyFirstOpen(unittest.TestCase):
     """A fresh process's first open of a PLY, binary or text of plain numbers, loads none of the
     system's locale libraries (the culture's data is never asked) nor the framework's assembly
@@ -1681,10 +1688,7 @@ with open("/proc/self/maps") as maps:
             libraries, opened_methods = self.compiled(folder, "open")
         self.assertEqual(imported_libraries, [])
         self.assertEqual(libraries, [])
-        cache = os.path.join(os.path.dirname(support.STAGE), "CMakeCache.txt")
-        with open(cache) as f:
-            ahead = not any(line.strip() in ("ORBYTE_READY_TO_RUN:BOOL=OFF", "ORBYTE_READY_TO_RUN:BOOL=0") for line in f)
-        if not ahead:
+        if not compiled_ahead_of_time():
             return
         made = sorted(opened_methods - imported)
         self.assertTrue(all(" " not in m.split("(", 1)[0] for m in made), made)  # the list is read as the runtime writes it
@@ -1693,6 +1697,49 @@ with open("/proc/self/maps") as maps:
                                                            "System.Globalization."))], [])
         self.assertEqual([m for m in made if m.startswith(("System.Collections.Generic.HashSet", "System.Double:Convert",
                                                            "System.Math:Convert"))], [])
+
+
+class PlyFirstOpenReadied(unittest.TestCase):
+    """The import readies the first open on a thread of its own: once that thread has ended, a
+    fresh process's first open of a binary PLY through its path opens the mesh whole and, in a
+    build compiled ahead of time, compiles nothing at run time (the framework's lists of the
+    library's values, which it compiled there, are ready). The runtime's count of what it
+    compiled, with tiering off so that nothing is compiled again in the background."""
+
+    CHILD = r"""
+import ctypes, json, struct, sys
+sys.path.insert(0, %r)
+import zorvik.orbyte as orbyte
+import support
+probe = support.Probe()
+started = probe.function("WarmupWait", ctypes.c_int)()
+compiled = probe.function("CompiledMethods", ctypes.c_longlong)
+side = 20
+points = [(x * 0.5, y * 0.25, (x * y %% 7) * 0.125) for y in range(side) for x in range(side)]
+faces = [(c, c + 1, c + side + 1) for c in (y * side + x for y in range(side - 1) for x in range(side - 1))]
+path = sys.argv[1] if len(sys.argv) > 1 else %r
+with open(path, "wb") as out:
+    out.write(("ply\nformat binary_little_endian 1.0\nelement vertex %%d\nproperty float x\nproperty float y\n"
+               "property float z\nelement face %%d\nproperty list uchar int vertex_indices\nend_header\n"
+               %% (len(points), len(faces))).encode())
+    out.write(b"".join(struct.pack("<3f", *p) for p in points) + b"".join(struct.pack("<B3i", 3, *f) for f in faces))
+before = compiled()
+scene = orbyte.Scene.from_file(path)
+after = compiled()
+node = scene.root_node.child_nodes[0]
+mesh = orbyte.entities.Mesh._cast_to(node.entity).value
+opened = [(p.x, p.y, p.z) for p in mesh.control_points] == points and [list(f) for f in mesh.polygons] == [list(f) for f in faces]
+print(json.dumps([started, after - before, opened]))
+"""
+
+    def test_the_first_open_compiles_nothing(self):
+        with tempfile.TemporaryDirectory() as folder:
+            code = self.CHILD % (os.path.dirname(os.path.abspath(__file__)), os.path.join(folder, "grid.ply"))
+            started, compiled, opened = support.run_child_json(self, code, env={"DOTNET_TieredCompilation": "0"})
+        self.assertEqual(started, 1)
+        self.assertTrue(opened)
+        if compiled_ahead_of_time():
+            self.assertEqual(compiled, 0)
 
 
 if __name__ == "__main__":

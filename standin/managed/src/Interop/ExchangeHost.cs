@@ -68,7 +68,11 @@ namespace Zorvik.Tesmar.Interop
         }
 
         [UnmanagedCallersOnly]
-        public static void InitServices() => Native.InitServicesCalls++;
+        public static void InitServices()
+        {
+            Native.InitServicesCalls++;
+            Zorvik.Orbyte.Formats.Warmup.Start();
+        }
 
         /// <summary>A fresh handle to the boxed value behind a value handle (the box is shared).</summary>
         [UnmanagedCallersOnly]

@@ -89,6 +89,13 @@ namespace Zorvik.Tesmar.Interop
             if ((_left -= units) <= 0) Check();
         }
 
+        /// <summary>
+        /// Set on a thread of the library's own that runs no call of the program's (Warmup): its
+        /// checks never ask the interpreter, which such a thread may find already finalized.
+        /// </summary>
+        [ThreadStatic]
+        internal static bool NeverAsks;
+
         /// <summary>Test seam: run after each check has asked the interpreter.</summary>
         internal static Action AfterAsking;
 
@@ -101,6 +108,7 @@ namespace Zorvik.Tesmar.Interop
         /// </summary>
         public static void CheckLast()
         {
+            if (NeverAsks) return;
             BeforeLast?.Invoke();
             Check();
         }
@@ -109,6 +117,7 @@ namespace Zorvik.Tesmar.Interop
         public static void Check()
         {
             _left = Quantum;
+            if (NeverAsks) return;
             InterpreterApi api = Api;
             if (api.CheckSignals == IntPtr.Zero || Thread.CurrentThread.IsThreadPoolThread) return;
             if (((delegate* unmanaged<int>)api.GilHeld)() == 0) return;

@@ -55,6 +55,14 @@ namespace Zorvik.Tesmar.Testing
             }
         }
 
+        /// <summary>Waits for the thread that readies the first open (Warmup) to end: 1, or 0 when none was started.</summary>
+        [UnmanagedCallersOnly]
+        public static int WarmupWait() => Zorvik.Orbyte.Formats.Warmup.Wait() ? 1 : 0;
+
+        /// <summary>The methods the runtime has compiled in the process so far, on every thread.</summary>
+        [UnmanagedCallersOnly]
+        public static long CompiledMethods() => System.Runtime.JitInfo.GetCompiledMethodCount(false);
+
         /// <summary>Non-zero once every start-up registration has arrived.</summary>
         [UnmanagedCallersOnly]
         public static int CallbacksRegistered() =>

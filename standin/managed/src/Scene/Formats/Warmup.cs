@@ -1,0 +1,103 @@
+using System;
+using System.Buffers.Binary;
+using System.IO;
+using System.Runtime.CompilerServices;
+using System.Threading;
+using Zorvik.Orbyte.IO;
+using Zorvik.Tesmar.Interop;
+
+namespace Zorvik.Orbyte.Formats
+{
+    /// <summary>
+    /// Readies a process's first open while the extension module builds its Python types. The
+    /// first call of each method costs the runtime its entry, the first use of each type its
+    /// layout, and the framework's lists of the library's own values are compiled at their
+    /// first use: a fresh process's first open of a 10,000-point PLY took 16 to 22 ms, its
+    /// second 3 to 4. Started as the services start (ExchangeHost.InitServices), a thread of
+    /// its own, while the import goes on, opens a PLY of one triangle from memory into a scene
+    /// of its own, which readies what every open shares (the scene and its nodes, the
+    /// detection, the mesh and its lists) and the PLY reader; makes the table of handles and
+    /// looks up the interpreter's functions the checks for signals call; and opens the
+    /// library's own assembly through the file layer a named file is read through, reading its
+    /// first bytes. It touches no state of the program's and calls no Python (its checks for
+    /// signals never ask the interpreter, which may be finalized by the time it runs). The
+    /// runtime's shutdown waits for it. Whatever fails in it is dropped: the open it readies
+    /// runs all the same.
+    /// </summary>
+    internal static class Warmup
+    {
+        private static Thread _thread;
+
+        internal static void Start()
+        {
+            if (_thread != null) return;  // the services started again: once a process is enough
+            try
+            {
+                AppDomain.CurrentDomain.ProcessExit += (sender, e) => _thread?.Join(2000);
+                _thread = new Thread(Run) { IsBackground = true, Name = "orbyte open warm-up" };
+                _thread.Start();
+            }
+            catch (Exception)
+            {
+                _thread = null;  // no thread to be had: the first open readies itself
+            }
+        }
+
+        /// <summary>Test probe: waits for the thread to end; false when none was started.</summary>
+        internal static bool Wait()
+        {
+            Thread thread = _thread;
+            thread?.Join();
+            return thread != null;
+        }
+
+        private static void Run()
+        {
+            PendingSignals.NeverAsks = true;
+            try
+            {
+                new Scene().Open(new MemoryStream(SmallPly(), false));
+            }
+            catch (Exception)
+            {
+            }
+            // what a call's first handle and first check for signals make once: the table of
+            // handles (its constructor makes empty tables only) and the interpreter's functions,
+            // looked up, not called
+            try
+            {
+                RuntimeHelpers.RunClassConstructor(typeof(Handles).TypeHandle);
+                _ = PendingSignals.Api;
+            }
+            catch (Exception)
+            {
+            }
+            // the file layer, through the one file the process is sure to have and to be let
+            // read: the library's own assembly, which the runtime has just read
+            try
+            {
+                string own = typeof(Warmup).Assembly.Location;
+                if (own.Length > 0) Blocks.OpenFile(own, file => file.Read(new byte[16], 0, 16) >= 0 && file.Seek(0, SeekOrigin.End) > 0);
+            }
+            catch (Exception)
+            {
+            }
+        }
+
+        /// <summary>A binary PLY of one triangle, float coordinates and an int list of corners, as scanners write them.</summary>
+        private static byte[] SmallPly()
+        {
+            byte[] head = System.Text.Encoding.ASCII.GetBytes(
+                "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n" +
+                "element face 1\nproperty list uchar int vertex_indices\nend_header\n");
+            var data = new byte[head.Length + 9 * sizeof(float) + 1 + 3 * sizeof(int)];
+            head.CopyTo(data, 0);
+            Span<byte> body = data.AsSpan(head.Length);
+            float[] corners = { 0f, 0f, 0f, 1f, 0f, 0f, 0f, 1f, 0f };
+            for (int i = 0; i < corners.Length; i++) BinaryPrimitives.WriteSingleLittleEndian(body.Slice(4 * i), corners[i]);
+            body[36] = 3;
+            for (int i = 0; i < 3; i++) BinaryPrimitives.WriteInt32LittleEndian(body.Slice(37 + 4 * i), i);
+            return data;
+        }
+    }
+}
