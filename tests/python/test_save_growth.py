@@ -5,6 +5,7 @@ corner, and of a point cloud with a normal at each point, grows by a few bytes a
 reads each polygon a bounded number of times, in every format that writes them; one opened from
 a PLY file, a few bytes a point, and nothing a point for its colours."""
 import ctypes
+import gc
 import io
 import unittest
 
@@ -81,9 +82,19 @@ class SaveGrowth(support.HandleAccounting):
         options = how()
         scene.save(io.BytesIO(), options)   # compiled and warm before anything is counted
         take_steps()
-        before = allocated()
-        scene.save(io.BytesIO(), options)
-        spent = allocated() - before
+        # the cyclic collector waits while the save is counted: from 3.12 on, a check for signals
+        # inside the save runs a collection that came due, whose releases of managed objects
+        # would count as the save's
+        gc.collect()
+        was_enabled = gc.isenabled()
+        gc.disable()
+        try:
+            before = allocated()
+            scene.save(io.BytesIO(), options)
+            spent = allocated() - before
+        finally:
+            if was_enabled:
+                gc.enable()
         steps = take_steps()
         del scene
         return spent, steps
