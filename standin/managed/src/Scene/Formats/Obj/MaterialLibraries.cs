@@ -35,10 +35,18 @@ namespace Zorvik.Orbyte.Formats
             ("map_Bump", MtlMaterial.BumpSlot), ("norm", Material.MapNormal),
         };
 
-        // the slot of each texture statement as it is read (in small letters): the written ones and "bump"
-        private static readonly Dictionary<string, string> TextureSlots =
-            TextureStatements.Select(t => (Word: AsciiLower(t.Statement), t.Slot)).Append((Word: "bump", Slot: MtlMaterial.BumpSlot))
-                .ToDictionary(t => t.Word, t => t.Slot, StringComparer.Ordinal);
+        // the slot of each texture statement as it is read (in small letters): the written ones and
+        // "bump"; made by a loop, where a query over the pairs had the framework compile a score of
+        // its methods at a process's first OBJ
+        private static readonly Dictionary<string, string> TextureSlots = MakeTextureSlots();
+
+        private static Dictionary<string, string> MakeTextureSlots()
+        {
+            var slots = new Dictionary<string, string>(StringComparer.Ordinal);
+            foreach ((string statement, string slot) in TextureStatements) slots.Add(AsciiLower(statement), slot);
+            slots.Add("bump", MtlMaterial.BumpSlot);
+            return slots;
+        }
 
         /// <summary>
         /// One material's definition: each statement the material has a value for, its colours
