@@ -6,6 +6,7 @@ themselves. The per-submodule enumeration counts cover every enumeration."""
 import ctypes
 import enum
 import gc
+import json
 import pickle
 import types
 import unittest
@@ -168,12 +169,14 @@ def managed_members(full_name):
 
 def every_enumeration():
     """[(path, type)] of every enumeration of the package and of each submodule below it,
-    the private ones included, found through the modules' attributes."""
+    the private ones included, found through the modules' attributes (dir() names those not
+    made yet, which reading them makes)."""
     found, seen = [], set()
     modules = [("", orbyte)]
     while modules:
         path, module = modules.pop(0)
-        for name, value in vars(module).items():
+        for name in dir(module):
+            value = getattr(module, name)
             if isinstance(value, types.ModuleType) and value.__name__.startswith("zorvik.orbyte.") \
                     and id(value) not in seen:
                 seen.add(id(value))
@@ -213,7 +216,8 @@ class Registration(unittest.TestCase):
         for path, count in PER_SUBMODULE:
             with self.subTest(path or "zorvik.orbyte"):
                 module = resolve(path) if path else orbyte
-                found = [v for v in vars(module).values() if isinstance(v, type) and issubclass(v, enum.Enum)]
+                values = [getattr(module, name) for name in dir(module)]
+                found = [v for v in values if isinstance(v, type) and issubclass(v, enum.Enum)]
                 self.assertEqual(len(found), count, sorted(t.__name__ for t in found))
 
 
@@ -365,6 +369,75 @@ class IrregularMembers(support.HandleAccounting):
         # the others pass their low 32 bits
         self.assertEqual(type_name(orbyte.render.ShaderStage(2 ** 31).get_type()), "Zorvik.Orbyte.Render.ShaderStage")
         del caught, negative
+
+
+# In a fresh interpreter: what the import leaves of the enumerations, and how each is made
+# by its first use (a read of its name, a managed value of it) and kept.
+FIRST_USE = r"""
+import json, sys, threading
+had_enum = "enum" in sys.modules
+import zorvik.orbyte as o
+modules = [o] + [getattr(o, name) for name in ("animation", "entities", "render", "shading", "utilities")]
+made = sorted(m.__name__ + "." + name for m in modules for name, v in vars(m).items()
+              if isinstance(v, type) and hasattr(v, "__members__"))
+result = {"made at import": made, "enum imported": "enum" in sys.modules and not had_enum}
+listed = dir(o.entities)
+result["listed"] = ["LightType" in listed, "LightType" in vars(o.entities), listed == sorted(listed)]
+result["all"] = ["Axis" in o.__all__, "Scene" in o.__all__, "entities" in o.__all__,
+                 [n for n in o.__all__ if n.startswith("_")]]
+# a name the program bound first stays its own: a managed value makes the class all the same
+o.entities.LightType = "mine"
+value = o.entities.Light().light_type
+result["bound first"] = [o.entities.LightType, type(value).__name__, value.name]
+del o.entities.LightType
+result["read after"] = [o.entities.LightType is type(value), vars(o.entities)["LightType"] is type(value)]
+# threads reading one name at once, switching as often as the interpreter lets them
+sys.setswitchinterval(1e-6)
+barrier, seen = threading.Barrier(16), []
+def read():
+    barrier.wait()
+    seen.append(id(o.render.CullFaceMode))
+threads = [threading.Thread(target=read) for _ in range(16)]
+for t in threads: t.start()
+for t in threads: t.join()
+result["threads"] = [len(seen), len(set(seen)), seen[0] == id(o.render.CullFaceMode)]
+space = {}
+exec("from zorvik.orbyte import *", space)
+result["star"] = [space["Axis"] is o.Axis, space["PropertyFlags"] is o.PropertyFlags, "Scene" in space]
+print(json.dumps(result))
+"""
+
+# In a fresh interpreter: members pickled by another process, loaded before anything made their class.
+UNPICKLE = r"""
+import json, pickle, sys
+import zorvik.orbyte as o
+loaded = [pickle.loads(bytes.fromhex(text)) for text in json.loads(sys.argv[1])]
+print(json.dumps([[type(m).__qualname__, m.name, m is getattr(getattr(o, type(m).__qualname__.split(".")[0]),
+                   type(m).__qualname__.split(".")[-1])[m.name] if "." in type(m).__qualname__ else m is o.Axis[m.name]]
+                  for m in loaded]))
+"""
+
+
+class MadeAtFirstUse(unittest.TestCase):
+    def test_the_import_makes_none_and_the_first_use_makes_one_kept_class(self):
+        result = support.run_child_json(self, FIRST_USE)
+        self.assertEqual(result["made at import"], [])
+        self.assertFalse(result["enum imported"])
+        self.assertEqual(result["listed"], [True, False, True])
+        self.assertEqual(result["all"], [True, True, True, []])
+        self.assertEqual(result["bound first"], ["mine", "LightType", "POINT"])
+        self.assertEqual(result["read after"], [True, True])
+        self.assertEqual(result["threads"], [16, 1, True])
+        self.assertEqual(result["star"], [True, True, True])
+
+    def test_members_pickled_elsewhere_load_where_their_class_is_not_made(self):
+        members = [orbyte.Axis.Y_AXIS, orbyte.entities.LightType.SPOT, orbyte.render.CullFaceMode.BACK]
+        for protocol in range(2, pickle.HIGHEST_PROTOCOL + 1):
+            with self.subTest(protocol=protocol):
+                texts = [pickle.dumps(m, protocol).hex() for m in members]
+                code = UNPICKLE.replace("sys.argv[1]", repr(json.dumps(texts)))
+                loaded = support.run_child_json(self, code)
+                self.assertEqual(loaded, [[type(m).__qualname__, m.name, True] for m in members])
 
 
 if __name__ == "__main__":

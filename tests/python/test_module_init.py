@@ -232,16 +232,21 @@ runs = len(counted)
 enabled = gc.isenabled()
 retried = None
 if state == "failing":
+    # the enumerations are made at their first use, which fails while enum cannot be
+    # imported, and succeeds once it can
+    try:
+        zorvik.orbyte.Axis
+    except ImportError as e:
+        failure = [str(e), str(e.__cause__)]
     del sys.modules["enum"]
-    import zorvik.orbyte
     retried = zorvik.orbyte.Axis.X_AXIS.name
 print(json.dumps([runs, enabled, failure, retried]))
 """
         cases = [
             ("enabled", True, None, None),
             ("disabled", False, None, None),
-            ("failing", True, "Type initialization internal error (-1013) <zorvik.orbyte.utilities.VertexFieldSemantic>",
-             "X_AXIS"),
+            ("failing", True, ["Unable to import the specified module enum. The module not found or errors occurred "
+                               "while initializing it.", "import of enum halted; None in sys.modules"], "X_AXIS"),
         ]
         for state, enabled, failure, retried in cases:
             with self.subTest(state):
@@ -256,10 +261,11 @@ print(json.dumps([runs, enabled, failure, retried]))
         code = ("import enum, gc, json\ngc.collect()\nbefore = len(gc.get_objects())\n"
                 "import zorvik.orbyte\ngc.collect()\nprint(json.dumps(len(gc.get_objects()) - before))\n")
         added = support.run_child_json(self, code)
-        # about 2,400: the enumerations and their members, the modules, the types' subclass
-        # lists; every member of every static type tracked would add about 10,000 more
-        self.assertLess(added, 4000)
-        self.assertGreater(added, 1000)
+        # about 800: the modules, the types' subclass lists, the interfaces; the enumerations
+        # and their members (about 1,600 more) are made at their first use, and every member
+        # of every static type tracked would add about 10,000 more
+        self.assertLess(added, 2000)
+        self.assertGreater(added, 300)
 
 
 class Package(unittest.TestCase):

@@ -13,7 +13,7 @@ enum class TypeRowKind : unsigned char {
     static_generic,    // generic wrapper, added to `_generic`
     static_plain,      // readied and added, without markers
     nested_static,     // readied and marked, then inserted into its containing type
-    enumeration,       // made by its creator
+    enumeration,       // made by its creator at its first use
     interface_spec,    // heap type made from its specification
 };
 
@@ -29,6 +29,10 @@ struct TypeRow {
     PyObject** slot;               // enumeration, interface_spec: owns the type made
     const char* full_name;         // enumeration: the full Python name
 };
+
+// The enumeration class a row's slot holds, made now if nothing needed it before: borrowed,
+// or null with the error set (what making it raised, a Ctrl-C among them).
+PyObject* enumeration_class(PyObject** slot);
 
 // Runs `count` rows against the package's modules: 0, or -1 with ImportError set.
 int run_type_rows(const TypeRow* rows, size_t count, PyObject* const* modules);

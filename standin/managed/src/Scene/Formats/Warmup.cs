@@ -13,45 +13,57 @@ namespace Zorvik.Orbyte.Formats
     /// first call of each method costs the runtime its entry, the first use of each type its
     /// layout, and the framework's lists of the library's own values are compiled at their
     /// first use: a fresh process's first open of a 10,000-point PLY took 16 to 22 ms, its
-    /// second 3 to 4. Started as the services start (ExchangeHost.InitServices), a thread of
-    /// its own, while the import goes on, opens a PLY of one triangle from memory into a scene
-    /// of its own, which readies what every open shares (the scene and its nodes, the
-    /// detection, the mesh and its lists) and the PLY reader; makes the table of handles and
-    /// looks up the interpreter's functions the checks for signals call; and opens the
+    /// second 3 to 4. Started as the services start (ExchangeHost.InitServices), two threads of
+    /// its own, while the import goes on: one opens a PLY of one triangle from memory into a
+    /// scene of its own, which readies what every open shares (the scene and its nodes, the
+    /// detection, the mesh and its lists) and the PLY reader; the other makes the table of
+    /// handles, looks up the interpreter's functions the checks for signals call, and opens the
     /// library's own assembly through the file layer a named file is read through, reading its
-    /// first bytes. It touches no state of the program's and calls no Python (its checks for
-    /// signals never ask the interpreter, which may be finalized by the time it runs). The
-    /// runtime's shutdown waits for it. Whatever fails in it is dropped: the open it readies
-    /// runs all the same.
+    /// first bytes (alone, each took 11 to 17 ms). They touch no state of the program's and call
+    /// no Python (their checks for signals never ask the interpreter, which may be finalized by
+    /// the time they run). Background threads, they end with the process, as the runtime's own
+    /// compiling threads do: a program that exits at once waits for neither. Whatever fails in
+    /// them is dropped: the open they ready runs all the same.
     /// </summary>
     internal static class Warmup
     {
-        private static Thread _thread;
+        private static Thread _opening, _files;
+        private static bool _started;
 
         internal static void Start()
         {
-            if (_thread != null) return;  // the services started again: once a process is enough
+            if (_started) return;  // the services started again: once a process is enough
+            _started = true;
+            _opening = Started(OpenSmallPly, "orbyte open warm-up");
+            _files = Started(OpenOwnFile, "orbyte file warm-up");
+        }
+
+        // a background thread running `work`, or null where none is to be had: the first
+        // open then readies itself
+        private static Thread Started(ThreadStart work, string name)
+        {
             try
             {
-                AppDomain.CurrentDomain.ProcessExit += (sender, e) => _thread?.Join(2000);
-                _thread = new Thread(Run) { IsBackground = true, Name = "orbyte open warm-up" };
-                _thread.Start();
+                var thread = new Thread(work) { IsBackground = true, Name = name };
+                thread.Start();
+                return thread;
             }
             catch (Exception)
             {
-                _thread = null;  // no thread to be had: the first open readies itself
+                return null;
             }
         }
 
-        /// <summary>Test probe: waits for the thread to end; false when none was started.</summary>
+        /// <summary>Test probe: waits for the threads to end; false when none was started.</summary>
         internal static bool Wait()
         {
-            Thread thread = _thread;
-            thread?.Join();
-            return thread != null;
+            Thread opening = _opening, files = _files;
+            opening?.Join();
+            files?.Join();
+            return opening != null || files != null;
         }
 
-        private static void Run()
+        private static void OpenSmallPly()
         {
             PendingSignals.NeverAsks = true;
             try
@@ -61,6 +73,11 @@ namespace Zorvik.Orbyte.Formats
             catch (Exception)
             {
             }
+        }
+
+        private static void OpenOwnFile()
+        {
+            PendingSignals.NeverAsks = true;
             // what a call's first handle and first check for signals make once: the table of
             // handles (its constructor makes empty tables only) and the interpreter's functions,
             // looked up, not called
