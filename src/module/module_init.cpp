@@ -217,6 +217,8 @@ private:
 };
 
 int build_package(PyObject* root) {
+    // a Ctrl-C during the runtime's start is heard once it has started
+    if (PyErr_CheckSignals() < 0) return -1;
     CollectionsDeferred deferred;
     if (PyShModule_AddType(root, &PyShFieldDescr_Type, "_FieldDescrType") < 0) return -1;
     if (PyShModule_AddType(root, &PyShMixMethodDescr_Type, "_MixMethodDescrType") < 0) return -1;

@@ -382,6 +382,9 @@ PyObject* enumeration_class(PyObject** slot) {
 
 int run_type_rows(const TypeRow* rows, size_t count, PyObject* const* modules) {
     for (size_t i = 0; i < count; ++i) {
+        // a Ctrl-C ends the import between two rows, as itself: no Python code of the import's
+        // own runs in between that would hear it
+        if (PyErr_CheckSignals() < 0) return -1;
         const TypeRow& row = rows[i];
         PyObject* module = modules[row.submodule];
         int result;

@@ -21,9 +21,10 @@ namespace Zorvik.Orbyte.Formats
     /// library's own assembly through the file layer a named file is read through, reading its
     /// first bytes (alone, each took 11 to 17 ms). They touch no state of the program's and call
     /// no Python (their checks for signals never ask the interpreter, which may be finalized by
-    /// the time they run). Background threads, they end with the process, as the runtime's own
-    /// compiling threads do: a program that exits at once waits for neither. Whatever fails in
-    /// them is dropped: the open they ready runs all the same.
+    /// the time they run). The import does not wait for them: an open that comes before they are
+    /// done shares the rest of their work. The runtime's shutdown does (at most 2 s each), as it
+    /// ends the compiler they may still be using. Whatever fails in them is dropped: the open
+    /// they ready runs all the same.
     /// </summary>
     internal static class Warmup
     {
@@ -36,6 +37,19 @@ namespace Zorvik.Orbyte.Formats
             _started = true;
             _opening = Started(OpenSmallPly, "orbyte open warm-up");
             _files = Started(OpenOwnFile, "orbyte file warm-up");
+            try
+            {
+                // the runtime's shutdown ends its compiler's work (its output among it): a
+                // thread still compiling then would fail the process as it exits
+                AppDomain.CurrentDomain.ProcessExit += (sender, e) =>
+                {
+                    _opening?.Join(2000);
+                    _files?.Join(2000);
+                };
+            }
+            catch (Exception)
+            {
+            }
         }
 
         // a background thread running `work`, or null where none is to be had: the first
