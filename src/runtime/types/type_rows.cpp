@@ -219,7 +219,7 @@ PyObject* module_names(PyObject* module) {
     for (const LaterEnumeration& entry : later_enumerations()) {
         if (entry.module != module || *entry.row.slot != nullptr) continue;
         PyObject* name = PyUnicode_FromString(entry.row.name);
-        int present = name != nullptr ? PySequence_Contains(names, name) : -1;
+        int present = name != nullptr ? PyDict_Contains(dict, name) : -1;
         if (present < 0 || (present == 0 && PyList_Append(names, name) < 0)) {
             Py_XDECREF(name);
             Py_DECREF(names);
@@ -402,16 +402,12 @@ int run_type_rows(const TypeRow* rows, size_t count, PyObject* const* modules) {
         if (result < 0) return -1;
     }
     // each module given an enumeration made later names its public names, once its rows ran
+    bool published[kModuleCount] = {};
     for (size_t i = 0; i < count; ++i) {
         const TypeRow& row = rows[i];
-        if (row.kind != TypeRowKind::enumeration || *row.slot != nullptr) continue;
-        PyObject* module = modules[row.submodule];
-        bool first = true;
-        for (size_t j = 0; j < i && first; ++j) {
-            first = !(rows[j].kind == TypeRowKind::enumeration && *rows[j].slot == nullptr &&
-                      modules[rows[j].submodule] == module);
-        }
-        if (first && publish_names(module) < 0) return fail_type(-1013, row.full_name);
+        if (row.kind != TypeRowKind::enumeration || *row.slot != nullptr || published[row.submodule]) continue;
+        published[row.submodule] = true;
+        if (publish_names(modules[row.submodule]) < 0) return fail_type(-1013, row.full_name);
     }
     return 0;
 }

@@ -55,7 +55,7 @@ namespace Zorvik.Tesmar.Testing
             }
         }
 
-        /// <summary>Waits for the thread that readies the first open (Warmup) to end: 1, or 0 when none was started.</summary>
+        /// <summary>Waits for the threads that ready the first open (Warmup) to end: 1, or 0 when none was started.</summary>
         [UnmanagedCallersOnly]
         public static int WarmupWait() => Zorvik.Orbyte.Formats.Warmup.Wait() ? 1 : 0;
 
