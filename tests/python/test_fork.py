@@ -173,6 +173,18 @@ def parent_goes_on():
     for i, x in enumerate(made):
         x.set_property("i", i)
     return [made[7].name, made[150].get_property("i"), len(made)]
+if "libasan" in os.environ.get("LD_PRELOAD", ""):
+    # AddressSanitizer's allocator is not safe to fork while another thread allocates: the
+    # lock of its store of stacks stays held in the child, whose first allocation then spins
+    # for ever. The threads the import leaves readying the first open end before a fork of the
+    # process that started the runtime (a forked child can bind nothing to wait with).
+    fork_now, first = os.fork, os.getpid()
+    def fork_when_ready():
+        if os.getpid() == first and "zorvik.orbyte" in sys.modules:
+            import ctypes, support
+            support.Probe().function("WarmupWait", ctypes.c_int)()
+        return fork_now()
+    os.fork = fork_when_ready
 """ % REFUSAL
 
 PARENT_AFTER = ["after 7", 150, 200]
