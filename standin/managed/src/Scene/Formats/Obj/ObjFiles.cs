@@ -3,7 +3,6 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using System.Linq;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using System.Text;
 using Zorvik.Orbyte.IO;
@@ -411,7 +410,6 @@ namespace Zorvik.Orbyte.Formats
             }
 
             /// <summary>Reads every statement, then gives the parts their items.</summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public List<ScenePart> Parts(bool own)
             {
                 // the lines a statement continued over past its first
@@ -727,7 +725,6 @@ namespace Zorvik.Orbyte.Formats
         /// lines other than comments, the first of those lines and its number (`foreign`, null
         /// otherwise: a file of comments alone is an OBJ of nothing, as an empty scene is saved).
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static int Statements(ObjText data, List<int> runs, out int uvs, out int normals, out int faces, out bool own,
             out string foreign, out int foreignLine)
         {
