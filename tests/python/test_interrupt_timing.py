@@ -280,8 +280,8 @@ class InterruptedByTime(unittest.TestCase):
         its verdict, the outcome, the share of the reference at which the signal was sent, seconds
         from the signal to the call's end, the child's result)])}, the rows of one kind run in
         one child."""
-        # in memory where the system has it: a save's flush to the device (fsync) is a system
-        # call that no check runs in, and a disk may take a while over a file this large
+        # in memory where the system has it: a disk may take a while over a file this large,
+        # in the system's write-back that no check runs in
         folder = tempfile.mkdtemp(dir="/dev/shm" if os.access("/dev/shm", os.W_OK) else None)
         self.addCleanup(shutil.rmtree, folder, True)
         child = subprocess.Popen([sys.executable, "-c", TIMED_CHILD, kind, json.dumps(rows), folder,

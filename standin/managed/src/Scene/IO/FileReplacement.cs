@@ -9,7 +9,7 @@ namespace Zorvik.Orbyte.IO
     /// <summary>
     /// How every writer of a named file writes it, so that no failed write destroys what it
     /// would replace. A regular file (or none) is written into a temporary file beside it,
-    /// which is flushed to the device and then renamed over it: the old content stays whole
+    /// which is written whole, closed and then renamed over it: the old content stays whole
     /// until the new one is. The new file is a new inode, so other hard links of the old one
     /// keep the old content. A symbolic link is followed, and what it leads to is replaced, so
     /// the link stays a link. A file that is replaced keeps its permission bits, and its owner
@@ -26,7 +26,7 @@ namespace Zorvik.Orbyte.IO
     /// as above.
     ///
     /// Several files can be written as one save, all or nothing: every temporary file is
-    /// written and flushed before any is renamed; then they are renamed in the order given,
+    /// written and closed before any is renamed; then they are renamed in the order given,
     /// each old file kept aside (a second hard link, or a rename aside where the file system
     /// has none) until every rename has succeeded, and put back if a later step fails. The
     /// signal handlers run just before the first rename (PendingSignals): a save that one of
@@ -84,7 +84,7 @@ namespace Zorvik.Orbyte.IO
             Place.Asked(fileName, reading: false, place => place.OwnDescriptor < 0 && (!place.Exists || place.Status.IsRegular), true);
 
         /// <summary>
-        /// Writes the files as one save: each temporary file whole and on the device (anything
+        /// Writes the files as one save: each temporary file whole and closed (anything
         /// else only opened), then each renamed over its target in the order given, the old one
         /// kept aside, then the targets written in place. When a step fails, the renamed targets
         /// get their old files back, every temporary and kept file is removed, and the step's
@@ -213,7 +213,7 @@ namespace Zorvik.Orbyte.IO
             }
         }
 
-        /// <summary>The new content written whole into a temporary file beside the target and flushed to the device.</summary>
+        /// <summary>The new content written whole into a temporary file beside the target, and closed.</summary>
         private static Prepared Temporary(Place place, NamedFile file)
         {
             if (place.Exists)
@@ -243,7 +243,7 @@ namespace Zorvik.Orbyte.IO
                     if (place.Exists) Keep(fd, place.Status);
                     stream.SendAhead();
                     file.Content(stream);
-                    stream.FlushToDisk();
+                    stream.Finish();
                 }
                 return prepared;
             }

@@ -128,14 +128,6 @@ namespace Zorvik.Orbyte.IO
                 return result;
             }
 
-            public static int fsync(int fd)
-            {
-                int* error = Cleared();
-                int result = Import.fsync(fd);
-                Marshal.SetLastPInvokeError(*error);
-                return result;
-            }
-
             public static int sync_file_range(int fd, long offset, long count, uint flags)
             {
                 int* error = Cleared();
@@ -227,7 +219,6 @@ namespace Zorvik.Orbyte.IO
                 [DllImport("libc")] public static extern int unlinkat(int folder, byte* path, int flags);
                 [DllImport("libc")] public static extern int fchown(int fd, uint owner, uint group);
                 [DllImport("libc")] public static extern int fchmod(int fd, uint mode);
-                [DllImport("libc")] public static extern int fsync(int fd);
                 [DllImport("libc")] public static extern int sync_file_range(int fd, long offset, long count, uint flags);
                 [DllImport("libc")] public static extern int fcntl(int fd, int command, int argument);
                 [DllImport("libc")] public static extern nint read(int fd, byte* buffer, nint count);
@@ -678,7 +669,7 @@ namespace Zorvik.Orbyte.IO
         private byte[] first;
         private long left;  // what a source without a length may still give
         private long moved; // what the peer gave or was given through this stream
-        private long sent = -1; // how much of a file written for FlushToDisk is on its way to the device; -1 for any other
+        private long sent = -1; // how much of a file written for Finish is on its way to the device; -1 for any other
 
         public DescriptorStream(Descriptor file, string name, Kinds kind, bool writing, byte[] first)
         {
@@ -783,14 +774,15 @@ namespace Zorvik.Orbyte.IO
             if (sent >= 0 && moved - sent >= SendStep) Send();
         }
 
-        // what is written of a file ahead of its flush before it is sent on to the device
+        // what is written of a file before it is sent on to the device
         private const long SendStep = 1 << 20;
 
         /// <summary>
         /// Has the system start writing each MiB to the device as it is written (the file is
-        /// written from its start on), for a file that FlushToDisk then waits for: the device
-        /// works while the rest is made, and the flush waits for the last of it. Only a start:
-        /// the flush is what tells whether it is there, and any failure is its to report.
+        /// written from its start on), for a file that Finish then ends: what a save renames
+        /// over its target is on its way to the device before the rename, and the writes of a
+        /// large file do not wait for the system to write back the pages they dirtied. Only a
+        /// start, that waits for nothing: a failure is the writes' and the close's to report.
         /// </summary>
         public void SendAhead()
         {
@@ -821,10 +813,21 @@ namespace Zorvik.Orbyte.IO
         {
         }
 
-        /// <summary>Waits until what was written is on the device.</summary>
-        public void FlushToDisk()
+        /// <summary>
+        /// Ends the writing of a file that a save renames over its target next: the rest of it
+        /// sent on to the device, and the descriptor closed, a failure the system reports only
+        /// then (a file system that writes back at the close) raised as a write's. It does not
+        /// wait for the device: a save returns once the system holds the file, as every
+        /// program's writes do, and the rename keeps the old file whole until then.
+        /// </summary>
+        public void Finish()
         {
-            if (SystemFiles.Libc.fsync(file.Number) != 0) throw WriteFailure(SystemFiles.LastError);
+            if (sent >= 0 && moved > sent) Send();
+            int number = file.Number;
+            file.SetHandleAsInvalid();
+            // the descriptor is closed whatever close answers: EINTR is no failure to retry
+            if (SystemFiles.Libc.close(number) != 0 && SystemFiles.LastError != SystemFiles.EINTR)
+                throw WriteFailure(SystemFiles.LastError);
         }
 
         public override long Length
