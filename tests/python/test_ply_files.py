@@ -1700,8 +1700,9 @@ with open("/proc/self/maps") as maps:
 
 
 class PlyFirstOpenReadied(unittest.TestCase):
-    """The import readies the first open on a thread of its own: once that thread has ended, a
-    fresh process's first open of a binary PLY through its path opens the mesh whole and, in a
+    """The import readies the first open on threads of its own and returns once they have ended
+    (each thread's end against the return of the import's wait, on the runtime's clock): a fresh
+    process's first open of a binary PLY through its path then opens the mesh whole and, in a
     build compiled ahead of time, compiles nothing at run time (the framework's lists of the
     library's values, which it compiled there, are ready). The runtime's count of what it
     compiled, with tiering off so that nothing is compiled again in the background."""
@@ -1712,6 +1713,7 @@ sys.path.insert(0, %r)
 import zorvik.orbyte as orbyte
 import support
 probe = support.Probe()
+awaited = probe.function("WarmupAwaited", ctypes.c_int)()
 started = probe.function("WarmupWait", ctypes.c_int)()
 compiled = probe.function("CompiledMethods", ctypes.c_longlong)
 side = 20
@@ -1729,13 +1731,14 @@ after = compiled()
 node = scene.root_node.child_nodes[0]
 mesh = orbyte.entities.Mesh._cast_to(node.entity).value
 opened = [(p.x, p.y, p.z) for p in mesh.control_points] == points and [list(f) for f in mesh.polygons] == [list(f) for f in faces]
-print(json.dumps([started, after - before, opened]))
+print(json.dumps([awaited, started, after - before, opened]))
 """
 
     def test_the_first_open_compiles_nothing(self):
         with tempfile.TemporaryDirectory() as folder:
             code = self.CHILD % (os.path.dirname(os.path.abspath(__file__)), os.path.join(folder, "grid.ply"))
-            started, compiled, opened = support.run_child_json(self, code, env={"DOTNET_TieredCompilation": "0"})
+            awaited, started, compiled, opened = support.run_child_json(self, code, env={"DOTNET_TieredCompilation": "0"})
+        self.assertEqual(awaited, 1)
         self.assertEqual(started, 1)
         self.assertTrue(opened)
         if compiled_ahead_of_time():

@@ -74,6 +74,13 @@ namespace Zorvik.Tesmar.Interop
             Zorvik.Orbyte.Formats.Warmup.Start();
         }
 
+        /// <summary>
+        /// Waits for the warm-up InitServices started (at most 2 s a thread), which the import
+        /// calls as it ends, without the interpreter lock.
+        /// </summary>
+        [UnmanagedCallersOnly]
+        public static void AwaitServices() => Zorvik.Orbyte.Formats.Warmup.Await(2000);
+
         /// <summary>A fresh handle to the boxed value behind a value handle (the box is shared).</summary>
         [UnmanagedCallersOnly]
         public static IntPtr BoxStcTarget(IntPtr handle)

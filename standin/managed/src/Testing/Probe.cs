@@ -59,6 +59,10 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly]
         public static int WarmupWait() => Zorvik.Orbyte.Formats.Warmup.Wait() ? 1 : 0;
 
+        /// <summary>Whether the import waited for those threads: 0 it did not, 1 both had ended when its wait returned, 2 one had not.</summary>
+        [UnmanagedCallersOnly]
+        public static int WarmupAwaited() => Zorvik.Orbyte.Formats.Warmup.Awaited();
+
         /// <summary>The methods the runtime has compiled in the process so far, on every thread.</summary>
         [UnmanagedCallersOnly]
         public static long CompiledMethods() => System.Runtime.JitInfo.GetCompiledMethodCount(false);

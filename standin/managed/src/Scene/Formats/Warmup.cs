@@ -1,5 +1,4 @@
 using System;
-using System.Buffers.Binary;
 using System.IO;
 using System.Runtime.CompilerServices;
 using System.Threading;
@@ -21,15 +20,19 @@ namespace Zorvik.Orbyte.Formats
     /// library's own assembly through the file layer a named file is read through, reading its
     /// first bytes (alone, each took 11 to 17 ms). They touch no state of the program's and call
     /// no Python (their checks for signals never ask the interpreter, which may be finalized by
-    /// the time they run). The import does not wait for them: an open that comes before they are
-    /// done shares the rest of their work. The runtime's shutdown does (at most 2 s each), as it
-    /// ends the compiler they may still be using. Whatever fails in them is dropped: the open
-    /// they ready runs all the same.
+    /// the time they run). The import waits for them as it ends, once its types are made
+    /// (ExchangeHost.AwaitServices, at most 2 s each, without the interpreter lock): an open
+    /// that came before they were done shared the rest of their work, and took 10 to 12 ms
+    /// where it takes 4 to 6 after them. The runtime's shutdown waits too (at most 2 s each),
+    /// as it ends the compiler they may still be using. Whatever fails in them is dropped: the
+    /// open they ready runs all the same.
     /// </summary>
     internal static class Warmup
     {
         private static Thread _opening, _files;
         private static bool _started;
+        // Stopwatch ticks: when each thread's work ended, and when the import's wait returned
+        private static long _openingEnded, _filesEnded, _awaited;
 
         internal static void Start()
         {
@@ -68,6 +71,33 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
+        /// <summary>Waits for the threads to end, at most `milliseconds` each; nothing fails.</summary>
+        internal static void Await(int milliseconds)
+        {
+            try
+            {
+                _opening?.Join(milliseconds);
+                _files?.Join(milliseconds);
+            }
+            catch (Exception)
+            {
+            }
+            _awaited = System.Diagnostics.Stopwatch.GetTimestamp();
+        }
+
+        /// <summary>
+        /// Test probe: 0 when the import did not wait for the threads, 1 when both had ended by
+        /// the time its wait returned, 2 when one had not.
+        /// </summary>
+        internal static int Awaited()
+        {
+            long awaited = _awaited;
+            if (awaited == 0) return 0;
+            bool ended = (_opening == null || (_openingEnded != 0 && _openingEnded <= awaited))
+                         && (_files == null || (_filesEnded != 0 && _filesEnded <= awaited));
+            return ended ? 1 : 2;
+        }
+
         /// <summary>Test probe: waits for the threads to end; false when none was started.</summary>
         internal static bool Wait()
         {
@@ -87,6 +117,7 @@ namespace Zorvik.Orbyte.Formats
             catch (Exception)
             {
             }
+            _openingEnded = System.Diagnostics.Stopwatch.GetTimestamp();
         }
 
         private static void OpenOwnFile()
@@ -113,22 +144,28 @@ namespace Zorvik.Orbyte.Formats
             catch (Exception)
             {
             }
+            _filesEnded = System.Diagnostics.Stopwatch.GetTimestamp();
         }
 
         /// <summary>A binary PLY of one triangle, float coordinates and an int list of corners, as scanners write them.</summary>
         private static byte[] SmallPly()
         {
-            byte[] head = System.Text.Encoding.ASCII.GetBytes(
-                "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n" +
-                "element face 1\nproperty list uchar int vertex_indices\nend_header\n");
-            var data = new byte[head.Length + 9 * sizeof(float) + 1 + 3 * sizeof(int)];
-            head.CopyTo(data, 0);
-            Span<byte> body = data.AsSpan(head.Length);
-            float[] corners = { 0f, 0f, 0f, 1f, 0f, 0f, 0f, 1f, 0f };
-            for (int i = 0; i < corners.Length; i++) BinaryPrimitives.WriteSingleLittleEndian(body.Slice(4 * i), corners[i]);
-            body[36] = 3;
-            for (int i = 0; i < 3; i++) BinaryPrimitives.WriteInt32LittleEndian(body.Slice(37 + 4 * i), i);
+            // constant data, as the encodings would cost the thread their own first use
+            ReadOnlySpan<byte> head = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"u8
+                                      + "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"u8;
+            var data = new byte[head.Length + SmallPlyBody.Length];
+            head.CopyTo(data);
+            SmallPlyBody.CopyTo(data.AsSpan(head.Length));
             return data;
         }
+
+        // (0, 0, 0), (1, 0, 0), (0, 1, 0) as little-endian floats, then the face: 3 and the corners 0, 1, 2
+        private static ReadOnlySpan<byte> SmallPlyBody => new byte[]
+        {
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0,
+            3, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+        };
     }
 }
