@@ -370,7 +370,7 @@ int run_interface_row(const TypeRow& row, PyObject* module) {
 
 }  // namespace
 
-PyObject* enumeration_class(PyObject** slot) {
+PyObject* make_enumeration_class(PyObject** slot) {
     if (*slot != nullptr) return *slot;
     const LaterEnumeration* entry = later_of(slot);
     if (entry == nullptr) {

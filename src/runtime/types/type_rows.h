@@ -30,9 +30,15 @@ struct TypeRow {
     const char* full_name;         // enumeration: the full Python name
 };
 
-// The enumeration class a row's slot holds, made now if nothing needed it before: borrowed,
-// or null with the error set (what making it raised, a Ctrl-C among them).
-PyObject* enumeration_class(PyObject** slot);
+// The enumeration class of a row's slot that nothing needed before, made now: borrowed, or
+// null with the error set (what making it raised, a Ctrl-C among them).
+PyObject* make_enumeration_class(PyObject** slot);
+
+// The enumeration class a row's slot holds, made now if nothing needed it before (a managed
+// value's conversion asks each time: the class made is read in place).
+inline PyObject* enumeration_class(PyObject** slot) {
+    return *slot != nullptr ? *slot : make_enumeration_class(slot);
+}
 
 // Runs `count` rows against the package's modules: 0, or -1 with ImportError set.
 int run_type_rows(const TypeRow* rows, size_t count, PyObject* const* modules);

@@ -44,11 +44,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 // the runtime's shutdown ends its compiler's work (its output among it): a
                 // thread still compiling then would fail the process as it exits
-                AppDomain.CurrentDomain.ProcessExit += (sender, e) =>
-                {
-                    _opening?.Join(2000);
-                    _files?.Join(2000);
-                };
+                AppDomain.CurrentDomain.ProcessExit += (sender, e) => Join(2000);
             }
             catch (Exception)
             {
@@ -71,8 +67,8 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
-        /// <summary>Waits for the threads to end, at most `milliseconds` each; nothing fails.</summary>
-        internal static void Await(int milliseconds)
+        // waits for the threads to end, at most `milliseconds` each; nothing fails
+        private static void Join(int milliseconds)
         {
             try
             {
@@ -82,6 +78,12 @@ namespace Zorvik.Orbyte.Formats
             catch (Exception)
             {
             }
+        }
+
+        /// <summary>The import's wait for the threads, at most `milliseconds` each.</summary>
+        internal static void Await(int milliseconds)
+        {
+            Join(milliseconds);
             _awaited = System.Diagnostics.Stopwatch.GetTimestamp();
         }
 
@@ -101,10 +103,8 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>Test probe: waits for the threads to end; false when none was started.</summary>
         internal static bool Wait()
         {
-            Thread opening = _opening, files = _files;
-            opening?.Join();
-            files?.Join();
-            return opening != null || files != null;
+            Join(Timeout.Infinite);
+            return _opening != null || _files != null;
         }
 
         private static void OpenSmallPly()
