@@ -642,11 +642,13 @@ class Failures(support.HandleAccounting):
              "Proxy error(System.ArgumentNullException)"),
             ("a malformed PLY", lambda: orbyte.Scene().open(io.BytesIO(b"ply\nformat ascii 1.0\nelement vertex 2\n"
                                                                      b"property double x\nend_header\n1\n")),
-             "Proxy error(Zorvik.Orbyte.ImportException): PLY: the data ends early or is malformed"),
+             "Proxy error(Zorvik.Orbyte.ImportException): PLY line 7: the data ends early, in row 1 (counted from 0) of the "
+             "element 'vertex', of the 2 rows the header declares"),
             ("a PLY list of impossible length", lambda: orbyte.Scene().open(io.BytesIO(
                 b"ply\nformat binary_little_endian 1.0\nelement face 1\nproperty list int int vertex_indices\n"
                 b"end_header\n\xff\xff\xff\x7f")),
-             "Proxy error(Zorvik.Orbyte.ImportException): PLY: the data ends early or is malformed"),
+             "Proxy error(Zorvik.Orbyte.ImportException): PLY: the data is malformed in row 0 (counted from 0) of the element "
+             "'face': a list longer than the bytes that follow"),
             ("an OBJ face without its vertex", lambda: orbyte.Scene().open(io.BytesIO(b"v 1 2 3\nf 1 2 3\n")),
              "Proxy error(Zorvik.Orbyte.ImportException): OBJ line 2: no vertex 2"),
         ]
@@ -965,9 +967,9 @@ class AlikeByPathAndStream(support.HandleAccounting):
         square = saved(triangle, F.WAVEFRONT_OBJ)
         cases = [
             ("PLY text, a header of lone CRs", self.ply_of_lone_carriage_returns("ascii"), "ply", "PLY",
-             "PLY: no end of header"),
+             "PLY: the header's lines end in a carriage return alone, and a PLY header line ends in a line feed"),
             ("PLY binary, a header of lone CRs", self.ply_of_lone_carriage_returns("binary_little_endian"), "ply", "PLY",
-             "PLY: no end of header"),
+             "PLY: the header's lines end in a carriage return alone, and a PLY header line ends in a line feed"),
             ("the OBJ of an empty scene", saved(orbyte.Scene(), F.WAVEFRONT_OBJ), "obj", "WavefrontOBJ", []),
             ("an OBJ of lone CRs and comments alone", b"# one\r# two\r\r", "obj", "WavefrontOBJ", []),
             ("an OBJ whose comments run past the head", b"# a long preamble\n" * 400 + square, "obj", "WavefrontOBJ",

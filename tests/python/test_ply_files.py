@@ -105,8 +105,10 @@ class PlyEncodings(support.HandleAccounting):
         # an index past the points, read in the right order, is no point of the mesh
         wrong = ply_file("binary_big_endian", types, "uchar", "int", points, [[0, 1, 4]])
         cases = [
-            ("one byte short", whole[:-1], "PLY: the data ends early or is malformed"),
-            ("cut in a coordinate", whole[:whole.index(b"end_header\n") + 11 + 5], "PLY: the data ends early or is malformed"),
+            ("one byte short", whole[:-1],
+             "PLY: the data ends early, in row 1 (counted from 0) of the element 'face', of the 2 rows the header declares"),
+            ("cut in a coordinate", whole[:whole.index(b"end_header\n") + 11 + 5],
+             "PLY: the data ends early, in row 0 (counted from 0) of the element 'vertex', of the 4 rows the header declares"),
             ("an index past the points", wrong, "PLY: a polygon refers to the missing point 4"),
         ]
         for label, data, text in cases:
@@ -1146,7 +1148,8 @@ class PlyThroughAWindow(support.HandleAccounting):
                             given = stream() if stream else None
                             with self.assertRaises(RuntimeError) as caught:
                                 load() if load else by_stream(given)
-                            self.assertIn("PLY: the data ends early or is malformed", str(caught.exception))
+                            self.assertIn("PLY: the data ends early, in row 3999 (counted from 0) of the element 'face', of the "
+                                          "4000 rows the header declares", str(caught.exception))
                             if given is not None:
                                 self.assertEqual(given.tell(), len(cut))
 

@@ -39,7 +39,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 for (int read = 1; filled < head.Length && read > 0; filled += read)
                     read = Blocks.ReadBlock(input, head, filled, head.Length - filled);
-                if (filled < head.Length || filled == length || Header(head, null) >= 0) break;
+                if (filled < head.Length || filled == length || Header(head, null) >= 0 || LoneReturns(head)) break;
                 Array.Resize(ref head, (int)Math.Min(length, 2L * head.Length));
             }
             if (filled < head.Length)
@@ -97,6 +97,16 @@ namespace Zorvik.Orbyte.Formats
             return -1;
         }
 
+        private const string NoLineFeeds = "PLY: the header's lines end in a carriage return alone, and a PLY header line ends in a line feed";
+
+        // whether the first line ends in a carriage return that no line feed follows, as old systems ended lines
+        private static bool LoneReturns(byte[] data)
+        {
+            int start = FormatDetection.MarkLength(data);
+            int end = data.AsSpan(start).IndexOfAny((byte)'\n', (byte)'\r');
+            return end >= 0 && data[start + end] == (byte)'\r' && (start + end + 1 == data.Length || data[start + end + 1] != (byte)'\n');
+        }
+
         /// <summary>
         /// The geometry of a PLY input of `length` bytes whose first are `data`; `rest`, where
         /// given, holds what follows them.
@@ -106,16 +116,16 @@ namespace Zorvik.Orbyte.Formats
             bool flip = options?.FlipCoordinateSystem ?? false;
             var lines = new List<string>();
             int body = Header(data, lines);
-            if (body < 0) throw new ImportException("PLY: no end of header");
+            if (body < 0) throw new ImportException(LoneReturns(data) ? NoLineFeeds : "PLY: no end of header");
             if (lines.Count == 0 || lines[0].TrimEnd(Blanks) != "ply") throw new ImportException("PLY: not a PLY file");
             string name = "";
             var elements = new List<Element>();
             Element vertices = null, faces = null, strips = null;
             string format = null;
             bool ours = false;                  // whether the file bears the mark this library's writer puts in every header
-            for (int number = 2; number <= lines.Count; number++)
+            for (int lineNumber = 2; lineNumber <= lines.Count; lineNumber++)
             {
-                string line = lines[number - 1].TrimEnd('\r');
+                string line = lines[lineNumber - 1].TrimEnd('\r');
                 string[] f = Words(line);
                 if (f.Length == 0) continue;
                 try
@@ -136,15 +146,15 @@ namespace Zorvik.Orbyte.Formats
                         case "element":
                             int count = Numbers.ParseInt(f[2]);
                             if (count < 0) throw new FormatException("a negative count");
-                            var element = new Element { Name = f[1], Count = count };
-                            if ((element.Name == "vertex" && vertices != null) || (element.Name == "face" && faces != null)
-                                || (element.Name == Strips && strips != null))
-                                throw new ImportException("PLY header line " + number + " declares a second element "
-                                                          + Echo.Line(element.Name) + ": " + Echo.Line(line));
-                            if (element.Name == "vertex") vertices = element;
-                            if (element.Name == "face") faces = element;
-                            if (element.Name == Strips) strips = element;
-                            elements.Add(element);
+                            var made = new Element { Name = f[1], Count = count };
+                            if ((made.Name == "vertex" && vertices != null) || (made.Name == "face" && faces != null)
+                                || (made.Name == Strips && strips != null))
+                                throw new ImportException("PLY header line " + lineNumber + " declares a second element "
+                                                          + Echo.Line(made.Name) + ": " + Echo.Line(line));
+                            if (made.Name == "vertex") vertices = made;
+                            if (made.Name == "face") faces = made;
+                            if (made.Name == Strips) strips = made;
+                            elements.Add(made);
                             break;
                         case "property":
                             var property = f[1] == "list"
@@ -159,11 +169,19 @@ namespace Zorvik.Orbyte.Formats
                             if (elements.Count == 0) throw new FormatException("a property before any element");
                             elements[elements.Count - 1].Properties.Add(property);
                             break;
+                        case "ply": case "obj_info": break;
+                        // the header's end has the line to itself: one with more words is damaged
+                        case "end_header": throw new FormatException("words after end_header");
+                        default:
+                            // a damaged keyword: passed over, a property line lost would shift every value after it
+                            throw new ImportException("PLY header line " + lineNumber + " begins with " + Echo.Line(f[0])
+                                                      + ", which is no header keyword (ply, format, comment, obj_info, element, "
+                                                      + "property, end_header): " + Echo.Line(line));
                     }
                 }
                 catch (Exception e) when (e is FormatException || e is IndexOutOfRangeException || e is OverflowException)
                 {
-                    throw new ImportException("PLY header line " + number + " is malformed: " + Echo.Line(line));
+                    throw new ImportException("PLY header line " + lineNumber + " is malformed: " + Echo.Line(line));
                 }
             }
             // read by name first; failing a name, the points are the one element with the
@@ -229,13 +247,17 @@ namespace Zorvik.Orbyte.Formats
             bool facesRead = faces == null;     // whether the faces are read, so that the strips' triangles follow them in the polygons
             int facePolygons = 0;               // how many of the polygons are the faces' (the strips' follow)
             var items = new double[16];         // a row's texture coordinates, grown to the longest
+            Element element = null;             // the element and row being read, which a refusal names
+            int number = 0;
             try
             {
                 // the elements are read in the order declared; each property of another element, and
                 // each that gives no coordinate, normal, texture coordinate or polygon, is passed over
                 // by its declared type
-                foreach (Element element in elements)
+                foreach (Element declared in elements)
                 {
+                    element = declared;
+                    number = 0;
                     bool isVertex = element == vertices, isFace = element == faces, isStrip = element == strips;
                     // rows without values hold nothing to read or make
                     if (element.Properties.Count == 0 && !isVertex) continue;
@@ -312,7 +334,7 @@ namespace Zorvik.Orbyte.Formats
                         int[] offsets = new int[roles.Length];
                         for (int at = 1; at < roles.Length; at++) offsets[at] = offsets[at - 1] + SizeOf(element.Properties[at - 1].Type);
                         bool big = binary.BigEndian;
-                        for (int number = 0; number < element.Count;)
+                        for (number = 0; number < element.Count;)
                         {
                             ReadOnlySpan<byte> block = binary.Rows(fixedRow, element.Count - number, out int count);
                             Zorvik.Tesmar.Interop.PendingSignals.Work(count);
@@ -321,7 +343,8 @@ namespace Zorvik.Orbyte.Formats
                                 number += count;
                                 continue;
                             }
-                            for (int r = 0; r < count; r++, number++)
+                            // the row a refusal names counted a block at a time, not in the loop over its rows
+                            for (int r = 0; r < count; r++)
                             {
                                 ReadOnlySpan<byte> fields = block.Slice(r * fixedRow, fixedRow);
                                 for (int at = 0; at < roles.Length; at++)
@@ -330,17 +353,18 @@ namespace Zorvik.Orbyte.Formats
                                     Property property = element.Properties[at];
                                     double value = BinaryValues.Value(fields.Slice(offsets[at]), property.Type, big);
                                     if (!double.IsFinite(value))
-                                        throw FiniteValues.NotFiniteValue(values.Where() + Row(number, element) + " gives the property "
+                                        throw FiniteValues.NotFiniteValue(values.Where() + Row(number + r, element) + " gives the property "
                                                                           + Echo.Line(property.Name) + " the value", value,
                                                                           property.Type == Scalar.Float32 ? property.TypeName : null);
                                     row[(int)roles[at]] = value / scales[at];
                                 }
                                 Vertex(row, opaque);
                             }
+                            number += count;
                         }
                         continue;
                     }
-                    for (int number = 0; number < element.Count; number++)
+                    for (number = 0; number < element.Count; number++)
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work();
                         Array.Clear(row, 0, row.Length);
@@ -355,7 +379,7 @@ namespace Zorvik.Orbyte.Formats
                                 // each item takes its size in binary, a byte and a blank in text: a count
                                 // past the bytes there are is no list, and sizes nothing
                                 if (count < 0 || (long)count * (format == "ascii" ? 2 : SizeOf(property.Type)) > length - body + 1)
-                                    throw new FormatException("PLY: a list of impossible length");
+                                    throw new FormatException(ImpossibleList);
                                 // a face of fewer than three corners bounds no surface: it is
                                 // passed over, as peers pass it over, and the mesh stays savable
                                 if (isFace && at == polygonAt && count >= 3)
@@ -465,11 +489,25 @@ namespace Zorvik.Orbyte.Formats
                         facePolygons = polygons.Count + heldCount;
                     }
                 }
+                // what follows the last row is no part of any element: a count edited down would
+                // otherwise open as fewer rows, and a count edited up reads the next element's bytes
+                long after = binary?.Left(length) ?? 0;
+                if (after > 0)
+                    throw new ImportException("PLY: " + after + (after == 1 ? " byte follows" : " bytes follow") + " the last row of the "
+                                              + "elements the header declares (" + Declared(elements) + ")");
+                if (values is TextValues text && text.Rest() is string word)
+                    throw new ImportException(values.Where() + "the text goes on past the last row of the elements the header declares ("
+                                              + Declared(elements) + "): " + Echo.Line(word));
             }
-            catch (Exception e) when (e is FormatException || e is OverflowException || e is EndOfStreamException
-                                      || e is ArgumentException)
+            catch (EndOfStreamException)
             {
-                throw new ImportException("PLY: the data ends early or is malformed");
+                throw new ImportException(values.Where() + "the data ends early, in " + Row(number, element) + ", of the "
+                                          + element.Count + " rows the header declares");
+            }
+            catch (Exception e) when (e is FormatException || e is OverflowException || e is ArgumentException)
+            {
+                throw new ImportException(values.Where() + "the data is malformed in " + Row(number, element)
+                                          + (e is FormatException && e.Message == ImpossibleList ? ": " + ImpossibleList : ""));
             }
             // a file sound in its layout holds a mesh only under the names every reader takes
             if (vertices == null && pointElements.Count == 0)
@@ -620,6 +658,18 @@ namespace Zorvik.Orbyte.Formats
         internal const string Mark = "orbyte stand-in";
 
         private const string Strips = "tristrips";
+
+        private const string ImpossibleList = "a list longer than the bytes that follow";
+
+        /// <summary>The elements as a refusal names them, with the rows each declares: the first few of a long header.</summary>
+        private static string Declared(List<Element> elements)
+        {
+            const int shown = 8;
+            var named = new List<string>();
+            for (int at = 0; at < Math.Min(elements.Count, shown); at++)
+                named.Add(Echo.Line(elements[at].Name) + " of " + elements[at].Count + (elements[at].Count == 1 ? " row" : " rows"));
+            return string.Join(", ", named) + (elements.Count > shown ? ", ..." : "");
+        }
 
         private static ImportException NoCorners(Element element) =>
             new ImportException("PLY: the element " + Echo.Line(element.Name) + " has " + element.Count + " rows and no list of an "

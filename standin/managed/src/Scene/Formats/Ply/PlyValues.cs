@@ -68,8 +68,10 @@ namespace Zorvik.Orbyte.Formats
                     if (at < _limit || _ended) break;
                     // the word reaches the window's end: it is kept whole as the window moves on
                     int length = at - start;
-                    if (!More(ref start)) break;
+                    bool more = More(ref start);
+                    // the word's bytes stand at the window's start, whether or not more followed them
                     at = start + length;
+                    if (!more) break;
                 }
                 _at = at;
                 _last = start;
@@ -103,6 +105,30 @@ namespace Zorvik.Orbyte.Formats
                 }
                 _limit += read;
                 return true;
+            }
+
+            /// <summary>The next word of the text where one follows its last value, else null: what comes after the rows.</summary>
+            public string Rest()
+            {
+                // the blanks passed over without an exception, which the end of every sound file would
+                // cost (its message is the framework's, read in the culture's language)
+                int at = _at;
+                for (;;)
+                {
+                    while (at < _limit && IsBlank(_data[at])) at++;
+                    if (at < _limit) break;
+                    if (!More(ref at)) return null;
+                }
+                _at = at;
+                try
+                {
+                    Next(Scalar.Float64);
+                }
+                catch (FormatException)
+                {
+                    // a word that is no number is shown as well
+                }
+                return Word();
             }
 
             // no more of a long word than an error shows (Echo)

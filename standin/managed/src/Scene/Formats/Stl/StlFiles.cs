@@ -509,6 +509,8 @@ namespace Zorvik.Orbyte.Formats
                 else if (keyword.SequenceEqual("vertex"u8))
                 {
                     if (current == null) throw new ImportException("STL line " + number + ": a vertex outside a solid");
+                    // a fourth corner makes no triangle, and readers that take the facet anyway differ on what it is
+                    if (facet.Count == 3) throw new ImportException("STL line " + number + ": a facet needs three vertices, and this is a fourth");
                     if (!Coordinate(ref rest, out double x) || !Coordinate(ref rest, out double y) || !Coordinate(ref rest, out double z))
                         throw new ImportException("STL line " + number + " is malformed: "
                                                   + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
@@ -522,7 +524,7 @@ namespace Zorvik.Orbyte.Formats
                 else if (keyword.SequenceEqual("endloop"u8))
                 {
                     if (current == null || facet.Count < 3)
-                        throw new ImportException("STL line " + number + ": a facet needs three vertices");
+                        throw new ImportException("STL line " + number + ": a facet needs three vertices, and it has " + facet.Count);
                     current.Polygons.Add(facet.ToArray());
                 }
                 else if (keyword.SequenceEqual("endsolid"u8) && current != null)
