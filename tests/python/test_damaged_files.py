@@ -1,7 +1,7 @@
-"""Damaged PLY and STL files refused in words that say what is wrong, the same by path, through
-a file object that seeks (whole and in short reads) and through a stream that cannot seek; the
-scene opened into is left as it was, and sound files of every layout still open as a strict peer
-reads them."""
+"""Damaged PLY and STL files, and inputs of no bytes in every format, refused in words that say
+what is wrong, the same by path, through a file object that seeks (whole and in short reads) and
+through a stream that cannot seek; the scene opened into is left as it was, and sound files of
+every layout still open as a strict peer reads them."""
 import io
 import os
 import struct
@@ -210,6 +210,90 @@ class PlyDamage(Refusals):
         scene.open(io.BytesIO(data[:-2]))
         self.assertEqual([cloud_of(n) for n in scene.root_node.child_nodes], [[(0.5, 4.0, 5.2)]])
         del scene
+
+
+class EmptyInput(support.HandleAccounting):
+    """An input of no bytes is refused in every format, by every route, as "the file is empty":
+    by path whatever its name says (a name of no format, of each format read, of none), through a
+    file object opened by name, in memory, at its end, in short reads and through a pipe, and
+    through a format's own decode; the scene is left as it was. The smallest files of each
+    format that hold something still open."""
+
+    NAMES = ("empty.obj", "empty.ply", "empty.stl", "empty.pdf", "empty.oscene", "empty.drc", "empty.bin", "empty")
+
+    def test_no_bytes_are_refused_alike(self):
+        streams = [
+            ("in memory", lambda: io.BytesIO(b"")),
+            ("at its end", lambda: self.at_end(io.BytesIO(b"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"))),
+            ("short reads", lambda: support.RawFile(b"", step=1)),
+            ("pipe", lambda: support.RawFile(b"", seekable=False)),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            rows = []
+            for name in self.NAMES:
+                path = os.path.join(folder, name)
+                open(path, "wb").close()
+                rows += [
+                    (name, "path", "'%s' cannot be opened: " % path, lambda scene, path=path: scene.open(path)),
+                    (name, "file object", "", lambda scene, path=path: self.through_file(scene, path)),
+                ]
+            rows += [("no name", label, "", lambda scene, stream=stream: scene.open(stream())) for label, stream in streams]
+            for name, route, named, opener in rows:
+                with self.subTest(name, route=route):
+                    scene = orbyte.Scene()
+                    scene.root_node.create_child_node("kept")
+                    with self.assertRaises(RuntimeError) as caught:
+                        opener(scene)
+                    self.assertEqual(str(caught.exception), IMPORT + named + "the file is empty")
+                    self.assertEqual([n.name for n in scene.root_node.child_nodes], ["kept"])
+                    del scene
+            with self.subTest("from_file"):
+                path = os.path.join(folder, "empty.obj")
+                with self.assertRaises(RuntimeError) as caught:
+                    orbyte.Scene.from_file(path)
+                self.assertEqual(str(caught.exception), IMPORT + "'%s' cannot be opened: the file is empty" % path)
+            f = orbyte.formats
+            decodes = [
+                ("PLY by path", lambda: f.PlyFormat._cast_to(orbyte.FileFormat.PLY).value.decode(os.path.join(folder, "empty.ply")),
+                 "'%s' cannot be opened: " % os.path.join(folder, "empty.ply")),
+                ("PLY from a stream", lambda: f.PlyFormat._cast_to(orbyte.FileFormat.PLY).value.decode(io.BytesIO(b"")), ""),
+                ("Draco", lambda: f.DracoFormat._cast_to(orbyte.FileFormat.DRACO).value.decode(b""), ""),
+            ]
+            for label, decode, named in decodes:
+                with self.subTest(label, route="decode"):
+                    with self.assertRaises(RuntimeError) as caught:
+                        decode()
+                    self.assertEqual(str(caught.exception), IMPORT + named + "the file is empty")
+
+    def test_the_least_of_each_format_still_opens(self):
+        rows = [
+            ("an OBJ of one comment", b"#\n", []),
+            ("an STL text solid of no facet", b"solid\nendsolid\n", [("", None)]),
+            ("a PLY of no element", b"ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nproperty float y\n"
+                                  b"property float z\nend_header\n", [("", None)]),
+            ("a binary STL of no facet", bytes(80) + bytes(4), [("", None)]),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for label, data, nodes in rows:
+                path = os.path.join(folder, "least")
+                with open(path, "wb") as stream:
+                    stream.write(data)
+                for route, opener in routes(data, path):
+                    with self.subTest(label, route=route):
+                        scene = orbyte.Scene()
+                        opener(scene)
+                        self.assertEqual(children(scene), nodes)
+                        del scene
+
+    @staticmethod
+    def at_end(stream):
+        stream.seek(0, io.SEEK_END)
+        return stream
+
+    @staticmethod
+    def through_file(scene, path):
+        with open(path, "rb") as stream:
+            scene.open(stream)
 
 
 def stl_text(*facets):

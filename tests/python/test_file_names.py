@@ -646,7 +646,7 @@ class ContentRefusals(support.HandleAccounting):
             ("Scene.from_file, plain text", b"hello world\n", o.Scene.from_file, lambda b: o.Scene().open(io.BytesIO(b)),
              import_error, unknown_why),
             ("Scene.open, nothing", b"", lambda n: o.Scene().open(n), lambda b: o.Scene().open(io.BytesIO(b)),
-             import_error, unknown_why),
+             import_error, "the file is empty"),
             ("Scene.open with options, OBJ", b"v 1 2 3\nf 1 2 3\n", lambda n: o.Scene().open(n, f.ObjLoadOptions()),
              lambda b: o.Scene().open(io.BytesIO(b)), import_error, "OBJ line 2: no vertex 2"),
             ("Scene.open, STL", b"solid a\nfacet normal 0 0 1\n", lambda n: o.Scene().open(n),

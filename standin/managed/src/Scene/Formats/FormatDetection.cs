@@ -109,6 +109,13 @@ namespace Zorvik.Orbyte.Formats
             return IsDocument(Encoding.ASCII.GetString(data.Slice(mark, Math.Min(data.Length - mark, HeadSize))));
         }
 
+        /// <summary>
+        /// The refusal of an input of no bytes, in every format, by path and through a stream alike:
+        /// no format is told by nothing, and the one a name gives would read it as a scene of
+        /// nothing or refuse it in its own words.
+        /// </summary>
+        public static ImportException Empty() => new ImportException("the file is empty");
+
         /// <summary>The refusal of content that no reader of this library recognises, naming the formats tried.</summary>
         public static ImportException Unrecognised() =>
             new ImportException("the content is in no format this library reads; it was tried as "

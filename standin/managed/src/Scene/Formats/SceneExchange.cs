@@ -154,6 +154,7 @@ namespace Zorvik.Orbyte.Formats
                 long here = input.Position;
                 byte[] head = FormatDetection.Head(input);
                 input.Seek(here, SeekOrigin.Begin);
+                if (head.Length == 0) throw FormatDetection.Empty();
                 // detection's bytes are read again by every pass as it read them, or the input changed since
                 var detected = new DetectedStream(input, here, head, head.Length < FormatDetection.HeadSize);
                 // as detection tells them, whose first tests they are: a document's header, then a PDF's (no PLY begins as one)
@@ -227,6 +228,7 @@ namespace Zorvik.Orbyte.Formats
                 byte[] data;
                 using (var held = new HeldBytes(input))
                 {
+                    if (held.Length == 0) throw FormatDetection.Empty();
                     FileFormat format = FileFormat.Detect(held, fileName);
                     held.Position = 0;
                     if (format == FileFormat.WavefrontOBJ)
@@ -254,6 +256,7 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         public static void Open(Scene scene, byte[] data, string fileName, LoadOptions options, Stream source = null)
         {
+            if (data.Length == 0) throw FormatDetection.Empty();
             FileFormat format;
             using (var head = new MemoryStream(data, false)) format = FileFormat.Detect(head, fileName);
             if (format == null) throw FormatDetection.Unrecognised();

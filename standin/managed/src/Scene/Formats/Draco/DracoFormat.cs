@@ -26,6 +26,7 @@ namespace Zorvik.Orbyte.Formats
         public override Geometry Decode(byte[] data)
         {
             if (data == null) throw new ArgumentNullException(nameof(data));
+            if (data.Length == 0) throw FormatDetection.Empty();
             try
             {
                 using (var reader = new BinaryReader(new MemoryStream(data, false)))

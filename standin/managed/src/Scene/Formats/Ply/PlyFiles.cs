@@ -22,7 +22,8 @@ namespace Zorvik.Orbyte.Formats
         /// holds beside its own bytes, and nothing of the rows it passes over. A file of points
         /// without faces holds a point cloud instead, read the same way.
         /// </summary>
-        public static Geometry Read(byte[] data, PlyLoadOptions options) => Read(data, data.Length, null, options);
+        public static Geometry Read(byte[] data, PlyLoadOptions options) =>
+            data.Length == 0 ? throw FormatDetection.Empty() : Read(data, data.Length, null, options);
 
         /// <summary>
         /// The geometry of the `length` bytes of an input that seeks, from where it stands: a
