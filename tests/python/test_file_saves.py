@@ -497,8 +497,8 @@ class ChangedWhileWritten(support.HandleAccounting):
                     end = data.index(b"end_header\n") + len(b"end_header\n")
                     self.assertIn(b"\nproperty float x\nproperty float y\nproperty float z\n", data[:end])
                     row = 24 if normals else 12
-                    # through the node's matrix: a -0 comes out +0
-                    x, y, z = (v * (scale or (1.0,))[0] + 0.0 for v in to)
+                    # through the node's matrix a -0 comes out +0, through the identity it is kept
+                    x, y, z = (v * scale[0] + 0.0 for v in to) if scale is not None else to
                     self.assertEqual(data[end + last * row:end + last * row + 12],
                                      struct.pack("<3f", *((x, -z, y) if flip else (x, y, z))))
                     del mesh, scene, node

@@ -1001,10 +1001,11 @@ class TriangleMeshes(support.HandleAccounting):
     def test_seeded_meshes_round_trip_through_their_bytes(self):
         """Seeded random triangle meshes (positions shared, repeated at other points, zeros of
         either sign, far from the origin), with a normal element by control point, by corner or
-        by polygon, or none: from_mesh gives one vertex a distinct run of bytes, in the order
-        the corners first come, each corner's vertex its point's position and normal; the
-        vertices and indices made again with from_raw_data are the same bytes, and merged by
-        the mapping from a doubled buffer the same vertices again."""
+        by polygon, or none: from_mesh gives one vertex to the corners whose position and normal
+        are equal numbers (as Python compares them: zeros of either sign alike), in the order
+        the corners first come, with the bytes of the first; the vertices and indices made again
+        with from_raw_data are the same bytes, and merged by the mapping from a doubled buffer
+        the same vertices again."""
         import random
         import struct
         rng = random.Random(79)
@@ -1032,13 +1033,11 @@ class TriangleMeshes(support.HandleAccounting):
             expected, numbers, indices = [], {}, []
             for t, triangle in enumerate(triangles):
                 for c, point in enumerate(triangle):
-                    vertex = struct.pack("<4d", *(points[point] + (1.0,)))
-                    if mapping is not None:
-                        vertex += struct.pack("<3d", *normal_at(t, c))
-                    if vertex not in numbers:
-                        numbers[vertex] = len(expected)
-                        expected.append(vertex)
-                    indices.append(numbers[vertex])
+                    values = points[point] + (1.0,) + (normal_at(t, c) if mapping is not None else ())
+                    if values not in numbers:
+                        numbers[values] = len(expected)
+                        expected.append(struct.pack("<%dd" % len(values), *values))
+                    indices.append(numbers[values])
             with self.subTest(trial=trial, mapping=mapping):
                 made = e.TriMesh.from_mesh(mesh, False)
                 self.assertEqual(bytes(made.vertices_to_array()), b"".join(expected))

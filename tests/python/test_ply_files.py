@@ -1324,8 +1324,8 @@ class PlyBinarySaveRows(support.HandleAccounting):
     """A binary save's rows against what they must hold, on seeded random scenes of several
     nodes: each point three little-endian doubles, or three floats where every coordinate
     written is a float's value exactly (at any scale, far from the origin, a -0 too), its
-    coordinates through its node's matrix by the matrix's own arithmetic (a -0 comes out +0;
-    the identity changes nothing else), turned where the axes are flipped; each face its corner count (uchar, an int once a polygon has more
+    coordinates through its node's matrix by the matrix's own arithmetic (a -0 comes out +0),
+    through the identity as they are held (a -0 kept), turned where the axes are flipped; each face its corner count (uchar, an int once a polygon has more
     than 255 corners) and its corners moved on by the points before its mesh, wound the other
     way round under a node that mirrors; runs of triangles between other polygons and across the
     blocks the writer fills; a point cloud's points among the meshes'. Through a stream and a
@@ -1416,7 +1416,8 @@ class PlyBinarySaveRows(support.HandleAccounting):
             mirrors = place is not None and place[0][0] * place[0][1] * place[0][2] < 0
             offset = len(placed)
             for x, y, z in points:
-                placed.append(tuple(x * r[0][j] + y * r[1][j] + z * r[2][j] + r[3][j] for j in range(3)))
+                placed.append((x, y, z) if place is None
+                              else tuple(x * r[0][j] + y * r[1][j] + z * r[2][j] + r[3][j] for j in range(3)))
             for polygon in polygons:
                 wound = [polygon[0]] + polygon[:0:-1] if mirrors else polygon
                 faces.append([i + offset for i in wound])
@@ -1539,8 +1540,8 @@ class PlyFloatPoints(support.HandleAccounting):
                 self.check(ply_encoded(self.mesh(points), binary), points, not doubles)
                 scene = orbyte.Scene()
                 scene.root_node.create_child_node("m", self.mesh(points))
-                # through the identity a -0 comes out +0
-                self.check(saved(scene, binary), [tuple(v + 0.0 for v in p) for p in points], not doubles)
+                # through the identity too, a -0 kept
+                self.check(saved(scene, binary), points, not doubles)
 
     def test_a_file_of_floats_saves_the_same_floats(self):
         import random

@@ -248,7 +248,7 @@ namespace Zorvik.Orbyte.Entities
         {
             int stride = Stride, count = used / stride;
             var map = new int[count];
-            var kept = new VertexSet(stride, count);
+            var kept = new VertexSet(stride, count, VertexDeclaration);
             for (int v = 0; v < count; v++) map[v] = kept.IndexOf(vertices.AsSpan(v * stride, stride));
             unmerged = count;
             vertices = kept.Vertices;
@@ -321,7 +321,7 @@ namespace Zorvik.Orbyte.Entities
             List<int[]> list = polygons.List;
             int[] around = null;
             // sized for a vertex a point, as many as the polygons' corners could use at most
-            var seen = new VertexSet(stride, (int)Math.Min(Math.Min(points.Count, 3L * polygons.Count), 1 << 20));
+            var seen = new VertexSet(stride, (int)Math.Min(Math.Min(points.Count, 3L * polygons.Count), 1 << 20), declaration);
             var one = new byte[stride];
             // where every field is the point's own (a position, an element by control point or
             // one for all, or none), a point's vertex is the same at each of its corners: it is
@@ -567,18 +567,45 @@ namespace Zorvik.Orbyte.Entities
 
     /// <summary>
     /// Vertices kept once each, in the order they first come: an open-addressing table of their
-    /// numbers over the bytes they are kept in, two vertices one when their bytes are equal.
-    /// A slot holds its vertex's hash beside its number, so that a lookup compares the bytes of
-    /// a vertex of the same hash only: another's bytes lie anywhere in a large array.
+    /// numbers over the bytes they are kept in, two vertices one when their bytes are equal, but
+    /// for the sign of a zero in a float or double component: two zeros are equal numbers, so
+    /// that positions that differ only there are one point (as the binary STL reader merges
+    /// them), which keeps the bits of the first. A slot holds its vertex's hash beside its
+    /// number, so that a lookup compares the bytes of a vertex of the same hash only: another's
+    /// bytes lie anywhere in a large array.
     /// </summary>
     internal sealed class VertexSet
     {
         private readonly int _stride;
         private ulong[] _slots;   // a vertex's number + 1 (low half) and its hash (high half) where its hash leads, 0 where none
+        // where the double and float components lie in a vertex (null where it has none), and
+        // room for a vertex with its zeros made +0, to hash and compare it by
+        private readonly int[] _doubles, _floats;
+        private readonly byte[] _plain, _otherPlain;
 
-        public VertexSet(int stride, int expected)
+        public VertexSet(int stride, int expected, VertexDeclaration declaration)
         {
             _stride = stride;
+            var doubles = new List<int>();
+            var floats = new List<int>();
+            foreach (VertexField field in declaration)
+            {
+                int components = (int)field.DataType & 0xF, kind = (int)field.DataType >> 4;
+                int size = field.Size / components;
+                for (int c = 0; c < components; c++)
+                {
+                    if (field.Offset + (c + 1) * size > stride) break;
+                    if (kind == 2) doubles.Add(field.Offset + c * size);
+                    else if (kind == 1) floats.Add(field.Offset + c * size);
+                }
+            }
+            if (doubles.Count + floats.Count > 0)
+            {
+                _doubles = doubles.ToArray();
+                _floats = floats.ToArray();
+                _plain = new byte[stride];
+                _otherPlain = new byte[stride];
+            }
             expected = Math.Max(expected, 1);
             Vertices = new byte[(long)expected * stride <= Array.MaxLength ? expected * stride : stride];
             _slots = Slots((int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)Math.Max(64, 2 * Math.Min(expected, 1 << 28))));
@@ -592,7 +619,45 @@ namespace Zorvik.Orbyte.Entities
 
         public int Count { get; private set; }
 
-        private static int Hash(ReadOnlySpan<byte> vertex)
+        // whether the vertex holds a negative zero in a float or double component
+        private bool HasNegativeZero(ReadOnlySpan<byte> vertex)
+        {
+            if (_doubles == null) return false;
+            foreach (int at in _doubles)
+            {
+                if (BinaryPrimitives.ReadUInt64LittleEndian(vertex.Slice(at)) == 0x8000000000000000UL) return true;
+            }
+            foreach (int at in _floats)
+            {
+                if (BinaryPrimitives.ReadUInt32LittleEndian(vertex.Slice(at)) == 0x80000000U) return true;
+            }
+            return false;
+        }
+
+        // the vertex with each zero +0, in `into`
+        private ReadOnlySpan<byte> Plain(ReadOnlySpan<byte> vertex, byte[] into)
+        {
+            vertex.CopyTo(into);
+            foreach (int at in _doubles)
+            {
+                if (BinaryPrimitives.ReadUInt64LittleEndian(vertex.Slice(at)) == 0x8000000000000000UL) BinaryPrimitives.WriteUInt64LittleEndian(into.AsSpan(at), 0);
+            }
+            foreach (int at in _floats)
+            {
+                if (BinaryPrimitives.ReadUInt32LittleEndian(vertex.Slice(at)) == 0x80000000U) BinaryPrimitives.WriteUInt32LittleEndian(into.AsSpan(at), 0);
+            }
+            return into;
+        }
+
+        // two zeros of either sign alike
+        private int Hash(ReadOnlySpan<byte> vertex) => Bits(HasNegativeZero(vertex) ? Plain(vertex, _plain) : vertex);
+
+        // whether a vertex kept and one looked up are equal: their bytes, or their numbers where a zero's sign is all that differs
+        private bool Same(ReadOnlySpan<byte> kept, ReadOnlySpan<byte> vertex) =>
+            kept.SequenceEqual(vertex)
+            || (_doubles != null && (HasNegativeZero(kept) || HasNegativeZero(vertex)) && Plain(kept, _plain).SequenceEqual(Plain(vertex, _otherPlain)));
+
+        private static int Bits(ReadOnlySpan<byte> vertex)
         {
             ulong h = (ulong)vertex.Length;
             int at = 0;
@@ -638,7 +703,7 @@ namespace Zorvik.Orbyte.Entities
                 }
                 if ((uint)(held >> 32) != tag) continue;
                 int number = (int)(uint)held - 1;
-                if (Vertices.AsSpan(number * _stride, _stride).SequenceEqual(vertex)) return number;
+                if (Same(Vertices.AsSpan(number * _stride, _stride), vertex)) return number;
             }
         }
 

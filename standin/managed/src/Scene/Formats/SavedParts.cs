@@ -139,12 +139,13 @@ namespace Zorvik.Orbyte.Formats
 
         private Vector4[] run;
 
-        // the point through the matrix; through the identity, a finite point is each coordinate
-        // plus +0, which is what the matrix's arithmetic makes of it (a -0 comes out +0)
+        // the point through the matrix; through the identity, a finite point is as it is held,
+        // a -0 included, which the matrix's arithmetic would make +0 (a file opened and saved
+        // again holds the coordinates it held)
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private Vector3 Place(Vector3 point) =>
             identity && double.IsFinite(point.X) && double.IsFinite(point.Y) && double.IsFinite(point.Z)
-                ? new Vector3(point.X + 0.0, point.Y + 0.0, point.Z + 0.0)
+                ? point
                 : Transformed(in world, point);
 
         // whether the matrix's terms a point goes through are the identity's: ones, and zeros of a plus sign
@@ -205,13 +206,12 @@ namespace Zorvik.Orbyte.Formats
             if (into.Length < run.Length * row) throw new ArgumentOutOfRangeException(nameof(into));
             if ((!placed || identity) && !flip && BitConverter.IsLittleEndian)
             {
-                // through the identity a point is each coordinate plus +0 (Place); held in its own space, as it is
-                double zero = placed ? 0.0 : -0.0;
+                // through the identity, as in its own space, a point is as it is held (Place)
                 ref byte at = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(into);
                 for (int k = 0; k < run.Length; k++, at = ref Unsafe.Add(ref at, row))
                 {
                     Vector4 v = run[k];
-                    double x = v.X + zero, y = v.Y + zero, z = v.Z + zero;
+                    double x = v.X, y = v.Y, z = v.Z;
                     if (!((x - x) + (y - y) + (z - z) == 0.0)) Placed(v);
                     Unsafe.WriteUnaligned(ref at, x);
                     Unsafe.WriteUnaligned(ref Unsafe.Add(ref at, 8), y);

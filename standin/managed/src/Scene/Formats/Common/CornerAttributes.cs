@@ -15,26 +15,30 @@ namespace Zorvik.Orbyte.Formats
     internal static class CornerAttributes
     {
         /// <summary>
-        /// A normal through a node's matrix, as FaceTurn turns it, but kept as it is when it is
-        /// unit to single precision, the coarsest a format stores a normal in, and the matrix
-        /// leaves its direction as it was (a node that moves or scales evenly, or not at all):
-        /// normalised again, a normal read from a file would move by a step of its last digit,
-        /// and a second save would differ from the first.
+        /// A normal through a node's matrix, as FaceTurn turns it, but kept as it is (its length
+        /// and digits as read, a subnormal one too) where the matrix leaves its direction as it
+        /// was (a node that moves or scales evenly, or not at all): a file opened and saved again
+        /// holds the normals it held. The direction is compared on a copy of the normal scaled
+        /// to length 1, so that neither a tiny nor a huge one leaves the range of a double on
+        /// the way; a normal that is zero or not finite is kept as it is (and refused where it
+        /// is not finite).
         /// </summary>
         internal static Vector3 Turned(Vector3 normal, FaceTurn turn)
         {
-            Vector3 turned = turn.Normal(normal);
-            double length = normal.Length;
-            if (Math.Abs(length - 1.0) > SingleStep) return turned;
-            Vector3 unit = normal * (1.0 / length);
+            double largest = Math.Max(Math.Abs(normal.X), Math.Max(Math.Abs(normal.Y), Math.Abs(normal.Z)));
+            if (!(largest > 0) || !double.IsFinite(largest)) return normal;
+            // divided rather than multiplied by the reciprocal, which a subnormal has none of in range
+            var scaled = new Vector3(normal.X / largest, normal.Y / largest, normal.Z / largest);
+            Vector3 unit = scaled * (1.0 / scaled.Length);
+            Vector3 turned = turn.Normal(unit);
             bool kept = Math.Abs(turned.X - unit.X) <= DoubleSteps && Math.Abs(turned.Y - unit.Y) <= DoubleSteps
                         && Math.Abs(turned.Z - unit.Z) <= DoubleSteps;
             return kept ? normal : turned;
         }
 
-        // the step of single precision at 1, and a few steps of double precision there: a
-        // direction the matrix keeps comes out of its cofactors within rounding
-        private const double SingleStep = 1.0 / (1 << 23), DoubleSteps = 8.0 / (1L << 52);
+        // a few steps of double precision at 1: a direction the matrix keeps comes out of its
+        // cofactors within rounding
+        private const double DoubleSteps = 8.0 / (1L << 52);
 
         /// <summary>
         /// Gives a mesh read from a file the part's texture coordinates and normals, as elements
