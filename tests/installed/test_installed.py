@@ -115,22 +115,34 @@ class Import(unittest.TestCase):
                     if value:
                         self.assertEqual(found["seen"][name], value)
 
-    def test_the_import_needs_no_dotnet_of_the_machine(self):
-        # the machine's .NET folder hidden under an empty one in a mount namespace of the child:
-        # a dotnet on PATH that links into it runs nothing; DOTNET_ROOT is not set
+    def test_the_package_needs_no_dotnet_of_the_machine(self):
+        # the machine's .NET folder hidden under an empty one in a mount namespace of the child,
+        # where a dotnet on PATH that links into it runs nothing (DOTNET_ROOT is not set): the
+        # child imports and runs the scenes' tests
         dotnet = shutil.which("dotnet")
-        if dotnet is None:
-            found = run_child(self, WHERE_CHILD)
-        else:
+        hide = []
+        folder = None
+        if dotnet is not None:
             unshare, sh = shutil.which("unshare"), shutil.which("sh")
             if os.geteuid() != 0 or unshare is None:
                 self.skipTest("hiding the machine's .NET folder needs unshare and the superuser")
             folder = os.path.dirname(os.path.realpath(dotnet))
             hide = [unshare, "-m", sh, "-c", 'mount -t tmpfs none "$0" && exec "$@"', folder]
-            script = ("import os, shutil\n"
-                      "assert not os.listdir(%r) and shutil.which('dotnet') is None\n" % folder) + WHERE_CHILD
-            found = run_child(self, script, command=hide)
-        self.assertEqual(found["nodes"], ["box"])
+        script = HIDDEN_DOTNET_CHILD % {"folder": folder, "tests": os.path.dirname(os.path.abspath(__file__))}
+        found = run_child(self, script, command=hide)
+        self.assertEqual(found, {"hidden": True, "ran": 1, "failed": 0})
+
+
+HIDDEN_DOTNET_CHILD = r'''
+import json, os, shutil, sys, unittest
+folder = %(folder)r
+hidden = shutil.which("dotnet") is None and (folder is None or os.listdir(folder) == [])
+sys.path.insert(0, %(tests)r)
+import test_installed
+result = unittest.TextTestRunner(stream=sys.stderr).run(
+    unittest.defaultTestLoader.loadTestsFromTestCase(test_installed.Scenes))
+print(json.dumps({"hidden": hidden, "ran": result.testsRun, "failed": len(result.failures) + len(result.errors)}))
+'''
 
 
 IMPORT_UNDER_SIGINT_CHILD = r'''
