@@ -18,6 +18,7 @@ fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_render.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_textures.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_import.py"
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_installed.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_formats.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_mesh.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_growth.py"
