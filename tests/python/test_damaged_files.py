@@ -23,10 +23,15 @@ def setUpModule():
 
 
 def routes(data, path):
-    """(route, opener of a scene): the bytes by path, through a file object that seeks, through one
-    that gives a few bytes a read, and through a stream that cannot seek."""
+    """(route, opener of a scene): the bytes by path, through the file opened by name, through a
+    file object in memory, through one that gives a few bytes a read, and through a stream that
+    cannot seek."""
+    def by_name(scene):
+        with open(path, "rb") as stream:
+            scene.open(stream)
     return [
         ("path", lambda scene: scene.open(path)),
+        ("opened by name", by_name),
         ("file object", lambda scene: scene.open(io.BytesIO(data))),
         ("short reads", lambda scene: scene.open(support.RawFile(data, step=777))),
         ("pipe", lambda scene: scene.open(support.RawFile(data, step=777, seekable=False))),
@@ -39,6 +44,7 @@ class Refusals(support.HandleAccounting):
     def assert_refused_alike(self, rows, extension):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "damaged" + extension)
+            self.assertEqual(len(routes(b"", path)), 5)
             for label, data, why in rows:
                 with open(path, "wb") as stream:
                     stream.write(data)
@@ -210,6 +216,42 @@ class PlyDamage(Refusals):
         scene.open(io.BytesIO(data[:-2]))
         self.assertEqual([cloud_of(n) for n in scene.root_node.child_nodes], [[(0.5, 4.0, 5.2)]])
         del scene
+
+
+class NoMarkOfTheirOwn(Refusals):
+    """Content in no format is refused in the same words by path, whether its name names the
+    format or none, as through every stream: text as no OBJ, other bytes as no binary STL (the
+    two formats that bear no mark of their own), the name only ever choosing a format's reader."""
+
+    def test_the_same_words_by_every_route_and_name(self):
+        facets = bytes(80) + struct.pack("<I", 5) + bytes(50 * 3)
+        count = "STL: not a binary STL: its count of 5 facets takes 334 bytes with the header, the input has 234"
+        other = b"P 0.3 0.3 0.4 10 1 1558\n" + b"".join(b"%d.5 %d 0.25\n" % (i, i * 7) for i in range(20))
+        foreign = ("OBJ: no line is an OBJ statement (v, vt, vn, f, l, p, o, g, usemtl, ...); line 1 is "
+                   "'P 0.3 0.3 0.4 10 1 1558': the content is of another format, or text other than ASCII or UTF-8")
+        for extension in (".stl", ".bin", ""):
+            self.assert_refused_alike([
+                ("a binary STL whose count is not its size, named " + repr(extension), facets, count),
+                ("a header and no count, named " + repr(extension), bytes(20),
+                 "STL: a binary STL begins with 84 bytes of header and facet count; the input has 20"),
+            ], extension)
+        for extension in (".obj", ".txt", ""):
+            self.assert_refused_alike([("another program's text, named " + repr(extension), other, foreign)], extension)
+
+    def test_a_first_line_of_ply_and_blanks_is_a_ply_by_every_route(self):
+        data = square_ply("ascii").replace(b"ply\n", b"ply \t\n", 1)
+        with tempfile.TemporaryDirectory() as folder:
+            for extension in (".ply", ""):
+                path = os.path.join(folder, "blanks" + extension)
+                with open(path, "wb") as stream:
+                    stream.write(data)
+                self.assertEqual(str(orbyte.FileFormat.detect(io.BytesIO(data), None)), "PLY")
+                for route, opener in routes(data, path):
+                    with self.subTest(extension, route=route):
+                        scene = orbyte.Scene()
+                        opener(scene)
+                        self.assertEqual(children(scene), [("", ([tuple(p) for p in SQUARE], [[0, 1, 2], [0, 2, 3]]))])
+                        del scene
 
 
 class EmptyInput(support.HandleAccounting):

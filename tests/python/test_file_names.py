@@ -627,8 +627,9 @@ class ContentRefusals(support.HandleAccounting):
         foreign_pdf = pdf.replace(b"orbyte-standin-scene", b"something-else-scene", 1)
         self.assertNotEqual(foreign_pdf, pdf)
         foreign_why = "PDF: a 3D block that holds no scene document"
-        unknown_why = ("the content is in no format this library reads; it was tried as OrbyteSceneDocument, PLY, PDF, "
-                       "STLBinary, STLASCII and WavefrontOBJ")
+        # text in no format, under a name of none: refused by the OBJ reader, as it is named .obj or not at all
+        unknown_why = ("OBJ: no line is an OBJ statement (v, vt, vn, f, l, p, o, g, usemtl, ...); line 1 is 'hello world': "
+                       "the content is of another format, or text other than ASCII or UTF-8")
         too_large = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 8193, 8192, 1, 0, 0, 0, 0))
                      + png_chunk(b"IDAT", zlib.compress(bytes(64))) + png_chunk(b"IEND", b""))
         ply = b"ply\nformat ascii 1.0\nelement vertex x\nend_header\n"

@@ -736,15 +736,15 @@ class MissingReferences(support.HandleAccounting):
 class WhatOpensAsObj(support.HandleAccounting):
     """Content opens as an OBJ, or is refused, alike by path (named .obj) and through a stream:
     detection passes over the lines the reader passes over (a tool's `$` line, a material given
-    inline), and content of which no line is an OBJ statement is refused by path too, saying
-    why, never opened as an empty scene."""
+    inline), and content of which no line is an OBJ statement is refused in the same words by
+    path and through a stream, saying why, never opened as an empty scene; UTF-16, which is no
+    text, is refused through a stream (which has no name) as no binary STL."""
 
     BODY = b"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"
     INLINE = b"newmtl Blue\nKa 0 0 0.2\nKd 0 0 1\nKs 0.5 0.5 0.5\nNs 10\nillum 2\n\n"
     FOREIGN = "OBJ: no line is an OBJ statement (v, vt, vn, f, l, p, o, g, usemtl, ...); line %d is %s: " \
               "the content is of another format, or text other than ASCII or UTF-8"
-    UNKNOWN = ("the content is in no format this library reads; it was tried as OrbyteSceneDocument, PLY, PDF, "
-               "STLBinary, STLASCII and WavefrontOBJ")
+    NO_STL = "STL: a binary STL begins with 84 bytes of header and facet count; the input has %d"
 
     def routes(self, name, data):
         """(route, opener): each opens the bytes into a new scene and gives it."""
@@ -802,20 +802,20 @@ class WhatOpensAsObj(support.HandleAccounting):
         other = b"P 0.3 0.3 0.4 10 1 1558\n" + b"".join(b"%d.5 %d 0.25\n" % (i, i * 7) for i in range(20))
         obj = self.BODY.decode()
         rows = [
-            # (label, file, why by path, whether a stream is refused by the OBJ reader too)
-            ("another program's format", other, self.FOREIGN % (1, "'P 0.3 0.3 0.4 10 1 1558'"), False),
+            # (label, file, why by path (None: not checked), why through a stream (None: as by path))
+            ("another program's format", other, self.FOREIGN % (1, "'P 0.3 0.3 0.4 10 1 1558'"), None),
             ("another program's format past the detection head", other * 40,
-             self.FOREIGN % (1, "'P 0.3 0.3 0.4 10 1 1558'"), True),
-            ("bare numbers after comments", b"# numbers\n\n1 2 3\n4 5 6\n", self.FOREIGN % (3, "'1 2 3'"), False),
-            ("a material library", self.INLINE, self.FOREIGN % (1, "'newmtl Blue'"), False),
+             self.FOREIGN % (1, "'P 0.3 0.3 0.4 10 1 1558'"), None),
+            ("bare numbers after comments", b"# numbers\n\n1 2 3\n4 5 6\n", self.FOREIGN % (3, "'1 2 3'"), None),
+            ("a material library", self.INLINE, self.FOREIGN % (1, "'newmtl Blue'"), None),
             ("UTF-16 with its mark", obj.encode("utf-16-le").join([b"\xff\xfe", b""]),
-             self.FOREIGN % (1, repr(u"\ufffd\ufffdv\x00 \x000\x00 \x000\x00 \x000\x00")), False),
-            ("UTF-16 big-endian", obj.encode("utf-16-be"), None, False),
-            ("UTF-16 without a mark", obj.encode("utf-16-le"), None, False),
+             self.FOREIGN % (1, repr(u"\ufffd\ufffdv\x00 \x000\x00 \x000\x00 \x000\x00")), self.NO_STL % (2 * len(obj) + 2)),
+            ("UTF-16 big-endian", obj.encode("utf-16-be"), None, self.NO_STL % (2 * len(obj))),
+            ("UTF-16 without a mark", obj.encode("utf-16-le"), None, self.NO_STL % (2 * len(obj))),
         ]
         with tempfile.TemporaryDirectory() as folder:
             name = os.path.join(folder, "x.obj")
-            for label, data, why, read in rows:
+            for label, data, why, streamed in rows:
                 with open(name, "wb") as stream:
                     stream.write(data)
                 for route, opened in self.routes(name, data):
@@ -839,7 +839,7 @@ class WhatOpensAsObj(support.HandleAccounting):
                             if why is not None:
                                 self.assertTrue(message.endswith(why), message)
                         else:
-                            self.assertTrue(message.endswith(why if read else self.UNKNOWN), message)
+                            self.assertEqual(message, "Proxy error(Zorvik.Orbyte.ImportException): " + (streamed or why))
                         # a refused open leaves the scene as it was
                         self.assertEqual([n.name for n in scene.root_node.child_nodes], ["kept"])
                         del scene

@@ -389,7 +389,7 @@ class SceneTree(support.ShimTrace):
                 f.write("something else\n")
             with self.assertRaises(RuntimeError) as caught:
                 orbyte.Scene.from_file(bad)
-            self.assertIn("cannot be opened: the content is in no format this library reads", str(caught.exception))
+            self.assertIn("cannot be opened: OBJ: no line is an OBJ statement", str(caught.exception))
 
     def test_deep_chains(self):
         """A chain of 100,000 nodes is built downwards and upwards, saved, opened, walked and

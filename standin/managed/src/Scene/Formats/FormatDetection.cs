@@ -65,8 +65,7 @@ namespace Zorvik.Orbyte.Formats
             if (IsDocument(text)) return FileFormat.SceneDocument;
             // a carriage return alone ends no PLY header line, but the reader is the one to say so,
             // as it does for the file named .ply
-            if (text.StartsWith("ply\n", StringComparison.Ordinal) || text.StartsWith("ply\r", StringComparison.Ordinal))
-                return FileFormat.PLY;
+            if (IsPlyLine(text)) return FileFormat.PLY;
             if (head.AsSpan().StartsWith("%PDF-"u8)) return FileFormat.PDF;
             // a head shorter than a binary STL's header and count is no binary STL, whatever the length
             if (head.Length >= 84 && StlFiles.IsBinary(head, length())) return FileFormat.STLBinary;
@@ -96,6 +95,18 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
+        /// Whether the text's first line is a PLY's, as the reader takes it: "ply" and blanks after
+        /// it, ended by a line feed or a carriage return.
+        /// </summary>
+        private static bool IsPlyLine(string text)
+        {
+            if (!text.StartsWith("ply", StringComparison.Ordinal)) return false;
+            int at = 3;
+            while (at < text.Length && (text[at] == ' ' || text[at] == '\t' || text[at] == '\v' || text[at] == '\f')) at++;
+            return at < text.Length && (text[at] == '\n' || text[at] == '\r');
+        }
+
+        /// <summary>
         /// Whether text (after any byte order mark) begins as a scene document does: its first
         /// line, ended as the document's reader ends a line (a line feed, a carriage return or
         /// both), is a document header.
@@ -116,12 +127,15 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         public static ImportException Empty() => new ImportException("the file is empty");
 
-        /// <summary>The refusal of content that no reader of this library recognises, naming the formats tried.</summary>
-        public static ImportException Unrecognised() =>
-            new ImportException("the content is in no format this library reads; it was tried as "
-                                + string.Join(", ", new[] { FileFormat.SceneDocument, FileFormat.PLY, FileFormat.PDF,
-                                                            FileFormat.STLBinary, FileFormat.STLASCII })
-                                + " and " + FileFormat.WavefrontOBJ);
+        /// <summary>
+        /// The format an open reads content in that shows none, under a name that names none (or
+        /// none at all): one of the two formats that bear no mark of their own, OBJ for text and a
+        /// binary STL for any other bytes, whose readers say why the content is neither. So a
+        /// file whose name names the format refuses in the same words through a stream, which
+        /// has no name.
+        /// </summary>
+        public static FileFormat ByKind(byte[] data, int count) =>
+            IsText(data, Math.Min(count, HeadSize)) ? FileFormat.WavefrontOBJ : FileFormat.STLBinary;
 
         /// <summary>The refusal of an input of the format that changed while it was read, as its reader refuses one.</summary>
         public static Func<ImportException> Change(FileFormat format)

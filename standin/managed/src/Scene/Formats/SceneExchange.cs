@@ -216,6 +216,8 @@ namespace Zorvik.Orbyte.Formats
                     scene.Replace(root);
                     return;
                 }
+                // content of no format is read whole first, as its kind tells it (ByKind): a stream
+                // that never ends is refused as one, not by what its first bytes are not
                 Open(scene, counted ? Blocks.ReadAll(detected) : Blocks.ReadOpened(detected), fileName, options, input);
                 return;
             }
@@ -231,6 +233,12 @@ namespace Zorvik.Orbyte.Formats
                     if (held.Length == 0) throw FormatDetection.Empty();
                     FileFormat format = FileFormat.Detect(held, fileName);
                     held.Position = 0;
+                    if (format == null)
+                    {
+                        byte[] head = FormatDetection.Head(held);
+                        format = FormatDetection.ByKind(head, head.Length);
+                        held.Position = 0;
+                    }
                     if (format == FileFormat.WavefrontOBJ)
                     {
                         Replace(scene, ObjFiles.Read(held, 0, false, options as ObjLoadOptions, fileName, input, out _), options);
@@ -259,7 +267,7 @@ namespace Zorvik.Orbyte.Formats
             if (data.Length == 0) throw FormatDetection.Empty();
             FileFormat format;
             using (var head = new MemoryStream(data, false)) format = FileFormat.Detect(head, fileName);
-            if (format == null) throw FormatDetection.Unrecognised();
+            format ??= FormatDetection.ByKind(data, data.Length);
             if (format == FileFormat.SceneDocument)
             {
                 scene.ReadDocument(data);
