@@ -92,7 +92,10 @@ class Stages(object):
         with open(self.log_path, "a") as log:
             log.write("$ " + " ".join(command) + "\n")
             log.flush()
-            code = subprocess.call(command, stdout=log, stderr=subprocess.STDOUT, env=env)
+            try:
+                code = subprocess.call(command, stdout=log, stderr=subprocess.STDOUT, env=env)
+            except OSError as error:
+                raise BuildError("FAILED while building %s: %s cannot be run (%s)" % (text, command[0], error))
         if code != 0:
             with open(self.log_path, errors="replace") as log:
                 tail = log.readlines()[-LOG_TAIL_LINES:]
@@ -252,7 +255,10 @@ def wheel_files(info, build, scratch):
 
     def stripped_copy(path):
         target = os.path.join(scratch, "%d-%s" % (len(stripped), os.path.basename(path)))
-        code = subprocess.call([strip, "--strip-debug", "-o", target, path])
+        try:
+            code = subprocess.call([strip, "--strip-debug", "-o", target, path])
+        except OSError as error:
+            raise BuildError("%s cannot be run (%s)" % (strip, error))
         if code != 0:
             raise BuildError("%s --strip-debug failed on %s" % (strip, path))
         stripped.append(target)
