@@ -58,7 +58,7 @@ namespace Zorvik.Orbyte.Entities
                     return new Vector3(p.X + (x * c - y * sin - x), p.Y + (x * sin + y * c - y), 0) + offset;
                 });
             }
-            return Sweeps.Build(Name, Shape, stations, false);
+            return Sweeps.Build(Name, Shape, stations, false, Twist != 0);
         }
     }
 

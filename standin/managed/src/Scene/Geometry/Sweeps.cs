@@ -15,8 +15,8 @@ namespace Zorvik.Orbyte.Entities
     internal static partial class Sweeps
     {
         /// <summary>The mesh of the profile carried through the stations; `closed` joins the last station to the first.</summary>
-        public static Mesh Build(string name, Profile shape, IList<Func<Vector2, Vector3>> stations, bool closed) =>
-            Build(name, Regions(shape), stations, closed);
+        public static Mesh Build(string name, Profile shape, IList<Func<Vector2, Vector3>> stations, bool closed, bool twisted = false) =>
+            Build(name, Regions(shape), stations, closed, twisted: twisted);
 
         /// <summary>The filled outlines of the solid's profile, refused when it has none, or when they overlap (Apart).</summary>
         public static List<Region> Regions(Profile shape)
@@ -54,9 +54,10 @@ namespace Zorvik.Orbyte.Entities
         /// outline points no station moves (those on a revolution's axis): such a point is one
         /// control point for every station, the wall along an edge with one such end a triangle,
         /// and the wall along an edge between two of them, which would span no area, is left out.
+        /// `twisted` says the stations turn the outline round an axis along the sweep (Quad).
         /// </summary>
         public static Mesh Build(string name, List<Region> regions, IList<Func<Vector2, Vector3>> stations, bool closed,
-                                 Func<Vector2, bool> still = null)
+                                 Func<Vector2, bool> still = null, bool twisted = false)
         {
             var writer = new MeshWriter(name);
             int count = stations.Count;
@@ -103,7 +104,7 @@ namespace Zorvik.Orbyte.Entities
                             if ((stays[i] && stays[j]) || (bothWays && sides.Contains((loop[j], loop[i])))) continue;
                             if (stays[i]) writer.Polygon(grid[s, i], grid[s, j], grid[t, j]);
                             else if (stays[j]) writer.Polygon(grid[s, i], grid[s, j], grid[t, i]);
-                            else Quad(writer, grid[s, i], grid[s, j], grid[t, j], grid[t, i]);
+                            else Quad(writer, grid[s, i], grid[s, j], grid[t, j], grid[t, i], twisted ? (s & 1) == 1 : (bool?)null);
                         }
                     }
                 }
@@ -124,9 +125,16 @@ namespace Zorvik.Orbyte.Entities
         /// method), where the first's does not and the other's does: a twist that leans the
         /// wall far makes it skew enough that a cut along one diagonal faces a triangle into
         /// the solid, and a cut that finds no plane to take it in (its largest projection
-        /// crossing itself) is a fan from the first corner.
+        /// crossing itself) is a fan from the first corner. Where both diagonals face its way
+        /// on a twisted wall, or neither does, the one it folds in along (out of the solid's side) is taken on
+        /// the even slices, counted from the first, and the one it folds out along on the odd
+        /// (`odd`): a wall cut along one bulges out of the twisted surface and along the other
+        /// into it by as much, so that the slices' errors cancel in pairs rather than add up,
+        /// and a mirror image of the solid (the twist the other way) folds the same ways and so
+        /// is cut as the mirror of its cut; an odd slice left over folds in, as the walls between
+        /// the copies do (a point on a side moves along a chord of its turn, nearer the axis).
         /// </summary>
-        private static void Quad(MeshWriter writer, int first, int second, int third, int fourth)
+        private static void Quad(MeshWriter writer, int first, int second, int third, int fourth, bool? odd = null)
         {
             IList<Vector4> points = writer.Mesh.ControlPoints;
             Vector4 a = points[first], b = points[second], c = points[third], d = points[fourth];
@@ -141,7 +149,19 @@ namespace Zorvik.Orbyte.Entities
             // over are written from the last corner
             bool written = Out(zero, q, r) && Out(zero, r, w), other = Out(q, r, w) && Out(q, w, zero);
             if (writer.TurnFaces) (written, other) = (other, written);
-            if (!written && other)
+            bool turn = !written && other;
+            if (written == other && odd is bool outward)
+            {
+                // the fourth corner behind the plane of the first three, against the way the
+                // wall faces (the corners' order faces out unless the faces are turned over):
+                // the wall folds out along the diagonal from the first corner
+                double behind = q.Cross(r).Dot(w);
+                bool firstFoldsOut = writer.TurnFaces ? behind > 0 : behind < 0;
+                // the diagonal from the first corner is the one written unless the faces are turned over
+                bool wantFirst = firstFoldsOut == outward;
+                turn = wantFirst == writer.TurnFaces;
+            }
+            if (turn)
                 writer.Polygon(second, third, fourth, first);
             else
                 writer.Polygon(first, second, third, fourth);
