@@ -40,6 +40,10 @@ namespace Zorvik.Orbyte.Entities
         // when the piece is cut (a share of the corners' reach: what rounding moves a corner by
         // when its polygon is turned in space), so that no triangle is a sliver of rounding
         private double _flat;
+        // whether no corner off the line of its neighbours is taken as on it (_flat 0), and
+        // whether a triangle was made that does not turn left by the exact turn, which only such
+        // a corner leads to: the cut is then made again exactly
+        private bool _exact, _against;
         // how near a corner lies to an edge it crosses for a touch that rounding moved (TouchTolerance)
         private double _tol;
         // the edges, by their first place then their turn from it: the places at their ends,
@@ -67,8 +71,10 @@ namespace Zorvik.Orbyte.Entities
         private const int Kept = 1 << 14;
         [ThreadStatic] private static MonotoneSweep kept;
 
-        private void Start(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins)
+        private void Start(double[] u, double[] v, int[] next, int count, List<int> triangles, List<(int, int)> joins, bool exact)
         {
+            _exact = exact;
+            _against = false;
             _u = u;
             _v = v;
             _next = next;
@@ -141,11 +147,22 @@ namespace Zorvik.Orbyte.Entities
             // a sweep in use is not kept, so that a cut may start another
             MonotoneSweep sweep = kept ?? new MonotoneSweep();
             kept = null;
-            sweep.Start(u, v, next, count, triangles, joins);
             bool done;
             try
             {
+                sweep.Start(u, v, next, count, triangles, joins, false);
                 done = sweep.Run();
+                if (done && sweep._against)
+                {
+                    // a corner taken as on its neighbours' line that was not (a piece a few roundings
+                    // wide) left a corner across one it does not see: cut again by the exact turn alone
+                    triangles.RemoveRange(triangleMark, triangles.Count - triangleMark);
+                    joins?.RemoveRange(joinMark, joins.Count - joinMark);
+                    sweep.Release();
+                    CutSteps += sweep._steps;
+                    sweep.Start(u, v, next, count, triangles, joins, true);
+                    done = sweep.Run();
+                }
             }
             finally
             {
@@ -275,7 +292,7 @@ namespace Zorvik.Orbyte.Entities
                 place[c] = _places - 1;
             }
             _placeOf = place;
-            _flat = Flat * reach;
+            _flat = _exact ? 0 : Flat * reach;
             _tol = TouchTolerance.Tolerance(reach);
             return true;
         }
@@ -508,6 +525,7 @@ namespace Zorvik.Orbyte.Entities
         private void Emit(int a, int b, int c)
         {
             if (_triangles == null) return;
+            if (!_exact && !(Turn(a, b, c) > 0)) _against = true;
             _triangles.Add(_corner[a]);
             _triangles.Add(_corner[b]);
             _triangles.Add(_corner[c]);
