@@ -495,6 +495,26 @@ def loop_sign(loop):
     return sum(Fraction(p[0]) * Fraction(q[1]) - Fraction(q[0]) * Fraction(p[1]) for p, q in zip(loop, loop[1:] + loop[:1]))
 
 
+def within(q, a, b, tol):
+    """Whether the point q lies within tol of the segment from a to b, exactly (a share of a
+    millionth of the tolerance left to the rounding of the split's distances)."""
+    (ax, ay), (bx, by), (qx, qy) = ((Fraction(pt[0]), Fraction(pt[1])) for pt in (a, b, q))
+    dx, dy = bx - ax, by - ay
+    length = dx * dx + dy * dy
+    t = ((qx - ax) * dx + (qy - ay) * dy) / length if length else Fraction(0)
+    t = min(max(t, Fraction(0)), Fraction(1))
+    ex, ey = qx - ax - t * dx, qy - ay - t * dy
+    return ex * ex + ey * ey <= (tol * tol) * (1 - Fraction(1, 10 ** 6))
+
+
+def given_sides(side, loops, tol):
+    """The sides of the loops as given that the side (two corners) may be a piece of: both its
+    ends within the tolerance of them, and the tolerance along each axis more (a corner put on
+    a side may then be gathered onto another, which moves it by up to that)."""
+    reach = tol * Fraction(24143, 10000)
+    return [(a, b) for loop in loops for a, b in zip(loop, loop[1:] + loop[:1]) if within(side[0], a, b, reach) and within(side[1], a, b, reach)]
+
+
 def near_sides(mesh, tol):
     """The corners of the solid's lower cap within the tolerance of a side of its loops (the
     lower edge of a side quad) that they are not an end of, as (corner, side) pairs, exactly
@@ -527,15 +547,16 @@ def near_sides(mesh, tol):
     return corners, found
 
 
-class SplitsUntilNoCornerNearASide(support.HandleAccounting):
+class SplitsBoundedByTheSidesAsGiven(support.HandleAccounting):
     """A corner within the tolerance of a side is put on it, and so is one that putting
-    another on the side brought within the tolerance of a piece of it, round after round: in
-    the cap, no corner lies within the tolerance of a side of the loops it is not an end of,
-    every corner is one given, no
-    cap triangle stands less than the tolerance above its longest side where that side is one
-    of the loops', the cap covers the region to within what moving corners by the tolerance
-    adds or takes, and the solid is closed. Checked exactly, the tolerance a share of the
-    plate's reach from 1 to 1e9."""
+    another on the side brought within the tolerance of a piece of it, where it lies within
+    the tolerance of the side as given too, round after round: every side of the cap lies
+    within the tolerance of a side given; no corner lies within the tolerance of a side of the
+    cap it is not an end of and of the side given that one is a piece of; every corner is one
+    given, no cap triangle stands less than the tolerance above its longest side where that
+    side is one of the loops' and its third corner within the tolerance of that side as given,
+    the cap covers the region to within what moving corners by the tolerance adds or takes, and
+    the solid is closed. Checked exactly, the tolerance a share of the plate's reach from 1 to 1e9."""
 
     def check(self, outline, holes):
         loops = [outline] + holes
@@ -543,7 +564,20 @@ class SplitsUntilNoCornerNearASide(support.HandleAccounting):
         mesh = e.LinearExtrusion(test_caps.plate(outline, holes), 1.0).to_mesh()
         corners, near = near_sides(mesh, tol)
         given = {pt for loop in loops for pt in loop}
-        found = [("near a side",) + f for f in near[:3]]
+        pieces = {}
+
+        def pieces_of(a, b):
+            if (a, b) not in pieces:
+                pieces[(a, b)] = given_sides((a, b), loops, tol)
+            return pieces[(a, b)]
+        def close(q, r):
+            return all(abs(Fraction(x) - Fraction(y)) <= tol for x, y in zip(q, r))
+
+        def off_ends(q, *ends):
+            return not any(close(q, r) for r in ends)
+        # near a side of the cap and inside the side given it is a piece of, away from their ends (where it is gathered)
+        found = [("near a side",) + f for f in near
+                 if any(within(f[0], g, h, tol) and off_ends(f[0], g, h, f[1], f[2]) for g, h in pieces_of(f[1], f[2]))][:3]
         found += [("not given", q) for q in corners if q not in given][:3]
         triangles = triangles_of(mesh)
         found += list(flaws(triangles, near=float(SHARE) / 2))
@@ -559,6 +593,7 @@ class SplitsUntilNoCornerNearASide(support.HandleAccounting):
             pts = [mesh.control_points[i] for i in polygon]
             if len(pts) == 4:
                 sides.update(frozenset(((p.x, p.y), (q.x, q.y))) for p, q in zip(pts, pts[1:] + pts[:1]) if p.z == q.z)
+        found += [("a side off those given", tuple(side)) for side in sides if not pieces_of(*sorted(side))][:3]
         for t in triangles:
             if not t[0][2] == t[1][2] == t[2][2]:
                 continue
@@ -566,7 +601,9 @@ class SplitsUntilNoCornerNearASide(support.HandleAccounting):
             twice = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
             lengths = [((bx - ax) ** 2 + (by - ay) ** 2, 0), ((cx - bx) ** 2 + (cy - by) ** 2, 1), ((ax - cx) ** 2 + (ay - cy) ** 2, 2)]
             longest, k = max(lengths)
-            if twice * twice <= tol * tol * longest and frozenset((t[k][:2], t[(k + 1) % 3][:2])) in sides:
+            side = (t[k][:2], t[(k + 1) % 3][:2])
+            if twice * twice <= tol * tol * longest and frozenset(side) in sides and \
+                    any(within(t[(k + 2) % 3][:2], g, h, tol) and off_ends(t[(k + 2) % 3][:2], g, h, *side) for g, h in pieces_of(*sorted(side))):
                 found.append(("a sliver against a side", t))
         del mesh
         return found[:5]
@@ -578,22 +615,26 @@ class SplitsUntilNoCornerNearASide(support.HandleAccounting):
             return (0.37 + x * T, 0.61 + y * T)
         outline = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
         b = [at(0, 0), at(0, -20), at(10, -20), at(10, 0)][::-1]
-        a = [at(4, 0.9), at(6, 1.02), at(10, 0.95), at(10, 20), at(0, 20), at(0, 0.95)][::-1]
-        self.assertEqual(self.check(outline, [b, a]), [])
-        # no cap triangle thinner than the tolerance at all: (6, 1.02) (4, 0.9) (10, 0) was 0.42 of it high
-        triangles = triangles_of(e.LinearExtrusion(test_caps.plate(outline, [b, a]), 1.0).to_mesh())
-        tol = Fraction(T)
-        for t in triangles:
-            if t[0][2] == t[1][2] == t[2][2]:
-                (ax, ay), (bx, by), (cx, cy) = ((Fraction(pt[0]), Fraction(pt[1])) for pt in t)
-                twice = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax)
-                longest = max((bx - ax) ** 2 + (by - ay) ** 2, (cx - bx) ** 2 + (cy - by) ** 2, (ax - cx) ** 2 + (ay - cy) ** 2)
-                self.assertGreater(twice * twice, tol * tol * longest, [((pt[0] - 0.37) / T, (pt[1] - 0.61) / T) for pt in t])
+        for high, on in ((0.98, True), (1.02, False)):
+            # (6, high) lies 0.42 of a tolerance or less above the piece from (4, 0.9) to (10, 0);
+            # it goes on B's top only where it lies within the tolerance of that side as given
+            a = [at(4, 0.9), at(6, high), at(10, 0.95), at(10, 20), at(0, 20), at(0, 0.95)][::-1]
+            with self.subTest(high=high):
+                self.assertEqual(self.check(outline, [b, a]), [])
+                mesh = e.LinearExtrusion(test_caps.plate(outline, [b, a]), 1.0).to_mesh()
+                walls = [[(q.x, q.y) for q in (mesh.control_points[i] for i in polygon) if q.z == 0.0] for polygon in mesh.polygons]
+                walls = {frozenset(w) for w in walls if len(w) == 2}
+                # on it, the stretch from (4, 0.9) is walked both ways and has no wall; else both
+                # B's piece under it and A's side over it have one
+                self.assertEqual(frozenset((at(4, 0.9), at(6, high))) in walls, not on)
+                self.assertEqual(frozenset((at(4, 0.9), at(10, 0))) in walls, not on)
+                del mesh
 
     def test_a_row_each_corner_of_which_the_one_before_brings_near(self):
         # above B's top, 100 tolerances wide, from (40, 0.9): each of 12 corners 0.8 tolerances
         # above the piece from the one before it to B's corner (100, 0), so that each split
-        # brings the next within reach, the last two 0.6 of a tolerance apart
+        # would bring the next within reach, the last two 0.6 of a tolerance apart, rising to
+        # 3.2 tolerances above B's top as given: only the first goes on it
         T = 2.0 ** -46
 
         def at(x, y):

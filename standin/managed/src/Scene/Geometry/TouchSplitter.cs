@@ -32,7 +32,9 @@ namespace Zorvik.Orbyte.Profiles
         /// or all on one line, gone; none when the first (the outline) goes. A split makes
         /// pieces that may pass nearer a corner than the side did (a corner within the
         /// tolerance of the piece to a corner put on the side, though not of the side): each
-        /// piece is asked in turn (Pieces) until none has a corner on it. A gathering moves
+        /// piece is asked in turn (Pieces) until none has a corner on it that lies within the
+        /// tolerance of the side as given too (`source` keeps the side each piece is of), so that
+        /// no side is carried farther than the tolerance from where it was given. A gathering moves
         /// ends: the sides that made are asked in a round after, until a round makes none (or
         /// after Rounds), a side asked once never again, as the corners only go from then on.
         /// `changed` tells whether any loop is not as it was; `sources`, when given, gets for
@@ -49,6 +51,8 @@ namespace Zorvik.Orbyte.Profiles
             var settled = new HashSet<List<Vector2>>();
             // each place corners were gathered onto and the places they were given at
             var given = new Dictionary<Vector2, List<Vector2>>();
+            // each side made, by a split or a gathering, to the side as given it is a piece of
+            var source = new Dictionary<(Vector2, Vector2), (Vector2, Vector2)>();
             changed = false;
             List<List<Vector2>> current = loops;
             var from = new List<int>();
@@ -57,7 +61,7 @@ namespace Zorvik.Orbyte.Profiles
             for (int round = 0; round < Rounds && current.Count > 0; round++)
             {
                 made.Clear();
-                List<List<Vector2>> next = Once(current, tol, index, asked, settled, given, round > 0, out bool again, made);
+                List<List<Vector2>> next = Once(current, tol, index, asked, settled, given, source, round > 0, out bool again, made);
                 if (!again) break;
                 changed = true;
                 var composed = new List<int>(made.Count);
@@ -75,9 +79,11 @@ namespace Zorvik.Orbyte.Profiles
         /// loops as they are when none changed (`again` false).
         /// </summary>
         private static List<List<Vector2>> Once(List<List<Vector2>> loops, double tol, Corners index, HashSet<(Vector2, Vector2)> asked,
-                                                HashSet<List<Vector2>> settled, Dictionary<Vector2, List<Vector2>> given, bool present,
-                                                out bool again, List<int> sources)
+                                                HashSet<List<Vector2>> settled, Dictionary<Vector2, List<Vector2>> given,
+                                                Dictionary<(Vector2, Vector2), (Vector2, Vector2)> source, bool present, out bool again,
+                                                List<int> sources)
         {
+            (Vector2, Vector2) SourceOf(Vector2 x, Vector2 y) => source.TryGetValue((x, y), out (Vector2, Vector2) side) ? side : (x, y);
             HashSet<Vector2> corners = null;
             if (present)
             {
@@ -103,8 +109,16 @@ namespace Zorvik.Orbyte.Profiles
                     split?.Add(a);
                     if (present && !asked.Add((a, b))) continue;
                     between.Clear();
-                    if (!Pieces(a, b, tol, index, corners, asked, close, between, scratch)) continue;
+                    (Vector2, Vector2) given0 = SourceOf(a, b);
+                    if (!Pieces(a, b, given0, tol, index, corners, asked, close, between, scratch)) continue;
                     again = true;
+                    Vector2 last = a;
+                    foreach (Vector2 p in between)
+                    {
+                        if (!p.Equals(last)) source[(last, p)] = given0;
+                        last = p;
+                    }
+                    if (!last.Equals(b)) source[(last, b)] = given0;
                     if (split == null)
                     {
                         split = new List<Vector2>(loop.Count + between.Count);
@@ -130,6 +144,14 @@ namespace Zorvik.Orbyte.Profiles
                 if (onto != null && (split != null || loops[l].Exists(onto.ContainsKey)))
                 {
                     split ??= new List<Vector2>(loops[l]);
+                    // a side whose ends a gathering moves is still a piece of the side it came from
+                    for (int k = 0; k < split.Count; k++)
+                    {
+                        Vector2 x = split[k], y = split[(k + 1) % split.Count];
+                        bool movesX = onto.TryGetValue(x, out Vector2 mx), movesY = onto.TryGetValue(y, out Vector2 my);
+                        if ((movesX || movesY) && !x.Equals(y))
+                            source[(movesX ? mx : x, movesY ? my : y)] = SourceOf(x, y);
+                    }
                     for (int k = 0; k < split.Count; k++)
                     {
                         if (onto.TryGetValue(split[k], out Vector2 q)) split[k] = q;
@@ -172,11 +194,17 @@ namespace Zorvik.Orbyte.Profiles
         /// it: those on it, then those on the pieces they make, and so on, until no piece has one
         /// on it not put on the side already, each piece asked once (and noted in `asked`, a
         /// piece asked before taken as having none); a corner close to an end of a piece goes to
-        /// `close` instead. Whether anything was found near the side.
+        /// `close` instead. Only corners within `tol` of the side as given (`given`: the side the
+        /// one from a to b is a piece of, or itself) are taken, so that no split carries a side
+        /// farther than that from where it was given: a loop that leaves another's side at a
+        /// small angle, its corners each within the tolerance of the piece the last made, would
+        /// drag the side along it corner by corner. Whether anything was found near the side.
         /// </summary>
-        private static bool Pieces(Vector2 a, Vector2 b, double tol, Corners index, HashSet<Vector2> present, HashSet<(Vector2, Vector2)> asked,
-                                   List<(Vector2, Vector2)> close, List<Vector2> between, Scratch scratch)
+        private static bool Pieces(Vector2 a, Vector2 b, (Vector2, Vector2) given, double tol, Corners index, HashSet<Vector2> present,
+                                   HashSet<(Vector2, Vector2)> asked, List<(Vector2, Vector2)> close, List<Vector2> between, Scratch scratch)
         {
+            (Vector2 ga, Vector2 gb) = given;
+            bool own = ga.Equals(a) && gb.Equals(b);
             List<Vector2> on = scratch.On, inner = scratch.Inner;
             Stack<(Vector2, Vector2)> pending = scratch.Pending;
             HashSet<Vector2> placed = scratch.Placed;
@@ -193,6 +221,15 @@ namespace Zorvik.Orbyte.Profiles
                 inner.Clear();
                 bool side = u.Equals(a) && v.Equals(b);
                 if (side || asked.Add((u, v))) index.Along(u, v, tol, on, present);
+                if (!(own && side))
+                {
+                    int kept = 0;
+                    for (int k = 0; k < on.Count; k++)
+                    {
+                        if (TouchTolerance.Near(ga, gb, on[k], tol)) on[kept++] = on[k];
+                    }
+                    on.RemoveRange(kept, on.Count - kept);
+                }
                 any |= side && on.Count > 0;
                 // along the piece from u: by the coordinate it changes most in, then the other
                 bool byX = Math.Abs(v.X - u.X) >= Math.Abs(v.Y - u.Y);
