@@ -1,6 +1,7 @@
 using System;
 using System.Buffers;
 using System.Collections.Generic;
+using BigInteger = System.Numerics.BigInteger;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Entities
@@ -200,10 +201,11 @@ namespace Zorvik.Orbyte.Entities
             /// one (a corner off its plane by more than the tolerance of a touch) is cut in the
             /// plane across its normal (Newell's), where every triangle of a cut faces the
             /// normal's way; a planar one, and a skew one that plane does not take (two corners on
-            /// one point, or the sweep refuses it there), in the plane of its largest projection;
+            /// one point, the sweep refuses it there, or a triangle there has no area in the
+            /// polygon's plane or faces away, by the exact sign: Facing), in the plane of its largest projection;
             /// where two neighbours fall on one point there, in the plane of the next largest
-            /// projection that keeps them apart, and where none does, it is a fan from its first
-            /// corner. In the plane: one that turns left at every corner is a fan from its first
+            /// projection that keeps them apart, and where none does, a quad is a fan from its first
+            /// corner and a larger one is cut without the corners that fall on one point (CutFolded). In the plane: one that turns left at every corner is a fan from its first
             /// corner; any other is cut by the sweep (MonotoneSweep), which uses every corner, so
             /// that no triangle has an edge running through a corner, and takes holes joined in by
             /// a bridge walked both ways as holes; the slivers of either turned out (Slivers). A
@@ -242,6 +244,8 @@ namespace Zorvik.Orbyte.Entities
                 // a skew polygon is cut in the plane across its normal, where every triangle of a
                 // cut faces the normal's way and none overlaps another; a planar one in the plane of
                 // its largest projection, exactly
+                (_nx, _ny, _nz) = (nx, ny, nz);
+                _exactNormal = null;
                 if (Skew(m, nx, ny, nz) && Across(nx, ny, nz, m) && CutProjected(m, flat, true)) return;
                 // the axes by how little of the normal lies across them: a planar polygon's corners
                 // are apart in any projection the normal is not across, a skew one's in some
@@ -259,7 +263,70 @@ namespace Zorvik.Orbyte.Entities
                     }
                 }
                 // every projection folds two neighbouring corners onto one point
+                if (m > 4 && ax + ay + az > 0 && CutFolded(first, (first == 0 ? nx : first == 1 ? ny : nz) < 0 ? -1 : 1, m, flat)) return;
                 for (int c = 1; c + 1 < m; c++) Add(flat, _kept[0], _kept[c], _kept[c + 1]);
+            }
+
+            /// <summary>
+            /// Appends the cut of the m corners kept in the plane of the axes other than `drop`,
+            /// where some neighbours fall on one point (a side standing straight up from it): of
+            /// each run of corners at one point there one is kept and the rest cut, and the run
+            /// is then a fan standing up from the plane along the side it leaves by (the first
+            /// kept, the fan from the corner after the run) or along the side it comes by (the
+            /// last kept, the fan from the corner before): the first where every triangle faces
+            /// the polygon's normal exactly (Facing), else the second where they do, else the
+            /// first. False, appending nothing, where less than three points are left.
+            /// </summary>
+            private bool CutFolded(int drop, double sign, int m, List<int> flat)
+            {
+                Projected(drop, sign, m);
+                var corners = new int[m];
+                var u = new double[m];
+                var v = new double[m];
+                Array.Copy(_kept, corners, m);
+                Array.Copy(U, u, m);
+                Array.Copy(V, v, m);
+                bool Same(int a, int b) => u[a] == u[b] && v[a] == v[b];
+                int start = 0;
+                while (start < m && Same(start, (start + m - 1) % m)) start++;
+                if (start == m) return false;
+                // the runs of corners at one point, from a corner that begins one: its first corner and how many
+                var runs = new List<(int First, int Count)>();
+                for (int k = 0; k < m;)
+                {
+                    int first = (start + k) % m, count = 1;
+                    while (k + count < m && Same((start + k + count) % m, first)) count++;
+                    runs.Add((first, count));
+                    k += count;
+                }
+                if (runs.Count < 3) return false;
+                int mark = flat.Count;
+                for (int attempt = 0; attempt < 3; attempt++)
+                {
+                    int way = attempt == 1 ? 1 : 0;
+                    for (int r = 0; r < runs.Count; r++)
+                    {
+                        (int first, int count) = runs[r];
+                        int keep = way == 0 ? first : (first + count - 1) % m;
+                        _kept[r] = corners[keep];
+                        U[r] = u[keep];
+                        V[r] = v[keep];
+                    }
+                    CutProjected(runs.Count, flat, false);
+                    foreach ((int first, int count) in runs)
+                    {
+                        for (int k = 0; k + 1 < count; k++)
+                        {
+                            int a = corners[(first + k) % m], b = corners[(first + k + 1) % m];
+                            if (way == 0) Add(flat, a, b, corners[(first + count) % m]);
+                            else Add(flat, corners[(first + m - 1) % m], a, b);
+                        }
+                    }
+                    Array.Copy(corners, _kept, m);
+                    if (attempt == 2 || Facing(m, flat, mark, Given)) return true;
+                    flat.RemoveRange(mark, flat.Count - mark);
+                }
+                return true;
             }
 
             /// <summary>
@@ -368,6 +435,7 @@ namespace Zorvik.Orbyte.Entities
                     while (thin + 1 < m && Slivers.Side(X, Y, Z, _kept, 0, thin, thin + 1, tol) < 0) thin++;
                     if (thin + 1 >= m)
                     {
+                        if (skew && !Facing(m, flat, mark, FanOfKept)) return false;
                         for (int c = 1; c + 1 < m; c++) Add(flat, _kept[0], _kept[c], _kept[c + 1]);
                         return true;
                     }
@@ -390,8 +458,119 @@ namespace Zorvik.Orbyte.Entities
                 }
                 long steps = Slivers.Unsliver(U, V, X, Y, Z, _kept, flat, mark, tol);
                 if (steps > 0) MonotoneSweep.CutSteps += steps;
+                if (skew && !Facing(m, flat, mark, AmongKept))
+                {
+                    flat.RemoveRange(mark, flat.Count - mark);
+                    return false;
+                }
                 for (int t = mark; t < flat.Count; t++) flat[t] = _kept[flat[t]];
                 return true;
+            }
+
+            // the polygon's normal as Newell's sum gives it in doubles (Cut), and exactly, once asked (Facing)
+            private double _nx, _ny, _nz;
+            private BigInteger[] _exactNormal;
+            private int _unit;
+
+            // how Facing reads the triangles: positions among the kept, the fan from the first
+            // kept (none written), or positions among the polygon's corners
+            private const int AmongKept = 0, FanOfKept = 1, Given = 2;
+
+            /// <summary>
+            /// Whether every triangle from mark on (read as `how` says) faces the polygon's normal, by the sign of its area
+            /// vector's product with Newell's sum taken exactly: in the plane across the normal
+            /// rounded to doubles, three corners on one line of the polygon's own plane (a side of
+            /// a U folded along a line) may lie off a line by a rounding and make a triangle that
+            /// stands upright, of no area in that plane. The plain product decides where it lies
+            /// farther from 0 than its rounding and that of the sum may carry it.
+            /// </summary>
+            private bool Facing(int m, List<int> flat, int mark, int how)
+            {
+                const double Eps = 1.1102230246251565e-16;
+                double x0 = X[_kept[0]], y0 = Y[_kept[0]], z0 = Z[_kept[0]], tx = 0, ty = 0, tz = 0;
+                for (int a = m - 1, b = 0; b < m; a = b++)
+                {
+                    int ca = _kept[a], cb = _kept[b];
+                    tx += Math.Abs((Y[ca] - Y[cb]) * (Z[ca] - z0 + (Z[cb] - z0)));
+                    ty += Math.Abs((Z[ca] - Z[cb]) * (X[ca] - x0 + (X[cb] - x0)));
+                    tz += Math.Abs((X[ca] - X[cb]) * (Y[ca] - y0 + (Y[cb] - y0)));
+                }
+                // how far the sum in doubles may lie from the exact one, each part
+                double dx = (m + 8) * Eps * tx, dy = (m + 8) * Eps * ty, dz = (m + 8) * Eps * tz;
+                double mx = Math.Abs(_nx) + dx, my = Math.Abs(_ny) + dy, mz = Math.Abs(_nz) + dz;
+                bool fan = how == FanOfKept;
+                int count = fan ? m - 2 : (flat.Count - mark) / 3;
+                for (int t = 0; t < count; t++)
+                {
+                    int i = fan ? 0 : flat[mark + 3 * t], j = fan ? t + 1 : flat[mark + 3 * t + 1], k = fan ? t + 2 : flat[mark + 3 * t + 2];
+                    if (how != Given) (i, j, k) = (_kept[i], _kept[j], _kept[k]);
+                    double ux = X[j] - X[i], uy = Y[j] - Y[i], uz = Z[j] - Z[i], wx = X[k] - X[i], wy = Y[k] - Y[i], wz = Z[k] - Z[i];
+                    double ax = uy * wz - uz * wy, ay = uz * wx - ux * wz, az = ux * wy - uy * wx;
+                    double sx = Math.Abs(uy * wz) + Math.Abs(uz * wy), sy = Math.Abs(uz * wx) + Math.Abs(ux * wz),
+                           sz = Math.Abs(ux * wy) + Math.Abs(uy * wx);
+                    double product = ax * _nx + ay * _ny + az * _nz;
+                    double bound = 2 * (5 * Eps * (sx * mx + sy * my + sz * mz) + (Math.Abs(ax) + 5 * Eps * sx) * dx +
+                                        (Math.Abs(ay) + 5 * Eps * sy) * dy + (Math.Abs(az) + 5 * Eps * sz) * dz +
+                                        4 * Eps * (Math.Abs(ax * _nx) + Math.Abs(ay * _ny) + Math.Abs(az * _nz)));
+                    if (product > bound) continue;
+                    if (product < -bound || !(bound < double.PositiveInfinity) || ExactFacing(m, i, j, k) <= 0) return false;
+                }
+                return true;
+            }
+
+            // the sign of the area vector of the triangle of the corners i, j, k with Newell's sum
+            // of the m kept, exactly: every coordinate a whole multiple of the smallest unit among them
+            private int ExactFacing(int m, int i, int j, int k)
+            {
+                if (_exactNormal == null)
+                {
+                    _unit = int.MaxValue;
+                    for (int c = 0; c < m; c++)
+                    {
+                        foreach (double value in new[] { X[_kept[c]], Y[_kept[c]], Z[_kept[c]] })
+                        {
+                            if (!double.IsFinite(value)) return 0;
+                            if (value != 0) _unit = Math.Min(_unit, Exponent(value));
+                        }
+                    }
+                    if (_unit == int.MaxValue) return 0;
+                    BigInteger nx = 0, ny = 0, nz = 0;
+                    for (int a = m - 1, b = 0; b < m; a = b++)
+                    {
+                        BigInteger[] p = Whole(_kept[a]), q = Whole(_kept[b]);
+                        nx += p[1] * q[2] - p[2] * q[1];
+                        ny += p[2] * q[0] - p[0] * q[2];
+                        nz += p[0] * q[1] - p[1] * q[0];
+                    }
+                    _exactNormal = new[] { nx, ny, nz };
+                }
+                BigInteger[] o = Whole(i), e = Whole(j), f = Whole(k);
+                BigInteger ux = e[0] - o[0], uy = e[1] - o[1], uz = e[2] - o[2], wx = f[0] - o[0], wy = f[1] - o[1], wz = f[2] - o[2];
+                BigInteger dot = (uy * wz - uz * wy) * _exactNormal[0] + (uz * wx - ux * wz) * _exactNormal[1] + (ux * wy - uy * wx) * _exactNormal[2];
+                return dot.Sign;
+            }
+
+            // the corner's coordinates as whole multiples of 2^_unit
+            private BigInteger[] Whole(int c) => new[] { Whole(X[c]), Whole(Y[c]), Whole(Z[c]) };
+
+            private BigInteger Whole(double value)
+            {
+                if (value == 0) return BigInteger.Zero;
+                long bits = BitConverter.DoubleToInt64Bits(value);
+                int exponent = (int)((bits >> 52) & 0x7FF);
+                long mantissa = bits & 0xFFFFFFFFFFFFFL;
+                if (exponent == 0) exponent = 1;
+                else mantissa |= 1L << 52;
+                BigInteger whole = new BigInteger(mantissa) << (exponent - 1075 - _unit);
+                return value < 0 ? -whole : whole;
+            }
+
+            // the exponent of the value's last bit: the value is a whole multiple of 2 to it
+            private static int Exponent(double value)
+            {
+                long bits = BitConverter.DoubleToInt64Bits(value);
+                int exponent = (int)((bits >> 52) & 0x7FF);
+                return (exponent == 0 ? 1 : exponent) - 1075;
             }
 
             // whether every one of the m corners is a corner of the triangles from mark on
