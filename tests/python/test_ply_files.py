@@ -584,10 +584,11 @@ class PlyCornerAttributes(support.HandleAccounting):
     def assert_read_back(self, data, how, expected):
         e = orbyte.entities
         mesh = self.reopened(data, how)
+        # a vertex's attributes are its point's: each opens one a point, which every corner of the point takes
         for kind in (e.VertexElementType.UV, e.VertexElementType.NORMAL):
             element = mesh.get_element(kind)
             self.assertEqual((element.mapping_mode, element.reference_mode),
-                             (e.MappingMode.POLYGON_VERTEX, e.ReferenceMode.INDEX_TO_DIRECT))
+                             (e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT))
         self.assertEqual(in_single(corners_of(mesh)), expected)
 
     def test_a_cube_with_hard_edges_and_seams(self):

@@ -25,6 +25,8 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         internal static Vector3 Turned(Vector3 normal, FaceTurn turn)
         {
+            // the turn of the identity's rows is the normal's own direction, within rounding: kept
+            if (turn.KeepsNormals) return normal;
             double largest = Math.Max(Math.Abs(normal.X), Math.Max(Math.Abs(normal.Y), Math.Abs(normal.Z)));
             if (!(largest > 0) || !double.IsFinite(largest)) return normal;
             // divided rather than multiplied by the reciprocal, which a subnormal has none of in range

@@ -189,6 +189,25 @@ namespace Zorvik.Orbyte.Formats
             return item < 0 ? -1 : element.PayloadIndex(item);
         }
 
+        /// <summary>
+        /// The items of points [0, count), one a point in the points' order, as the element's
+        /// list holds them, where each point's item is the one of its own number (mapped by
+        /// control point, directly, every item used, as a reader gives them): PointNumber(i)
+        /// is i for each. Empty where they are not so, or the list no longer holds them (a
+        /// Python stream's write may have taken some away), where the items are read through
+        /// PointNumber, which refuses what is gone.
+        /// </summary>
+        public ReadOnlySpan<Vector4> PointItems(int count)
+        {
+            if (!ByPoint || element.MappingMode != MappingMode.ControlPoint || element.ReferenceMode != ReferenceMode.Direct
+                || number != null || count > payload || !(element.Data is List<Vector4> list) || list.Count < count)
+                return default;
+            return System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list).Slice(0, count);
+        }
+
+        /// <summary>What turns the normals: null where they stay as they are.</summary>
+        public FaceTurn? Turn => turn;
+
         /// <summary>How many items a mesh's corners use.</summary>
         public int Count => count;
 

@@ -122,10 +122,8 @@ namespace Zorvik.Orbyte.Formats
                     for (int i = 0; i < piece.Count; i++) CheckSingle(piece.UVs.PointUV(i), "texture coordinate of point ", part.FirstPoint(at) + i, refusal);
                     continue;
                 }
-                for (int p = 0; p < piece.PolygonCount; p++)
-                {
-                    foreach (int i in piece.UVs.Corners(p)) CheckSingle(piece.UVs.UV(i), "texture coordinate ", part.FirstUV(at) + i, refusal);
-                }
+                // each item the corners use once, in the order numbered, as a colour is
+                for (int i = 0; i < piece.UVs.Count; i++) CheckSingle(piece.UVs.UV(i), "texture coordinate ", part.FirstUV(at) + i, refusal);
             }
             for (int at = 0; at < part.Pieces.Count; at++)
             {
@@ -136,10 +134,7 @@ namespace Zorvik.Orbyte.Formats
                     for (int i = 0; i < piece.Count; i++) CheckSingle(piece.Normals.PointNormal(i), "normal of point ", part.FirstPoint(at) + i, refusal);
                     continue;
                 }
-                for (int p = 0; p < piece.PolygonCount; p++)
-                {
-                    foreach (int i in piece.Normals.Corners(p)) CheckSingle(piece.Normals.Normal(i), "normal ", part.FirstNormal(at) + i, refusal);
-                }
+                for (int i = 0; i < piece.Normals.Count; i++) CheckSingle(piece.Normals.Normal(i), "normal ", part.FirstNormal(at) + i, refusal);
             }
             // the colours a mesh's corners and points use, each once; a cloud's by its point
             for (int at = 0, first = 0; at < part.Pieces.Count; at++)

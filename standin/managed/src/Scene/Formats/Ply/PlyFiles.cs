@@ -344,7 +344,14 @@ namespace Zorvik.Orbyte.Formats
                                 number += count;
                                 continue;
                             }
-                            // the row a refusal names counted a block at a time, not in the loop over its rows
+                            if (VertexColumns(block, fixedRow, count, roles, element.Properties, offsets, big, flip, opaque, points,
+                                              normals, uvs, colours))
+                            {
+                                number += count;
+                                continue;
+                            }
+                            // a value that is not finite: the block a row at a time, which names it; the row a
+                            // refusal names counted a block at a time, not in the loop over its rows
                             for (int r = 0; r < count; r++)
                             {
                                 ReadOnlySpan<byte> fields = block.Slice(r * fixedRow, fixedRow);
@@ -365,8 +372,17 @@ namespace Zorvik.Orbyte.Formats
                         }
                         continue;
                     }
+                    // faces of one size, each row its list alone, as most files hold them: read
+                    // straight into the corners held once the first has sized them
+                    bool heldRows = isFace && binary != null && roles.Length == 1 && polygonAt == 0;
                     for (number = 0; number < element.Count; number++)
                     {
+                        if (heldRows && heldSize >= 3)
+                        {
+                            Property list = element.Properties[0];
+                            number = HeldFaces(binary, list.CountType, list.Type, heldSize, held, ref heldCount, number, element.Count);
+                            if (number == element.Count) break;
+                        }
                         Zorvik.Tesmar.Interop.PendingSignals.Work();
                         Array.Clear(row, 0, row.Length);
                         int kept = 0;                   // the corners of the row's polygon, where it is kept
@@ -580,18 +596,9 @@ namespace Zorvik.Orbyte.Formats
                     .TakeData(cornerUVs);
                 uvs = null;
             }
-            if (normals != null || uvs != null)
-            {
-                // the attributes are the vertices': each corner indexes them as it indexes the points
-                int cornerCount = heldCount * heldSize;
-                foreach (int[] polygon in polygons) cornerCount += polygon.Length;
-                var corners = new List<int>(cornerCount);
-                corners.AddRange(held.AsSpan(0, heldCount * heldSize));
-                foreach (int[] polygon in polygons) corners.AddRange(polygon);
-                // each element its own list of indices: one edited leaves the other as it is
-                if (uvs != null) CornerAttributes.AddUVs(mesh, uvs, normals != null ? new List<int>(corners) : corners);
-                if (normals != null) CornerAttributes.AddNormals(mesh, normals, corners);
-            }
+            // the attributes are the vertices', one a point: each corner takes its point's
+            if (uvs != null) PerPoint(mesh.CreateElementUV(TextureMapping.Diffuse, MappingMode.ControlPoint, ReferenceMode.Direct), uvs);
+            if (normals != null) PerPoint(mesh.CreateElement(VertexElementType.Normal, MappingMode.ControlPoint, ReferenceMode.Direct), normals);
             return mesh;
 
             // a strip's triangle after the faces: held as corners while the polygons are triangles held so

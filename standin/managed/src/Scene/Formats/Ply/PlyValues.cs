@@ -181,7 +181,31 @@ namespace Zorvik.Orbyte.Formats
             // what is left of the window moved to its start, and the rest filled from the input
             private void More(int size)
             {
-                if (_rest == null) throw new EndOfStreamException();
+                if (!Fill(size)) throw new EndOfStreamException();
+            }
+
+            /// <summary>
+            /// The window's bytes not read yet, at least `least` of them (Blocks.Size at most)
+            /// where the input holds them, fewer at its end: what a loop over rows reads in
+            /// place, then passes over with Skip.
+            /// </summary>
+            public ReadOnlySpan<byte> Ahead(int least)
+            {
+                if (_end - _at < least) Fill(least);
+                return new ReadOnlySpan<byte>(_data, _at, _end - _at);
+            }
+
+            /// <summary>Passes over `size` bytes of those Ahead gave.</summary>
+            public void Skip(int size)
+            {
+                if ((uint)size > (uint)(_end - _at)) throw new ArgumentOutOfRangeException(nameof(size));
+                _at += size;
+            }
+
+            // as More, false where the input ends before `size` bytes are in the window
+            private bool Fill(int size)
+            {
+                if (_rest == null) return false;
                 int left = _end - _at;
                 _consumed += _at;
                 byte[] window = _data.Length >= Blocks.Size ? _data : new byte[Blocks.Size];
@@ -192,9 +216,10 @@ namespace Zorvik.Orbyte.Formats
                 while (_end < size)
                 {
                     int read = Blocks.ReadBlock(_rest, window, _end, window.Length - _end);
-                    if (read <= 0) throw new EndOfStreamException();
+                    if (read <= 0) return false;
                     _end += read;
                 }
+                return true;
             }
 
             /// <summary>

@@ -80,6 +80,10 @@ namespace Zorvik.Orbyte.Formats
                 {
                     PointRows(writer, part, flip, singles);
                 }
+                else if (binary && vertices.PointForPoint)
+                {
+                    vertices.Rows(writer, flip, singles, normals, uvs, colours, alpha);
+                }
                 else vertices.Each((p, c) =>
                 {
                     // checked again: a Python stream's write may have moved the point since
@@ -569,6 +573,129 @@ namespace Zorvik.Orbyte.Formats
                 if (colour >= 0)
                 {
                     Vector4 c = piece.Colours.Colour(colour);
+                    if (!FiniteValues.Finite(c)) throw piece.Became("colour of point " + point, FiniteValues.Shown(c));
+                    corner.R = Channel(c.X);
+                    corner.G = Channel(c.Y);
+                    corner.B = Channel(c.Z);
+                    corner.A = Channel(c.W);
+                }
+                return corner;
+            }
+
+            /// <summary>Whether each vertex is its point, no point having a copy.</summary>
+            public bool PointForPoint => _start == null;
+
+            /// <summary>
+            /// The binary rows of the vertices where each is its point (PointForPoint), as Each
+            /// gives them, without a call a value: the rows that fill a block put in its room at
+            /// once, each point and its attributes read once the room is made (the one place
+            /// the stream is called), and checked as Each checks them.
+            /// </summary>
+            public void Rows(BlockWriter writer, bool flip, bool singles, bool normals, bool uvs, bool colours, bool alpha)
+            {
+                int size = (singles ? 3 * sizeof(float) : 3 * sizeof(double)) + (normals ? 3 * sizeof(float) : 0)
+                           + (uvs ? 2 * sizeof(float) : 0) + (colours ? 3 : 0) + (alpha ? 1 : 0);
+                int run = Blocks.Size / size, point = 0;
+                foreach (SavedPiece piece in _part.Pieces)
+                {
+                    for (int from = 0; from < piece.Count; from += run)
+                    {
+                        int count = Math.Min(run, piece.Count - from);
+                        Span<byte> room = writer.Open(count * size);
+                        // read once the room is made: what the stream's call may have changed is read as it now is
+                        ReadOnlySpan<Vector4> points = piece.Run(from, count);
+                        ReadOnlySpan<Vector4> uvItems = Items(piece.UVs, from, count), normalItems = Items(piece.Normals, from, count);
+                        ReadOnlySpan<Vector4> colourItems = Items(piece.Colours, from, count);
+                        FaceTurn? turn = piece.Normals?.Turn;
+                        for (int k = 0, put = 0; k < count; k++, point++)
+                        {
+                            int i = from + k;
+                            Vector3 p = piece.Placed(points[k]);
+                            Corner c = uvItems.IsEmpty == (piece.UVs != null) || normalItems.IsEmpty == (piece.Normals != null)
+                                       || colourItems.IsEmpty == (piece.Colours != null)
+                                ? First(piece, i, point)
+                                : Given(piece, point, uvItems, normalItems, colourItems, turn, k);
+                            // checked again: a Python stream's write may have moved the point since
+                            if (singles && !(IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z))) throw NotSingle(_part.Refusal, p);
+                            if (flip) p = SceneExchange.FlipForSave(p);
+                            if (singles)
+                            {
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put), (float)p.X);
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put + 4), (float)p.Y);
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put + 8), (float)p.Z);
+                                put += 3 * sizeof(float);
+                            }
+                            else
+                            {
+                                BinaryPrimitives.WriteDoubleLittleEndian(room.Slice(put), p.X);
+                                BinaryPrimitives.WriteDoubleLittleEndian(room.Slice(put + 8), p.Y);
+                                BinaryPrimitives.WriteDoubleLittleEndian(room.Slice(put + 16), p.Z);
+                                put += 3 * sizeof(double);
+                            }
+                            if (normals)
+                            {
+                                // the turn between the axis systems is exact on floats: it swaps and negates
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put), c.NX);
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put + 4), flip ? -c.NZ : c.NY);
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put + 8), flip ? c.NY : c.NZ);
+                                put += 3 * sizeof(float);
+                            }
+                            if (uvs)
+                            {
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put), c.U);
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put + 4), c.V);
+                                put += 2 * sizeof(float);
+                            }
+                            if (colours)
+                            {
+                                room[put++] = c.R;
+                                room[put++] = c.G;
+                                room[put++] = c.B;
+                            }
+                            if (alpha) room[put++] = c.A;
+                        }
+                        writer.Advance(count * size);
+                    }
+                }
+            }
+
+            // the items of points [from, from + count) of an attribute given a point each (CornerItems.PointItems); empty where not
+            private static ReadOnlySpan<Vector4> Items(CornerItems items, int from, int count)
+            {
+                ReadOnlySpan<Vector4> all = items == null ? default : items.PointItems(from + count);
+                return all.IsEmpty ? default : all.Slice(from, count);
+            }
+
+            /// <summary>
+            /// The values written of a point whose attributes are the k-th of the items given (a
+            /// piece without the attribute gives none), as Values makes them of the same items.
+            /// </summary>
+            private static Corner Given(SavedPiece piece, int point, ReadOnlySpan<Vector4> uvs, ReadOnlySpan<Vector4> normals,
+                                        ReadOnlySpan<Vector4> colours, FaceTurn? turn, int k)
+            {
+                var corner = new Corner { Point = point, R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
+                if (!uvs.IsEmpty)
+                {
+                    Vector4 t = uvs[k];
+                    corner.U = (float)t.X;
+                    corner.V = (float)t.Y;
+                    if (!float.IsFinite(corner.U) || !float.IsFinite(corner.V))
+                        throw piece.Became("texture coordinate of point " + point, FiniteValues.Shown(new Vector2(t.X, t.Y)));
+                }
+                if (!normals.IsEmpty)
+                {
+                    Vector4 v = normals[k];
+                    var n = new Vector3(v.X, v.Y, v.Z);
+                    if (turn.HasValue) n = CornerAttributes.Turned(n, turn.Value);
+                    corner.NX = (float)n.X;
+                    corner.NY = (float)n.Y;
+                    corner.NZ = (float)n.Z;
+                    if (!float.IsFinite(corner.NX) || !float.IsFinite(corner.NY) || !float.IsFinite(corner.NZ))
+                        throw piece.Became("normal of point " + point, FiniteValues.Shown(n));
+                }
+                if (!colours.IsEmpty)
+                {
+                    Vector4 c = colours[k];
                     if (!FiniteValues.Finite(c)) throw piece.Became("colour of point " + point, FiniteValues.Shown(c));
                     corner.R = Channel(c.X);
                     corner.G = Channel(c.Y);
