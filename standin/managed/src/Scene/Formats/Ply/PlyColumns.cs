@@ -203,16 +203,44 @@ namespace Zorvik.Orbyte.Formats
                 int whole = Math.Min(room, window.Length / row), r = 0;
                 if (whole == 0) return number;
                 Span<int> into = held.AsSpan(heldCount * corners, whole * corners);
-                if (countType == Scalar.UInt8 && itemType == Scalar.Int32 && !big)
+                if (countType == Scalar.UInt8 && (itemType == Scalar.Int32 || itemType == Scalar.UInt32))
                 {
-                    // the layout of most files, in a loop of its own
+                    // the layouts of most files, in a loop of their own: an int's corner as it
+                    // is, a uint's refused past an int (its sign bit set)
                     ref byte from = ref MemoryMarshal.GetReference(window);
-                    for (; r < whole; r++)
+                    int signs = 0;
+                    ref int to = ref MemoryMarshal.GetReference(into);
+                    for (; corners == 3 && r < whole; r++)
+                    {
+                        // triangles, most files' faces, without a loop a row
+                        ref byte at = ref Unsafe.Add(ref from, r * row);
+                        if (at != 3) break;
+                        int a = Unsafe.ReadUnaligned<int>(ref Unsafe.Add(ref at, 1)), b = Unsafe.ReadUnaligned<int>(ref Unsafe.Add(ref at, 5));
+                        int c = Unsafe.ReadUnaligned<int>(ref Unsafe.Add(ref at, 9));
+                        if (big)
+                        {
+                            a = BinaryPrimitives.ReverseEndianness(a);
+                            b = BinaryPrimitives.ReverseEndianness(b);
+                            c = BinaryPrimitives.ReverseEndianness(c);
+                        }
+                        Unsafe.Add(ref to, 3 * r) = a;
+                        Unsafe.Add(ref to, 3 * r + 1) = b;
+                        Unsafe.Add(ref to, 3 * r + 2) = c;
+                        signs |= a | b | c;
+                    }
+                    for (; corners != 3 && r < whole; r++)
                     {
                         ref byte at = ref Unsafe.Add(ref from, r * row);
                         if (at != corners) break;
-                        for (int k = 0; k < corners; k++) into[r * corners + k] = Unsafe.ReadUnaligned<int>(ref Unsafe.Add(ref at, 1 + 4 * k));
+                        for (int k = 0; k < corners; k++)
+                        {
+                            int corner = Unsafe.ReadUnaligned<int>(ref Unsafe.Add(ref at, 1 + 4 * k));
+                            if (big) corner = BinaryPrimitives.ReverseEndianness(corner);
+                            into[r * corners + k] = corner;
+                            signs |= corner;
+                        }
                     }
+                    if (itemType == Scalar.UInt32 && signs < 0) throw new OverflowException();
                 }
                 else
                 {

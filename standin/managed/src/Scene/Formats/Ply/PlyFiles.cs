@@ -541,7 +541,9 @@ namespace Zorvik.Orbyte.Formats
             if (strips != null && strips.Count > 0 && stripAt < 0) throw NoCorners(strips);
             // the faces' polygons, then the strips' triangles (read after them into the polygons, or
             // before them apart), each refused naming what gave it
-            for (int c = 0; c < heldCount * heldSize; c++)
+            // the first corner out of range found by the span's search, a block of corners a step
+            int outside = heldCount > 0 ? held.AsSpan(0, heldCount * heldSize).IndexOfAnyExceptInRange(0, points.Count - 1) : -1;
+            for (int c = Math.Max(outside, 0); outside >= 0 && c < heldCount * heldSize; c++)
             {
                 if (held[c] < 0 || held[c] >= points.Count)
                     throw new ImportException(c / heldSize < facePolygons ? "PLY: a polygon refers to the missing point " + held[c]
