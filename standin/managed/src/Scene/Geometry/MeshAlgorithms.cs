@@ -434,14 +434,14 @@ namespace Zorvik.Orbyte.Entities
             _c1 = r2.Cross(r0);
             _c2 = r0.Cross(r1);
             Mirrors = r0.Dot(_c0) < 0;
-            KeepsNormals = _c0.X == 1.0 && _c0.Y == 0.0 && _c0.Z == 0.0 && _c1.X == 0.0 && _c1.Y == 1.0 && _c1.Z == 0.0
+            KeepsNormals = !Mirrors && _c0.X == 1.0 && _c0.Y == 0.0 && _c0.Z == 0.0 && _c1.X == 0.0 && _c1.Y == 1.0 && _c1.Z == 0.0
                            && _c2.X == 0.0 && _c2.Y == 0.0 && _c2.Z == 1.0;
         }
 
         /// <summary>
-        /// Whether the normals' rows are the identity's (a matrix that moves, or scales evenly
-        /// by a power of two, or not at all): Normal then gives a normal's own components (but
-        /// for a zero's sign) divided by its length.
+        /// Whether the normals' rows are the identity's and the matrix does not mirror (one that
+        /// moves, or scales evenly by a power of two, or not at all): Normal then gives a
+        /// normal's own components (but for a zero's sign) divided by its length.
         /// </summary>
         public readonly bool KeepsNormals;
 

@@ -112,6 +112,8 @@ namespace Zorvik.Orbyte.Formats
             int corner = 0;
             bool some = false;
             PolygonList polygons = mesh.OwnPolygons;
+            // mapped by control point directly, as readers give a point's items: a corner's item is its point's number
+            bool direct = element.MappingMode == MappingMode.ControlPoint && element.ReferenceMode == ReferenceMode.Direct;
             for (int p = 0; p < polygons.Count; p++)
             {
                 // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made for a save
@@ -119,7 +121,7 @@ namespace Zorvik.Orbyte.Formats
                 int given = 0;
                 for (int k = 0; k < polygon.Length; k++, corner++)
                 {
-                    int index = Item(element, polygon, p, k, corner);
+                    int index = direct ? polygon[k] : Item(element, polygon, p, k, corner);
                     if (index < 0 || index >= payload)
                     {
                         if (!bare) return null;
@@ -162,6 +164,9 @@ namespace Zorvik.Orbyte.Formats
         {
             if (element == null || element.Data.Count == 0) return null;
             if (element.MappingMode != MappingMode.ControlPoint && element.MappingMode != MappingMode.AllSame) return null;
+            // directly by point, point i's item is item i: each point has one where the items are as many
+            if (element.MappingMode == MappingMode.ControlPoint && element.ReferenceMode == ReferenceMode.Direct)
+                return element.Data.Count >= cloud.ControlPoints.Count ? new CornerItems(owner, element, null, turn, null, null, 0) : null;
             for (int i = 0; i < cloud.ControlPoints.Count; i++)
             {
                 int index = Item(element, null, 0, 0, i);

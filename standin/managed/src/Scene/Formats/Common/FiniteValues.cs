@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
+using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
@@ -119,7 +120,13 @@ namespace Zorvik.Orbyte.Formats
                 if (piece.UVs == null) continue;
                 if (piece.IsCloud)
                 {
-                    for (int i = 0; i < piece.Count; i++) CheckSingle(piece.UVs.PointUV(i), "texture coordinate of point ", part.FirstPoint(at) + i, refusal);
+                    // one a point where they are given so, read from the element's list
+                    ReadOnlySpan<Vector4> items = piece.UVs.PointItems(piece.Count);
+                    for (int i = 0; i < piece.Count; i++)
+                    {
+                        Vector2 uv = items.IsEmpty ? piece.UVs.PointUV(i) : new Vector2(items[i].X, items[i].Y);
+                        CheckSingle(uv, "texture coordinate of point ", part.FirstPoint(at) + i, refusal);
+                    }
                     continue;
                 }
                 // each item the corners use once, in the order numbered, as a colour is
@@ -131,7 +138,14 @@ namespace Zorvik.Orbyte.Formats
                 if (piece.Normals == null) continue;
                 if (piece.IsCloud)
                 {
-                    for (int i = 0; i < piece.Count; i++) CheckSingle(piece.Normals.PointNormal(i), "normal of point ", part.FirstPoint(at) + i, refusal);
+                    ReadOnlySpan<Vector4> items = piece.Normals.PointItems(piece.Count);
+                    FaceTurn? turn = piece.Normals.Turn;
+                    for (int i = 0; i < piece.Count; i++)
+                    {
+                        Vector3 n = items.IsEmpty ? piece.Normals.PointNormal(i) : new Vector3(items[i].X, items[i].Y, items[i].Z);
+                        if (!items.IsEmpty && turn.HasValue) n = CornerAttributes.Turned(n, turn.Value);
+                        CheckSingle(n, "normal of point ", part.FirstPoint(at) + i, refusal);
+                    }
                     continue;
                 }
                 for (int i = 0; i < piece.Normals.Count; i++) CheckSingle(piece.Normals.Normal(i), "normal ", part.FirstNormal(at) + i, refusal);
@@ -143,9 +157,10 @@ namespace Zorvik.Orbyte.Formats
                 if (colours == null) continue;
                 bool cloud = part.Pieces[at].IsCloud;
                 int count = cloud ? part.Pieces[at].Count : colours.Count;
+                ReadOnlySpan<Vector4> items = cloud ? colours.PointItems(count) : default;
                 for (int i = 0; i < count; i++)
                 {
-                    Vector4 c = colours.Colour(cloud ? colours.PointNumber(i) : i);
+                    Vector4 c = !items.IsEmpty ? items[i] : colours.Colour(cloud ? colours.PointNumber(i) : i);
                     if (!Finite(c)) throw NotFinite(refusal, cloud ? "colour of point " + (part.FirstPoint(at) + i) : "colour " + (first + i), Shown(c));
                 }
                 if (!cloud) first += count;

@@ -502,9 +502,11 @@ namespace Zorvik.Orbyte.Formats
                     if (colours == null) continue;
                     if (piece.IsCloud)
                     {
+                        ReadOnlySpan<Vector4> items = colours.PointItems(piece.Count);
                         for (int i = 0; i < piece.Count; i++)
                         {
-                            if (Channel(colours.Colour(colours.PointNumber(i)).W) != byte.MaxValue) return false;
+                            double alpha = items.IsEmpty ? colours.Colour(colours.PointNumber(i)).W : items[i].W;
+                            if (Channel(alpha) != byte.MaxValue) return false;
                         }
                         continue;
                     }
@@ -991,8 +993,13 @@ namespace Zorvik.Orbyte.Formats
         /// A colour's component as the uchar PLY writes it: 0 to 1 as the nearest of 0 to 255, a
         /// value outside taken to the nearer end (the component is finite: the save checked it).
         /// </summary>
-        private static byte Channel(double value) =>
-            (byte)Math.Round(Math.Clamp(value, 0.0, 1.0) * byte.MaxValue, MidpointRounding.AwayFromZero);
+        private static byte Channel(double value)
+        {
+            // a half and up rounds up: x + 0.5 cut to its integer, but for the one double below a
+            // half, whose sum with a half rounds to 1
+            double x = Math.Clamp(value, 0.0, 1.0) * byte.MaxValue;
+            return x < 0.5 ? (byte)0 : (byte)(x + 0.5);
+        }
 
         /// <summary>
         /// An element or property name of the options as the header's lines need it: one word of
