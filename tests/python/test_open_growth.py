@@ -187,6 +187,30 @@ class OpenGrowth(support.HandleAccounting):
                     spent = self.cost(large, route, folder) - self.cost(small, route, folder)
                     self.assertLessEqual(spent / (len(large) - len(small)), 3.2, "bytes allocated a byte read")
 
+    def test_bytes_allocated_per_point_of_a_binary_ply_mesh_with_normals_and_uvs(self):
+        # a grid of float x y z nx ny nz s t and its triangles, at n and 8n points: each point
+        # with its normal and UV (96 bytes) and its two triangles' corners (24), the attributes
+        # one a point as the file gives them; the corners indexing them as the points (a list of
+        # numbers a corner for each attribute) added 48 and more
+        def grid(side):
+            head = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\n" % (side * side)
+                    + "".join("property float %s\n" % p for p in ("x", "y", "z", "nx", "ny", "nz", "s", "t"))
+                    + "element face %d\nproperty list uchar int vertex_indices\nend_header\n" % (2 * (side - 1) ** 2))
+            rows = b"".join(struct.pack("<8f", i * 0.5, j * 0.25, (i * j % 5) * 0.1, 0.0, 0.6, 0.8, i / side, j / side)
+                            for j in range(side) for i in range(side))
+            faces = []
+            for j in range(side - 1):
+                for i in range(side - 1):
+                    a = j * side + i
+                    faces += [struct.pack("<B3i", 3, a, a + 1, a + side + 1), struct.pack("<B3i", 3, a, a + side + 1, a + side)]
+            return head.encode() + rows + b"".join(faces)
+        sides = (60, 170)
+        with tempfile.TemporaryDirectory() as folder:
+            for route in ("path", "stream"):
+                with self.subTest(by=route):
+                    spent = self.cost(grid(sides[1]), route, folder) - self.cost(grid(sides[0]), route, folder)
+                    self.assertLessEqual(spent / (sides[1] ** 2 - sides[0] ** 2), 135, "bytes allocated a point")
+
     def test_ply_strips_and_text_bytes_allocated(self):
         # a grid's triangles as faces, as strips (one row of strips, each grid row a strip, as
         # strip writers join them) and as text; each at n and about 8n triangles
