@@ -188,6 +188,20 @@ class SeededLayouts(unittest.TestCase):
                         self.assertIn("row %d (counted from 0) of the element 'vertex'" % row, message)
                         self.assertIn("'%s'" % ("z" if row % 2 else "x"), message)
 
+    def test_a_corner_past_an_int_is_named_by_its_row_in_any_block(self):
+        for fmt in ("binary_little_endian", "binary_big_endian"):
+            for count_type in ("uchar", "int"):
+                for row in (0, 1234, 2 * ROWS - 1):
+                    faces = [[[k % ROWS, (k + 1) % ROWS, (k + 2) % ROWS]] for k in range(2 * ROWS)]
+                    faces[row][0][1] = 2 ** 31
+                    data = ply_of(fmt, [("vertex", [("float", "x"), ("float", "y"), ("float", "z")], [[1.0, 2.0, 3.0]] * ROWS),
+                                        ("face", [("list", count_type, "uint", "vertex_indices")], faces)])
+                    with self.subTest(fmt=fmt, count=count_type, row=row):
+                        scene = orbyte.Scene()
+                        with self.assertRaises(Exception) as caught:
+                            scene.open(io.BytesIO(data))
+                        self.assertIn("malformed in row %d (counted from 0) of the element 'face'" % row, str(caught.exception))
+
     def test_a_cloud_of_normals_and_colours_opens_one_a_point(self):
         e = orbyte.entities
         rng = random.Random(7)

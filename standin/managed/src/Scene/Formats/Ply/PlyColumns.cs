@@ -187,7 +187,7 @@ namespace Zorvik.Orbyte.Formats
         /// element whose one property is its list. Stops before a row of another size, one
         /// the window does not hold whole at the input's end, or the held corners' end, which
         /// the row-at-a-time loop then reads, grows or refuses; returns the next row's number.
-        /// A corner past an int is refused as a row at a time refuses it (OverflowException).
+        /// A row with a corner past an int (a uint's) is left to that loop too, which refuses it.
         /// </summary>
         private static int HeldFaces(BinaryValues binary, Scalar countType, Scalar itemType, int corners, int[] held,
                                      ref int heldCount, int number, int rows)
@@ -240,7 +240,14 @@ namespace Zorvik.Orbyte.Formats
                             signs |= corner;
                         }
                     }
-                    if (itemType == Scalar.UInt32 && signs < 0) throw new OverflowException();
+                    if (itemType == Scalar.UInt32 && signs < 0)
+                    {
+                        // a uint past an int: the rows before the first that has one are kept,
+                        // and the row-at-a-time loop refuses it, naming it
+                        int first = 0;
+                        while (first < r && !Past(into.Slice(first * corners, corners))) first++;
+                        r = first;
+                    }
                 }
                 else
                 {
@@ -248,7 +255,15 @@ namespace Zorvik.Orbyte.Formats
                     {
                         ReadOnlySpan<byte> fields = window.Slice(r * row, row);
                         if (BinaryValues.Value(fields, countType, big) != corners) break;
-                        for (int k = 0; k < corners; k++) into[r * corners + k] = Index(fields.Slice(countSize + k * itemSize), itemType, big);
+                        bool past = false;
+                        for (int k = 0; k < corners; k++)
+                        {
+                            long corner = Index(fields.Slice(countSize + k * itemSize), itemType, big);
+                            past |= corner > int.MaxValue;
+                            into[r * corners + k] = (int)corner;
+                        }
+                        // a uint past an int: left to the row-at-a-time loop, which refuses it naming its row
+                        if (past) break;
                     }
                 }
                 binary.Skip(r * row);
@@ -260,8 +275,16 @@ namespace Zorvik.Orbyte.Formats
             return number;
         }
 
-        // a corner of an integer type, refused past an int as Numbers.CheckedInt32 refuses it
-        private static int Index(ReadOnlySpan<byte> bytes, Scalar type, bool big)
+        // whether some corner read as a uint is past an int (its sign bit set)
+        private static bool Past(Span<int> corners)
+        {
+            foreach (int corner in corners)
+                if (corner < 0) return true;
+            return false;
+        }
+
+        // a corner of an integer type; a uint's may be past an int, which the caller refuses
+        private static long Index(ReadOnlySpan<byte> bytes, Scalar type, bool big)
         {
             switch (type)
             {
@@ -270,10 +293,7 @@ namespace Zorvik.Orbyte.Formats
                 case Scalar.Int16: return big ? BinaryPrimitives.ReadInt16BigEndian(bytes) : BinaryPrimitives.ReadInt16LittleEndian(bytes);
                 case Scalar.UInt16: return big ? BinaryPrimitives.ReadUInt16BigEndian(bytes) : BinaryPrimitives.ReadUInt16LittleEndian(bytes);
                 case Scalar.Int32: return big ? BinaryPrimitives.ReadInt32BigEndian(bytes) : BinaryPrimitives.ReadInt32LittleEndian(bytes);
-                default:
-                    uint value = big ? BinaryPrimitives.ReadUInt32BigEndian(bytes) : BinaryPrimitives.ReadUInt32LittleEndian(bytes);
-                    if (value > int.MaxValue) throw new OverflowException();
-                    return (int)value;
+                default: return big ? BinaryPrimitives.ReadUInt32BigEndian(bytes) : BinaryPrimitives.ReadUInt32LittleEndian(bytes);
             }
         }
     }
