@@ -16,8 +16,12 @@
 //                                     then answers <code> all the same
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +114,43 @@ const char* const kGcSettings[][2] = {
     {"System.GC.LOHThreshold", "16777216"},  // 16 MiB
 };
 
+// The library reads and writes numbers with the invariant culture and orders and matches
+// text by code point: it needs no culture data, and without this the runtime maps the
+// system's locale libraries (tens of MB) at the first use of a culture, and ends the
+// process when that load fails, as it does once an address-space limit is near.
+const char* const kInvariantGlobalization[2] = {"System.Globalization.Invariant", "true"};
+
+// Under an address-space limit (RLIMIT_AS, `ulimit -v`) the runtime sizes its reservations
+// by the limit: half of it for the collector's regions, a fifth of what is left for code;
+// and each of its threads that allocates gets an arena of the C library's own, 64 MiB
+// reserved apiece. What remains is too little for the assemblies, libraries and code
+// mappings it makes later, and some of those failures end the process. There, the regions
+// get what the limit leaves past 1 GiB, or a quarter of it where that is more, and half of it
+// at most, as the runtime would give them under a limit (in regions of
+// the runtime's default size, so that a smaller range still holds enough of them), the C library's arenas are two at most
+// unless the environment chose (MALLOC_ARENA_MAX), and a start in less room than the runtime
+// needs to run is refused before anything starts, with the code of a failed reservation.
+constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kLeastRoomMiB = 384;
+constexpr uint64_t kLeastRoom = kLeastRoomMiB * kMiB;
+constexpr uint64_t kRegionAlignment = 4 * kMiB;
+constexpr uint64_t kLeftBesideRegions = 1024 * kMiB;
+constexpr int kOutOfMemory = static_cast<int>(0x8007000eu);
+
+// The bytes the process may still map under its address-space limit; UINT64_MAX without one.
+uint64_t address_space_room() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    uint64_t mapped = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long pages = 0;
+        if (std::fscanf(f, "%llu", &pages) == 1) mapped = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+        std::fclose(f);
+    }
+    uint64_t cap = static_cast<uint64_t>(limit.rlim_cur);
+    return mapped < cap ? cap - mapped : 0;
+}
+
 }  // namespace
 
 WRAP_EXPORT int coreclr_wrap_load(const char* path) {
@@ -139,17 +180,38 @@ WRAP_EXPORT int coreclr_wrap_initialize(const char* exe_path, const char* domain
     if (g_runtime.initialize == nullptr) return kNotLoaded;
     if (g_runtime.domain_ready) return 0;
 
+    const uint64_t room = address_space_room();
+    if (room < kLeastRoom) return kOutOfMemory;
+    std::string range;
+    std::vector<const char*> settings_keys, settings_values;
+    if (room == UINT64_MAX) {
+        for (const auto& setting : kGcSettings) {
+            settings_keys.push_back(setting[0]);
+            settings_values.push_back(setting[1]);
+        }
+    } else {
+        uint64_t regions = room / 4;
+        if (room > kLeftBesideRegions && room - kLeftBesideRegions > regions) regions = room - kLeftBesideRegions;
+        if (regions > room / 2) regions = room / 2;
+        range = std::to_string(regions / kRegionAlignment * kRegionAlignment);
+        if (!env_set("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
+        settings_keys.push_back("System.GC.RegionRange");
+        settings_values.push_back(range.c_str());
+    }
+    settings_keys.push_back(kInvariantGlobalization[0]);
+    settings_values.push_back(kInvariantGlobalization[1]);
+
     // a list the runtime would refuse goes on as it is, for the runtime's own answer
     std::vector<const char*> all_keys, all_values;
     if (count >= 0 && (count == 0 || (keys != nullptr && values != nullptr))) {
         all_keys.assign(keys, keys + count);
         all_values.assign(values, values + count);
-        for (const auto& setting : kGcSettings) {
+        for (size_t i = 0; i < settings_keys.size(); ++i) {
             bool given = false;
-            for (const char* key : all_keys) given = given || std::strcmp(key, setting[0]) == 0;
+            for (int k = 0; k < count; ++k) given = given || std::strcmp(keys[k], settings_keys[i]) == 0;
             if (given) continue;
-            all_keys.push_back(setting[0]);
-            all_values.push_back(setting[1]);
+            all_keys.push_back(settings_keys[i]);
+            all_values.push_back(settings_values[i]);
         }
         count = static_cast<int>(all_keys.size());
         keys = all_keys.data();

@@ -1,7 +1,10 @@
 #include "runtime/startup/initialize_clr_host.h"
 
+#include <sys/resource.h>
+
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "runtime/callbacks/callback_tables.h"
 #include "runtime/errors/errors.h"
@@ -29,6 +32,34 @@ void raise_start_failure(const char* text) {
     PyErr_SetObject(PyExc_TypeError, message);
     Py_DECREF(message);
 }
+
+// A start that failed for want of memory (the runtime's code for it, its first failure or
+// that failure reported again) under an address-space limit (RLIMIT_AS, `ulimit -v`): the
+// failure's own text stays as it is, the limit becomes its cause, as a MemoryError.
+void add_address_space_cause(const char* text) {
+    static const char kOutOfMemory[] = "coreclr_initialize failed (0x8007000e)";
+    rlimit limit;
+    if (std::strncmp(text, kOutOfMemory, sizeof kOutOfMemory - 1) != 0 || getrlimit(RLIMIT_AS, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY || !PyErr_Occurred())
+        return;
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyObject* cause = PyObject_CallFunction(
+        PyExc_MemoryError, "s",
+        (std::string("the address space is too small for the .NET runtime: the process may map ") +
+         std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) +
+         " bytes at most (RLIMIT_AS, ulimit -v)").c_str());
+    if (cause != nullptr && value != nullptr) {
+        Py_INCREF(cause);
+        PyException_SetCause(value, cause);
+        PyException_SetContext(value, cause);  // takes the second reference
+    } else {
+        Py_XDECREF(cause);
+        PyErr_Clear();
+    }
+    PyErr_Restore(type, value, traceback);
+}
 }  // namespace
 
 void raise_forked_child_refusal() { PyErr_SetString(PyExc_RuntimeError, fork_guard::kRefusalMessage); }
@@ -39,6 +70,7 @@ int initialize_clr_host(const char* assembly, bool debug, const char* suffix) {
         HostEnvironment::instance(debug, suffix, nullptr, nullptr);
     } catch (const std::exception& e) {
         raise_start_failure(e.what());
+        add_address_space_cause(e.what());
         return -1;
     }
 

@@ -425,7 +425,7 @@ namespace Zorvik.Orbyte
             var current = new List<Node>();
             Node start = this;
             string rest = path;
-            if (path.StartsWith("/"))
+            if (path.StartsWith('/'))
             {
                 while (start._parent != null) start = start._parent;
                 rest = path.Substring(1);
