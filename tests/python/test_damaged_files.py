@@ -170,6 +170,10 @@ class PlyDamage(Refusals):
         rows.append(("a word past a long text body", text + b"7\n",
                      "PLY line 12009: the text goes on past the last row of the elements the header declares ('vertex' "
                      "of 9000 rows, 'face' of 2999 rows): '7'"))
+        # a word longer than the window after it: shown cut, never gathered whole
+        rows.append(("a long word past a text body", text + b"9" * 200000,
+                     "PLY line 12009: the text goes on past the last row of the elements the header declares ('vertex' "
+                     "of 9000 rows, 'face' of 2999 rows): '%s'..." % ("9" * 80)))
         self.assert_refused_alike(rows, ".ply")
 
     def test_sound_files_of_every_layout_open_as_the_peer_reads_them(self):

@@ -119,15 +119,13 @@ namespace Zorvik.Orbyte.Formats
                     if (at < _limit) break;
                     if (!More(ref at)) return null;
                 }
-                _at = at;
-                try
-                {
-                    Next(Scalar.Float64);
-                }
-                catch (FormatException)
-                {
-                    // a word that is no number is shown as well
-                }
+                // as much of the word as an error shows, from the window as it stands: a long one is
+                // not gathered whole only to be cut
+                int end = at;
+                while (end < _limit && !IsBlank(_data[end]) && end - at < 4 * (Echo.Length + 1)) end++;
+                _at = end;
+                _last = at;
+                _end = end;
                 return Word();
             }
 
