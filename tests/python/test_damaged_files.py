@@ -241,6 +241,14 @@ class NoMarkOfTheirOwn(Refusals):
             ], extension)
         for extension in (".obj", ".txt", ""):
             self.assert_refused_alike([("another program's text, named " + repr(extension), other, foreign)], extension)
+        # a name of a format chooses its reader, which says so in its own words
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "other.ply")
+            with open(path, "wb") as stream:
+                stream.write(other)
+            with self.assertRaises(RuntimeError) as caught:
+                orbyte.Scene().open(path)
+            self.assertEqual(str(caught.exception), IMPORT + "'%s' cannot be opened: PLY: not a PLY file" % path)
 
     def test_a_first_line_of_ply_and_blanks_is_a_ply_by_every_route(self):
         data = square_ply("ascii").replace(b"ply\n", b"ply \t\n", 1)

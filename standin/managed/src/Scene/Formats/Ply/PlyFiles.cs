@@ -40,7 +40,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 for (int read = 1; filled < head.Length && read > 0; filled += read)
                     read = Blocks.ReadBlock(input, head, filled, head.Length - filled);
-                if (filled < head.Length || filled == length || Header(head, null) >= 0 || LoneReturns(head)) break;
+                if (filled < head.Length || filled == length || Header(head, null) >= 0 || LoneReturns(head) || NotPly(head)) break;
                 Array.Resize(ref head, (int)Math.Min(length, 2L * head.Length));
             }
             if (filled < head.Length)
@@ -98,6 +98,16 @@ namespace Zorvik.Orbyte.Formats
             return -1;
         }
 
+        private const string NoPly = "PLY: not a PLY file";
+
+        // whether the first line is whole among the bytes and is no "ply" line: no header to look further for
+        private static bool NotPly(byte[] data)
+        {
+            int start = FormatDetection.MarkLength(data);
+            int end = data.AsSpan(start).IndexOfAny((byte)'\n', (byte)'\r');
+            return end >= 0 && Encoding.UTF8.GetString(data, start, end).TrimEnd(Blanks) != "ply";
+        }
+
         private const string NoLineFeeds = "PLY: the header's lines end in a carriage return alone, and a PLY header line ends in a line feed";
 
         // whether the first line ends in a carriage return that no line feed follows, as old systems ended lines
@@ -117,8 +127,8 @@ namespace Zorvik.Orbyte.Formats
             bool flip = options?.FlipCoordinateSystem ?? false;
             var lines = new List<string>();
             int body = Header(data, lines);
-            if (body < 0) throw new ImportException(LoneReturns(data) ? NoLineFeeds : "PLY: no end of header");
-            if (lines.Count == 0 || lines[0].TrimEnd(Blanks) != "ply") throw new ImportException("PLY: not a PLY file");
+            if (body < 0) throw new ImportException(NotPly(data) ? NoPly : LoneReturns(data) ? NoLineFeeds : "PLY: no end of header");
+            if (lines.Count == 0 || lines[0].TrimEnd(Blanks) != "ply") throw new ImportException(NoPly);
             string name = "";
             var elements = new List<Element>();
             Element vertices = null, faces = null, strips = null;
