@@ -20,7 +20,17 @@ Cases:
   `write_32b_indices_to` (the guide's recipe), against the module's open of the file (goal:
   at most 1);
 - from_numpy/open: those arrays back into a `TriMesh` with `TriMesh.from_raw_data`, against
-  the open (goal: at most 1).
+  the open (goal: at most 1);
+- open_stl_binary/open3d: the open against `open3d.io.read_triangle_mesh(path)`, which merges
+  equal corners too;
+- save_stl_binary/numpy-stl: the opened scene saved as binary STL through a path
+  (`scene.save(path, FileFormat.STL_BINARY)`: a file beside the target, renamed over it) against
+  `Mesh.save(path)` of the mesh numpy-stl read, which computes the facets' normals first, as
+  the module does (goal: at most 1);
+- save_stl_binary/meshio: the same against `meshio.write(path, mesh, binary=True)` of the mesh
+  meshio read;
+- save_stl_binary/open3d: the same against `open3d.io.write_triangle_mesh(path, mesh)` of the
+  mesh Open3D read, its facets' normals computed first (its writer needs them).
 
 Prints `<case>/<baseline> <points> <ms case> <ms baseline> <ratio>` (medians), and checks
 the arrays against the file's own facets before anything is timed.
@@ -48,6 +58,16 @@ try:
     import meshio
 except ImportError:
     meshio = None
+try:
+    import open3d
+except ImportError:
+    open3d = None
+
+
+def open3d_save(mesh, path):
+    mesh.compute_triangle_normals()
+    if not open3d.io.write_triangle_mesh(path, mesh):
+        raise SystemExit("open3d: the save failed")
 
 
 def grid_facets(points):
@@ -129,11 +149,25 @@ def main():
 
             module = median_ms(lambda: orbyte.Scene.from_file(path))
             for name, peer, read in (("numpy-stl", numpy_stl, lambda: numpy_stl.Mesh.from_file(path)),
-                                     ("meshio", meshio, lambda: meshio.read(path))):
+                                     ("meshio", meshio, lambda: meshio.read(path)),
+                                     ("open3d", open3d, lambda: open3d.io.read_triangle_mesh(path))):
                 if peer is None:
                     print("open_stl_binary/%s %d skipped: not installed" % (name, count))
                     continue
                 line("open_stl_binary/" + name, count, module, median_ms(read))
+            saved_path = os.path.join(folder, "saved.stl")
+            peers = [("numpy-stl", numpy_stl, lambda: numpy_stl.Mesh.from_file(path), lambda m: m.save(saved_path)),
+                     ("meshio", meshio, lambda: meshio.read(path), lambda m: meshio.write(saved_path, m, binary=True)),
+                     ("open3d", open3d, lambda: open3d.io.read_triangle_mesh(path), lambda m: open3d_save(m, saved_path))]
+            for name, peer, read, save in peers:
+                if peer is None:
+                    print("save_stl_binary/%s %d skipped: not installed" % (name, count))
+                    continue
+                read_mesh = read()
+                # side by side: the module's save right before the peer's, round after round
+                ours = median_ms(lambda: scene.save(saved_path, orbyte.FileFormat.STL_BINARY))
+                line("save_stl_binary/" + name, count, ours, median_ms(lambda: save(read_mesh)))
+                del read_mesh
             line("into_numpy/open", count, median_ms(lambda: into_numpy(mesh, declaration)), module)
             line("from_numpy/open", count, median_ms(lambda: from_numpy(points, triangles, declaration)), module)
             del scene, mesh, points, triangles

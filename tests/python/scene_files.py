@@ -105,6 +105,7 @@ def save_as(scene, target, kind):
     (the document by the target's name alone)."""
     o = _orbyte()
     how = {"obj": lambda: o.FileFormat.WAVEFRONT_OBJ, "ply": lambda: o.FileFormat.PLY, "stl": lambda: o.FileFormat.STLASCII,
+           "stl-binary": lambda: o.FileFormat.STL_BINARY,
            "pdf": lambda: o.FileFormat.PDF, "ply-binary": lambda: o.formats.PlySaveOptions(o.FileContentType.BINARY),
            "document": lambda: None}[kind]()
     if how is None:

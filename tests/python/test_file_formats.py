@@ -93,7 +93,7 @@ class Registry(support.HandleAccounting):
         self.assertIs(obj.content_type, orbyte.FileContentType.ASCII)
         self.assertEqual(obj.file_format_type, orbyte.FileFormatType.WAVEFRONT_OBJ)
         cases = [("WAVEFRONT_OBJ", True, True), ("PLY", True, True), ("STLASCII", True, True),
-                 ("STL_BINARY", False, True), ("FBX7400ASCII", False, False), ("DRACO", False, False)]
+                 ("STL_BINARY", True, True), ("FBX7400ASCII", False, False), ("DRACO", False, False)]
         for name, exports, imports in cases:
             with self.subTest(name):
                 self.assertEqual((getattr(F, name).can_export, getattr(F, name).can_import), (exports, imports))

@@ -298,6 +298,7 @@ class RefusalsWriteNothing(support.HandleAccounting):
         node = "the node 'last' cannot be saved: its %s is %s, and a file holds finite numbers only"
         single = "the node 'last' cannot be saved: its %s is %s, beyond the single precision PLY writes it in"
         bad_point = self.scene_refused_last(mesh_of("m", [(0, 0, 0), (1, 0, 0), (0, NAN, 0)], [(0, 1, 2)]))
+        big_point = self.scene_refused_last(mesh_of("m", [(0, 0, 0), (1, 0, 0), (0, 1e39, 0)], [(0, 1, 2)]))
         bad_normal = self.scene_refused_last(attributed(mesh_of("m", TRIANGLE, [(0, 1, 2)]), e.MappingMode.CONTROL_POINT,
                                                         e.ReferenceMode.DIRECT, normals=[(0, 0, 1), (0, 0, 1), (INF, 0, 1)]))
         big_uv = self.scene_refused_last(attributed(mesh_of("m", TRIANGLE, [(0, 1, 2)]), e.MappingMode.CONTROL_POINT,
@@ -331,9 +332,14 @@ class RefusalsWriteNothing(support.HandleAccounting):
             ("a point", "PLY text", save(bad_point, f.PlySaveOptions(text)), node % ("point 2", "(NaN, NaN, NaN)")),
             ("a point", "PLY binary", save(bad_point, f.PlySaveOptions(binary)), node % ("point 2", "(NaN, NaN, NaN)")),
             ("a point", "STL", save(bad_point, F.STLASCII), node % ("point 2", "(NaN, NaN, NaN)")),
+            ("a point", "STL binary", save(bad_point, F.STL_BINARY), node % ("point 2", "(NaN, NaN, NaN)")),
+            ("a point past single precision", "STL binary", save(big_point, F.STL_BINARY),
+             "the node 'last' cannot be saved: its point 2 is (0, 1E+39, 0), beyond the single precision binary STL "
+             "writes it in"),
             ("a triangle past the points", "OBJ", save(past, F.WAVEFRONT_OBJ), corner % ("(0 2 3)", 3)),
             ("a triangle past the points", "PLY binary", save(past, f.PlySaveOptions(binary)), corner % ("(0 2 3)", 3)),
             ("a triangle past the points", "STL", save(past, F.STLASCII), corner % ("(0 2 3)", 3)),
+            ("a triangle past the points", "STL binary", save(past, F.STL_BINARY), corner % ("(0 2 3)", 3)),
             ("a triangle before the points", "PLY binary", save(before, f.PlySaveOptions(binary)), corner % ("(-1 0 1)", -1)),
             ("a normal", "OBJ", save(bad_normal, F.WAVEFRONT_OBJ), node % ("normal 2", "(Infinity, 0, 1)")),
             ("a normal", "PLY text", save(bad_normal, F.PLY), node % ("normal 2", "(Infinity, 0, 1)")),
@@ -376,7 +382,7 @@ class RefusalsWriteNothing(support.HandleAccounting):
     def test_the_scenes_save_once_their_refused_item_is_sound(self):
         # the same large scenes with the last node sound: each writer fills many blocks
         scene = self.scene_refused_last(mesh_of("m", TRIANGLE, [(0, 1, 2)]))
-        for how in (F.WAVEFRONT_OBJ, F.PLY, f.PlySaveOptions(orbyte.FileContentType.BINARY), F.STLASCII):
+        for how in (F.WAVEFRONT_OBJ, F.PLY, f.PlySaveOptions(orbyte.FileContentType.BINARY), F.STLASCII, F.STL_BINARY):
             with self.subTest(how=str(how)):
                 stream = RecordingStream()
                 scene.save(stream, how)
@@ -394,7 +400,8 @@ class LargeSavesThroughAPath(support.HandleAccounting):
     def test_the_file_holds_what_the_stream_is_given(self):
         rows = [("PLY binary", lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), 420),
                 ("PLY binary, a side of another length", lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), 377),
-                ("OBJ", lambda: F.WAVEFRONT_OBJ, 300), ("STL", lambda: F.STLASCII, 200)]
+                ("OBJ", lambda: F.WAVEFRONT_OBJ, 300), ("STL", lambda: F.STLASCII, 200),
+                ("STL binary", lambda: F.STL_BINARY, 200)]
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "large.out")
             with open(path, "wb") as stream:
@@ -435,7 +442,7 @@ class ChangedWhileWritten(support.HandleAccounting):
     def test_a_point_made_not_finite_by_the_stream_fails_the_save(self):
         for how, label in [(lambda: F.WAVEFRONT_OBJ, "OBJ"), (lambda: F.PLY, "PLY text"),
                            (lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), "PLY binary"),
-                           (lambda: F.STLASCII, "STL")]:
+                           (lambda: F.STLASCII, "STL"), (lambda: F.STL_BINARY, "STL binary")]:
             with self.subTest(label):
                 mesh = grid("g", 100)
                 scene = orbyte.Scene()
@@ -455,7 +462,7 @@ class ChangedWhileWritten(support.HandleAccounting):
                                           "was written")
                 # what reached the stream before is a whole first block, without the point
                 self.assertGreater(len(stream.writes), 0)
-                if label != "PLY binary":
+                if "binary" not in label:
                     self.assertNotIn(b"nan", b"".join(stream.writes).lower())
                 del mesh, scene
 
@@ -514,6 +521,10 @@ class ChangedWhileWritten(support.HandleAccounting):
             "it names the point 2309, and the save holds 2304")
     WIDE = ("the node 'grid' cannot be saved: polygon 2208 of its Mesh 'grid' became (0 1 2 3 4 5 6 7 ...) while it was "
             "written: its 300 corners are more than the header's uchar count holds")
+    # binary STL counts its facets before its first byte: a polygon cut into more facets than
+    # counted fails the save
+    FACETS = ("the node 'grid' cannot be saved: its polygons changed while they were written: they were cut into 4418 "
+              "facets when the save began, and into more as it was written")
     UVS_GONE = "the node 'grid' cannot be saved: the texture coordinates of its Mesh 'grid' changed while they were written"
     DOCUMENT = "the scene document cannot carry the %s: it held %d items when the save began, and %d as it was written"
     # a grid whose first block (64 KiB) ends within its points in every format: its numbers
@@ -527,29 +538,30 @@ class ChangedWhileWritten(support.HandleAccounting):
         mesh = mesh_of("grid", points, [(c, c + 1, c + side + 1, c + side) for c in corners])
         return attributed(mesh, e.MappingMode.CONTROL_POINT, e.ReferenceMode.DIRECT,
                           uvs=[(i % side / 3.0, i // side / 7.0) for i in range(side * side)])
-    FORMATS = ["OBJ", "PLY text", "PLY binary", "STL", "document", "PDF"]
+    FORMATS = ["OBJ", "PLY text", "PLY binary", "STL", "document", "PDF", "STL binary"]
     EDITS = [
         ("the points cleared", lambda mesh: mesh.control_points.clear(),
-         [POINTS_GONE] * 4 + [DOCUMENT % ("ControlPoints of Mesh 'grid'", 2304, 0)] * 2),
+         [POINTS_GONE] * 4 + [DOCUMENT % ("ControlPoints of Mesh 'grid'", 2304, 0)] * 2 + [POINTS_GONE]),
         ("the polygons cleared", lambda mesh: mesh.polygons.clear(),
-         [POLYGONS_GONE] * 4 + [DOCUMENT % ("Polygons of Mesh 'grid'", 2209, 0)] * 2),
+         [POLYGONS_GONE] * 4 + [DOCUMENT % ("Polygons of Mesh 'grid'", 2209, 0)] * 2 + [POLYGONS_GONE]),
         # the document carries a mesh as the model holds it, a polygon past its points too
         ("the last polygon past the points", lambda mesh: mesh.polygons.__setitem__(len(mesh.polygons) - 1, [0, 1, 2309]),
-         [PAST] * 4 + [None, "PDF"]),
+         [PAST] * 4 + [None, "PDF", PAST]),
         ("points added, the last polygon on one of them",
          lambda mesh: (mesh.control_points.extend([point(9, 9, 9)] * 10), mesh.polygons.__setitem__(len(mesh.polygons) - 1, [0, 1, 2309])),
-         [PAST] * 4 + [DOCUMENT % ("ControlPoints of Mesh 'grid'", 2304, 2314)] * 2),
+         [PAST] * 4 + [DOCUMENT % ("ControlPoints of Mesh 'grid'", 2304, 2314)] * 2 + [PAST]),
         # PLY declares the type of a face's corner count in its header, from the largest face
         ("a face of 300 corners", lambda mesh: mesh.polygons.__setitem__(len(mesh.polygons) - 1, list(range(300))),
-         [None, WIDE, WIDE, None, None, "PDF"]),
+         [None, WIDE, WIDE, None, None, "PDF", FACETS]),
         # PLY reads a point's texture coordinate as it writes the point, as OBJ its vt lines; STL writes none
         ("the texture coordinates cleared", lambda mesh: mesh.get_element(e.VertexElementType.UV).clear(),
-         [UVS_GONE, UVS_GONE, UVS_GONE, None] + [DOCUMENT % ("Data of a VertexElementUV", SIDE * SIDE, 0)] * 2),
+         [UVS_GONE, UVS_GONE, UVS_GONE, None] + [DOCUMENT % ("Data of a VertexElementUV", SIDE * SIDE, 0)] * 2 + [None]),
     ]
 
     def how(self, label):
         return {"OBJ": F.WAVEFRONT_OBJ, "PLY text": F.PLY, "PLY binary": f.PlySaveOptions(orbyte.FileContentType.BINARY),
-                "STL": F.STLASCII, "document": F.get_format_by_extension(".oscene"), "PDF": F.PDF}[label]
+                "STL": F.STLASCII, "document": F.get_format_by_extension(".oscene"), "PDF": F.PDF,
+                "STL binary": F.STL_BINARY}[label]
 
     @staticmethod
     def dangling(data, label):

@@ -277,6 +277,7 @@ class Interrupts(unittest.TestCase):
             ("PLY text", "ply", 300, False, None, "default"),
             ("PLY binary", "ply-binary", 400, False, None, "default"),
             ("STL", "stl", 150, False, None, "default"),
+            ("STL binary", "stl-binary", 400, False, None, "default"),
             ("the scene document", "document", 150, False, None, "default"),
             ("PDF", "pdf", 150, False, None, "default"),
             ("OBJ and its library, just before the renames", "obj-painted", 100, True, "last", "default"),

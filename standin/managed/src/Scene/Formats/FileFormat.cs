@@ -119,7 +119,7 @@ namespace Zorvik.Orbyte
         private static readonly FileFormat mayaBinary = Add("MayaBinary", "1.0", Binary, FileFormatType.Maya, ".mb",
             null, null);
         private static readonly FileFormat stlBinary = Add("STLBinary", "1.0", Binary, FileFormatType.STL, ".stl",
-            () => new StlLoadOptions(Binary), () => new StlSaveOptions(Binary), reads: true);
+            () => new StlLoadOptions(Binary), () => new StlSaveOptions(Binary), writes: true, reads: true);
         private static readonly FileFormat stlAscii = Add("STLASCII", "1.0", Ascii, FileFormatType.STL, ".stl",
             () => new StlLoadOptions(Ascii), () => new StlSaveOptions(Ascii), writes: true, reads: true);
         private static readonly FileFormat wavefrontObj = Add("WavefrontOBJ", "1.0", Ascii, FileFormatType.WavefrontOBJ,
@@ -242,7 +242,8 @@ namespace Zorvik.Orbyte
         /// <summary>
         /// The format claiming the extension ("obj", ".obj", "OBJ" or a file name ending in it);
         /// of several, the first the stand-in writes, else the first in registry order; null
-        /// for none.
+        /// for none. Of the two STL forms, the text: a save by a name alone writes STL text, and
+        /// binary STL when its format or options ask for it.
         /// </summary>
         public new static FileFormat GetFormatByExtension(string extensionName)
         {
@@ -251,7 +252,7 @@ namespace Zorvik.Orbyte
             if (string.IsNullOrEmpty(extension)) extension = "." + extensionName.TrimStart('.');
             var claiming = registry.Where(f => f._extensions.Any(e => string.Equals(e, extension,
                 StringComparison.OrdinalIgnoreCase))).ToList();
-            return claiming.FirstOrDefault(f => f.Writes) ?? claiming.FirstOrDefault();
+            return claiming.FirstOrDefault(f => f.Writes && f != stlBinary) ?? claiming.FirstOrDefault();
         }
 
         /// <summary>

@@ -94,7 +94,8 @@ namespace Zorvik.Orbyte.Formats
                 foreach (SavedPart part in parts) FiniteValues.CheckPly(part, part.Refusal);
                 return PlyFiles.Write(SavedPart.Merge(parts), options as PlySaveOptions);
             }
-            if (format == FileFormat.STLASCII) return StlFiles.Write(parts, options as StlSaveOptions);
+            if (format == FileFormat.STLASCII || format == FileFormat.STLBinary)
+                return StlFiles.Write(parts, options as StlSaveOptions, format == FileFormat.STLBinary);
             throw new NotSupportedException("this library does not write the " + format + " format");
         }
 

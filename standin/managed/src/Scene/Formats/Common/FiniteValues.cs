@@ -192,23 +192,56 @@ namespace Zorvik.Orbyte.Formats
                 throw SingleRefusal(refusal, item + number, Finite(n), Shown(n));
         }
 
-        /// <summary>Refuses an STL part with a point that a polygon uses and that is not finite; a point no polygon uses is not written.</summary>
-        public static void CheckStl(SavedPart part, bool flip)
+        /// <summary>
+        /// Refuses an STL part with a point that a polygon uses and that is not finite, in single
+        /// precision for binary STL (`single`), which holds each number as the nearest single: a
+        /// point no polygon uses is not written.
+        /// </summary>
+        public static void CheckStl(SavedPart part, bool flip, bool single)
         {
             for (int at = 0; at < part.Pieces.Count; at++)
             {
                 SavedPiece piece = part.Pieces[at];
-                for (int p = 0; p < piece.PolygonCount; p++)
+                // the points read where the geometry's list holds them, as Point gives them
+                ReadOnlySpan<Vector4> points = piece.Points is List<Vector4> list
+                    ? System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list) : default;
+                for (int p = 0; p < piece.PolygonCount; p += StlRun)
                 {
-                    foreach (int i in piece.Mesh.OwnPolygons.Corners(p))
-                    {
-                        Vector3 point = piece.Point(i);
-                        if (flip) point = SceneExchange.FlipForSave(point);
-                        if (!Finite(point))
-                            throw NotFinite(part.Refusal, "point " + (part.FirstPoint(at) + i), Shown(point));
-                    }
+                    int i = FirstNotFiniteCorner(piece, points, p, Math.Min(piece.PolygonCount, p + StlRun), single);
+                    if (i < 0) continue;
+                    Vector3 point = piece.Point(i);
+                    if (flip) point = SceneExchange.FlipForSave(point);
+                    throw NotFinite(part.Refusal, "point " + (part.FirstPoint(at) + i), Shown(point),
+                                    Finite(point) ? ", beyond the single precision binary STL writes it in" : ", and a file holds finite numbers only");
                 }
             }
+        }
+
+        // the polygons a call checks: a method a run, called many times a save, so that the
+        // runtime's tiers reach its loop within one save
+        private const int StlRun = 1024;
+
+        /// <summary>The first point the polygons [from, to) use that is not finite (in single precision where `single`); -1 where none.</summary>
+        private static int FirstNotFiniteCorner(SavedPiece piece, ReadOnlySpan<Vector4> points, int from, int to, bool single)
+        {
+            Entities.PolygonList polygons = piece.Mesh.OwnPolygons;
+            for (int p = from; p < to; p++)
+            {
+                ReadOnlySpan<int> corners = polygons.Corners(p);
+                Zorvik.Tesmar.Interop.PendingSignals.Work(corners.Length);
+                foreach (int i in corners)
+                {
+                    Vector3 point = (uint)i < (uint)points.Length ? piece.InSpace(points[i]) : piece.Point(i);
+                    // a difference with itself is 0 for a finite number, NaN for any other
+                    if (single)
+                    {
+                        float x = (float)point.X, y = (float)point.Y, z = (float)point.Z;
+                        if (!((x - x) + (y - y) + (z - z) == 0)) return i;
+                    }
+                    else if (!((point.X - point.X) + (point.Y - point.Y) + (point.Z - point.Z) == 0)) return i;
+                }
+            }
+            return -1;
         }
 
         private static ExportException SingleRefusal(string refusal, string item, bool finite, string shown) =>

@@ -33,6 +33,21 @@ namespace Zorvik.Orbyte.Formats
             // a sliver's cross product may still be tiny (1e-170): its squares would vanish, so
             // it is normalised as every vector is, scaled first (Magnitude)
             double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx, nw = 0;
+            // as Magnitude.Normalize scales it, by the power of two that brings its largest
+            // component into [1, 2), here a product by that power, which rounds as the scaling
+            // does: a save runs this once a facet, where the general call costs more than the rest
+            double most = Math.Max(Math.Max(Math.Abs(nx), Math.Abs(ny)), Math.Abs(nz));
+            if (most > 0 && most <= double.MaxValue)
+            {
+                int k = Math.ILogB(most);
+                if (k >= -1022 && k <= 1022)
+                {
+                    double scale = BitConverter.Int64BitsToDouble((long)(1023 - k) << 52);
+                    double sx = nx * scale, sy = ny * scale, sz = nz * scale;
+                    double length = Math.Sqrt(sx * sx + sy * sy + sz * sz + 0.0 * 0.0);
+                    return new Vector3(sx / length, sy / length, sz / length);
+                }
+            }
             return Magnitude.Normalize(ref nx, ref ny, ref nz, ref nw) ? new Vector3(nx, ny, nz) : new Vector3(0, 0, 0);
         }
     }
