@@ -589,7 +589,6 @@ def emit_enum(decl, by_name, usage):
     u.w()
     u.traits(["using value_t = %s;" % value_t,
               "static PyObject* slot() { return %s; }" % names.symbol("tyds", s),
-              "static PyObject** slot_address() { return &%s; }" % names.symbol("tyds", s),
               "static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(%s); }" % names.symbol("tyds", s),
               "static constexpr bool takes_reference_handle = true;"])
     u.validity([])

@@ -31,7 +31,6 @@ struct Traits_7E570008_Mode {
     static constexpr const char* short_name = "Mode";
     using value_t = int32_t;
     static PyObject* slot() { return wrpPy_tyds_7E570008_Mode; }
-    static PyObject** slot_address() { return &wrpPy_tyds_7E570008_Mode; }
     static PyTypeObject* type() { return reinterpret_cast<PyTypeObject*>(wrpPy_tyds_7E570008_Mode); }
     static constexpr bool takes_reference_handle = true;
     static constexpr size_t slot_type_of = 0 /* btp_TypeOf */;

@@ -169,14 +169,12 @@ def managed_members(full_name):
 
 def every_enumeration():
     """[(path, type)] of every enumeration of the package and of each submodule below it,
-    the private ones included, found through the modules' attributes (dir() names those not
-    made yet, which reading them makes)."""
+    the private ones included, found through the modules' attributes."""
     found, seen = [], set()
     modules = [("", orbyte)]
     while modules:
         path, module = modules.pop(0)
-        for name in dir(module):
-            value = getattr(module, name)
+        for name, value in vars(module).items():
             if isinstance(value, types.ModuleType) and value.__name__.startswith("zorvik.orbyte.") \
                     and id(value) not in seen:
                 seen.add(id(value))
@@ -216,8 +214,7 @@ class Registration(unittest.TestCase):
         for path, count in PER_SUBMODULE:
             with self.subTest(path or "zorvik.orbyte"):
                 module = resolve(path) if path else orbyte
-                values = [getattr(module, name) for name in dir(module)]
-                found = [v for v in values if isinstance(v, type) and issubclass(v, enum.Enum)]
+                found = [v for v in vars(module).values() if isinstance(v, type) and issubclass(v, enum.Enum)]
                 self.assertEqual(len(found), count, sorted(t.__name__ for t in found))
 
 
@@ -370,74 +367,105 @@ class IrregularMembers(support.HandleAccounting):
         self.assertEqual(type_name(orbyte.render.ShaderStage(2 ** 31).get_type()), "Zorvik.Orbyte.Render.ShaderStage")
         del caught, negative
 
+# Every enumeration of the package in the order the import makes them (path under zorvik.orbyte).
+MADE_IN_ORDER = """
+utilities.VertexFieldSemantic entities.LightType entities.CurveDimension entities.BooleanOperation
+entities.ApertureMode deformers.BoneLinkMode animation.WeightedMode animation.StepMode animation.Interpolation
+animation.ExtrapolationType PropertyFlags PoseType FileContentType CoordinateSystem Axis entities.MappingMode
+entities.NurbsType entities.PatchDirectionType render.IndexDataType render.EntityRendererFeatures
+render.DrawOperation render.CullFaceMode render.CubeFace render.CompareFunction render.BlendFactor
+formats.PdfRenderMode formats.GltfEmbeddedImageFormat formats.DracoCompressionLevel formats.ColladaTransformStyle
+entities.VertexElementType entities.TextureMapping entities.SplitMeshPolicy entities.SkeletonType
+entities.RotationMode entities.ReferenceMode entities.ProjectionType formats.PdfLightingScheme render.PixelFormat
+utilities.VertexFieldDataType render.PixelMapMode render.FrontFace shading.WrapMode shading.TextureFilter
+utilities.BoundingBoxExtent utilities.ComposeOrder utilities.RotationOrder shading.AlphaSource render.TextureType
+render.StencilAction render.ShaderStage render.RenderStage render.RenderQueueGroupId render.PresetShaders
+render.PolygonMode
+""".split()
 
-# In a fresh interpreter: what the import leaves of the enumerations, and how each is made
-# by its first use (a read of its name, a managed value of it) and kept.
-FIRST_USE = r"""
-import json, sys, threading
-had_enum = "enum" in sys.modules
+# In a fresh interpreter: the enum machinery's two classes stand in for themselves, noting the
+# classes made through them; the one named by sys.argv[1] is refused. What the import raised,
+# what was made before it, and a retry with the machinery as it was.
+REFUSED_CREATOR = r"""
+import enum, json, sys
+refused = sys.argv[1]
+real = {"IntEnum": enum.IntEnum, "IntFlag": enum.IntFlag}
+made = []
+class Maker(type):
+    def __call__(cls, name, members, **keywords):
+        if name == refused:
+            raise LookupError("refused " + name)
+        made.append(real[cls.__name__](name, members, **keywords))
+        return made[-1]
+enum.IntEnum, enum.IntFlag = Maker("IntEnum", (), {}), Maker("IntFlag", (), {})
+try:
+    import zorvik.orbyte
+    outcome = None
+except ImportError as e:
+    outcome = [str(e), type(e.__cause__).__name__, str(e.__cause__)]
+enum.IntEnum, enum.IntFlag = real["IntEnum"], real["IntFlag"]
 import zorvik.orbyte as o
-modules = [o] + [getattr(o, name) for name in ("animation", "entities", "render", "shading", "utilities")]
-made = sorted(m.__name__ + "." + name for m in modules for name, v in vars(m).items()
-              if isinstance(v, type) and hasattr(v, "__members__"))
-result = {"made at import": made, "enum imported": "enum" in sys.modules and not had_enum}
-listed = dir(o.entities)
-result["listed"] = ["LightType" in listed, "LightType" in vars(o.entities), listed == sorted(listed)]
-result["all"] = ["Axis" in o.__all__, "Scene" in o.__all__, "entities" in o.__all__,
-                 [n for n in o.__all__ if n.startswith("_")]]
-# a name the program bound first stays its own: a managed value makes the class all the same
-o.entities.LightType = "mine"
-value = o.entities.Light().light_type
-result["bound first"] = [o.entities.LightType, type(value).__name__, value.name]
-del o.entities.LightType
-result["read after"] = [o.entities.LightType is type(value), vars(o.entities)["LightType"] is type(value)]
-# threads reading one name at once, switching as often as the interpreter lets them
-sys.setswitchinterval(1e-6)
-barrier, seen = threading.Barrier(16), []
-def read():
-    barrier.wait()
-    seen.append(id(o.render.CullFaceMode))
-threads = [threading.Thread(target=read) for _ in range(16)]
-for t in threads: t.start()
-for t in threads: t.join()
-result["threads"] = [len(seen), len(set(seen)), seen[0] == id(o.render.CullFaceMode)]
-space = {}
-exec("from zorvik.orbyte import *", space)
-result["star"] = [space["Axis"] is o.Axis, space["PropertyFlags"] is o.PropertyFlags, "Scene" in space]
-print(json.dumps(result))
+def held(path):
+    holder = o
+    for part in path.split(".")[:-1]:
+        holder = vars(holder)[part]
+    return vars(holder).get(path.split(".")[-1])
+paths = %r
+retried = [held(path) for path in paths]
+print(json.dumps({"outcome": outcome, "made": [m.__name__ for m in made],
+                  "made again": all(t is not None and all(t is not m for m in made) for t in retried),
+                  "retried": [t.__name__ for t in retried]}))
 """
 
-# In a fresh interpreter: members pickled by another process, loaded before anything made their class.
-UNPICKLE = r"""
-import json, pickle, sys
-import zorvik.orbyte as o
-loaded = [pickle.loads(bytes.fromhex(text)) for text in json.loads(sys.argv[1])]
-print(json.dumps([[type(m).__qualname__, m.name, m is getattr(getattr(o, type(m).__qualname__.split(".")[0]),
-                   type(m).__qualname__.split(".")[-1])[m.name] if "." in type(m).__qualname__ else m is o.Axis[m.name]]
-                  for m in loaded]))
-"""
 
+class MadeAtImport(unittest.TestCase):
+    def test_the_table_holds_every_enumeration(self):
+        self.assertEqual(len(MADE_IN_ORDER), sum(count for _, count in PER_SUBMODULE))
+        self.assertEqual(sorted(MADE_IN_ORDER), sorted(path for path, _ in every_enumeration()))
 
-class MadeAtFirstUse(unittest.TestCase):
-    def test_the_import_makes_none_and_the_first_use_makes_one_kept_class(self):
-        result = support.run_child_json(self, FIRST_USE)
-        self.assertEqual(result["made at import"], [])
-        self.assertFalse(result["enum imported"])
-        self.assertEqual(result["listed"], [True, False, True])
-        self.assertEqual(result["all"], [True, True, True, []])
-        self.assertEqual(result["bound first"], ["mine", "LightType", "POINT"])
-        self.assertEqual(result["read after"], [True, True])
-        self.assertEqual(result["threads"], [16, 1, True])
+    def test_the_import_made_each_into_its_module_in_a_fresh_interpreter(self):
+        code = ("import enum, json, sys, types\nimport zorvik.orbyte as o\n"
+                "def held(path):\n    holder = o\n    for part in path.split('.')[:-1]:\n"
+                "        holder = vars(holder)[part]\n    return holder, path.split('.')[-1]\n"
+                "paths = %r\nfound = [held(p) for p in paths]\n"
+                "space = {}\nexec('from zorvik.orbyte import *', space)\n"
+                "print(json.dumps({'held': [isinstance(vars(m).get(n), enum.EnumMeta) for m, n in found],\n"
+                "                  'listed': [n in dir(m) for m, n in found],\n"
+                "                  'plain modules': sorted(set(type(m).__name__ for m, _ in found)),\n"
+                "                  'star': [space['Axis'] is o.Axis, space['PropertyFlags'] is o.PropertyFlags,\n"
+                "                           space['Scene'] is o.Scene]}))\n") % (MADE_IN_ORDER,)
+        result = support.run_child_json(self, code)
+        self.assertEqual(result["held"], [True] * len(MADE_IN_ORDER))
+        self.assertEqual(result["listed"], [True] * len(MADE_IN_ORDER))
+        self.assertEqual(result["plain modules"], ["module"])
         self.assertEqual(result["star"], [True, True, True])
 
-    def test_members_pickled_elsewhere_load_where_their_class_is_not_made(self):
+    def test_a_refused_creator_fails_the_import_with_1013_after_those_before_it(self):
+        shorts = [path.rpartition(".")[2] for path in MADE_IN_ORDER]
+        for refused in ("VertexFieldSemantic", "PropertyFlags", "PolygonMode"):
+            with self.subTest(refused):
+                code = REFUSED_CREATOR.replace("sys.argv[1]", repr(refused)) % (MADE_IN_ORDER,)
+                result = support.run_child_json(self, code)
+                at = shorts.index(refused)
+                self.assertEqual(result["outcome"], [
+                    "Type initialization internal error (-1013) <zorvik.orbyte.%s>" % MADE_IN_ORDER[at],
+                    "LookupError", "refused " + refused])
+                self.assertEqual(result["made"], shorts[:at])
+                # the retry makes every one anew, into its module
+                self.assertTrue(result["made again"])
+                self.assertEqual(result["retried"], shorts)
+
+    def test_members_pickled_elsewhere_load_in_a_fresh_interpreter(self):
+        code = ("import json, pickle, sys\nimport zorvik.orbyte as o\n"
+                "loaded = [pickle.loads(bytes.fromhex(t)) for t in json.loads(sys.argv[1])]\n"
+                "print(json.dumps([[type(m).__qualname__, m.name] for m in loaded] + \n"
+                "                 [loaded[0] is o.Axis.Y_AXIS, loaded[1] is o.entities.LightType.SPOT]))\n")
         members = [orbyte.Axis.Y_AXIS, orbyte.entities.LightType.SPOT, orbyte.render.CullFaceMode.BACK]
         for protocol in range(2, pickle.HIGHEST_PROTOCOL + 1):
             with self.subTest(protocol=protocol):
                 texts = [pickle.dumps(m, protocol).hex() for m in members]
-                code = UNPICKLE.replace("sys.argv[1]", repr(json.dumps(texts)))
-                loaded = support.run_child_json(self, code)
-                self.assertEqual(loaded, [[type(m).__qualname__, m.name, True] for m in members])
+                loaded = support.run_child_json(self, code.replace("sys.argv[1]", repr(json.dumps(texts))))
+                self.assertEqual(loaded, [[type(m).__qualname__, m.name] for m in members] + [True, True])
 
 
 if __name__ == "__main__":

@@ -232,21 +232,16 @@ runs = len(counted)
 enabled = gc.isenabled()
 retried = None
 if state == "failing":
-    # the enumerations are made at their first use, which fails while enum cannot be
-    # imported, and succeeds once it can
-    try:
-        zorvik.orbyte.Axis
-    except ImportError as e:
-        failure = [str(e), str(e.__cause__)]
     del sys.modules["enum"]
+    import zorvik.orbyte
     retried = zorvik.orbyte.Axis.X_AXIS.name
 print(json.dumps([runs, enabled, failure, retried]))
 """
         cases = [
             ("enabled", True, None, None),
             ("disabled", False, None, None),
-            ("failing", True, ["Unable to import the specified module enum. The module not found or errors occurred "
-                               "while initializing it.", "import of enum halted; None in sys.modules"], "X_AXIS"),
+            ("failing", True, "Type initialization internal error (-1013) <zorvik.orbyte.utilities.VertexFieldSemantic>",
+             "X_AXIS"),
         ]
         for state, enabled, failure, retried in cases:
             with self.subTest(state):
@@ -261,11 +256,50 @@ print(json.dumps([runs, enabled, failure, retried]))
         code = ("import enum, gc, json\ngc.collect()\nbefore = len(gc.get_objects())\n"
                 "import zorvik.orbyte\ngc.collect()\nprint(json.dumps(len(gc.get_objects()) - before))\n")
         added = support.run_child_json(self, code)
-        # about 800: the modules, the types' subclass lists, the interfaces; the enumerations
-        # and their members (about 1,600 more) are made at their first use, and every member
-        # of every static type tracked would add about 10,000 more
-        self.assertLess(added, 2000)
-        self.assertGreater(added, 300)
+        # about 2,400: the enumerations and their members, the modules, the types' subclass
+        # lists; every member of every static type tracked would add about 10,000 more
+        self.assertLess(added, 4000)
+        self.assertGreater(added, 1000)
+
+
+# In a fresh interpreter: the package imported, taken out of sys.modules and imported again, as
+# test runners and notebook reloaders do; every type of each module, found through the
+# modules' dictionaries, in both.
+REIMPORT = r"""
+import enum, json, pickle, sys, types
+import zorvik.orbyte as first
+def types_of(module, path, out):
+    for name, value in vars(module).items():
+        if isinstance(value, types.ModuleType) and value.__name__.startswith(module.__name__ + "."):
+            types_of(value, path + name + ".", out)
+        elif isinstance(value, type):
+            out[path + name] = value
+    return out
+before = types_of(first, "", {})
+del sys.modules["zorvik.orbyte"]
+import zorvik.orbyte as second
+after = types_of(second, "", {})
+flags = second.PropertyFlags
+light = second.entities.Light().light_type
+print(json.dumps({"new module": second is not first, "bound": sys.modules["zorvik"].orbyte is second,
+                  "lost": sorted(set(before) - set(after)), "gained": sorted(set(after) - set(before)),
+                  "changed": sorted(n for n in before if n in after and after[n] is not before[n]),
+                  "enumerations": sum(1 for v in after.values() if isinstance(v, enum.EnumMeta)),
+                  "types": len(after),
+                  "used": [flags.HIDDEN.name, pickle.loads(pickle.dumps(flags.HIDDEN)) is flags.HIDDEN,
+                           type(light) is second.entities.LightType, light.name]}))
+"""
+
+
+class Reimport(unittest.TestCase):
+    def test_an_import_after_the_module_left_sys_modules_keeps_every_type(self):
+        result = support.run_child_json(self, REIMPORT)
+        self.assertTrue(result["new module"])
+        self.assertTrue(result["bound"])
+        self.assertEqual((result["lost"], result["gained"], result["changed"]), ([], [], []))
+        self.assertEqual(result["enumerations"], 54)
+        self.assertGreater(result["types"], 300)
+        self.assertEqual(result["used"], ["HIDDEN", True, True, "POINT"])
 
 
 class Package(unittest.TestCase):

@@ -1,7 +1,6 @@
 """What each submodule holds after import: its static wrapper types (value types and nested
 types included), its enumerations and the interfaces Python classes may implement."""
 import enum
-import types
 import unittest
 
 import zorvik.orbyte as orbyte
@@ -32,13 +31,9 @@ def submodule(path):
 
 
 def wrapper_types(holder, found):
-    # a type's from its dictionary, where a static field's descriptor would call the managed
-    # side; a module's through its names, which include the enumerations not made yet
-    if isinstance(holder, types.ModuleType):
-        names = [(name, getattr(holder, name)) for name in sorted(dir(holder))]
-    else:
-        names = sorted(vars(holder).items())
-    for name, value in names:
+    # from the dictionaries: a static field's descriptor would call the managed side
+    for name in sorted(vars(holder)):
+        value = vars(holder)[name]
         if isinstance(value, type) and value not in found and (
                 "_zorvik_clr_host" in vars(value) or hasattr(value, "_type_of")):
             found.append(value)

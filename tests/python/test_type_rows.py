@@ -49,39 +49,21 @@ class RowTemplates(unittest.TestCase):
             hooks.install_undecodable_field()
         self.assertEqual(str(caught.exception), "Type initialization internal error (-1020) <FieldHolder,\ufffd>")
 
-    def test_enumeration_row_makes_its_class_at_the_first_read_and_owns_it(self):
-        # one slot serves every run of the row in this process: the class, once made, is kept
-        made_before = hooks.row_slots()[0] is not None
+    def test_enumeration_row_and_its_owned_slot(self):
         hooks.run_rows("enumeration", self.module)
-        if not made_before:
-            self.assertIsNone(hooks.row_slots()[0])
-            self.assertNotIn("Color", vars(self.module))
-            self.assertIn("Color", dir(self.module))
-            self.assertEqual(self.module.__all__, ["Color"])
         color = self.module.Color
         self.assertTrue(issubclass(color, enum.IntEnum))
         self.assertIs(hooks.row_slots()[0], color)
-        self.assertIs(vars(self.module)["Color"], color)
         del self.module.Color, color
         gc.collect()
         kept = hooks.row_slots()[0]  # the slot's own reference keeps the type alive
         self.assertEqual([m.name for m in kept], ["RED", "BLUE"])
-        self.assertIs(self.module.Color, kept)  # read again after its deletion: the same class
-        with self.assertRaises(AttributeError) as caught:
-            self.module.Colour
-        self.assertEqual(str(caught.exception), "module 'rows' has no attribute 'Colour'")
 
-    def test_enumeration_creator_failing_silently_fails_the_first_read(self):
-        if hooks.row_slots()[0] is not None:
-            self.skipTest("the row's class was made earlier in this process")
-        hooks.run_rows("failing enumeration", self.module)
-        for _ in range(2):  # nothing is kept of a failure: the next read tries again
-            with self.assertRaises(ImportError) as caught:
-                self.module.Color
-            self.assertEqual(str(caught.exception), TYPE_INIT % (-1013, "rows.Color"))
-            self.assertIsNone(caught.exception.__cause__)
-        self.assertIsNone(hooks.row_slots()[0])
-        self.assertNotIn("Color", vars(self.module))
+    def test_enumeration_creator_failing_silently_still_fails_the_row(self):
+        with self.assertRaises(ImportError) as caught:
+            hooks.run_rows("failing enumeration", self.module)
+        self.assertEqual(str(caught.exception), TYPE_INIT % (-1013, "rows.Color"))
+        self.assertIsNone(caught.exception.__cause__)
 
     def test_interface_row_makes_a_subclassable_heap_type_with_instance_dicts(self):
         hooks.run_rows("interface", self.module)

@@ -44,7 +44,6 @@ struct ProbeInterfaceTraits : ProbeTraits {
 struct ProbeEnumeration {
     using value_t = uint8_t;
     static PyObject* slot() { return g_enumeration; }
-    static PyObject** slot_address() { return &g_enumeration; }
 };
 
 using ObjectOut = wt::HandleResult<wrpPye_tran_clr_to_py_FFFFFFF_Object>;

@@ -13,7 +13,7 @@ enum class TypeRowKind : unsigned char {
     static_generic,    // generic wrapper, added to `_generic`
     static_plain,      // readied and added, without markers
     nested_static,     // readied and marked, then inserted into its containing type
-    enumeration,       // made by its creator at its first use
+    enumeration,       // made by its creator
     interface_spec,    // heap type made from its specification
 };
 
@@ -29,16 +29,6 @@ struct TypeRow {
     PyObject** slot;               // enumeration, interface_spec: owns the type made
     const char* full_name;         // enumeration: the full Python name
 };
-
-// The enumeration class of a row's slot that nothing needed before, made now: borrowed, or
-// null with the error set (what making it raised, a Ctrl-C among them).
-PyObject* make_enumeration_class(PyObject** slot);
-
-// The enumeration class a row's slot holds, made now if nothing needed it before (a managed
-// value's conversion asks each time: the class made is read in place).
-inline PyObject* enumeration_class(PyObject** slot) {
-    return *slot != nullptr ? *slot : make_enumeration_class(slot);
-}
 
 // Runs `count` rows against the package's modules: 0, or -1 with ImportError set.
 int run_type_rows(const TypeRow* rows, size_t count, PyObject* const* modules);

@@ -1,18 +1,16 @@
 // Enumerations of the class-wrapper template: an `IntEnum` or `IntFlag` subclass made
-// at its first use, its converters and its helper members (class methods on the
+// at import, its converters and its helper members (class methods on the
 // enumeration, `get_type` and `_as_uni_enum` on members).
 //
 // Traits `E` add to those of helpers.h: value_t (int32_t, or uint8_t for byte-based
-// enumerations), slot() (the owned reference to the enumeration type, null until it is
-// made), slot_address() (where it is kept), and the helper slots slot_as_uni_enum and
-// slot_get_type.
+// enumerations), slot() (the owned reference to the enumeration type), and the
+// helper slots slot_as_uni_enum and slot_get_type.
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 
 #include "helpers.h"
-#include "runtime/types/type_rows.h"
 
 namespace wrapper_template {
 
@@ -57,20 +55,17 @@ PyObject* enum_member_of(PyObject* enumeration, PyObject* number);
 // values it does not know).
 template <class E>
 PyObject* enum_to_py(typename E::value_t value) {
-    PyObject* enumeration = enumeration_class(E::slot_address());
-    if (enumeration == nullptr) return nullptr;
     PyObject* number = std::is_same_v<typename E::value_t, uint8_t> ? PyLong_FromUnsignedLong(value)
                                                                       : PyLong_FromLong(value);
     if (number == nullptr) return nullptr;
-    PyObject* member = enum_member_of(enumeration, number);
+    PyObject* member = enum_member_of(E::slot(), number);
     Py_DECREF(number);
     return member;
 }
 
 template <class E>
 int enum_to_clr(PyObject* obj, typename E::value_t* out) {
-    // an enumeration not made yet has no member to pass
-    if (E::type() == nullptr || !PyObject_TypeCheck(obj, E::type())) {
+    if (!PyObject_TypeCheck(obj, E::type())) {
         refuse_build(E::short_name, obj);
         return 0;
     }
