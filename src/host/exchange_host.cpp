@@ -20,12 +20,6 @@ bool ExchangeHost::set_method_ptr(const char* member, void** slot) {
     return bind_member(assembly_, kTypeName, member, slot, message_);
 }
 
-void ExchangeHost::await_services() {
-    void (*await)() = nullptr;
-    std::string ignored;
-    if (assembly_ != nullptr && bind_member(assembly_, kTypeName, "AwaitServices", slot_of(await), ignored)) await();
-}
-
 bool ExchangeHost::initialize(const char* assembly) {
     assembly_ = assembly;
     const MemberBinding members[] = {

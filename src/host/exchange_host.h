@@ -34,11 +34,6 @@ public:
         if (!fork_guard::in_forked_child()) free_struct_(handle);
     }
     void init_services() { init_services_(); }
-    // Waits for what the services started in the background to ready a process's first
-    // calls, at most about two seconds; called without the interpreter lock as the import
-    // ends. Bound apart from the table above, where it is called: an assembly without it
-    // has nothing to wait for.
-    void await_services();
 
     ExchangeHost(const ExchangeHost&) = delete;
     ExchangeHost& operator=(const ExchangeHost&) = delete;

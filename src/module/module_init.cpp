@@ -1,10 +1,8 @@
 // Entry point of the extension module: the import sequence that checks the
-// companion packages, starts the runtime, builds the package and waits for the
-// runtime to be ready for a first open.
+// companion packages, starts the runtime and builds the package.
 #include <cstdint>
 #include <cstring>
 
-#include "host/exchange_host.h"
 #include "runtime/startup/initialize_clr_host.h"
 #include "runtime/errors/companion_import.h"
 #include "runtime/types/descriptors.h"
@@ -251,17 +249,6 @@ int bind_to_parent(PyObject* root) {
     return PyObject_SetAttrString(parent, kRootName + sizeof kParentName, root);
 }
 
-// The runtime's services start readying a process's first open in the background as the runtime
-// starts (about 10 ms of work, of which making the types covers half): the import ends once they
-// are done, so that an open right after it runs at its usual speed instead of sharing their
-// work. Other threads run meanwhile; a Ctrl-C that came during the wait ends the import.
-int await_services() {
-    Py_BEGIN_ALLOW_THREADS
-    ExchangeHost::get_instance().await_services();
-    Py_END_ALLOW_THREADS
-    return PyErr_CheckSignals();
-}
-
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit_orbyte(void) {
@@ -274,7 +261,7 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_orbyte(void) 
         PyShlErr_ModuleInitializationInternalError(-1003, kRootName);
         return nullptr;
     }
-    if (build_package(root) < 0 || await_services() < 0 || bind_to_parent(root) < 0) {
+    if (build_package(root) < 0 || bind_to_parent(root) < 0) {
         Py_DECREF(root);
         return nullptr;
     }

@@ -213,6 +213,97 @@ print(json.dumps(outcome))
             "IsTypeOf", "GetTypeName", "GetObjType", "GetStcType", "Dispose"])
 
 
+# The two services' members in the order they are bound, and the calls the start makes of the
+# exchange service, in their order.
+EXCHANGE_MEMBERS = [
+    "GetTypeName", "SetExceptionCallback", "SetCatchAndClearErrorCallback", "SetU16StrBuilderCallback",
+    "SetPyUnraisableStrBuilderCallback", "SetPyStrBuilderCallback", "SetPyBytesBuilderCallback",
+    "SetPyObjApiCallbacks", "SetPyStaticCallbacks", "SetPyGenericCallbacks", "SetPyToCsReglTpFx", "FreeInstance",
+    "FreeInstance", "InitServices", "BoxStcTarget"]
+OBJECT_MEMBERS = [
+    "ToStringOfObj", "ToStringOfStc", "GetHashOfObj", "GetHashOfStc", "IsEqualsOfObj", "IsEqualsOfStc", "IsTypeOf",
+    "GetTypeName", "GetObjType", "GetStcType", "Dispose"]
+START_CALLS = [
+    "SetExceptionCallback", "SetCatchAndClearErrorCallback", "SetU16StrBuilderCallback", "SetPyStrBuilderCallback",
+    "SetPyUnraisableStrBuilderCallback", "SetPyObjApiCallbacks", "SetPyStaticCallbacks", "SetPyGenericCallbacks",
+    "SetPyToCsReglTpFx", "SetPyBytesBuilderCallback", "InitServices"]
+
+
+def bound(service, members):
+    return [(ASSEMBLY, service, member) for member in members]
+
+
+class ServicesAndStartCalls(unittest.TestCase):
+    """What the import binds of the two services and calls of the exchange service, against
+    their lists: a first start, then retries after a failed one. Each attempt is followed by a
+    scene made, shown, hashed, opened from bytes and released."""
+
+    CHILD = support.DESCRIBE_IMPORT + r"""
+import ctypes, io, os, sys
+import support
+outcomes = []
+for setup, undo in %r:
+    exec(setup)
+    outcomes.append(describe_import())
+    exec(undo)
+    if outcomes[-1]["type"] is None:
+        import zorvik.orbyte as o
+        scene = o.Scene()
+        str(scene), hash(scene), scene == o.Scene()
+        scene.open(io.BytesIO(b"solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                               b"endloop\nendfacet\nendsolid s\n"))
+        del scene
+outcomes.append(support.take(support.Probe().function("StartCalls", ctypes.c_void_p)()))
+print(json.dumps(outcomes))
+"""
+
+    def run_attempts(self, attempts):
+        log = tempfile.mktemp(".log", "bind", self.temp)
+        env = {"ORBYTE_STANDIN_BIND_LOG": log,
+               "PYTHONPATH": os.path.dirname(os.path.abspath(__file__)) + os.pathsep + os.environ["PYTHONPATH"]}
+        result = support.run_child_json(self, self.CHILD % (attempts,), env)
+        services = [entry[:3] for entry in read_bind_log(log) if entry[1] in (EXCHANGE, OBJECT)]
+        return result[:-1], services, result[-1].split(";") if result[-1] else []
+
+    def setUp(self):
+        self.temp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.temp)
+
+    def test_a_first_start(self):
+        outcomes, services, calls = self.run_attempts([("", "")])
+        self.assertEqual(outcomes, [{"type": None, "module": "zorvik.orbyte"}])
+        self.assertEqual(services, bound(EXCHANGE, EXCHANGE_MEMBERS) + bound(OBJECT, OBJECT_MEMBERS))
+        self.assertEqual(calls, START_CALLS)
+
+    def test_retries(self):
+        refuse = "os.environ['ORBYTE_STANDIN_REFUSE'] = %r"
+        unrefuse = "os.environ.pop('ORBYTE_STANDIN_REFUSE')"
+        at = EXCHANGE_MEMBERS.index("SetPyObjApiCallbacks")
+        cases = [
+            # (name, the first attempt's setup and undo, how it fails, what it bound, what it called)
+            ("an exchange member refused", refuse % (EXCHANGE + ":SetPyObjApiCallbacks=-5"), unrefuse, -1007,
+             bound(EXCHANGE, EXCHANGE_MEMBERS[:at + 1]), []),
+            # the object service keeps what its first binding found: the retry fails as well
+            ("an object member refused", refuse % (OBJECT + ":Dispose=7"), unrefuse, -1007,
+             bound(EXCHANGE, EXCHANGE_MEMBERS) + bound(OBJECT, OBJECT_MEMBERS), START_CALLS),
+            ("an enumeration not made", "sys.modules['enum'] = None", "del sys.modules['enum']", -1013,
+             bound(EXCHANGE, EXCHANGE_MEMBERS) + bound(OBJECT, OBJECT_MEMBERS), START_CALLS),
+        ]
+        for name, setup, undo, code, first_bound, first_calls in cases:
+            with self.subTest(name):
+                outcomes, services, calls = self.run_attempts([(setup, undo), ("", "")])
+                self.assertEqual(outcomes[0]["type"], "ImportError")
+                self.assertIn("(%d)" % code, outcomes[0]["text"])
+                if name == "an object member refused":
+                    self.assertEqual(outcomes[1], outcomes[0])
+                    again = bound(EXCHANGE, EXCHANGE_MEMBERS)
+                else:
+                    self.assertEqual(outcomes[1], {"type": None, "module": "zorvik.orbyte"})
+                    again = bound(EXCHANGE, EXCHANGE_MEMBERS) + ([] if first_calls else bound(OBJECT, OBJECT_MEMBERS))
+                self.assertEqual(services, first_bound + again)
+                self.assertEqual(calls, first_calls + START_CALLS)
+
+
 class JoiningAndRetrying(unittest.TestCase):
     def test_module_joins_a_runtime_another_module_started(self):
         snippet = r'''

@@ -1705,12 +1705,13 @@ with open("/proc/self/maps") as maps:
 
 
 class PlyFirstOpenReadied(unittest.TestCase):
-    """The import readies the first open on threads of its own and returns once they have ended
-    (each thread's end against the return of the import's wait, on the runtime's clock): a fresh
-    process's first open of a binary PLY through its path then opens the mesh whole and, in a
-    build compiled ahead of time, compiles nothing at run time (the framework's lists of the
-    library's values, which it compiled there, are ready). The runtime's count of what it
-    compiled, with tiering off so that nothing is compiled again in the background."""
+    """The import readies the first open on threads of its own, and the program's first open waits
+    for them as it starts (each thread's end against the return of the open's wait, on the
+    runtime's clock), so that it does not share their work: a fresh process's first open of a
+    binary PLY through its path opens the mesh whole and, once they have ended, in a build
+    compiled ahead of time compiles nothing at run time (the framework's lists of the library's
+    values, which it compiled there, are ready). The runtime's count of what it compiled, with
+    tiering off so that nothing is compiled again in the background."""
 
     CHILD = r"""
 import ctypes, json, struct, sys
@@ -1718,8 +1719,8 @@ sys.path.insert(0, %r)
 import zorvik.orbyte as orbyte
 import support
 probe = support.Probe()
-awaited = probe.function("WarmupAwaited", ctypes.c_int)()
-started = probe.function("WarmupWait", ctypes.c_int)()
+# the threads waited for first, or left to the open
+started = probe.function("WarmupWait", ctypes.c_int)() if WAIT_FIRST else None
 compiled = probe.function("CompiledMethods", ctypes.c_longlong)
 side = 20
 points = [(x * 0.5, y * 0.25, (x * y %% 7) * 0.125) for y in range(side) for x in range(side)]
@@ -1733,16 +1734,27 @@ with open(path, "wb") as out:
 before = compiled()
 scene = orbyte.Scene.from_file(path)
 after = compiled()
+awaited = probe.function("WarmupAwaited", ctypes.c_int)()
 node = scene.root_node.child_nodes[0]
 mesh = orbyte.entities.Mesh._cast_to(node.entity).value
 opened = [(p.x, p.y, p.z) for p in mesh.control_points] == points and [list(f) for f in mesh.polygons] == [list(f) for f in faces]
 print(json.dumps([awaited, started, after - before, opened]))
 """
 
-    def test_the_first_open_compiles_nothing(self):
+    def run_child(self, wait_first):
         with tempfile.TemporaryDirectory() as folder:
             code = self.CHILD % (os.path.dirname(os.path.abspath(__file__)), os.path.join(folder, "grid.ply"))
-            awaited, started, compiled, opened = support.run_child_json(self, code, env={"DOTNET_TieredCompilation": "0"})
+            code = code.replace("WAIT_FIRST", repr(wait_first))
+            return support.run_child_json(self, code, env={"DOTNET_TieredCompilation": "0"})
+
+    def test_an_open_right_after_the_import_waits_for_the_threads(self):
+        awaited, started, _, opened = self.run_child(False)
+        self.assertEqual(awaited, 1)
+        self.assertIsNone(started)
+        self.assertTrue(opened)
+
+    def test_the_first_open_compiles_nothing(self):
+        awaited, started, compiled, opened = self.run_child(True)
         self.assertEqual(awaited, 1)
         self.assertEqual(started, 1)
         self.assertTrue(opened)

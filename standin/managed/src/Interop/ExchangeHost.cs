@@ -17,40 +17,74 @@ namespace Zorvik.Tesmar.Interop
         }
 
         [UnmanagedCallersOnly]
-        public static void SetExceptionCallback(IntPtr fn) =>
+        public static void SetExceptionCallback(IntPtr fn)
+        {
+            Native.NoteStartCall(nameof(SetExceptionCallback));
             Native.ExceptionCallback = (delegate* unmanaged<IntPtr, IntPtr, void>)fn;
+        }
 
         [UnmanagedCallersOnly]
-        public static void SetCatchAndClearErrorCallback(IntPtr fn) =>
+        public static void SetCatchAndClearErrorCallback(IntPtr fn)
+        {
+            Native.NoteStartCall(nameof(SetCatchAndClearErrorCallback));
             Native.CatchAndClearError = (delegate* unmanaged<IntPtr*, PyStringArg*, int>)fn;
+        }
 
         [UnmanagedCallersOnly]
-        public static void SetU16StrBuilderCallback(IntPtr fn) =>
+        public static void SetU16StrBuilderCallback(IntPtr fn)
+        {
+            Native.NoteStartCall(nameof(SetU16StrBuilderCallback));
             Native.U16BufferBuilder = (delegate* unmanaged<ushort*, int, IntPtr>)fn;
+        }
 
         [UnmanagedCallersOnly]
-        public static void SetPyUnraisableStrBuilderCallback(IntPtr fn) =>
+        public static void SetPyUnraisableStrBuilderCallback(IntPtr fn)
+        {
+            Native.NoteStartCall(nameof(SetPyUnraisableStrBuilderCallback));
             Native.UnraisableStrBuilder = (delegate* unmanaged<ushort*, int, IntPtr>)fn;
+        }
 
         [UnmanagedCallersOnly]
-        public static void SetPyStrBuilderCallback(IntPtr fn) =>
+        public static void SetPyStrBuilderCallback(IntPtr fn)
+        {
+            Native.NoteStartCall(nameof(SetPyStrBuilderCallback));
             Native.StrBuilder = (delegate* unmanaged<ushort*, int, IntPtr>)fn;
+        }
 
         [UnmanagedCallersOnly]
-        public static void SetPyBytesBuilderCallback(IntPtr fn) =>
+        public static void SetPyBytesBuilderCallback(IntPtr fn)
+        {
+            Native.NoteStartCall(nameof(SetPyBytesBuilderCallback));
             Native.BytesBuilder = (delegate* unmanaged<byte*, int, IntPtr>)fn;
+        }
 
         [UnmanagedCallersOnly]
-        public static void SetPyObjApiCallbacks(IntPtr* table) => Native.ObjApi = table;
+        public static void SetPyObjApiCallbacks(IntPtr* table)
+        {
+            Native.NoteStartCall(nameof(SetPyObjApiCallbacks));
+            Native.ObjApi = table;
+        }
 
         [UnmanagedCallersOnly]
-        public static void SetPyStaticCallbacks(IntPtr** tables) => Native.StaticTables = tables;
+        public static void SetPyStaticCallbacks(IntPtr** tables)
+        {
+            Native.NoteStartCall(nameof(SetPyStaticCallbacks));
+            Native.StaticTables = tables;
+        }
 
         [UnmanagedCallersOnly]
-        public static void SetPyGenericCallbacks(IntPtr** tables) => Native.GenericTables = tables;
+        public static void SetPyGenericCallbacks(IntPtr** tables)
+        {
+            Native.NoteStartCall(nameof(SetPyGenericCallbacks));
+            Native.GenericTables = tables;
+        }
 
         [UnmanagedCallersOnly]
-        public static void SetPyToCsReglTpFx(IntPtr* table) => Native.Upcalls = table;
+        public static void SetPyToCsReglTpFx(IntPtr* table)
+        {
+            Native.NoteStartCall(nameof(SetPyToCsReglTpFx));
+            Native.Upcalls = table;
+        }
 
         /// <summary>
         /// Frees a handle; a Python holder whose last handle this was lets go of its Python
@@ -71,15 +105,9 @@ namespace Zorvik.Tesmar.Interop
         public static void InitServices()
         {
             Native.InitServicesCalls++;
+            Native.NoteStartCall(nameof(InitServices));
             Zorvik.Orbyte.Formats.Warmup.Start();
         }
-
-        /// <summary>
-        /// Waits for the warm-up InitServices started (at most 2 s a thread), which the import
-        /// calls as it ends, without the interpreter lock.
-        /// </summary>
-        [UnmanagedCallersOnly]
-        public static void AwaitServices() => Zorvik.Orbyte.Formats.Warmup.Await(2000);
 
         /// <summary>A fresh handle to the boxed value behind a value handle (the box is shared).</summary>
         [UnmanagedCallersOnly]

@@ -18,6 +18,22 @@ namespace Zorvik.Tesmar.Interop
         public static IntPtr* Upcalls;
         public static int InitServicesCalls;
 
+        // The exchange service's registrations and service starts as they came, the last 64
+        // (test probe: StartCalls).
+        private static readonly string[] StartCalls = new string[64];
+        private static long _startCallCount;
+
+        internal static void NoteStartCall(string member) => StartCalls[_startCallCount++ % StartCalls.Length] = member;
+
+        /// <summary>The noted start calls, oldest first, joined by ";".</summary>
+        internal static string StartCallsText()
+        {
+            long count = _startCallCount, first = Math.Max(0, count - StartCalls.Length);
+            var names = new string[count - first];
+            for (long i = first; i < count; i++) names[i - first] = StartCalls[i % StartCalls.Length];
+            return string.Join(";", names);
+        }
+
         /// <summary>A new Python str for a managed string, or null with the Python error pending.</summary>
         public static IntPtr PyString(string s)
         {

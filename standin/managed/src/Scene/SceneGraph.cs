@@ -113,6 +113,7 @@ namespace Zorvik.Orbyte
         public override void Open(string fileName, LoadOptions options)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            Warmup.BeforeOpen();
             Blocks.OpenFile(fileName, file =>
             {
                 SceneExchange.Open(this, file, false, fileName, options);
@@ -120,7 +121,12 @@ namespace Zorvik.Orbyte
             });
         }
 
-        public override void Open(Stream stream) => SceneExchange.Open(this, stream ?? throw new ArgumentNullException(nameof(stream)), true, null, null);
+        public override void Open(Stream stream)
+        {
+            if (stream == null) throw new ArgumentNullException(nameof(stream));
+            Warmup.BeforeOpen();
+            SceneExchange.Open(this, stream, true, null, null);
+        }
 
         /// <summary>Saves in the format the file name's extension names; the stand-in's own document for any other name.</summary>
         public override void Save(string fileName)

@@ -13,6 +13,9 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly] public static long DoubleReleaseCount() => Handles.DoubleReleased;
         [UnmanagedCallersOnly] public static int InitServicesCount() => Native.InitServicesCalls;
 
+        /// <summary>The exchange service's start calls (registrations, InitServices) in order, as a new Python str.</summary>
+        [UnmanagedCallersOnly] public static IntPtr StartCalls() => Native.PyString(Native.StartCallsText());
+
         /// <summary>The steps the cuts' sweeps took in their trees on this thread so far (MonotoneSweep).</summary>
         [UnmanagedCallersOnly] public static long CutSteps() => MonotoneSweep.CutSteps;
 
@@ -59,7 +62,7 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly]
         public static int WarmupWait() => Zorvik.Orbyte.Formats.Warmup.Wait() ? 1 : 0;
 
-        /// <summary>Whether the import waited for those threads: 0 it did not, 1 both had ended when its wait returned, 2 one had not.</summary>
+        /// <summary>Whether the program's first open waited for those threads: 0 none did, 1 both had ended when its wait returned, 2 one had not.</summary>
         [UnmanagedCallersOnly]
         public static int WarmupAwaited() => Zorvik.Orbyte.Formats.Warmup.Awaited();
 

@@ -20,18 +20,22 @@ namespace Zorvik.Orbyte.Formats
     /// library's own assembly through the file layer a named file is read through, reading its
     /// first bytes (alone, each took 11 to 17 ms). They touch no state of the program's and call
     /// no Python (their checks for signals never ask the interpreter, which may be finalized by
-    /// the time they run). The import waits for them as it ends, once its types are made
-    /// (ExchangeHost.AwaitServices, at most 2 s each, without the interpreter lock): an open
-    /// that came before they were done shared the rest of their work, and took 10 to 12 ms
-    /// where it takes 4 to 6 after them. The runtime's shutdown waits too (at most 2 s each),
-    /// as it ends the compiler they may still be using. Whatever fails in them is dropped: the
-    /// open they ready runs all the same.
+    /// the time they run). The import does not wait for them. The program's first open does, as
+    /// it starts (at most 2 s each): an open that ran beside them shared the rest of their work,
+    /// and took 10 to 12 ms where it takes 4 to 6 after them; one that comes once they are done
+    /// finds them ended. The runtime's shutdown waits too (at most 2 s each), as it ends the
+    /// compiler they may still be using. Whatever fails in them is dropped: the open they ready
+    /// runs all the same.
     /// </summary>
     internal static class Warmup
     {
         private static Thread _opening, _files;
         private static bool _started;
-        // Stopwatch ticks: when each thread's work ended, and when the import's wait returned
+        // set once an open of the program's has waited for the threads
+        private static volatile bool _opened;
+        // the open the warm-up makes itself, which waits for nothing
+        [ThreadStatic] private static bool _warming;
+        // Stopwatch ticks: when each thread's work ended, and when the first open's wait returned
         private static long _openingEnded, _filesEnded, _awaited;
 
         internal static void Start()
@@ -80,16 +84,21 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
-        /// <summary>The import's wait for the threads, at most `milliseconds` each.</summary>
-        internal static void Await(int milliseconds)
+        /// <summary>
+        /// Called as an open starts: the program's first waits for the threads (at most 2 s
+        /// each), every later one finds the flag set.
+        /// </summary>
+        internal static void BeforeOpen()
         {
-            Join(milliseconds);
+            if (_opened || _warming) return;
+            Join(2000);
             _awaited = System.Diagnostics.Stopwatch.GetTimestamp();
+            _opened = true;
         }
 
         /// <summary>
-        /// Test probe: 0 when the import did not wait for the threads, 1 when both had ended by
-        /// the time its wait returned, 2 when one had not.
+        /// Test probe: 0 when no open waited for the threads, 1 when both had ended by the time
+        /// the first open's wait returned, 2 when one had not.
         /// </summary>
         internal static int Awaited()
         {
@@ -110,6 +119,7 @@ namespace Zorvik.Orbyte.Formats
         private static void OpenSmallPly()
         {
             PendingSignals.NeverAsks = true;
+            _warming = true;
             try
             {
                 new Scene().Open(new MemoryStream(SmallPly(), false));
