@@ -157,13 +157,15 @@ class SkewCutsJudgedExactly(support.HandleAccounting):
                     self.assertEqual(cut_flaws(corners, order, cut_polygon(corners, order)), [])
 
 
-def thin_rectangle(rng, tol):
-    """A rectangle 2 tolerances high and 1 long from (0, 0), its long sides each sampled by a
-    dozen corners 0.06 to 0.3 of a tolerance inside it, counterclockwise."""
-    below = sorted(rng.uniform(0.02, 0.98) for _ in range(12))
-    above = sorted((rng.uniform(0.02, 0.98) for _ in range(11)), reverse=True)
-    return ([(0.0, 0.0)] + [(x, rng.uniform(0.06, 0.3) * tol) for x in below] + [(1.0, 0.0), (1.0, 2 * tol)] +
-            [(x, (2 - rng.uniform(0.06, 0.3)) * tol) for x in above] + [(0.0, 2 * tol)])
+def thin_rectangle(rng, start=(0.0, 0.0), length=1.0):
+    """A rectangle 2 tolerances (of its reach) high and `length` long from `start`, its long
+    sides each sampled by a dozen corners 0.06 to 0.3 of a tolerance inside it, counterclockwise."""
+    x0, y0 = start
+    tol = SHARE * max(abs(x0), abs(x0 + length), abs(y0))
+    below = sorted(x0 + rng.uniform(0.02, 0.98) * length for _ in range(12))
+    above = sorted((x0 + rng.uniform(0.02, 0.98) * length for _ in range(11)), reverse=True)
+    return ([(x0, y0)] + [(x, y0 + rng.uniform(0.06, 0.3) * tol) for x in below] + [(x0 + length, y0), (x0 + length, y0 + 2 * tol)] +
+            [(x, y0 + (2 - rng.uniform(0.06, 0.3)) * tol) for x in above] + [(x0, y0 + 2 * tol)])
 
 
 def twice_area(a, b, c):
@@ -178,24 +180,27 @@ def loop_area(loop):
 class ThinPlanarCutsJudgedExactly(support.HandleAccounting):
     """Rectangles two tolerances wide whose corners lie a fraction of a tolerance inside their
     long sides, a few roundings off the line of their neighbours: no triangle of the cut winds
-    against the polygon by the exact turn, as a polygon and as the caps of its extrusion."""
+    against the polygon by the exact turn, as a polygon and as the caps of its extrusion, at 0
+    and far from it, at several scales."""
 
     def test_thin_rectangles(self):
         rng = random.Random(8703)
-        for k in range(240):
-            loop = thin_rectangle(rng, SHARE)
+        places = [((0.0, 0.0), 1.0), ((1e6, 0.0), 1.0), ((0.0, 0.0), 1e-3), ((0.0, 0.0), 1e3), ((-2e4, 3e4), 7.0)]
+        for k in range(400):
+            start, length = places[k % len(places)]
+            loop = thin_rectangle(rng, start, length)
             corners = [(x, y, 0.0) for x, y in loop]
             order = list(range(len(corners)))
-            with self.subTest(k=k):
+            with self.subTest(k=k, start=start, length=length):
                 self.assertEqual(cut_flaws(corners, order, cut_polygon(corners, order)), [])
-            if k % 4:
+            if k % 3:
                 continue
             mesh = e.LinearExtrusion(p.ArbitraryProfile(line(loop)), 1.0).to_mesh()
             cut = mesh.triangulate()
             points = [(v.x, v.y, v.z) for v in cut.control_points]
             for level, facing in ((0.0, -1), (1.0, 1)):
                 cap = [[points[i] for i in t] for t in cut.polygons if all(points[i][2] == level for i in t)]
-                with self.subTest(k=k, cap=level):
+                with self.subTest(k=k, start=start, length=length, cap=level):
                     turns = [twice_area(*t) for t in cap]
                     self.assertEqual([t for t, turn in zip(cap, turns) if turn * facing <= 0], [])
                     self.assertEqual(sum(abs(turn) for turn in turns) / 2, loop_area(loop))
