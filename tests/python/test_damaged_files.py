@@ -322,6 +322,8 @@ class EmptyInput(support.HandleAccounting):
     def test_the_least_of_each_format_still_opens(self):
         rows = [
             ("an OBJ of one comment", b"#\n", []),
+            # blanks tell no format: text, read as OBJ, of nothing, by every route and under any name
+            ("text of blanks and line ends alone", b"\n \n\t\r\n", []),
             ("an STL text solid of no facet", b"solid\nendsolid\n", [("", None)]),
             ("a PLY of no element", b"ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nproperty float y\n"
                                   b"property float z\nend_header\n", [("", None)]),
