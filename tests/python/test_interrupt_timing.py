@@ -61,6 +61,44 @@ ATTEMPTS = 2 * 5
 # How long the parent waits for any one line of a child: far more than a row takes.
 LINE_TIMEOUT = 120
 
+PNG_CHILD_HELPERS = r'''
+import struct, zlib
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+def png_bytes(width, height, colour_type, depth, interlaced, row_bytes, palette=None):
+    """A PNG of the header's layout whose every row (of each Adam7 pass where interlaced) is
+    row_bytes(index, its length) under the filters 1 to 4 in turn."""
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    def length(pixels):
+        return (pixels * channels * depth + 7) // 8
+    passes = [(width, height)]
+    if interlaced:
+        passes = []
+        for left, top, across, down in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+            columns, rows = max(0, (width - left + across - 1) // across), max(0, (height - top + down - 1) // down)
+            if columns and rows:
+                passes.append((columns, rows))
+    squeeze = zlib.compressobj(1)
+    deflated, index = [], 0
+    for columns, rows in passes:
+        size = length(columns)
+        for row in range(rows):
+            deflated.append(squeeze.compress(bytes([1 + index % 4]) + row_bytes(index, size)))
+            index += 1
+    deflated.append(squeeze.flush())
+    data = b"".join(deflated)
+    chunks = [png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 1 if interlaced else 0))]
+    if palette is not None:
+        chunks.append(png_chunk(b"PLTE", palette))
+    for at in range(0, len(data), 1 << 24):
+        chunks.append(png_chunk(b"IDAT", data[at:at + (1 << 24)]))
+    chunks.append(png_chunk(b"IEND", b""))
+    return b"\x89PNG\r\n\x1a\n" + b"".join(chunks)
+'''
+
+
 TIMED_CHILD = r'''
 import json, os, signal, sys, time
 signal.signal(signal.SIGINT, signal.default_int_handler)  # as IMPORT_CHILD says
@@ -106,8 +144,31 @@ def writer(format, side):
             return [listing(), kept.read() == OLD]
     return call, left
 
+_noise = {}
+def noise(index, size):
+    # rows of little entropy, each another part of one run of noise
+    if size not in _noise:
+        import random
+        _noise.clear()
+        _noise[size] = bytes(b & 15 for b in random.Random(size).getrandbits(16 * size).to_bytes(2 * size, "little"))
+    at = (index * 29) % size
+    return _noise[size][at:at + size]
+
+def picture(side):
+    """(the call, what it leaves): an RGBA PNG of side x side pixels opened as a picture."""
+    name = os.path.join(folder, "source.png.%d" % side)
+    if not os.path.exists(name):
+        for older in os.listdir(folder):
+            if older.startswith("source.png."):
+                os.remove(os.path.join(folder, older))
+        with open(name, "wb") as out:
+            out.write(png_bytes(side, side, 6, 8, False, noise))
+    return lambda: o.render.TextureData.from_file(name), lambda: listing()
+
 def reader(format, side):
     """(the call, what it leaves): an open into a scene of one node."""
+    if format == "png":
+        return picture(side)
     name = os.path.join(folder, "source.%s.%d" % (format, side))
     if not os.path.exists(name):
         for older in os.listdir(folder):  # a smaller one this row grew out of
@@ -150,6 +211,7 @@ def mesh_operation(operation, side):
     }
     return calls[operation], lambda: [entities(scene), points(mesh)]
 
+exec(os.environ["ORBYTE_PNG_HELPERS"])
 MAKE = {"writers": writer, "readers": reader, "mesh": mesh_operation}[kind]
 
 def noted(number, frame):
@@ -286,7 +348,8 @@ class InterruptedByTime(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder, True)
         child = subprocess.Popen([sys.executable, "-c", TIMED_CHILD, kind, json.dumps(rows), folder,
                                   repr(1.1 * SEVERAL * PROMPTLY), repr(GROWTH), str(LARGEST), str(ATTEMPTS)],
-                                 env=dict(os.environ, ORBYTE_TEST_HERE=HERE), stdin=subprocess.PIPE,
+                                 env=dict(os.environ, ORBYTE_TEST_HERE=HERE, ORBYTE_PNG_HELPERS=PNG_CHILD_HELPERS),
+                                 stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(lambda: child.poll() is not None or child.kill())
         lines = LineReader(self, child, "the child of the %s rows" % kind)
@@ -341,7 +404,9 @@ class InterruptedByTime(unittest.TestCase):
 
     def test_an_open_hears_a_signal_sent_from_outside_at_once_and_leaves_the_scene(self):
         self.assertHeardPromptly(self.run_rows("readers", [
-            ("obj", 700), ("ply", 900), ("ply-binary", 1400), ("stl", 450), ("document", 600), ("pdf", 650)]))
+            ("obj", 700), ("ply", 900), ("ply-binary", 1400), ("stl", 450), ("document", 600), ("pdf", 650),
+            # a picture of the most bytes an image may have: 8192 x 8192 RGBA
+            ("png", 8192)]))
 
     def test_a_mesh_operation_hears_a_signal_sent_from_outside_at_once_and_leaves_the_mesh(self):
         self.assertHeardPromptly(self.run_rows("mesh", [
@@ -389,6 +454,39 @@ class MeshLoopsCounted(unittest.TestCase):
                 before = asked()
                 call()
                 self.assertGreaterEqual(asked() - before, work // 8192, "%s of %d points" % (label, points))
+
+
+class ImageLoopsCounted(unittest.TestCase):
+    def test_a_png_open_asks_for_signals_once_a_quantum_of_its_rows(self):
+        # the checks a PNG open made, counted by the probe: at least one every 8192 units of
+        # 16 bytes of the image's rows, whichever way it is decoded
+        import zorvik.orbyte as o
+        asked = support.Probe().function("SignalChecks", ctypes.c_longlong)
+        scope = {}
+        exec(PNG_CHILD_HELPERS, scope)
+        png_bytes = scope["png_bytes"]
+
+        ramp = bytes(range(256)) * 20
+
+        def rows(index, size):
+            return ramp[index % 251:index % 251 + size]
+
+        side = 1024
+        palette = bytes(range(256)) * 3
+        # (label, the PNG, the bytes of its rows)
+        cases = [
+            ("RGBA of 8 bits", png_bytes(side, side, 6, 8, False, rows), side * side * 4),
+            ("grey of 16 bits", png_bytes(side, side, 0, 16, False, rows), side * side * 2),
+            ("a palette", png_bytes(side, side, 3, 8, False, rows, palette), side * side),
+            ("interlaced RGB", png_bytes(side, side, 2, 8, True, rows), side * side * 3),
+        ]
+        for label, data, size in cases:
+            with self.subTest(label):
+                picture = o.render.TextureData.from_stream(io.BytesIO(data))
+                self.assertEqual((picture.width, picture.height), (side, side))
+                before = asked()
+                o.render.TextureData.from_stream(io.BytesIO(data))
+                self.assertGreaterEqual(asked() - before, size // 16 // 8192, label)
 
 
 MATCHING_CHILD = r'''

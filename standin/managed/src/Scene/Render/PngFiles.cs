@@ -179,6 +179,7 @@ namespace Zorvik.Orbyte.Render
                 int length = BinaryPrimitives.ReadInt32BigEndian(all.AsSpan(at));
                 if (length < 0 || length > all.Length - at - 12) throw new InvalidDataException("the PNG data is truncated");
                 string type = System.Text.Encoding.ASCII.GetString(all, at + 4, 4);
+                Zorvik.Tesmar.Interop.PendingSignals.Work(1 + length / 16);
                 uint crc = BinaryPrimitives.ReadUInt32BigEndian(all.AsSpan(at + 8 + length));
                 if (crc != Crc32.Of(all.AsSpan(at + 4, length + 4))) throw new InvalidDataException("the PNG chunk " + type + " fails its CRC");
                 ReadOnlySpan<byte> data = all.AsSpan(at + 8, length);
@@ -257,6 +258,7 @@ namespace Zorvik.Orbyte.Render
                         Inflate(inflate, rows.AsSpan(0, count * (stride + 1)));
                         for (int k = 0; k < count; k++)
                         {
+                            Zorvik.Tesmar.Interop.PendingSignals.Work(1 + stride / 16);
                             int row = first + k;
                             byte filter = rows[k * (stride + 1)];
                             Span<byte> line = pixels.AsSpan(row * stride, stride);
@@ -279,7 +281,11 @@ namespace Zorvik.Orbyte.Render
             return new TextureData(width, height, stride, bpp, decoded, pixels);
         }
 
-        /// <summary>Fills `into` from the inflated image data, which must hold that much.</summary>
+        /// <summary>
+        /// Fills `into` from the inflated image data, which must hold that much: a chunk at a
+        /// time, with a check for signals after each, since data that compresses well inflates
+        /// to many MB in one read.
+        /// </summary>
         private static void Inflate(ZLibStream inflate, Span<byte> into)
         {
             while (into.Length > 0)
@@ -287,13 +293,14 @@ namespace Zorvik.Orbyte.Render
                 int read;
                 try
                 {
-                    read = inflate.Read(into);
+                    read = inflate.Read(into.Slice(0, Math.Min(into.Length, ChunkSize)));
                 }
                 catch (InvalidDataException e)
                 {
                     throw new InvalidDataException("the PNG image data is damaged", e);
                 }
                 if (read == 0) throw new InvalidDataException("the PNG image data is truncated");
+                Zorvik.Tesmar.Interop.PendingSignals.Work(1 + read / 16);
                 into = into.Slice(read);
             }
         }
@@ -411,6 +418,7 @@ namespace Zorvik.Orbyte.Render
             int rowBytes = pass.RowBytes;
             for (int row = 0; row < pass.Height; row++)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work(1 + rowBytes / 16);
                 int start = pass.Start + row * (rowBytes + 1);
                 byte filter = raw[start];
                 ReadOnlySpan<byte> above = row > 0 ? raw.AsSpan(start - rowBytes, rowBytes) : default;
@@ -447,6 +455,7 @@ namespace Zorvik.Orbyte.Render
             int step = pass.StepAcross * bpp;
             for (int y = 0; y < pass.Height; y++)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work(1 + width * bpp / 16);
                 int start = pass.Start + y * (rowBytes + 1) + 1;
                 int first = (pass.Top + y * pass.StepDown) * stride + pass.Left * bpp;
                 if (depth < 8)
@@ -526,6 +535,7 @@ namespace Zorvik.Orbyte.Render
             int mask = (1 << depth) - 1;
             for (int y = 0; y < pass.Height; y++)
             {
+                Zorvik.Tesmar.Interop.PendingSignals.Work(1 + width * bpp / 16);
                 int start = pass.Start + y * (pass.RowBytes + 1) + 1;
                 int first = (pass.Top + y * pass.StepDown) * stride + pass.Left * bpp;
                 for (int x = 0; x < width; x++)
