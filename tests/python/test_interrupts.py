@@ -23,6 +23,7 @@ import time
 import unittest
 
 import support
+from scene_files import binary_stl
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -622,6 +623,85 @@ class InterruptionsInTheProgramsCode(Timed):
                     self.assertEqual([n.name for n in scene.root_node.child_nodes], ["before"])
                     # the same call over a file that does not fail
                     call(ProgramFile(data if kind == "open" else b"", None, None))
+
+    def test_every_call_of_an_open_on_its_file_comes_before_the_scene_changes(self):
+        # a file that counts the open's calls on it and fails at one of them, each in turn: an
+        # open that raises leaves the scene as it was, whichever call failed, the last included
+        o = self.o
+        e = o.entities
+        new = o.Scene()
+        new.root_node.create_child_node("new", e.Box())
+        sources = {}
+        for label, how in [("OBJ", o.FileFormat.WAVEFRONT_OBJ), ("PLY", o.FileFormat.PLY),
+                           ("binary PLY", o.formats.PlySaveOptions(o.FileContentType.BINARY)),
+                           ("STL", o.FileFormat.STLASCII), ("PDF", o.FileFormat.PDF)]:
+            saved = io.BytesIO()
+            new.save(saved, how)
+            sources[label] = saved.getvalue()
+        sources["binary STL"] = binary_stl(b"new", [[(0, 0, 0), (1, 0, 0), (0, 1, 0)], [(0, 0, 1), (1, 0, 1), (0, 1, 1)]])
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        new.save(os.path.join(folder, "new"))
+        with open(os.path.join(folder, "new"), "rb") as f:
+            sources["document"] = f.read()
+
+        class Counting(io.RawIOBase):
+            def __init__(self, data, seekable, stop=0, error=None):
+                super(Counting, self).__init__()
+                self.data, self.can_seek, self.stop, self.error = data, seekable, stop, error
+                self.pos = self.calls = 0
+
+            def call(self):
+                self.calls += 1
+                if self.calls == self.stop:
+                    raise self.error
+
+            def readable(self):
+                return True
+
+            def seekable(self):
+                return self.can_seek
+
+            def tell(self):
+                self.call()
+                return self.pos
+
+            def seek(self, offset, whence=0):
+                self.call()
+                self.pos = offset if whence == 0 else self.pos + offset if whence == 1 else len(self.data) + offset
+                return self.pos
+
+            def readinto(self, b):
+                self.call()
+                chunk = self.data[self.pos:self.pos + len(b)]
+                b[:len(chunk)] = chunk
+                self.pos += len(chunk)
+                return len(chunk)
+
+        # (label, what the file raises, what the open ends with)
+        failures = [("KeyboardInterrupt", KeyboardInterrupt, KeyboardInterrupt),
+                    ("its own failure", lambda: LookupError("no bytes"), RuntimeError)]
+        for label, data in sorted(sources.items()):
+            for seekable in (True, False):
+                probe = Counting(data, seekable)
+                opened = o.Scene()
+                opened.open(probe)
+                names = [n.name for n in opened.root_node.child_nodes]
+                self.assertNotEqual(names, ["old"])
+                self.assertGreater(probe.calls, 1)
+                for stop in range(1, probe.calls + 1):
+                    for failure, error, expected in failures:
+                        with self.subTest(label, seekable=seekable, call=stop, raised=failure):
+                            scene = o.Scene()
+                            scene.root_node.create_child_node("old", e.Box())
+                            with self.assertRaises(expected):
+                                scene.open(Counting(data, seekable, stop, error()))
+                            self.assertEqual([n.name for n in scene.root_node.child_nodes], ["old"])
+                # a file that fails nowhere gives the new scene
+                scene = o.Scene()
+                scene.root_node.create_child_node("old", e.Box())
+                scene.open(Counting(data, seekable))
+                self.assertEqual([n.name for n in scene.root_node.child_nodes], names, label)
 
     def test_a_handlers_exception_while_a_files_name_runs_ends_the_open(self):
         # the OBJ reader asks a file object for its name and descriptor, for the material

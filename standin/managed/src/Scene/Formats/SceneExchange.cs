@@ -163,8 +163,9 @@ namespace Zorvik.Orbyte.Formats
                 if (document || pdf)
                 {
                     detected.Changed = DocumentWindow.Change;
-                    long end = document ? scene.ReadDocument(detected, here, -1, counted) : PdfContainer.Open(scene, detected, here, counted);
-                    detected.Seek(end, SeekOrigin.Begin);
+                    // each leaves the input at its end before the scene takes what was read
+                    if (document) scene.ReadDocument(detected, here, -1, counted, true);
+                    else PdfContainer.Open(scene, detected, here, counted);
                     return;
                 }
                 // a PLY is read straight into its geometry (a binary body through a window of the

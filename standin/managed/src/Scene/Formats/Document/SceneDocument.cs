@@ -39,7 +39,7 @@ namespace Zorvik.Orbyte
 
         /// <summary>Reads the stand-in's own document, the bytes from start on for length (a PDF's block where it lies).</summary>
         internal void ReadDocument(byte[] data, int start, int length) =>
-            ReadDocument(new MemoryStream(data, start, length, false), 0, length, false);
+            ReadDocument(new MemoryStream(data, start, length, false), 0, length, false, false);
 
         /// <summary>
         /// Reads the stand-in's own document from a stream that seeks, the bytes from start to
@@ -50,15 +50,17 @@ namespace Zorvik.Orbyte
         /// finding the first that is not UTF-8; the later forms are then read from the window
         /// as their tokens come, the earlier ones (which hold a node tree alone) as text, whole.
         /// Each later pass must read what the first did (DocumentWindow.Pass), else the
-        /// document is refused as changed while it was read. Gives where the bytes end.
+        /// document is refused as changed while it was read. With `leave`, the stream is left
+        /// at the bytes' end just before the scene takes what was read (BeforeReplacing).
         /// </summary>
-        internal long ReadDocument(Stream source, long start, long end, bool counted)
+        internal void ReadDocument(Stream source, long start, long end, bool counted, bool leave)
         {
             var w = new DocumentWindow(source, start, end);
             long mark = start + FormatDetection.MarkLength(w.Span(start, start + 3));
             long invalid = w.Through(start, counted ? start : -1, mark);
             end = w.End;
             w.Pass();
+            if (leave) BeforeReplacing = () => source.Seek(end, SeekOrigin.Begin);
             try
             {
                 ReadDocument(w, mark, invalid);
@@ -69,7 +71,10 @@ namespace Zorvik.Orbyte
                 if (w.Changed()) throw DocumentWindow.Change();
                 throw;
             }
-            return end;
+            finally
+            {
+                if (leave) BeforeReplacing = null;
+            }
         }
 
         /// <summary>The document's later passes, from its header on: the first (Through) found where it ends and its first byte that is not UTF-8.</summary>
@@ -169,11 +174,23 @@ namespace Zorvik.Orbyte
         }
 
         /// <summary>
-        /// Empties the document and takes the tree as its own. The open's last check for signals
-        /// comes first: an open a signal ends leaves the scene as it was.
+        /// What an open reading from a stream still does with it once everything is read (leaves
+        /// it at the end of what it read), run as the scene is about to take what was read:
+        /// the stream's last call comes before the scene changes, so that its failure (or a
+        /// handler's exception raised in it) leaves the scene as it was. Once only.
+        /// </summary>
+        internal Action BeforeReplacing;
+
+        /// <summary>
+        /// Empties the document and takes the tree as its own. The open's last call on its
+        /// stream and its last check for signals come first: an open that fails there or that a
+        /// signal ends leaves the scene as it was.
         /// </summary>
         internal void Replace(Node root)
         {
+            Action before = BeforeReplacing;
+            BeforeReplacing = null;
+            before?.Invoke();
             Zorvik.Tesmar.Interop.PendingSignals.CheckLast();
             Clear();
             _root = root;

@@ -89,7 +89,7 @@ namespace Zorvik.Orbyte.Formats
             var head = new DocumentWindow(container, start, start + length, 2 * FormatDetection.HeadSize);
             if (!FormatDetection.IsDocument(head.Span(start, start + Math.Min(length, 3 + FormatDetection.HeadSize))))
                 throw new ImportException("PDF: a 3D block that holds no scene document");
-            scene.ReadDocument(container, start, start + length, false);
+            scene.ReadDocument(container, start, start + length, false, false);
         }
 
         /// <summary>
@@ -100,9 +100,10 @@ namespace Zorvik.Orbyte.Formats
         /// is read through to the container's end (as far as Blocks.Limit allows where it is
         /// `counted`, a stream's), so that the block alone is read more than once: the
         /// document's three passes. The stream is never asked where it ends, which some answer
-        /// with no position.
+        /// with no position. It is left at the container's end just before the scene takes
+        /// what was read (Scene.BeforeReplacing), so that its last call comes before the scene changes.
         /// </summary>
-        public static long Open(Scene scene, Stream container, long start, bool counted)
+        public static void Open(Scene scene, Stream container, long start, bool counted)
         {
             // small, as what it reads of the block its document's passes read again
             var window = new DocumentWindow(container, start, -1, FormatDetection.HeadSize);
@@ -116,8 +117,16 @@ namespace Zorvik.Orbyte.Formats
             {
                 if (length > window.End - next) throw RunsPast();
             }
-            ReadScene(scene, container, begins, size);
-            return window.End;
+            long end = window.End;
+            scene.BeforeReplacing = () => container.Seek(end, SeekOrigin.Begin);
+            try
+            {
+                ReadScene(scene, container, begins, size);
+            }
+            finally
+            {
+                scene.BeforeReplacing = null;
+            }
         }
 
         /// <summary>
