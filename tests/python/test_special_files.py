@@ -9,6 +9,7 @@ head. Every wait for another process is bounded: a peer that moves nothing for t
 interrupts the wait has its handler run there. An OBJ and its library are replaced all or
 nothing through the renames too."""
 import ctypes
+import errno
 import fcntl
 import io
 import json
@@ -60,6 +61,7 @@ class FileLayerProbe(object):
         self._put_back = probe.function("SetPutBackRefused", None, ctypes.c_int)
         self._plant = probe.function("PlantRenameBeforeDirectOpen", None, ctypes.c_char_p, ctypes.c_int,
                                      ctypes.c_char_p, ctypes.c_int)
+        self._close = probe.function("SetFailingClose", None, ctypes.c_int)
         self.reset = probe.function("ResetFileLayer", None)
 
     def peer_wait(self, deadline_ms, step_charge_ms=0):
@@ -90,6 +92,10 @@ class FileLayerProbe(object):
 
     def refuse_put_back(self, on):
         self._put_back(1 if on else 0)
+
+    def fail_close(self, error):
+        """The close that ends a save's file fails with the error number (0: it does not)."""
+        self._close(error)
 
     def plant_rename_before_open(self, source, target):
         one, other = source.encode("utf-16-le"), target.encode("utf-16-le")
@@ -610,6 +616,37 @@ class ObjAndLibraryRenames(Layer):
                 self.assertEqual(sorted(os.listdir(folder)), sorted(old))  # no temporary or kept file left
                 for name in old:
                     self.assertEqual(content(os.path.join(folder, name)), b"old " + name.encode())
+
+    def test_a_failing_close_of_the_new_file_leaves_the_old_one_and_no_temporary_file(self):
+        # a file system that reports a failure of the writes only at the close (a network
+        # one, a full disk or quota found as the data goes out): the save raises it, and the
+        # old files stay byte for byte, with no temporary file left beside them
+        o = orbyte
+        scene = painted_scene()
+        for error in (errno.EIO, errno.ENOSPC, errno.EDQUOT):
+            for label, name, how, written in [("PLY", "scene.ply", o.FileFormat.PLY, ["scene.ply"]),
+                                              ("OBJ and its library", "scene.obj", o.FileFormat.WAVEFRONT_OBJ,
+                                               ["scene.mtl", "scene.obj"])]:
+                with self.subTest(label, error=errno.errorcode[error]):
+                    folder = self.path("closed-%s-%s" % (errno.errorcode[error], name))
+                    os.mkdir(folder)
+                    for old in written:
+                        put(os.path.join(folder, old), b"old \x00\xff " + old.encode())
+                    self.files.fail_close(error)
+                    try:
+                        failure = refusal(lambda: scene.save(os.path.join(folder, name), how))
+                    finally:
+                        self.files.reset()
+                    # the first file written is the first whose close fails: a library before its OBJ
+                    self.assertEqual(failure, "Proxy error(System.IO.IOException): the file '%s' could not be written: %s"
+                                     % (os.path.join(folder, written[0]), os.strerror(error)))
+                    self.assertEqual(sorted(os.listdir(folder)), written)
+                    for old in written:
+                        self.assertEqual(content(os.path.join(folder, old)), b"old \x00\xff " + old.encode())
+                    # and the same save without the failure replaces them
+                    scene.save(os.path.join(folder, name), how)
+                    self.assertNotEqual(content(os.path.join(folder, name)), b"old \x00\xff " + name.encode())
+                    self.assertEqual(sorted(os.listdir(folder)), written)
 
     def test_old_files_that_cannot_be_put_back_are_each_named(self):
         o = orbyte

@@ -101,6 +101,10 @@ namespace Zorvik.Tesmar.Testing
             FileReplacement.BeforeDirectOpen = () => File.Move(source, target, overwrite: true);
         }
 
+        /// <summary>While not 0, the close that ends a save's file fails with this error number (EIO, ENOSPC ...).</summary>
+        [UnmanagedCallersOnly]
+        public static void SetFailingClose(int error) => DescriptorStream.FailingClose = error;
+
         [UnmanagedCallersOnly]
         public static void ResetFileLayer()
         {
@@ -114,6 +118,7 @@ namespace Zorvik.Tesmar.Testing
             FileReplacement.HardLinksRefused = false;
             FileReplacement.PutBackRefused = false;
             FileReplacement.BeforeDirectOpen = null;
+            DescriptorStream.FailingClose = 0;
         }
     }
 }

@@ -826,9 +826,16 @@ namespace Zorvik.Orbyte.IO
             int number = file.Number;
             file.SetHandleAsInvalid();
             // the descriptor is closed whatever close answers: EINTR is no failure to retry
-            if (SystemFiles.Libc.close(number) != 0 && SystemFiles.LastError != SystemFiles.EINTR)
-                throw WriteFailure(SystemFiles.LastError);
+            int error = SystemFiles.Libc.close(number) != 0 ? SystemFiles.LastError : FailingClose;
+            if (error != 0 && error != SystemFiles.EINTR) throw WriteFailure(error);
         }
+
+        /// <summary>
+        /// Test seam: the close that ends a save's file answers this error number where it
+        /// succeeded (it closes the file all the same), as a file system that writes back only
+        /// at the close reports a failure there.
+        /// </summary>
+        internal static int FailingClose;
 
         public override long Length
         {
