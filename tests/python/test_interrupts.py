@@ -799,6 +799,53 @@ class InterruptionsInTheProgramsCode(Timed):
         with self.assertRaises(TypeError):
             scene.save(Refusing(), o.FileFormat.PLY)
 
+    def test_a_function_handed_a_frame_other_than_its_callers_is_no_handler(self):
+        # a signal's handler is called with the frame it interrupted, its caller's: a function
+        # handed some other frame that raises an ordinary Exception is the check's refusal,
+        # listed with the other overloads' as a TypeError, whatever frame it holds
+        o = self.o
+        scene = o.Scene()
+
+        def refuse(number, frame):
+            raise LookupError("no class")
+
+        def kept_frame():
+            return sys._getframe()
+
+        earlier = kept_frame()  # a frame of a call that has ended
+
+        def handed_on(frame):
+            refuse(0, frame)
+
+        def log(message):
+            # a logger hands on the frame that logged, its own caller's
+            emit(message, sys._getframe(1))
+
+        def emit(message, frame):
+            raise LookupError("no class: " + message)
+
+        # (label, what the stream argument's check runs as it asks the argument's class)
+        runs = [
+            ("a frame kept from an earlier call", lambda: refuse(0, earlier)),
+            ("its caller's caller's frame, handed two calls down", lambda: refuse(0, sys._getframe(1))),
+            ("a frame handed on by the one it was handed to", lambda: handed_on(sys._getframe(1))),
+            ("a logger's, the frame that logged", lambda: log("checked")),
+            ("a frame among *args that is not its caller's", lambda: (lambda *given: refuse(*given))(0, earlier)),
+        ]
+        for label, run in runs:
+            class Checked(object):
+                @property
+                def __class__(self, run=run):
+                    run()
+                    return io.BytesIO
+
+            for call_label, call in [("save", lambda: scene.save(Checked(), o.FileFormat.PLY)),
+                                     ("open", lambda: o.Scene().open(Checked()))]:
+                with self.subTest(label, call=call_label):
+                    with self.assertRaises(TypeError) as caught:
+                        call()
+                    self.assertIn("no class", repr(caught.exception.__context__ or caught.exception))
+
 
 if __name__ == "__main__":
     unittest.main()
