@@ -13,9 +13,14 @@ and the runtime has started before anything is measured:
 - open_ply_text, open_ply_binary: PLY as text and as little-endian binary;
 - open_ply_cloud: a scanner's binary PLY point cloud, float x y z nx ny nz (92 side points,
   92,000 at the default side: a 2.2 MB file), written as such tools write it;
+- open_ply_colours_pipe: a coloured binary PLY point cloud, float x y z and uchar red green
+  blue (1000 side points, 1,000,000 at the default side: a 15 MB file), opened through a pipe
+  (a `cat` of the file, which cannot seek), the small cloud the same way;
 - open_stl_binary: binary STL of the plane's mesh cut into triangles (which the library reads
   but does not write: the maker writes its facets itself), each corner written once a facet
   as the format holds it, the reader merging equal points again;
+- open_stl_binary_stream: the file of open_stl_binary opened from a Python file object
+  (`Scene.open(stream)` over `open(path, "rb")`), the small file the same way;
 - open_document, open_pdf: the scene document and the PDF container around it;
 - open_document_stream, open_pdf_stream: the file of open_document (open_pdf) opened from a
   Python file object (`Scene.open(stream)` over `open(path, "rb")`), the small file the same way;
@@ -41,8 +46,8 @@ polygon) + 2 MB:
 Usage: bench_opens.py [side] [case ...]. Prints one line per case: <case> <ms> <MB peak
 growth> <MB file> <growth / file size>. The peak growth is the highest resident size the
 process reaches during the open (VmHWM, reset just before) less its resident size before it;
-goal: at most 3 times the file's size (for open_ply_cloud, or 1.25 times the cloud it makes,
-64 bytes a point, where that is more). The OBJ rows print <case> <ms> <MB peak growth> <MB file>
+goal: at most 3 times the file's size (for open_ply_cloud and open_ply_colours_pipe, or 1.25
+times the cloud it makes, 64 bytes a point, where that is more, + 2 MB). The OBJ rows print <case> <ms> <MB peak growth> <MB file>
 <MB goal> <growth / goal>. The runtime's background recompilation of the busiest methods adds
 0 to 7 MB to any case, whatever the file (0.1 to 5 MB to an OBJ's): run with
 DOTNET_TieredCompilation=0 in the environment to set it aside.
@@ -61,12 +66,24 @@ import zorvik.orbyte as orbyte
 F = orbyte.FileFormat
 HOW = {
     "open_obj": F.WAVEFRONT_OBJ, "open_obj_triangles": F.WAVEFRONT_OBJ, "open_obj_normals_uvs": F.WAVEFRONT_OBJ,
-    "open_stl_binary": "stl", "open_ply_text": F.PLY, "open_ply_binary": orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
+    "open_stl_binary": "stl", "open_stl_binary_stream": "stl", "open_ply_text": F.PLY, "open_ply_binary": orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY),
     # the stand-in's own document, which a file of any other extension is saved as
     "open_document": None, "open_document_stream": None, "open_pdf": F.PDF, "open_pdf_stream": F.PDF,
     "open_document_properties": None, "open_document_properties_stream": None, "open_pdf_properties": F.PDF,
     "open_pdf_properties_stream": F.PDF,
 }
+
+def coloured(name, count):
+    # points of a scan's sheet, each with a colour of its own
+    import struct
+    rows = bytearray(15 * count)
+    for i in range(count):
+        struct.pack_into("<3f3B", rows, 15 * i, 0.01 * (i % 1000), 0.01 * (i // 1000), 0.001 * (i % 7), i % 256, (7 * i) % 256, 255 - i % 256)
+    head = ("ply\\nformat binary_little_endian 1.0\\nelement vertex %d\\n" % count
+            + "".join("property float %s\\n" % p for p in ("x", "y", "z"))
+            + "".join("property uchar %s\\n" % p for p in ("red", "green", "blue")) + "end_header\\n")
+    with open(name, "wb") as stream:
+        stream.write(head.encode() + bytes(rows))
 
 def cloud(name, count):
     # points on a sphere, far from the origin, each with its outward normal
@@ -83,7 +100,7 @@ def cloud(name, count):
 
 def mesh_of(side, case):
     mesh = orbyte.entities.Plane("plane", float(side), float(side), side, side).to_mesh()
-    if case in ("open_obj_triangles", "open_stl_binary"):
+    if case in ("open_obj_triangles", "open_stl_binary", "open_stl_binary_stream"):
         mesh = mesh.triangulate()
     if case == "open_obj_normals_uvs":
         e, u = orbyte.entities, orbyte.utilities
@@ -101,6 +118,9 @@ path, small, case, side = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]
 for name, size in ((small, 10), (path, side)):
     if case == "open_ply_cloud":
         cloud(name, 92 * size)
+        continue
+    if case == "open_ply_colours_pipe":
+        coloured(name, 1000 * size)
         continue
     scene = orbyte.Scene()
     if "_properties" in case:
@@ -127,7 +147,8 @@ for name, size in ((small, 10), (path, side)):
 
 
 CASES = [("open_obj", ".obj"), ("open_obj_triangles", ".obj"), ("open_obj_normals_uvs", ".obj"),
-         ("open_stl_binary", ".stl"), ("open_ply_text", ".ply"), ("open_ply_binary", ".ply"), ("open_ply_cloud", ".ply"),
+         ("open_stl_binary", ".stl"), ("open_stl_binary_stream", ".stl"), ("open_ply_text", ".ply"), ("open_ply_binary", ".ply"),
+         ("open_ply_cloud", ".ply"), ("open_ply_colours_pipe", ".ply"),
          ("open_document", ".scene"), ("open_document_stream", ".scene"),
          ("open_pdf", ".pdf"), ("open_pdf_stream", ".pdf"), ("open_document_properties", ".scene"),
          ("open_document_properties_stream", ".scene"), ("open_pdf_properties", ".pdf"), ("open_pdf_properties_stream", ".pdf")]
@@ -135,7 +156,7 @@ CASES = [("open_obj", ".obj"), ("open_obj_triangles", ".obj"), ("open_obj_normal
 
 def measure(case, path, small, side):
     subprocess.check_call([sys.executable, "-c", MAKE, path, small, case, str(side)])
-    route = "stream" if case.endswith("_stream") else "path"
+    route = "stream" if case.endswith("_stream") else "pipe" if case.endswith("_pipe") else "path"
     return subprocess.check_output([sys.executable, "-c", OPEN, path, small, route], universal_newlines=True)
 
 

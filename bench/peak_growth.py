@@ -27,16 +27,25 @@ def measured(call):
     return result
 """
 
-# a child that opens argv[1] through a path or a stream (argv[3]: "path" or "stream"), after
-# opening the small file argv[2] the same way, and prints what measured() prints of the first
+# a child that opens argv[1] through a path, a stream or a pipe (argv[3]: "path", "stream" for
+# `open(path, "rb")` or "pipe" for a `cat` of the file, which cannot seek), after opening the
+# small file argv[2] the same way, and prints what measured() prints of the first
 OPEN = CHILD + """
-import sys
+import subprocess, sys
 import zorvik.orbyte as orbyte
 
 def load(path):
     if sys.argv[3] == "path":
         return orbyte.Scene.from_file(path)
     scene = orbyte.Scene()
+    if sys.argv[3] == "pipe":
+        cat = subprocess.Popen(["cat", path], stdout=subprocess.PIPE)
+        try:
+            scene.open(cat.stdout)
+        finally:
+            cat.stdout.close()
+            cat.wait()
+        return scene
     with open(path, "rb") as stream:
         scene.open(stream)
     return scene

@@ -133,7 +133,11 @@ class OpenGrowth(support.HandleAccounting):
 
         def opened():
             scene = orbyte.Scene()
-            scene.open({"stream": io.BytesIO, "pipe": Unseekable}[how](data) if how in ("stream", "pipe") else path)
+            if how == "file":
+                with open(path, "rb") as stream:
+                    scene.open(stream)
+            else:
+                scene.open({"stream": io.BytesIO, "pipe": Unseekable}[how](data) if how in ("stream", "pipe") else path)
             return scene
         opened()   # compiled and warm before anything is counted
         before = allocated()
@@ -173,19 +177,29 @@ class OpenGrowth(support.HandleAccounting):
                             self.assertLessEqual(spent / (len(large_data) - len(small_data)), most, "bytes allocated a byte read")
 
     def test_bytes_allocated_per_byte_read_of_a_binary_ply_cloud(self):
-        # a scanner's cloud with normals: its points and normals (2.7 bytes a byte read: 64 of
-        # them for the 24 of a point), the body read through a window, where the file's bytes
-        # held whole added 1 and a normal element grown by copies as it was filled 2.7 more
-        def cloud(count):
-            head = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\n" % count
-                    + "".join("property float %s\n" % p for p in ("x", "y", "z", "nx", "ny", "nz")) + "end_header\n")
-            return head.encode() + b"".join(struct.pack("<6f", 1000.0 + i, -2000.0, 0.5 * i, 0.0, 0.6, 0.8) for i in range(count))
-        small, large = cloud(20000), cloud(80000)
-        with tempfile.TemporaryDirectory() as folder:
-            for route in ("path", "stream"):
-                with self.subTest(by=route):
-                    spent = self.cost(large, route, folder) - self.cost(small, route, folder)
-                    self.assertLessEqual(spent / (len(large) - len(small)), 3.2, "bytes allocated a byte read")
+        rows = [
+            # (what, its properties and how a point is packed, most bytes allocated a byte read)
+            # a scanner's cloud with normals: its points and normals (2.7 bytes a byte read: 64
+            # of them for the 24 of a point), the body read through a window, where the file's
+            # bytes held whole added 1 and a normal element grown by copies as it was filled 2.7 more
+            ("normals", ("float x", "float y", "float z", "float nx", "float ny", "float nz"), "<6f",
+             lambda i: (1000.0 + i, -2000.0, 0.5 * i, 0.0, 0.6, 0.8), 3.2),
+            # a coloured cloud: its points and colours (4.3: 64 bytes for the 15 of a point), where
+            # a pipe's bytes gathered into one array beside the blocks they came in add 1
+            ("colours", ("float x", "float y", "float z", "uchar red", "uchar green", "uchar blue"), "<3f3B",
+             lambda i: (1000.0 + i, -2000.0, 0.5 * i, i % 256, 7, 255 - i % 256), 4.5),
+        ]
+        for what, properties, packing, row, most in rows:
+            def cloud(count):
+                head = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\n" % count
+                        + "".join("property %s\n" % p for p in properties) + "end_header\n")
+                return head.encode() + b"".join(struct.pack(packing, *row(i)) for i in range(count))
+            small, large = cloud(20000), cloud(80000)
+            with tempfile.TemporaryDirectory() as folder:
+                for route in ("path", "file", "stream", "pipe"):
+                    with self.subTest(what, by=route):
+                        spent = self.cost(large, route, folder) - self.cost(small, route, folder)
+                        self.assertLessEqual(spent / (len(large) - len(small)), most, "bytes allocated a byte read")
 
     def test_bytes_allocated_per_point_of_a_binary_ply_mesh_with_normals_and_uvs(self):
         # a grid of float x y z nx ny nz s t and its triangles, at n and 8n points: each point
@@ -350,14 +364,17 @@ class OpenGrowth(support.HandleAccounting):
                             self.assertLessEqual(spent / (7.0 * n), 1.25 * model + 8 * corners + 3072, "bytes allocated a group")
 
     def test_binary_stl_bytes_allocated_by_path_stream_and_pipe(self):
-        """A binary STL at n and 8n facets, by path, through io.BytesIO and through a pipe,
-        against its goal: max(3 times the file, 1.25 times the model: 32 bytes a point, 48 a
+        """A binary STL at n and 8n facets, by path, through open(path, "rb"), through io.BytesIO
+        and through a pipe, against its goal: max(3 times the file, 1.25 times the model: 32 bytes a point, 48 a
         polygon) + 2 MB, each route's cost a byte read pinned below it."""
         def cost(data, route, path):
             def opened():
                 scene = orbyte.Scene()
                 if route == "path":
                     scene.open(path)
+                elif route == "file":
+                    with open(path, "rb") as stream:
+                        scene.open(stream)
                 elif route == "stream":
                     scene.open(io.BytesIO(data))
                 else:
@@ -380,9 +397,11 @@ class OpenGrowth(support.HandleAccounting):
             # merging them 0.15, sized once by the count (0.86 in all); the file is read
             # through a window: its bytes held whole would add 1
             ("path", 1.0),
-            # as by path, but the stream's end is what it tells: the corners, the bits and
-            # the table grow with what has been read, by doubling (1.38)
-            ("stream", 1.6),
+            # a Python file object over the file, and a stream of bytes in memory: as by path,
+            # once the stream is seen to hold the end it tells (a byte read just before it),
+            # where corners, bits and a table grown by doubling with what has been read add 0.5
+            ("file", 1.0),
+            ("stream", 1.0),
             # as by path: the blocks the pipe gave are held off the collector's heap (HeldBytes),
             # and read where they lie (0.86); their joined copy would add 1 more
             ("pipe", 1.0),

@@ -225,10 +225,10 @@ namespace Zorvik.Orbyte.Formats
             }
             else
             {
-                // a stream that cannot seek (a pipe) is held in the blocks it came in, and an OBJ
-                // and a binary STL read from them through their windows as a file is: the bytes
-                // cost their size once, where one array of them costs twice while it is gathered.
-                // Any other format takes them as one array
+                // a stream that cannot seek (a pipe) is held in the blocks it came in, and an OBJ,
+                // a PLY and a binary STL read from them through their windows as a file is: the
+                // bytes cost their size once, where one array of them costs twice while it is
+                // gathered. Any other format takes them as one array
                 byte[] data;
                 using (var held = new HeldBytes(input))
                 {
@@ -249,6 +249,13 @@ namespace Zorvik.Orbyte.Formats
                     if (format == FileFormat.STLBinary && held.Length > 0)
                     {
                         Replace(scene, StlFiles.ReadBinary(held, held.Length, true, options as StlLoadOptions), options);
+                        return;
+                    }
+                    if (format == FileFormat.PLY)
+                    {
+                        var root = new Node("RootNode");
+                        root.AddChildNode(NodeOf(PlyFiles.Read(held, held.Length, options as PlyLoadOptions)));
+                        scene.Replace(root);
                         return;
                     }
                     data = held.ToArray();

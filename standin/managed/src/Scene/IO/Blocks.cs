@@ -22,6 +22,21 @@ namespace Zorvik.Orbyte.IO
             new IOException("the stream gives more than " + Limit + " bytes, the most a stream is read to");
 
         /// <summary>
+        /// Whether the input holds a byte `ahead` bytes on from where it stands, which is where
+        /// it is left: what a reader sizes by a stream's length must be there, and a stream's
+        /// seek to its end answers what the stream says, not what it holds.
+        /// </summary>
+        public static bool Reaches(Stream input, long ahead)
+        {
+            long here = input.Position;
+            input.Seek(here + ahead - 1, SeekOrigin.Begin);
+            var last = new byte[1];
+            int read = ReadBlock(input, last, 0, 1);
+            input.Seek(here, SeekOrigin.Begin);
+            return read == 1;
+        }
+
+        /// <summary>
         /// What is left of a stream, from where it stands. A stream that can seek is read as a
         /// named file is (ReadSized), so that a large Python file object costs its size once;
         /// any other is gathered block by block. Its end is found by seeking there and back

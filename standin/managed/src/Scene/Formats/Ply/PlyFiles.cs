@@ -49,7 +49,7 @@ namespace Zorvik.Orbyte.Formats
                 Array.Resize(ref head, filled);
                 length = filled;
             }
-            else if (filled < length && !Reaches(input, length - filled))
+            else if (filled < length && !Blocks.Reaches(input, length - filled))
             {
                 // nor does it reach that end later: what it gives is gathered as it comes, so
                 // that nothing is sized by a length it does not hold
@@ -57,21 +57,6 @@ namespace Zorvik.Orbyte.Formats
                 return Read(whole, whole.Length, null, options);
             }
             return Read(head, length, input, options);
-        }
-
-        /// <summary>
-        /// Whether the input holds a byte `ahead` bytes on from where it stands, which is where
-        /// it is left: the lists of a body are sized by its length, and a stream's seek to its
-        /// end answers what the stream says, not what it holds.
-        /// </summary>
-        private static bool Reaches(Stream input, long ahead)
-        {
-            long here = input.Position;
-            input.Seek(here + ahead - 1, SeekOrigin.Begin);
-            var last = new byte[1];
-            int read = Blocks.ReadBlock(input, last, 0, 1);
-            input.Seek(here, SeekOrigin.Begin);
-            return read == 1;
         }
 
         /// <summary>

@@ -386,12 +386,15 @@ namespace Zorvik.Orbyte.Formats
         /// seeks comes as the DetectedStream that refuses a head changed since detection).
         /// `sized`: the length is the bytes
         /// the input has (a named file's, a stream's gathered whole), so that the mesh may be
-        /// sized by the count at once.
+        /// sized by the count at once; a stream's told length is taken as the bytes it has once
+        /// the stream is seen to hold its last byte, as a Python file object over a file does,
+        /// so that it is read as the file by its path is.
         /// </summary>
         // optimised at its first call, as the loops it calls: an open runs each once a file, before the runtime's tiers would reach them
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static List<ScenePart> ReadBinary(Stream input, long length, bool sized, StlLoadOptions options)
         {
+            sized = sized || (length > 0 && Blocks.Reaches(input, length));
             // the window holds more than a head
             var window = new byte[(int)Math.Min(length, BinaryStart + FacetSize * (long)WindowFacets)];
             int filled = Fill(input, window, 0, window.Length);
