@@ -40,6 +40,8 @@ polygon) + 2 MB:
   the path and through a pipe (a `cat` of the file, which cannot seek);
 - obj_small: a plane of 48 x 48 quads, 0.08 MB;
 - obj_first: the three-point OBJ as the process's first open after the import (goal: 4 MB);
+- obj_first_library: the same OBJ under a material of a library beside it (colours, a
+  shininess, an opacity and a texture), as the process's first open (goal: 4 MB);
 - obj_first_format: the same after a scene document has been made and opened: the OBJ
   reader's own first open (goal: 4 MB).
 
@@ -226,6 +228,8 @@ def obj_plane(side):
 
 
 THREE = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+# the library of obj_first_library, beside its OBJ as "library.mtl"
+LIBRARY = "newmtl lit\nKa 0.1 0.1 0.1\nKd 0.8 0.4 0.2\nKs 0.5 0.5 0.5\nNs 12.5\nd 0.9\nillum 2\nmap_Kd wood.png\n"
 
 # the goal of a first open: what it costs once in a process, whatever the file
 FIRST_GOAL = 4e6
@@ -239,6 +243,7 @@ OBJ_ROWS = [
     ("obj_objects_pipe", lambda: obj_objects(4, 131), "pipe"),
     ("obj_small", lambda: obj_plane(48), "path"),
     ("obj_first", lambda: (THREE, 3 * 32 + 48), "first"),
+    ("obj_first_library", lambda: ("mtllib library.mtl\nusemtl lit\n" + THREE, 3 * 32 + 48), "first"),
     ("obj_first_format", lambda: (THREE, 3 * 32 + 48), "format"),
 ]
 
@@ -288,6 +293,8 @@ def obj_rows(asked):
                 out.write(text)
             with open(small, "w") as out:
                 out.write(THREE)
+            with open(os.path.join(folder, "library.mtl"), "w") as out:
+                out.write(LIBRARY)
             del text
             ms, growth = subprocess.check_output([sys.executable, "-c", OBJ_OPEN, path, small, route],
                                                  universal_newlines=True).split()

@@ -880,5 +880,36 @@ class MaterialsAndNames(support.HandleAccounting):
         del self.materials
 
 
+class LibraryFirstRead(unittest.TestCase):
+    """A fresh process's first OBJ that reads a library of every statement of numbers loads
+    none of the system's locale libraries (its numbers, the opacity's complement among them,
+    are read without the culture's data, whose first use maps some 3 MB), and the material
+    holds what the library says."""
+
+    CHILD = r"""
+import json, os, sys
+import zorvik.orbyte as orbyte
+folder = sys.argv[1]
+with open(os.path.join(folder, "lit.obj"), "w") as out:
+    out.write("mtllib lit.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl lit\nf 1 2 3\n")
+with open(os.path.join(folder, "lit.mtl"), "w") as out:
+    out.write("newmtl lit\nKa 0.1 0.2 0.3\nKd 0.5 0.25 1\nKs 0.75 0.75 0.75\nKe 0 0.125 0\nNs 12.5\nd 0.9\n"
+              "illum 2\nmap_Kd wood.png\n")
+node = orbyte.Scene.from_file(os.path.join(folder, "lit.obj")).root_node.child_nodes[0]
+phong = orbyte.shading.PhongMaterial._cast_to(node.material).value
+values = [[c.x, c.y, c.z] for c in (phong.ambient_color, phong.diffuse_color, phong.specular_color, phong.emissive_color)]
+values += [phong.shininess, phong.transparency]
+with open("/proc/self/maps") as maps:
+    libraries = sorted(set(line.split()[-1].rsplit("/", 1)[-1] for line in maps if "libicu" in line))
+print(json.dumps([values, libraries]))
+"""
+
+    def test_a_library_of_numbers_asks_no_culture(self):
+        with tempfile.TemporaryDirectory() as folder:
+            values, libraries = support.run_child_json(self, self.CHILD.replace("sys.argv[1]", repr(folder)))
+        self.assertEqual(values, [[0.1, 0.2, 0.3], [0.5, 0.25, 1.0], [0.75, 0.75, 0.75], [0.0, 0.125, 0.0], 12.5, 0.1])
+        self.assertEqual(libraries, [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -21,8 +21,19 @@ namespace Zorvik.Orbyte.Formats
             return (int)value;
         }
 
-        public static double Parse(string text) =>
-            double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
+        /// <summary>
+        /// A number of text by the invariant culture's rule, to the same value or error, read as
+        /// ASCII bytes are (Parse(ReadOnlySpan&lt;byte&gt;)) where it is ASCII, so that a
+        /// material library's numbers do not ask the culture's data either.
+        /// </summary>
+        public static double Parse(string text)
+        {
+            if (text == null || text.Length > 128 || !System.Text.Ascii.IsValid(text))
+                return double.Parse(text, NumberStyles.Float, CultureInfo.InvariantCulture);
+            Span<byte> ascii = stackalloc byte[text.Length];
+            for (int i = 0; i < text.Length; i++) ascii[i] = (byte)text[i];
+            return Parse(ascii);
+        }
 
         /// <summary>
         /// A whole number of text: up to nine digits after any sign, a header's counts, read digit

@@ -1,4 +1,5 @@
 using System;
+using System.Buffers.Text;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
@@ -169,8 +170,14 @@ namespace Zorvik.Orbyte.Formats
         {
             if (name.Length == 0 || name[0] == '/' || name.IndexOfAny(new[] { '\\', '\0' }) >= 0) return null;
             string[] parts = name.Split('/');
-            if (parts.Contains("..") || parts[parts.Length - 1].Length == 0 || parts[parts.Length - 1] == ".") return null;
-            return string.Join("/", parts.Where(p => p.Length > 0 && p != "."));
+            if (Array.IndexOf(parts, "..") >= 0 || parts[parts.Length - 1].Length == 0 || parts[parts.Length - 1] == ".") return null;
+            // by loops, not queries: a process's first OBJ with a library would load their assembly for these alone
+            var kept = new List<string>(parts.Length);
+            foreach (string part in parts)
+            {
+                if (part.Length > 0 && part != ".") kept.Add(part);
+            }
+            return string.Join("/", kept);
         }
 
         /// <summary>
@@ -391,8 +398,9 @@ namespace Zorvik.Orbyte.Formats
         private static bool TryNumber(string text, out double value)
         {
             value = 0;
-            return IsDecimal(text) && double.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value)
-                   && double.IsFinite(value);
+            if (!IsDecimal(text)) return false;
+            value = Numbers.Parse(text);
+            return double.IsFinite(value);
         }
     }
 
@@ -511,11 +519,37 @@ namespace Zorvik.Orbyte.Formats
         public static double FromOpacity(string opacity) =>
             Complement(opacity) is string transparency ? Numbers.Parse(transparency) : 1.0 - Numbers.Parse(opacity);
 
-        private static string Complement(string number) =>
-            decimal.TryParse(number, NumberStyles.Float, CultureInfo.InvariantCulture, out decimal exact)
-            && Math.Abs(exact) < Bound
-                ? (1m - exact).ToString(CultureInfo.InvariantCulture)
-                : null;
+        // read and written from ASCII bytes (decimal numbers, which IsDecimal takes), which asks
+        // nothing of the culture's data, whose first use costs a process some 3 MB
+        private static string Complement(string number)
+        {
+            if (number.Length > 64 || !System.Text.Ascii.IsValid(number)) return null;
+            Span<byte> ascii = stackalloc byte[number.Length];
+            for (int i = 0; i < number.Length; i++) ascii[i] = (byte)number[i];
+            if (!Utf8Parser.TryParse(ascii, out decimal exact, out int used) || used != ascii.Length || !(Math.Abs(exact) < Bound)) return null;
+            return Text(1m - exact);
+        }
+
+        // a decimal's text as the invariant culture writes it (its digits to its scale, "0.50"
+        // of 0.50), worked out from its bits: the framework's formatting of a decimal asks the
+        // culture's data
+        private static string Text(decimal value)
+        {
+            int[] bits = decimal.GetBits(value);
+            int scale = (bits[3] >> 16) & 0xFF;
+            UInt128 digits = ((UInt128)(uint)bits[2] << 64) | ((UInt128)(uint)bits[1] << 32) | (uint)bits[0];
+            var text = new StringBuilder();
+            do
+            {
+                text.Insert(0, (char)('0' + (int)(digits % 10)));
+                digits /= 10;
+            }
+            while (digits != 0);
+            while (text.Length <= scale) text.Insert(0, '0');
+            if (scale > 0) text.Insert(text.Length - scale, '.');
+            if (bits[3] < 0) text.Insert(0, '-');
+            return text.ToString();
+        }
 
         // well inside decimal's range, so that 1 - value cannot overflow it
         private const decimal Bound = 1e27m;

@@ -85,7 +85,7 @@ namespace Zorvik.Orbyte.Formats
             }
             data.Passed();
             bool materials = options?.EnableMaterials ?? true;
-            if ((fileName != null || source != null) && materials && libraries.Count > 0 && parts.Any(p => p.Material != null))
+            if ((fileName != null || source != null) && materials && libraries.Count > 0 && parts.Exists(p => p.Material != null))
             {
                 Dictionary<string, MtlMaterial> found = Materials(fileName, source, libraries);
                 foreach (ScenePart part in parts)
