@@ -1,7 +1,7 @@
 """What a file holds is written back as it was where nothing of the save moves it: normals of any
 length, a subnormal one too, as they were read where no transform of the save turns them, and
-turned and made unit where one does; a -0.0 coordinate kept by the OBJ, PLY (text and binary)
-and STL saves, by path and through a stream; and TriMesh.from_mesh making one point of positions
+turned and made unit where one does; a -0.0 coordinate kept by the OBJ, PLY and STL saves (text
+and binary), by path and through a stream; and TriMesh.from_mesh making one point of positions
 that are equal numbers, zeros of either sign alike."""
 import io
 import math
@@ -12,7 +12,7 @@ import unittest
 
 import support
 from ply_stl_peers import peer_ply, peer_stl, ply_of
-from scene_files import joined, linear_rows, mesh_of, turned_normal
+from scene_files import binary_stl, joined, linear_rows, mesh_of, turned_normal
 
 orbyte = None
 
@@ -137,6 +137,8 @@ def zero_source(kind):
         facets = "".join("facet normal 0 0 1\nouter loop\n" + "".join("vertex %r %r %r\n" % ZERO_POINTS[i] for i in face)
                          + "endloop\nendfacet\n" for face in ZERO_FACES)
         return ("solid zeros\n" + facets + "endsolid zeros\n").encode()
+    if kind == "STL binary":
+        return binary_stl(b"zeros", [[ZERO_POINTS[i] for i in face] for face in ZERO_FACES])
     fmt, kind_of = {"PLY text": ("ascii", "double"), "PLY binary doubles": ("binary_little_endian", "double"),
                     "PLY binary floats": ("binary_big_endian", "float")}[kind]
     return ply_of(fmt, [("vertex", [(kind_of, "x"), (kind_of, "y"), (kind_of, "z")], [list(p) for p in ZERO_POINTS]),
@@ -150,6 +152,10 @@ def zero_points(kind, data):
     if kind == "STL":
         (_, triangles), = peer_stl(data.decode())
         return [corner for triangle in triangles for corner in triangle]
+    if kind == "STL binary":
+        count, = struct.unpack_from("<I", data, 80)
+        corners = [struct.unpack_from("<9f", data, 84 + 50 * facet + 12) for facet in range(count)]
+        return [c[3 * k:3 * k + 3] for c in corners for k in range(3)]
     return [tuple(row[:3]) for row in peer_ply(data)["vertex"]]
 
 
@@ -157,13 +163,14 @@ class NegativeZeros(support.HandleAccounting):
     """A -0.0 coordinate, read from any of the formats, is written again as -0.0 by each save
     (text and binary), by path and through a stream, where the node is placed by no matrix."""
 
-    SOURCES = ["OBJ", "PLY text", "PLY binary doubles", "PLY binary floats", "STL text"]
+    SOURCES = ["OBJ", "PLY text", "PLY binary doubles", "PLY binary floats", "STL text", "STL binary"]
     # (label, save options, how its points are read back)
     TARGETS = [
         ("OBJ", lambda: f.ObjSaveOptions(), "OBJ", ".obj"),
         ("PLY text", lambda: f.PlySaveOptions(orbyte.FileContentType.ASCII), "PLY", ".ply"),
         ("PLY binary", lambda: f.PlySaveOptions(orbyte.FileContentType.BINARY), "PLY", ".ply"),
         ("STL text", lambda: f.StlSaveOptions(orbyte.FileContentType.ASCII), "STL", ".stl"),
+        ("STL binary", lambda: f.StlSaveOptions(orbyte.FileContentType.BINARY), "STL binary", ".stl"),
     ]
 
     def test_every_save_keeps_a_negative_zero(self):
@@ -175,7 +182,7 @@ class NegativeZeros(support.HandleAccounting):
                 scene = orbyte.Scene()
                 scene.open(path)
                 for label, options, kind, extension in self.TARGETS:
-                    want = ([ZERO_POINTS[i] for face in ZERO_FACES for i in face] if kind == "STL" else ZERO_POINTS)
+                    want = ([ZERO_POINTS[i] for face in ZERO_FACES for i in face] if kind.startswith("STL") else ZERO_POINTS)
                     streamed = io.BytesIO()
                     scene.save(streamed, options())
                     target = os.path.join(folder, "saved" + extension)
