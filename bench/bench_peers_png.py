@@ -1,8 +1,9 @@
 """PNG saves and opens against Pillow's, side by side in one run.
 
-Four images: the demo scene of examples/render_scene.py rendered at 256 x 256 and 2048 x 2048
-(RGBA), and a textured image of the same sizes (RGB: a smooth gradient with seeded random noise
-of up to +-12 a channel, as a photograph or a scanned texture holds). Each is saved as PNG to an
+Images at 256 x 256 and 2048 x 2048: the demo scene of examples/render_scene.py rendered (RGBA),
+a textured image (RGB: a smooth gradient with seeded random noise of up to +-12 a channel, as a
+photograph or a scanned texture holds), a smooth one (an RGBA gradient, each channel rising by
+one every few pixels) and a flat one (RGB, three areas of one colour each, as a drawing holds). Each is saved as PNG to an
 io.BytesIO by `TextureData.save(stream, "png")` and by Pillow's `Image.save(stream, "PNG")` at
 its default level (compress_level 6), and each library opens the other's file
 (`TextureData.from_stream`, `Image.open(...).load()`), whose pixels must be the image's own.
@@ -69,6 +70,24 @@ def textured(side):
     return orbyte.render.TextureData(side, side, side * 3, 3, orbyte.render.PixelFormat.R8G8B8, data), "RGB"
 
 
+def smooth(side):
+    """An RGBA gradient, each channel rising by one every side / 256 pixels or so: a smooth image."""
+    data = bytearray(side * side * 4)
+    for y in range(side):
+        row = bytearray()
+        for x in range(side):
+            row += bytes((x * 255 // side, y * 255 // side, (x + y) * 127 // side, 255 - x * 100 // side))
+        data[y * side * 4:(y + 1) * side * 4] = row
+    return orbyte.render.TextureData(side, side, side * 4, 4, orbyte.render.PixelFormat.R8G8B8A8, bytes(data)), "RGBA"
+
+
+def flat(side):
+    """An RGB image of three flat areas: a drawing's or a chart's."""
+    red, green, black = bytes((200, 30, 30)) * side, bytes((20, 200, 20)) * (side // 3), bytes(3 * (side - side // 3))
+    data = red * (side // 2) + (green + black) * (side - side // 2)
+    return orbyte.render.TextureData(side, side, side * 3, 3, orbyte.render.PixelFormat.R8G8B8, data), "RGB"
+
+
 def compare(name, texture, mode, image_module):
     size = (texture.width, texture.height)
     pixels = bytes(texture.data)
@@ -109,7 +128,7 @@ def main():
         print("png: skipped: Pillow is not installed for %s" % sys.executable)
         return
     for side in (256, 2048):
-        for kind, make in (("render", rendered), ("textured", textured)):
+        for kind, make in (("render", rendered), ("textured", textured), ("smooth", smooth), ("flat", flat)):
             texture, mode = make(side)
             compare("%s_%d" % (kind, side), texture, mode, Image)
             del texture
