@@ -7,9 +7,10 @@ meshes cut into 2 (side - 1)^2 triangles, `list uchar int vertex_indices`):
 - cloud_normals_colours: a cloud of float x, y, z, nx, ny, nz and uchar red, green, blue;
 - mesh_normals_uvs: a mesh of float x, y, z, nx, ny, nz, s, t;
 - mesh_big_endian: a mesh of float x, y, z, big-endian;
+- mesh_text: a mesh of float x, y, z as text ("%.7g"), its faces too;
 - mesh_extras: a mesh of float x, y, z, double quality, uint8 flags, float nx, ny, nz, uint16
   label (properties the module passes over between those it keeps).
-Cases: `open/<layout>`, `Scene.from_file(path)`, against `/numpy` (a reader written by hand for
+Cases: `open/<layout>`, `Scene.from_file(path)`, against `/numpy` (binary layouts: a reader written by hand for
 the layout: `np.frombuffer` of the row layout, the coordinates and attributes kept made float64
 arrays with `astype`, the faces' corners an int32 array: the array limit), `/meshio`
 (`meshio.read`) and `/open3d` (`read_point_cloud` or `read_triangle_mesh`); `save/<layout>`, the
@@ -53,6 +54,8 @@ LAYOUTS = {
                                         ("nx", "f4", "float"), ("ny", "f4", "float"), ("nz", "f4", "float"),
                                         ("s", "f4", "float"), ("t", "f4", "float")]),
     "mesh_big_endian": (False, True, [("x", "f4", "float"), ("y", "f4", "float"), ("z", "f4", "float")]),
+    # text: the same as "%g" writes it, each row a line
+    "mesh_text": (False, None, [("x", "f4", "float"), ("y", "f4", "float"), ("z", "f4", "float")]),
     "mesh_extras": (False, False, [("x", "f4", "float"), ("y", "f4", "float"), ("z", "f4", "float"),
                                    ("quality", "f8", "double"), ("flags", "u1", "uint8"),
                                    ("nx", "f4", "float"), ("ny", "f4", "float"), ("nz", "f4", "float"),
@@ -65,6 +68,7 @@ KEPT = ("x", "y", "z", "nx", "ny", "nz", "s", "t", "red", "green", "blue")
 def grid_file(path, side, layout):
     """The layout's file of a side x side grid; returns the vertex dtype and the face count."""
     cloud, big, properties = LAYOUTS[layout]
+    text = big is None
     order = ">" if big else "<"
     vertex = np.dtype([(name, order + code) for name, code, _ in properties])
     n = side * side
@@ -85,14 +89,21 @@ def grid_file(path, side, layout):
         faces = np.zeros(len(corners), dtype=faces.dtype)
         faces["n"] = 3
         faces["v"] = corners
-    header = ["ply", "format %s 1.0" % ("binary_big_endian" if big else "binary_little_endian"), "element vertex %d" % n]
+    header = ["ply", "format %s 1.0" % ("ascii" if text else "binary_big_endian" if big else "binary_little_endian"),
+              "element vertex %d" % n]
     header += ["property %s %s" % (ply, name) for name, _, ply in properties]
     if not cloud:
         header += ["element face %d" % len(faces), "property list uchar int vertex_indices"]
     with open(path, "wb") as out:
         out.write(("\n".join(header + ["end_header"]) + "\n").encode())
-        out.write(rows.tobytes())
-        out.write(faces.tobytes())
+        if text:
+            columns = np.stack([rows[name] for name, _, _ in properties], axis=1)
+            np.savetxt(out, columns, fmt="%.7g")
+            if len(faces):
+                np.savetxt(out, np.column_stack([faces["n"], faces["v"]]), fmt="%d")
+        else:
+            out.write(rows.tobytes())
+            out.write(faces.tobytes())
     return vertex, len(faces)
 
 
@@ -157,7 +168,8 @@ def main():
                 path = os.path.join(folder, layout + ".ply")
                 ours, theirs = os.path.join(folder, "ours.ply"), os.path.join(folder, "theirs.ply")
                 vertex, faces = grid_file(path, side, layout)
-                opens = [("numpy", numpy_reader(path, vertex, points, faces, big))]
+                # a text body has no row layout for numpy to lay over it
+                opens = [] if big is None else [("numpy", numpy_reader(path, vertex, points, faces, big))]
                 if meshio is not None:
                     opens.append(("meshio", lambda: meshio.read(path)))
                 if open3d is not None:

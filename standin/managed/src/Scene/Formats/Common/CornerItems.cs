@@ -114,7 +114,14 @@ namespace Zorvik.Orbyte.Formats
             PolygonList polygons = mesh.OwnPolygons;
             // mapped by control point directly, as readers give a point's items: a corner's item is its point's number
             bool direct = element.MappingMode == MappingMode.ControlPoint && element.ReferenceMode == ReferenceMode.Direct;
-            for (int p = 0; p < polygons.Count; p++)
+            ReadOnlySpan<int> held = direct && !bare ? polygons.Unmade : default;
+            if (!held.IsEmpty)
+            {
+                // polygons held as corners: the points they name are the items, each corner's its own
+                if (!number.AddAll(held, payload)) return null;
+                some = true;
+            }
+            for (int p = held.IsEmpty ? 0 : polygons.Count; p < polygons.Count; p++)
             {
                 // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made for a save
                 ReadOnlySpan<int> polygon = polygons.Corners(p);

@@ -76,6 +76,37 @@ namespace Zorvik.Orbyte.Formats
             high = Math.Max(high, word);
         }
 
+        /// <summary>
+        /// Adds each of the numbers, a bit each with no count kept, then counts the members
+        /// once: what a set of many numbers, most of them added more than once (the points a
+        /// mesh's corners name), costs. False where one is not below `bound` (nor in the set's
+        /// range), after which the set holds those before it.
+        /// </summary>
+        public bool AddAll(ReadOnlySpan<int> numbers, int bound)
+        {
+            uint limit = (uint)Math.Min(bound, bits.Length * 64L);
+            bool within = true;
+            foreach (int number in numbers)
+            {
+                if ((uint)number >= limit)
+                {
+                    within = false;
+                    break;
+                }
+                bits[number >> 6] |= 1UL << (number & 63);
+            }
+            int count = 0;
+            for (int word = 0; word < bits.Length; word++)
+            {
+                if (bits[word] == 0) continue;
+                count += BitOperations.PopCount(bits[word]);
+                low = Math.Min(low, word);
+                high = Math.Max(high, word);
+            }
+            Count = count;
+            return within;
+        }
+
         public bool Contains(int number) => (bits[number >> 6] & (1UL << (number & 63))) != 0;
 
         /// <summary>Numbers the members in order; Rank holds until the next Add.</summary>

@@ -609,22 +609,31 @@ namespace Zorvik.Orbyte.Formats
                         ReadOnlySpan<Vector4> uvItems = Items(piece.UVs, from, count), normalItems = Items(piece.Normals, from, count);
                         ReadOnlySpan<Vector4> colourItems = Items(piece.Colours, from, count);
                         FaceTurn? turn = piece.Normals?.Turn;
+                        bool given = uvItems.IsEmpty != (piece.UVs != null) && normalItems.IsEmpty != (piece.Normals != null)
+                                     && colourItems.IsEmpty != (piece.Colours != null);
+                        // floats of a piece its matrix leaves in place are written as they are held (HeldRow)
+                        bool held = singles && !flip && Unmoved(piece);
                         for (int k = 0, put = 0; k < count; k++, point++)
                         {
                             int i = from + k;
-                            Vector3 p = piece.Placed(points[k]);
-                            Corner c = uvItems.IsEmpty == (piece.UVs != null) || normalItems.IsEmpty == (piece.Normals != null)
-                                       || colourItems.IsEmpty == (piece.Colours != null)
-                                ? First(piece, i, point)
-                                : Given(piece, point, uvItems, normalItems, colourItems, turn, k);
-                            // checked again: a Python stream's write may have moved the point since
-                            if (singles && !(IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z))) throw NotSingle(_part.Refusal, p);
-                            if (flip) p = SceneExchange.FlipForSave(p);
+                            Vector4 v = points[k];
+                            float x = (float)v.X, y = (float)v.Y, z = (float)v.Z;
+                            bool plain = held && x == v.X && y == v.Y && z == v.Z && float.IsFinite(x) && float.IsFinite(y) && float.IsFinite(z)
+                                         && x != 0 && y != 0 && z != 0;
+                            Vector3 p = plain ? default : piece.Placed(v);
+                            Corner c = given ? Given(piece, point, uvItems, normalItems, colourItems, turn, k) : First(piece, i, point);
+                            if (!plain)
+                            {
+                                // checked again: a Python stream's write may have moved the point since
+                                if (singles && !(IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z))) throw NotSingle(_part.Refusal, p);
+                                if (flip) p = SceneExchange.FlipForSave(p);
+                                (x, y, z) = ((float)p.X, (float)p.Y, (float)p.Z);
+                            }
                             if (singles)
                             {
-                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put), (float)p.X);
-                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put + 4), (float)p.Y);
-                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put + 8), (float)p.Z);
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put), x);
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put + 4), y);
+                                BinaryPrimitives.WriteSingleLittleEndian(room.Slice(put + 8), z);
                                 put += 3 * sizeof(float);
                             }
                             else
