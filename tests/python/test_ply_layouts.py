@@ -202,6 +202,38 @@ class SeededLayouts(unittest.TestCase):
                             scene.open(io.BytesIO(data))
                         self.assertIn("malformed in row %d (counted from 0) of the element 'face'" % row, str(caught.exception))
 
+    def test_attributes_a_point_save_as_they_opened_and_as_the_text_save_writes_them(self):
+        # points of floats with zeros of either sign, normals of any length, UVs and colours, one
+        # a point: a binary save writes each row as it was read, to the bit, and the same values
+        # as a text save of the same scene (which writes a point at a time)
+        rng = random.Random(11)
+        properties = [("float", n) for n in ("x", "y", "z", "nx", "ny", "nz", "s", "t")] + [
+            ("uchar", n) for n in ("red", "green", "blue", "alpha")]
+
+        def coordinate():
+            return rng.choice([0.0, -0.0]) if rng.random() < 0.1 else value_of("f", rng)
+        rows = [[coordinate() for _ in range(3)] + [value_of("f", rng) for _ in range(5)] + [rng.randint(0, 255) for _ in range(4)]
+                for _ in range(ROWS)]
+        faces = [[[k % ROWS, (k * 7 + 1) % ROWS, (k * 13 + 2) % ROWS]] for k in range(ROWS)]
+        binary = orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY)
+        text = orbyte.formats.PlySaveOptions(orbyte.FileContentType.ASCII)
+        for what, elements in (("cloud", [("vertex", properties, rows)]),
+                               ("mesh", [("vertex", properties, rows), ("face", [("list", "uchar", "int", "vertex_indices")], faces)])):
+            with self.subTest(what):
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(ply_of("binary_little_endian", elements)))
+                saved, written = io.BytesIO(), io.BytesIO()
+                scene.save(saved, binary)
+                scene.save(written, text)
+                peer, words = peer_ply(saved.getvalue()), peer_ply(written.getvalue())
+                self.assertEqual(peer["properties"]["vertex"], [n for _, n in properties])
+                self.assertEqual(struct.pack("<%dd" % (12 * ROWS), *(v for row in peer["vertex"] for v in row)),
+                                 struct.pack("<%dd" % (12 * ROWS), *(v for row in rows for v in row)))
+                single = [[struct.unpack("<f", struct.pack("<f", v))[0] if i < 8 else v for i, v in enumerate(row)]
+                          for row in words["vertex"]]
+                self.assertEqual(struct.pack("<%dd" % (12 * ROWS), *(v for row in single for v in row)),
+                                 struct.pack("<%dd" % (12 * ROWS), *(v for row in rows for v in row)))
+
     def test_a_cloud_of_normals_and_colours_opens_one_a_point(self):
         e = orbyte.entities
         rng = random.Random(7)

@@ -613,6 +613,13 @@ namespace Zorvik.Orbyte.Formats
                                      && colourItems.IsEmpty != (piece.Colours != null);
                         // floats of a piece its matrix leaves in place are written as they are held (HeldRow)
                         bool held = singles && !flip && Unmoved(piece);
+                        if (given && held && BitConverter.IsLittleEndian
+                            && Columns(piece, room, size, points, uvItems, normalItems, colourItems, turn, normals, uvs, colours, alpha))
+                        {
+                            point += count;
+                            writer.Advance(count * size);
+                            continue;
+                        }
                         for (int k = 0, put = 0; k < count; k++, point++)
                         {
                             int i = from + k;
@@ -668,6 +675,103 @@ namespace Zorvik.Orbyte.Formats
                         writer.Advance(count * size);
                     }
                 }
+            }
+
+            /// <summary>
+            /// The rows of a block of points of floats their matrix leaves in place, each with its
+            /// attributes given one a point (a piece without one writes zeros, or opaque white),
+            /// put in the room a column at a time, as the loop of a point at a time puts them;
+            /// false where some point or value needs that loop (a point no longer floats, a
+            /// value not finite), which then writes the block again and refuses what
+            /// it must, naming it.
+            /// </summary>
+            private static bool Columns(SavedPiece piece, Span<byte> room, int size, ReadOnlySpan<Vector4> points, ReadOnlySpan<Vector4> uvs,
+                                        ReadOnlySpan<Vector4> normals, ReadOnlySpan<Vector4> colours, FaceTurn? turn, bool hasNormals,
+                                        bool hasUVs, bool hasColours, bool alpha)
+            {
+                int count = points.Length;
+                if (room.Length < count * size || (!uvs.IsEmpty && uvs.Length < count) || (!normals.IsEmpty && normals.Length < count)
+                    || (!colours.IsEmpty && colours.Length < count))
+                    throw new ArgumentOutOfRangeException(nameof(room));
+                ref byte start = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room);
+                bool sound = true;
+                for (int k = 0; k < count; k++)
+                {
+                    Vector4 v = points[k];
+                    float x = (float)v.X, y = (float)v.Y, z = (float)v.Z;
+                    bool floats = x == v.X && y == v.Y && z == v.Z && float.IsFinite(x) && float.IsFinite(y) && float.IsFinite(z);
+                    if (floats && (x == 0 || y == 0 || z == 0))
+                    {
+                        // a zero, whose sign the matrix may change: placed as the loop of a point at a time places it
+                        Vector3 p = piece.Placed(v);
+                        floats = IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z);
+                        (x, y, z) = ((float)p.X, (float)p.Y, (float)p.Z);
+                    }
+                    sound &= floats;
+                    ref byte row = ref Unsafe.Add(ref start, k * size);
+                    Unsafe.WriteUnaligned(ref row, x);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), y);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), z);
+                }
+                int at = 3 * sizeof(float);
+                if (hasNormals)
+                {
+                    // a turn that keeps normals keeps each as it is (CornerAttributes.Turned)
+                    bool kept = !turn.HasValue || turn.Value.KeepsNormals;
+                    for (int k = 0; k < count; k++)
+                    {
+                        float a = 0, b = 0, c = 0;
+                        if (!normals.IsEmpty)
+                        {
+                            Vector4 item = normals[k];
+                            Vector3 n = kept ? new Vector3(item.X, item.Y, item.Z)
+                                : CornerAttributes.Turned(new Vector3(item.X, item.Y, item.Z), turn.Value);
+                            (a, b, c) = ((float)n.X, (float)n.Y, (float)n.Z);
+                            sound &= float.IsFinite(a) && float.IsFinite(b) && float.IsFinite(c);
+                        }
+                        ref byte row = ref Unsafe.Add(ref start, k * size + at);
+                        Unsafe.WriteUnaligned(ref row, a);
+                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), b);
+                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), c);
+                    }
+                    at += 3 * sizeof(float);
+                }
+                if (hasUVs)
+                {
+                    for (int k = 0; k < count; k++)
+                    {
+                        float u = 0, t = 0;
+                        if (!uvs.IsEmpty)
+                        {
+                            (u, t) = ((float)uvs[k].X, (float)uvs[k].Y);
+                            sound &= float.IsFinite(u) && float.IsFinite(t);
+                        }
+                        ref byte row = ref Unsafe.Add(ref start, k * size + at);
+                        Unsafe.WriteUnaligned(ref row, u);
+                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), t);
+                    }
+                    at += 2 * sizeof(float);
+                }
+                if (hasColours)
+                {
+                    for (int k = 0; k < count; k++)
+                    {
+                        ref byte row = ref Unsafe.Add(ref start, k * size + at);
+                        if (colours.IsEmpty)
+                        {
+                            row = Unsafe.Add(ref row, 1) = Unsafe.Add(ref row, 2) = byte.MaxValue;
+                            if (alpha) Unsafe.Add(ref row, 3) = byte.MaxValue;
+                            continue;
+                        }
+                        Vector4 c = colours[k];
+                        sound &= FiniteValues.Finite(c);
+                        row = Channel(c.X);
+                        Unsafe.Add(ref row, 1) = Channel(c.Y);
+                        Unsafe.Add(ref row, 2) = Channel(c.Z);
+                        if (alpha) Unsafe.Add(ref row, 3) = Channel(c.W);
+                    }
+                }
+                return sound;
             }
 
             // the items of points [from, from + count) of an attribute given a point each (CornerItems.PointItems); empty where not
