@@ -126,7 +126,6 @@ namespace Zorvik.Orbyte.Formats
         /// (Placed takes each to what Written gives): straight from the geometry's list where it
         /// is one, else copied into an array kept for the next run. Refused when some are gone.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public ReadOnlySpan<Vector4> Run(int from, int count)
         {
             if (from + count > Points.Count) throw Lost("points", Count, Points.Count);
@@ -142,7 +141,6 @@ namespace Zorvik.Orbyte.Formats
         // the point through the matrix; through the identity, a finite point is as it is held,
         // a -0 included, which the matrix's arithmetic would make +0 (a file opened and saved
         // again holds the coordinates it held)
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private Vector3 Place(Vector3 point) =>
             identity && double.IsFinite(point.X) && double.IsFinite(point.Y) && double.IsFinite(point.Z)
                 ? point
@@ -156,13 +154,11 @@ namespace Zorvik.Orbyte.Formats
                 | BitConverter.DoubleToInt64Bits(m.m30) | BitConverter.DoubleToInt64Bits(m.m31) | BitConverter.DoubleToInt64Bits(m.m32)) == 0;
 
         // as Matrix4.TransformPoint takes a point, term for term
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static Vector3 Transformed(in Matrix4 m, Vector3 p) =>
             new Vector3(p.X * m.m00 + p.Y * m.m10 + p.Z * m.m20 + m.m30, p.X * m.m01 + p.Y * m.m11 + p.Z * m.m21 + m.m31,
                         p.X * m.m02 + p.Y * m.m12 + p.Z * m.m22 + m.m32);
 
         /// <summary>A point of a Run in the space it is written in, as Point gives it.</summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public Vector3 InSpace(Vector4 v)
         {
             var point = new Vector3(v.X, v.Y, v.Z);
@@ -174,7 +170,6 @@ namespace Zorvik.Orbyte.Formats
         /// -1 when every one is. A point the identity places (or none) is finite as it is held:
         /// its coordinates are checked where they lie, all three at once.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public int FirstNotFinite(ReadOnlySpan<Vector4> run)
         {
             if (!placed || identity)
@@ -199,7 +194,6 @@ namespace Zorvik.Orbyte.Formats
         /// `into` (24 bytes a point), turned by SceneExchange.FlipForSave where `flip`; refused
         /// at the first that is not finite, as Placed refuses it.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public void PutPlaced(ReadOnlySpan<Vector4> run, Span<byte> into, bool flip)
         {
             const int row = 3 * sizeof(double);
@@ -231,7 +225,6 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>A point of a Run as Written gives it: in the space it is written in, refused when it is not finite.</summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public Vector3 Placed(Vector4 v)
         {
             Vector3 point = InSpace(v);
@@ -244,8 +237,6 @@ namespace Zorvik.Orbyte.Formats
         /// Refused when the polygon is gone, has fewer than three corners, or names a point the
         /// save does not hold. In an array the next call may reuse: a save costs no array a polygon.
         /// </summary>
-        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public int[] Polygon(int p, int offset)
         {
             PolygonList polygons = Mesh.OwnPolygons;

@@ -458,8 +458,6 @@ namespace Zorvik.Orbyte.Formats
         /// is the most corners a polygon has, which a PLY header declares the type of: the
         /// polygons are walked once for both.
         /// </summary>
-        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static string FaultOf(Mesh mesh, out int at, out int most)
         {
             most = 0;
@@ -506,7 +504,6 @@ namespace Zorvik.Orbyte.Formats
         private const int TriangleRun = 1 << 16;
 
         /// <summary>The first of the polygons [from, to) that is not a triangle of points under `count`; `to` when all are.</summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static int SoundTriangles(ReadOnlySpan<int[]> held, int from, int to, int count)
         {
             uint points = (uint)count;
@@ -520,7 +517,6 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>SoundTriangles of polygons held as corners, read where they lie while no array is made of any.</summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static int SoundTriangles(PolygonList polygons, int from, int to, int count)
         {
             uint points = (uint)count;

@@ -44,7 +44,6 @@ namespace Zorvik.Orbyte.IO
         /// Room at `used` for a piece of Blocks.Size bytes at most, a whole block having crossed
         /// first: a block crosses as soon as it fills, and the room past it holds the piece.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private Span<byte> Room(int size)
         {
             if (used >= Blocks.Size) Cross();
@@ -55,7 +54,6 @@ namespace Zorvik.Orbyte.IO
         /// Hands each whole block over, and keeps the rest at the start. A block takes a writer a
         /// millisecond or two: the signal handlers run before each (PendingSignals).
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private void Cross()
         {
             PendingSignals.Check();
@@ -176,8 +174,6 @@ namespace Zorvik.Orbyte.IO
         /// (and the stream is called) only here, before the room is given: nothing changes the
         /// model between the room and its Advance but the writer itself.
         /// </summary>
-        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public Span<byte> Open(int size)
         {
             if (size > Blocks.Size) throw new ArgumentOutOfRangeException(nameof(size));

@@ -99,8 +99,6 @@ namespace Zorvik.Orbyte.Formats
         /// finite. `refusal` names what is refused. The texture coordinates, normals and colours
         /// are numbered as the part's corners number them, those of a point cloud by its point.
         /// </summary>
-        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static void CheckPly(SavedPart part, string refusal)
         {
             for (int at = 0; at < part.Pieces.Count; at++)

@@ -20,7 +20,6 @@ namespace Zorvik.Orbyte.Formats
         /// What writes the part as PLY, once the options' names are checked (the caller checks
         /// its numbers first, FiniteValues.CheckPly): nothing is written of a refused save.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static Action<Stream> Write(SavedPart part, PlySaveOptions options)
         {
             bool binary = options?.ContentType == FileContentType.Binary;
@@ -145,8 +144,6 @@ namespace Zorvik.Orbyte.Formats
         /// the room for it is made (the one place the stream is called), three doubles a point,
         /// or three floats where `singles`.
         /// </summary>
-        // optimised at its first call: an open or a save runs its loops once a file, before the runtime's tiers would reach them
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static void PointRows(BlockWriter writer, SavedPart part, bool flip, bool singles)
         {
             const int row = 3 * sizeof(double);
@@ -177,6 +174,8 @@ namespace Zorvik.Orbyte.Formats
         /// SavedPiece.Placed, as PutPlaced takes it, and refused where it is not floats.
         /// The room holds 24 bytes a point: a step of two points writes 32 bytes, 8 past its rows.
         /// </summary>
+        // in vectors of the machine's width, which no code compiled ahead of time uses: compiled
+        // fully at its first call rather than run unoptimised until the runtime recompiles it
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static int HeldRows(SavedPiece piece, ReadOnlySpan<Vector4> points, Span<byte> room)
         {
@@ -213,7 +212,6 @@ namespace Zorvik.Orbyte.Formats
         }
 
         // one point's float row, as HeldRows writes it
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static void HeldRow(SavedPiece piece, Vector4 v, Span<byte> into)
         {
             float x = (float)v.X, y = (float)v.Y, z = (float)v.Z;
@@ -235,7 +233,6 @@ namespace Zorvik.Orbyte.Formats
         /// look at each until the first that is not, before anything is written. The points of
         /// a piece its matrix leaves in place (Unmoved) are looked at as they are held.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static bool Singles(SavedPart part)
         {
             const int run = Blocks.Size / (3 * sizeof(double));
@@ -267,6 +264,8 @@ namespace Zorvik.Orbyte.Formats
         }
 
         // whether each point of a run is a float's value in each coordinate as it is held, two points a step where the machine has the vectors
+        // in vectors of the machine's width, which no code compiled ahead of time uses: compiled
+        // fully at its first call rather than run unoptimised until the runtime recompiles it
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static bool HeldSingles(ReadOnlySpan<Vector4> points)
         {
@@ -292,7 +291,6 @@ namespace Zorvik.Orbyte.Formats
             return true;
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static bool PlacedSingles(SavedPiece piece, ReadOnlySpan<Vector4> points)
         {
             for (int k = 0; k < points.Length; k++)
@@ -315,6 +313,8 @@ namespace Zorvik.Orbyte.Formats
         /// header; a Python stream's write may have moved them since, and the save fails rather
         /// than write another value.
         /// </summary>
+        // in vectors of the machine's width, which no code compiled ahead of time uses: compiled
+        // fully at its first call rather than run unoptimised until the runtime recompiles it
         [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static int Narrowed(SavedPiece piece, Span<byte> room, int count, bool flip)
         {
@@ -868,7 +868,6 @@ namespace Zorvik.Orbyte.Formats
             /// The binary face rows, as Faces gives them, without a call a face: each row put in
             /// the block at once, its count, its corners and its colour (where `colours`, with `alpha`).
             /// </summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public void FaceRows(BlockWriter writer, bool wide, bool colours, bool alpha)
             {
                 int tail = (colours ? 3 : 0) + (alpha ? 1 : 0), count = wide ? 4 : 1;
@@ -921,7 +920,6 @@ namespace Zorvik.Orbyte.Formats
             /// polygons written: it stops before one that is not sound (Face then refuses it, as
             /// the save has always refused it) or longer than a block.
             /// </summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private static int Plain(BlockWriter writer, SavedPiece piece, PolygonList polygons, int offset, bool wide)
             {
                 int count = wide ? 4 : 1, points = piece.Count, p = 0;
@@ -985,7 +983,6 @@ namespace Zorvik.Orbyte.Formats
             /// not written (`last` when all are), which Plain then writes, refuses, or starts the
             /// next block with.
             /// </summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private static int Triangles(ReadOnlySpan<int> corners, int p, int last, Span<byte> room, ref int put, int points,
                                          int offset, bool mirrors)
             {
@@ -1016,7 +1013,6 @@ namespace Zorvik.Orbyte.Formats
                 Unsafe.WriteUnaligned(ref Unsafe.Add(ref into, 9), c);
             }
 
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private static int Triangles(ReadOnlySpan<int[]> held, int p, int last, Span<byte> room, ref int put, int points,
                                          int offset, bool mirrors)
             {
@@ -1044,7 +1040,6 @@ namespace Zorvik.Orbyte.Formats
             /// the mesh): its corner count must fit the header's type (`wide`), and its corners
             /// the vertices written, numbered as they are; `corner` counts the part's corners.
             /// </summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private int[] Face(SavedPiece piece, int p, int offset, bool wide, ref int corner)
             {
                 int[] polygon = piece.Polygon(p, offset);
@@ -1066,7 +1061,6 @@ namespace Zorvik.Orbyte.Formats
             private static readonly Corner White = new Corner { R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
 
             // the colour of polygon p where its piece has face colours, opaque white where not
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private static Corner FaceColour(SavedPiece piece, int p)
             {
                 if (piece.FaceColours == null) return White;

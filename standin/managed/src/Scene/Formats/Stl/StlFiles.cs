@@ -390,8 +390,6 @@ namespace Zorvik.Orbyte.Formats
         /// the stream is seen to hold its last byte, as a Python file object over a file does,
         /// so that it is read as the file by its path is.
         /// </summary>
-        // optimised at its first call, as the loops it calls: an open runs each once a file, before the runtime's tiers would reach them
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static List<ScenePart> ReadBinary(Stream input, long length, bool sized, StlLoadOptions options)
         {
             sized = sized || (length > 0 && Blocks.Reaches(input, length));
@@ -507,7 +505,6 @@ namespace Zorvik.Orbyte.Formats
             private const int Run = 1024;
 
             /// <summary>Takes the whole facets of the block, in their order.</summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public void Take(ReadOnlySpan<byte> block)
             {
                 int facets = block.Length / FacetSize;
@@ -529,7 +526,6 @@ namespace Zorvik.Orbyte.Formats
             // a large table's slot is a miss of every cache, which a few facets' work hides
             private const int Ahead = 8;
 
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private void TakeRun(ReadOnlySpan<byte> block, int facets)
             {
                 // the block holds its facets whole and the corners their room (Take): nothing is
@@ -669,7 +665,6 @@ namespace Zorvik.Orbyte.Formats
             private const int RecentSize = 1 << 14;
             private readonly int[] _recent = new int[RecentSize];   // a recent point's number + 1 by its hash's low bits, 0 where none
 
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             private int Find(int hash, uint x, uint y, uint z)
             {
                 int mask = _slots.Length - 1;
@@ -705,7 +700,6 @@ namespace Zorvik.Orbyte.Formats
             }
 
             /// <summary>The one part of the facets taken, its points made after the table is let go.</summary>
-            [MethodImpl(MethodImplOptions.AggressiveOptimization)]
             public List<ScenePart> Parts(string name, StlLoadOptions options)
             {
                 bool flip = options?.FlipCoordinateSystem ?? false;
