@@ -364,6 +364,9 @@ def write_wheel(wheel_directory, info, files, version):
         (dist_info + "/METADATA", metadata_text(version).encode()),
         (dist_info + "/WHEEL", wheel_text(info["wheel_tag"]).encode()),
         (dist_info + "/top_level.txt", b"zorvik\n"),
+        # where PyInstaller looks for a package's hook folders
+        (dist_info + "/entry_points.txt",
+         b"[pyinstaller40]\nhook-dirs = zorvik.orbyte:get_pyinstaller_hook_dirs\n"),
     ]
     os.makedirs(wheel_directory, exist_ok=True)
     final = os.path.join(wheel_directory, file_name)

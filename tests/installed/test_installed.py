@@ -361,6 +361,14 @@ class Hooks(unittest.TestCase):
                     self.assertEqual(sorted(found["hiddenimports"]), ["zorvik.nexbase", "zorvik.tethra", "zorvik.vestrel"])
         self.assertEqual(modules, {"zorvik", "zorvik.orbyte", "zorvik.vestrel", "zorvik.tethra", "zorvik.nexbase"})
 
+    def test_the_distribution_names_the_hook_folders_to_pyinstaller(self):
+        site, dist_info, rows = distribution_record()
+        with open(os.path.join(site, dist_info, "entry_points.txt")) as entry_points:
+            lines = [line.strip() for line in entry_points if line.strip()]
+        self.assertEqual(lines, ["[pyinstaller40]", "hook-dirs = zorvik.orbyte:get_pyinstaller_hook_dirs"])
+        module, name = lines[1].split(" = ")[1].split(":")
+        self.assertIs(getattr(sys.modules[module], name), orbyte.get_pyinstaller_hook_dirs)
+
 
 if __name__ == "__main__":
     unittest.main()
