@@ -285,6 +285,11 @@ def wheel_files(info, build, scratch):
             continue
         real = os.path.realpath(path)
         if real != path:
+            # a stage left by a build against another runtime would mix two
+            if not os.path.isfile(real) or framework not in (None, os.path.dirname(real)):
+                raise BuildError("%s links to %s, not a file of the runtime the other links name (%s): the "
+                                 "stage was made against another .NET runtime; remove %s and build again"
+                                 % (path, real, framework, build))
             framework = os.path.dirname(real)
         files.append((name, real, False))
     if framework is None:

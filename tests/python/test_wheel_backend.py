@@ -119,6 +119,26 @@ class Refusals(Folder):
         with self.assertRaises(orbyte_wheel.BuildError):
             orbyte_wheel.build_from(info, os.path.join(self.folder, "bFalse"))
 
+    def test_a_stage_that_links_into_two_runtimes_is_refused(self):
+        info = orbyte_wheel.interpreter()
+        build = os.path.join(self.folder, "build")
+        import zorvik.vestrel
+        with open(zorvik.vestrel.__file__, "rb") as library:  # a shared library that strip takes
+            elf = library.read()
+        for module in ("orbyte",) + orbyte_wheel.COMPANIONS:
+            self.write(os.path.join(build, "stage", "py" + info["tag"], "zorvik", module + info["suffix"]), elf)
+        self.write(os.path.join(build, "stage", "py" + info["tag"], "zorvik", "nexbase.py"))
+        netcore = os.path.join(build, "stage", "runtime", "netcore8.0")
+        self.write(os.path.join(netcore, orbyte_wheel.WRAPPER_LIBRARY), elf)
+        for version, name in (("8.0.1", "libcoreclr.so"), ("8.0.2", "System.Runtime.dll")):
+            target = self.write(os.path.join("dotnet", "shared", "Microsoft.NETCore.App", version, name))
+            os.symlink(target, os.path.join(netcore, name))
+        scratch = os.path.join(self.folder, "scratch")
+        os.makedirs(scratch)
+        with self.assertRaises(orbyte_wheel.BuildError) as raised:
+            orbyte_wheel.wheel_files(info, build, scratch)
+        self.assertIn("another .NET runtime", str(raised.exception))
+
     def test_each_interpreter_build_has_a_folder_of_its_own(self):
         info = orbyte_wheel.interpreter()
         folders = {orbyte_wheel.own_build_folder(dict(info, **change))
