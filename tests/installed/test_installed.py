@@ -13,6 +13,7 @@ import re
 import runpy
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -130,7 +131,7 @@ class Import(unittest.TestCase):
             hide = [unshare, "-m", sh, "-c", 'mount -t tmpfs none "$0" && exec "$@"', folder]
         script = HIDDEN_DOTNET_CHILD % {"folder": folder, "tests": os.path.dirname(os.path.abspath(__file__))}
         found = run_child(self, script, command=hide)
-        self.assertEqual(found, {"hidden": True, "ran": 1, "failed": 0})
+        self.assertEqual(found, {"hidden": True, "ran": 1, "failed": []})
 
 
 HIDDEN_DOTNET_CHILD = r'''
@@ -141,7 +142,7 @@ sys.path.insert(0, %(tests)r)
 import test_installed
 result = unittest.TextTestRunner(stream=sys.stderr).run(
     unittest.defaultTestLoader.loadTestsFromTestCase(test_installed.Scenes))
-print(json.dumps({"hidden": hidden, "ran": result.testsRun, "failed": len(result.failures) + len(result.errors)}))
+print(json.dumps({"hidden": hidden, "ran": result.testsRun, "failed": [t for _, t in result.failures + result.errors]}))
 '''
 
 
@@ -207,7 +208,7 @@ class Scenes(unittest.TestCase):
     """A scene opened, edited, saved in every format the stand-in writes, opened again, rendered."""
 
     FORMATS = [("obj", "WAVEFRONT_OBJ"), ("ply", "PLY"), ("stl", "STLASCII"),
-               ("pdf", "PDF"), ("txt", None)]
+               ("stl", "STL_BINARY"), ("pdf", "PDF"), ("txt", None)]
 
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -227,13 +228,19 @@ class Scenes(unittest.TestCase):
                 scene.save(path, getattr(F, name) if name else None)
                 again = orbyte.Scene.from_file(path)
                 names = [n.name for n in again.root_node.child_nodes]
-                # a format of one mesh a scene or of nodes with geometry keeps the moved box
-                self.assertIn("moved", names, names)
+                if name == "STL_BINARY":
+                    # no names: one solid of the cube's 12 triangles and the triangle
+                    with open(path, "rb") as binary:
+                        data = binary.read()
+                    self.assertEqual((struct.unpack("<I", data[80:84])[0], len(data)), (13, 84 + 50 * 13))
+                else:
+                    # a format of one mesh a scene or of nodes with geometry keeps the moved box
+                    self.assertIn("moved", names, names)
                 # what was saved is what opens: saved once more, the file is the same
                 twice = os.path.join(self.folder, "twice-%s.%s" % (name, extension))
                 again.save(twice, getattr(F, name) if name else None)
                 with open(path, "rb") as a, open(twice, "rb") as b:
-                    if name in ("WAVEFRONT_OBJ", "STLASCII", "PLY"):
+                    if name in ("WAVEFRONT_OBJ", "STLASCII", "STL_BINARY", "PLY"):
                         self.assertEqual(a.read(), b.read())
                 if name == "WAVEFRONT_OBJ":
                     with open(path) as text:
