@@ -127,8 +127,14 @@ namespace Zorvik.Orbyte.Formats
                     }
                     continue;
                 }
-                // each item the corners use once, in the order numbered, as a colour is
-                for (int i = 0; i < piece.UVs.Count; i++) CheckSingle(piece.UVs.UV(i), "texture coordinate ", part.FirstUV(at) + i, refusal);
+                // each item the corners use once, in the order numbered, as a colour is; read from
+                // the element's list where each is the point's of its number
+                ReadOnlySpan<Vector4> numbered = piece.UVs.PointItems(piece.UVs.Count);
+                for (int i = 0; i < piece.UVs.Count; i++)
+                {
+                    Vector2 uv = numbered.IsEmpty ? piece.UVs.UV(i) : new Vector2(numbered[i].X, numbered[i].Y);
+                    CheckSingle(uv, "texture coordinate ", part.FirstUV(at) + i, refusal);
+                }
             }
             for (int at = 0; at < part.Pieces.Count; at++)
             {
@@ -146,7 +152,14 @@ namespace Zorvik.Orbyte.Formats
                     }
                     continue;
                 }
-                for (int i = 0; i < piece.Normals.Count; i++) CheckSingle(piece.Normals.Normal(i), "normal ", part.FirstNormal(at) + i, refusal);
+                ReadOnlySpan<Vector4> numbered = piece.Normals.PointItems(piece.Normals.Count);
+                FaceTurn? turned = piece.Normals.Turn;
+                for (int i = 0; i < piece.Normals.Count; i++)
+                {
+                    Vector3 n = numbered.IsEmpty ? piece.Normals.Normal(i) : new Vector3(numbered[i].X, numbered[i].Y, numbered[i].Z);
+                    if (!numbered.IsEmpty && turned.HasValue) n = CornerAttributes.Turned(n, turned.Value);
+                    CheckSingle(n, "normal ", part.FirstNormal(at) + i, refusal);
+                }
             }
             // the colours a mesh's corners and points use, each once; a cloud's by its point
             for (int at = 0, first = 0; at < part.Pieces.Count; at++)
