@@ -2,6 +2,8 @@
 50 bytes a facet), the facets the text save writes with each number rounded to the nearest
 single, refusals of what a single does not hold, and the same file through a path and a
 stream, read back by the module, a strict peer and the peer libraries where installed."""
+import ctypes
+import gc
 import io
 import math
 import os
@@ -388,6 +390,63 @@ class Refusals(support.HandleAccounting):
                                   "beyond the single precision binary STL writes it in")
         self.assertGreater(len(stream.writes), 0)
         del scene, mesh
+
+
+class SaveGrowth(support.HandleAccounting):
+    """Between n and 8n facets, what each further facet costs a binary save: the bytes the
+    managed side allocates (nothing a triangle: its row is put straight into the block; a
+    quad the triangulation's closure of it, once counted and once written, about 96 bytes a
+    facet) and the polygons read (a triangle
+    once, where a save that looked each up again to count it and to write it would read it
+    twice; a quad twice, counted and written, one a facet)."""
+
+    def setUp(self):
+        probe = support.Probe()
+        self.allocated = probe.function("AllocatedBytes", ctypes.c_longlong)
+        self.take_steps = probe.function("TakeSaveSteps", ctypes.c_longlong)
+
+    def cost(self, scene):
+        scene.save(io.BytesIO(), F.STL_BINARY)   # compiled and warm before anything is counted
+        self.take_steps()
+        gc.collect()
+        was_enabled = gc.isenabled()
+        gc.disable()
+        try:
+            before = self.allocated()
+            scene.save(io.BytesIO(), F.STL_BINARY)
+            spent = self.allocated() - before
+        finally:
+            if was_enabled:
+                gc.enable()
+        return spent, self.take_steps()
+
+    @staticmethod
+    def quads(side):
+        points = [(x * 0.5, y * 0.25, (x * y) % 3 * 0.1) for y in range(side + 1) for x in range(side + 1)]
+        faces = [(y * (side + 1) + x, y * (side + 1) + x + 1, (y + 1) * (side + 1) + x + 1, (y + 1) * (side + 1) + x)
+                 for y in range(side) for x in range(side)]
+        return scene_of(("grid", points, faces)), 2 * side * side
+
+    def triangles(self, side):
+        # the quads' facets opened again: a mesh of triangles held as their corners, as a reader gives them
+        made, count = self.quads(side)
+        scene = orbyte.Scene()
+        scene.open(io.BytesIO(saved(made, F.STL_BINARY)))
+        return scene, count
+
+    def test_bytes_and_polygons_a_facet(self):
+        # (what, made of a side, most bytes a further facet, most polygons read a further facet)
+        rows = [("triangles", self.triangles, 0.5, 1.0), ("quads", self.quads, 100, 1.0)]
+        for what, make, most_bytes, most_steps in rows:
+            with self.subTest(what):
+                (small, n), (large, n8) = make(20), make(57)   # 800 and 6,498 facets
+                (bytes_n, steps_n), (bytes_8n, steps_8n) = self.cost(small), self.cost(large)
+                per_byte = (bytes_8n - bytes_n) / (n8 - n)
+                per_step = (steps_8n - steps_n) / (n8 - n)
+                self.assertLessEqual(per_byte, most_bytes, "bytes allocated a facet")
+                self.assertLessEqual(per_step, most_steps, "polygons read a facet")
+                self.assertGreater(per_step, 0.4, "the probe counts the polygons read")
+                del small, large
 
 
 if __name__ == "__main__":
