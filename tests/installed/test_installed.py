@@ -6,6 +6,7 @@ of the guide's examples here (the system's python3 has it).
 """
 import base64
 import csv
+import glob
 import hashlib
 import json
 import os
@@ -116,28 +117,31 @@ class Import(unittest.TestCase):
                     if value:
                         self.assertEqual(found["seen"][name], value)
 
-    def test_the_package_needs_no_dotnet_of_the_machine(self):
-        # the machine's .NET folder hidden under an empty one in a mount namespace of the child,
-        # where a dotnet on PATH that links into it runs nothing (DOTNET_ROOT is not set): the
-        # child imports and runs the scenes' tests
+    def test_the_package_needs_no_dotnet_nor_icu_of_the_machine(self):
+        # In a mount namespace of the child: the machine's .NET folder hidden under an empty one,
+        # where a dotnet on PATH that links into it runs nothing (DOTNET_ROOT is not set), and
+        # each ICU library of the system read as an empty file. The child imports and runs the
+        # scenes' tests.
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("hiding the machine's folders needs unshare and the superuser")
         dotnet = shutil.which("dotnet")
-        hide = []
-        folder = None
-        if dotnet is not None:
-            unshare, sh = shutil.which("unshare"), shutil.which("sh")
-            if os.geteuid() != 0 or unshare is None:
-                self.skipTest("hiding the machine's .NET folder needs unshare and the superuser")
-            folder = os.path.dirname(os.path.realpath(dotnet))
-            hide = [unshare, "-m", sh, "-c", 'mount -t tmpfs none "$0" && exec "$@"', folder]
-        script = HIDDEN_DOTNET_CHILD % {"folder": folder, "tests": os.path.dirname(os.path.abspath(__file__))}
+        folder = os.path.dirname(os.path.realpath(dotnet)) if dotnet is not None else tempfile.mkdtemp()
+        icu = sorted(path for pattern in ("/usr/lib/*/libicu*.so.*", "/usr/lib64/libicu*.so.*", "/usr/lib/libicu*.so.*")
+                     for path in glob.glob(pattern) if not os.path.islink(path))
+        hide = [shutil.which("unshare"), "-m", shutil.which("sh"), "-c",
+                'mount -t tmpfs none "$1" && shift && while [ "$1" != -- ]; do mount --bind /dev/null "$1" || exit 1; '
+                'shift; done && shift && exec "$@"', "sh", folder] + icu + ["--"]
+        script = HIDDEN_CHILD % {"folder": folder, "icu": icu, "tests": os.path.dirname(os.path.abspath(__file__))}
         found = run_child(self, script, command=hide)
         self.assertEqual(found, {"hidden": True, "ran": 1, "failed": []})
 
 
-HIDDEN_DOTNET_CHILD = r'''
+HIDDEN_CHILD = r'''
 import json, os, shutil, sys, unittest
-folder = %(folder)r
-hidden = shutil.which("dotnet") is None and (folder is None or os.listdir(folder) == [])
+def empty(path):
+    with open(path, "rb") as f:
+        return f.read(1) == b""
+hidden = shutil.which("dotnet") is None and os.listdir(%(folder)r) == [] and all(empty(p) for p in %(icu)r)
 sys.path.insert(0, %(tests)r)
 import test_installed
 result = unittest.TextTestRunner(stream=sys.stderr).run(
