@@ -342,13 +342,13 @@ class OpenGrowth(support.HandleAccounting):
     def test_an_obj_group_costs_what_it_holds(self):
         """An OBJ of many small groups, as exporters write one a part: between n and 8n groups,
         by path, stream and pipe, what each further group allocates is bounded by the model it
-        makes (32 bytes a point, and as many its UV and its normal; 48 a triangle) and a
-        quarter (its list of polygons grown as they come), 4 bytes a corner for its UVs and as
-        many for its normals, and a node, its mesh and elements, and what the reader keeps of
-        a part (3 KB in all; 1.3 to 2.8 KB measured): the group takes the items written under
-        it, held once, never a copy of them out of the file's lists (96 bytes a point more),
-        nor a block of a list that holds a few of its corners (the 16 KB a corner list of
-        each kind once took)."""
+        makes (32 bytes a point, and as many its UV and its normal; 48 a triangle), 4 bytes a
+        corner for its UVs and as many for its normals, and a node, its mesh and elements, and
+        what the reader keeps of a part (2.25 KB in all; 1.4 to 2 KB measured): the group takes
+        the items written under it, held once, never a copy of them out of the file's lists (96
+        bytes a point more), nor a block of a list that holds a few of its corners (the 16 KB a
+        corner list of each kind once took), and its list of polygons is sized by the corners
+        the first pass counted in it, where one grown by doubling as they came added 0.55 KB."""
         def groups(count, points, attributes):
             return bench_opens.obj_groups(count, points, attributes)[0].encode()
         n = 60
@@ -361,7 +361,7 @@ class OpenGrowth(support.HandleAccounting):
                         with self.subTest(points=points, attributes=attributes, by=route):
                             spent = (self.cost(groups(8 * n, points, attributes), route, folder)
                                      - self.cost(groups(n, points, attributes), route, folder))
-                            self.assertLessEqual(spent / (7.0 * n), 1.25 * model + 8 * corners + 3072, "bytes allocated a group")
+                            self.assertLessEqual(spent / (7.0 * n), model + 8 * corners + 2304, "bytes allocated a group")
 
     def test_binary_stl_bytes_allocated_by_path_stream_and_pipe(self):
         """A binary STL at n and 8n facets, by path, through open(path, "rb"), through io.BytesIO

@@ -138,10 +138,10 @@ namespace Zorvik.Orbyte.Formats
             private int number;
             // the corners of the statement being read, kept from one statement to the next
             private readonly Corners corners = new Corners();
-            // the first part to take a face is sized for every face after it, which is exact
-            // for a file of one object and costs the others a number a face at most
+            // a run's first part is sized at its first face for the faces after it that the
+            // run's corners can make (a face has three at least), which is exact for a file of
+            // one object and for a group of triangles, and a reference a face at most for others
             private int facesBefore;
-            private bool sized;
             // the run being read, and whether a part was given the count of its corners
             private readonly List<int> runs;
             private int run;
@@ -320,11 +320,8 @@ namespace Zorvik.Orbyte.Formats
                 if (corners.HasUVs) Named(corners.UVs(), uvs, data, true);
                 if (corners.HasNormals) Named(corners.Normals(), normals, data, false);
                 Taking();
-                if (face && !sized)
-                {
-                    current.Part.Polygons.Capacity = Math.Max(current.Part.Polygons.Capacity, remaining);
-                    sized = true;
-                }
+                if (face && current.Corners > 0 && current.Part.Polygons.Count == 0)
+                    current.Part.Polygons.Capacity = Math.Max(current.Part.Polygons.Capacity, Math.Min(remaining, current.Corners / 3));
                 if (face) current.AddFace(corners.Points().ToArray(), corners.HasUVs ? corners.UVs() : default,
                                           corners.HasNormals ? corners.Normals() : default, corners.HasUVs, corners.HasNormals);
                 else current.AddPoints(corners.Points());
