@@ -66,7 +66,17 @@ endforeach()
 file(WRITE ${CMAKE_BINARY_DIR}/python-versions.txt "${_versions_text}")
 
 foreach(_tag IN LISTS ORBYTE_PYTHON_TAGS)
-  # scripts/run-python.sh reads which interpreter belongs to a staged folder
-  file(WRITE ${ORBYTE_STAGE}/py${_tag}/interpreter "${ORBYTE_PYTHON_${_tag}_EXECUTABLE}\n")
+  # scripts/run-python.sh and the wheel's packing read which interpreter belongs to a staged
+  # folder; written only when it changes, so that a configure run again leaves the stage as it
+  # is for whatever reads it meanwhile
+  set(_named ${ORBYTE_STAGE}/py${_tag}/interpreter)
+  set(_text "${ORBYTE_PYTHON_${_tag}_EXECUTABLE}\n")
+  set(_held "")
+  if(EXISTS ${_named})
+    file(READ ${_named} _held)
+  endif()
+  if(NOT _held STREQUAL _text)
+    file(WRITE ${_named} "${_text}")
+  endif()
   message(STATUS "CPython ${ORBYTE_PYTHON_${_tag}_VERSION}: ${ORBYTE_PYTHON_${_tag}_EXECUTABLE}")
 endforeach()
