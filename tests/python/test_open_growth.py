@@ -2,7 +2,7 @@
 blur: the bytes the managed side allocates on the opening thread for each further byte read,
 through the document and through the PDF container around it, by path and through a stream, of
 a mesh and of one node holding many properties, of a binary PLY point cloud, of a PLY's
-triangles as faces, as strips and as text, of an OBJ and a binary STL. The reader
+triangles as faces, as strips and as text, of an OBJ, a binary STL and STL text. The reader
 builds the model as it reads, through a bounded window over the file: a reader that held the
 file's bytes whole would allocate one more byte a byte read, one that made a string of the text
 or kept what it read before building several more. A document saved at the tessellation cap opens again, in a child
@@ -67,6 +67,15 @@ def grid_stl(side):
             a, b, c, d = point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)
             facets += [[a, b, c], [a, c, d]]
     return binary_stl(b"grid", facets)
+
+
+def text_stl(side):
+    """The grid of grid_stl as STL text, as the module writes it."""
+    scene = orbyte.Scene()
+    scene.open(io.BytesIO(grid_stl(side)))
+    stream = io.BytesIO()
+    scene.save(stream, orbyte.FileFormat.STLASCII)
+    return stream.getvalue()
 
 
 def obj_of(objects):
@@ -300,6 +309,11 @@ class OpenGrowth(support.HandleAccounting):
             # its end, each grows by doubling beside the others (1.66): the file's bytes held
             # whole would add 1
             ("binary STL", grid_stl, (30, 90), 1.9),
+            # the file's bytes held whole 1 (STL text is read whole), its points and the set
+            # merging them and its triangles held as their corners (three numbers a facet, in
+            # an array grown by doubling) 0.6 in all (1.6 measured), where an array of three
+            # and its reference a facet would add 0.18
+            ("STL text", text_stl, (30, 90), 1.7),
             # the mesh of its points and polygons about 1.25, the file read through a window:
             # its bytes held whole would add 1, a string of the text 2 more
             ("OBJ", obj_of(1), (40, 120), 1.5),

@@ -741,6 +741,10 @@ namespace Zorvik.Orbyte.Formats
             ScenePart current = null;
             PointIndex seen = null;
             var facet = new List<int>();
+            // the solid's triangles as their corners, three a facet, which its mesh keeps as its
+            // polygons (PolygonList.Hold), as the binary reader gives them: no array a facet
+            int[] corners = Array.Empty<int>();
+            int facets = 0;
             int number = 0;
             for (int start = mark; start < data.Length;)
             {
@@ -760,6 +764,8 @@ namespace Zorvik.Orbyte.Formats
                                                   + NoBinary(data));
                     current = new ScenePart { Name = to - from > 6 ? Encoding.UTF8.GetString(data, from + 6, to - from - 6) : "" };
                     seen = new PointIndex(current.Points);
+                    corners = new int[3 * 64];
+                    facets = 0;
                 }
                 else if (keyword.SequenceEqual("outer"u8))
                 {
@@ -784,13 +790,23 @@ namespace Zorvik.Orbyte.Formats
                 {
                     if (current == null || facet.Count < 3)
                         throw new ImportException("STL line " + number + ": a facet needs three vertices, and it has " + facet.Count);
-                    current.Polygons.Add(facet.ToArray());
+                    if (3 * facets + 3 > corners.Length)
+                    {
+                        if (3L * facets + 3 > Array.MaxLength) throw new ImportException("STL line " + number + ": the solid has more facets than a mesh holds");
+                        Array.Resize(ref corners, (int)Math.Min(Array.MaxLength, 2L * corners.Length));
+                    }
+                    corners[3 * facets] = facet[0];
+                    corners[3 * facets + 1] = facet[1];
+                    corners[3 * facets + 2] = facet[2];
+                    facets++;
                 }
                 else if (keyword.SequenceEqual("endsolid"u8) && current != null)
                 {
                     ScenePart done = current;
+                    done.Polygons.Hold(corners, 3, facets);
                     current = null;
                     seen = null;
+                    corners = Array.Empty<int>();
                     yield return done;
                 }
             }
