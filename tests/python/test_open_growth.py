@@ -358,7 +358,7 @@ class OpenGrowth(support.HandleAccounting):
         by path, stream and pipe, what each further group allocates is bounded by the model it
         makes (32 bytes a point, and as many its UV and its normal; 48 a triangle), 4 bytes a
         corner for its UVs and as many for its normals, and a node, its mesh and elements, and
-        what the reader keeps of a part (2.25 KB in all; 1.4 to 2 KB measured): the group takes
+        what the reader keeps of a part (2.25 KB in all; 1.3 to 1.9 KB measured): the group takes
         the items written under it, held once, never a copy of them out of the file's lists (96
         bytes a point more), nor a block of a list that holds a few of its corners (the 16 KB a
         corner list of each kind once took), and its list of polygons is sized by the corners

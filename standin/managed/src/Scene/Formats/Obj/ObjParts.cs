@@ -341,7 +341,9 @@ namespace Zorvik.Orbyte.Formats
         {
             private readonly string name;
             private readonly List<Piece> pieces;
-            private readonly Dictionary<string, Piece> painted = new Dictionary<string, Piece>(StringComparer.Ordinal);
+            // made for an object's first material: a group of no material, as a file of many small
+            // parts has a group each, makes none
+            private Dictionary<string, Piece> painted;
             private Piece bare;
 
             /// <summary>An object, with the parts of the file its own are added to.</summary>
@@ -354,7 +356,7 @@ namespace Zorvik.Orbyte.Formats
             /// <summary>The object's part under a material (null for none), made when it has none yet.</summary>
             public Piece For(string material)
             {
-                Piece piece = material == null ? bare : painted.TryGetValue(material, out Piece p) ? p : null;
+                Piece piece = material == null ? bare : painted != null && painted.TryGetValue(material, out Piece p) ? p : null;
                 if (piece != null) return piece;
                 piece = new Piece(new ScenePart { Name = name, Material = material });
                 pieces.Add(piece);
@@ -369,7 +371,7 @@ namespace Zorvik.Orbyte.Formats
             public Piece Rename(Piece piece, string material)
             {
                 bare = null;
-                painted.Clear();
+                painted?.Clear();
                 piece.Part.Material = material;
                 Keep(piece);
                 return piece;
@@ -378,7 +380,7 @@ namespace Zorvik.Orbyte.Formats
             private void Keep(Piece piece)
             {
                 if (piece.Part.Material == null) bare = piece;
-                else painted[piece.Part.Material] = piece;
+                else (painted ??= new Dictionary<string, Piece>(StringComparer.Ordinal))[piece.Part.Material] = piece;
             }
         }
     }
