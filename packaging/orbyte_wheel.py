@@ -15,9 +15,11 @@ The wheel holds the package zorvik (its __init__.py supplies the runtime and ass
 to the host), the extension, the companion modules, the .NET runtime the build ran against
 with the runtime-wrapper library in the host's netcore<M>.<m> layout, the managed assemblies,
 and PyInstaller hooks. Only the Python standard library is used: no package index is needed.
+Its source archive (build_sdist) is the files git tracks, or the tree's but what builds leave.
 """
 import base64
 import contextlib
+import gzip
 import hashlib
 import io
 import os
@@ -26,6 +28,7 @@ import shutil
 import subprocess
 import sys
 import sysconfig
+import tarfile
 import tempfile
 import time
 import zipfile
@@ -66,8 +69,8 @@ def interpreter():
     }
 
 
-def module_version():
-    with open(os.path.join(ROOT, "src", "module", "module_init.cpp")) as source:
+def module_version(root=ROOT):
+    with open(os.path.join(root, "src", "module", "module_init.cpp")) as source:
         found = re.search(r'add_version\(root, "VERSION", \d+, \d+, "([0-9.]+)"', source.read())
     if found is None:
         raise BuildError("the module's VERSION was not found in src/module/module_init.cpp")
@@ -342,7 +345,7 @@ def check_no_build_paths(files, build, dotnet_root):
 
 # ------------------------------------------------------------------ the wheel's zip
 def metadata_text(version):
-    return ("Metadata-Version: 2.1\n"
+    return ("Metadata-Version: 2.2\n"
             "Name: %s\n"
             "Version: %s\n"
             "Summary: A 3D scene library hosted on the .NET runtime, which the package carries\n"
@@ -427,7 +430,131 @@ def fail(error):
     sys.exit(1)
 
 
+# ------------------------------------------------------------------ the source archive
+# what a checkout that is no git clone leaves out (.gitignore's folders)
+WALK_SKIPPED_FOLDERS = ("__pycache__", ".git")
+WALK_SKIPPED_TOP = re.compile(r"build($|-)|dist$")
+WALK_SKIPPED_PATHS = ("standin/managed/bin", "standin/managed/obj")
+
+
+def git_toplevel(root):
+    try:
+        top = subprocess.check_output(["git", "-C", root, "rev-parse", "--show-toplevel"],
+                                      stderr=subprocess.DEVNULL, universal_newlines=True).strip()
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    return top if os.path.realpath(top) == os.path.realpath(root) else None
+
+
+def tracked_files(root):
+    """The files git tracks, as they stand in the checkout (one deleted there is left out)."""
+    listed = subprocess.check_output(["git", "-C", root, "ls-files", "-z", "--cached"])
+    names = sorted({n.decode("utf-8", "surrogateescape") for n in listed.split(b"\0") if n})
+    # a submodule's folder holds no source here
+    return [n for n in names if os.path.islink(os.path.join(root, n)) or os.path.isfile(os.path.join(root, n))]
+
+
+def walked_files(root, skipped=()):
+    """The tree's files but what a build leaves (build folders, __pycache__, .pyc) and git's folder."""
+    skipped = {os.path.realpath(s) for s in skipped}
+    found = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        relative = os.path.relpath(dirpath, root)
+        relative = "" if relative == "." else relative.replace(os.sep, "/") + "/"
+        found.extend(relative + d for d in dirnames if os.path.islink(os.path.join(dirpath, d)))
+        dirnames[:] = sorted(
+            d for d in dirnames if not os.path.islink(os.path.join(dirpath, d))
+            if d not in WALK_SKIPPED_FOLDERS and (relative + d) not in WALK_SKIPPED_PATHS
+            and not (relative == "" and WALK_SKIPPED_TOP.match(d))
+            and os.path.realpath(os.path.join(dirpath, d)) not in skipped)
+        found.extend(relative + n for n in filenames if not n.endswith(".pyc"))
+    return sorted(found)
+
+
+def source_time(root, is_git):
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    if is_git:
+        try:
+            return int(subprocess.check_output(["git", "-C", root, "log", "-1", "--format=%ct"],
+                                               stderr=subprocess.DEVNULL).strip())
+        except (OSError, subprocess.CalledProcessError, ValueError):
+            pass
+    # an unpacked archive: its files all bear the archive's time (its links the time unpacked)
+    paths = [os.path.join(root, n) for n in walked_files(root)]
+    return max([int(os.lstat(p).st_mtime) for p in paths if not os.path.islink(p)] or [0])
+
+
+def write_sdist(sdist_directory, root, names, version, when):
+    """zorvik_orbyte-VERSION.tar.gz: the files under zorvik_orbyte-VERSION/ with PKG-INFO, in
+    name order, every entry of one time and owner, so that one tree makes one archive."""
+    top = "%s-%s" % (DIST, version)
+    file_name = top + ".tar.gz"
+    real_root = os.path.realpath(root)
+    os.makedirs(sdist_directory, exist_ok=True)
+    final = os.path.join(sdist_directory, file_name)
+    partial = final + ".part"
+
+    def entry(name, kind=tarfile.REGTYPE, mode=0o644, size=0):
+        info = tarfile.TarInfo(top + "/" + name)
+        info.type, info.mode, info.size, info.mtime = kind, mode, size, when
+        info.uid = info.gid = 0
+        info.uname = info.gname = ""
+        return info
+
+    try:
+        with open(partial, "wb") as raw, \
+                gzip.GzipFile(filename="", mode="wb", fileobj=raw, mtime=when) as packed, \
+                tarfile.open(fileobj=packed, mode="w", format=tarfile.PAX_FORMAT) as archive:
+            metadata = metadata_text(version).encode()
+            archive.addfile(entry("PKG-INFO", size=len(metadata)), io.BytesIO(metadata))
+            for name in sorted(set(names) - {"PKG-INFO"}):
+                if os.path.isabs(name) or ".." in name.split("/"):
+                    raise BuildError("%s is not a path inside the tree" % name)
+                path = os.path.join(root, name)
+                if os.path.islink(path):
+                    target = os.readlink(path)
+                    inside = os.path.realpath(os.path.join(os.path.dirname(path), target))
+                    if os.path.isabs(target) or not inside.startswith(real_root + os.sep):
+                        raise BuildError("%s links to %s, outside the tree" % (name, target))
+                    link = entry(name, tarfile.SYMTYPE, 0o777)
+                    link.linkname = target
+                    archive.addfile(link)
+                    continue
+                mode = 0o755 if os.stat(path).st_mode & 0o111 else 0o644
+                with open(path, "rb") as source:
+                    data = source.read()
+                archive.addfile(entry(name, mode=mode, size=len(data)), io.BytesIO(data))
+        os.replace(partial, final)
+    finally:
+        if os.path.exists(partial):
+            os.unlink(partial)
+    return file_name
+
+
+def make_sdist(sdist_directory, root=ROOT):
+    if not os.path.isfile(os.path.join(root, "src", "module", "module_init.cpp")):
+        raise BuildError("%s holds no source of the module" % root)
+    version = module_version(root)
+    is_git = git_toplevel(root) is not None
+    names = tracked_files(root) if is_git else walked_files(root, skipped=(sdist_directory,))
+    file_name = write_sdist(sdist_directory, root, names, version, source_time(root, is_git))
+    say("done: " + os.path.join(sdist_directory, file_name))
+    return file_name
+
+
 # ------------------------------------------------------------------ the build backend's hooks
+def get_requires_for_build_sdist(config_settings=None):
+    return []
+
+
+def build_sdist(sdist_directory, config_settings=None):
+    try:
+        return make_sdist(os.path.abspath(sdist_directory))
+    except BuildError as error:
+        fail(error)
+
+
 def get_requires_for_build_wheel(config_settings=None):
     return []
 

@@ -1,5 +1,6 @@
 """The wheel's build backend (packaging/orbyte_wheel.py) in parts: the zip it writes, the files
-it refuses, the runtime folder and build folder it takes, a failed stage's report, the hooks.
+it refuses, the runtime folder and build folder it takes, a failed stage's report, the hooks,
+the source archive.
 The wheel built whole and installed is tests/installed/'s (run by .ci/wheels)."""
 import base64
 import contextlib
@@ -8,9 +9,13 @@ import hashlib
 import importlib.util
 import io
 import os
+import re
 import runpy
+import shutil
 import stat
+import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 import zipfile
@@ -145,6 +150,143 @@ class Refusals(Folder):
                    for change in ({}, {"include": "/elsewhere/include"}, {"suffix": ".other.so"})}
         self.assertEqual(len(folders), 3)
         self.assertEqual(orbyte_wheel.own_build_folder(info), orbyte_wheel.own_build_folder(dict(info)))
+
+
+class SourceArchive(Folder):
+    EPOCH = 1700000000
+
+    def build(self, root, folder, epoch=EPOCH):
+        saved = os.environ.get("SOURCE_DATE_EPOCH")
+        if epoch is None:
+            os.environ.pop("SOURCE_DATE_EPOCH", None)
+        else:
+            os.environ["SOURCE_DATE_EPOCH"] = str(epoch)
+        try:
+            with contextlib.redirect_stdout(io.StringIO()):
+                name = orbyte_wheel.make_sdist(folder, root)
+        finally:
+            if saved is None:
+                os.environ.pop("SOURCE_DATE_EPOCH", None)
+            else:
+                os.environ["SOURCE_DATE_EPOCH"] = saved
+        with open(os.path.join(folder, name), "rb") as archive:
+            return name, archive.read()
+
+    def members(self, data):
+        with tarfile.open(fileobj=io.BytesIO(data), mode="r:gz") as archive:
+            return archive.getmembers(), {m.name: archive.extractfile(m).read() for m in archive.getmembers()
+                                          if m.isfile()}
+
+    def test_the_checkouts_archive_holds_its_tracked_files_and_what_the_build_names(self):
+        version = orbyte_wheel.module_version()
+        name, data = self.build(ROOT, self.folder)
+        self.assertEqual(name, "zorvik_orbyte-%s.tar.gz" % version)
+        self.assertEqual(self.build(ROOT, os.path.join(self.folder, "again"))[1], data)  # one tree, one archive
+        members, contents = self.members(data)
+        top = "zorvik_orbyte-%s/" % version
+        names = [m.name for m in members]
+        self.assertEqual(names[0], top + "PKG-INFO")
+        self.assertEqual(names[1:], sorted(names[1:]))
+        for member in members:
+            self.assertTrue(member.name.startswith(top) and ".." not in member.name.split("/"), member.name)
+            self.assertEqual((member.uid, member.gid, member.uname, member.gname, member.mtime),
+                             (0, 0, "", "", self.EPOCH), member.name)
+            self.assertTrue(member.isfile(), member.name)
+        inside = {n[len(top):] for n in names}
+        for left_out in ("build/", ".git/", "__pycache__/", "standin/managed/bin/", "standin/managed/obj/"):
+            self.assertEqual([n for n in inside if ("/" + n).find("/" + left_out) >= 0], [], left_out)
+        self.assertEqual([n for n in inside if n.endswith(".pyc")], [])
+        metadata = contents[top + "PKG-INFO"].decode()
+        self.assertEqual(metadata, orbyte_wheel.metadata_text(version))
+        self.assertIn("Name: zorvik.orbyte\nVersion: %s\n" % version, metadata)
+        self.assertTrue(metadata.startswith("Metadata-Version: 2.2\n"))
+        with open(os.path.join(ROOT, "packaging", "orbyte_wheel.py"), "rb") as backend:
+            self.assertEqual(contents[top + "packaging/orbyte_wheel.py"], backend.read())
+        self.assertEqual(stat.S_IMODE(dict(zip(names, members))[top + "scripts/build.sh"].mode), 0o755)
+        self.assertEqual(stat.S_IMODE(dict(zip(names, members))[top + "CMakeLists.txt"].mode), 0o644)
+        # what the build reads: the backend's own files, and every path CMakeLists.txt names
+        needed = {"pyproject.toml", "CMakeLists.txt", "packaging/orbyte_wheel.py", "packaging/zorvik/__init__.py",
+                  "src/module/module_init.cpp", "standin/CMakeLists.txt"}
+        with open(os.path.join(ROOT, "CMakeLists.txt")) as cmake:
+            text = cmake.read()
+        named = set(re.findall(r"\binclude\(([\w/.]+\.cmake)\)", text))
+        named |= {d + "/CMakeLists.txt" for d in re.findall(r"add_subdirectory\(([\w/]+)\)", text)}
+        named |= set(re.findall(r"\$\{CMAKE_SOURCE_DIR\}/([\w/.-]+\.\w+)(?=[\s)])", text))
+        self.assertGreater(len(named), 5)
+        self.assertEqual(sorted((needed | named) - inside), [])
+        for folder in ("src", "standin", "api", "codegen", "packaging", "cmake", "tests"):
+            self.assertTrue(any(n.startswith(folder + "/") for n in inside), folder)
+        # every file git tracks, and no other
+        try:
+            listed = subprocess.check_output(["git", "-C", ROOT, "ls-files", "-z"], stderr=subprocess.DEVNULL)
+        except (OSError, subprocess.CalledProcessError):
+            return  # not a clone: the tree walked instead, as the next test checks
+        tracked = {n.decode() for n in listed.split(b"\0") if n and os.path.lexists(os.path.join(ROOT, n.decode()))}
+        self.assertEqual(inside - {"PKG-INFO"}, tracked)
+
+    def fixture(self):
+        root = os.path.join(self.folder, "tree")
+        version_line = b'add_version(root, "VERSION", 1, 2, "4.5.6")\n'
+        wanted = {"src/module/module_init.cpp": version_line, "CMakeLists.txt": b"project(x)\n",
+                  "cmake/A.cmake": b"", "src/build/inner.cpp": b"kept: only the top build folders are a build's",
+                  "standin/managed/src/A.cs": b"class A {}", "distinct/x": b"x", "scripts/run": b"#!/bin/sh\n"}
+        for relative, data in wanted.items():
+            self.write(os.path.join("tree", relative), data, 0o755 if relative == "scripts/run" else 0o644)
+        for relative in ("build/CMakeCache.txt", "build-sanitize/x.o", "dist/old.tar.gz", ".git/HEAD",
+                         "src/__pycache__/a.cpython-313.pyc", "codegen/b.pyc", "standin/managed/bin/A.dll",
+                         "standin/managed/obj/A.json"):
+            self.write(os.path.join("tree", relative), b"left out")
+        os.symlink("module/module_init.cpp", os.path.join(root, "src", "alias.cpp"))
+        os.symlink("../cmake", os.path.join(root, "src", "cmake"))
+        return root, dict(wanted, **{"src/alias.cpp": "module/module_init.cpp", "src/cmake": "../cmake"})
+
+    def test_a_tree_that_is_no_clone_is_walked_but_for_what_builds_leave(self):
+        root, wanted = self.fixture()
+        out = os.path.join(root, "dist")  # the archive's own folder inside the tree is left out as well
+        when = 1600000000
+        for path in orbyte_wheel.walked_files(root):
+            os.utime(os.path.join(root, path), (when - 50, when - 50), follow_symlinks=False)
+        os.utime(os.path.join(root, "cmake", "A.cmake"), (when, when))
+        name, data = self.build(root, out, epoch=None)
+        self.assertEqual(name, "zorvik_orbyte-4.5.6.tar.gz")
+        members, contents = self.members(data)
+        top = "zorvik_orbyte-4.5.6/"
+        self.assertEqual({m.name[len(top):] for m in members}, set(wanted) | {"PKG-INFO"})
+        for member in members:
+            relative = member.name[len(top):]
+            self.assertEqual(member.mtime, when, relative)  # the newest file's time, with no variable set
+            if member.issym():
+                self.assertEqual(member.linkname, wanted[relative])
+            elif relative != "PKG-INFO":
+                self.assertEqual(contents[member.name], wanted[relative])
+                self.assertEqual(stat.S_IMODE(member.mode), 0o755 if relative == "scripts/run" else 0o644)
+        self.assertIn("Version: 4.5.6\n", contents[top + "PKG-INFO"].decode())
+        # the archive unpacked is a tree whose own archive is the same
+        unpacked = os.path.join(self.folder, "unpacked")
+        with tarfile.open(fileobj=io.BytesIO(data), mode="r:gz") as archive:
+            for member in archive.getmembers():  # as the "data" filter of later versions checks
+                self.assertFalse(member.name.startswith("/") or ".." in member.name.split("/"))
+            archive.extractall(unpacked, **({"filter": "data"} if hasattr(tarfile, "data_filter") else {}))
+        self.assertEqual(self.build(os.path.join(unpacked, top), os.path.join(self.folder, "second"), None)[1], data)
+
+    def test_a_link_out_of_the_tree_is_refused(self):
+        for target in ("../../outside", "/etc/hostname", "../src/../../x"):
+            with self.subTest(target=target):
+                root, _ = self.fixture()
+                os.symlink(target, os.path.join(root, "src", "escape"))
+                with self.assertRaises(orbyte_wheel.BuildError) as raised:
+                    self.build(root, os.path.join(self.folder, "out"))
+                self.assertIn("src/escape", str(raised.exception))
+                self.assertEqual(os.listdir(os.path.join(self.folder, "out")), [])
+                shutil.rmtree(root)
+
+    def test_the_hooks_answer_as_a_build_frontend_calls_them(self):
+        self.assertEqual(orbyte_wheel.get_requires_for_build_sdist(), [])
+        self.assertEqual(orbyte_wheel.get_requires_for_build_sdist({"x": "y"}), [])
+        with contextlib.redirect_stdout(io.StringIO()):
+            name = orbyte_wheel.build_sdist(self.folder)
+        self.assertTrue(os.path.isfile(os.path.join(self.folder, name)))
+        self.assertEqual(os.listdir(self.folder), [name])
 
 
 class Stages(Folder):
