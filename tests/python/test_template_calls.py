@@ -239,7 +239,7 @@ class EnumerationResults(TemplateCase):
         flags = orbyte.PropertyFlags
         interpolation = orbyte.animation.Interpolation
         cases = [(flags, 4), (flags, 0), (flags, 16), (flags, 20), (flags, 20), (flags, 64), (flags, 255),
-                 (interpolation, 0), (interpolation, 5), (Flags, 3)]
+                 (interpolation, 0), (interpolation, 5), (Flags, 3), (flags, 4), (flags, 20)]
         for enumeration, value in cases:
             with self.subTest(enumeration=enumeration.__name__, value=value):
                 member = self.read(enumeration, value)

@@ -10,7 +10,11 @@ namespace {
 constexpr char kPackageName[] = "zorvik.orbyte";
 }  // namespace
 
-PyObject* enum_member_of(PyObject* enumeration, PyObject* number) {
+namespace {
+
+// The enumeration class's map of members by value (borrowed), or null: with the error set
+// when reading it failed, without one when the class has no such map.
+PyObject* member_map(PyObject* enumeration) {
     // Interned once for the life of the process, like the module's other fixed names.
     static PyObject* map_name = nullptr;
     if (map_name == nullptr) {
@@ -18,15 +22,93 @@ PyObject* enum_member_of(PyObject* enumeration, PyObject* number) {
         if (map_name == nullptr) return nullptr;
     }
     PyObject* dict = PyType_Check(enumeration) ? reinterpret_cast<PyTypeObject*>(enumeration)->tp_dict : nullptr;
-    if (dict != nullptr && PyDict_CheckExact(dict) && PyLong_CheckExact(number)) {
-        PyObject* map = PyDict_GetItemWithError(dict, map_name);  // borrowed
-        if (map != nullptr && PyDict_CheckExact(map)) {
-            PyObject* member = PyDict_GetItemWithError(map, number);  // borrowed
-            if (member != nullptr) return Py_NewRef(member);
-        }
+    if (dict == nullptr || !PyDict_CheckExact(dict)) return nullptr;
+    PyObject* map = PyDict_GetItemWithError(dict, map_name);
+    return map != nullptr && PyDict_CheckExact(map) ? map : nullptr;
+}
+
+}  // namespace
+
+PyObject* enum_member_of(PyObject* enumeration, PyObject* number) {
+    if (PyLong_CheckExact(number)) {
+        PyObject* map = member_map(enumeration);
+        PyObject* member = map != nullptr ? PyDict_GetItemWithError(map, number) : nullptr;  // borrowed
+        if (member != nullptr) return Py_NewRef(member);
         if (PyErr_Occurred()) return nullptr;
     }
     return PyObject_CallFunctionObjArgs(enumeration, number, nullptr);
+}
+
+namespace {
+
+void release_cache(EnumValueCache& cache) {
+    // emptied before anything is released, so that what a release may run finds no half cache
+    EnumValueCache held = cache;
+    cache = EnumValueCache{};
+    for (Py_ssize_t i = 0; i < held.count; ++i) Py_DECREF(held.members[i]);
+    PyMem_Free(held.values);
+    PyMem_Free(held.members);
+    Py_XDECREF(held.enumeration);
+}
+
+// The class's members by value, from its member map; a class without such a map leaves the
+// cache empty, and every value goes through enum_member_of. -1 with the error set.
+int fill_cache(EnumValueCache& cache, PyObject* enumeration) {
+    PyObject* map = member_map(enumeration);
+    if (map == nullptr && PyErr_Occurred()) return -1;
+    Py_ssize_t size = map != nullptr ? PyDict_Size(map) : 0;
+    long* values = size > 0 ? static_cast<long*>(PyMem_Malloc(sizeof(long) * size)) : nullptr;
+    PyObject** members = size > 0 ? static_cast<PyObject**>(PyMem_Malloc(sizeof(PyObject*) * size)) : nullptr;
+    if (size > 0 && (values == nullptr || members == nullptr)) {
+        PyMem_Free(values);
+        PyMem_Free(members);
+        PyErr_NoMemory();
+        return -1;
+    }
+    Py_ssize_t count = 0, position = 0;
+    PyObject *key = nullptr, *member = nullptr;
+    while (size > 0 && count < size && PyDict_Next(map, &position, &key, &member)) {
+        if (!PyLong_CheckExact(key)) continue;
+        int overflow = 0;
+        long value = PyLong_AsLongAndOverflow(key, &overflow);
+        if (overflow != 0) continue;
+        Py_ssize_t at = count++;
+        for (; at > 0 && values[at - 1] > value; --at) {
+            values[at] = values[at - 1];
+            members[at] = members[at - 1];
+        }
+        values[at] = value;
+        members[at] = Py_NewRef(member);
+    }
+    cache.enumeration = Py_NewRef(enumeration);
+    cache.values = values;
+    cache.members = members;
+    cache.count = count;
+    return 0;
+}
+
+}  // namespace
+
+PyObject* enum_member_by_value(EnumValueCache& cache, PyObject* enumeration, long value) {
+    if (cache.enumeration != enumeration) {
+        release_cache(cache);
+        if (fill_cache(cache, enumeration) < 0) return nullptr;
+    }
+    Py_ssize_t low = 0, high = cache.count;
+    while (low < high) {
+        Py_ssize_t middle = low + (high - low) / 2;
+        if (cache.values[middle] < value) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low < cache.count && cache.values[low] == value) return Py_NewRef(cache.members[low]);
+    PyObject* number = PyLong_FromLong(value);
+    if (number == nullptr) return nullptr;
+    PyObject* member = enum_member_of(enumeration, number);
+    Py_DECREF(number);
+    return member;
 }
 
 namespace {

@@ -51,16 +51,32 @@ bool read_member(PyObject* member, typename E::value_t* out) {
 // enumeration does not know) goes through the call and its refusal.
 PyObject* enum_member_of(PyObject* enumeration, PyObject* number);
 
+// The members of one enumeration class by value, read from its member map at the first
+// conversion, so that a managed value's member is found without making an int and asking two
+// dictionaries. It holds the class and the members it read: a class made anew (an import tried
+// again after a failure) is told apart from the one they came from.
+struct EnumValueCache {
+    PyObject* enumeration = nullptr;
+    long* values = nullptr;  // ascending
+    PyObject** members = nullptr;
+    Py_ssize_t count = 0;
+};
+
+// The member of `enumeration` whose value is `value` (a new reference): from the cache, or,
+// for a value the cache lacks, as enum_member_of finds it.
+PyObject* enum_member_by_value(EnumValueCache& cache, PyObject* enumeration, long value);
+
+template <class E>
+EnumValueCache& enum_value_cache() {
+    static EnumValueCache cache;
+    return cache;
+}
+
 // A member of the enumeration from a managed value (the enum machinery refuses
 // values it does not know).
 template <class E>
 PyObject* enum_to_py(typename E::value_t value) {
-    PyObject* number = std::is_same_v<typename E::value_t, uint8_t> ? PyLong_FromUnsignedLong(value)
-                                                                      : PyLong_FromLong(value);
-    if (number == nullptr) return nullptr;
-    PyObject* member = enum_member_of(E::slot(), number);
-    Py_DECREF(number);
-    return member;
+    return enum_member_by_value(enum_value_cache<E>(), E::slot(), static_cast<long>(value));
 }
 
 template <class E>
