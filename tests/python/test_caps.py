@@ -12,7 +12,7 @@ from fractions import Fraction
 
 import support
 from scene_files import A_HOLE, A_OUTLINE, OUTLINE_FONT, SQUARE, SQUARE_HOLE, T_GLYPH, assert_shape_refused, bridged, contour, cross, mesh_of, saved, signed_volume, star, sub
-from test_parametric_meshes import made, read, volume
+from parametric_support import made, read, volume
 
 orbyte = e = p = u = None
 

@@ -6,7 +6,7 @@ import math
 import unittest
 
 import support
-import test_parametric_meshes as meshes
+import parametric_support as meshes
 from scene_files import area_vector, assert_shape_refused, dot, joined, saved, signed_volume
 
 orbyte = e = p = u = None
