@@ -27,6 +27,10 @@ def point(x, y, z=0.0):
     return _orbyte().utilities.Vector4(float(x), float(y), float(z), 1.0)
 
 
+def xyz(v):
+    return (v.x, v.y, v.z)
+
+
 def mesh_of(name, points, polygons):
     """A mesh of the points ((x, y) or (x, y, z)) and polygons (point numbers); name None makes
     the mesh without a name argument."""
