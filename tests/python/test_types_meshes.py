@@ -2,7 +2,8 @@
 registration and one member each (test_declared_types.py): inherited and hidden members,
 whole overload sets, collection arguments and results, declared result types and the
 converters each type needs (what the models compute is checked by value in
-test_mesh_geometry, what a refused base member makes invalid in test_declared_types)."""
+test_mesh_merging and test_mesh_elements, what a refused base member makes invalid in
+test_declared_types)."""
 import os
 import sys
 import tempfile
