@@ -53,6 +53,6 @@ bool DynamicLibrary::try_load(const std::string& path, DynamicLibrary& out) {
 
 DynamicLibrary DynamicLibrary::load(const std::string& path) {
     DynamicLibrary library;
-    if (!try_load(path, library)) throw std::runtime_error("DynamicLibrary::load");
+    if (!try_load(path, library)) throw LoadFailure("DynamicLibrary::load", pal::take_load_error());
     return library;
 }

@@ -1,7 +1,21 @@
 // Owner of one handle of the dynamic loader.
 #pragma once
 
+#include <stdexcept>
 #include <string>
+
+// A start's failure to load a library: its text is the fixed one callers match, the
+// loader's own account of why (which names the missing file) travels beside it.
+class LoadFailure : public std::runtime_error {
+public:
+    LoadFailure(const std::string& text, std::string reason)
+        : std::runtime_error(text), reason_(std::move(reason)) {}
+    // empty when the loader gave none
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
 
 class DynamicLibrary {
 public:
@@ -14,7 +28,7 @@ public:
     DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
     ~DynamicLibrary();
 
-    // A loaded library, or std::runtime_error("DynamicLibrary::load").
+    // A loaded library, or LoadFailure("DynamicLibrary::load") with the loader's reason.
     static DynamicLibrary load(const std::string& path);
     // Probes the process for an already loaded library first, then loads it.
     static bool try_load(const std::string& path, DynamicLibrary& out);

@@ -24,6 +24,19 @@ Fn require_symbol(void* library, const char* name) {
     return reinterpret_cast<Fn>(symbol);
 }
 
+// Why the wrapper library could not load the runtime: the loader's account its own load
+// left (the runtime's file or a library it needs), else the file's absence.
+std::string runtime_load_reason(const std::string& runtime_path) {
+    std::string reason = pal::take_load_error();
+    if (reason.empty() && !pal::is_file_exists(runtime_path)) reason = runtime_path + ": no such file";
+    return reason;
+}
+
+std::string reason_of(const std::exception& failure) {
+    const auto* load = dynamic_cast<const LoadFailure*>(&failure);
+    return load != nullptr ? load->reason() : std::string();
+}
+
 bool read_suffixed_variable(const char* base, const char* suffix, std::string& value) {
     if (suffix == nullptr) return false;
     return pal::getenv((std::string(base) + "_" + suffix).c_str(), value);
@@ -43,6 +56,7 @@ HostEnvironment& HostEnvironment::instance(bool debug, const char* suffix, const
     // is reported again.
     const bool joining = !host.lasting_failure_.empty();
     if (joining && (host.failed_start_probe_ == nullptr || host.failed_start_probe_() == 0)) {
+        if (!host.lasting_reason_.empty()) throw LoadFailure(host.lasting_failure_, host.lasting_reason_);
         throw std::runtime_error(host.lasting_failure_);
     }
     pal::keep_standard_descriptors();
@@ -59,23 +73,25 @@ HostEnvironment& HostEnvironment::instance(bool debug, const char* suffix, const
             host.domain_ready_ = host.is_domain_initialized_() != 0;
         }
     } catch (const std::exception& e) {
-        host.remember_lasting_failure(e.what());
+        host.remember_lasting_failure(e.what(), reason_of(e));
         host.reset();
         throw;
     } catch (...) {
-        host.remember_lasting_failure("the .NET runtime failed to start");
+        host.remember_lasting_failure("the .NET runtime failed to start", std::string());
         host.reset();
         throw;
     }
     host.lasting_failure_.clear();
+    host.lasting_reason_.clear();
     // a joined runtime is as unusable in a forked child as one this host created
     fork_guard::install();
     return host;
 }
 
-void HostEnvironment::remember_lasting_failure(const char* text) {
+void HostEnvironment::remember_lasting_failure(const char* text, const std::string& reason) {
     if (!runtime_load_attempted_ || !lasting_failure_.empty()) return;
     lasting_failure_ = text;
+    lasting_reason_ = reason;
     failed_wrapper_path_ = wrapper_path_;
     failed_start_probe_ = is_domain_initialized_;
 }
@@ -147,7 +163,10 @@ void HostEnvironment::initialize(bool debug, const char* suffix, const char* run
         std::string runtime_path = pal::build_path(runtime_folder_, kRuntimeName);
         trace::verbose("Loading2: '%s'", runtime_path.c_str());
         runtime_load_attempted_ = true;
-        if (load(runtime_path.c_str()) == 0) throw std::runtime_error("init coreclr wap");
+        pal::take_load_error();  // an earlier failure's account is not this load's
+        if (load(runtime_path.c_str()) == 0) {
+            throw LoadFailure("init coreclr wap", runtime_load_reason(runtime_path));
+        }
     }
     trace::info(".NET Core host ready.");
 }

@@ -49,7 +49,7 @@ private:
 
     void initialize(bool debug, const char* suffix, const char* runtime_folder, const char* assembly_folder);
     void load_wrapper(const std::string& wrapper_path);
-    void remember_lasting_failure(const char* text);
+    void remember_lasting_failure(const char* text, const std::string& reason);
     void create_default_app_domain();
     int try_shutdown_default_app_domain();
     const char* get_libcoreclr_wrap_name() const;
@@ -71,6 +71,7 @@ private:
     bool runtime_load_attempted_ = false;  // the wrapper library was asked to load the runtime
     std::string wrapper_path_;
     std::string lasting_failure_;          // the failure of a start that got that far
+    std::string lasting_reason_;           // and the loader's reason for it, if any
     std::string failed_wrapper_path_;      // the wrapper library that start left in the process
     is_domain_initialized_fn failed_start_probe_ = nullptr;  // and its domain probe
 };

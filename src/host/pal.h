@@ -42,6 +42,9 @@ bool get_module(const char* path, void** out);  // already loaded in the process
 void* load_library(const char* path);
 void* get_symbol(void* handle, const char* name);
 void free_library(void* handle);
+// The loader's account of its last failure in this thread (the file it could not open, the
+// library or symbol missing), empty when there is none; reading it clears it.
+std::string take_load_error();
 
 // Opens the null device on each of descriptors 0, 1 and 2 that is closed, as shells and
 // daemons do, so that no file opened later (the runtime's own pipes among them) takes a

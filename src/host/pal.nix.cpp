@@ -148,6 +148,11 @@ void* get_symbol(void* handle, const char* name) { return dlsym(handle, name); }
 
 void free_library(void* handle) { dlclose(handle); }
 
+std::string take_load_error() {
+    const char* text = dlerror();
+    return text != nullptr ? text : "";
+}
+
 void out_vprintf(const char* format, va_list args) {
     std::vfprintf(stdout, format, args);
     std::fputs("\r\n", stdout);

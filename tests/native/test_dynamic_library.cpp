@@ -154,13 +154,18 @@ TEST_F(DynamicLibraryTest, TryLoadOfAMissingLibraryFails) {
     EXPECT_FALSE(library.is_first_load());
 }
 
-TEST_F(DynamicLibraryTest, LoadOfAMissingLibraryThrows) {
-    try {
-        DynamicLibrary::load(kMissing);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "DynamicLibrary::load");
+TEST_F(DynamicLibraryTest, LoadOfAMissingLibraryThrowsTheLoadersReasonBesideItsText) {
+    // each failure's own reason: the second names its own file, not the first one's
+    for (const std::string missing : {std::string(kMissing), std::string(kMissing) + ".2"}) {
+        try {
+            DynamicLibrary::load(missing);
+            FAIL() << "no exception";
+        } catch (const LoadFailure& e) {
+            EXPECT_STREQ(e.what(), "DynamicLibrary::load");
+            EXPECT_EQ(e.reason().rfind(missing + ": ", 0), 0u) << e.reason();
+        }
     }
+    EXPECT_EQ(pal::take_load_error(), "");  // the reason was taken off the loader
 }
 
 TEST_F(DynamicLibraryTest, MoveAssignmentReleasesOwnHandleAndTakesTheOther) {

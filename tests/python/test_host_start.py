@@ -151,6 +151,65 @@ class StartFailures(unittest.TestCase):
             with self.subTest(name):
                 self.assert_start_failure(self.import_in_child(env), text)
 
+    def test_a_library_that_cannot_load_is_named_in_the_failures_cause(self):
+        # a copy of the runtime folder, made to lack one library at a time
+        staged = support.runtime_folder()
+        with open(os.path.join(staged, "libcoreclr.so"), "rb") as runtime:
+            runtime_bytes = runtime.read()
+        needed = b"libgcc_s.so.1\0"
+        self.assertEqual(runtime_bytes.count(needed), 1)  # the name in its table of needed libraries
+        cases = [
+            # name, file replaced, its bytes (None: removed), text, what the cause names
+            ("runtime file missing", "libcoreclr.so", None, "init coreclr wap",
+             ["libcoreclr.so", "No such file"]),
+            ("runtime file unloadable", "libcoreclr.so", b"not a library\n", "init coreclr wap",
+             ["libcoreclr.so"]),
+            ("library the runtime needs missing", "libcoreclr.so",
+             runtime_bytes.replace(needed, b"libnothere.so\0"), "init coreclr wap", ["libnothere.so"]),
+            ("wrapper library unloadable", "libzorvik.embed.coreclrwrap.so", b"\x7fELF", "DynamicLibrary::load",
+             ["libzorvik.embed.coreclrwrap.so"]),
+        ]
+        for name, replaced, data, text, named in cases:
+            with self.subTest(name):
+                base = os.path.join(self.temp, name.replace(" ", "-"))
+                copy = os.path.join(base, os.path.basename(staged))
+                shutil.copytree(staged, copy, symlinks=True)
+                os.unlink(os.path.join(copy, replaced))
+                if data is not None:
+                    with open(os.path.join(copy, replaced), "wb") as out:
+                        out.write(data)
+                first, second = self.import_twice_in_child({"NETCORE_WRAPPER_NETCORE_DIR_zorvik": base})
+                self.assertEqual(first, second)  # a second import is told the same
+                self.assertEqual([link[:2] for link in first[:2]],
+                                 [["ImportError", support.ROOT_IMPORT_ERROR % -1007], ["TypeError", text]])
+                self.assertEqual(len(first), 3, first)
+                self.assertEqual(first[2][0], "OSError")
+                for part in named:
+                    self.assertIn(part, first[2][1])
+                if name != "library the runtime needs missing":
+                    self.assertIn(os.path.join(copy, replaced), first[2][1])
+                self.assertTrue(all(link[2] for link in first[:2]))  # each cause its context as well
+        # nothing the loader said and no file missing: no cause is made up
+        first, second = self.import_twice_in_child({"ORBYTE_STANDIN_LOAD_FAIL": "1"})
+        self.assertEqual(first, second)
+        self.assertEqual([link[:2] for link in first],
+                         [["ImportError", support.ROOT_IMPORT_ERROR % -1007], ["TypeError", "init coreclr wap"]])
+
+    def import_twice_in_child(self, env):
+        return support.run_child_json(self, r'''
+import json
+def chain():
+    try:
+        import zorvik.orbyte
+    except ImportError as e:
+        links, error = [], e
+        while error is not None:
+            links.append([type(error).__name__, str(error), error.__context__ is error.__cause__])
+            error = error.__cause__
+        return links
+print(json.dumps([chain(), chain()]))
+''', env)
+
     def test_domain_creation_failure_lists_the_properties(self):
         outcome = self.import_in_child({"ORBYTE_STANDIN_INIT_CODE": "-2147024894"})
         runtime = support.runtime_folder()

@@ -60,6 +60,31 @@ void add_address_space_cause(const char* text) {
     }
     PyErr_Restore(type, value, traceback);
 }
+// A library the start could not load: the failure's own text stays as it is, the loader's
+// account of why (which names the file or the library it needs that is missing) becomes its
+// cause, as an OSError.
+void add_load_cause(const std::string& reason) {
+    if (reason.empty() || !PyErr_Occurred()) return;
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyObject* text = PyUnicode_DecodeFSDefault(reason.c_str());
+    if (text == nullptr) {
+        PyErr_Clear();
+        text = PyUnicode_DecodeUTF8(reason.data(), static_cast<Py_ssize_t>(reason.size()), "surrogateescape");
+    }
+    PyObject* cause = text != nullptr ? PyObject_CallFunctionObjArgs(PyExc_OSError, text, nullptr) : nullptr;
+    Py_XDECREF(text);
+    if (cause != nullptr && value != nullptr) {
+        Py_INCREF(cause);
+        PyException_SetCause(value, cause);
+        PyException_SetContext(value, cause);  // takes the second reference
+    } else {
+        Py_XDECREF(cause);
+        PyErr_Clear();
+    }
+    PyErr_Restore(type, value, traceback);
+}
 }  // namespace
 
 void raise_forked_child_refusal() { PyErr_SetString(PyExc_RuntimeError, fork_guard::kRefusalMessage); }
@@ -68,6 +93,10 @@ int initialize_clr_host(const char* assembly, bool debug, const char* suffix) {
     fork_guard::set_refusal_reporter(&raise_forked_child_refusal);
     try {
         HostEnvironment::instance(debug, suffix, nullptr, nullptr);
+    } catch (const LoadFailure& e) {
+        raise_start_failure(e.what());
+        add_load_cause(e.reason());
+        return -1;
     } catch (const std::exception& e) {
         raise_start_failure(e.what());
         add_address_space_cause(e.what());
