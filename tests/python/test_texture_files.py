@@ -27,6 +27,8 @@ def setUpModule():
     orbyte, r, probe, hooks = texture_support.orbyte, texture_support.r, texture_support.probe, texture_support.hooks
 
 
+# --- an independent PNG reader: chunks, CRCs, zlib and the five row filters ---
+
 def read_png(blob):
     assert blob[:8] == b"\x89PNG\r\n\x1a\n", blob[:8]
     at, chunks = 8, []
