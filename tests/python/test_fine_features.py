@@ -10,8 +10,8 @@ import unittest
 from fractions import Fraction
 
 import support
-import test_caps
-from test_caps import LOW_BOX, REFUSED_AT, exact_area, flaws, glyph_text, made_revolution, triangles_of, where_loops_meet
+import caps_support
+from caps_support import LOW_BOX, REFUSED_AT, exact_area, flaws, glyph_text, made_revolution, triangles_of, where_loops_meet
 
 orbyte = e = p = u = None
 
@@ -24,7 +24,7 @@ def setUpModule():
     orbyte = support.joined()
     e, p, u = orbyte.entities, orbyte.profiles, orbyte.utilities
     # its glyph layout reads the module's own
-    test_caps.setUpModule()
+    caps_support.set_up()
 
 
 def line(points):
@@ -561,7 +561,7 @@ class SplitsBoundedByTheSidesAsGiven(support.HandleAccounting):
     def check(self, outline, holes):
         loops = [outline] + holes
         tol = tolerance(loops)
-        mesh = e.LinearExtrusion(test_caps.plate(outline, holes), 1.0).to_mesh()
+        mesh = e.LinearExtrusion(caps_support.plate(outline, holes), 1.0).to_mesh()
         corners, near = near_sides(mesh, tol)
         given = {pt for loop in loops for pt in loop}
         pieces = {}
@@ -621,7 +621,7 @@ class SplitsBoundedByTheSidesAsGiven(support.HandleAccounting):
             a = [at(4, 0.9), at(6, high), at(10, 0.95), at(10, 20), at(0, 20), at(0, 0.95)][::-1]
             with self.subTest(high=high):
                 self.assertEqual(self.check(outline, [b, a]), [])
-                mesh = e.LinearExtrusion(test_caps.plate(outline, [b, a]), 1.0).to_mesh()
+                mesh = e.LinearExtrusion(caps_support.plate(outline, [b, a]), 1.0).to_mesh()
                 walls = [[(q.x, q.y) for q in (mesh.control_points[i] for i in polygon) if q.z == 0.0] for polygon in mesh.polygons]
                 walls = {frozenset(w) for w in walls if len(w) == 2}
                 # on it, the stretch from (4, 0.9) is walked both ways and has no wall; else both
