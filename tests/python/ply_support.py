@@ -32,7 +32,7 @@ def ply_file(fmt, vertex_types, count_type, index_type, points, faces):
     return ply_of(fmt, [vertex, face], comments=["written by hand"])
 
 
-# the points and faces every file of PlyReadByName holds, its vertex rows x, y, z
+# the points and faces every file of test_ply_elements' PlyReadByName holds, its vertex rows x, y, z
 BY_NAME_POINTS = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0), (0.0, 0.0, 1.0)]
 BY_NAME_FACES = [[0, 1, 2], [0, 3, 1]]
 
