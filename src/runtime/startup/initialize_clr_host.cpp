@@ -19,18 +19,41 @@ void* as_pointer(Fn* fn) {
     return reinterpret_cast<void*>(fn);
 }
 
-// TypeError with the text of a failed start. The text may carry folder and file
-// names, which need not be valid UTF-8: they are decoded as the file system's
-// names are, so that undecodable bytes survive as surrogate escapes.
+// A host's text as a str. It may carry folder and file names, which need not be valid
+// UTF-8: they are decoded as the file system's names are, so that undecodable bytes survive
+// as surrogate escapes.
+PyObject* decoded(const char* text) {
+    PyObject* decoded_text = PyUnicode_DecodeFSDefault(text);
+    if (decoded_text != nullptr) return decoded_text;
+    PyErr_Clear();
+    return PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "surrogateescape");
+}
+
+// TypeError with the text of a failed start.
 void raise_start_failure(const char* text) {
-    PyObject* message = PyUnicode_DecodeFSDefault(text);
-    if (message == nullptr) {
-        PyErr_Clear();
-        message = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "surrogateescape");
-    }
+    PyObject* message = decoded(text);
     if (message == nullptr) return;
     PyErr_SetObject(PyExc_TypeError, message);
     Py_DECREF(message);
+}
+
+// Chains the exception `make` returns (made with the pending error set aside) to the pending
+// error as its cause; an exception that cannot be made leaves the pending error as it was.
+template <class Make>
+void chain_cause(Make make) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyObject* cause = make();
+    if (cause != nullptr && value != nullptr) {
+        Py_INCREF(cause);
+        PyException_SetCause(value, cause);
+        PyException_SetContext(value, cause);  // takes the second reference
+    } else {
+        Py_XDECREF(cause);
+        PyErr_Clear();
+    }
+    PyErr_Restore(type, value, traceback);
 }
 
 // A start that failed for want of memory (the runtime's code for it, its first failure or
@@ -42,48 +65,26 @@ void add_address_space_cause(const char* text) {
     if (std::strncmp(text, kOutOfMemory, sizeof kOutOfMemory - 1) != 0 || getrlimit(RLIMIT_AS, &limit) != 0 ||
         limit.rlim_cur == RLIM_INFINITY || !PyErr_Occurred())
         return;
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    PyObject* cause = PyObject_CallFunction(
-        PyExc_MemoryError, "s",
-        (std::string("the address space is too small for the .NET runtime: the process may map ") +
-         std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) +
-         " bytes at most (RLIMIT_AS, ulimit -v)").c_str());
-    if (cause != nullptr && value != nullptr) {
-        Py_INCREF(cause);
-        PyException_SetCause(value, cause);
-        PyException_SetContext(value, cause);  // takes the second reference
-    } else {
-        Py_XDECREF(cause);
-        PyErr_Clear();
-    }
-    PyErr_Restore(type, value, traceback);
+    chain_cause([&limit] {
+        return PyObject_CallFunction(
+            PyExc_MemoryError, "s",
+            (std::string("the address space is too small for the .NET runtime: the process may map ") +
+             std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) +
+             " bytes at most (RLIMIT_AS, ulimit -v)").c_str());
+    });
 }
+
 // A library the start could not load: the failure's own text stays as it is, the loader's
 // account of why (which names the file or the library it needs that is missing) becomes its
 // cause, as an OSError.
 void add_load_cause(const std::string& reason) {
     if (reason.empty() || !PyErr_Occurred()) return;
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    PyObject* text = PyUnicode_DecodeFSDefault(reason.c_str());
-    if (text == nullptr) {
-        PyErr_Clear();
-        text = PyUnicode_DecodeUTF8(reason.data(), static_cast<Py_ssize_t>(reason.size()), "surrogateescape");
-    }
-    PyObject* cause = text != nullptr ? PyObject_CallFunctionObjArgs(PyExc_OSError, text, nullptr) : nullptr;
-    Py_XDECREF(text);
-    if (cause != nullptr && value != nullptr) {
-        Py_INCREF(cause);
-        PyException_SetCause(value, cause);
-        PyException_SetContext(value, cause);  // takes the second reference
-    } else {
-        Py_XDECREF(cause);
-        PyErr_Clear();
-    }
-    PyErr_Restore(type, value, traceback);
+    chain_cause([&reason] {
+        PyObject* text = decoded(reason.c_str());
+        PyObject* cause = text != nullptr ? PyObject_CallFunctionObjArgs(PyExc_OSError, text, nullptr) : nullptr;
+        Py_XDECREF(text);
+        return cause;
+    });
 }
 }  // namespace
 
