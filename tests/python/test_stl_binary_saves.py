@@ -248,6 +248,15 @@ class Targets(support.HandleAccounting):
         del scene
 
 
+def read_from_file(data, read):
+    """What `read` makes of the file holding `data`, a peer reading it by its path."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "grid.stl")
+        with open(path, "wb") as stream:
+            stream.write(data)
+        return read(path)
+
+
 class ReadBack(support.HandleAccounting):
     """What the module, a strict peer and the peer libraries read of a binary STL saved: the
     save's facets exactly, the points merged as the reader merges them."""
@@ -288,11 +297,7 @@ class ReadBack(support.HandleAccounting):
         scene = self.scene()
         data = saved(scene, F.STL_BINARY)
         _, facets = layout(data)
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "grid.stl")
-            with open(path, "wb") as stream:
-                stream.write(data)
-            read = stl_mesh.Mesh.from_file(path, calculate_normals=False)
+        read = read_from_file(data, lambda path: stl_mesh.Mesh.from_file(path, calculate_normals=False))
         self.assertEqual(read.vectors.shape, (len(facets), 3, 3))
         self.assertTrue(numpy.array_equal(read.vectors, numpy.array([c for _, c, _ in facets], dtype=numpy.float32)))
         self.assertTrue(numpy.array_equal(read.normals, numpy.array([n for n, _, _ in facets], dtype=numpy.float32)))
@@ -307,11 +312,7 @@ class ReadBack(support.HandleAccounting):
         scene = self.scene()
         data = saved(scene, F.STL_BINARY)
         name, points, polygons = peer_binary_stl(data)
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "grid.stl")
-            with open(path, "wb") as stream:
-                stream.write(data)
-            read = meshio.read(path)
+        read = read_from_file(data, meshio.read)
         triangles = read.cells_dict["triangle"]
         self.assertEqual(len(triangles), len(polygons))
         got = [[tuple(float(c) for c in read.points[i]) for i in t] for t in triangles]
@@ -327,11 +328,7 @@ class ReadBack(support.HandleAccounting):
         scene = self.scene()
         data = saved(scene, F.STL_BINARY)
         _, facets = layout(data)
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "grid.stl")
-            with open(path, "wb") as stream:
-                stream.write(data)
-            read = open3d.io.read_triangle_mesh(path)
+        read = read_from_file(data, open3d.io.read_triangle_mesh)
         corners = numpy.asarray(read.vertices)[numpy.asarray(read.triangles)]
         self.assertEqual(corners.tolist(), [[list(c) for c in cs] for _, cs, _ in facets])
         del scene

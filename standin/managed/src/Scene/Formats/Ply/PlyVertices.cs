@@ -216,33 +216,37 @@ namespace Zorvik.Orbyte.Formats
             private static Corner Values(SavedPiece piece, int i, int point, int uv, int normal, int colour)
             {
                 var corner = new Corner { Point = point, R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
-                if (uv >= 0)
-                {
-                    Vector2 t = piece.UVs.UV(uv);
-                    corner.U = (float)t.X;
-                    corner.V = (float)t.Y;
-                    if (!float.IsFinite(corner.U) || !float.IsFinite(corner.V))
-                        throw piece.Became("texture coordinate of point " + point, FiniteValues.Shown(t));
-                }
-                if (normal >= 0)
-                {
-                    Vector3 n = piece.Normals.Normal(normal);
-                    corner.NX = (float)n.X;
-                    corner.NY = (float)n.Y;
-                    corner.NZ = (float)n.Z;
-                    if (!float.IsFinite(corner.NX) || !float.IsFinite(corner.NY) || !float.IsFinite(corner.NZ))
-                        throw piece.Became("normal of point " + point, FiniteValues.Shown(n));
-                }
-                if (colour >= 0)
-                {
-                    Vector4 c = piece.Colours.Colour(colour);
-                    if (!FiniteValues.Finite(c)) throw piece.Became("colour of point " + point, FiniteValues.Shown(c));
-                    corner.R = Channel(c.X);
-                    corner.G = Channel(c.Y);
-                    corner.B = Channel(c.Z);
-                    corner.A = Channel(c.W);
-                }
+                if (uv >= 0) PutUV(ref corner, piece, point, piece.UVs.UV(uv));
+                if (normal >= 0) PutNormal(ref corner, piece, point, piece.Normals.Normal(normal));
+                if (colour >= 0) PutColour(ref corner, piece, point, piece.Colours.Colour(colour));
                 return corner;
+            }
+
+            // A vertex's texture coordinate, normal and colour as written, each refused where it is not finite.
+            private static void PutUV(ref Corner corner, SavedPiece piece, int point, Vector2 t)
+            {
+                corner.U = (float)t.X;
+                corner.V = (float)t.Y;
+                if (!float.IsFinite(corner.U) || !float.IsFinite(corner.V))
+                    throw piece.Became("texture coordinate of point " + point, FiniteValues.Shown(t));
+            }
+
+            private static void PutNormal(ref Corner corner, SavedPiece piece, int point, Vector3 n)
+            {
+                corner.NX = (float)n.X;
+                corner.NY = (float)n.Y;
+                corner.NZ = (float)n.Z;
+                if (!float.IsFinite(corner.NX) || !float.IsFinite(corner.NY) || !float.IsFinite(corner.NZ))
+                    throw piece.Became("normal of point " + point, FiniteValues.Shown(n));
+            }
+
+            private static void PutColour(ref Corner corner, SavedPiece piece, int point, Vector4 c)
+            {
+                if (!FiniteValues.Finite(c)) throw piece.Became("colour of point " + point, FiniteValues.Shown(c));
+                corner.R = Channel(c.X);
+                corner.G = Channel(c.Y);
+                corner.B = Channel(c.Z);
+                corner.A = Channel(c.W);
             }
 
             /// <summary>Whether each vertex is its point, no point having a copy.</summary>
@@ -450,34 +454,14 @@ namespace Zorvik.Orbyte.Formats
                                         ReadOnlySpan<Vector4> colours, FaceTurn? turn, int k)
             {
                 var corner = new Corner { Point = point, R = byte.MaxValue, G = byte.MaxValue, B = byte.MaxValue, A = byte.MaxValue };
-                if (!uvs.IsEmpty)
-                {
-                    Vector4 t = uvs[k];
-                    corner.U = (float)t.X;
-                    corner.V = (float)t.Y;
-                    if (!float.IsFinite(corner.U) || !float.IsFinite(corner.V))
-                        throw piece.Became("texture coordinate of point " + point, FiniteValues.Shown(new Vector2(t.X, t.Y)));
-                }
+                if (!uvs.IsEmpty) PutUV(ref corner, piece, point, new Vector2(uvs[k].X, uvs[k].Y));
                 if (!normals.IsEmpty)
                 {
                     Vector4 v = normals[k];
                     var n = new Vector3(v.X, v.Y, v.Z);
-                    if (turn.HasValue) n = CornerAttributes.Turned(n, turn.Value);
-                    corner.NX = (float)n.X;
-                    corner.NY = (float)n.Y;
-                    corner.NZ = (float)n.Z;
-                    if (!float.IsFinite(corner.NX) || !float.IsFinite(corner.NY) || !float.IsFinite(corner.NZ))
-                        throw piece.Became("normal of point " + point, FiniteValues.Shown(n));
+                    PutNormal(ref corner, piece, point, turn.HasValue ? CornerAttributes.Turned(n, turn.Value) : n);
                 }
-                if (!colours.IsEmpty)
-                {
-                    Vector4 c = colours[k];
-                    if (!FiniteValues.Finite(c)) throw piece.Became("colour of point " + point, FiniteValues.Shown(c));
-                    corner.R = Channel(c.X);
-                    corner.G = Channel(c.Y);
-                    corner.B = Channel(c.Z);
-                    corner.A = Channel(c.W);
-                }
+                if (!colours.IsEmpty) PutColour(ref corner, piece, point, colours[k]);
                 return corner;
             }
 
