@@ -23,28 +23,43 @@ class Shim(object):
         self.by_name = by_name
         self.managed = managed_type_name(decl)
         self.lines = []
+        self.bodies = []
 
     def cross(self, type_name):
         return crossing(type_name, self.by_name, self.decl.source)
 
-    def member(self, result, name, params, body, failure):
-        self.lines.append("        [UnmanagedCallersOnly]")
-        self.lines.append("        public static %s %s(%s)" % (result, name, ", ".join(params)))
-        self.lines.append("        {")
-        self.lines.append('            Zorvik.Tesmar.Testing.Switches.Note("%s.%s");' % (self.decl.qualified_name, name))
-        self.lines.append("            try")
-        self.lines.append("            {")
-        for line in body:
-            self.lines.append("                " + line)
-        self.lines.append("            }")
-        self.lines.append("            catch (Exception e)")
-        self.lines.append("            {")
-        self.lines.append("                Native.Report(e);")
+    def member(self, result, name, params, body, failure, forward=True):
+        """An entry point; forwarding, its body is an ordinary method of the class Bodies."""
+        lines = ['Zorvik.Tesmar.Testing.Switches.Note("%s.%s");' % (self.decl.qualified_name, name), "try", "{"]
+        lines += ["    " + line for line in body] + ["}", "catch (Exception e)", "{", "    Native.Report(e);"]
         if failure is not None:
-            self.lines.append("                return %s;" % failure)
-        self.lines.append("            }")
-        self.lines.append("        }")
+            lines.append("    return %s;" % failure)
+        lines.append("}")
+        if forward:
+            self.entry(result, name, params)
+            self.bodies += ["            [MethodImpl(MethodImplOptions.NoInlining)]",
+                            "            internal static %s %s(%s)" % (result, name, ", ".join(params)), "            {"]
+            self.bodies += ["                " + line for line in lines] + ["            }", ""]
+        else:
+            self.lines += ["        [UnmanagedCallersOnly]",
+                           "        public static %s %s(%s)" % (result, name, ", ".join(params)), "        {"]
+            self.lines += ["            " + line for line in lines] + ["        }", ""]
+
+    def entry(self, result, name, params):
+        """The entry point the native side binds, forwarding to the body of that name."""
+        args = ", ".join(p.rsplit(" ", 1)[1] for p in params)
+        self.lines.append("        [UnmanagedCallersOnly]")
+        self.lines.append("        public static %s %s(%s) => Bodies.%s(%s);" % (result, name, ", ".join(params), name, args))
         self.lines.append("")
+
+    def body_class(self):
+        """The bodies of the entry points, ordinary methods: the runtime compiles a busy one
+        again, optimised, whereas an entry point keeps the code it first got (the one
+        compiled ahead of time, which calls across assemblies and reads statics the slow
+        way). Not inlined, so that no entry point's code holds a body for good."""
+        if not self.bodies:
+            return []
+        return ["", "        private static class Bodies", "        {"] + self.bodies[:-1] + ["        }"]
 
     def call_body(self, expression, result_type, after=()):
         """Calls, then fills the out slots, then converts the result (read once)."""
@@ -154,33 +169,35 @@ def shim_class(decl, by_name):
                       failure(rc.cs_result))
         elif b.role == "sq_get":
             c = sh.cross(b.target.type)
-            sh.lines.append("        [UnmanagedCallersOnly]")
-            sh.lines.append("        public static int %s(IntPtr handle, int index, %s* value)" % (b.name, c.cs_result))
-            sh.lines.append("        {")
-            sh.lines.append("            if (Zorvik.Tesmar.Testing.Switches.SilentIndexerFailure) return 3;")
-            sh.lines.append("            try { %s *value = %s; return 0; }" % (sh.self_line(), c.cs_out.format("self[index]")))
-            sh.lines.append("            catch (ArgumentOutOfRangeException) { return 2; }")
-            sh.lines.append("            catch (Exception e) { Native.Report(e); return 1; }")
-            sh.lines.append("        }")
-            sh.lines.append("")
+            params = ["IntPtr handle", "int index", "%s* value" % c.cs_result]
+            sh.entry("int", b.name, params)
+            sh.bodies += indexer_body(b.name, params, "%s *value = %s; return 0;" % (sh.self_line(),
+                                                                                       c.cs_out.format("self[index]")))
         elif b.role == "sq_set":
             c = sh.single(b.target.type)
-            sh.lines.append("        [UnmanagedCallersOnly]")
-            sh.lines.append("        public static int %s(IntPtr handle, int index, %s value)" % (b.name, c.cs_param))
-            sh.lines.append("        {")
-            sh.lines.append("            if (Zorvik.Tesmar.Testing.Switches.SilentIndexerFailure) return 3;")
-            sh.lines.append("            try { %s self[index] = %s; return 0; }" % (sh.self_line(), c.cs_in.format("value")))
-            sh.lines.append("            catch (ArgumentOutOfRangeException) { return 2; }")
-            sh.lines.append("            catch (Exception e) { Native.Report(e); return 1; }")
-            sh.lines.append("        }")
-            sh.lines.append("")
+            params = ["IntPtr handle", "int index", "%s value" % c.cs_param]
+            sh.entry("int", b.name, params)
+            sh.bodies += indexer_body(b.name, params, "%s self[index] = %s; return 0;" % (sh.self_line(),
+                                                                                            c.cs_in.format("value")))
         else:
             helper(sh, decl, b)
     full = shim_type_name(decl)
     namespace, name = full.rsplit(".", 1)
     out = ["namespace %s" % namespace, "{", "    /// <summary>Shim of %s (%s).</summary>" % (decl.python_name, decl.kind),
            "    public static unsafe class %s" % name, "    {"]
-    return out + sh.lines[:-1] + ["    }", "}", ""]
+    return out + sh.lines[:-1] + sh.body_class() + ["    }", "}", ""]
+
+
+def indexer_body(name, params, access):
+    return ["            [MethodImpl(MethodImplOptions.NoInlining)]",
+            "            internal static int %s(%s)" % (name, ", ".join(params)),
+            "            {",
+            "                if (Zorvik.Tesmar.Testing.Switches.SilentIndexerFailure) return 3;",
+            "                try { %s }" % access,
+            "                catch (ArgumentOutOfRangeException) { return 2; }",
+            "                catch (Exception e) { Native.Report(e); return 1; }",
+            "            }",
+            ""]
 
 
 def helper(sh, decl, b):
@@ -192,9 +209,11 @@ def helper(sh, decl, b):
     reference = decl.kind in ("class", "enum")  # CastAs and IsAssignable take a handle
     fail = HELPER_FAILURE[h]
     silent = "if (Zorvik.Tesmar.Testing.Switches.SilentHelperFailure) return 0;"
+    # The type's own handle, asked at a type's first use: a body of its own would only add a
+    # second method for the runtime to ready then, with nothing to optimise in it.
     if h == "TypeOf":
         sh.member("int", b.name, ["IntPtr* type"],
-                  [silent, "*type = Marshalling.ToHandle(typeof(%s));" % m, "return 1;"], fail)
+                  [silent, "*type = Marshalling.ToHandle(typeof(%s));" % m, "return 1;"], fail, forward=False)
     elif h in ("CastTo", "CastAs"):
         if h == "CastAs" and reference:
             arg, source = "IntPtr handle", "Handles.Get(handle)"
@@ -242,7 +261,7 @@ def helper(sh, decl, b):
         sh.member("int", b.name, ["%s value" % value, "IntPtr* result"],
                   [silent, "*result = Marshalling.ToHandle((Enum)(%s)value);" % m, "return 1;"], fail)
     elif h in ("GetTpExtraBind", "GetTpExtraTie"):
-        sh.member("IntPtr", b.name, [], ["return Marshalling.ToHandle(typeof(%s));" % m], fail)
+        sh.member("IntPtr", b.name, [], ["return Marshalling.ToHandle(typeof(%s));" % m], fail, forward=False)
     else:
         raise ApiError("%s: no shim for helper %s" % (decl.source, h))
 
@@ -366,7 +385,8 @@ def model_base(decl, by_name):
 
 
 def shims(types, by_name):
-    out = ["// Generated from api/. Do not edit.", "using System;", "using System.Runtime.InteropServices;",
+    out = ["// Generated from api/. Do not edit.", "using System;", "using System.Runtime.CompilerServices;",
+           "using System.Runtime.InteropServices;",
            "using Zorvik.Tesmar.Interop;", ""]
     for decl in types:
         out.extend(shim_class(decl, by_name))

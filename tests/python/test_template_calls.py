@@ -3,6 +3,8 @@ delivering a value together with an error, and enumeration results."""
 import ctypes
 import enum
 import gc
+import os
+import tempfile
 import unittest
 
 import support
@@ -254,6 +256,57 @@ class EnumerationResults(TemplateCase):
                 expected = error_of(lambda: interpolation(value))
                 self.assertEqual(error_of(lambda: self.read(interpolation, value)), expected)
                 self.assertIs(expected[0], ValueError)
+
+
+class BusyMembersRecompiled(unittest.TestCase):
+    """The runtime compiles an entry point the native side calls once and never again (the code
+    compiled ahead of time stays for good), so each generated member does its work in an
+    ordinary method, which the runtime compiles again, optimised, once it is busy: in a child
+    calling one member of each form many times, the runtime's own list of what it compiled
+    names each member's body at its optimised tier."""
+
+    CHILD = r"""
+import time
+import zorvik.orbyte as orbyte
+node = orbyte.Z3DObject("node")
+node.set_property("p", 1)
+properties = node.properties
+v = orbyte.utilities.Vector3(1.0, 2.0, 3.0)
+for _ in range(40):
+    for _ in range(100):
+        orbyte.Z3DObject("made")
+        node.name
+        node.name = "renamed"
+        node.find_property("p")
+        properties[0]
+        v.x
+        v.dot(v)
+        orbyte.FileFormat.WAVEFRONT_OBJ
+    time.sleep(0.01)
+print("{}")
+"""
+
+    # (shim, member) of each form: constructor, getter, setter, method, indexer, a value type's
+    # getter and method, static field
+    MEMBERS = [("WrpCs_Z3DObjec_AE7C9C0E", "ctor_000_Z3DObject"), ("WrpCs_Z3DObjec_AE7C9C0E", "get_Name"),
+               ("WrpCs_Z3DObjec_AE7C9C0E", "set_Name"), ("WrpCs_Z3DObjec_AE7C9C0E", "call_000_FindProperty"),
+               ("WrpCs_Property_64B7ABAC", "btp_SqGetItem"), ("WrpCs_Vector3_9F231F2D", "get_X"),
+               ("WrpCs_Vector3_9F231F2D", "call_000_Dot"), ("WrpCs_FileForm_D008C472", "getsa_WavefrontOBJ")]
+
+    def test_each_form_of_member_reaches_optimised_code(self):
+        with tempfile.TemporaryDirectory() as folder:
+            listed = os.path.join(folder, "compiled.txt")
+            # counting from the first call, not after the start's quiet spell
+            support.run_child_json(self, self.CHILD, env={"DOTNET_JitStdOutFile": listed, "DOTNET_JitDisasmSummary": "1",
+                                                          "DOTNET_TC_CallCountingDelayMs": "0"})
+            with open(listed) as f:
+                # "  12: JIT compiled Namespace.Shim+Bodies:get_Name(nint) [Tier1 with ..., IL size=...]"
+                compiled = [line.split("JIT compiled ", 1)[1] for line in f if "JIT compiled " in line]
+        for shim, member in self.MEMBERS:
+            with self.subTest(shim=shim, member=member):
+                tiers = [line.rsplit(" [", 1)[1].split(",")[0] for line in compiled
+                         if line.split("(", 1)[0].endswith("." + shim + "+Bodies:" + member)]
+                self.assertTrue(any(t.startswith("Tier1") for t in tiers), tiers)
 
 
 if __name__ == "__main__":
