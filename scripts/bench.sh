@@ -9,6 +9,8 @@ if [ "${1:-}" = "--python" ]; then
   shift 2
 fi
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_calls.py" "$@"
+# against pythonnet, restored from the package registry into the build's cache folder (or skipped)
+"$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_pythonnet.py" "$@"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_generic.py"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_values.py" "$@"
 "$root/scripts/run-python.sh" "${python_args[@]}" "$root/bench/bench_scene.py"
