@@ -184,6 +184,11 @@ def main():
         print("skipped: " + missing)
         return
     env = dict(os.environ, PYTHONNET_PYDLL=libpython)
+    # both sides on one processor, which they take in turn (the child inherits it): on a
+    # machine whose processors run at different speeds from moment to moment, a case and its
+    # peer then meet the same one
+    if hasattr(os, "sched_setaffinity"):
+        os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
     peer = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--child", runtime_dll, assemblies[0]],
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
                             universal_newlines=True)
