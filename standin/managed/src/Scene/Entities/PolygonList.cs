@@ -93,6 +93,14 @@ namespace Zorvik.Orbyte.Entities
             ? new ReadOnlySpan<int>(_corners, 0, _size * _count)
             : default;
 
+        /// <summary>
+        /// Unmade as the array it lies at the start of: the list never writes into the corners it
+        /// holds (a polygon made of them is a copy), so that a reader may keep them as they stand.
+        /// </summary>
+        public ArraySegment<int> UnmadeCorners => _list == null && Volatile.Read(ref _madeCount) == 0
+            ? new ArraySegment<int>(_corners, 0, _size * _count)
+            : default;
+
         public int[] this[int index]
         {
             get

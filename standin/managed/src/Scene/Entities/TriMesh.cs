@@ -54,7 +54,7 @@ namespace Zorvik.Orbyte.Entities
         [InDocument]
         internal int[] HeldIndices
         {
-            get => indices.ToArray();
+            get => indices.Span.ToArray();
             set
             {
                 indices.Clear();
@@ -71,7 +71,7 @@ namespace Zorvik.Orbyte.Entities
 
         public override VertexDeclaration VertexDeclaration { get; }
 
-        private readonly List<int> indices = new List<int>();
+        private readonly TriangleIndices indices = new TriangleIndices();
         private byte[] vertices = new byte[0];
         private int used;        // bytes of finished vertices
         private int open = -1;   // the vertex begun and not ended yet
@@ -101,9 +101,15 @@ namespace Zorvik.Orbyte.Entities
         public override int Capacity => VertexDeclaration == null || VertexDeclaration.Size == 0 ? 0 : vertices.Length / VertexDeclaration.Size;
         public override int VerticesSizeInBytes => used;
 
-        public override void IndicesToArray(out ushort[] result) => result = indices.ConvertAll(i => checked((ushort)i)).ToArray();
+        public override void IndicesToArray(out ushort[] result)
+        {
+            ReadOnlySpan<int> held = indices.Span;
+            var narrow = new ushort[held.Length];
+            for (int i = 0; i < held.Length; i++) narrow[i] = checked((ushort)held[i]);
+            result = narrow;
+        }
 
-        public override void IndicesToArray(out int[] result) => result = indices.ToArray();
+        public override void IndicesToArray(out int[] result) => result = indices.Span.ToArray();
 
         private void Reserve(int bytes)
         {
@@ -174,8 +180,14 @@ namespace Zorvik.Orbyte.Entities
         public override double ReadDouble(int idx, VertexField field) => Read(idx, field).X;
         public override float ReadFloat(int idx, VertexField field) => (float)Read(idx, field).X;
 
+        /// <summary>
+        /// The vertices' bytes: the array they are kept in where it holds them exactly, which
+        /// nothing of the mesh writes again (a vertex begun first moves them to a larger one),
+        /// so that the bytes Python is given are copied once; a copy of them otherwise.
+        /// </summary>
         public override byte[] VerticesToArray()
         {
+            if (vertices.Length == used) return vertices;
             var copy = new byte[used];
             Array.Copy(vertices, copy, used);
             return copy;
@@ -190,8 +202,9 @@ namespace Zorvik.Orbyte.Entities
         public override void Write16bIndicesTo(Stream stream)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
-            var bytes = new byte[indices.Count * 2];
-            for (int i = 0; i < indices.Count; i++) BitConverter.TryWriteBytes(new Span<byte>(bytes, 2 * i, 2), checked((ushort)indices[i]));
+            ReadOnlySpan<int> held = indices.Span;
+            var bytes = new byte[held.Length * 2];
+            for (int i = 0; i < held.Length; i++) BitConverter.TryWriteBytes(new Span<byte>(bytes, 2 * i, 2), checked((ushort)held[i]));
             stream.Write(bytes, 0, bytes.Length);
         }
 
@@ -200,7 +213,7 @@ namespace Zorvik.Orbyte.Entities
             if (stream == null) throw new ArgumentNullException(nameof(stream));
             // the indices as they lie in memory, as BitConverter writes each of them: in the
             // machine's order of bytes; a stream given its blocks in turn, never a copy of them all
-            ReadOnlySpan<byte> bytes = MemoryMarshal.AsBytes(CollectionsMarshal.AsSpan(indices));
+            ReadOnlySpan<byte> bytes = MemoryMarshal.AsBytes(indices.Span);
             for (int at = 0; at < bytes.Length; at += Blocks.Size)
             {
                 Zorvik.Tesmar.Interop.PendingSignals.Check();
@@ -248,12 +261,15 @@ namespace Zorvik.Orbyte.Entities
         {
             int stride = Stride, count = used / stride;
             var map = new int[count];
-            var kept = new VertexSet(stride, count, VertexDeclaration);
-            for (int v = 0; v < count; v++) map[v] = kept.IndexOf(vertices.AsSpan(v * stride, stride));
-            unmerged = count;
-            vertices = kept.Vertices;
-            used = kept.Count * stride;
-            foreach (int index in given) indices.Add(map[index]);
+            using (var kept = new VertexSet(stride, count, VertexDeclaration))
+            {
+                for (int v = 0; v < count; v++) map[v] = kept.IndexOf(vertices.AsSpan(v * stride, stride));
+                unmerged = count;
+                vertices = kept.Vertices;
+                used = kept.Count * stride;
+            }
+            Span<int> into = indices.Fresh(given.Length);
+            for (int i = 0; i < given.Length; i++) into[i] = map[given[i]];
         }
 
         /// <summary>A copy of the input whose vertices take the new declaration: same fields by semantic and index, else zero.</summary>
@@ -285,7 +301,7 @@ namespace Zorvik.Orbyte.Entities
                 for (int i = 0; i < sources.Count; i++) values[i] = sources[i] == null ? new Vector4(0, 0, 0, 0) : input.Read(v, sources[i]);
                 copy.AddVertex(values);
             }
-            copy.indices.AddRange(input.indices);
+            copy.indices.AddRange(input.indices.Span);
             return copy;
         }
 
@@ -320,9 +336,6 @@ namespace Zorvik.Orbyte.Entities
             PolygonList polygons = mesh.OwnPolygons;
             List<int[]> list = polygons.List;
             int[] around = null;
-            // sized for a vertex a point, as many as the polygons' corners could use at most
-            var seen = new VertexSet(stride, (int)Math.Min(Math.Min(points.Count, 3L * polygons.Count), 1 << 20), declaration);
-            var one = new byte[stride];
             // where every field is the point's own (a position, an element by control point or
             // one for all, or none), a point's vertex is the same at each of its corners: it is
             // looked up once (VerticesByPoint)
@@ -332,39 +345,44 @@ namespace Zorvik.Orbyte.Entities
                 byPoint &= fields[i].Semantic == VertexFieldSemantic.Position || elements[i] == null
                            || elements[i].MappingMode == MappingMode.ControlPoint || elements[i].MappingMode == MappingMode.AllSame;
             }
-            // three corners a polygon, as a mesh of triangles has: a larger polygon's grow the list
-            result.indices.Capacity = (int)Math.Min(3L * polygons.Count, Array.MaxLength);
             if (byPoint)
             {
-                VerticesByPoint(result, fields, elements, points, polygons, seen);
+                VerticesByPoint(result, fields, elements, points, polygons, declaration);
                 return result;
             }
+            // three corners a polygon, as a mesh of triangles has: a larger polygon's grow the list
+            result.indices.Reserve((int)Math.Min(3L * polygons.Count, Array.MaxLength));
             var triangles = new List<int>();
             int corners = 0, first = 0;
-            for (int p = 0; p < polygons.Count; p++)
+            var one = new byte[stride];
+            // sized for a vertex a point, as many as the polygons' corners could use at most
+            using (var seen = new VertexSet(stride, (int)Math.Min(Math.Min(points.Count, 3L * polygons.Count), 1 << 20), declaration))
             {
-                // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made
-                ReadOnlySpan<int> polygon = polygons.Corners(p);
-                triangles.Clear();
-                Triangulation.AppendCornerTriangles(points, polygon, list, p, ref around, triangles);
-                foreach (int corner in triangles)
+                for (int p = 0; p < polygons.Count; p++)
                 {
-                    int point = polygon[corner];
-                    corners++;
-                    for (int i = 0; i < fields.Count; i++)
+                    // the corners where the mesh holds them: a polygon a reader gave in bulk has no array made
+                    ReadOnlySpan<int> polygon = polygons.Corners(p);
+                    triangles.Clear();
+                    Triangulation.AppendCornerTriangles(points, polygon, list, p, ref around, triangles);
+                    foreach (int corner in triangles)
                     {
-                        VertexField field = fields[i];
-                        Vector4 value = field.Semantic == VertexFieldSemantic.Position
-                            ? points[point]
-                            : ValueOf(elements[i], point, first + corner, p);
-                        VertexBytes.Write(one, field.Offset, field.DataType, value);
+                        int point = polygon[corner];
+                        corners++;
+                        for (int i = 0; i < fields.Count; i++)
+                        {
+                            VertexField field = fields[i];
+                            Vector4 value = field.Semantic == VertexFieldSemantic.Position
+                                ? points[point]
+                                : ValueOf(elements[i], point, first + corner, p);
+                            VertexBytes.Write(one, field.Offset, field.DataType, value);
+                        }
+                        result.indices.Add(seen.IndexOf(one));
                     }
-                    result.indices.Add(seen.IndexOf(one));
+                    first += polygon.Length;
                 }
-                first += polygon.Length;
+                result.vertices = seen.Vertices;
+                result.used = seen.Count * stride;
             }
-            result.vertices = seen.Vertices;
-            result.used = seen.Count * stride;
             result.unmerged = corners;
             return result;
         }
@@ -374,37 +392,56 @@ namespace Zorvik.Orbyte.Entities
         /// its point, with the points in the order of their first corners; then each point's
         /// vertex is looked up once in that order (so numbered as a walk of the corners numbers
         /// them), its hash and slot asked a few points ahead, since a large set's slot is a miss
-        /// of every cache; then each corner becomes its point's vertex.
+        /// of every cache; then each corner becomes its point's vertex. Triangles a reader gave
+        /// in bulk whose points are met in their own order and are distinct vertices (as a
+        /// reader that merges equal corners gives them) are their own indices: the mesh's corners
+        /// are kept as they stand, no copy made, and no table of the points either.
         /// </summary>
         private static void VerticesByPoint(TriMesh result, List<VertexField> fields, List<VertexElementVector4> elements,
-                                            IList<Vector4> points, PolygonList polygons, VertexSet seen)
+                                            IList<Vector4> points, PolygonList polygons, VertexDeclaration declaration)
         {
             List<int[]> list = polygons.List;
-            List<int> indices = result.indices;
+            TriangleIndices indices = result.indices;
             // a mesh's own points read in place: a call a corner would cost more than the corner
             List<Vector4> own = points as List<Vector4>;
-            uint count = (uint)points.Count;
-            var ofPoint = new int[points.Count];   // a point's place in `order` + 1, 0 before its first corner; then its vertex
-            var order = new int[points.Count];     // the points in the order of their first corners, `taken` of them
+            int count = points.Count;
+            // the points in the order of their first corners, `taken` of them: while `order` is
+            // null, the points 0 to taken - 1 in their own order; else order lists them, and
+            // ofPoint holds a point's place in it + 1 (0 before its first corner), then its vertex
+            int[] ofPoint = null, order = null;
             int taken = 0;
             var triangles = new List<int>();
             int[] around = null;
-            ReadOnlySpan<int> unmade = polygons.HeldSize == 3 ? polygons.Unmade : default;
+            ArraySegment<int> held = polygons.HeldSize == 3 ? polygons.UnmadeCorners : default;
+            ReadOnlySpan<int> unmade = held.AsSpan();
             if (unmade.Length > 0)
             {
                 // triangles a reader gave, none asked for since: their corners are the indices' points as they lie
-                CollectionsMarshal.SetCount(indices, unmade.Length);
-                unmade.CopyTo(CollectionsMarshal.AsSpan(indices));
                 for (int c = 0; c < unmade.Length; c++)
                 {
                     // a triangle is a unit of work, as a polygon's cut is
                     if (c % (3 * 1024) == 0) Zorvik.Tesmar.Interop.PendingSignals.Work(Math.Min(1024, (unmade.Length - c) / 3));
                     int point = unmade[c];
-                    if ((uint)point >= count) Triangulation.Point(points, point);
+                    if ((uint)point >= (uint)count) Triangulation.Point(points, point);
+                    if (order == null)
+                    {
+                        if (point < taken) continue;
+                        if (point == taken)
+                        {
+                            taken++;
+                            continue;
+                        }
+                        Placed(count, taken, out ofPoint, out order);
+                    }
                     if (ofPoint[point] != 0) continue;
                     order[taken++] = point;
                     ofPoint[point] = taken;
                 }
+            }
+            else
+            {
+                // three corners a polygon, as a mesh of triangles has: a larger polygon's grow the list
+                indices.Reserve((int)Math.Min(3L * polygons.Count, Array.MaxLength));
             }
             for (int p = unmade.Length / 3; p < polygons.Count; p++)
             {
@@ -417,12 +454,8 @@ namespace Zorvik.Orbyte.Entities
                     for (int c = 0; c < 3; c++)
                     {
                         int point = polygon[c];
-                        if ((uint)point >= count) Triangulation.Point(points, point);
-                        if (ofPoint[point] == 0)
-                        {
-                            order[taken++] = point;
-                            ofPoint[point] = taken;
-                        }
+                        if ((uint)point >= (uint)count) Triangulation.Point(points, point);
+                        Take(point);
                         indices.Add(point);
                     }
                     continue;
@@ -432,53 +465,105 @@ namespace Zorvik.Orbyte.Entities
                 foreach (int corner in triangles)
                 {
                     int point = polygon[corner];
-                    if (ofPoint[point] == 0)
-                    {
-                        order[taken++] = point;
-                        ofPoint[point] = taken;
-                    }
+                    Take(point);
                     indices.Add(point);
                 }
             }
             int stride = result.Stride;
-            // the vertices of the points Ahead of the one looked up, and their hashes, by their place's low bits
-            const int Ahead = 8;
-            var ring = new byte[Ahead * stride];
-            VertexField alone = fields.Count == 1 && fields[0].Semantic == VertexFieldSemantic.Position && own != null ? fields[0] : null;
-            var hashes = new int[Ahead];
-            for (int k = 0; k < Math.Min(taken, Ahead); k++) Fill(k);
+            // a point's vertex where some point's is not its own number (null while each is)
+            int[] map = ofPoint;
+            // sized for the points taken, a vertex each at most: the vertices' array is theirs
+            // exactly when they are distinct, and the table never grows; it is let go before
+            // anything is made of the result
+            using (var seen = new VertexSet(stride, taken, declaration))
+            {
+                // the vertices of the points Ahead of the one looked up, and their hashes, by their place's low bits
+                const int Ahead = 8;
+                var ring = new byte[Ahead * stride];
+                VertexField alone = fields.Count == 1 && fields[0].Semantic == VertexFieldSemantic.Position && own != null ? fields[0] : null;
+                var hashes = new int[Ahead];
+                for (int k = 0; k < Math.Min(taken, Ahead); k++) Fill(k);
+                for (int k = 0; k < taken; k++)
+                {
+                    if ((k & 1023) == 0) Zorvik.Tesmar.Interop.PendingSignals.Work();
+                    int r = k & (Ahead - 1);
+                    int point = order == null ? k : order[k];
+                    int number = seen.IndexOf(ring.AsSpan(r * stride, stride), hashes[r]);
+                    if (map == null && number != point)
+                    {
+                        // the first point whose vertex is an earlier point's: the points before it their own
+                        map = new int[taken];
+                        for (int before = 0; before < k; before++) map[before] = before;
+                    }
+                    if (map != null) map[point] = number;
+                    if (k + Ahead < taken) Fill(k + Ahead);
+                }
+                result.vertices = seen.Vertices;
+                result.used = seen.Count * stride;
+
+                void Fill(int k)
+                {
+                    int point = order == null ? k : order[k], at = (k & (Ahead - 1)) * stride;
+                    if (alone != null)
+                    {
+                        // a position alone, as the arrays a caller wants of a mesh most often are
+                        VertexBytes.Write(ring, at + alone.Offset, alone.DataType, own[point]);
+                        hashes[k & (Ahead - 1)] = seen.Ahead(ring.AsSpan(at, stride));
+                        return;
+                    }
+                    for (int i = 0; i < fields.Count; i++)
+                    {
+                        VertexField field = fields[i];
+                        Vector4 value = field.Semantic != VertexFieldSemantic.Position ? ValueOf(elements[i], point, 0, 0)
+                            : own != null ? own[point] : points[point];
+                        VertexBytes.Write(ring, at + field.Offset, field.DataType, value);
+                    }
+                    hashes[k & (Ahead - 1)] = seen.Ahead(ring.AsSpan(at, stride));
+                }
+            }
+            if (unmade.Length > 0 && map == null)
+            {
+                indices.Share(held.Array, unmade.Length);
+            }
+            else if (unmade.Length > 0)
+            {
+                Span<int> into = indices.Fresh(unmade.Length);
+                for (int c = 0; c < unmade.Length; c++) into[c] = map[unmade[c]];
+            }
+            else if (map != null)
+            {
+                Span<int> corners = indices.Span;
+                for (int i = 0; i < corners.Length; i++) corners[i] = map[corners[i]];
+            }
+            result.unmerged = indices.Count;
+
+            void Take(int point)
+            {
+                if (order == null)
+                {
+                    if (point < taken) return;
+                    if (point == taken)
+                    {
+                        taken++;
+                        return;
+                    }
+                    Placed(count, taken, out ofPoint, out order);
+                }
+                if (ofPoint[point] != 0) return;
+                order[taken++] = point;
+                ofPoint[point] = taken;
+            }
+        }
+
+        // the places of the points 0 to taken - 1, taken in their own order, for corners that leave it
+        private static void Placed(int count, int taken, out int[] ofPoint, out int[] order)
+        {
+            ofPoint = new int[count];
+            order = new int[count];
             for (int k = 0; k < taken; k++)
             {
-                if ((k & 1023) == 0) Zorvik.Tesmar.Interop.PendingSignals.Work();
-                int r = k & (Ahead - 1);
-                ofPoint[order[k]] = seen.IndexOf(ring.AsSpan(r * stride, stride), hashes[r]);
-                if (k + Ahead < taken) Fill(k + Ahead);
-            }
-
-            Span<int> corners = System.Runtime.InteropServices.CollectionsMarshal.AsSpan(indices);
-            for (int i = 0; i < corners.Length; i++) corners[i] = ofPoint[corners[i]];
-            result.vertices = seen.Vertices;
-            result.used = seen.Count * stride;
-            result.unmerged = corners.Length;
-
-            void Fill(int k)
-            {
-                int point = order[k], at = (k & (Ahead - 1)) * stride;
-                if (alone != null)
-                {
-                    // a position alone, as the arrays a caller wants of a mesh most often are
-                    VertexBytes.Write(ring, at + alone.Offset, alone.DataType, own[point]);
-                    hashes[k & (Ahead - 1)] = seen.Ahead(ring.AsSpan(at, stride));
-                    return;
-                }
-                for (int i = 0; i < fields.Count; i++)
-                {
-                    VertexField field = fields[i];
-                    Vector4 value = field.Semantic != VertexFieldSemantic.Position ? ValueOf(elements[i], point, 0, 0)
-                        : own != null ? own[point] : points[point];
-                    VertexBytes.Write(ring, at + field.Offset, field.DataType, value);
-                }
-                hashes[k & (Ahead - 1)] = seen.Ahead(ring.AsSpan(at, stride));
+                order[k] = k;
+                ofPoint[k] = k + 1;
             }
         }
 
@@ -552,7 +637,8 @@ namespace Zorvik.Orbyte.Entities
             var points = new List<Vector4>(count);
             for (int v = 0; v < count; v++) points.Add(new Vector4(PositionOf(v, position), 1.0));
             mesh.CopyControlPoints(points);
-            for (int i = 0; i + 2 < indices.Count; i += 3) mesh.Polygons.Add(new[] { indices[i], indices[i + 1], indices[i + 2] });
+            ReadOnlySpan<int> held = indices.Span;
+            for (int i = 0; i + 2 < held.Length; i += 3) mesh.Polygons.Add(new[] { held[i], held[i + 1], held[i + 2] });
             return mesh;
         }
 
@@ -566,18 +652,97 @@ namespace Zorvik.Orbyte.Entities
     }
 
     /// <summary>
+    /// A triangle mesh's indices: an array of their own, or corners a mesh holds as a reader gave
+    /// them (which nothing writes), kept as they stand until the first change makes them a copy.
+    /// </summary>
+    internal sealed class TriangleIndices
+    {
+        private int[] _items = Array.Empty<int>();
+        private int _count;
+        private bool _shared;
+
+        public int Count => _count;
+
+        /// <summary>The indices in place: only the mesh's own may be written through it.</summary>
+        public Span<int> Span => _items.AsSpan(0, _count);
+
+        /// <summary>The first `count` of the array, kept as they stand: nothing may write them.</summary>
+        public void Share(int[] items, int count)
+        {
+            if ((uint)count > (uint)items.Length) throw new ArgumentOutOfRangeException(nameof(count));
+            _items = items;
+            _count = count;
+            _shared = true;
+        }
+
+        /// <summary>`count` indices of their own, to be written through the span answered.</summary>
+        public Span<int> Fresh(int count)
+        {
+            _items = count == 0 ? Array.Empty<int>() : GC.AllocateUninitializedArray<int>(count);
+            _count = count;
+            _shared = false;
+            return _items;
+        }
+
+        public void Clear()
+        {
+            if (_shared) _items = Array.Empty<int>();
+            _count = 0;
+            _shared = false;
+        }
+
+        /// <summary>Room for `room` indices in an array of their own.</summary>
+        public void Reserve(int room)
+        {
+            if (!_shared && _items.Length >= room) return;
+            var larger = new int[Math.Max(room, _count)];
+            Array.Copy(_items, larger, _count);
+            _items = larger;
+            _shared = false;
+        }
+
+        public void Add(int index)
+        {
+            if (_shared || _count == _items.Length) Grow(1);
+            _items[_count++] = index;
+        }
+
+        public void AddRange(ReadOnlySpan<int> more)
+        {
+            if (_shared || more.Length > _items.Length - _count) Grow(more.Length);
+            more.CopyTo(_items.AsSpan(_count));
+            _count += more.Length;
+        }
+
+        // as a list grows: twice the room, or what is asked where that is more
+        private void Grow(int more)
+        {
+            long need = (long)_count + more;
+            if (need > Array.MaxLength) throw new OutOfMemoryException("a triangle mesh holds at most " + Array.MaxLength + " indices");
+            Reserve((int)Math.Min(Array.MaxLength, Math.Max(need, Math.Max(4L, 2L * _items.Length))));
+        }
+    }
+
+    /// <summary>
     /// Vertices kept once each, in the order they first come: an open-addressing table of their
     /// numbers over the bytes they are kept in, two vertices one when their bytes are equal, but
     /// for the sign of a zero in a float or double component: two zeros are equal numbers, so
     /// that positions that differ only there are one point (as the binary STL reader merges
     /// them), which keeps the bits of the first. A slot holds its vertex's hash beside its
     /// number, so that a lookup compares the bytes of a vertex of the same hash only: another's
-    /// bytes lie anywhere in a large array.
+    /// bytes lie anywhere in a large array. The slots lie outside the collector's heap and are
+    /// given back when the set is disposed: a large table let go to the collector would stay in
+    /// the process until its next collection, which making arrays of the result does not cause.
+    /// A large one is pages of its own mapping, not the C library's: that allocator, given back a
+    /// block it mapped (up to 32 MiB), maps no block of that size again, and a Python buffer that
+    /// grows by steps (the BytesIO the indices are written to) then grows inside its heap, each
+    /// step's copy left behind.
     /// </summary>
-    internal sealed class VertexSet
+    internal sealed unsafe class VertexSet : IDisposable
     {
         private readonly int _stride;
-        private ulong[] _slots;   // a vertex's number + 1 (low half) and its hash (high half) where its hash leads, 0 where none
+        private ulong* _slots;    // a vertex's number + 1 (low half) and its hash (high half) where its hash leads, 0 where none
+        private int _length;      // slots, a power of two
         // where the double and float components lie in a vertex (null where it has none), and
         // room for a vertex with its zeros made +0, to hash and compare it by
         private readonly int[] _doubles, _floats;
@@ -608,11 +773,42 @@ namespace Zorvik.Orbyte.Entities
             }
             expected = Math.Max(expected, 1);
             Vertices = new byte[(long)expected * stride <= Array.MaxLength ? expected * stride : stride];
-            _slots = Slots((int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)Math.Max(64, 2 * Math.Min(expected, 1 << 28))));
+            _length = (int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)Math.Max(64, 2 * Math.Min(expected, 1 << 28)));
+            _slots = Slots(_length);
         }
 
-        // on the heap of pinned objects, where a slot's address stays (Ahead)
-        private static ulong[] Slots(int length) => GC.AllocateArray<ulong>(length, pinned: true);
+        // from where the C library maps a block of its own (by default)
+        private const int Mapped = 128 * 1024;
+
+        private static ulong* Slots(int length)
+        {
+            nuint bytes = (nuint)length * sizeof(ulong);
+            if (bytes < Mapped || !OperatingSystem.IsLinux()) return (ulong*)NativeMemory.AllocZeroed(bytes);
+            // readable and writable, private and anonymous: pages that read zero until written
+            void* pages = Pages.mmap(null, bytes, 0x1 | 0x2, 0x02 | 0x20, -1, 0);
+            if (pages == (void*)-1) throw new OutOfMemoryException("no room for a table of " + length + " vertices");
+            return (ulong*)pages;
+        }
+
+        private static void Free(ulong* slots, int length)
+        {
+            nuint bytes = (nuint)length * sizeof(ulong);
+            if (bytes < Mapped || !OperatingSystem.IsLinux()) NativeMemory.Free(slots);
+            else Pages.munmap(slots, bytes);
+        }
+
+        private static class Pages
+        {
+            [DllImport("libc")] public static extern void* mmap(void* address, nuint length, int protection, int flags, int file, nint offset);
+            [DllImport("libc")] public static extern int munmap(void* address, nuint length);
+        }
+
+        public void Dispose()
+        {
+            ulong* slots = _slots;
+            _slots = null;
+            if (slots != null) Free(slots, _length);
+        }
 
         /// <summary>The vertices kept, Count of them, at the start of the array.</summary>
         public byte[] Vertices { get; private set; }
@@ -667,13 +863,15 @@ namespace Zorvik.Orbyte.Entities
         }
 
         /// <summary>The hash of a vertex to be looked up soon, its slot asked of the memory now.</summary>
-        public unsafe int Ahead(ReadOnlySpan<byte> vertex)
+        public int Ahead(ReadOnlySpan<byte> vertex)
         {
             int hash = Hash(vertex);
-            ulong* slots = (ulong*)Unsafe.AsPointer(ref MemoryMarshal.GetArrayDataReference(_slots));
-            if (System.Runtime.Intrinsics.X86.Sse.IsSupported) System.Runtime.Intrinsics.X86.Sse.Prefetch0(slots + (hash & (_slots.Length - 1)));
+            ulong* slots = Live();
+            if (System.Runtime.Intrinsics.X86.Sse.IsSupported) System.Runtime.Intrinsics.X86.Sse.Prefetch0(slots + (hash & (_length - 1)));
             return hash;
         }
+
+        private ulong* Live() => _slots != null ? _slots : throw new ObjectDisposedException(nameof(VertexSet));
 
         /// <summary>The number of the vertex of these bytes, kept as the next when there is none.</summary>
         public int IndexOf(ReadOnlySpan<byte> vertex) => IndexOf(vertex, Hash(vertex));
@@ -681,11 +879,12 @@ namespace Zorvik.Orbyte.Entities
         /// <summary>IndexOf of a vertex whose hash is known (Ahead).</summary>
         public int IndexOf(ReadOnlySpan<byte> vertex, int hash)
         {
-            int mask = _slots.Length - 1;
+            ulong* slots = Live();
+            int mask = _length - 1;
             uint tag = (uint)hash;
             for (int slot = hash & mask; ; slot = (slot + 1) & mask)
             {
-                ulong held = _slots[slot];
+                ulong held = slots[slot];
                 if (held == 0)
                 {
                     if ((long)(Count + 1) * _stride > Vertices.Length)
@@ -696,9 +895,9 @@ namespace Zorvik.Orbyte.Entities
                         Vertices = larger;
                     }
                     vertex.CopyTo(Vertices.AsSpan(Count * _stride, _stride));
-                    _slots[slot] = (uint)++Count | ((ulong)tag << 32);
+                    slots[slot] = (uint)++Count | ((ulong)tag << 32);
                     // at most half the slots held, so that a lookup passes few of them
-                    if (2 * Count > _slots.Length) Grow();
+                    if (2L * Count > _length) Grow();
                     return Count - 1;
                 }
                 if ((uint)(held >> 32) != tag) continue;
@@ -709,16 +908,22 @@ namespace Zorvik.Orbyte.Entities
 
         private void Grow()
         {
-            ulong[] old = _slots;
-            _slots = Slots(2 * old.Length);
-            int mask = _slots.Length - 1;
-            foreach (ulong held in old)
+            ulong* old = _slots;
+            int oldLength = _length;
+            if (oldLength >= 1 << 30) throw new OutOfMemoryException("more vertices than a table of them holds");
+            ulong* slots = Slots(2 * oldLength);
+            int mask = 2 * oldLength - 1;
+            for (int i = 0; i < oldLength; i++)
             {
+                ulong held = old[i];
                 if (held == 0) continue;
                 int slot = (int)(held >> 32) & mask;
-                while (_slots[slot] != 0) slot = (slot + 1) & mask;
-                _slots[slot] = held;
+                while (slots[slot] != 0) slot = (slot + 1) & mask;
+                slots[slot] = held;
             }
+            _slots = slots;
+            _length = 2 * oldLength;
+            Free(old, oldLength);
         }
     }
 
