@@ -19,6 +19,10 @@ Cases:
   through `TriMesh.from_mesh` of a position-only declaration, `vertices_to_array` and
   `write_32b_indices_to` (the guide's recipe), against the module's open of the file (goal:
   at most 1);
+- into_numpy_peak/arrays: the growth of the peak resident size over `into_numpy` (VmHWM, reset
+  just before), in a child interpreter of its own that opened the file (and warmed the route on
+  a small one) first, against the bytes of the two arrays it returns (goal: at most 1.5); its
+  columns are MB, not ms;
 - from_numpy/open: those arrays back into a `TriMesh` with `TriMesh.from_raw_data`, against
   the open (goal: at most 1);
 - open_stl_binary/open3d: the open against `open3d.io.read_triangle_mesh(path)`, which merges
@@ -36,9 +40,11 @@ Prints `<case>/<baseline> <points> <ms case> <ms baseline> <ratio>` (medians), a
 the arrays against the file's own facets before anything is timed.
 """
 import gc
+import inspect
 import io
 import os
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -46,6 +52,7 @@ import time
 import numpy as np
 
 import zorvik.orbyte as orbyte
+from peak_growth import CHILD
 
 e, u = orbyte.entities, orbyte.utilities
 RUNS = 5
@@ -122,6 +129,36 @@ def from_numpy(points, triangles, declaration):
                                    memoryview(np.ascontiguousarray(triangles, dtype=np.int32).reshape(-1)), False)
 
 
+# a child that warms the route on the small file argv[2], opens argv[1], and prints what
+# measured() prints of the route, then the bytes of the arrays it returned; the route's own
+# functions are put in its code, so that it imports no peer
+INTO_NUMPY_PEAK = CHILD + """
+import io, sys
+import numpy as np
+import zorvik.orbyte as orbyte
+e, u = orbyte.entities, orbyte.utilities
+
+def mesh_of(path):
+    return orbyte.entities.Mesh._cast_to(orbyte.Scene.from_file(path).root_node.child_nodes[0].entity).value
+
+""" + inspect.getsource(position_only) + inspect.getsource(into_numpy) + """
+declaration = position_only()
+into_numpy(mesh_of(sys.argv[2]), declaration)
+mesh = mesh_of(sys.argv[1])
+points, triangles = measured(lambda: into_numpy(mesh, declaration))
+print(points.nbytes + triangles.nbytes)
+"""
+
+
+def into_numpy_peak(path, small):
+    """The peak growth over into_numpy in a child of its own, and the bytes of its arrays."""
+    child = subprocess.run([sys.executable, "-c", INTO_NUMPY_PEAK, path, small], capture_output=True, text=True)
+    if child.returncode != 0:
+        raise SystemExit("into_numpy_peak: the child failed: " + child.stderr[-2000:])
+    _, growth, arrays = child.stdout.split()
+    return int(growth), int(arrays)
+
+
 def line(case, points, ms, baseline_ms):
     print("%s %d %.1f %.1f %.2f" % (case, points, ms, baseline_ms, ms / baseline_ms))
     sys.stdout.flush()
@@ -132,6 +169,8 @@ def main():
     declaration = position_only()
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "grid.stl")
+        small = os.path.join(folder, "small.stl")
+        write_stl(small, grid_facets(1000))
         for size in sizes:
             facets = grid_facets(size)
             write_stl(path, facets)
@@ -169,6 +208,8 @@ def main():
                 line("save_stl_binary/" + name, count, ours, median_ms(lambda: save(read_mesh)))
                 del read_mesh
             line("into_numpy/open", count, median_ms(lambda: into_numpy(mesh, declaration)), module)
+            growth, arrays = into_numpy_peak(path, small)
+            line("into_numpy_peak/arrays", count, growth / 1e6, arrays / 1e6)
             line("from_numpy/open", count, median_ms(lambda: from_numpy(points, triangles, declaration)), module)
             del scene, mesh, points, triangles
             gc.collect()
