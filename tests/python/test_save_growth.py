@@ -3,7 +3,8 @@ managed side allocates on the saving thread, and the polygons the save reads the
 (the probe's counters). A save of a mesh with a normal and a texture coordinate at each
 corner, and of a point cloud with a normal at each point, grows by a few bytes a corner and
 reads each polygon a bounded number of times, in every format that writes them; one opened from
-a PLY file, a few bytes a point, and nothing a point for its colours."""
+a PLY file, a few bytes a point, and nothing a point for its colours; a scan opened from PLY,
+nothing a point for its normals, texture coordinates and colours."""
 import ctypes
 import gc
 import io
@@ -66,6 +67,16 @@ def opened_ply(side, colours):
     return mesh, n * n
 
 
+def opened_scan(count):
+    """A point cloud opened from a binary PLY whose points each have a normal, a texture
+    coordinate and a uchar colour (which the reader gives one a point): count points."""
+    properties = [("float", c) for c in ("x", "y", "z", "nx", "ny", "nz", "s", "t")] + [("uchar", c) for c in ("red", "green", "blue")]
+    rows = [[i % 97 * 0.5, i // 97 * 0.25, 1.0, 0.0, 0.6, 0.8, (i % 89) / 89.0, 0.5, i % 256, 7, 9] for i in range(count)]
+    scene = orbyte.Scene()
+    scene.open(io.BytesIO(ply_of("binary_little_endian", [("vertex", properties, rows)])))
+    return scene.root_node.child_nodes[0].entity, count
+
+
 class SaveGrowth(support.HandleAccounting):
     """Between two sizes, what each further corner (or point) costs a save."""
 
@@ -122,6 +133,8 @@ class SaveGrowth(support.HandleAccounting):
             ("opened mesh", lambda side: opened_ply(side, False), (20, 60), 10, 7),
             # its colours by control point are read where they lie: nothing a point
             ("opened coloured mesh", lambda side: opened_ply(side, True), (20, 60), 1, 7),
+            # a scan opened from PLY: its normals, texture coordinates and colours read where they lie
+            ("opened scan", opened_scan, (2000, 16000), 1, 0),
         ]
         for what, make, (small, large), most_bytes, most_steps in rows:
             for name, how in self.formats():

@@ -110,7 +110,7 @@ namespace Zorvik.Orbyte.Formats
             if (payload == 0) return null;
             var number = new NumberSet(payload);
             int corner = 0;
-            bool some = false;
+            bool some = false, named = false;
             PolygonList polygons = mesh.OwnPolygons;
             // mapped by control point directly, as readers give a point's items: a corner's item is its point's number
             bool direct = element.MappingMode == MappingMode.ControlPoint && element.ReferenceMode == ReferenceMode.Direct;
@@ -118,7 +118,17 @@ namespace Zorvik.Orbyte.Formats
             if (!held.IsEmpty)
             {
                 // polygons held as corners: the points they name are the items, each corner's its own
+                if (points && payload <= mesh.ControlPoints.Count)
+                {
+                    // and the points' own, each one below the payload's count: every item is used
+                    // once no corner names a point past them
+                    return Below(held, payload) ? new CornerItems(owner, element, mesh, turn, null, null, payload, bare) : null;
+                }
+                // an element of the piece made before this one of the same corners and as many items uses the same ones
+                CornerItems same = points ? null : Earlier(owner, mesh, payload);
+                if (same != null) return new CornerItems(owner, element, mesh, turn, same.number, same.used, same.count, bare) { fromCorners = true };
                 if (!number.AddAll(held, payload)) return null;
+                if (!points) named = true;
                 some = true;
             }
             for (int p = held.IsEmpty ? 0 : polygons.Count; p < polygons.Count; p++)
@@ -153,13 +163,40 @@ namespace Zorvik.Orbyte.Formats
             }
             int count = number.Count;
             // every item used: each is its own number, and nothing is kept beside the element
-            if (count == payload) return new CornerItems(owner, element, mesh, turn, null, null, count, bare);
+            if (count == payload) return new CornerItems(owner, element, mesh, turn, null, null, count, bare) { fromCorners = named };
             // an item no corner uses has no number (-1)
             number.Number();
             var used = new int[count];
             int n = 0;
             foreach (int i in number.Members()) used[n++] = i;
-            return new CornerItems(owner, element, mesh, turn, number, used, count, bare);
+            return new CornerItems(owner, element, mesh, turn, number, used, count, bare) { fromCorners = named };
+        }
+
+        // whether the items were numbered by the points a mesh's held corners name, and no more (OfMesh)
+        private bool fromCorners;
+
+        /// <summary>
+        /// The items of the piece's texture coordinates or normals, made before these (a saved
+        /// piece makes its texture coordinates, then its normals, then its colours), where they
+        /// were numbered by the points the same mesh's held corners name and are as many: the
+        /// same items are used, in the same numbering. Null where there are none such.
+        /// </summary>
+        private static CornerItems Earlier(SavedPiece owner, Mesh mesh, int payload)
+        {
+            if (Same(owner?.UVs, mesh, payload)) return owner.UVs;
+            return Same(owner?.Normals, mesh, payload) ? owner.Normals : null;
+        }
+
+        private static bool Same(CornerItems made, Mesh mesh, int payload) =>
+            made != null && made.fromCorners && made.mesh == mesh && made.payload == payload;
+
+        // whether every corner names a point below the count
+        private static bool Below(ReadOnlySpan<int> corners, int count)
+        {
+            uint limit = (uint)count;
+            bool below = true;
+            for (int k = 0; k < corners.Length; k++) below &= (uint)corners[k] < limit;
+            return below;
         }
 
         /// <summary>

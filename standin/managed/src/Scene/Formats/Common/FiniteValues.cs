@@ -120,7 +120,7 @@ namespace Zorvik.Orbyte.Formats
                 {
                     // one a point where they are given so, read from the element's list
                     ReadOnlySpan<Vector4> items = piece.UVs.PointItems(piece.Count);
-                    for (int i = 0; i < piece.Count; i++)
+                    for (int i = items.IsEmpty ? 0 : FirstNotSingle(items, 2); i < piece.Count; i++)
                     {
                         Vector2 uv = items.IsEmpty ? piece.UVs.PointUV(i) : new Vector2(items[i].X, items[i].Y);
                         CheckSingle(uv, "texture coordinate of point ", part.FirstPoint(at) + i, refusal);
@@ -130,7 +130,7 @@ namespace Zorvik.Orbyte.Formats
                 // each item the corners use once, in the order numbered, as a colour is; read from
                 // the element's list where each is the point's of its number
                 ReadOnlySpan<Vector4> numbered = piece.UVs.PointItems(piece.UVs.Count);
-                for (int i = 0; i < piece.UVs.Count; i++)
+                for (int i = numbered.IsEmpty ? 0 : FirstNotSingle(numbered, 2); i < piece.UVs.Count; i++)
                 {
                     Vector2 uv = numbered.IsEmpty ? piece.UVs.UV(i) : new Vector2(numbered[i].X, numbered[i].Y);
                     CheckSingle(uv, "texture coordinate ", part.FirstUV(at) + i, refusal);
@@ -144,7 +144,7 @@ namespace Zorvik.Orbyte.Formats
                 {
                     ReadOnlySpan<Vector4> items = piece.Normals.PointItems(piece.Count);
                     FaceTurn? turn = piece.Normals.Turn;
-                    for (int i = 0; i < piece.Count; i++)
+                    for (int i = items.IsEmpty || !Kept(turn) ? 0 : FirstNotSingle(items, 3); i < piece.Count; i++)
                     {
                         Vector3 n = items.IsEmpty ? piece.Normals.PointNormal(i) : new Vector3(items[i].X, items[i].Y, items[i].Z);
                         if (!items.IsEmpty && turn.HasValue) n = CornerAttributes.Turned(n, turn.Value);
@@ -154,7 +154,7 @@ namespace Zorvik.Orbyte.Formats
                 }
                 ReadOnlySpan<Vector4> numbered = piece.Normals.PointItems(piece.Normals.Count);
                 FaceTurn? turned = piece.Normals.Turn;
-                for (int i = 0; i < piece.Normals.Count; i++)
+                for (int i = numbered.IsEmpty || !Kept(turned) ? 0 : FirstNotSingle(numbered, 3); i < piece.Normals.Count; i++)
                 {
                     Vector3 n = numbered.IsEmpty ? piece.Normals.Normal(i) : new Vector3(numbered[i].X, numbered[i].Y, numbered[i].Z);
                     if (!numbered.IsEmpty && turned.HasValue) n = CornerAttributes.Turned(n, turned.Value);
@@ -169,7 +169,7 @@ namespace Zorvik.Orbyte.Formats
                 bool cloud = part.Pieces[at].IsCloud;
                 int count = cloud ? part.Pieces[at].Count : colours.Count;
                 ReadOnlySpan<Vector4> items = cloud ? colours.PointItems(count) : default;
-                for (int i = 0; i < count; i++)
+                for (int i = items.IsEmpty ? 0 : FirstNotFinite(items); i < count; i++)
                 {
                     Vector4 c = !items.IsEmpty ? items[i] : colours.Colour(cloud ? colours.PointNumber(i) : i);
                     if (!Finite(c)) throw NotFinite(refusal, cloud ? "colour of point " + (part.FirstPoint(at) + i) : "colour " + (first + i), Shown(c));
@@ -188,6 +188,42 @@ namespace Zorvik.Orbyte.Formats
                 }
                 first += colours.Count;
             }
+        }
+
+        // whether a turn leaves each normal as it is (CornerAttributes.Turned)
+        private static bool Kept(FaceTurn? turn) => !turn.HasValue || turn.Value.KeepsNormals;
+
+        // The first of the items a check would refuse, the items' count where none is: each
+        // item's first `components` values finite in single precision (2: a texture coordinate,
+        // 3: a normal), or all four finite. The checks before them, a call an item, cost a
+        // save more than its writes; these, a comparison or a subtraction a value, none.
+        private static int FirstNotSingle(ReadOnlySpan<Vector4> items, int components)
+        {
+            bool normals = components > 2;
+            for (int i = 0; i < items.Length; i++)
+            {
+                Vector4 v = items[i];
+                double z = normals ? v.Z : 0.0;
+                // within the doubles that round to a finite single (NaN is not)
+                if (!(v.X < SingleBound & v.X > -SingleBound & v.Y < SingleBound & v.Y > -SingleBound & z < SingleBound & z > -SingleBound))
+                    return i;
+            }
+            return items.Length;
+        }
+
+        // the least double that rounds to a single's infinity: halfway between the greatest
+        // single (2^128 - 2^104) and 2^128, which rounds to the even one, 2^128
+        private const double SingleBound = 3.4028235677973366e38;
+
+        private static int FirstNotFinite(ReadOnlySpan<Vector4> items)
+        {
+            for (int i = 0; i < items.Length; i++)
+            {
+                Vector4 v = items[i];
+                // a finite value less itself is 0, an infinity or NaN less itself NaN, and so is any sum with it
+                if (!((v.X - v.X) + (v.Y - v.Y) + (v.Z - v.Z) + (v.W - v.W) == 0.0)) return i;
+            }
+            return items.Length;
         }
 
         // the item's name is made only for a refusal: a sound save makes nothing a corner

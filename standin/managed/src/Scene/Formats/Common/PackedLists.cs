@@ -85,23 +85,41 @@ namespace Zorvik.Orbyte.Formats
         public bool AddAll(ReadOnlySpan<int> numbers, int bound)
         {
             uint limit = (uint)Math.Min(bound, bits.Length * 64L);
-            bool within = true;
-            foreach (int number in numbers)
+            // numbers in a row mostly fall in one word, whose every update waits for the one
+            // before it: four words of four sets (a number in four to each), merged once the
+            // numbers are in, are updated at once
+            ulong[] second = new ulong[bits.Length], third = new ulong[bits.Length], fourth = new ulong[bits.Length];
+            int k = 0;
+            for (; k + 4 <= numbers.Length; k += 4)
             {
-                if ((uint)number >= limit)
+                uint a = (uint)numbers[k], b = (uint)numbers[k + 1], c = (uint)numbers[k + 2], d = (uint)numbers[k + 3];
+                // the four in order, one at a time, where one is past the bound: the set then holds those before it
+                if (a >= limit || b >= limit || c >= limit || d >= limit) break;
+                bits[a >> 6] |= 1UL << (int)(a & 63);
+                second[b >> 6] |= 1UL << (int)(b & 63);
+                third[c >> 6] |= 1UL << (int)(c & 63);
+                fourth[d >> 6] |= 1UL << (int)(d & 63);
+            }
+            bool within = true;
+            for (; k < numbers.Length; k++)
+            {
+                uint number = (uint)numbers[k];
+                if (number >= limit)
                 {
                     within = false;
                     break;
                 }
-                bits[number >> 6] |= 1UL << (number & 63);
+                bits[number >> 6] |= 1UL << (int)(number & 63);
             }
             int count = 0;
             for (int word = 0; word < bits.Length; word++)
             {
-                if (bits[word] == 0) continue;
-                count += BitOperations.PopCount(bits[word]);
-                low = Math.Min(low, word);
-                high = Math.Max(high, word);
+                ulong all = bits[word] | second[word] | third[word] | fourth[word];
+                if (all == 0) continue;
+                bits[word] = all;
+                count += BitOperations.PopCount(all);
+                if (word < low) low = word;
+                if (word > high) high = word;
             }
             Count = count;
             return within;

@@ -348,7 +348,9 @@ namespace Zorvik.Orbyte.Formats
             /// put in the room a column at a time, as the loop of a point at a time puts them;
             /// false where some point or value needs that loop (a point no longer floats, a
             /// value not finite), which then writes the block again and refuses what
-            /// it must, naming it.
+            /// it must, naming it. Each column is a loop of its own that calls nothing, as the
+            /// code compiled ahead of time runs it: a call a value there costs more than the
+            /// value's write.
             /// </summary>
             private static bool Columns(SavedPiece piece, Span<byte> room, int size, ReadOnlySpan<Vector4> points, ReadOnlySpan<Vector4> uvs,
                                         ReadOnlySpan<Vector4> normals, ReadOnlySpan<Vector4> colours, FaceTurn? turn, bool hasNormals,
@@ -359,84 +361,138 @@ namespace Zorvik.Orbyte.Formats
                     || (!colours.IsEmpty && colours.Length < count))
                     throw new ArgumentOutOfRangeException(nameof(room));
                 ref byte start = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room);
-                bool sound = true;
-                for (int k = 0; k < count; k++)
+                bool sound = PointColumn(points, ref start, size, out bool zeros);
+                if (zeros)
                 {
-                    Vector4 v = points[k];
-                    float x = (float)v.X, y = (float)v.Y, z = (float)v.Z;
-                    bool floats = x == v.X && y == v.Y && z == v.Z && float.IsFinite(x) && float.IsFinite(y) && float.IsFinite(z);
-                    if (floats && (x == 0 || y == 0 || z == 0))
+                    for (int k = 0; k < count; k++)
                     {
+                        Vector4 v = points[k];
+                        if ((float)v.X != 0 && (float)v.Y != 0 && (float)v.Z != 0) continue;
                         // a zero, whose sign the matrix may change: placed as the loop of a point at a time places it
                         Vector3 p = piece.Placed(v);
-                        floats = IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z);
-                        (x, y, z) = ((float)p.X, (float)p.Y, (float)p.Z);
+                        sound &= IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z);
+                        ref byte row = ref Unsafe.Add(ref start, k * size);
+                        Unsafe.WriteUnaligned(ref row, (float)p.X);
+                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), (float)p.Y);
+                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), (float)p.Z);
                     }
-                    sound &= floats;
-                    ref byte row = ref Unsafe.Add(ref start, k * size);
-                    Unsafe.WriteUnaligned(ref row, x);
-                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), y);
-                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), z);
                 }
                 int at = 3 * sizeof(float);
                 if (hasNormals)
                 {
                     // a turn that keeps normals keeps each as it is (CornerAttributes.Turned)
-                    bool kept = !turn.HasValue || turn.Value.KeepsNormals;
-                    for (int k = 0; k < count; k++)
+                    if (normals.IsEmpty) FloatZeros(count, 3, ref Unsafe.Add(ref start, at), size);
+                    else if (!turn.HasValue || turn.Value.KeepsNormals) sound &= FloatColumn(normals, count, 3, ref Unsafe.Add(ref start, at), size);
+                    else
                     {
-                        float a = 0, b = 0, c = 0;
-                        if (!normals.IsEmpty)
+                        FaceTurn turning = turn.Value;
+                        for (int k = 0; k < count; k++)
                         {
                             Vector4 item = normals[k];
-                            Vector3 n = kept ? new Vector3(item.X, item.Y, item.Z)
-                                : CornerAttributes.Turned(new Vector3(item.X, item.Y, item.Z), turn.Value);
-                            (a, b, c) = ((float)n.X, (float)n.Y, (float)n.Z);
-                            sound &= float.IsFinite(a) && float.IsFinite(b) && float.IsFinite(c);
+                            Vector3 n = CornerAttributes.Turned(new Vector3(item.X, item.Y, item.Z), turning);
+                            float a = (float)n.X, b = (float)n.Y, c = (float)n.Z;
+                            sound &= (a - a) + (b - b) + (c - c) == 0f;
+                            ref byte row = ref Unsafe.Add(ref start, k * size + at);
+                            Unsafe.WriteUnaligned(ref row, a);
+                            Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), b);
+                            Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), c);
                         }
-                        ref byte row = ref Unsafe.Add(ref start, k * size + at);
-                        Unsafe.WriteUnaligned(ref row, a);
-                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), b);
-                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), c);
                     }
                     at += 3 * sizeof(float);
                 }
                 if (hasUVs)
                 {
-                    for (int k = 0; k < count; k++)
+                    if (uvs.IsEmpty) FloatZeros(count, 2, ref Unsafe.Add(ref start, at), size);
+                    else sound &= FloatColumn(uvs, count, 2, ref Unsafe.Add(ref start, at), size);
+                    at += 2 * sizeof(float);
+                }
+                if (hasColours) sound &= ColourColumn(colours, count, alpha, ref Unsafe.Add(ref start, at), size);
+                return sound;
+            }
+
+            /// <summary>
+            /// The points' x, y and z as floats at the start of each row (`size` bytes apart):
+            /// whether each point is three finite floats' values; `zeros`, whether some point has a
+            /// zero, whose row Columns puts again.
+            /// </summary>
+            private static bool PointColumn(ReadOnlySpan<Vector4> points, ref byte row, int size, out bool zeros)
+            {
+                bool floats = true, zero = false;
+                for (int k = 0; k < points.Length; k++, row = ref Unsafe.Add(ref row, size))
+                {
+                    Vector4 v = points[k];
+                    float x = (float)v.X, y = (float)v.Y, z = (float)v.Z;
+                    // floats, and finite: a finite value less itself is 0, an infinity or NaN less itself NaN
+                    floats &= x == v.X & y == v.Y & z == v.Z & (x - x) + (y - y) + (z - z) == 0f;
+                    zero |= x == 0 | y == 0 | z == 0;
+                    Unsafe.WriteUnaligned(ref row, x);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), y);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), z);
+                }
+                zeros = zero;
+                return floats;
+            }
+
+            // the first `components` values of each of `count` items as floats, a row (`size` bytes) apart: whether each is finite
+            private static bool FloatColumn(ReadOnlySpan<Vector4> items, int count, int components, ref byte row, int size)
+            {
+                bool finite = true;
+                if (components == 2)
+                {
+                    for (int k = 0; k < count; k++, row = ref Unsafe.Add(ref row, size))
                     {
-                        float u = 0, t = 0;
-                        if (!uvs.IsEmpty)
-                        {
-                            (u, t) = ((float)uvs[k].X, (float)uvs[k].Y);
-                            sound &= float.IsFinite(u) && float.IsFinite(t);
-                        }
-                        ref byte row = ref Unsafe.Add(ref start, k * size + at);
+                        float u = (float)items[k].X, t = (float)items[k].Y;
+                        finite &= (u - u) + (t - t) == 0f;
                         Unsafe.WriteUnaligned(ref row, u);
                         Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), t);
                     }
-                    at += 2 * sizeof(float);
+                    return finite;
                 }
-                if (hasColours)
+                for (int k = 0; k < count; k++, row = ref Unsafe.Add(ref row, size))
                 {
-                    for (int k = 0; k < count; k++)
-                    {
-                        ref byte row = ref Unsafe.Add(ref start, k * size + at);
-                        if (colours.IsEmpty)
-                        {
-                            row = Unsafe.Add(ref row, 1) = Unsafe.Add(ref row, 2) = byte.MaxValue;
-                            if (alpha) Unsafe.Add(ref row, 3) = byte.MaxValue;
-                            continue;
-                        }
-                        Vector4 c = colours[k];
-                        sound &= FiniteValues.Finite(c);
-                        row = Channel(c.X);
-                        Unsafe.Add(ref row, 1) = Channel(c.Y);
-                        Unsafe.Add(ref row, 2) = Channel(c.Z);
-                        if (alpha) Unsafe.Add(ref row, 3) = Channel(c.W);
-                    }
+                    Vector4 v = items[k];
+                    float a = (float)v.X, b = (float)v.Y, c = (float)v.Z;
+                    finite &= (a - a) + (b - b) + (c - c) == 0f;
+                    Unsafe.WriteUnaligned(ref row, a);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), b);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), c);
                 }
-                return sound;
+                return finite;
+            }
+
+            // zeros for `components` floats of `count` rows, `size` bytes apart
+            private static void FloatZeros(int count, int components, ref byte row, int size)
+            {
+                for (int k = 0; k < count; k++, row = ref Unsafe.Add(ref row, size))
+                {
+                    Unsafe.WriteUnaligned(ref row, 0L);
+                    if (components > 2) Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), 0f);
+                }
+            }
+
+            // the colours' channels (and alpha) a row apart, opaque white for a piece without: whether each is finite
+            private static bool ColourColumn(ReadOnlySpan<Vector4> colours, int count, bool alpha, ref byte row, int size)
+            {
+                if (colours.IsEmpty)
+                {
+                    for (int k = 0; k < count; k++, row = ref Unsafe.Add(ref row, size))
+                    {
+                        row = Unsafe.Add(ref row, 1) = Unsafe.Add(ref row, 2) = byte.MaxValue;
+                        if (alpha) Unsafe.Add(ref row, 3) = byte.MaxValue;
+                    }
+                    return true;
+                }
+                bool finite = true;
+                for (int k = 0; k < count; k++, row = ref Unsafe.Add(ref row, size))
+                {
+                    Vector4 c = colours[k];
+                    finite &= (c.X - c.X) + (c.Y - c.Y) + (c.Z - c.Z) + (c.W - c.W) == 0.0;
+                    row = Channel(c.X);
+                    Unsafe.Add(ref row, 1) = Channel(c.Y);
+                    Unsafe.Add(ref row, 2) = Channel(c.Z);
+                    if (alpha) Unsafe.Add(ref row, 3) = Channel(c.W);
+                }
+                return finite;
             }
 
             // the items of points [from, from + count) of an attribute given a point each (CornerItems.PointItems); empty where not

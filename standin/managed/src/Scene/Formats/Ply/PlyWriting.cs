@@ -359,11 +359,13 @@ namespace Zorvik.Orbyte.Formats
         /// A colour's component as the uchar PLY writes it: 0 to 1 as the nearest of 0 to 255, a
         /// value outside taken to the nearer end (the component is finite: the save checked it).
         /// </summary>
+        // inlined, and clamped by comparisons: a row's loop that calls a method a value runs at half its speed
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         private static byte Channel(double value)
         {
             // a half and up rounds up: x + 0.5 cut to its integer, but for the one double below a
             // half, whose sum with a half rounds to 1
-            double x = Math.Clamp(value, 0.0, 1.0) * byte.MaxValue;
+            double x = (value > 0.0 ? value < 1.0 ? value : 1.0 : 0.0) * byte.MaxValue;
             return x < 0.5 ? (byte)0 : (byte)(x + 0.5);
         }
 

@@ -1,0 +1,326 @@
+"""Binary PLY saves of normals, texture coordinates and colours given one a point, seeded:
+scans opened from a file and saved again, and meshes and clouds made with their items by
+control point (and by corner beside them), over rows enough for many blocks of the writer.
+Each saved file is read back by the strict peer reader (and by meshio where it is installed):
+every row must hold its point's values as single precision and the colour bytes hold them, to
+the bit, each face its corners' values; a value the file cannot hold is refused by its number
+wherever it stands, before a byte is written."""
+import io
+import os
+import random
+import struct
+import tempfile
+import unittest
+
+import support
+from ply_stl_peers import peer_ply, ply_of
+from scene_files import joined, mesh_of, point
+
+orbyte = None
+
+# rows of 15 to 36 bytes: several blocks of the writer's 64 KiB each
+ROWS = 6000
+NAN, INF = float("nan"), float("inf")
+
+
+def setUpModule():
+    global orbyte
+    orbyte = joined()
+
+
+def f32(value):
+    """What single precision holds of a value."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def bits(values):
+    """Doubles as their bytes: equal only where equal to the bit, the sign of a zero too."""
+    return struct.pack("<%dd" % len(values), *values)
+
+
+def single(rng):
+    """A float of varied sign and size, a zero of either sign now and then."""
+    if rng.random() < 0.05:
+        return rng.choice([0.0, -0.0])
+    return f32(rng.uniform(-1.0, 1.0) * 10.0 ** rng.randint(-30, 30))
+
+
+def saved(scene):
+    """The scene saved as binary PLY, through a stream and through a path: the stream's bytes,
+    checked to be the file's."""
+    binary = orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY)
+    stream = io.BytesIO()
+    scene.save(stream, binary)
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "saved.ply")
+        scene.save(path, binary)
+        with open(path, "rb") as stream_of_path:
+            assert stream_of_path.read() == stream.getvalue(), "the path's save writes other bytes than the stream's"
+    return stream.getvalue()
+
+
+def meshio_rows(data, names):
+    """The vertex rows meshio reads of the file, each the named properties in order (x, y, z
+    first); None where meshio is not installed."""
+    try:
+        import meshio
+    except ImportError:
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "saved.ply")
+        with open(path, "wb") as out:
+            out.write(data)
+        mesh = meshio.read(path)
+    columns = [mesh.points[:, k] for k in range(3)] + [mesh.point_data[name] for name in names[3:]]
+    # a uchar comes back as some versions type it, a signed byte among them: its byte, as a number of 0 to 255
+    return [[float(column[i]) if column.dtype.kind == "f" else float(int(column[i]) % 256) for column in columns]
+            for i in range(len(mesh.points))]
+
+
+def element(geometry, kind, values, mapping=None, indices=None):
+    """Gives the geometry an element of the kind (NORMAL, UV, VERTEX_COLOR) holding the values,
+    mapped by control point directly unless told, with the indices where given."""
+    e, u = orbyte.entities, orbyte.utilities
+    M, R = e.MappingMode, e.ReferenceMode
+    mapping = mapping or M.CONTROL_POINT
+    reference = R.INDEX_TO_DIRECT if indices is not None else R.DIRECT
+    if kind == "uv":
+        made = geometry.create_element_uv(e.TextureMapping.DIFFUSE, mapping, reference)
+        made.add_data([u.Vector2(s, t) for s, t in values])
+    else:
+        made = geometry.create_element(e.VertexElementType.NORMAL if kind == "normal" else e.VertexElementType.VERTEX_COLOR,
+                                       mapping, reference)
+        cast = e.VertexElementNormal if kind == "normal" else e.VertexElementVertexColor
+        made = cast._cast_to(made).value
+        made.set_data([u.Vector4(*(tuple(v) + (0.0,) * (4 - len(v)))) for v in values])
+    if indices is not None:
+        made.set_indices(list(indices))
+
+
+def grid(side):
+    """The points and triangles of a side x side grid, off its plane by a ripple."""
+    points = [(i % side * 0.25, i // side * 0.5, ((i * 7919) % 13) / 8.0) for i in range(side * side)]
+    triangles = []
+    for r in range(side - 1):
+        for c in range(side - 1):
+            a = r * side + c
+            triangles += [(a, a + 1, a + side + 1), (a, a + side + 1, a + side)]
+    return points, triangles
+
+
+class ScansSaveAsTheyOpened(support.HandleAccounting):
+    """A scan opened from a file holds its attributes one a point: saved again, each row is the
+    file's row, whichever attributes it has."""
+
+    SUBSETS = [
+        # (normals, texture coordinates, colours: None, "rgb" or "rgba")
+        (True, False, None), (False, True, None), (False, False, "rgb"), (True, True, None),
+        (True, False, "rgb"), (True, True, "rgba"), (False, True, "rgba"),
+    ]
+
+    def test_every_subset_of_attributes_in_a_cloud_and_a_mesh(self):
+        rng = random.Random(90)
+        for normals, uvs, colours in self.SUBSETS:
+            names = ["x", "y", "z"] + (["nx", "ny", "nz"] if normals else []) + (["s", "t"] if uvs else [])
+            floats = len(names)
+            names += list(colours or "")
+            names = [{"r": "red", "g": "green", "b": "blue", "a": "alpha"}.get(n, n) for n in names]
+            properties = [("float", n) for n in names[:floats]] + [("uchar", n) for n in names[floats:]]
+            rows = [[single(rng) for _ in range(floats)] + [rng.randint(0, 255) for _ in names[floats:]] for _ in range(ROWS)]
+            # a mesh whose faces leave out each 97th point
+            used = [i for i in range(ROWS) if i % 97 != 5]
+            faces = [[[used[k], used[(k * 7 + 1) % len(used)], used[(k * 13 + 2) % len(used)]]] for k in range(len(used))]
+            for what, elements in (("cloud", [("vertex", properties, rows)]),
+                                   ("mesh", [("vertex", properties, rows),
+                                             ("face", [("list", "uchar", "int", "vertex_indices")], faces)])):
+                with self.subTest(what, normals=normals, uvs=uvs, colours=colours):
+                    scene = orbyte.Scene()
+                    scene.open(io.BytesIO(ply_of("binary_little_endian", elements)))
+                    data = saved(scene)
+                    peer = peer_ply(data)
+                    self.assertEqual(peer["properties"]["vertex"], names)
+                    self.assertEqual(peer["types"]["vertex"], {n: "f" if k < floats else "B" for k, n in enumerate(names)})
+                    written = peer["vertex"]
+                    self.assertEqual(len(written), ROWS)
+                    # the points no face uses: their point and colour as they were (their normals
+                    # and texture coordinates, which no corner gives, are not compared)
+                    kept = [i for i in range(ROWS) if what == "cloud" or i % 97 != 5]
+                    self.assertEqual(bits([v for i in kept for v in written[i]]), bits([v for i in kept for v in rows[i]]))
+                    for i in set(range(ROWS)) - set(kept):
+                        self.assertEqual(bits(written[i][:3] + written[i][floats:]), bits(rows[i][:3] + rows[i][floats:]))
+                    if what == "mesh":
+                        self.assertEqual(peer["face"], faces)
+                    theirs = meshio_rows(data, names)
+                    if theirs is not None:
+                        self.assertEqual(bits([v for row in theirs for v in row]), bits([v for row in written for v in row]))
+
+
+    def test_items_by_point_of_another_count_than_the_points(self):
+        # a scan's mesh whose normals or texture coordinates are then given more items than its
+        # points (those past them unused) or fewer (a point without one: not written)
+        e, u = orbyte.entities, orbyte.utilities
+        rng = random.Random(93)
+        names = ["x", "y", "z", "nx", "ny", "nz", "s", "t"]
+        rows = [[single(rng) for _ in names] for _ in range(ROWS)]
+        faces = [[[k, (k * 7 + 1) % ROWS, (k * 13 + 2) % ROWS]] for k in range(ROWS)]
+        data = ply_of("binary_little_endian", [("vertex", [("float", n) for n in names], rows),
+                                               ("face", [("list", "uchar", "int", "vertex_indices")], faces)])
+        for normals, uvs in ((-1, 0), (0, -1), (3, 0), (0, 5), (2, 2), (-1, 4)):
+            with self.subTest(normals=normals, uvs=uvs):
+                scene = orbyte.Scene()
+                scene.open(io.BytesIO(data))
+                mesh = e.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+                normal = e.VertexElementNormal._cast_to(mesh.get_element(e.VertexElementType.NORMAL)).value
+                uv = e.VertexElementUV._cast_to(mesh.get_element(e.VertexElementType.UV)).value
+                extra = [[single(rng) for _ in names] for _ in range(max(normals, uvs, 0))]
+                normal.set_data([u.Vector4(*(row[3:6] + [0.0])) for row in (rows + extra)[:ROWS + normals]])
+                uv.set_data([u.Vector4(*(row[6:8] + [0.0, 0.0])) for row in (rows + extra)[:ROWS + uvs]])
+                peer = peer_ply(saved(scene))
+                kept = ["x", "y", "z"] + (["nx", "ny", "nz"] if normals >= 0 else []) + (["s", "t"] if uvs >= 0 else [])
+                self.assertEqual(peer["properties"]["vertex"], kept)
+                want = [row[:3] + (row[3:6] if normals >= 0 else []) + (row[6:8] if uvs >= 0 else []) for row in rows]
+                self.assertEqual(bits([v for row in peer["vertex"] for v in row]), bits([v for row in want for v in row]))
+                self.assertEqual(peer["face"], faces)
+
+
+class MadeByPointAndByCorner(support.HandleAccounting):
+    """Meshes and clouds made with their items by control point, of as many items as points or
+    more (the items past the points unused), beside items by corner: each face corner's vertex
+    holds its point, its point's normal and colour and its own texture coordinate, as single
+    precision and bytes hold them."""
+
+    def assert_corners(self, data, points, faces, normal_of, uv_of, colour_of):
+        """Each corner of the file's faces against (point, normal, uv, colour) of the face's corner."""
+        peer = peer_ply(data)
+        names = peer["properties"]["vertex"]
+        rows = [dict(zip(names, row)) for row in peer["vertex"]]
+        self.assertEqual(len(peer.get("face", [])), len(faces))
+        for p, ((written,), face) in enumerate(zip(peer.get("face", []), faces)):
+            self.assertEqual(len(written), len(face), p)
+            for k, (vertex, i) in enumerate(zip(written, face)):
+                row = rows[vertex]
+                got = [row[n] for n in ("x", "y", "z")]
+                want = list(points[i])
+                if normal_of:
+                    got += [row[n] for n in ("nx", "ny", "nz")]
+                    want += [f32(v) for v in normal_of(p, k, i)]
+                if uv_of:
+                    got += [row[n] for n in ("s", "t")]
+                    want += [f32(v) for v in uv_of(p, k, i)]
+                self.assertEqual(bits(got), bits(want), (p, k))
+                if colour_of:
+                    self.assertEqual([row[n] for n in ("red", "green", "blue")], colour_of(p, k, i), (p, k))
+        return peer
+
+    def test_items_by_point_of_every_count_beside_items_by_corner(self):
+        e = orbyte.entities
+        M = e.MappingMode
+        rng = random.Random(91)
+        points, triangles = grid(48)
+        n = len(points)
+        cases = [
+            # (label, normal items past the points, uv items past the points, uvs by corner, colours by point)
+            ("normals and uvs, as many as the points", 0, 0, False, False),
+            ("uvs past the points", 0, 5, False, True),
+            ("normals past the points", 3, 0, False, False),
+            ("both past the points, by as many", 4, 4, False, True),
+            # a point without a normal of its own: the normals are not written, the texture coordinates are
+            ("normals fewer than the points", -1, 0, False, False),
+            ("uvs by corner beside normals by point", 0, None, True, True),
+        ]
+        for label, normal_extra, uv_extra, by_corner, coloured in cases:
+            with self.subTest(label):
+                mesh = mesh_of("grid", points, triangles)
+                normals = [(single(rng), single(rng), single(rng)) for _ in range(n + normal_extra)]
+                element(mesh, "normal", normals)
+                if by_corner:
+                    # a texture square per triangle: the grid's points each need several vertices
+                    squares = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
+                    element(mesh, "uv", squares, M.POLYGON_VERTEX, indices=[k + (p % 2) for p in range(len(triangles)) for k in range(3)])
+                    uv_of = (lambda p, k, i: squares[k + p % 2])
+                else:
+                    uvs = [(single(rng), single(rng)) for _ in range(n + uv_extra)]
+                    element(mesh, "uv", uvs)
+                    uv_of = (lambda p, k, i, uvs=uvs: uvs[i])
+                colour_of = None
+                if coloured:
+                    channels = [(rng.randint(0, 255), rng.randint(0, 255), rng.randint(0, 255)) for _ in range(n)]
+                    element(mesh, "colour", [tuple(c / 255.0 for c in rgb) + (1.0,) for rgb in channels])
+                    colour_of = (lambda p, k, i, channels=channels: list(channels[i]))
+                scene = orbyte.Scene()
+                scene.root_node.create_child_node("node", mesh)
+                data = saved(scene)
+                normal_of = (lambda p, k, i, normals=normals: normals[i]) if normal_extra >= 0 else None
+                peer = self.assert_corners(data, points, triangles, normal_of, uv_of, colour_of)
+                self.assertEqual("nx" in peer["properties"]["vertex"], normal_of is not None)
+
+    def test_a_cloud_of_items_by_point(self):
+        e = orbyte.entities
+        rng = random.Random(92)
+        cloud = e.PointCloud("scan")
+        points = [(single(rng), single(rng), single(rng)) for _ in range(ROWS)]
+        cloud.control_points.extend([point(*p) for p in points])
+        normals = [(single(rng), single(rng), single(rng)) for _ in range(ROWS)]
+        uvs = [(single(rng), single(rng)) for _ in range(ROWS)]
+        channels = [(rng.randint(0, 255), rng.randint(0, 255), rng.randint(0, 255), rng.randint(0, 255)) for _ in range(ROWS)]
+        element(cloud, "normal", normals)
+        element(cloud, "uv", uvs)
+        element(cloud, "colour", [tuple(c / 255.0 for c in rgba) for rgba in channels])
+        scene = orbyte.Scene()
+        scene.root_node.create_child_node("node", cloud)
+        peer = peer_ply(saved(scene))
+        self.assertEqual(peer["properties"]["vertex"], ["x", "y", "z", "nx", "ny", "nz", "s", "t", "red", "green", "blue", "alpha"])
+        want = [list(p) + [f32(v) for v in nv] + [f32(v) for v in uv] + list(c) for p, nv, uv, c in zip(points, normals, uvs, channels)]
+        self.assertEqual(bits([v for row in peer["vertex"] for v in row]), bits([v for row in want for v in row]))
+
+
+class RefusedWhereverItStands(support.HandleAccounting):
+    """A normal, texture coordinate or colour by point that the file cannot hold (past a
+    single's range, infinite, NaN) is refused by its number at the first row, in a middle
+    block and at the last row, and nothing is written."""
+
+    def test_each_attribute_at_each_place(self):
+        e = orbyte.entities
+        binary = orbyte.formats.PlySaveOptions(orbyte.FileContentType.BINARY)
+        beyond = "beyond the single precision PLY writes it in"
+        finite = "and a file holds finite numbers only"
+        rows = [
+            # (attribute, bad value, the refusal's end)
+            ("normal", (0.0, 1e39, 1.0), beyond),
+            ("normal", (-INF, 0.0, 1.0), finite),
+            ("normal", (0.0, 0.0, NAN), finite),
+            ("uv", (3.5e38, 0.0), beyond),
+            ("uv", (0.0, NAN), finite),
+            ("colour", (0.5, NAN, 0.5, 1.0), finite),
+            ("colour", (0.5, 0.5, 0.5, INF), finite),
+        ]
+        named = {"normal": "normal", "uv": "texture coordinate", "colour": "colour"}
+        sound = {"normal": (0.0, 0.6, 0.8), "uv": (0.25, 0.5), "colour": (0.2, 0.4, 0.6, 1.0)}
+        for kind, bad, end in rows:
+            for at in (0, ROWS // 2 + 1, ROWS - 1):
+                for what in ("cloud", "mesh"):
+                    with self.subTest(kind, bad=bad, at=at, what=what):
+                        values = [sound[kind]] * ROWS
+                        values[at] = bad
+                        if what == "cloud":
+                            geometry = e.PointCloud("scan")
+                            geometry.control_points.extend([point(i * 0.5, 1.0, 2.0) for i in range(ROWS)])
+                        else:
+                            geometry = mesh_of("m", [(i * 0.5, i % 2, 2.0) for i in range(ROWS)],
+                                               [(k, k + 1, k + 2) for k in range(ROWS - 2)])
+                        element(geometry, kind, values)
+                        scene = orbyte.Scene()
+                        scene.root_node.create_child_node("node", geometry)
+                        target = io.BytesIO()
+                        with self.assertRaises(Exception) as caught:
+                            scene.save(target, binary)
+                        # a cloud's items are numbered by its point; a mesh's by the items its corners use, here each its point's
+                        item = named[kind] + (" of point %d" if what == "cloud" else " %d") % at
+                        message = str(caught.exception)
+                        self.assertIn("its %s is " % item, message)
+                        self.assertTrue(message.endswith(end), message)
+                        self.assertEqual(target.getvalue(), b"")
+
+
+if __name__ == "__main__":
+    unittest.main()
