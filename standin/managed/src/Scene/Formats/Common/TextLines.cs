@@ -1,6 +1,8 @@
 using System;
 using System.Globalization;
+using System.IO;
 using System.Text;
+using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
@@ -26,6 +28,90 @@ namespace Zorvik.Orbyte.Formats
             int end = start + found;
             next = end + (data[end] == (byte)'\r' && end + 1 < data.Length && data[end + 1] == (byte)'\n' ? 2 : 1);
             return end;
+        }
+    }
+
+    /// <summary>
+    /// The lines of a text input through a bounded window over its bytes (DocumentWindow), so
+    /// that a file or a stream that seeks costs its reader a window, not its size. A line is
+    /// held whole, the window grown to a line longer than it, until the next line is asked for;
+    /// a place the window no longer holds is read again from the source. Lines end as
+    /// LineBreaks ends them. Bytes of a stream (`counted`) are read no further than
+    /// Blocks.Limit: one may never end.
+    /// </summary>
+    internal sealed class WindowLines
+    {
+        public readonly DocumentWindow Window;
+
+        /// <summary>Where the bytes begin.</summary>
+        public readonly long Start;
+
+        private readonly bool counted;
+
+        /// <summary>The bytes from start to where the source gives no more, through a window of `size` bytes at first.</summary>
+        public WindowLines(Stream source, long start, bool counted, int size = int.MaxValue)
+        {
+            Window = new DocumentWindow(source, start, -1, size);
+            Start = start;
+            this.counted = counted;
+        }
+
+        /// <summary>DocumentWindow.Fill, refused past Blocks.Limit bytes of a stream.</summary>
+        public bool Fill(int keep, out int moved)
+        {
+            DocumentWindow w = Window;
+            bool more = w.Fill(keep, out moved);
+            if (counted && w.Origin + w.Length - Start > Blocks.Limit) throw Blocks.TooLong();
+            return more;
+        }
+
+        /// <summary>Whether a byte stands at the place.</summary>
+        public bool More(long place)
+        {
+            int i = Window.Index(place);
+            return i < Window.Length || Fill(i, out _);
+        }
+
+        /// <summary>
+        /// The line that begins at `start`, held until the window next moves, and where the
+        /// next begins: the line ends at a line feed, a carriage return or the two together,
+        /// or at the end.
+        /// </summary>
+        public ReadOnlySpan<byte> Line(long start, out long next)
+        {
+            Zorvik.Tesmar.Interop.PendingSignals.Work();
+            DocumentWindow w = Window;
+            int i = w.Index(start), scanned = i, end;
+            while (true)
+            {
+                int found = w.Buffer.AsSpan(scanned, w.Length - scanned).IndexOfAny((byte)'\n', (byte)'\r');
+                if (found >= 0)
+                {
+                    end = scanned + found;
+                    // a carriage return the window ends on: whether a line feed follows it is in the next bytes
+                    // (a fill moves the bytes held down, whether it finds more or not)
+                    if (w.Buffer[end] == (byte)'\r' && end + 1 == w.Length)
+                    {
+                        Fill(i, out int shift);
+                        i -= shift;
+                        end -= shift;
+                    }
+                    bool pair = w.Buffer[end] == (byte)'\r' && end + 1 < w.Length && w.Buffer[end + 1] == (byte)'\n';
+                    next = w.Origin + end + (pair ? 2 : 1);
+                    break;
+                }
+                scanned = w.Length;
+                bool more = Fill(i, out int moved);
+                i -= moved;
+                scanned -= moved;
+                if (!more)
+                {
+                    end = w.Length;
+                    next = w.Origin + end;
+                    break;
+                }
+            }
+            return w.Buffer.AsSpan(i, end - i);
         }
     }
 
