@@ -309,11 +309,11 @@ class OpenGrowth(support.HandleAccounting):
             # its end, each grows by doubling beside the others (1.66): the file's bytes held
             # whole would add 1
             ("binary STL", grid_stl, (30, 90), 1.9),
-            # the file's bytes held whole 1 (STL text is read whole), its points and the set
-            # merging them and its triangles held as their corners (three numbers a facet, in
-            # an array grown by doubling) 0.6 in all (1.6 measured), where an array of three
-            # and its reference a facet would add 0.18
-            ("STL text", text_stl, (30, 90), 1.7),
+            # its points and the set merging them and its triangles held as their corners
+            # (three numbers a facet), each in an array grown by doubling: 0.4 to 0.6 measured,
+            # by where the sizes fall between two doublings; the file is read through a window:
+            # its bytes held whole would add 1, an array of three and its reference a facet 0.18
+            ("STL text", text_stl, (30, 90), 0.8),
             # the mesh of its points and polygons about 1.25, the file read through a window:
             # its bytes held whole would add 1, a string of the text 2 more
             ("OBJ", obj_of(1), (40, 120), 1.5),

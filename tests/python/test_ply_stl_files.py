@@ -2,6 +2,7 @@
 a point cloud in STL, the unit normal of every STL facet, and what the readers take in from
 other programs (binary STL, PLY headers with CRLF line ends, names in UTF-8) with the errors
 of damaged input."""
+import ctypes
 import io
 import math
 import os
@@ -393,6 +394,104 @@ class Readers(support.HandleAccounting):
                             self.assertIn("which is not finite", found)
                         else:
                             self.assertEqual(found, expected)
+
+    def test_stl_text_against_a_strict_peer(self):
+        """Seeded random STL text of several solids (numbers written in many forms, zeros of
+        either sign, lines ended by LF, CRLF or CR, blank lines, indents, a byte order mark),
+        opened by path, through open(path, "rb"), io.BytesIO and a pipe, through the default
+        window and one of 61 bytes that cuts lines and line breaks anywhere: each solid is a
+        part of its name, every facet's corners are the file's numbers exactly, and two corners
+        are one point exactly when their numbers are equal (0 and -0 alike), made at the first
+        of them, the points in the order of their first corners. The refusals of a solid left
+        open are the same through either window."""
+        probe = support.Probe()
+        window = probe.function("SetDocumentWindow", ctypes.c_int, ctypes.c_int)
+        self.addCleanup(probe.function("ResetFileLayer", None))
+        rng = random.Random(83)
+
+        def number():
+            v = rng.choice([0.0, 1.5, 2.25, 1e6 + 0.0625, 3.4028235e38, 1e-300, rng.uniform(-9, 9)])
+            v = -v if rng.random() < 0.5 else v
+            forms = [repr(v), "%.17g" % v, "%.6e" % v, "%.9E" % v]
+            if v == 0:
+                forms += ["0", "-0", "+0.0", "0e5"]
+            elif v == int(v) and abs(v) < 1e15:
+                forms.append("%+d" % v)
+            return rng.choice(forms)
+
+        def solids(count, facets, positions):
+            end = rng.choice(["\n", "\r\n", "\r"])
+            lines = []
+            for s in range(count):
+                pool = [tuple(number() for _ in range(3)) for _ in range(positions)]
+                name = rng.choice(["", "part %d" % s, "caf\u00e9 %d" % s])
+                lines.append(("solid " + name).rstrip(" "))
+                for _ in range(facets):
+                    lines.append(rng.choice(["", "\t", " "]) + "facet normal 0 0 1")
+                    lines.append("  outer loop")
+                    lines += ["%svertex %s" % (rng.choice(["    ", "\t"]), " ".join(rng.choice(pool))) for _ in range(3)]
+                    lines += ["  endloop", "  endfacet"] + [""] * rng.randrange(2)
+                lines.append("endsolid " + name)
+            data = end.join(lines).encode("utf-8") + end.encode()
+            return b"\xef\xbb\xbf" + data if rng.random() < 0.5 else data
+
+        def expected(data):
+            parts = []
+            for name, triangles in peer_stl(data.decode("utf-8-sig")):
+                points, numbers, polygons = [], {}, []
+                for triangle in triangles:
+                    polygon = []
+                    for x, y, z in triangle:
+                        key = (x + 0.0, y + 0.0, z + 0.0)   # -0.0 + 0.0 is 0.0
+                        if key not in numbers:
+                            numbers[key] = len(points)
+                            points.append(struct.pack("<3d", x, y, z))
+                        polygon.append(numbers[key])
+                    polygons.append(polygon)
+                parts.append((name, (points, polygons) if triangles else None))
+            return parts
+
+        def opened_by(route, data, path):
+            with open(path, "wb") as file:
+                file.write(data)
+            scene = orbyte.Scene()
+            if route == "path":
+                scene.open(path)
+            elif route == "file":
+                with open(path, "rb") as stream:
+                    scene.open(stream)
+            elif route == "bytes":
+                scene.open(io.BytesIO(data))
+            else:
+                through_pipe(data, scene.open)
+            return [(name, geometry and ([struct.pack("<3d", *p) for p in geometry[0]], geometry[1]))
+                    for name, geometry in children(scene)]
+
+        files = [solids(1, 1, 3), solids(3, 40, 12), solids(2, 150, 400), solids(1, 0, 1)]
+        refusals = [
+            (b"solid a\r\nsolid b\r\nendsolid b\r\n", "STL line 2: the solid 'a' has no end before the next"),
+            # blank lines of CRLF, a window's end between a carriage return and its line feed at either parity
+            (b"solid a" + b"\r\n" * 100 + b"solid b\r\nendsolid b\r\n", "STL line 101: the solid 'a' has no end before the next"),
+            (b"solid a " + b"\r\n" * 100 + b"solid b\r\nendsolid b\r\n", "STL line 101: the solid 'a' has no end before the next"),
+            (binary_stl(b"solid x", STL_FACETS, count=3),
+             "STL: the solid 'x" + "\\x00" * 19 + "'... has no end, and the input is no binary STL either: its count of 3"
+             " facets takes 234 bytes with the header, the input has 184"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "peer.stl")
+            for size in (1 << 16, 61):
+                window(size)
+                for data in files:
+                    want = expected(data)
+                    for route in ("path", "file", "bytes", "pipe"):
+                        with self.subTest(window=size, solids=len(want), by=route):
+                            self.assertEqual(opened_by(route, data, path), want)
+                for data, text in refusals:
+                    with self.subTest(window=size, refusal=text):
+                        with open(path, "wb") as file:
+                            file.write(data)
+                        self.assertIn(": " + text, self.open_error(lambda: orbyte.Scene.from_file(path)))
+                        self.assertTrue(self.open_error(lambda: orbyte.Scene().open(io.BytesIO(data))).endswith(": " + text))
 
     def test_binary_stl_names_save_as_they_open_again(self):
         # (header, name it opens with, solid line of its save): a control character is a blank

@@ -139,9 +139,9 @@ namespace Zorvik.Orbyte.Formats
         /// Reads a file (`counted` false) or a stream (true) from where it stands into new nodes
         /// under the scene's new root; the scene is unchanged on failure. The scene document and
         /// the PDF around it are read through a bounded window where the input seeks, never held
-        /// whole, and so are a binary PLY's body, a binary STL and an OBJ; any other input is read
+        /// whole, and so are a binary PLY's body, an STL and an OBJ; any other input is read
         /// whole first (a stream no further than Blocks.Limit), and one that cannot seek is held
-        /// in the blocks it came in (HeldBytes), from which an OBJ and a binary STL are read as
+        /// in the blocks it came in (HeldBytes), from which an OBJ and an STL are read as
         /// from a file and any other format takes them as one array. An input read is left at
         /// its end, as a whole read leaves it. The format of one that seeks is told once, from its
         /// head, and every read of the head's bytes after must give them as detection read them
@@ -169,7 +169,7 @@ namespace Zorvik.Orbyte.Formats
                     return;
                 }
                 // a PLY is read straight into its geometry (a binary body through a window of the
-                // input), a binary STL facets by facets through a window, an OBJ line by line through a window to where the input gives no more (the
+                // input), a binary STL facets by facets through a window, an OBJ and STL text line by line through a window to where the input gives no more (the
                 // end it tells only chooses the way), its companions looked for as the whole read
                 // looks for them; the format as the head tells it, whose length a binary STL's head
                 // is judged by, as the whole read tells it
@@ -178,7 +178,8 @@ namespace Zorvik.Orbyte.Formats
                 FileFormat format = FormatDetection.ByContent(head, () => head.Length < FormatDetection.HeadSize ? head.Length : length)
                                     ?? (fileName == null ? null : FormatDetection.ByName(fileName, head));
                 detected.Changed = FormatDetection.Change(format);
-                bool window = format == FileFormat.PLY || format == FileFormat.WavefrontOBJ || format == FileFormat.STLBinary;
+                bool window = format == FileFormat.PLY || format == FileFormat.WavefrontOBJ || format == FileFormat.STLBinary
+                              || format == FileFormat.STLASCII;
                 if (window && length > 0 && length <= Blocks.Limit)
                 {
                     Geometry geometry = null;
@@ -190,6 +191,11 @@ namespace Zorvik.Orbyte.Formats
                             // a named file's length is the bytes it has; a Python stream's is what it tells
                             parts = StlFiles.ReadBinary(detected, length, !counted, options as StlLoadOptions);
                             detected.Seek(here + length, SeekOrigin.Begin);
+                        }
+                        else if (format == FileFormat.STLASCII)
+                        {
+                            parts = StlFiles.Read(detected, here, counted, options as StlLoadOptions, out long end);
+                            detected.Seek(end, SeekOrigin.Begin);
                         }
                         else if (format == FileFormat.PLY)
                         {
@@ -226,7 +232,7 @@ namespace Zorvik.Orbyte.Formats
             else
             {
                 // a stream that cannot seek (a pipe) is held in the blocks it came in, and an OBJ,
-                // a PLY and a binary STL read from them through their windows as a file is: the
+                // a PLY and an STL read from them through their windows as a file is: the
                 // bytes cost their size once, where one array of them costs twice while it is
                 // gathered. Any other format takes them as one array
                 byte[] data;
@@ -244,6 +250,11 @@ namespace Zorvik.Orbyte.Formats
                     if (format == FileFormat.WavefrontOBJ)
                     {
                         Replace(scene, ObjFiles.Read(held, 0, false, options as ObjLoadOptions, fileName, input, out _), options);
+                        return;
+                    }
+                    if (format == FileFormat.STLASCII)
+                    {
+                        Replace(scene, StlFiles.Read(held, 0, false, options as StlLoadOptions, out _), options);
                         return;
                     }
                     if (format == FileFormat.STLBinary && held.Length > 0)

@@ -41,7 +41,7 @@ namespace Zorvik.Orbyte.Formats
             return !text || !FormatDetection.IsText(head, head.Length);
         }
 
-        private static string BinaryCount(byte[] data) => CountText(BinaryPrimitives.ReadUInt32LittleEndian(data.AsSpan(BinaryHeader)), data.Length);
+        private static string BinaryCount(byte[] head, long length) => CountText(BinaryPrimitives.ReadUInt32LittleEndian(head.AsSpan(BinaryHeader)), length);
 
         /// <summary>
         /// A binary STL as one part named by its header (up to a zero byte, without a leading
@@ -401,23 +401,36 @@ namespace Zorvik.Orbyte.Formats
             }
         }
 
+        /// <summary>STL text of bytes held whole, read as the bytes of a stream are.</summary>
+        public static List<ScenePart> Read(byte[] data, StlLoadOptions options) =>
+            Read(new MemoryStream(data, false), 0, false, options, out _);
+
         /// <summary>
-        /// Each solid becomes a part, handed on as soon as it ends; equal vertices within a solid
-        /// become one point. The lines are taken from the bytes one at a time, their numbers
-        /// parsed where they stand: the input is not copied, so a file of many small solids
-        /// costs the parts it makes and little more.
+        /// The solids of the STL text from `start` of a stream that seeks to where it gives no
+        /// more (`end`), no further than Blocks.Limit where they are `counted`, each a part;
+        /// equal vertices within a solid become one point. The lines are read through a bounded
+        /// window over the bytes (WindowLines), their numbers parsed where they stand, so that
+        /// an open costs the parts it makes and a window: the input is not held whole.
         /// </summary>
-        public static IEnumerable<ScenePart> Read(byte[] data, StlLoadOptions options)
+        public static List<ScenePart> Read(Stream input, long start, bool counted, StlLoadOptions options, out long end)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
+            var lines = new WindowLines(input, start, counted);
+            DocumentWindow w = lines.Window;
+            // the head, which says why a binary STL whose header begins as text was not read as
+            // binary (NoBinary), read through a window of its own: the lines' stays its size
+            byte[] head = new DocumentWindow(input, start, -1, FormatDetection.HeadSize).Span(start, start + FormatDetection.HeadSize).ToArray();
             // a byte order mark before the first line is no part of it
-            int mark = FormatDetection.MarkLength(data), begin = mark;
-            while (begin < data.Length && IsSpace(data[begin])) begin++;
+            int mark = FormatDetection.MarkLength(head);
+            long begin = start + mark;
+            while (lines.More(begin) && IsSpace(w.Buffer[w.Index(begin)])) begin++;
             // an input that begins with "solid" and is no binary STL by its count is text, control
             // bytes and all (IsBinary)
-            if (!BeginsAsText(Encoding.ASCII.GetString(data, begin, Math.Min(6, data.Length - begin))))
+            ReadOnlySpan<byte> first = w.Span(begin, begin + 6);
+            if (!BeginsAsText(Encoding.ASCII.GetString(first)))
                 throw new ImportException("STL: neither STL text (which begins with \"solid\") nor a binary STL"
-                                          + (data.Length >= BinaryStart ? BinaryCount(data) : ""));
+                                          + (head.Length >= BinaryStart ? BinaryCount(head, Length(lines)) : ""));
+            var parts = new List<ScenePart>();
             ScenePart current = null;
             PointIndex seen = null;
             var facet = new List<int>();
@@ -426,23 +439,23 @@ namespace Zorvik.Orbyte.Formats
             int[] corners = Array.Empty<int>();
             int facets = 0;
             int number = 0;
-            for (int start = mark; start < data.Length;)
+            for (long at = start + mark, next; lines.More(at); at = next)
             {
-                int end = LineBreaks.End(data, start, out int next);
+                ReadOnlySpan<byte> line = lines.Line(at, out next);
                 number++;
-                int from = start, to = end;
-                start = next;
-                while (from < to && IsSpace(data[from])) from++;
-                while (to > from && IsSpace(data[to - 1])) to--;
+                int from = 0, to = line.Length;
+                while (from < to && IsSpace(line[from])) from++;
+                while (to > from && IsSpace(line[to - 1])) to--;
                 if (from == to) continue;
-                ReadOnlySpan<byte> rest = data.AsSpan(from, to - from);
+                ReadOnlySpan<byte> text = line.Slice(from, to - from);
+                ReadOnlySpan<byte> rest = text;
                 ReadOnlySpan<byte> keyword = Word(ref rest);
                 if (keyword.SequenceEqual("solid"u8))
                 {
                     if (current != null)
                         throw new ImportException("STL line " + number + ": the solid " + Echo.Line(current.Name) + " has no end before the next"
-                                                  + NoBinary(data));
-                    current = new ScenePart { Name = to - from > 6 ? Encoding.UTF8.GetString(data, from + 6, to - from - 6) : "" };
+                                                  + NoBinary(head, lines));
+                    current = new ScenePart { Name = text.Length > 6 ? Encoding.UTF8.GetString(text.Slice(6)) : "" };
                     seen = new PointIndex(current.Points);
                     corners = new int[3 * 64];
                     facets = 0;
@@ -457,12 +470,10 @@ namespace Zorvik.Orbyte.Formats
                     // a fourth corner makes no triangle, and readers that take the facet anyway differ on what it is
                     if (facet.Count == 3) throw new ImportException("STL line " + number + ": a facet needs three vertices, and this is a fourth");
                     if (!Coordinate(ref rest, out double x) || !Coordinate(ref rest, out double y) || !Coordinate(ref rest, out double z))
-                        throw new ImportException("STL line " + number + " is malformed: "
-                                                  + Echo.Line(Encoding.UTF8.GetString(data, from, to - from)));
+                        throw new ImportException("STL line " + number + " is malformed: " + Echo.Line(Encoding.UTF8.GetString(text)));
                     var p = new Vector3(x, y, z);
                     // the facet normal, which is not read, is not checked (FiniteValues)
-                    if (!FiniteValues.Finite(p))
-                        throw FiniteValues.NotFiniteLine("STL", number, "vertex", Encoding.UTF8.GetString(data, from, to - from));
+                    if (!FiniteValues.Finite(p)) throw FiniteValues.NotFiniteLine("STL", number, "vertex", Encoding.UTF8.GetString(text));
                     if (flip) p = SceneExchange.FlipForLoad(p);
                     facet.Add(seen.IndexOf(p));
                 }
@@ -482,22 +493,32 @@ namespace Zorvik.Orbyte.Formats
                 }
                 else if (keyword.SequenceEqual("endsolid"u8) && current != null)
                 {
-                    ScenePart done = current;
-                    done.Polygons.Hold(corners, 3, facets);
+                    current.Polygons.Hold(corners, 3, facets);
+                    parts.Add(current);
                     current = null;
                     seen = null;
                     corners = Array.Empty<int>();
-                    yield return done;
                 }
             }
-            if (current != null) throw new ImportException("STL: the solid " + Echo.Line(current.Name) + " has no end" + NoBinary(data));
+            if (current != null) throw new ImportException("STL: the solid " + Echo.Line(current.Name) + " has no end" + NoBinary(head, lines));
+            end = w.End;
+            return parts;
+        }
+
+        // the input's length: where the lines end, once they are read to it
+        private static long Length(WindowLines lines)
+        {
+            DocumentWindow w = lines.Window;
+            long at = Math.Max(w.Origin, lines.Start);
+            while (lines.More(at)) at = w.Origin + w.Length;
+            return at - lines.Start;
         }
 
         // a binary STL whose header begins with "solid" but whose count is wrong is read as text,
         // and fails as text: the refusal says why it was not read as binary
-        private static string NoBinary(byte[] data) =>
-            data.Length >= BinaryStart && !FormatDetection.IsText(data, Math.Min(data.Length, FormatDetection.HeadSize))
-                ? ", and the input is no binary STL either" + BinaryCount(data)
+        private static string NoBinary(byte[] head, WindowLines lines) =>
+            head.Length >= BinaryStart && !FormatDetection.IsText(head, head.Length)
+                ? ", and the input is no binary STL either" + BinaryCount(head, Length(lines))
                 : "";
 
         private static bool IsSpace(byte b) => b == (byte)' ' || (b >= (byte)'\t' && b <= (byte)'\r');
