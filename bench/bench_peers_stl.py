@@ -3,8 +3,9 @@ mesh moved into numpy arrays and back, side by side in one run.
 
 Run with an interpreter that has numpy (Debian's python3-numpy, with python3-stl and
 python3-meshio for the peers): ./scripts/run-python.sh --interpreter /usr/bin/python3
-bench/bench_peers_stl.py [points ...] (default 100000 1000000). A peer that is missing is
-skipped, its lines said so.
+bench/bench_peers_stl.py [points ...] (default 100000 1000000 10000000). A peer that is missing is
+skipped, its lines said so. At LARGE points or more (10^7: a 1 GB file) only the binary open
+against numpy-stl and the peaks are run.
 
 Each file is a grid of squares cut into triangles (about twice as many facets as points,
 each corner written once a facet, a square's two facets after each other, as exporters write
@@ -25,6 +26,14 @@ Cases:
   columns are MB, not ms;
 - from_numpy/open: those arrays back into a `TriMesh` with `TriMesh.from_raw_data`, against
   the open (goal: at most 1);
+- open_stl_text/numpy-stl: the same grid as STL text (the module's own text save of the
+  scene it opened), `Scene.from_file(path)` against `stl.mesh.Mesh.from_file(path)` (goal: at
+  most 1), at fewer than LARGE points;
+- peak_open_stl_binary/numpy-stl, peak_open_stl_text/numpy-stl: the growth of the process's
+  peak resident size over one open of the file (VmHWM, reset just before through
+  /proc/self/clear_refs, less the resident size before the open), each library in a fresh
+  interpreter of its own that has imported it and opened a small file of the same kind first
+  (bench/peak_growth.py); in MB (goal for text: at most 1);
 - open_stl_binary/open3d: the open against `open3d.io.read_triangle_mesh(path)`, which merges
   equal corners too;
 - save_stl_binary/numpy-stl: the opened scene saved as binary STL through a path
@@ -36,8 +45,9 @@ Cases:
 - save_stl_binary/open3d: the same against `open3d.io.write_triangle_mesh(path, mesh)` of the
   mesh Open3D read, its facets' normals computed first (its writer needs them).
 
-Prints `<case>/<baseline> <points> <ms case> <ms baseline> <ratio>` (medians), and checks
-the arrays against the file's own facets before anything is timed.
+Prints `<case>/<baseline> <points> <ms case> <ms baseline> <ratio>` (medians; the peak rows
+`<MB case> <MB baseline>`), and checks the arrays against the file's own facets before
+anything is timed.
 """
 import gc
 import inspect
@@ -52,10 +62,26 @@ import time
 import numpy as np
 
 import zorvik.orbyte as orbyte
-from peak_growth import CHILD
+from peak_growth import CHILD, MB
 
 e, u = orbyte.entities, orbyte.utilities
 RUNS = 5
+# from this many points on only the binary open against numpy-stl and the peaks are run
+LARGE = 10 ** 7
+
+# a fresh interpreter's open of argv[2] by the library argv[1], after one of the small file
+# argv[3]: prints what measured() prints
+PEAK = CHILD + """
+import sys
+if sys.argv[1] == "orbyte":
+    import zorvik.orbyte as orbyte
+    read = orbyte.Scene.from_file
+else:
+    import stl.mesh
+    read = stl.mesh.Mesh.from_file
+read(sys.argv[3])
+result = measured(lambda: read(sys.argv[2]))
+"""
 
 try:
     import stl.mesh as numpy_stl
@@ -94,6 +120,20 @@ def write_stl(path, facets):
         file.write(b"grid".ljust(80, b"\0"))
         file.write(np.uint32(len(facets)).tobytes())
         file.write(rows.tobytes())
+
+
+def peak_mb(library, path, small):
+    out = subprocess.check_output([sys.executable, "-c", PEAK, library, path, small], universal_newlines=True)
+    return int(out.split()[-1]) / MB
+
+
+def peak_line(case, points, path, small):
+    if numpy_stl is None:
+        print("%s/numpy-stl %d skipped: not installed" % (case, points))
+        return
+    ours, theirs = peak_mb("orbyte", path, small), peak_mb("numpy-stl", path, small)
+    print("%s/numpy-stl %d %.1f %.1f %.2f" % (case, points, ours, theirs, ours / theirs))
+    sys.stdout.flush()
 
 
 def median_ms(call):
@@ -165,15 +205,28 @@ def line(case, points, ms, baseline_ms):
 
 
 def main():
-    sizes = [int(a) for a in sys.argv[1:]] or [100000, 1000000]
+    sizes = [int(a) for a in sys.argv[1:]] or [100000, 1000000, LARGE]
     declaration = position_only()
     with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "grid.stl")
-        small = os.path.join(folder, "small.stl")
+        path, text_path = os.path.join(folder, "grid.stl"), os.path.join(folder, "grid-text.stl")
+        small, small_text = os.path.join(folder, "small.stl"), os.path.join(folder, "small-text.stl")
         write_stl(small, grid_facets(1000))
+        orbyte.Scene.from_file(small).save(small_text, orbyte.FileFormat.STLASCII)
         for size in sizes:
             facets = grid_facets(size)
             write_stl(path, facets)
+            if size >= LARGE:
+                # the grid's points, as the smaller sizes count them from the open
+                count = (max(1, int(round(size ** 0.5)) - 1) + 1) ** 2
+                del facets
+                module = median_ms(lambda: orbyte.Scene.from_file(path))
+                if numpy_stl is None:
+                    print("open_stl_binary/numpy-stl %d skipped: not installed" % count)
+                else:
+                    line("open_stl_binary/numpy-stl", count, module, median_ms(lambda: numpy_stl.Mesh.from_file(path)))
+                peak_line("peak_open_stl_binary", count, path, small)
+                os.remove(path)
+                continue
             scene = orbyte.Scene.from_file(path)
             mesh = e.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
             points, triangles = into_numpy(mesh, declaration)
@@ -211,8 +264,17 @@ def main():
             growth, arrays = into_numpy_peak(path, small)
             line("into_numpy_peak/arrays", count, growth / 1e6, arrays / 1e6)
             line("from_numpy/open", count, median_ms(lambda: from_numpy(points, triangles, declaration)), module)
+            scene.save(text_path, orbyte.FileFormat.STLASCII)
             del scene, mesh, points, triangles
             gc.collect()
+            if numpy_stl is None:
+                print("open_stl_text/numpy-stl %d skipped: not installed" % count)
+            else:
+                line("open_stl_text/numpy-stl", count, median_ms(lambda: orbyte.Scene.from_file(text_path)),
+                     median_ms(lambda: numpy_stl.Mesh.from_file(text_path)))
+            peak_line("peak_open_stl_binary", count, path, small)
+            peak_line("peak_open_stl_text", count, text_path, small_text)
+            os.remove(text_path)
 
 
 if __name__ == "__main__":
