@@ -109,9 +109,10 @@ elif call in ("open", "open-stream"):
         with open(name, "rb") as given:
             data = given.read()
         run = lambda: old_scene.open(io.BytesIO(data))
-    # past the last read: the reader is parsing; a PLY's body (binary or text) is read through
-    # a window as its rows are, so half way through its blocks the reader is doing both
-    checks = blocks(name) // 2 if kind in ("ply-binary", "ply") else blocks(name) + 3
+    # past the last read: the reader is parsing; a PLY's body (binary or text) and STL text are
+    # read through a window as their rows and lines are, so half way through their blocks the
+    # reader is doing both
+    checks = blocks(name) // 2 if kind in ("ply-binary", "ply", "stl") else blocks(name) + 3
 elif call in ("render", "render-picture"):
     scene = o.Scene()
     for i in range(row["spheres"]):
