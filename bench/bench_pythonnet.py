@@ -174,12 +174,14 @@ def main():
         print("skipped: run through scripts/run-python.sh (ORBYTE_STAGE_DIR is not set)")
         return
     assemblies = glob.glob(os.path.join(stage, "assemblies", "*", "WrpInterop.Zorvik.Orbyte.dll"))
-    runtime_dll, missing = restored(os.path.join(os.path.dirname(stage), "pythonnet"))
     libpython = shared_libpython()
-    if missing is None and libpython is None:
-        missing = "%s has no shared libpython for pythonnet to bind to" % sys.executable
-    if missing is None and not assemblies:
+    runtime_dll, missing = None, None
+    if not assemblies:
         missing = "no staged managed assembly in %s" % stage
+    elif libpython is None:
+        missing = "%s has no shared libpython for pythonnet to bind to" % sys.executable
+    else:
+        runtime_dll, missing = restored(os.path.join(os.path.dirname(stage), "pythonnet"))
     if missing is not None:
         print("skipped: " + missing)
         return
