@@ -266,13 +266,19 @@ class BusyMembersRecompiled(unittest.TestCase):
     names each member's body at its optimised tier."""
 
     CHILD = r"""
-import time
+import ctypes, sys, time
+sys.path.insert(0, %r)
 import zorvik.orbyte as orbyte
+import support
+compiled = support.Probe().function("CompiledMethods", ctypes.c_longlong)
 node = orbyte.Z3DObject("node")
 node.set_property("p", 1)
 properties = node.properties
 v = orbyte.utilities.Vector3(1.0, 2.0, 3.0)
-for _ in range(40):
+# rounds of calls until the runtime has compiled nothing for ten rounds (it compiles the busy
+# methods again on a thread of its own), after twenty at least
+counts = []
+while len(counts) < 20 or (counts[-1] != counts[-11] and len(counts) < 2000):
     for _ in range(100):
         orbyte.Z3DObject("made")
         node.name
@@ -283,8 +289,9 @@ for _ in range(40):
         v.dot(v)
         orbyte.FileFormat.WAVEFRONT_OBJ
     time.sleep(0.01)
+    counts.append(compiled())
 print("{}")
-"""
+""" % os.path.dirname(os.path.abspath(__file__))
 
     # (shim, member) of each form: constructor, getter, setter, method, indexer, a value type's
     # getter and method, static field
