@@ -91,7 +91,12 @@ namespace Zorvik.Tesmar.Interop
         /// objects here, and a Python error that raised stays pending as it is.
         /// </summary>
         [UnmanagedCallersOnly]
-        public static void FreeInstance(IntPtr handle)
+        public static void FreeInstance(IntPtr handle) => Free(handle);
+
+        // The body of FreeInstance: an ordinary method, which the runtime compiles again, optimised,
+        // once busy (an entry point keeps its first code for good).
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        private static void Free(IntPtr handle)
         {
             try
             {
