@@ -8,8 +8,13 @@ meshes cut into 2 (side - 1)^2 triangles, `list uchar int vertex_indices`):
 - mesh_normals_uvs: a mesh of float x, y, z, nx, ny, nz, s, t;
 - mesh_big_endian: a mesh of float x, y, z, big-endian;
 - mesh_text: a mesh of float x, y, z as text ("%.7g"), its faces too;
+- mesh_xyz: a mesh of float x, y, z, little-endian (what most tools write);
 - mesh_extras: a mesh of float x, y, z, double quality, uint8 flags, float nx, ny, nz, uint16
-  label (properties the module passes over between those it keeps).
+  label (properties the module passes over between those it keeps);
+- mesh_doubles: a mesh of double x, y, z, nx, ny, nz;
+- cloud_ints: a cloud of int x, y, z (the grid's coordinates in hundredths, its ripple in
+  thousandths) and uchar red, green, blue, alpha;
+- cloud_normals_big_endian: a cloud of float x, y, z, nx, ny, nz, big-endian.
 Cases: `open/<layout>`, `Scene.from_file(path)`, against `/numpy` (binary layouts: a reader written by hand for
 the layout: `np.frombuffer` of the row layout, the coordinates and attributes kept made float64
 arrays with `astype`, the faces' corners an int32 array: the array limit), `/meshio`
@@ -53,6 +58,7 @@ LAYOUTS = {
     "mesh_normals_uvs": (False, False, [("x", "f4", "float"), ("y", "f4", "float"), ("z", "f4", "float"),
                                         ("nx", "f4", "float"), ("ny", "f4", "float"), ("nz", "f4", "float"),
                                         ("s", "f4", "float"), ("t", "f4", "float")]),
+    "mesh_xyz": (False, False, [("x", "f4", "float"), ("y", "f4", "float"), ("z", "f4", "float")]),
     "mesh_big_endian": (False, True, [("x", "f4", "float"), ("y", "f4", "float"), ("z", "f4", "float")]),
     # text: the same as "%g" writes it, each row a line
     "mesh_text": (False, None, [("x", "f4", "float"), ("y", "f4", "float"), ("z", "f4", "float")]),
@@ -60,9 +66,15 @@ LAYOUTS = {
                                    ("quality", "f8", "double"), ("flags", "u1", "uint8"),
                                    ("nx", "f4", "float"), ("ny", "f4", "float"), ("nz", "f4", "float"),
                                    ("label", "u2", "uint16")]),
+    "mesh_doubles": (False, False, [("x", "f8", "double"), ("y", "f8", "double"), ("z", "f8", "double"),
+                                    ("nx", "f8", "double"), ("ny", "f8", "double"), ("nz", "f8", "double")]),
+    "cloud_ints": (True, False, [("x", "i4", "int"), ("y", "i4", "int"), ("z", "i4", "int"),
+                                 ("red", "u1", "uchar"), ("green", "u1", "uchar"), ("blue", "u1", "uchar"),
+                                 ("alpha", "u1", "uchar")]),
+    "cloud_normals_big_endian": (True, True, [("x", "f4", "float"), ("y", "f4", "float"), ("z", "f4", "float"),
+                                              ("nx", "f4", "float"), ("ny", "f4", "float"), ("nz", "f4", "float")]),
 }
 CHOSEN = [a for a in ARGS if a in LAYOUTS] or list(LAYOUTS)
-KEPT = ("x", "y", "z", "nx", "ny", "nz", "s", "t", "red", "green", "blue")
 
 
 def grid_file(path, side, layout):
@@ -77,9 +89,12 @@ def grid_file(path, side, layout):
     values = {"x": i * 0.01, "y": j * 0.01, "z": 0.05 * np.sin(0.3 * i) * np.cos(0.2 * j)}
     length = np.sqrt(1.0 + values["z"] ** 2)
     values.update(nx=-values["z"] / length, ny=np.zeros(n), nz=1.0 / length, s=i / side, t=j / side,
-                  red=i % 256, green=j % 256, blue=(i + j) % 256, quality=np.sqrt(i + j), flags=i % 3, label=j % 7)
-    for name, _, _ in properties:
-        rows[name] = values[name]
+                  red=i % 256, green=j % 256, blue=(i + j) % 256, alpha=(i * j) % 256, quality=np.sqrt(i + j),
+                  flags=i % 3, label=j % 7)
+    # integer coordinates: the grid's in hundredths, its ripple in thousandths
+    scales = {"x": 100.0, "y": 100.0, "z": 1000.0}
+    for name, code, _ in properties:
+        rows[name] = np.rint(values[name] * scales[name]) if code[0] == "i" and name in scales else values[name]
     faces = np.zeros(0, dtype=np.dtype([("n", "u1"), ("v", order + "i4", 3)]))
     if not cloud:
         a = (np.arange(side - 1)[:, None] * side + np.arange(side - 1)[None, :]).ravel()
@@ -117,7 +132,7 @@ def numpy_reader(path, vertex, points, faces, big):
         rows = np.frombuffer(data, dtype=vertex, count=points, offset=body)
         names = vertex.names
         kept = [np.stack([rows[a] for a in group if a in names], axis=1).astype(np.float64)
-                for group in (("x", "y", "z"), ("nx", "ny", "nz"), ("s", "t"), ("red", "green", "blue"))
+                for group in (("x", "y", "z"), ("nx", "ny", "nz"), ("s", "t"), ("red", "green", "blue", "alpha"))
                 if group[0] in names]
         if faces:
             face = np.dtype([("n", "u1"), ("v", (">" if big else "<") + "i4", 3)])
