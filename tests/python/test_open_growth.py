@@ -197,10 +197,16 @@ class OpenGrowth(support.HandleAccounting):
             # a pipe's bytes gathered into one array beside the blocks they came in add 1
             ("colours", ("float x", "float y", "float z", "uchar red", "uchar green", "uchar blue"), "<3f3B",
              lambda i: (1000.0 + i, -2000.0, 0.5 * i, i % 256, 7, 255 - i % 256), 4.5),
+            # a cloud of int coordinates and colours with alpha (4: 64 bytes for the 16 of a point)
+            ("ints", ("int x", "int y", "int z", "uchar red", "uchar green", "uchar blue", "uchar alpha"), "<3i4B",
+             lambda i: (1000 + i, -2000, i // 2, i % 256, 7, 255 - i % 256, 128), 4.3),
+            # big-endian normals as the first: the bytes swapped as they are read, nothing kept of them
+            ("normals_big_endian", ("float x", "float y", "float z", "float nx", "float ny", "float nz"), ">6f",
+             lambda i: (1000.0 + i, -2000.0, 0.5 * i, 0.0, 0.6, 0.8), 3.2),
         ]
         for what, properties, packing, row, most in rows:
             def cloud(count):
-                head = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\n" % count
+                head = ("ply\nformat binary_%s_endian 1.0\nelement vertex %d\n" % ("big" if packing[0] == ">" else "little", count)
                         + "".join("property %s\n" % p for p in properties) + "end_header\n")
                 return head.encode() + b"".join(struct.pack(packing, *row(i)) for i in range(count))
             small, large = cloud(20000), cloud(80000)

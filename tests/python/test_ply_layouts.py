@@ -43,17 +43,27 @@ def value_of(code, rng):
     return struct.unpack("<f", struct.pack("<f", value))[0] if code == "f" else value
 
 
-def layout(rng):
+def layout(rng, grouped=False):
     """A vertex element's properties in a seeded order: x, y, z of any type; maybe a normal, a
-    texture coordinate and a colour (uchar, float or double); extra scalars and names between."""
-    kept = [("x", rng.choice(INTEGERS + FLOATS)), ("y", rng.choice(INTEGERS + FLOATS)), ("z", rng.choice(INTEGERS + FLOATS))]
+    texture coordinate and a colour (uchar, float or double); extra scalars and names between.
+    Grouped: the point's coordinates of one type, the normal's of one and the texture
+    coordinate's of one, as tools write them, at times a component of the normal or the
+    texture coordinate left out, or a property given again (the reader keeps the last)."""
+    def types(names, choices):
+        one = rng.choice(choices)
+        return [(name, one if grouped else rng.choice(choices)) for name in names]
+    kept = types(("x", "y", "z"), INTEGERS + FLOATS)
     if rng.random() < 0.6:
-        kept += [(name, rng.choice(FLOATS + INTEGERS)) for name in ("nx", "ny", "nz")]
+        kept += types(("nx", "ny", "nz"), FLOATS + INTEGERS)
     if rng.random() < 0.6:
-        kept += [(name, rng.choice(FLOATS)) for name in rng.choice([("s", "t"), ("u", "v"), ("texture_u", "texture_v")])]
+        kept += types(rng.choice([("s", "t"), ("u", "v"), ("texture_u", "texture_v")]), FLOATS)
     if rng.random() < 0.6:
         colour = rng.choice(["uchar", "float", "double"])
         kept += [(name, colour) for name in ("red", "green", "blue")] + ([("alpha", colour)] if rng.random() < 0.5 else [])
+    if grouped and rng.random() < 0.3:
+        kept.remove(rng.choice([p for p in kept if p[0] not in ("x", "y", "z", "red", "green", "blue")] or [kept[-1]]))
+    if grouped and rng.random() < 0.3:
+        kept.append((rng.choice(kept)[0], rng.choice(INTEGERS + FLOATS)))
     extras = [("extra%d" % k, rng.choice(INTEGERS + FLOATS)) for k in range(rng.randint(0, 4))]
     # a colour of an integer type other than uchar is no colour: passed over, as an extra is
     extras += [("red", "short")] if not any(n == "red" for n, _ in kept) and rng.random() < 0.2 else []
@@ -96,11 +106,11 @@ def bits(values):
     return None if values is None else struct.pack("<%dd" % len(values), *values)
 
 
-def seeded_file(seed):
+def seeded_file(seed, grouped=False):
     """A PLY of a seeded layout and byte order, its faces of a seeded count and index type."""
     rng = random.Random(seed)
     fmt = rng.choice(["binary_little_endian", "binary_big_endian"])
-    properties = layout(rng)
+    properties = layout(rng, grouped)
     rows = []
     for _ in range(ROWS):
         rows.append([value_of(PLY_TYPES[t], rng) for t, _ in properties])
@@ -147,11 +157,17 @@ class SeededLayouts(unittest.TestCase):
         self.assertEqual([row[0] for row in peer["face"]], faces)
 
     def test_every_type_and_order_by_path_stream_and_pipe(self):
+        self.assert_seeded(False)
+
+    def test_groups_of_one_type_by_path_stream_and_pipe(self):
+        self.assert_seeded(True)
+
+    def assert_seeded(self, grouped):
         e = orbyte.entities
         with tempfile.TemporaryDirectory() as folder:
             for seed in range(12):
-                data, faces = seeded_file(seed)
-                with self.subTest(seed=seed):
+                data, faces = seeded_file(seed, grouped)
+                with self.subTest(seed=seed, grouped=grouped):
                     path = os.path.join(folder, "seeded.ply")
                     with open(path, "wb") as out:
                         out.write(data)

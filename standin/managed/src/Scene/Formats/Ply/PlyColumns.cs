@@ -10,10 +10,11 @@ using Zorvik.Orbyte.IO;
 namespace Zorvik.Orbyte.Formats
 {
     /// <summary>
-    /// PLY: a binary body's rows of a fixed layout converted a column at a time, each property
-    /// in a loop of its own type and byte order over the rows of a block, straight into the
-    /// lists the geometry takes; and the rows of faces that all have as many corners, read
-    /// straight into the corners the mesh holds.
+    /// PLY: a binary body's rows of a fixed layout converted a block of rows at a time, each
+    /// list the geometry takes written in one loop over the rows where the properties it is
+    /// given are of one type (in a loop of that type and byte order), else a property at a time;
+    /// and the rows of faces that all have as many corners, read straight into the corners the
+    /// mesh holds.
     /// </summary>
     internal static partial class PlyFiles
     {
@@ -30,33 +31,28 @@ namespace Zorvik.Orbyte.Formats
                                           List<Vector4> normals, List<Vector4> uvs, List<Vector4> colours)
         {
             if (block.Length < count * size) throw new ArgumentOutOfRangeException(nameof(block));
-            int first = points.Count;
-            Span<double> p = Added(points, count, new Vector4(0.0, 0.0, 0.0, 1.0));
-            Span<double> n = normals == null ? default : Added(normals, count, new Vector4(0.0, 0.0, 0.0, 0.0));
-            Span<double> t = uvs == null ? default : Added(uvs, count, new Vector4(0.0, 0.0, 0.0, 1.0));
-            Span<double> c = colours == null ? default : Added(colours, count, new Vector4(0.0, 0.0, 0.0, 1.0));
-            bool finite = true;
-            // in the order declared: a role given twice takes its last, as a row at a time does
+            // which property gives each list's component (-1: none, its default), in the order
+            // declared: a role given twice takes its last, as a row at a time does
+            Span<int> sources = stackalloc int[16];
+            sources.Fill(-1);
             for (int at = 0; at < roles.Length; at++)
             {
                 Role role = roles[at];
-                Span<double> into;
-                int component;
-                switch (role)
-                {
-                    case Role.X: case Role.Y: case Role.Z: into = p; component = role - Role.X; break;
-                    case Role.NX: case Role.NY: case Role.NZ: into = n; component = role - Role.NX; break;
-                    case Role.U: case Role.V: into = t; component = role - Role.U; break;
-                    case Role.R: case Role.G: case Role.B: into = c; component = role - Role.R; break;
-                    case Role.A: into = opaque ? default : c; component = 3; break;
-                    default: continue;
-                }
-                if (into.IsEmpty) continue;
-                Scalar type = properties[at].Type;
-                // a colour's uchar components are read as 0 to 1, as the element holds them
-                bool scaled = role >= Role.R && role <= Role.A && type == Scalar.UInt8;
-                finite &= Column(block, size, offsets[at], count, type, big, scaled, into.Slice(component));
+                if (role == Role.None || (role == Role.A && opaque)) continue;
+                sources[role <= Role.Z ? role - Role.X : role <= Role.NZ ? 4 + (role - Role.NX) : role <= Role.V ? 8 + (role - Role.U)
+                        : 12 + (role - Role.R)] = at;
             }
+            int first = points.Count;
+            Span<double> p = Added(points, count), n = normals == null ? default : Added(normals, count);
+            Span<double> t = uvs == null ? default : Added(uvs, count), c = colours == null ? default : Added(colours, count);
+            bool finite = Items(block, size, count, sources.Slice(0, 4), properties, offsets, big, false, new Vector4(0.0, 0.0, 0.0, 1.0), p);
+            if (normals != null)
+                finite &= Items(block, size, count, sources.Slice(4, 4), properties, offsets, big, false, new Vector4(0.0, 0.0, 0.0, 0.0), n);
+            if (uvs != null)
+                finite &= Items(block, size, count, sources.Slice(8, 4), properties, offsets, big, false, new Vector4(0.0, 0.0, 0.0, 1.0), t);
+            // a colour's uchar components are read as 0 to 1, as the element holds them
+            if (colours != null)
+                finite &= Items(block, size, count, sources.Slice(12, 4), properties, offsets, big, true, new Vector4(0.0, 0.0, 0.0, 1.0), c);
             if (!finite)
             {
                 points.RemoveRange(first, count);
@@ -73,16 +69,252 @@ namespace Zorvik.Orbyte.Formats
             return true;
         }
 
-        // `count` items added to the list, each `value`, as four doubles an item
-        private static Span<double> Added(List<Vector4> list, int count, Vector4 value)
+        // `count` items added to the list, their values whatever its array held: each is written whole by the caller
+        private static Span<double> Added(List<Vector4> list, int count)
         {
             int first = list.Count;
             if (list.Capacity < first + count) list.Capacity = Math.Max(first + count, 2 * list.Capacity);
             CollectionsMarshal.SetCount(list, first + count);
-            Span<Vector4> added = CollectionsMarshal.AsSpan(list).Slice(first, count);
-            // a loop of the library's own: the framework's fill of these items is code the runtime compiles at a first open
-            for (int i = 0; i < added.Length; i++) added[i] = value;
-            return MemoryMarshal.Cast<Vector4, double>(added);
+            return MemoryMarshal.Cast<Vector4, double>(CollectionsMarshal.AsSpan(list).Slice(first, count));
+        }
+
+        /// <summary>
+        /// The `count` items of a list (four doubles each) whose components the properties at
+        /// `sources` give (-1: the component of `defaults`), written whole, one row at a time
+        /// where the properties given are of one type, else a component at a time; false where
+        /// some value is not finite. A uchar is read a 255th where `scaled`.
+        /// </summary>
+        private static bool Items(ReadOnlySpan<byte> block, int size, int count, Span<int> sources, List<Property> properties,
+                                  int[] offsets, bool big, bool scaled, Vector4 defaults, Span<double> into)
+        {
+            if (block.Length < count * size || into.Length < 4 * count) throw new ArgumentOutOfRangeException(nameof(block));
+            Scalar type = Scalar.UInt8;
+            bool one = true, any = false;
+            Span<int> at = stackalloc int[4];
+            for (int k = 0; k < 4; k++)
+            {
+                at[k] = -1;
+                if (sources[k] < 0) continue;
+                Scalar given = properties[sources[k]].Type;
+                if (offsets[sources[k]] + SizeOf(given) > size) throw new ArgumentOutOfRangeException(nameof(offsets));
+                one &= !any || given == type;
+                type = given;
+                any = true;
+                at[k] = offsets[sources[k]];
+            }
+            ref byte from = ref MemoryMarshal.GetReference(block);
+            ref double to = ref MemoryMarshal.GetReference(into);
+            if (one)
+            {
+                switch (type)
+                {
+                    case Scalar.Float32: return big ? Rows<BigFloat32Value>(ref from, size, count, at, defaults, ref to)
+                        : Rows<Float32Value>(ref from, size, count, at, defaults, ref to);
+                    case Scalar.Float64: return big ? Rows<BigFloat64Value>(ref from, size, count, at, defaults, ref to)
+                        : Rows<Float64Value>(ref from, size, count, at, defaults, ref to);
+                    case Scalar.UInt8: return scaled ? Rows<Fraction8Value>(ref from, size, count, at, defaults, ref to)
+                        : Rows<UInt8Value>(ref from, size, count, at, defaults, ref to);
+                    case Scalar.Int8: return Rows<Int8Value>(ref from, size, count, at, defaults, ref to);
+                    case Scalar.Int16: return big ? Rows<BigInt16Value>(ref from, size, count, at, defaults, ref to)
+                        : Rows<Int16Value>(ref from, size, count, at, defaults, ref to);
+                    case Scalar.UInt16: return big ? Rows<BigUInt16Value>(ref from, size, count, at, defaults, ref to)
+                        : Rows<UInt16Value>(ref from, size, count, at, defaults, ref to);
+                    case Scalar.Int32: return big ? Rows<BigInt32Value>(ref from, size, count, at, defaults, ref to)
+                        : Rows<Int32Value>(ref from, size, count, at, defaults, ref to);
+                    default: return big ? Rows<BigUInt32Value>(ref from, size, count, at, defaults, ref to)
+                        : Rows<UInt32Value>(ref from, size, count, at, defaults, ref to);
+                }
+            }
+            // components of several types: the defaults, then each component given in a loop of its own type
+            Span<Vector4> items = MemoryMarshal.Cast<double, Vector4>(into.Slice(0, 4 * count));
+            for (int i = 0; i < items.Length; i++) items[i] = defaults;
+            bool finite = true;
+            for (int k = 0; k < 4; k++)
+            {
+                if (at[k] < 0) continue;
+                Scalar given = properties[sources[k]].Type;
+                finite &= Column(block, size, at[k], count, given, big, scaled && given == Scalar.UInt8, into.Slice(k));
+            }
+            return finite;
+        }
+
+        /// <summary>
+        /// Items of four doubles, one a row of `size` bytes: component k the value at offset
+        /// `at[k]` of the row as R reads it, or the component of `defaults` where `at[k]` is -1.
+        /// False where R saw a value that is not finite.
+        /// </summary>
+        private static bool Rows<R>(ref byte from, int size, int count, Span<int> at, Vector4 defaults, ref double to)
+            where R : struct, IColumnValue
+        {
+            int a = at[0], b = at[1], c = at[2], d = at[3];
+            uint bad = 0;
+            R read = default;
+            if (a >= 0 && b >= 0 && c >= 0 && d < 0)
+            {
+                // three components given and the fourth set, as points, normals and colours without alpha are
+                for (int r = 0; r < count; r++)
+                {
+                    ref byte row = ref Unsafe.Add(ref from, r * size);
+                    ref double item = ref Unsafe.Add(ref to, 4 * r);
+                    item = read.Read(ref Unsafe.Add(ref row, a), ref bad);
+                    Unsafe.Add(ref item, 1) = read.Read(ref Unsafe.Add(ref row, b), ref bad);
+                    Unsafe.Add(ref item, 2) = read.Read(ref Unsafe.Add(ref row, c), ref bad);
+                    Unsafe.Add(ref item, 3) = defaults.W;
+                }
+                return bad == 0;
+            }
+            if (a >= 0 && b >= 0 && c >= 0 && d >= 0)
+            {
+                // all four, as colours with alpha
+                for (int r = 0; r < count; r++)
+                {
+                    ref byte row = ref Unsafe.Add(ref from, r * size);
+                    ref double item = ref Unsafe.Add(ref to, 4 * r);
+                    item = read.Read(ref Unsafe.Add(ref row, a), ref bad);
+                    Unsafe.Add(ref item, 1) = read.Read(ref Unsafe.Add(ref row, b), ref bad);
+                    Unsafe.Add(ref item, 2) = read.Read(ref Unsafe.Add(ref row, c), ref bad);
+                    Unsafe.Add(ref item, 3) = read.Read(ref Unsafe.Add(ref row, d), ref bad);
+                }
+                return bad == 0;
+            }
+            for (int r = 0; r < count; r++)
+            {
+                ref byte row = ref Unsafe.Add(ref from, r * size);
+                ref double item = ref Unsafe.Add(ref to, 4 * r);
+                item = a >= 0 ? read.Read(ref Unsafe.Add(ref row, a), ref bad) : defaults.X;
+                Unsafe.Add(ref item, 1) = b >= 0 ? read.Read(ref Unsafe.Add(ref row, b), ref bad) : defaults.Y;
+                Unsafe.Add(ref item, 2) = c >= 0 ? read.Read(ref Unsafe.Add(ref row, c), ref bad) : defaults.Z;
+                Unsafe.Add(ref item, 3) = d >= 0 ? read.Read(ref Unsafe.Add(ref row, d), ref bad) : defaults.W;
+            }
+            return bad == 0;
+        }
+
+        /// <summary>A value of a type and byte order read from its bytes as a double; `bad` marked where it is not finite.</summary>
+        private interface IColumnValue
+        {
+            double Read(ref byte at, ref uint bad);
+        }
+
+        // a float whose exponent is all ones is an infinity or no number
+        private struct Float32Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad)
+            {
+                uint bits = Unsafe.ReadUnaligned<uint>(ref at);
+                bad |= (~bits & 0x7F800000u) == 0 ? 1u : 0u;
+                return Unsafe.BitCast<uint, float>(bits);
+            }
+        }
+
+        private struct BigFloat32Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad)
+            {
+                uint bits = BinaryPrimitives.ReverseEndianness(Unsafe.ReadUnaligned<uint>(ref at));
+                bad |= (~bits & 0x7F800000u) == 0 ? 1u : 0u;
+                return Unsafe.BitCast<uint, float>(bits);
+            }
+        }
+
+        private struct Float64Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad)
+            {
+                ulong bits = Unsafe.ReadUnaligned<ulong>(ref at);
+                bad |= (~bits & 0x7FF0000000000000ul) == 0 ? 1u : 0u;
+                return Unsafe.BitCast<ulong, double>(bits);
+            }
+        }
+
+        private struct BigFloat64Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad)
+            {
+                ulong bits = BinaryPrimitives.ReverseEndianness(Unsafe.ReadUnaligned<ulong>(ref at));
+                bad |= (~bits & 0x7FF0000000000000ul) == 0 ? 1u : 0u;
+                return Unsafe.BitCast<ulong, double>(bits);
+            }
+        }
+
+        private struct UInt8Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => at;
+        }
+
+        // a colour's uchar component, 0 to 1: the quotient looked up, the same double the division makes
+        private struct Fraction8Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => Unsafe.Add(ref MemoryMarshal.GetArrayDataReference(Fractions), at);
+        }
+
+        // a byte's 255th, each of the 256
+        private static readonly double[] Fractions = MadeFractions();
+
+        private static double[] MadeFractions()
+        {
+            var made = new double[byte.MaxValue + 1];
+            for (int i = 0; i < made.Length; i++) made[i] = i / (double)byte.MaxValue;
+            return made;
+        }
+
+        private struct Int8Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => (sbyte)at;
+        }
+
+        private struct Int16Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => Unsafe.ReadUnaligned<short>(ref at);
+        }
+
+        private struct BigInt16Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => BinaryPrimitives.ReverseEndianness(Unsafe.ReadUnaligned<short>(ref at));
+        }
+
+        private struct UInt16Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => Unsafe.ReadUnaligned<ushort>(ref at);
+        }
+
+        private struct BigUInt16Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => BinaryPrimitives.ReverseEndianness(Unsafe.ReadUnaligned<ushort>(ref at));
+        }
+
+        private struct Int32Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => Unsafe.ReadUnaligned<int>(ref at);
+        }
+
+        private struct BigInt32Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => BinaryPrimitives.ReverseEndianness(Unsafe.ReadUnaligned<int>(ref at));
+        }
+
+        private struct UInt32Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => Unsafe.ReadUnaligned<uint>(ref at);
+        }
+
+        private struct BigUInt32Value : IColumnValue
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            public double Read(ref byte at, ref uint bad) => BinaryPrimitives.ReverseEndianness(Unsafe.ReadUnaligned<uint>(ref at));
         }
 
         // (x, y, z) as SceneExchange.FlipForLoad turns it, (x, z, -y), for each item of four doubles
@@ -120,7 +352,7 @@ namespace Zorvik.Orbyte.Formats
                         uint bits = Unsafe.ReadUnaligned<uint>(ref Unsafe.Add(ref from, r * size));
                         if (big) bits = BinaryPrimitives.ReverseEndianness(bits);
                         exponents |= (~bits & 0x7F800000u) == 0 ? 1u : 0u;
-                        Unsafe.Add(ref to, 4 * r) = BitConverter.UInt32BitsToSingle(bits);
+                        Unsafe.Add(ref to, 4 * r) = Unsafe.BitCast<uint, float>(bits);
                     }
                     return exponents == 0;
                 }
@@ -132,7 +364,7 @@ namespace Zorvik.Orbyte.Formats
                         ulong bits = Unsafe.ReadUnaligned<ulong>(ref Unsafe.Add(ref from, r * size));
                         if (big) bits = BinaryPrimitives.ReverseEndianness(bits);
                         exponents |= (~bits & 0x7FF0000000000000ul) == 0 ? 1ul : 0ul;
-                        Unsafe.Add(ref to, 4 * r) = BitConverter.UInt64BitsToDouble(bits);
+                        Unsafe.Add(ref to, 4 * r) = Unsafe.BitCast<ulong, double>(bits);
                     }
                     return exponents == 0;
                 }
