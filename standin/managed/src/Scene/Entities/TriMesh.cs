@@ -787,6 +787,12 @@ namespace Zorvik.Orbyte.Entities
             // readable and writable, private and anonymous: pages that read zero until written
             void* pages = Pages.mmap(null, bytes, 0x1 | 0x2, 0x02 | 0x20, -1, 0);
             if (pages == (void*)-1) throw new OutOfMemoryException("no room for a table of " + length + " vertices");
+            // lookups land anywhere in it: huge pages where the system grants them (MADV_HUGEPAGE),
+            // which spare a miss of the address cache a lookup, all of them made at once
+            // (MADV_POPULATE_WRITE) rather than a fault a page; a system that refuses either
+            // gives ordinary pages as they are first written
+            Pages.madvise(pages, bytes, 14);
+            Pages.madvise(pages, bytes, 23);
             return (ulong*)pages;
         }
 
@@ -801,6 +807,7 @@ namespace Zorvik.Orbyte.Entities
         {
             [DllImport("libc")] public static extern void* mmap(void* address, nuint length, int protection, int flags, int file, nint offset);
             [DllImport("libc")] public static extern int munmap(void* address, nuint length);
+            [DllImport("libc")] public static extern int madvise(void* address, nuint length, int advice);
         }
 
         public void Dispose()
