@@ -3,6 +3,7 @@ encoding in either byte order, the values a declared type must hold, a header's 
 by any blanks, and the normals and texture coordinates of every corner."""
 import io
 import os
+import random
 import struct
 import tempfile
 import unittest
@@ -150,6 +151,31 @@ class PlyEncodings(support.HandleAccounting):
                                  "Proxy error(Zorvik.Orbyte.ImportException): PLY line 10: row 0 (counted from 0) of the "
                                  "element 'vertex' gives the property 'x' the value %r, which is not a number"
                                  % token.decode())
+
+    def test_text_numbers_of_seeded_spellings_read_to_the_bit(self):
+        # each word read as Python reads it, to the bit: the spellings writers use ("%.7g",
+        # "%.17g", "%e", fixed points, whole numbers, leading zeros, exponents of either case
+        # and sign), magnitudes where a short reading is exact and past them (digits past 2^53
+        # or 19, powers of ten past 22 either way), and the negative zero
+        rng = random.Random(5)
+        edges = ["9007199254740992", "9007199254740993", "-9007199254740993.0", "1e22", "1e23", "1e-22", "1e-23",
+                 "123e20", "4.5e-21", "1234567890123456789", "12345678901234567890", "0.30000000000000004",
+                 "00000000000000000001.5", "1.5e0022", "1.5e-0022", "-0", "-0.0", "-0e5", "2.2250738585072014e-308",
+                 "4.9e-324", "1.7976931348623157e308", "+.25", "-5.", "1E+2", "7e-1"]
+        words = list(edges)
+        for _ in range(3000):
+            value = rng.uniform(-1.0, 1.0) * 10.0 ** rng.randint(-30, 30)
+            form = rng.choice(["%.7g", "%.17g", "%e", "%.3f", "%r", "%d", "%E", "%.12g", "%010.4f"])
+            words.append(form % (int(value) if form == "%d" else value))
+        words += ["0"] * (-len(words) % 3)
+        head = ("ply\nformat ascii 1.0\nelement vertex %d\nproperty double x\nproperty double y\nproperty double z\n"
+                "element face 1\nproperty list uchar int vertex_indices\nend_header\n" % (len(words) // 3))
+        body = "\n".join(" ".join(words[k:k + 3]) for k in range(0, len(words), 3)) + "\n3 0 1 2\n"
+        points = opened((head + body).encode())[0][1][0]
+        read = [v for p in points for v in p]
+        self.assertEqual(len(read), len(words))
+        for word, value in zip(words, read):
+            self.assertEqual(struct.pack("<d", value), struct.pack("<d", float(word)), word)
 
     def test_types_a_header_cannot_declare(self):
         cases = [

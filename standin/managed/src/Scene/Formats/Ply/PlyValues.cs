@@ -50,21 +50,22 @@ namespace Zorvik.Orbyte.Formats
                 _ended = rest == null;
             }
 
-            private static bool IsBlank(byte b) => b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == '\v' || b == '\f';
+            // a space, or a tab, line feed, vertical tab, form feed or carriage return (9 to 13)
+            private static bool IsBlank(byte b) => b == ' ' || (uint)(b - '\t') <= '\r' - '\t';
 
             public double Next(Scalar type)
             {
                 int at = _at;
                 for (;;)
                 {
-                    while (at < _limit && IsBlank(_data[at])) at++;
+                    at = Blanks(at);
                     if (at < _limit) break;
                     if (!More(ref at)) throw new EndOfStreamException();
                 }
                 int start = at;
                 for (;;)
                 {
-                    while (at < _limit && !IsBlank(_data[at])) at++;
+                    at = Word(at);
                     if (at < _limit || _ended) break;
                     // the word reaches the window's end: it is kept whole as the window moves on
                     int length = at - start;
@@ -76,8 +77,69 @@ namespace Zorvik.Orbyte.Formats
                 _at = at;
                 _last = start;
                 _end = at;
-                return Numbers.Parse(new ReadOnlySpan<byte>(_data, start, at - start));
+                return Number(new ReadOnlySpan<byte>(_data, start, at - start));
             }
+
+            // where the blanks from `at` on end in the window (its end where they reach it)
+            private int Blanks(int at)
+            {
+                ReadOnlySpan<byte> window = new ReadOnlySpan<byte>(_data, 0, _limit);
+                while ((uint)at < (uint)window.Length && IsBlank(window[at])) at++;
+                return at;
+            }
+
+            // where the word from `at` on ends in the window (its end where it reaches it)
+            private int Word(int at)
+            {
+                ReadOnlySpan<byte> window = new ReadOnlySpan<byte>(_data, 0, _limit);
+                while ((uint)at < (uint)window.Length && !IsBlank(window[at])) at++;
+                return at;
+            }
+
+            /// <summary>
+            /// A word's number as Numbers.Parse reads it: a sign, digits with a point among or
+            /// around them and an exponent, of a value whose digits (19 at most) and power of ten
+            /// (22 at most either way) are each a double exactly, made by one multiplication or
+            /// division, which rounds it as the parse does; any other word parsed by it.
+            /// </summary>
+            private static double Number(ReadOnlySpan<byte> word)
+            {
+                int i = 0, digits = 0, scale = 0;
+                bool negative = false, point = false;
+                if (word.Length > 0 && (word[0] == '-' || word[0] == '+')) negative = word[i++] == '-';
+                ulong mantissa = 0;
+                for (; i < word.Length; i++)
+                {
+                    uint digit = (uint)(word[i] - '0');
+                    if (digit <= 9)
+                    {
+                        mantissa = mantissa * 10 + digit;
+                        digits++;
+                        if (point) scale--;
+                    }
+                    else if (word[i] == '.' && !point) point = true;
+                    else break;
+                }
+                if (i < word.Length && (word[i] == 'e' || word[i] == 'E') && digits > 0)
+                {
+                    int j = i + 1, sign = 1, exponent = 0, from;
+                    if (j < word.Length && (word[j] == '-' || word[j] == '+')) sign = word[j++] == '-' ? -1 : 1;
+                    for (from = j; j < word.Length && j - from < 4 && (uint)(word[j] - '0') <= 9; j++) exponent = exponent * 10 + (word[j] - '0');
+                    if (j > from) scale += sign * exponent;
+                    i = j > from ? j : -1;
+                }
+                if (i != word.Length || digits == 0 || digits > 19 || mantissa > 1UL << 53 || scale < -22 || scale > 22)
+                    return Numbers.Parse(word);
+                double value = scale < 0 ? mantissa / Powers[-scale] : mantissa * Powers[scale];
+                return negative ? -value : value;
+            }
+
+            // the powers of ten a double holds exactly, 10^0 to 10^22
+            private static readonly double[] Powers =
+            {
+                1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
+                1e20, 1e21, 1e22,
+            };
 
             /// <summary>
             /// The window moved on: the bytes from `keep` moved to its start (`keep` becomes 0),
