@@ -561,7 +561,11 @@ class StreamConverters(StreamCase):
         try:
             self.assertEqual(hooks.stream_argument(io.BytesIO())[0], 2)
             with self.assertRaises(ImportError):
-                hooks.stream_argument(u"text")
+                hooks.stream_argument(42)
+            # a file's name (str or bytes as they stand) is told as none before the import
+            for name in (u"text", b"text"):
+                with self.assertRaises(TypeError):
+                    hooks.stream_argument(name)
         finally:
             if saved is None:
                 del sys.modules["zorvik.nexbase"]

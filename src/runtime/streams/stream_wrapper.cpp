@@ -476,6 +476,9 @@ PyTypeObject make_stream_type() {
 // managed side proxies them through the raw-I/O callbacks. 1 when `obj` is one,
 // 0 when not, -1 with the error of a failed import or instance test.
 int is_python_stream(PyObject* obj) {
+    // a file's name, tried against a stream overload first, is none: answered without the
+    // companion package's import, which a process's first save by name would otherwise pay
+    if (PyUnicode_CheckExact(obj) || PyBytes_CheckExact(obj)) return 0;
     PyObject** const kTypes[][2] = {
         {&PyWrpIdModuleName_Io, &PyWrpIdTypeName_RawIOBase},
         {&PyWrpIdModuleName_Io, &PyWrpIdTypeName_BufferedIOBase},
