@@ -361,6 +361,13 @@ namespace Zorvik.Orbyte.Formats
                 if (part.HasGeometry) node.AddEntity(MeshOf(part));
                 return;
             }
+            AddGeometryApart(node, part);
+        }
+
+        // a part with point clouds or lines: apart, as its queries make the method that holds
+        // them load their assembly as it is first called, which every open would otherwise pay
+        private static void AddGeometryApart(Node node, ScenePart part)
+        {
             var alone = new bool[part.Points.Count];
             foreach (int[] only in (part.Clouds ?? Enumerable.Empty<int[]>()).Concat(part.Lines ?? Enumerable.Empty<int[]>()))
             {

@@ -275,12 +275,27 @@ namespace Zorvik.Orbyte.IO
         {
             int stem = Math.Min(64, target.Length - 1);
             while (stem > 0 && stem < target.Length - 1 && (target[stem] & 0xC0) == 0x80) stem--;  // whole characters only
-            byte[] rest = Encoding.ASCII.GetBytes("." + Guid.NewGuid().ToString("N") + ending + "\0");
+            byte[] rest = Encoding.ASCII.GetBytes("." + RandomDigits() + ending + "\0");
             var name = new byte[1 + stem + rest.Length];
             name[0] = (byte)'.';
             Array.Copy(target, 0, name, 1, stem);
             Array.Copy(rest, 0, name, 1 + stem, rest.Length);
             return name;
+        }
+
+        // a random id as 32 hex digits, spelled here: the framework's own formatting of an id
+        // is left to the JIT at its first call, which a process's first save would wait for
+        private static string RandomDigits()
+        {
+            Span<byte> id = stackalloc byte[16];
+            Guid.NewGuid().TryWriteBytes(id);
+            var digits = new char[32];
+            for (int i = 0; i < 16; i++)
+            {
+                digits[2 * i] = "0123456789abcdef"[id[i] >> 4];
+                digits[2 * i + 1] = "0123456789abcdef"[id[i] & 15];
+            }
+            return new string(digits);
         }
 
         /// <summary>A refusal of the system's, told with the name the caller gave, which was to be written (or read).</summary>

@@ -151,6 +151,10 @@ namespace Zorvik.Orbyte.Utilities
         /// <summary>The inverse (GaussJordan, below).</summary>
         public Matrix4 Inverse()
         {
+            // what the elimination makes of the identity (a -0 in it included), without it: every
+            // node's transform inverts its post-rotation, mostly none, and the generic arithmetic
+            // is not compiled ahead of time, so that a first save would wait for it
+            if (Equals(Identity)) return Identity;
             var a = new double[4, 4];
             for (int i = 0; i < 4; i++)
             {

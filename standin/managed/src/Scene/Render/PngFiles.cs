@@ -606,7 +606,8 @@ namespace Zorvik.Orbyte.Render
             return tables;
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        // compiled ahead of time, carry-less multiplication and all, for a machine that has it
+        // (elsewhere the runtime compiles it at its first call)
         public static uint Of(ReadOnlySpan<byte> data)
         {
             uint c = 0xFFFFFFFFu;
@@ -630,7 +631,6 @@ namespace Zorvik.Orbyte.Render
         }
 
         /// <summary>The running CRC `c` carried over `data`, at least 64 bytes and a multiple of 16.</summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         private static uint Folded(ReadOnlySpan<byte> data, uint c)
         {
             // x^(4*128+64), x^(4*128), x^(128+64), x^128, x^64 mod P, each bit-reflected and shifted

@@ -375,7 +375,9 @@ namespace Zorvik.Orbyte.Formats
         /// </summary>
         private static string Word(string name, string what)
         {
-            if (name.Length == 0 || name.Any(c => c <= ' ' || c > '~'))
+            bool word = name.Length > 0;
+            foreach (char c in name) word &= c > ' ' && c <= '~';  // no query: its assembly's load would be a first save's
+            if (!word)
                 throw new ExportException("PLY: the " + what + " name " + Echo.Line(name)
                                           + " is not one word of printable ASCII characters");
             return name;
