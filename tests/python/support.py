@@ -40,6 +40,13 @@ def joined():
     return zorvik.orbyte
 
 
+def compiled_ahead_of_time():
+    """Whether the staged assembly was compiled ahead of time (the build's default)."""
+    cache = os.path.join(os.path.dirname(STAGE), "CMakeCache.txt")
+    with open(cache) as f:
+        return not any(line.strip() in ("ORBYTE_READY_TO_RUN:BOOL=OFF", "ORBYTE_READY_TO_RUN:BOOL=0") for line in f)
+
+
 def run_child(code, env=None, unset=(), timeout=300):
     """Runs `code` in a fresh interpreter with the staged environment, changed by `env`/`unset`;
     subprocess.TimeoutExpired when it has not ended within `timeout` seconds."""

@@ -581,13 +581,6 @@ print(json.dumps(results))
                 checked += 1
         self.assertEqual(checked, 12)
 
-def compiled_ahead_of_time():
-    """Whether the staged assembly was compiled ahead of time (the build's default)."""
-    cache = os.path.join(os.path.dirname(support.STAGE), "CMakeCache.txt")
-    with open(cache) as f:
-        return not any(line.strip() in ("ORBYTE_READY_TO_RUN:BOOL=OFF", "ORBYTE_READY_TO_RUN:BOOL=0") for line in f)
-
-
 class PlyFirstOpen(unittest.TestCase):
     """A fresh process's first open of a PLY, binary or text of plain numbers, loads none of the
     system's locale libraries (the culture's data is never asked) nor the framework's assembly
@@ -634,7 +627,7 @@ with open("/proc/self/maps") as maps:
             libraries, opened_methods = self.compiled(folder, "open")
         self.assertEqual(imported_libraries, [])
         self.assertEqual(libraries, [])
-        if not compiled_ahead_of_time():
+        if not support.compiled_ahead_of_time():
             return
         made = sorted(opened_methods - imported)
         self.assertTrue(all(" " not in m.split("(", 1)[0] for m in made), made)  # the list is read as the runtime writes it
@@ -699,7 +692,7 @@ print(json.dumps([awaited, started, after - before, opened]))
         self.assertEqual(awaited, 1)
         self.assertEqual(started, 1)
         self.assertTrue(opened)
-        if compiled_ahead_of_time():
+        if support.compiled_ahead_of_time():
             self.assertEqual(compiled, 0)
 
 
