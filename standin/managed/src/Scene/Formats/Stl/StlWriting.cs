@@ -22,7 +22,11 @@ namespace Zorvik.Orbyte.Formats
         public static Action<Stream> Write(List<SavedPart> parts, StlSaveOptions options, bool binary)
         {
             bool flip = options?.FlipCoordinateSystem ?? false;
-            List<SavedPart> solids = parts.Where(p => p.HasGeometry && !p.OnlyClouds).ToList();
+            var solids = new List<SavedPart>();
+            foreach (SavedPart part in parts)
+            {
+                if (part.HasGeometry && !part.OnlyClouds) solids.Add(part);  // no query: its assembly's load would be a first save's
+            }
             foreach (SavedPart part in solids) FiniteValues.CheckStl(part, flip, binary);
             if (binary)
             {
