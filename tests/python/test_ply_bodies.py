@@ -644,8 +644,9 @@ class PlyFirstOpenReadied(unittest.TestCase):
     runtime's clock), so that it does not share their work: a fresh process's first open of a
     binary PLY through its path opens the mesh whole and, once they have ended, in a build
     compiled ahead of time compiles nothing at run time (the framework's lists of the library's
-    values, which it compiled there, are ready). The runtime's count of what it compiled, with
-    tiering off so that nothing is compiled again in the background."""
+    values, which it compiled there, are ready). The runtime's count of what it compiled on the
+    open's thread (the open starts the save's warm-up, which compiles on a thread of its own),
+    with tiering off so that nothing is compiled again in the background."""
 
     CHILD = r"""
 import ctypes, json, struct, sys
@@ -655,7 +656,7 @@ import support
 probe = support.Probe()
 # the threads waited for first, or left to the open
 started = probe.function("WarmupWait", ctypes.c_int)() if WAIT_FIRST else None
-compiled = probe.function("CompiledMethods", ctypes.c_longlong)
+compiled = probe.function("CompiledMethodsOnThread", ctypes.c_longlong)
 side = 20
 points = [(x * 0.5, y * 0.25, (x * y %% 7) * 0.125) for y in range(side) for x in range(side)]
 faces = [(c, c + 1, c + side + 1) for c in (y * side + x for y in range(side - 1) for x in range(side - 1))]

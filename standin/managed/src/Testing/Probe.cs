@@ -70,6 +70,10 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly]
         public static long CompiledMethods() => System.Runtime.JitInfo.GetCompiledMethodCount(false);
 
+        /// <summary>The methods the runtime has compiled so far on the calling thread.</summary>
+        [UnmanagedCallersOnly]
+        public static long CompiledMethodsOnThread() => System.Runtime.JitInfo.GetCompiledMethodCount(true);
+
         /// <summary>Non-zero once every start-up registration has arrived.</summary>
         [UnmanagedCallersOnly]
         public static int CallbacksRegistered() =>

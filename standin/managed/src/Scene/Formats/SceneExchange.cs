@@ -107,6 +107,7 @@ namespace Zorvik.Orbyte.Formats
         public static void Save(Scene scene, string fileName, FileFormat format, SaveOptions options)
         {
             if (fileName == null) throw new ArgumentNullException(nameof(fileName));
+            Warmup.BeforeSave();
             var companions = new Dictionary<string, Action<Stream>>();
             Action<Stream> write = Write(scene, format, options, fileName, companions);
             List<FileReplacement.NamedFile> files = Companions(fileName, companions);
@@ -121,6 +122,7 @@ namespace Zorvik.Orbyte.Formats
         public static void Save(Scene scene, Stream stream, FileFormat format, SaveOptions options)
         {
             if (stream == null) throw new ArgumentNullException(nameof(stream));
+            Warmup.BeforeSave();
             var companions = new Dictionary<string, Action<Stream>>();
             Action<Stream> write = Write(scene, format, options, options?.FileName, companions);
             if (options?.FileName != null && companions.Count > 0) FileReplacement.Write(Companions(options.FileName, companions));

@@ -26,13 +26,24 @@ namespace Zorvik.Orbyte.Formats
     /// finds them ended. The runtime's shutdown waits too (at most 2 s each), as it ends the
     /// compiler they may still be using. Whatever fails in them is dropped: the open they ready
     /// runs all the same.
+    ///
+    /// The program's first open starts a third, which readies the save: it opens the same PLY
+    /// and saves it, as binary PLY and as binary STL, into memory. A first save of a 10,000-point
+    /// binary PLY took 9 to 13 ms where its second took 1.5 (the code compiled ahead of time
+    /// readied at its first calls, and the PLY writer's methods in vectors of the machine's
+    /// width compiled); after it, 2 to 3. Not started by the import: a process that only
+    /// imports would wait for it as it ends. The program's first save waits for it (at most
+    /// 2 s), as the shutdown does.
     /// </summary>
     internal static class Warmup
     {
         private static Thread _opening, _files;
+        // the save's, started by the program's first open
+        private static volatile Thread _saving;
         private static bool _started;
-        // set once an open of the program's has waited for the threads
-        private static volatile bool _opened;
+        private static int _savingStarted;
+        // set once an open of the program's has waited for the threads, and a save for its own
+        private static volatile bool _opened, _saved;
         // the open the warm-up makes itself, which waits for nothing
         [ThreadStatic] private static bool _warming;
         // Stopwatch ticks: when each thread's work ended, and when the first open's wait returned
@@ -78,6 +89,7 @@ namespace Zorvik.Orbyte.Formats
             {
                 _opening?.Join(milliseconds);
                 _files?.Join(milliseconds);
+                _saving?.Join(milliseconds);
             }
             catch (Exception)
             {
@@ -91,9 +103,36 @@ namespace Zorvik.Orbyte.Formats
         internal static void BeforeOpen()
         {
             if (_opened || _warming) return;
-            Join(2000);
+            // a program that opens a file mostly saves one: its save's thread starts here, not
+            // with the import, whose process would wait for it as it ends
+            if (Interlocked.Exchange(ref _savingStarted, 1) == 0) _saving = Started(SaveSmallPly, "orbyte save warm-up");
+            try
+            {
+                _opening?.Join(2000);
+                _files?.Join(2000);
+            }
+            catch (Exception)
+            {
+            }
             _awaited = System.Diagnostics.Stopwatch.GetTimestamp();
             _opened = true;
+        }
+
+        /// <summary>
+        /// Called as a save starts: the program's first waits for the save's thread (at most
+        /// 2 s), every later one finds the flag set.
+        /// </summary>
+        internal static void BeforeSave()
+        {
+            if (_saved || _warming) return;
+            try
+            {
+                _saving?.Join(2000);
+            }
+            catch (Exception)
+            {
+            }
+            _saved = true;
         }
 
         /// <summary>
@@ -113,7 +152,7 @@ namespace Zorvik.Orbyte.Formats
         internal static bool Wait()
         {
             Join(Timeout.Infinite);
-            return _opening != null || _files != null;
+            return _opening != null || _files != null || _saving != null;
         }
 
         private static void OpenSmallPly()
@@ -128,6 +167,22 @@ namespace Zorvik.Orbyte.Formats
             {
             }
             _openingEnded = System.Diagnostics.Stopwatch.GetTimestamp();
+        }
+
+        private static void SaveSmallPly()
+        {
+            PendingSignals.NeverAsks = true;
+            _warming = true;
+            try
+            {
+                var scene = new Scene();
+                scene.Open(new MemoryStream(SmallPly(), false));
+                SceneExchange.Save(scene, new MemoryStream(), FileFormat.PLY, new PlySaveOptions(FileContentType.Binary));
+                SceneExchange.Save(scene, new MemoryStream(), FileFormat.STLBinary, null);
+            }
+            catch (Exception)
+            {
+            }
         }
 
         private static void OpenOwnFile()
