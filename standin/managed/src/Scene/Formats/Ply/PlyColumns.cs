@@ -33,8 +33,9 @@ namespace Zorvik.Orbyte.Formats
             if (block.Length < count * size) throw new ArgumentOutOfRangeException(nameof(block));
             // which property gives each list's component (-1: none, its default), in the order
             // declared: a role given twice takes its last, as a row at a time does
+            // a loop of the library's own: the span's fill of ints is code the runtime compiles at a first open
             Span<int> sources = stackalloc int[16];
-            sources.Fill(-1);
+            for (int k = 0; k < sources.Length; k++) sources[k] = -1;
             for (int at = 0; at < roles.Length; at++)
             {
                 Role role = roles[at];
