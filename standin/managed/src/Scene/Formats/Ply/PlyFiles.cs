@@ -400,9 +400,11 @@ namespace Zorvik.Orbyte.Formats
                                     Span<int> polygon;
                                     if (heldSize == 0 && polygons.Count == 0)
                                     {
-                                        // the first face: the corners of as many faces of its size as the rows and the bytes left hold
+                                        // the first face: the corners of as many faces of its size as the rows and the bytes left hold,
+                                        // not cleared first: only the corners read into them are ever read
                                         heldSize = count;
-                                        held = new int[(int)Math.Min(Math.Min((long)faceRows * count, (length - body) / size + count), Array.MaxLength)];
+                                        held = GC.AllocateUninitializedArray<int>(
+                                            (int)Math.Min(Math.Min((long)faceRows * count, (length - body) / size + count), Array.MaxLength));
                                     }
                                     if (heldSize == count)
                                     {
