@@ -48,16 +48,16 @@ namespace Zorvik.Orbyte.Render
             header[9] = colourType;
             WriteChunk(stream, "IHDR", header, header.Length);
             int rowBytes = checked(image.Width * bytesPerPixel);
+            // a row with its filter byte: the unfiltered row (filter None), which becomes the
+            // row above, the filter being tried and the best so far, no more rows than that
+            var current = new byte[rowBytes + 1];
+            var previous = new byte[rowBytes + 1];
+            var tried = new byte[rowBytes + 1];
+            var best = new byte[rowBytes + 1];
             using (var chunks = new IdatStream(stream))
             {
                 using (var deflate = new ZLibStream(chunks, CompressionLevel.Optimal, leaveOpen: true))
                 {
-                    // a row with its filter byte: the unfiltered row (filter None), which becomes
-                    // the row above, the filter being tried and the best so far, no more rows than that
-                    var current = new byte[rowBytes + 1];
-                    var previous = new byte[rowBytes + 1];
-                    var tried = new byte[rowBytes + 1];
-                    var best = new byte[rowBytes + 1];
                     // the chosen rows go to the compressor 64 KiB at a time: a call a row would
                     // cost more than their copy (a longer row goes alone)
                     var pending = new byte[ChunkSize];
@@ -65,24 +65,8 @@ namespace Zorvik.Orbyte.Render
                     for (int row = 0; row < image.Height; row++)
                     {
                         Zorvik.Tesmar.Interop.PendingSignals.Work(1 + rowBytes / 16);
-                        Span<byte> line = current.AsSpan(1);
-                        pixels.AsSpan(row * stride, rowBytes).CopyTo(line);
-                        if (swap16)
-                            for (int i = 0; i + 1 < rowBytes; i += 2) (line[i], line[i + 1]) = (line[i + 1], line[i]);
-                        ReadOnlySpan<byte> above = previous.AsSpan(1);
-                        byte[] chosen = current;
-                        long bestScore = PngFilters.Score(line);
-                        for (int filter = 1; filter < 5; filter++)
-                        {
-                            tried[0] = (byte)filter;
-                            long score = PngFilters.Apply(filter, line, above, bytesPerPixel, tried.AsSpan(1));
-                            if (score < bestScore)
-                            {
-                                bestScore = score;
-                                (best, tried) = (tried, best);
-                                chosen = best;
-                            }
-                        }
+                        LoadRow(pixels, row * stride, swap16, current.AsSpan(1, rowBytes));
+                        byte[] chosen = FilterRow(current, previous, bytesPerPixel, ref tried, ref best, out _);
                         if (held + rowBytes + 1 > pending.Length && held > 0)
                         {
                             deflate.Write(pending, 0, held);
@@ -103,6 +87,39 @@ namespace Zorvik.Orbyte.Render
                 }
             }
             WriteChunk(stream, "IEND", Array.Empty<byte>(), 0);
+        }
+
+        /// <summary>The row of pixels at `at`, 16-bit samples high byte first as PNG holds them.</summary>
+        private static void LoadRow(byte[] pixels, int at, bool swap16, Span<byte> line)
+        {
+            pixels.AsSpan(at, line.Length).CopyTo(line);
+            if (swap16)
+                for (int i = 0; i + 1 < line.Length; i += 2) (line[i], line[i + 1]) = (line[i + 1], line[i]);
+        }
+
+        /// <summary>
+        /// The row in `current` (its filter byte first, the unfiltered row after it) under the
+        /// filter of the smallest score against the row above in `above`: `current` itself for
+        /// None, else `tried` or `best`, which it swaps as it goes.
+        /// </summary>
+        private static byte[] FilterRow(byte[] current, byte[] above, int bpp, ref byte[] tried, ref byte[] best, out long bestScore)
+        {
+            ReadOnlySpan<byte> line = current.AsSpan(1), up = above.AsSpan(1);
+            current[0] = 0;
+            byte[] chosen = current;
+            bestScore = PngFilters.Score(line);
+            for (int filter = 1; filter < 5; filter++)
+            {
+                tried[0] = (byte)filter;
+                long score = PngFilters.Apply(filter, line, up, bpp, tried.AsSpan(1));
+                if (score < bestScore)
+                {
+                    bestScore = score;
+                    (best, tried) = (tried, best);
+                    chosen = best;
+                }
+            }
+            return chosen;
         }
 
         private static void WriteChunk(Stream stream, string type, byte[] data, int length)
