@@ -3,6 +3,7 @@ the stand-in writes is decoded here by an independent reader, and PNGs written h
 interlaced, are decoded by the stand-in."""
 import ctypes
 import io
+import math
 import os
 import random
 import struct
@@ -278,6 +279,85 @@ for mode, bpp, fmt, make, expected in cases:
         if (loaded.width, loaded.height, loaded.pixel_format) != (width, height, getattr(r.PixelFormat, fmt)) \
                 or bytes(loaded.data) != want:
             failures.append("the stand-in reads Pillow's %s %dx%d as %s other pixels" % (mode, width, height, loaded.pixel_format))
+# smooth, photo-like and flat images in every layout the writer keeps (RGB, RGBA of constant,
+# smooth and varying alpha, grey), through each way a picture is saved, as Pillow and the
+# stand-in read them back; 72 rows, more than the writer looks at ahead of its compressor
+import math, os, tempfile
+folder = tempfile.mkdtemp()
+width, height = 96, 72
+def clip(v):
+    return min(255, max(0, int(v)))
+def radial(x, y, c):
+    return math.hypot(x - width / 2, y - height / 2) * (3 + c) + 40 * c
+colours = [tuple(rng.randrange(256) for _ in range(3)) for _ in range(6)]
+blocks = [[rng.randrange(6) for _ in range(width // 16 + 1)] for _ in range(height // 16 + 1)]
+kinds = {
+    "linear": lambda x, y, c: x * 255 // width if c == 0 else y * 255 // height if c == 1 else (x + y) * 127 // width,
+    "noise": lambda x, y, c: x * 2 + y + 50 * c + rng.randrange(-1, 2),
+    "steps": lambda x, y, c: (x * 16 // width) * 16 if c == 0 else 255 - (x * 16 // width) * 16,
+    "photo": lambda x, y, c: radial(x, y, c) + rng.randrange(-4, 5),
+    "one colour": lambda x, y, c: (30, 120, 200)[c],
+    "checkerboard": lambda x, y, c: (250 if (x // 8 + y // 8) % 2 else 20 + 20 * c),
+    "palette": lambda x, y, c: colours[blocks[y // 16][x // 16]][c],
+}
+alphas = {"constant": lambda x, y: 255, "smooth": lambda x, y: 255 - (x + y), "varying": lambda x, y: rng.randrange(256)}
+layouts = [("R8G8B8", "RGB", None), ("L8", "L", None)] + [("R8G8B8A8", "RGBA", alpha) for alpha in alphas]
+def saved(texture, route):
+    if route == "stream":
+        stream = io.BytesIO()
+        texture.save(stream, "png")
+        return stream.getvalue()
+    name = os.path.join(folder, "picture.png")
+    if route == "path":
+        texture.save(name)
+    else:
+        texture.save(name, "png")
+    with open(name, "rb") as f:
+        return f.read()
+for kind, value in kinds.items():
+    for fmt, mode, alpha in layouts:
+        pixels = bytearray()
+        for y in range(height):
+            for x in range(width):
+                rgb = [clip(value(x, y, c)) for c in range(3)]
+                if mode == "L":
+                    pixels.append((rgb[0] * 3 + rgb[1] * 5 + rgb[2] * 2) // 10)
+                else:
+                    pixels += bytes(rgb)
+                    if alpha:
+                        pixels.append(clip(alphas[alpha](x, y)))
+        pixels = bytes(pixels)
+        bpp = len(mode)
+        texture = r.TextureData(width, height, width * bpp, bpp, getattr(r.PixelFormat, fmt), pixels)
+        for route in ("stream", "path", "path and format"):
+            blob = saved(texture, route)
+            opened = Image.open(io.BytesIO(blob))
+            opened.load()
+            checked += 1
+            if opened.mode != mode or opened.size != (width, height) or opened.tobytes() != pixels \
+                    or bytes(r.TextureData.from_stream(io.BytesIO(blob)).data) != pixels:
+                failures.append("%s %s (%s alpha) saved by %s reads back as other pixels" % (kind, fmt, alpha, route))
+# a render into a file, a scene lit from one side, against the same render into a picture
+scene = orbyte.Scene()
+e, u = orbyte.entities, orbyte.utilities
+scene.root_node.create_child_node("ball", e.Sphere(1.0, 24, 12))
+camera = e.Camera("camera")
+scene.root_node.create_child_node("camera", camera).transform.set_translation(0.0, 1.0, 4.0)
+camera.look_at = u.Vector3(0.0, 0.0, 0.0)
+sun = e.Light("sun", e.LightType.DIRECTIONAL)
+sun.direction = u.Vector3(0.5, -1.0, -0.6)
+scene.root_node.create_child_node("sun", sun)
+options = orbyte.ImageRenderOptions()
+options.background_color = u.Vector3(0.55, 0.75, 0.95)
+picture = r.TextureData(width, height, r.PixelFormat.R8G8B8A8)
+scene.render(camera, picture, options)
+name = os.path.join(folder, "scene.png")
+scene.render(camera, name, u.Vector2(float(width), float(height)), "png", options)
+opened = Image.open(name)
+opened.load()
+checked += 1
+if opened.mode != "RGBA" or opened.tobytes() != bytes(picture.data) or len(set(opened.getdata())) < 8:
+    failures.append("a render into a file reads back as other pixels than a render into a picture")
 print("\n".join(failures))
 print("checked %d" % checked)
 sys.exit(1 if failures else 0)
@@ -419,6 +499,29 @@ class Files(support.ShimTrace):
                 self.assertEqual(bytes(loaded.data) == data, True)
                 del image, loaded
 
+    def test_noisy_and_hard_edged_images_are_compressed_by_the_lazy_matcher(self):
+        # the default level's first-found matches made these 18% and 12% larger (8,638 and 31,274
+        # bytes) than the lazy matcher with the strategy for filtered data makes them
+        light, dark = bytes((250, 250, 250)) * 8, bytes((20, 40, 60)) * 8
+        stripes = [(light + dark) * 64, (dark + light) * 64]
+        checkerboard = b"".join(stripes[(y // 8) % 2] for y in range(1024))
+        rng, photo = random.Random(21), bytearray()
+        for y in range(256):
+            for x in range(256):
+                d = math.hypot(x - 128, y - 128) / (256 * 0.7072)
+                red, green, blue = (min(255, max(0, int(v) + rng.randrange(-4, 5))) for v in (d * 255, 255 - d * 200, d * 100 + 50))
+                photo.append((red * 3 + green * 5 + blue * 2) // 10)
+        for name, side, fmt, data, most in (("checkerboard", 1024, "R8G8B8", checkerboard, 7900),
+                                            ("photograph", 256, "L8", bytes(photo), 29500)):
+            with self.subTest(name):
+                image, _ = texture(side, side, fmt, data=data)
+                stream = io.BytesIO()
+                image.save(stream, "png")
+                loaded = r.TextureData.from_stream(io.BytesIO(stream.getvalue()))
+                self.assertEqual(bytes(loaded.data) == data, True)
+                self.assertLess(len(stream.getvalue()), most)
+                del image, loaded
+
     def test_each_filter_is_undone_on_rows_of_any_length(self):
         rng = random.Random(12)
         # (colour type, bit depth, bytes a pixel, the pixel format read)
@@ -448,7 +551,7 @@ class Files(support.ShimTrace):
                                  "-c", PILLOW_CROSS_READS], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 universal_newlines=True, timeout=300)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertIn("checked 48", result.stdout)
+        self.assertIn("checked %d" % (48 + 7 * 5 * 3 + 1), result.stdout)
 
     def test_the_stand_in_reads_pngs_written_here(self):
         rng = random.Random(3)
