@@ -310,10 +310,10 @@ class OpenGrowth(support.HandleAccounting):
             # (what, the file of a size, two sizes, most bytes allocated a byte read)
             # its polygons 0.24 (held as their corners, 12 bytes against a facet's 50: an array
             # of three and its reference a facet would add 0.72), its points 0.32 (a closed
-            # grid has half as many as facets), their bits 0.12 and the table merging them 0.16
-            # to 0.32, sized once (0.86 measured by path); through a stream that does not tell
-            # its end, each grows by doubling beside the others (1.66): the file's bytes held
-            # whole would add 1
+            # grid has half as many as facets) and their bits 0.12, sized once (0.70 measured
+            # by path; the table merging them is outside the collector's heap, 0.16 to 0.32 of
+            # it counted here before); through a stream that does not tell its end, each grows
+            # by doubling beside the others: the file's bytes held whole would add 1
             ("binary STL", grid_stl, (30, 90), 1.9),
             # its points and the set merging them and its triangles held as their corners
             # (three numbers a facet), each in an array grown by doubling: 0.4 to 0.6 measured,
@@ -413,9 +413,9 @@ class OpenGrowth(support.HandleAccounting):
             # (route, most bytes allocated a byte read between n and 8n)
             # the polygons 0.24 (held as their corners, three ints a facet of 50 bytes; an
             # array of three and its reference a facet would add 0.72), the points 0.33 (a
-            # grid has a little over half as many as facets), their bits 0.15 and the table
-            # merging them 0.15, sized once by the count (0.86 in all); the file is read
-            # through a window: its bytes held whole would add 1
+            # grid has a little over half as many as facets) and their bits 0.15, sized once
+            # by the count (0.72 in all; the table merging them, 0.15 more, is outside the
+            # collector's heap); the file is read through a window: its bytes held whole would add 1
             ("path", 1.0),
             # a Python file object over the file, and a stream of bytes in memory: as by path,
             # once the stream is seen to hold the end it tells (a byte read just before it),
@@ -423,7 +423,7 @@ class OpenGrowth(support.HandleAccounting):
             ("file", 1.0),
             ("stream", 1.0),
             # as by path: the blocks the pipe gave are held off the collector's heap (HeldBytes),
-            # and read where they lie (0.86); their joined copy would add 1 more
+            # and read where they lie (0.72); their joined copy would add 1 more
             ("pipe", 1.0),
         ]
         with tempfile.TemporaryDirectory() as folder:

@@ -190,6 +190,17 @@ class StlFacetNormals(support.HandleAccounting):
                 del scene
 
 
+class Unprobed(io.BytesIO):
+    """Bytes whose one-byte read gives nothing: a stream that does not show it holds the end
+    it tells, which the reader then sizes nothing by."""
+
+    def read(self, size=-1):
+        return b"" if size == 1 else super().read(size)
+
+    def readinto(self, into):
+        return 0 if len(into) == 1 else super().readinto(into)
+
+
 class Readers(support.HandleAccounting):
     """What the STL and PLY readers take in from other programs: binary STL, PLY headers with CRLF
     line ends, names in UTF-8, and the errors of damaged input."""
@@ -322,8 +333,10 @@ class Readers(support.HandleAccounting):
                     self.assertEqual([found[0][1][0][i] for i in polygon], [tuple(single(c) for c in corner) for corner in corners])
 
     def test_binary_stl_against_a_strict_peer(self):
-        """Seeded random files, opened by path, through io.BytesIO and through a pipe (read
-        whole from the blocks it gives), as the peer reads them: a corner is the point of an
+        """Seeded random files, opened by path, through io.BytesIO, through a pipe (read
+        whole from the blocks it gives) and through a stream that does not show it holds the
+        end it tells (so that nothing is sized by the count: the table of points grows as they
+        come, past the size from which it is pages of its own), as the peer reads them: a corner is the point of an
         earlier one exactly when their coordinates are equal numbers, the point is made at its
         first corner (a -0.0 there stays), the order of first corners kept, and a file with a
         coordinate that is no finite number refused naming its first such facet. The files
@@ -359,6 +372,8 @@ class Readers(support.HandleAccounting):
                     scene.open(path)
                 elif route == "bytes":
                     scene.open(io.BytesIO(data))
+                elif route == "unsized":
+                    scene.open(Unprobed(data))
                 else:
                     through_pipe(data, scene.open)
             except RuntimeError as refusal:
@@ -375,6 +390,7 @@ class Readers(support.HandleAccounting):
             ("a soup across windows", 2700, 9000, 0),
             ("no number at some corners", 2000, 300, 3),
             ("no facet", 0, 1, 0),
+            ("a soup of more points than the first table holds", 14000, 60000, 0),
         ]
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "peer.stl")
@@ -385,7 +401,8 @@ class Readers(support.HandleAccounting):
                     expected = (name, [struct.pack("<3d", *p) for p in points_], polygons)
                 except ValueError as refusal:
                     expected = "STL: %s has the vertex " % refusal
-                for route in ("path", "bytes", "pipe"):
+                # (a file within the head detection reads is refused as changed by its one-byte read)
+                for route in ("path", "bytes", "pipe") + (("unsized",) if len(data) > 4096 else ()):
                     with self.subTest(what, by=route):
                         found = opened_by(route, data, path)
                         if isinstance(expected, str):

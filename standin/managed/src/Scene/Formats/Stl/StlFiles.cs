@@ -52,7 +52,7 @@ namespace Zorvik.Orbyte.Formats
         public static List<ScenePart> ReadBinary(byte[] data, StlLoadOptions options)
         {
             uint count = Count(data, data.Length);
-            var facets = new BinaryFacets(count, true);
+            using var facets = new BinaryFacets(count, true);
             facets.Take(data.AsSpan(BinaryStart));
             return facets.Parts(NameOf(data), options);
         }
@@ -77,7 +77,7 @@ namespace Zorvik.Orbyte.Formats
             var window = new byte[(int)Math.Min(length, BinaryStart + FacetSize * (long)WindowFacets)];
             int filled = Fill(input, window, 0, window.Length);
             uint count = Count(window.AsSpan(0, filled), filled < window.Length ? filled : length);
-            var facets = new BinaryFacets(count, sized);
+            using var facets = new BinaryFacets(count, sized);
             string name = NameOf(window);
             long left = FacetSize * (long)count;
             int at = BinaryStart;
@@ -149,14 +149,15 @@ namespace Zorvik.Orbyte.Formats
         /// the table for a surface's points (a closed one has about half as many as facets), so
         /// that neither grows by copies beside the other.
         /// </summary>
-        private sealed class BinaryFacets
+        private sealed unsafe class BinaryFacets : IDisposable
         {
             private readonly uint _count;
             private readonly ScenePart _part = new ScenePart();
             private int[] _corners;   // three point numbers a facet taken
             private int _facets;
             private uint[] _bits;     // each point's x, y, z as its first corner has them
-            private int[] _slots;     // a point's number + 1 where its hash leads, 0 where none
+            private int* _slots;      // a point's number + 1 where its hash leads, 0 where none
+            private int _slotCount;   // a power of two
             private int _points;
             // the previous facet's corners, their bits and their points (-1 before the first)
             private uint _ax, _ay, _az, _bx, _by, _bz, _cx, _cy, _cz;
@@ -175,7 +176,8 @@ namespace Zorvik.Orbyte.Formats
                 // only what is taken is ever read of either: neither needs clearing first
                 _corners = GC.AllocateUninitializedArray<int>(corners);
                 _bits = GC.AllocateUninitializedArray<uint>(3 * points);
-                _slots = PinnedSlots((int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points)));
+                _slotCount = (int)System.Numerics.BitOperations.RoundUpToPowerOf2((uint)(2 * points));
+                _slots = Slots(_slotCount);
             }
 
             public long Taken => _facets;
@@ -251,9 +253,8 @@ namespace Zorvik.Orbyte.Formats
             {
                 ref byte facet = ref Unsafe.Add(ref at, FacetSize * f + 12);
                 int ring = 3 * (f & (Ahead - 1));
-                // the slots are on the heap of pinned objects, where an address stays (PinnedSlots)
-                int* slots = (int*)Unsafe.AsPointer(ref System.Runtime.InteropServices.MemoryMarshal.GetArrayDataReference(_slots));
-                int mask = _slots.Length - 1;
+                int* slots = _slots;
+                int mask = _slotCount - 1;
                 ref byte before = ref Unsafe.Subtract(ref facet, FacetSize);
                 for (int corner = 0; corner < 3; corner++)
                 {
@@ -280,8 +281,54 @@ namespace Zorvik.Orbyte.Formats
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
             private static bool Same(uint x, uint y, uint z, uint ax, uint ay, uint az) => Same(x, ax) && Same(y, ay) && Same(z, az);
 
-            /// <summary>A table of slots that the collector never moves, so that its slots' addresses may be asked of the memory ahead.</summary>
-            private static int[] PinnedSlots(int length) => GC.AllocateArray<int>(length, pinned: true);
+            // from where the C library maps a block of its own (by default)
+            private const int Mapped = 128 * 1024;
+
+            // the pages a large table is asked to be mapped in where the system has them (2 MiB)
+            private const int HugePage = 2 << 20;
+
+            /// <summary>
+            /// Slots that read zero, outside the collector's heap, so that their addresses may be
+            /// asked of the memory ahead and the table is given back as soon as the points are
+            /// made (Dispose). A large table is pages of its own mapping, asked to be held in
+            /// large pages: its slots are looked up anywhere in it, and in small pages nearly
+            /// every lookup of a table larger than the caches also misses the processor's table
+            /// of pages, and each page is a fault of its own as the table is first written.
+            /// </summary>
+            private static int* Slots(int count)
+            {
+                nuint bytes = (nuint)count * sizeof(int);
+                if (bytes < Mapped || !OperatingSystem.IsLinux()) return (int*)System.Runtime.InteropServices.NativeMemory.AllocZeroed(bytes);
+                // readable and writable, private and anonymous: pages that read zero until written
+                void* pages = Pages.mmap(null, bytes, 0x1 | 0x2, 0x02 | 0x20, -1, 0);
+                if (pages == (void*)-1) throw new OutOfMemoryException("no room for a table of " + count + " points");
+                // the whole large pages within the mapping (MADV_HUGEPAGE); a system without them refuses, which changes nothing
+                nuint from = ((nuint)pages + HugePage - 1) & ~(nuint)(HugePage - 1), to = ((nuint)pages + bytes) & ~(nuint)(HugePage - 1);
+                if (to > from) Pages.madvise((void*)from, to - from, 14);
+                return (int*)pages;
+            }
+
+            private static void Free(int* slots, int count)
+            {
+                nuint bytes = (nuint)count * sizeof(int);
+                if (bytes < Mapped || !OperatingSystem.IsLinux()) System.Runtime.InteropServices.NativeMemory.Free(slots);
+                else Pages.munmap(slots, bytes);
+            }
+
+            private static class Pages
+            {
+                [System.Runtime.InteropServices.DllImport("libc")] public static extern void* mmap(void* address, nuint length, int protection, int flags, int file, nint offset);
+                [System.Runtime.InteropServices.DllImport("libc")] public static extern int munmap(void* address, nuint length);
+                [System.Runtime.InteropServices.DllImport("libc")] public static extern int madvise(void* address, nuint length, int advice);
+            }
+
+            /// <summary>Gives the table back; the facets taken stay.</summary>
+            public void Dispose()
+            {
+                int* slots = _slots;
+                _slots = null;
+                if (slots != null) Free(slots, _slotCount);
+            }
 
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
             private static uint Bits(ref byte facet, int offset)
@@ -342,12 +389,12 @@ namespace Zorvik.Orbyte.Formats
                 return found;
             }
 
-            private const int RecentSize = 1 << 14;
+            private const int RecentSize = 1 << 16;
             private readonly int[] _recent = new int[RecentSize];   // a recent point's number + 1 by its hash's low bits, 0 where none
 
             private int Find(int hash, uint x, uint y, uint z)
             {
-                int mask = _slots.Length - 1;
+                int mask = _slotCount - 1;
                 for (int slot = hash & mask; ; slot = (slot + 1) & mask)
                 {
                     int held = _slots[slot] - 1;
@@ -360,7 +407,7 @@ namespace Zorvik.Orbyte.Formats
                         _bits[3 * point + 2] = z;
                         _slots[slot] = point + 1;
                         // at most half the slots held, so that a lookup passes few of them
-                        if (2 * _points > _slots.Length) Grow();
+                        if (2 * _points > _slotCount) Grow();
                         return point;
                     }
                     if (Same(_bits[3 * held], x) && Same(_bits[3 * held + 1], y) && Same(_bits[3 * held + 2], z)) return held;
@@ -369,8 +416,11 @@ namespace Zorvik.Orbyte.Formats
 
             private void Grow()
             {
-                _slots = PinnedSlots(2 * _slots.Length);
-                int mask = _slots.Length - 1;
+                int* slots = Slots(2 * _slotCount);
+                Free(_slots, _slotCount);
+                _slots = slots;
+                _slotCount *= 2;
+                int mask = _slotCount - 1;
                 for (int point = 0; point < _points; point++)
                 {
                     int slot = Hash(_bits[3 * point], _bits[3 * point + 1], _bits[3 * point + 2]) & mask;
@@ -383,7 +433,7 @@ namespace Zorvik.Orbyte.Formats
             public List<ScenePart> Parts(string name, StlLoadOptions options)
             {
                 bool flip = options?.FlipCoordinateSystem ?? false;
-                _slots = null;
+                Dispose();
                 ScenePart part = _part;
                 part.Name = name;
                 part.Polygons.Hold(_corners, 3, _facets);
