@@ -274,6 +274,42 @@ class MadeByPointAndByCorner(support.HandleAccounting):
         self.assertEqual(bits([v for row in peer["vertex"] for v in row]), bits([v for row in want for v in row]))
 
 
+class AlphaWhereSomeColourIsNotOpaque(support.HandleAccounting):
+    """A cloud's colours by point have an alpha in the file exactly where some colour's alpha
+    rounds to a byte below 255: the least alpha that rounds to 255 writes none, the one just
+    below it writes its row's alpha as 254, wherever that row stands."""
+
+    def test_the_edge_of_opaque_at_each_place(self):
+        e = orbyte.entities
+
+        def step(x, by):
+            """The double `by` steps from a positive x."""
+            return struct.unpack("<d", struct.pack("<q", struct.unpack("<q", struct.pack("<d", x))[0] + by))[0]
+        # the least double whose byte is 255: its value times 255, plus a half, is 255 at least
+        edge = 254.5 / 255.0
+        while edge * 255.0 + 0.5 >= 255.0:
+            edge = step(edge, -1)
+        while not edge * 255.0 + 0.5 >= 255.0:
+            edge = step(edge, 1)
+        below = step(edge, -1)
+        for at in (0, ROWS // 2 + 1, ROWS - 1):
+            for alpha, written in ((edge, None), (below, 254), (1.5, None), (-0.0, 0)):
+                with self.subTest(at=at, alpha=alpha):
+                    cloud = e.PointCloud("scan")
+                    cloud.control_points.extend([point(i * 0.5, 1.0, 2.0) for i in range(ROWS)])
+                    colours = [(0.2, 0.4, 0.6, 1.0)] * ROWS
+                    colours[at] = (0.2, 0.4, 0.6, alpha)
+                    element(cloud, "colour", colours)
+                    scene = orbyte.Scene()
+                    scene.root_node.create_child_node("node", cloud)
+                    peer = peer_ply(saved(scene))
+                    names = peer["properties"]["vertex"]
+                    self.assertEqual("alpha" in names, written is not None)
+                    self.assertEqual([row[3:6] for row in peer["vertex"]], [[51, 102, 153]] * ROWS)
+                    if written is not None:
+                        self.assertEqual([row[6] for row in peer["vertex"]], [255] * at + [written] + [255] * (ROWS - at - 1))
+
+
 class RefusedWhereverItStands(support.HandleAccounting):
     """A normal, texture coordinate or colour by point that the file cannot hold (past a
     single's range, infinite, NaN) is refused by its number at the first row, in a middle

@@ -254,6 +254,13 @@ namespace Zorvik.Orbyte.Formats
             return System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list).Slice(0, count);
         }
 
+        /// <summary>
+        /// Whether each of a cloud's colours was opaque in the byte PLY writes when the save
+        /// checked them where they lie (FiniteValues.CheckPly), so that the writer need not read
+        /// them again to know; null where the check did not look.
+        /// </summary>
+        public bool? OpaqueAsChecked { get; set; }
+
         /// <summary>What turns the normals: null where they stay as they are.</summary>
         public FaceTurn? Turn => turn;
 

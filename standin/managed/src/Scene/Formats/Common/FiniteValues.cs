@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
+using System.Runtime.Intrinsics;
 using Zorvik.Orbyte.Entities;
 using Zorvik.Orbyte.Utilities;
 
@@ -169,7 +170,11 @@ namespace Zorvik.Orbyte.Formats
                 bool cloud = part.Pieces[at].IsCloud;
                 int count = cloud ? part.Pieces[at].Count : colours.Count;
                 ReadOnlySpan<Vector4> items = cloud ? colours.PointItems(count) : default;
-                for (int i = items.IsEmpty ? 0 : FirstNotFinite(items); i < count; i++)
+                bool opaque = false;
+                int sound = items.IsEmpty ? 0 : FirstNotFinite(items, out opaque);
+                // what the PLY writer asks of them next, the same items read once
+                if (!items.IsEmpty && sound == count) colours.OpaqueAsChecked = opaque;
+                for (int i = sound; i < count; i++)
                 {
                     Vector4 c = !items.IsEmpty ? items[i] : colours.Colour(cloud ? colours.PointNumber(i) : i);
                     if (!Finite(c)) throw NotFinite(refusal, cloud ? "colour of point " + (part.FirstPoint(at) + i) : "colour " + (first + i), Shown(c));
@@ -200,7 +205,24 @@ namespace Zorvik.Orbyte.Formats
         private static int FirstNotSingle(ReadOnlySpan<Vector4> items, int components)
         {
             bool normals = components > 2;
-            for (int i = 0; i < items.Length; i++)
+            int from = 0;
+            if (Vector128.IsHardwareAccelerated)
+            {
+                // runs of items at a time, the run with the first refused then looked at an item at a time
+                ref double values = ref Unsafe.As<Vector4, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(items));
+                Vector128<double> bound = Vector128.Create(SingleBound), kept = normals ? Vector128.Create(-1L, 0L).AsDouble() : Vector128<double>.Zero;
+                for (; from + VectorRun <= items.Length; from += VectorRun)
+                {
+                    Vector128<double> within = Vector128<double>.AllBitsSet;
+                    for (int i = from; i < from + VectorRun; i++)
+                    {
+                        Vector128<double> a = Vector128.LoadUnsafe(ref values, (nuint)(4 * i)), b = Vector128.LoadUnsafe(ref values, (nuint)(4 * i + 2)) & kept;
+                        within &= Vector128.LessThan(Vector128.Abs(a), bound) & Vector128.LessThan(Vector128.Abs(b), bound);
+                    }
+                    if (within.AsInt64() != Vector128<long>.AllBitsSet) break;
+                }
+            }
+            for (int i = from; i < items.Length; i++)
             {
                 Vector4 v = items[i];
                 double z = normals ? v.Z : 0.0;
@@ -211,18 +233,51 @@ namespace Zorvik.Orbyte.Formats
             return items.Length;
         }
 
+        // the items a step of the vector checks takes
+        private const int VectorRun = 64;
+
         // the least double that rounds to a single's infinity: halfway between the greatest
         // single (2^128 - 2^104) and 2^128, which rounds to the even one, 2^128
         private const double SingleBound = 3.4028235677973366e38;
 
-        private static int FirstNotFinite(ReadOnlySpan<Vector4> items)
+        // `opaque`: whether each item's fourth value (a colour's alpha) is 255 in the byte PLY
+        // writes (PlyFiles.Channel), where all are finite: its clamped value times 255, plus a
+        // half, is 255 at least
+        private static int FirstNotFinite(ReadOnlySpan<Vector4> items, out bool opaque)
         {
-            for (int i = 0; i < items.Length; i++)
+            int from = 0;
+            bool seen = true;
+            if (Vector128.IsHardwareAccelerated)
+            {
+                ref double values = ref Unsafe.As<Vector4, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(items));
+                Vector128<double> full = Vector128.Create(255.0), half = Vector128.Create(0.5), third = Vector128.Create(-1L, 0L).AsDouble();
+                Vector128<double> solid = Vector128<double>.AllBitsSet;
+                for (; from + VectorRun <= items.Length; from += VectorRun)
+                {
+                    Vector128<double> zero = Vector128<double>.Zero;
+                    for (int i = from; i < from + VectorRun; i++)
+                    {
+                        Vector128<double> a = Vector128.LoadUnsafe(ref values, (nuint)(4 * i)), b = Vector128.LoadUnsafe(ref values, (nuint)(4 * i + 2));
+                        zero += (a - a) + (b - b);
+                        Vector128<double> alpha = Vector128.Min(Vector128.Max(b, Vector128<double>.Zero), Vector128<double>.One) * full + half;
+                        solid &= Vector128.GreaterThanOrEqual(alpha, full) | third;
+                    }
+                    if (zero.AsInt64() != Vector128<long>.Zero) break;
+                }
+                seen = solid.AsInt64() == Vector128<long>.AllBitsSet;
+            }
+            for (int i = from; i < items.Length; i++)
             {
                 Vector4 v = items[i];
                 // a finite value less itself is 0, an infinity or NaN less itself NaN, and so is any sum with it
-                if (!((v.X - v.X) + (v.Y - v.Y) + (v.Z - v.Z) + (v.W - v.W) == 0.0)) return i;
+                if (!((v.X - v.X) + (v.Y - v.Y) + (v.Z - v.Z) + (v.W - v.W) == 0.0))
+                {
+                    opaque = false;
+                    return i;
+                }
+                seen &= (v.W > 0.0 ? v.W < 1.0 ? v.W : 1.0 : 0.0) * 255.0 + 0.5 >= 255.0;
             }
+            opaque = seen;
             return items.Length;
         }
 

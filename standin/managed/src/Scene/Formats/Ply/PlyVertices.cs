@@ -163,11 +163,24 @@ namespace Zorvik.Orbyte.Formats
                     if (colours == null) continue;
                     if (piece.IsCloud)
                     {
+                        if (colours.OpaqueAsChecked is bool seen)
+                        {
+                            if (!seen) return false;
+                            continue;
+                        }
                         ReadOnlySpan<Vector4> items = colours.PointItems(piece.Count);
+                        if (!items.IsEmpty)
+                        {
+                            // read where they lie, a loop that calls nothing
+                            for (int i = 0; i < items.Length; i++)
+                            {
+                                if (Channel(items[i].W) != byte.MaxValue) return false;
+                            }
+                            continue;
+                        }
                         for (int i = 0; i < piece.Count; i++)
                         {
-                            double alpha = items.IsEmpty ? colours.Colour(colours.PointNumber(i)).W : items[i].W;
-                            if (Channel(alpha) != byte.MaxValue) return false;
+                            if (Channel(colours.Colour(colours.PointNumber(i)).W) != byte.MaxValue) return false;
                         }
                         continue;
                     }
@@ -361,21 +374,21 @@ namespace Zorvik.Orbyte.Formats
                     || (!colours.IsEmpty && colours.Length < count))
                     throw new ArgumentOutOfRangeException(nameof(room));
                 ref byte start = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room);
-                bool sound = PointColumn(points, ref start, size, out bool zeros);
-                if (zeros)
+                // the rows of the points with a zero, which are put again; all of them looked at where they are more
+                Span<int> zeros = stackalloc int[ZeroRows];
+                bool sound = PointColumn(points, ref start, size, zeros, out int zeroCount);
+                for (int z = 0; z < (zeroCount < 0 ? count : zeroCount); z++)
                 {
-                    for (int k = 0; k < count; k++)
-                    {
-                        Vector4 v = points[k];
-                        if ((float)v.X != 0 && (float)v.Y != 0 && (float)v.Z != 0) continue;
-                        // a zero, whose sign the matrix may change: placed as the loop of a point at a time places it
-                        Vector3 p = piece.Placed(v);
-                        sound &= IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z);
-                        ref byte row = ref Unsafe.Add(ref start, k * size);
-                        Unsafe.WriteUnaligned(ref row, (float)p.X);
-                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), (float)p.Y);
-                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), (float)p.Z);
-                    }
+                    int k = zeroCount < 0 ? z : zeros[z];
+                    Vector4 v = points[k];
+                    if ((float)v.X != 0 && (float)v.Y != 0 && (float)v.Z != 0) continue;
+                    // a zero, whose sign the matrix may change: placed as the loop of a point at a time places it
+                    Vector3 p = piece.Placed(v);
+                    sound &= IsSingle(p.X) && IsSingle(p.Y) && IsSingle(p.Z);
+                    ref byte row = ref Unsafe.Add(ref start, k * size);
+                    Unsafe.WriteUnaligned(ref row, (float)p.X);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), (float)p.Y);
+                    Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), (float)p.Z);
                 }
                 int at = 3 * sizeof(float);
                 if (hasNormals)
@@ -410,32 +423,94 @@ namespace Zorvik.Orbyte.Formats
                 return sound;
             }
 
+            // the rows with a zero a block's points are put again by, past which they are all looked at
+            private const int ZeroRows = 64;
+
             /// <summary>
             /// The points' x, y and z as floats at the start of each row (`size` bytes apart):
-            /// whether each point is three finite floats' values; `zeros`, whether some point has a
-            /// zero, whose row Columns puts again.
+            /// whether each point is three finite floats' values. The points with a zero, whose
+            /// rows Columns puts again, are numbered in `zeros`, as many as `zeroCount` (-1:
+            /// more than it holds).
             /// </summary>
-            private static bool PointColumn(ReadOnlySpan<Vector4> points, ref byte row, int size, out bool zeros)
+            private static bool PointColumn(ReadOnlySpan<Vector4> points, ref byte row, int size, Span<int> zeros, out int zeroCount)
             {
-                bool floats = true, zero = false;
+                int found = 0;
+                if (Vector128.IsHardwareAccelerated)
+                {
+                    ref double values = ref Unsafe.As<Vector4, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(points));
+                    // each point's fourth value (W) is no coordinate: taken as sound, and as no zero
+                    Vector128<double> w = Vector128.Create(0L, -1L).AsDouble();
+                    Vector128<float> ws = Vector128.Create(0, 0, 0, -1).AsSingle();
+                    Vector128<double> same = Vector128<double>.AllBitsSet;
+                    Vector128<float> finite = Vector128<float>.AllBitsSet;
+                    for (int k = 0; k < points.Length; k++, row = ref Unsafe.Add(ref row, size))
+                    {
+                        Vector128<double> a = Vector128.LoadUnsafe(ref values, (nuint)(4 * k)), b = Vector128.LoadUnsafe(ref values, (nuint)(4 * k + 2));
+                        Vector128<float> narrow = Vector128.Narrow(a, b);
+                        same &= Vector128.Equals(Vector128.WidenLower(narrow), a) & (Vector128.Equals(Vector128.WidenUpper(narrow), b) | w);
+                        // finite: a finite value less itself is 0, an infinity or NaN less itself NaN
+                        finite &= Vector128.Equals(narrow - narrow, Vector128<float>.Zero) | ws;
+                        if (Vector128.AndNot(Vector128.Equals(narrow, Vector128<float>.Zero), ws) != Vector128<float>.Zero)
+                            found = Zero(zeros, found, k);
+                        Unsafe.WriteUnaligned(ref row, narrow.AsUInt64().ToScalar());
+                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), narrow.GetElement(2));
+                    }
+                    zeroCount = found;
+                    return same.AsInt64() == Vector128<long>.AllBitsSet && finite.AsInt32() == Vector128<int>.AllBitsSet;
+                }
+                bool floats = true;
                 for (int k = 0; k < points.Length; k++, row = ref Unsafe.Add(ref row, size))
                 {
                     Vector4 v = points[k];
                     float x = (float)v.X, y = (float)v.Y, z = (float)v.Z;
-                    // floats, and finite: a finite value less itself is 0, an infinity or NaN less itself NaN
                     floats &= x == v.X & y == v.Y & z == v.Z & (x - x) + (y - y) + (z - z) == 0f;
-                    zero |= x == 0 | y == 0 | z == 0;
+                    if (x == 0 | y == 0 | z == 0) found = Zero(zeros, found, k);
                     Unsafe.WriteUnaligned(ref row, x);
                     Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 4), y);
                     Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), z);
                 }
-                zeros = zero;
+                zeroCount = found;
                 return floats;
+            }
+
+            // point k numbered among those with a zero, where there is room (-1 once there is none)
+            private static int Zero(Span<int> zeros, int found, int k)
+            {
+                if (found < 0 || found == zeros.Length) return -1;
+                zeros[found] = k;
+                return found + 1;
             }
 
             // the first `components` values of each of `count` items as floats, a row (`size` bytes) apart: whether each is finite
             private static bool FloatColumn(ReadOnlySpan<Vector4> items, int count, int components, ref byte row, int size)
             {
+                if (Vector128.IsHardwareAccelerated && items.Length >= count)
+                {
+                    ref double values = ref Unsafe.As<Vector4, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(items));
+                    Vector128<float> sound = Vector128<float>.AllBitsSet;
+                    if (components == 2)
+                    {
+                        for (int k = 0; k < count; k++, row = ref Unsafe.Add(ref row, size))
+                        {
+                            Vector128<double> a = Vector128.LoadUnsafe(ref values, (nuint)(4 * k));
+                            Vector128<float> narrow = Vector128.Narrow(a, a);
+                            sound &= Vector128.Equals(narrow - narrow, Vector128<float>.Zero);
+                            Unsafe.WriteUnaligned(ref row, narrow.AsUInt64().ToScalar());
+                        }
+                        return sound.AsInt32() == Vector128<int>.AllBitsSet;
+                    }
+                    // a normal's fourth value is none of it
+                    Vector128<float> ws = Vector128.Create(0, 0, 0, -1).AsSingle();
+                    for (int k = 0; k < count; k++, row = ref Unsafe.Add(ref row, size))
+                    {
+                        Vector128<float> narrow = Vector128.Narrow(Vector128.LoadUnsafe(ref values, (nuint)(4 * k)),
+                                                                   Vector128.LoadUnsafe(ref values, (nuint)(4 * k + 2)));
+                        sound &= Vector128.Equals(narrow - narrow, Vector128<float>.Zero) | ws;
+                        Unsafe.WriteUnaligned(ref row, narrow.AsUInt64().ToScalar());
+                        Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 8), narrow.GetElement(2));
+                    }
+                    return sound.AsInt32() == Vector128<int>.AllBitsSet;
+                }
                 bool finite = true;
                 if (components == 2)
                 {
@@ -481,6 +556,34 @@ namespace Zorvik.Orbyte.Formats
                         if (alpha) Unsafe.Add(ref row, 3) = byte.MaxValue;
                     }
                     return true;
+                }
+                if (Vector128.IsHardwareAccelerated && colours.Length >= count)
+                {
+                    // Channel's arithmetic two values at a time: each clamped to 0 to 1, times 255,
+                    // a half and up rounded up (its floor plus a half), and below a half 0
+                    ref double values = ref Unsafe.As<Vector4, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(colours));
+                    Vector128<double> scale = Vector128.Create((double)byte.MaxValue), half = Vector128.Create(0.5);
+                    Vector128<double> sound = Vector128<double>.AllBitsSet;
+                    for (int k = 0; k < count; k++, row = ref Unsafe.Add(ref row, size))
+                    {
+                        Vector128<double> a = Vector128.LoadUnsafe(ref values, (nuint)(4 * k)), b = Vector128.LoadUnsafe(ref values, (nuint)(4 * k + 2));
+                        sound &= Vector128.Equals((a - a) + (b - b), Vector128<double>.Zero);
+                        a = Vector128.Min(Vector128.Max(a, Vector128<double>.Zero), Vector128<double>.One) * scale;
+                        b = Vector128.Min(Vector128.Max(b, Vector128<double>.Zero), Vector128<double>.One) * scale;
+                        a = Vector128.AndNot(Vector128.Floor(a + half), Vector128.LessThan(a, half));
+                        b = Vector128.AndNot(Vector128.Floor(b + half), Vector128.LessThan(b, half));
+                        // whole numbers of 0 to 255, which floats hold exactly
+                        Vector128<int> channels = Vector128.ConvertToInt32(Vector128.Narrow(a, b));
+                        uint packed = Vector128.Narrow(Vector128.Narrow(channels, channels), Vector128<short>.Zero).AsUInt32().ToScalar();
+                        if (alpha)
+                        {
+                            Unsafe.WriteUnaligned(ref row, packed);
+                            continue;
+                        }
+                        Unsafe.WriteUnaligned(ref row, (ushort)packed);
+                        Unsafe.Add(ref row, 2) = (byte)(packed >> 16);
+                    }
+                    return sound.AsInt64() == Vector128<long>.AllBitsSet;
                 }
                 bool finite = true;
                 for (int k = 0; k < count; k++, row = ref Unsafe.Add(ref row, size))
