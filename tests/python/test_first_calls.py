@@ -1,8 +1,9 @@
-"""A fresh process's first open and first save of each format the library reads and writes runs
-code compiled ahead of time: in a build compiled so, the runtime compiles none of the library's
-methods while the call runs, and of the framework's at most a few named ones (what the runtime
-lists in its map of compiled code, `DOTNET_PerfMapEnabled`, from the call's start to its end).
-Counted, not timed: a regression shows as a method named, whatever the machine's load."""
+"""A fresh process's first open of each format the library reads (after the program's first open,
+of a PLY of one triangle from memory, which starts the save's warm-up) and its first save of each
+format it writes run code compiled ahead of time: in a build compiled so, the runtime compiles
+none of the library's methods while the call runs, and of the framework's at most a few named ones
+(what the runtime lists in its map of compiled code, `DOTNET_PerfMapEnabled`, from the call's start
+to its end). Counted, not timed: a regression shows as a method named, whatever the machine's load."""
 import json
 import os
 import struct

@@ -32,14 +32,15 @@ namespace Zorvik.Orbyte.Formats
     /// binary PLY took 9 to 13 ms where its second took 1.5 (the code compiled ahead of time
     /// readied at its first calls, and the PLY writer's methods in vectors of the machine's
     /// width compiled); after it, 2 to 3. Not started by the import: a process that only
-    /// imports would wait for it as it ends. The program's first save waits for it (at most
-    /// 2 s), as the shutdown does.
+    /// imports would wait for it as it ends. The program's first save waits for its binary PLY
+    /// (at most 2 s), the shutdown for the whole of it.
     /// </summary>
     internal static class Warmup
     {
         private static Thread _opening, _files;
-        // the save's, started by the program's first open
+        // the save's, started by the program's first open, and set once it has saved the binary PLY
         private static volatile Thread _saving;
+        private static readonly ManualResetEventSlim _savedPly = new ManualResetEventSlim(false);
         private static bool _started;
         private static int _savingStarted;
         // set once an open of the program's has waited for the threads, and a save for its own
@@ -119,15 +120,16 @@ namespace Zorvik.Orbyte.Formats
         }
 
         /// <summary>
-        /// Called as a save starts: the program's first waits for the save's thread (at most
-        /// 2 s), every later one finds the flag set.
+        /// Called as a save starts: the program's first waits for the save's thread to have
+        /// saved the binary PLY (at most 2 s), what every save shares then ready; its binary
+        /// STL may run beside it. Every later save finds the flag set.
         /// </summary>
         internal static void BeforeSave()
         {
             if (_saved || _warming) return;
             try
             {
-                _saving?.Join(2000);
+                if (_saving != null) _savedPly.Wait(2000);
             }
             catch (Exception)
             {
@@ -177,12 +179,20 @@ namespace Zorvik.Orbyte.Formats
             {
                 var scene = new Scene();
                 scene.Open(new MemoryStream(SmallPly(), false));
-                SceneExchange.Save(scene, new MemoryStream(), FileFormat.PLY, new PlySaveOptions(FileContentType.Binary));
+                try
+                {
+                    SceneExchange.Save(scene, new MemoryStream(), FileFormat.PLY, new PlySaveOptions(FileContentType.Binary));
+                }
+                finally
+                {
+                    _savedPly.Set();
+                }
                 SceneExchange.Save(scene, new MemoryStream(), FileFormat.STLBinary, null);
             }
             catch (Exception)
             {
             }
+            _savedPly.Set();  // where the open failed
         }
 
         private static void OpenOwnFile()
