@@ -139,6 +139,51 @@ class Layout(support.HandleAccounting):
                     self.assertGreater(sum(a * b for a, b in zip(normal, exact)), 1 - 1e-6)
                 del scene
 
+    def test_odd_facets_among_plain_ones(self):
+        # facets whose normal is not a plain facet's (no area, a cross product too small to
+        # scale by a power of two, slivers, a tiny and a huge facet), each at every place of a
+        # run of four among plain facets and four together, a plain facet's normal beside them
+        # whole; in a mesh made polygon by polygon and in one opened from STL text, which holds
+        # its triangles as their corners
+        odd = [
+            ("no area", [(0, 0, 0), (1, 1, 1), (2, 2, 2)]),
+            ("a cross product below the least normal double", [(0, 0, 0), (1, 0, 0), (1, 1e-310, 0)]),
+            ("a sliver", [(0, 0, 0), (1, 0, 0), (1, 1e-170, 0)]),
+            ("a tiny one, of subnormal singles", [(0, 0, 0), (1e-40, 0, 0), (0, 0, 3e-41)]),
+            ("a huge one", [(-3e38, 0, 0), (3e38, 0, 0), (0, 3e38, 0)]),
+        ]
+        rng = random.Random(7)
+
+        def plain():
+            c = [rng.uniform(-50, 50) for _ in range(3)]
+            return [tuple(x + rng.uniform(-1, 1) for x in c) for _ in range(3)]
+
+        facets = []
+        for _, corners in odd:
+            for place in range(4):
+                facets.extend(corners if k == place else plain() for k in range(4))
+        facets.extend(corners for _, corners in odd[:4])
+        facets.extend(plain() for _ in range(3))   # and past the last whole four
+        made = scene_of(("odd", [v for corners in facets for v in corners], [(3 * k, 3 * k + 1, 3 * k + 2) for k in range(len(facets))]))
+        text = saved(made, F.STLASCII)
+        held = orbyte.Scene()
+        held.open(io.BytesIO(text))
+        for how, scene in [("made", made), ("opened", held)]:
+            with self.subTest(how):
+                _, written = layout(saved(scene, F.STL_BINARY))
+                expected = text_facets(saved(scene, F.STLASCII))
+                self.assertEqual(len(written), len(facets))
+                self.assertEqual([c for _, c in expected], [[tuple(float(x) for x in v) for v in corners] for corners in facets])
+                for (normal, corners, _), (text_normal, text_corners) in zip(written, expected):
+                    self.assertEqual(struct.pack("<3f", *normal), struct.pack("<3f", *text_normal))
+                    self.assertEqual([struct.pack("<3f", *v) for v in corners], [struct.pack("<3f", *v) for v in text_corners])
+                    exact = unit_normal(*text_corners)
+                    if exact == (0.0, 0.0, 0.0):
+                        self.assertEqual(normal, (0.0, 0.0, 0.0))
+                    else:
+                        self.assertGreater(sum(a * b for a, b in zip(normal, exact)), 1 - 1e-6)
+        del made, held
+
     def test_values_single_precision_holds_and_does_not(self):
         # (label, the coordinate, what is written: the nearest single; None where the save is refused)
         rows = [
@@ -360,33 +405,50 @@ class Refusals(support.HandleAccounting):
 
     def test_a_point_the_stream_takes_past_single_precision_fails_the_save(self):
         side = 100
-        scene = scene_of(("grid", [(float(i % side), float(i // side), 0.0) for i in range(side * side)],
-                          [(i, i + 1, i + side) for i in range(side * (side - 1)) if i % side != side - 1]))
-        mesh = orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
-        last = len(mesh.control_points) - 1 - side
+        made = scene_of(("grid", [(float(i % side), float(i // side), 0.0) for i in range(side * side)],
+                         [(i, i + 1, i + side) for i in range(side * (side - 1)) if i % side != side - 1]))
+        data = saved(made, F.STL_BINARY)
+        # (the mesh: made polygon by polygon, or opened, its triangles held as their corners; the point it becomes; the refusal)
+        rows = [
+            ("made", 1e39, "(1E+39, 0, 0) while it was written, beyond the single precision binary STL writes it in"),
+            ("made", NAN, "(NaN, NaN, NaN) while it was written"),
+            ("opened", 1e39, "(1E+39, 0, 0) while it was written, beyond the single precision binary STL writes it in"),
+            ("opened", NAN, "(NaN, NaN, NaN) while it was written"),
+        ]
+        for how, value, refusal in rows:
+            with self.subTest(how=how, value=value):
+                if how == "made":
+                    scene = made
+                else:
+                    scene = orbyte.Scene()
+                    scene.open(io.BytesIO(data))
+                mesh = orbyte.entities.Mesh._cast_to(scene.root_node.child_nodes[0].entity).value
+                # a point of the last facets: the merged points of an opened file stand in the facets' order
+                last = len(mesh.control_points) - 1 - side
+                node = scene.root_node.child_nodes[0].name
 
-        class Changing(io.RawIOBase):
-            def __init__(self):
-                io.RawIOBase.__init__(self)
-                self.writes = []
+                class Changing(io.RawIOBase):
+                    def __init__(self):
+                        io.RawIOBase.__init__(self)
+                        self.writes = []
 
-            def writable(self):
-                return True
+                    def writable(self):
+                        return True
 
-            def write(self, data):
-                if not self.writes:
-                    mesh.control_points[last] = point(1e39, 0.0, 0.0)
-                self.writes.append(bytes(data))
-                return len(data)
+                    def write(self, data):
+                        if not self.writes:
+                            mesh.control_points[last] = point(value, 0.0, 0.0)
+                        self.writes.append(bytes(data))
+                        return len(data)
 
-        stream = Changing()
-        with self.assertRaises(RuntimeError) as caught:
-            scene.save(stream, F.STL_BINARY)
-        self.assertEqual(str(caught.exception),
-                         EXPORT + "the node 'grid' cannot be saved: its point became (1E+39, 0, 0) while it was written, "
-                                  "beyond the single precision binary STL writes it in")
-        self.assertGreater(len(stream.writes), 0)
-        del scene, mesh
+                stream = Changing()
+                with self.assertRaises(RuntimeError) as caught:
+                    scene.save(stream, F.STL_BINARY)
+                self.assertEqual(str(caught.exception), EXPORT + "the node '%s' cannot be saved: its point became %s" % (node, refusal))
+                self.assertGreater(len(stream.writes), 0)
+                mesh.control_points[last] = point(0.0, 0.0, 0.0)
+                del scene, mesh
+        del made
 
 
 class SaveGrowth(support.HandleAccounting):

@@ -99,6 +99,9 @@ namespace Zorvik.Orbyte.Formats
         /// <summary>Whether the piece's matrix mirrors, so that its polygons are wound the other way round.</summary>
         public bool Mirrors => mirrors;
 
+        /// <summary>Whether a finite point is written as it is held: no matrix places it, or the identity's (Place).</summary>
+        public bool Unmoved => !placed || identity;
+
         public Vector3 Point(int i)
         {
             Zorvik.Tesmar.Interop.PendingSignals.Work();

@@ -307,6 +307,9 @@ namespace Zorvik.Orbyte.Formats
                 // the points read where the geometry's list holds them, as Point gives them
                 ReadOnlySpan<Vector4> points = piece.Points is List<Vector4> list
                     ? System.Runtime.InteropServices.CollectionsMarshal.AsSpan(list) : default;
+                // every point finite, the polygons' corners need no look: each names a point under
+                // the count (SceneExchange.FaultOf); else the points the polygons use are looked at
+                if (piece.PolygonCount > 0 && piece.Count <= points.Length && EveryPointFinite(piece, points.Slice(0, piece.Count), single)) continue;
                 for (int p = 0; p < piece.PolygonCount; p += StlRun)
                 {
                     int i = FirstNotFiniteCorner(piece, points, p, Math.Min(piece.PolygonCount, p + StlRun), single);
@@ -322,6 +325,29 @@ namespace Zorvik.Orbyte.Formats
         // the polygons a call checks: a method a run, called many times a save, so that the
         // runtime's tiers reach its loop within one save
         private const int StlRun = 1024;
+
+        /// <summary>Whether every one of the points is finite in the space it is written in (in single precision where `single`).</summary>
+        private static bool EveryPointFinite(SavedPiece piece, ReadOnlySpan<Vector4> points, bool single)
+        {
+            for (int from = 0; from < points.Length; from += StlRun)
+            {
+                ReadOnlySpan<Vector4> run = points.Slice(from, Math.Min(StlRun, points.Length - from));
+                Zorvik.Tesmar.Interop.PendingSignals.Work(run.Length);
+                if (!single)
+                {
+                    if (piece.FirstNotFinite(run) >= 0) return false;
+                    continue;
+                }
+                foreach (Vector4 v in run)
+                {
+                    Vector3 point = piece.InSpace(v);
+                    float x = (float)point.X, y = (float)point.Y, z = (float)point.Z;
+                    // a difference with itself is 0 for a finite number, NaN for any other
+                    if (!((x - x) + (y - y) + (z - z) == 0)) return false;
+                }
+            }
+            return true;
+        }
 
         /// <summary>The first point the polygons [from, to) use that is not finite (in single precision where `single`); -1 where none.</summary>
         private static int FirstNotFiniteCorner(SavedPiece piece, ReadOnlySpan<Vector4> points, int from, int to, bool single)

@@ -1,4 +1,7 @@
 using System;
+using System.Runtime.CompilerServices;
+using System.Runtime.Intrinsics;
+using System.Runtime.Intrinsics.X86;
 using Zorvik.Orbyte.Utilities;
 
 namespace Zorvik.Orbyte.Formats
@@ -50,5 +53,43 @@ namespace Zorvik.Orbyte.Formats
             }
             return Magnitude.Normalize(ref nx, ref ny, ref nz, ref nw) ? new Vector3(nx, ny, nz) : new Vector3(0, 0, 0);
         }
+
+        /// <summary>
+        /// The normals of four facets at once, each lane's as Of computes it, step for step: each
+        /// operation rounds lane by lane as its scalar form does, so that a lane's normal is Of's
+        /// to the bit. The corners come by coordinate, a facet a lane. A facet Of takes another way
+        /// (edges beyond a double's range, no area, a cross product that a power of two does not
+        /// bring into [1, 2)) is left out of the mask of lanes returned (a bit a lane), for Of to
+        /// compute. The corners are finite (a save checks them first).
+        /// </summary>
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public static uint Of(Vector256<double> ax, Vector256<double> ay, Vector256<double> az, Vector256<double> bx, Vector256<double> by,
+            Vector256<double> bz, Vector256<double> cx, Vector256<double> cy, Vector256<double> cz,
+            out Vector256<double> nx, out Vector256<double> ny, out Vector256<double> nz)
+        {
+            Vector256<double> ux = bx - ax, uy = by - ay, uz = bz - az;
+            Vector256<double> vx = cx - ax, vy = cy - ay, vz = cz - az;
+            Vector256<double> largest = Larger(Larger(Larger(Vector256.Abs(ux), Vector256.Abs(uy)), Larger(Vector256.Abs(uz), Vector256.Abs(vx))),
+                                               Larger(Vector256.Abs(vy), Vector256.Abs(vz)));
+            Vector256<double> sound = Vector256.GreaterThan(largest, Vector256<double>.Zero)
+                                      & Vector256.LessThan(largest, Vector256.Create(double.PositiveInfinity));
+            (ux, uy, uz) = (ux / largest, uy / largest, uz / largest);
+            (vx, vy, vz) = (vx / largest, vy / largest, vz / largest);
+            Vector256<double> x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
+            Vector256<double> most = Larger(Larger(Vector256.Abs(x), Vector256.Abs(y)), Vector256.Abs(z));
+            // most's exponent field: 1 to 2045 where its power of two (ILogB) is within [-1022, 1022]
+            Vector256<long> exponent = Vector256.ShiftRightLogical(most.AsInt64(), 52);
+            sound &= (Vector256.GreaterThan(exponent, Vector256<long>.Zero) & Vector256.LessThan(exponent, Vector256.Create(2046L))).AsDouble();
+            Vector256<double> scale = Vector256.ShiftLeft(Vector256.Create(2046L) - exponent, 52).AsDouble();
+            Vector256<double> sx = x * scale, sy = y * scale, sz = z * scale;
+            Vector256<double> length = Vector256.Sqrt(sx * sx + sy * sy + sz * sz + Vector256<double>.Zero);
+            (nx, ny, nz) = (sx / length, sy / length, sz / length);
+            return Vector256.ExtractMostSignificantBits(sound);
+        }
+
+        // the larger of two numbers that are neither NaN nor -0, as Math.Max gives it: the
+        // machine's own maximum where it has one, which differs from Math.Max only there
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static Vector256<double> Larger(Vector256<double> a, Vector256<double> b) => Avx.IsSupported ? Avx.Max(a, b) : Vector256.Max(a, b);
     }
 }

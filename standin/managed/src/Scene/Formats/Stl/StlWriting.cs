@@ -5,6 +5,8 @@ using System.Globalization;
 using System.IO;
 using System.Linq;
 using System.Runtime.CompilerServices;
+using System.Runtime.Intrinsics;
+using System.Runtime.Intrinsics.X86;
 using System.Text;
 using Zorvik.Orbyte.IO;
 using Zorvik.Orbyte.Utilities;
@@ -170,9 +172,13 @@ namespace Zorvik.Orbyte.Formats
         private static int TriangleRun(Span<byte> rows, SavedPart part, SavedPiece piece, Entities.PolygonList polygons,
             ReadOnlySpan<Vector4> points, ref int p, int room, bool flip)
         {
-            int written = 0, count = piece.PolygonCount;
+            int grouped = 0, count = piece.PolygonCount;
             bool mirrors = piece.Mirrors;
-            for (; p < count && written < room; p++)
+            // the corners of a group of facets, a column a coordinate (FacetRows)
+            Span<double> columns = stackalloc double[9 * Group];
+            int written = !flip && piece.Unmoved ? HeldTriangleRun(rows, part, piece, polygons, points, ref p, room, columns) : 0;
+            // the rest, from where that stopped, each corner placed
+            for (; p < count && written + grouped < room; p++)
             {
                 if (p >= polygons.Count) throw piece.Lost("polygons", piece.PolygonCount, polygons.Count);
                 ReadOnlySpan<int> corners = polygons.Corners(p);
@@ -182,10 +188,177 @@ namespace Zorvik.Orbyte.Formats
                 int i2 = Corner(piece, polygons, p, corners[2], points.Length);
                 if (mirrors) (i1, i2) = (i2, i1);
                 Vector3 a = Placed(piece, points[i0], flip), b = Placed(piece, points[i1], flip), c = Placed(piece, points[i2], flip);
-                BinaryFacetWriter.Put(rows.Slice(written * FacetSize, FacetSize), a, b, c, part);
-                written++;
+                columns[grouped] = a.X;
+                columns[Group + grouped] = a.Y;
+                columns[2 * Group + grouped] = a.Z;
+                columns[3 * Group + grouped] = b.X;
+                columns[4 * Group + grouped] = b.Y;
+                columns[5 * Group + grouped] = b.Z;
+                columns[6 * Group + grouped] = c.X;
+                columns[7 * Group + grouped] = c.Y;
+                columns[8 * Group + grouped] = c.Z;
+                if (++grouped < Group) continue;
+                FacetRows(rows.Slice(written * FacetSize), columns, grouped, part, piece);
+                written += grouped;
+                grouped = 0;
+            }
+            if (grouped > 0) FacetRows(rows.Slice(written * FacetSize), columns, grouped, part, piece);
+            return written + grouped;
+        }
+
+        /// <summary>
+        /// TriangleRun's walk where the corners are written as they are held (Unmoved, no flip)
+        /// and the polygons are triangles held one after another (PolygonList.Unmade): each
+        /// corner's coordinates taken into the columns as they stand, their finiteness left to
+        /// FacetRows. Stops before a polygon whose corner is not a point of the save, or past the
+        /// polygons there are, which TriangleRun's walk refuses: how many facets it wrote.
+        /// </summary>
+        private static int HeldTriangleRun(Span<byte> rows, SavedPart part, SavedPiece piece, Entities.PolygonList polygons,
+            ReadOnlySpan<Vector4> points, ref int p, int room, Span<double> columns)
+        {
+            ReadOnlySpan<int> corners = polygons.Unmade;
+            int held = polygons.Count;
+            if (corners.Length != 3 * held || columns.Length < 9 * Group) return 0;
+            int end = Math.Min(Math.Min(piece.PolygonCount, held), p + room);
+            uint limit = (uint)Math.Min(piece.Count, points.Length);
+            bool mirrors = piece.Mirrors;
+            ref Vector4 at = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(points);
+            ref double column = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(columns);
+            int written = 0, grouped = 0;
+            for (; p < end; p++)
+            {
+                uint i0 = (uint)corners[3 * p], i1 = (uint)corners[3 * p + 1], i2 = (uint)corners[3 * p + 2];
+                if (i0 >= limit || i1 >= limit || i2 >= limit) break;
+                if (mirrors) (i1, i2) = (i2, i1);
+                ref Vector4 a = ref Unsafe.Add(ref at, (int)i0), b = ref Unsafe.Add(ref at, (int)i1), c = ref Unsafe.Add(ref at, (int)i2);
+                ref double g = ref Unsafe.Add(ref column, grouped);
+                g = a.X;
+                Unsafe.Add(ref g, Group) = a.Y;
+                Unsafe.Add(ref g, 2 * Group) = a.Z;
+                Unsafe.Add(ref g, 3 * Group) = b.X;
+                Unsafe.Add(ref g, 4 * Group) = b.Y;
+                Unsafe.Add(ref g, 5 * Group) = b.Z;
+                Unsafe.Add(ref g, 6 * Group) = c.X;
+                Unsafe.Add(ref g, 7 * Group) = c.Y;
+                Unsafe.Add(ref g, 8 * Group) = c.Z;
+                if (++grouped < Group) continue;
+                FacetRows(rows.Slice(written * FacetSize), columns, grouped, part, piece);
+                written += grouped;
+                grouped = 0;
+            }
+            if (grouped > 0) FacetRows(rows.Slice(written * FacetSize), columns, grouped, part, piece);
+            return written + grouped;
+        }
+
+        // the facets whose corners are gathered before their rows are put: four facets a step of vectors
+        private const int Group = 128;
+
+        /// <summary>
+        /// The rows of `count` facets whose corners stand in `columns` (Group numbers a
+        /// coordinate: the first corners' x, y and z, then the second's, the third's), as
+        /// BinaryFacetWriter.Put writes each: four at a time where the machine has the vectors,
+        /// the rest, and any four of which a number is no single's, one by one.
+        /// </summary>
+        private static void FacetRows(Span<byte> rows, ReadOnlySpan<double> columns, int count, SavedPart part, SavedPiece piece)
+        {
+            if (rows.Length < count * FacetSize) throw new ArgumentOutOfRangeException(nameof(rows));
+            int k = Vector256.IsHardwareAccelerated && BitConverter.IsLittleEndian ? FacetRowsInVectors(rows, columns, count) : 0;
+            for (; k < count; k++)
+            {
+                Vector3 a = new Vector3(columns[k], columns[Group + k], columns[2 * Group + k]);
+                Vector3 b = new Vector3(columns[3 * Group + k], columns[4 * Group + k], columns[5 * Group + k]);
+                Vector3 c = new Vector3(columns[6 * Group + k], columns[7 * Group + k], columns[8 * Group + k]);
+                // a corner taken as it is held (HeldTriangleRun) is refused by Placed, as the walk's are
+                foreach (Vector3 corner in stackalloc[] { a, b, c })
+                {
+                    if (!FiniteValues.Finite(corner)) piece.Placed(new Vector4(corner.X, corner.Y, corner.Z, 1.0));
+                }
+                BinaryFacetWriter.Put(rows.Slice(k * FacetSize, FacetSize), a, b, c, part);
+            }
+        }
+
+        /// <summary>
+        /// The rows of the facets FacetRows is given, four a step: the normals by FacetNormal's
+        /// four lanes (a lane it leaves out by Of alone, once the steps are done, so that no call
+        /// is made among the vectors), every number narrowed to a single as a cast narrows it,
+        /// the four facets' numbers turned into their rows by a transpose. Stops before a step
+        /// with a number no single holds finite, whose facets Put refuses: how many facets it wrote.
+        /// </summary>
+        // in vectors of the machine's width, which no code compiled ahead of time uses: compiled
+        // fully at its first call rather than run unoptimised until the runtime recompiles it
+        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        private static int FacetRowsInVectors(Span<byte> rows, ReadOnlySpan<double> columns, int count)
+        {
+            if (!Avx.IsSupported || columns.Length < 9 * Group || count > Group) return 0;
+            ref double at = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(columns);
+            ref byte into = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(rows);
+            int steps = count / 4;
+            // the normals, a column a coordinate, and each step's lanes FacetNormal gave
+            Span<double> normals = stackalloc double[3 * Group];
+            Span<byte> sound = stackalloc byte[Group / 4];
+            ref double normal = ref System.Runtime.InteropServices.MemoryMarshal.GetReference(normals);
+            bool every = true;
+            for (int step = 0; step < steps; step++)
+            {
+                nuint k = (nuint)(4 * step);
+                uint lanes = FacetNormal.Of(Vector256.LoadUnsafe(ref at, k), Vector256.LoadUnsafe(ref at, k + Group), Vector256.LoadUnsafe(ref at, k + 2 * Group),
+                                            Vector256.LoadUnsafe(ref at, k + 3 * Group), Vector256.LoadUnsafe(ref at, k + 4 * Group),
+                                            Vector256.LoadUnsafe(ref at, k + 5 * Group), Vector256.LoadUnsafe(ref at, k + 6 * Group),
+                                            Vector256.LoadUnsafe(ref at, k + 7 * Group), Vector256.LoadUnsafe(ref at, k + 8 * Group),
+                                            out Vector256<double> nx, out Vector256<double> ny, out Vector256<double> nz);
+                nx.StoreUnsafe(ref normal, k);
+                ny.StoreUnsafe(ref normal, k + Group);
+                nz.StoreUnsafe(ref normal, k + 2 * Group);
+                sound[step] = (byte)lanes;
+                every &= lanes == 0xF;
+            }
+            for (int step = 0; !every && step < steps; step++)
+            {
+                for (int lane = 0; lane < 4; lane++)
+                {
+                    if ((sound[step] & (1 << lane)) != 0) continue;
+                    int f = 4 * step + lane;
+                    Vector3 n = FacetNormal.Of(new Vector3(columns[f], columns[Group + f], columns[2 * Group + f]),
+                                               new Vector3(columns[3 * Group + f], columns[4 * Group + f], columns[5 * Group + f]),
+                                               new Vector3(columns[6 * Group + f], columns[7 * Group + f], columns[8 * Group + f]));
+                    (normals[f], normals[Group + f], normals[2 * Group + f]) = (n.X, n.Y, n.Z);
+                }
+            }
+            int written = 0;
+            for (; written < 4 * steps; written += 4)
+            {
+                nuint k = (nuint)written;
+                Vector128<float> fnx = Narrowed(ref normal, k), fny = Narrowed(ref normal, k + Group), fnz = Narrowed(ref normal, k + 2 * Group);
+                Vector128<float> fax = Narrowed(ref at, k), fay = Narrowed(ref at, k + Group), faz = Narrowed(ref at, k + 2 * Group);
+                Vector128<float> fbx = Narrowed(ref at, k + 3 * Group), fby = Narrowed(ref at, k + 4 * Group), fbz = Narrowed(ref at, k + 5 * Group);
+                Vector128<float> fcx = Narrowed(ref at, k + 6 * Group), fcy = Narrowed(ref at, k + 7 * Group), fcz = Narrowed(ref at, k + 8 * Group);
+                // finite: a difference with itself is 0, and a sum of such differences too
+                Vector128<float> differences = (fnx - fnx) + (fny - fny) + (fnz - fnz) + (fax - fax) + (fay - fay) + (faz - faz)
+                                               + (fbx - fbx) + (fby - fby) + (fbz - fbz) + (fcx - fcx) + (fcy - fcy) + (fcz - fcz);
+                if (Vector128.ExtractMostSignificantBits(Vector128.Equals(differences, Vector128<float>.Zero)) != 0xF) break;
+                // a facet's row is its lane of the twelve columns: three sixteen bytes, then the attribute
+                ref byte row = ref Unsafe.Add(ref into, written * FacetSize);
+                Rows(ref row, 0, fnx, fny, fnz, fax);
+                Rows(ref row, 16, fay, faz, fbx, fby);
+                Rows(ref row, 32, fbz, fcx, fcy, fcz);
+                for (int lane = 0; lane < 4; lane++) Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, lane * FacetSize + 48), (ushort)0);
             }
             return written;
+        }
+
+        // four doubles of a column narrowed to singles, each as a cast narrows it
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static Vector128<float> Narrowed(ref double column, nuint k) => Avx.ConvertToVector128Single(Vector256.LoadUnsafe(ref column, k));
+
+        /// <summary>Four columns of four lanes transposed: lane j's four numbers put at `offset` of row j.</summary>
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static void Rows(ref byte row, int offset, Vector128<float> a, Vector128<float> b, Vector128<float> c, Vector128<float> d)
+        {
+            Vector128<float> ab01 = Sse.UnpackLow(a, b), cd01 = Sse.UnpackLow(c, d), ab23 = Sse.UnpackHigh(a, b), cd23 = Sse.UnpackHigh(c, d);
+            Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, offset), Sse.MoveLowToHigh(ab01, cd01));
+            Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, FacetSize + offset), Sse.MoveHighToLow(cd01, ab01));
+            Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 2 * FacetSize + offset), Sse.MoveLowToHigh(ab23, cd23));
+            Unsafe.WriteUnaligned(ref Unsafe.Add(ref row, 3 * FacetSize + offset), Sse.MoveHighToLow(cd23, ab23));
         }
 
         // the facets written into the block between two calls of the stream: as many as fill a block
