@@ -392,12 +392,16 @@ namespace Zorvik.Orbyte.Formats
             private const int RecentSize = 1 << 16;
             private readonly int[] _recent = new int[RecentSize];   // a recent point's number + 1 by its hash's low bits, 0 where none
 
+            // A slot holds its point's number + 1 in the bits below the table's length (a point's
+            // number is less than half of it) and its hash's bits above them, so that a lookup
+            // compares the bits of a point of the same hash only: another's lie anywhere in a
+            // large array, a miss of every cache a slot passed.
             private int Find(int hash, uint x, uint y, uint z)
             {
                 int mask = _slotCount - 1;
                 for (int slot = hash & mask; ; slot = (slot + 1) & mask)
                 {
-                    int held = _slots[slot] - 1;
+                    int held = (_slots[slot] & mask) - 1;
                     if (held < 0)
                     {
                         int point = _points++;
@@ -405,12 +409,13 @@ namespace Zorvik.Orbyte.Formats
                         _bits[3 * point] = x;
                         _bits[3 * point + 1] = y;
                         _bits[3 * point + 2] = z;
-                        _slots[slot] = point + 1;
+                        _slots[slot] = (hash & ~mask) | (point + 1);
                         // at most half the slots held, so that a lookup passes few of them
                         if (2 * _points > _slotCount) Grow();
                         return point;
                     }
-                    if (Same(_bits[3 * held], x) && Same(_bits[3 * held + 1], y) && Same(_bits[3 * held + 2], z)) return held;
+                    if (((_slots[slot] ^ hash) & ~mask) == 0 && Same(_bits[3 * held], x) && Same(_bits[3 * held + 1], y)
+                        && Same(_bits[3 * held + 2], z)) return held;
                 }
             }
 
@@ -423,9 +428,9 @@ namespace Zorvik.Orbyte.Formats
                 int mask = _slotCount - 1;
                 for (int point = 0; point < _points; point++)
                 {
-                    int slot = Hash(_bits[3 * point], _bits[3 * point + 1], _bits[3 * point + 2]) & mask;
+                    int hash = Hash(_bits[3 * point], _bits[3 * point + 1], _bits[3 * point + 2]), slot = hash & mask;
                     while (_slots[slot] != 0) slot = (slot + 1) & mask;
-                    _slots[slot] = point + 1;
+                    _slots[slot] = (hash & ~mask) | (point + 1);
                 }
             }
 
