@@ -132,14 +132,14 @@ namespace Zorvik.Orbyte.Render
         /// <summary>
         /// The compressor's setting for the image, judged from a few of its rows filtered ahead,
         /// spread down its height. The default level takes the first match it finds, which costs
-        /// on two kinds of rows: noisy ones (photographs, scans: filtered bytes one or more from
+        /// on two kinds of rows: noisy ones (photographs, scans: filtered bytes one to six from
         /// zero on average), whose short matches the strategy for filtered data codes as literals
         /// instead, and flat ones with hard edges (nearly every filtered byte zero, the rest
         /// large), where the next level's longer search settles on matches at a few distances,
         /// which code in fewer bits. Those take the next level up with that strategy: files
         /// 8-36% smaller for at most twice the compressor's time. Elsewhere (gradients, flat
-        /// areas, mild noise) the default level's file is within 5% of it, or smaller, in half
-        /// the time or less. The buffers are the writer's own rows, left for it to overwrite.
+        /// areas, mild noise, heavy noise) the default level's file is within 5% of it, or
+        /// smaller, in half the time or less. The buffers are the writer's own rows, left for it to overwrite.
         /// </summary>
         private static ZLibCompressionOptions CompressionFor(byte[] pixels, int stride, int height, int rowBytes, bool swap16, int bpp,
                                                              byte[] current, byte[] above, ref byte[] tried, ref byte[] best)
@@ -157,7 +157,8 @@ namespace Zorvik.Orbyte.Render
                 score += rowScore;
                 zeros += chosen.AsSpan(1, rowBytes).Count((byte)0);
             }
-            bool noisy = score >= bytes;
+            // beyond six from zero on average the rows hold few matches of any length to choose among
+            bool noisy = score >= bytes && score < bytes * 6;
             bool hardEdges = zeros * 40 >= bytes * 39 && score * 20 >= bytes * 9;
             return noisy || hardEdges
                 ? new ZLibCompressionOptions { CompressionLevel = 7, CompressionStrategy = ZLibCompressionStrategy.Filtered }
