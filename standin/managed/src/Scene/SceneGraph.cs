@@ -119,6 +119,7 @@ namespace Zorvik.Orbyte
                 SceneExchange.Open(this, file, false, fileName, options);
                 return true;
             });
+            Warmup.AfterOpen();
         }
 
         public override void Open(Stream stream)
@@ -126,6 +127,7 @@ namespace Zorvik.Orbyte
             if (stream == null) throw new ArgumentNullException(nameof(stream));
             Warmup.BeforeOpen();
             SceneExchange.Open(this, stream, true, null, null);
+            Warmup.AfterOpen();
         }
 
         /// <summary>Saves in the format the file name's extension names; the stand-in's own document for any other name.</summary>

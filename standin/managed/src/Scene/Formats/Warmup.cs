@@ -27,7 +27,7 @@ namespace Zorvik.Orbyte.Formats
     /// compiler they may still be using. Whatever fails in them is dropped: the open they ready
     /// runs all the same.
     ///
-    /// The program's first open starts a third, which readies the save: it opens the same PLY
+    /// The program's first open starts a third as it ends, which readies the save: it opens the same PLY
     /// and saves it, as binary PLY and as binary STL, into memory. A first save of a 10,000-point
     /// binary PLY took 9 to 13 ms where its second took 1.5 (the code compiled ahead of time
     /// readied at its first calls, and the PLY writer's methods in vectors of the machine's
@@ -104,9 +104,6 @@ namespace Zorvik.Orbyte.Formats
         internal static void BeforeOpen()
         {
             if (_opened || _warming) return;
-            // a program that opens a file mostly saves one: its save's thread starts here, not
-            // with the import, whose process would wait for it as it ends
-            if (Interlocked.Exchange(ref _savingStarted, 1) == 0) _saving = Started(SaveSmallPly, "orbyte save warm-up");
             try
             {
                 _opening?.Join(2000);
@@ -117,6 +114,18 @@ namespace Zorvik.Orbyte.Formats
             }
             _awaited = System.Diagnostics.Stopwatch.GetTimestamp();
             _opened = true;
+        }
+
+        /// <summary>
+        /// Called once an open has read its file: the program's first starts the save's thread.
+        /// A program that opens a file mostly saves one; started with the import, the thread
+        /// would make a process that only imports wait for it as it ends, and started as the
+        /// open starts, it would take the processor from the open on a busy machine.
+        /// </summary>
+        internal static void AfterOpen()
+        {
+            if (_warming || Interlocked.Exchange(ref _savingStarted, 1) != 0) return;
+            _saving = Started(SaveSmallPly, "orbyte save warm-up");
         }
 
         /// <summary>
