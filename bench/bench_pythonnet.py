@@ -131,6 +131,10 @@ def child(runtime_dll, assembly):
     print("ready", flush=True)
     for line in sys.stdin:
         print("%r" % timed(runs[line.strip()]), flush=True)
+    # pythonnet's objects would be released by the interpreter's finalisation after pythonnet
+    # has let go of the interpreter (it fails there with an unhandled exception): the child ends
+    # here, its answers given
+    os._exit(0)
 
 
 # --- the parent ----------------------------------------------------------------------------
@@ -191,13 +195,15 @@ def main():
     # peer then meet the same one
     if hasattr(os, "sched_setaffinity"):
         os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+    errors = tempfile.TemporaryFile(mode="w+")
     peer = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--child", runtime_dll, assemblies[0]],
-                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors, env=env,
                             universal_newlines=True)
     if peer.stdout.readline().strip() != "ready":
         peer.stdin.close()
-        print("skipped: pythonnet did not start: %s" % (peer.stderr.read().strip().splitlines() or ["?"])[-1])
         peer.wait()
+        errors.seek(0)
+        print("skipped: pythonnet did not start: %s" % (errors.read().strip().splitlines() or ["?"])[-1])
         return
 
     def theirs(case):
@@ -217,7 +223,9 @@ def main():
             best[case][0] = min(best[case][0], timed(runs[case]))
             best[case][1] = min(best[case][1], theirs(case))
     peer.stdin.close()
-    peer.wait()
+    if peer.wait() != 0:
+        errors.seek(0)
+        raise SystemExit("pythonnet's child failed: %s" % (errors.read().strip().splitlines() or ["?"])[-1])
     for case, _, _ in CASES:
         ours, peer_ns = best[case]
         print("%s %d %.1f %.1f %.2f" % (case, COUNT, ours, peer_ns, peer_ns / ours))
