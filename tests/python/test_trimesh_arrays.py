@@ -98,7 +98,9 @@ def ply_mesh(points, faces):
 
 
 def stl_mesh(points, faces):
-    return opened(binary_stl(b"grid", [[points[p] for p in face] for face in faces]))
+    # binary_stl's file, its facets joined once (its own concatenation grows as the square of a large file)
+    facets = [binary_stl(b"", [[points[p] for p in face]])[84:] for face in faces]
+    return opened(binary_stl(b"grid", [], len(faces)) + b"".join(facets))
 
 
 def f32(value):
@@ -189,27 +191,30 @@ class TrianglesAsArrays(support.HandleAccounting):
                 del first, second, mesh
 
     def test_bytes_allocated_a_vertex(self):
-        """The bytes from_mesh allocates for each further point, at n and 8n: the vertices' own
+        """The bytes from_mesh allocates for each further point, at n and 25n: the vertices' own
         bytes (24 a point) and, for triangles a reader gave whose points are distinct and in
         their corners' order (a binary STL), nothing more than a few bytes: the triangles'
         indices are the mesh's corners as they stand; else their indices too (two triangles
-        a point, 24 bytes) and the points' order (8)."""
+        a point, 24 bytes) and the points' order (8). The larger grid's table of vertices is
+        pages mapped for it, the smaller's the C library's: both give Python's merge."""
         # (what, made of a side, most bytes allocated a point)
         cases = [("binary STL grid", lambda side: stl_mesh(*grid(side)), 26),
                  ("binary PLY grid of points in another order", lambda side: ply_mesh(*grid(side, shuffled=True)), 60),
                  ("built grid", lambda side: mesh_of("grid", *grid(side)), 60)]
+        sides = (20, 100)
         for what, make, most in cases:
             with self.subTest(what):
                 spent = []
-                for side in (20, 57):
+                for side in sides:
                     mesh = make(side)
                     e.TriMesh.from_mesh(position(), mesh)   # warmed
                     before = allocated()
                     triangulated = e.TriMesh.from_mesh(position(), mesh)
                     spent.append(allocated() - before)
-                    self.assertEqual(triangulated.vertices_count, side * side)
+                    points, faces = grid(side, shuffled="PLY" in what)
+                    self.assertEqual(arrays(triangulated), merged([points[p] for face in faces for p in face]))
                     del triangulated, mesh
-                self.assertLessEqual((spent[1] - spent[0]) / (57 * 57 - 20 * 20), most, "bytes allocated a point")
+                self.assertLessEqual((spent[1] - spent[0]) / (sides[1] ** 2 - sides[0] ** 2), most, "bytes allocated a point")
 
 
 def grid(side, shuffled=False):
