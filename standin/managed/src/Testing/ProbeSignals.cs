@@ -24,25 +24,30 @@ namespace Zorvik.Tesmar.Testing
         /// <summary>
         /// Once `checks` more checks have asked the interpreter, a thread of its own sends the
         /// process `signal`, as a timer or another process would: the call in progress hears it
-        /// at a later check. The time it was sent is SignalSentAt's.
+        /// at a later check. The check that reached the count waits until the signal is sent, so
+        /// that a call quicker than a busy machine wakes the sender still has checks to come.
+        /// The time it was sent is SignalSentAt's.
         /// </summary>
         [UnmanagedCallersOnly]
         public static void SignalAfterChecks(int checks, int signal)
         {
             Interlocked.Exchange(ref signalSent, 0);
             var reached = new ManualResetEventSlim();
+            var sent = new ManualResetEventSlim();
             int left = checks;
             PendingSignals.AfterAsking = () =>
             {
                 if (--left > 0) return;
                 PendingSignals.AfterAsking = null;
                 reached.Set();
+                sent.Wait(TimeSpan.FromSeconds(30));
             };
             var sender = new Thread(() =>
             {
                 reached.Wait();
                 Interlocked.Exchange(ref signalSent, Stopwatch.GetTimestamp());
                 kill(getpid(), signal);
+                sent.Set();
             }) { IsBackground = true };
             sender.Start();
         }
