@@ -848,5 +848,64 @@ class InterruptionsInTheProgramsCode(Timed):
                     self.assertIn("no class", repr(caught.exception.__context__ or caught.exception))
 
 
+WAITING = r"""
+import ctypes, json, os, sys, time
+sys.path.insert(0, os.environ["ORBYTE_TEST_HERE"])
+import support
+from scene_files import save_as
+import zorvik.orbyte as o
+call, folder = sys.argv[1], sys.argv[2]
+source, target = os.path.join(folder, "source.ply"), os.path.join(folder, "target.ply")
+scene = o.Scene()
+scene.root_node.create_child_node("plane", o.entities.Plane("plane", 1.0, 1.0, 2, 2).to_mesh())
+save_as(scene, source, "ply")
+with open(target, "wb") as out:
+    out.write(b"old")
+old = o.Scene()
+old.root_node.create_child_node("old")
+support.Probe().function("WarmupHoldNext", None, ctypes.c_int, ctypes.c_int)(call == "save", 3000)
+run = (lambda: scene.save(target, o.FileFormat.PLY)) if call == "save" else (lambda: old.open(source))
+outcome = None
+print("under way", flush=True)
+started = time.monotonic()
+try:
+    run()
+except BaseException as e:
+    outcome = type(e).__name__
+ended = time.monotonic()
+with open(target, "rb") as kept:
+    print(json.dumps({"outcome": outcome, "started": started, "ended": ended, "old_kept": kept.read() == b"old",
+                      "nodes": [n.name for n in old.root_node.child_nodes],
+                      "files": sorted(os.listdir(folder))}), flush=True)
+"""
+
+
+class WarmupWaits(unittest.TestCase):
+    def test_a_first_open_or_save_waiting_for_its_warm_up_hears_ctrl_c(self):
+        # The first open and the first save wait for the library's threads readying them (at most
+        # 2 s); a thread held for 3 s, as a busy machine can hold it, keeps each waiting when the
+        # parent sends SIGINT, which must end the call within PROMPTLY, leaving what it would
+        # have changed as it was.
+        for call in ("open", "save"):
+            with self.subTest(call):
+                folder = tempfile.mkdtemp()
+                self.addCleanup(shutil.rmtree, folder, True)
+                child = subprocess.Popen([sys.executable, "-c", WAITING, call, folder], stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, env=dict(os.environ, ORBYTE_TEST_HERE=HERE))
+                self.assertEqual(child.stdout.readline(), b"under way\n")
+                time.sleep(0.3)
+                sent = time.monotonic()
+                child.send_signal(signal.SIGINT)
+                output, error = support.ended_within(self, child, "the child of the %s" % call, support.PEER_WAIT_TIMEOUT)
+                self.assertEqual(child.returncode, 0, error.decode("utf-8", "replace"))
+                result = json.loads(output.decode().strip().splitlines()[-1])
+                self.assertEqual(result["outcome"], "KeyboardInterrupt", result)
+                self.assertLess(result["started"], sent, result)
+                self.assertLess(result["ended"] - sent, PROMPTLY, result)
+                self.assertTrue(result["old_kept"], result)
+                self.assertEqual(result["nodes"], ["old"], result)
+                self.assertEqual(result["files"], ["source.ply", "target.ply"], result)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -62,6 +62,10 @@ namespace Zorvik.Tesmar.Testing
         [UnmanagedCallersOnly]
         public static int WarmupWait() => Zorvik.Orbyte.Formats.Warmup.Wait() ? 1 : 0;
 
+        /// <summary>The program's next open (`save` 0) or save (1) finds a thread readying it that ends `milliseconds` later.</summary>
+        [UnmanagedCallersOnly]
+        public static void WarmupHoldNext(int save, int milliseconds) => Zorvik.Orbyte.Formats.Warmup.HoldNext(save != 0, milliseconds);
+
         /// <summary>Whether the program's first open waited for those threads: 0 none did, 1 both had ended when its wait returned, 2 one had not.</summary>
         [UnmanagedCallersOnly]
         public static int WarmupAwaited() => Zorvik.Orbyte.Formats.Warmup.Awaited();

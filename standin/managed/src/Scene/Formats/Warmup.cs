@@ -104,14 +104,8 @@ namespace Zorvik.Orbyte.Formats
         internal static void BeforeOpen()
         {
             if (_opened || _warming) return;
-            try
-            {
-                _opening?.Join(2000);
-                _files?.Join(2000);
-            }
-            catch (Exception)
-            {
-            }
+            if (_opening != null) Await(_opening.Join);
+            if (_files != null) Await(_files.Join);
             _awaited = System.Diagnostics.Stopwatch.GetTimestamp();
             _opened = true;
         }
@@ -136,14 +130,31 @@ namespace Zorvik.Orbyte.Formats
         internal static void BeforeSave()
         {
             if (_saved || _warming) return;
-            try
-            {
-                if (_saving != null) _savedPly.Wait(2000);
-            }
-            catch (Exception)
-            {
-            }
+            if (_saving != null) Await(_savedPly.Wait);
             _saved = true;
+        }
+
+        private const int AwaitStep = 20;
+
+        /// <summary>
+        /// Waits for `done` at most 2 s, a step at a time, the program's signals heard between
+        /// steps: a Ctrl-C while a busy machine keeps a thread from its end ends the call as one
+        /// during its work would (the call's own checks come only once it has started).
+        /// </summary>
+        private static void Await(Func<int, bool> done)
+        {
+            for (int waited = 0; waited < 2000; waited += AwaitStep)
+            {
+                try
+                {
+                    if (done(AwaitStep)) return;
+                }
+                catch (Exception)
+                {
+                    return;
+                }
+                PendingSignals.Check();
+            }
         }
 
         /// <summary>
@@ -157,6 +168,28 @@ namespace Zorvik.Orbyte.Formats
             bool ended = (_opening == null || (_openingEnded != 0 && _openingEnded <= awaited))
                          && (_files == null || (_filesEnded != 0 && _filesEnded <= awaited));
             return ended ? 1 : 2;
+        }
+
+        /// <summary>
+        /// Test probe: once the threads have ended, the program's next open (`save` false) or
+        /// save finds a thread readying it that ends `milliseconds` later, as on a busy machine.
+        /// </summary>
+        internal static void HoldNext(bool save, int milliseconds)
+        {
+            Join(Timeout.Infinite);
+            Thread held = Started(() => { Thread.Sleep(milliseconds); _savedPly.Set(); }, "orbyte test hold");
+            if (save)
+            {
+                _savedPly.Reset();
+                _saving = held;
+                _saved = false;
+            }
+            else
+            {
+                _opening = held;
+                _files = null;
+                _opened = false;
+            }
         }
 
         /// <summary>Test probe: waits for the threads to end; false when none was started.</summary>
