@@ -65,11 +65,6 @@ print(json.dumps(lines))
 FRAMEWORK = ("System.Collections.Generic.List`1[", "System.SpanHelpers::NonPackedIndexOfAnyInRangeUnsignedNumber(",
              "System.SpanHelpers+Negate`1[System.UInt32]::NegateIfNeeded(", "dynamicClass::IL_STUB_PInvoke(native int,int32,System.GC/")
 
-# The library's methods in vectors of the machine's width (Vector<T>), which no code compiled
-# ahead of time for the baseline machine holds: the PNG filters, a first PNG's only ones.
-VECTORS = ("Zorvik.Orbyte.Render.PngFilters::",)
-
-
 def grid():
     points = [(x * 0.5, y * 0.25, ((x * y) % 7) * 0.125) for y in range(SIDE) for x in range(SIDE)]
     triangles = []
@@ -138,9 +133,7 @@ class FirstCalls(unittest.TestCase):
                     self.assertTrue(all("::" in m for m in made), made)  # the map is read as the runtime writes it
                     ours = [m for m in made if "[WrpInterop.Zorvik.Orbyte]" in m]
                     theirs = [m for m in made if "[WrpInterop.Zorvik.Orbyte]" not in m]
-                    allowed = VECTORS if case.endswith("png") else ()
-                    self.assertEqual([m for m in ours if not any(v in m for v in allowed)], [])
-                    self.assertLessEqual(len(ours), 7)
+                    self.assertEqual(ours, [])
                     self.assertEqual([m for m in theirs if not any(f in m for f in FRAMEWORK)], [])
                     self.assertLessEqual(len(theirs), 3, theirs)
 

@@ -1,5 +1,4 @@
 using System;
-using System.Numerics;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 using System.Runtime.Intrinsics;
@@ -12,9 +11,10 @@ namespace Zorvik.Orbyte.Render
     /// once and undone the same way. Filtering reads only the unfiltered row and the one above,
     /// so it runs in vectors; undoing Sub, Average and Paeth needs each byte's left neighbour
     /// undone first, so those run byte by byte, Up in vectors. `bpp` is the filter's step: the
-    /// bytes of a pixel, at least one. Each is compiled fully at its first call: code in vectors
-    /// of the machine's width is never compiled ahead of time, and its first, unoptimised
-    /// compilation would run a first save or open many times slower.
+    /// bytes of a pixel, at least one. The vectors are of 16 bytes, which every x86-64 machine
+    /// has, so that the code compiled ahead of time holds them: code in vectors of the
+    /// machine's width never is, and its first, unoptimised compilation would run a first save
+    /// or open many times slower.
     /// </summary>
     internal static class PngFilters
     {
@@ -22,80 +22,86 @@ namespace Zorvik.Orbyte.Render
         /// The row under `filter` into `output` (as long as the row), and its score: the sum of
         /// its bytes' distances from zero taken as signed, which the writer keeps smallest.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static long Apply(int filter, ReadOnlySpan<byte> row, ReadOnlySpan<byte> above, int bpp, Span<byte> output)
         {
+            int n = row.Length;
+            // the filters read and write through references, bounded by these
+            if (output.Length < n) throw new ArgumentException("the output is shorter than the row", nameof(output));
+            if (filter >= 2 && above.Length < n) throw new ArgumentException("the row above is shorter than the row", nameof(above));
+            if (bpp < 1) throw new ArgumentOutOfRangeException(nameof(bpp));
+            ref byte r = ref MemoryMarshal.GetReference(row);
+            ref byte u = ref MemoryMarshal.GetReference(above);
+            ref byte o = ref MemoryMarshal.GetReference(output);
             switch (filter)
             {
                 case 0: row.CopyTo(output); break;
-                case 1: Sub(row, bpp, output); break;
-                case 2: Up(row, above, output); break;
-                case 3: Average(row, above, bpp, output); break;
-                default: Paeth(row, above, bpp, output); break;
+                case 1: Sub(ref r, n, bpp, ref o); break;
+                case 2: Up(ref r, ref u, n, ref o); break;
+                case 3: Average(ref r, ref u, n, bpp, ref o); break;
+                default: Paeth(ref r, ref u, n, bpp, ref o); break;
             }
-            return Score(output.Slice(0, row.Length));
+            return Score(output.Slice(0, n));
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void Sub(ReadOnlySpan<byte> row, int bpp, Span<byte> output)
+        private static void Sub(ref byte row, int n, int bpp, ref byte output)
         {
-            int n = row.Length, i = Math.Min(bpp, n), width = Vector<byte>.Count;
-            row.Slice(0, i).CopyTo(output);
+            int i = 0, width = Vector128<byte>.Count;
+            for (; i < bpp && i < n; i++) Unsafe.Add(ref output, i) = Unsafe.Add(ref row, i);
             for (; i + width <= n; i += width)
-                (new Vector<byte>(row.Slice(i)) - new Vector<byte>(row.Slice(i - bpp))).CopyTo(output.Slice(i));
-            for (; i < n; i++) output[i] = (byte)(row[i] - row[i - bpp]);
+                (Vector128.LoadUnsafe(ref row, (nuint)i) - Vector128.LoadUnsafe(ref row, (nuint)(i - bpp))).StoreUnsafe(ref output, (nuint)i);
+            for (; i < n; i++) Unsafe.Add(ref output, i) = (byte)(Unsafe.Add(ref row, i) - Unsafe.Add(ref row, i - bpp));
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void Up(ReadOnlySpan<byte> row, ReadOnlySpan<byte> above, Span<byte> output)
+        private static void Up(ref byte row, ref byte above, int n, ref byte output)
         {
-            int n = row.Length, i = 0, width = Vector<byte>.Count;
+            int i = 0, width = Vector128<byte>.Count;
             for (; i + width <= n; i += width)
-                (new Vector<byte>(row.Slice(i)) - new Vector<byte>(above.Slice(i))).CopyTo(output.Slice(i));
-            for (; i < n; i++) output[i] = (byte)(row[i] - above[i]);
+                (Vector128.LoadUnsafe(ref row, (nuint)i) - Vector128.LoadUnsafe(ref above, (nuint)i)).StoreUnsafe(ref output, (nuint)i);
+            for (; i < n; i++) Unsafe.Add(ref output, i) = (byte)(Unsafe.Add(ref row, i) - Unsafe.Add(ref above, i));
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void Average(ReadOnlySpan<byte> row, ReadOnlySpan<byte> above, int bpp, Span<byte> output)
+        private static void Average(ref byte row, ref byte above, int n, int bpp, ref byte output)
         {
-            int n = row.Length, i = 0, width = Vector<byte>.Count;
-            for (; i < bpp && i < n; i++) output[i] = (byte)(row[i] - (above[i] >> 1));
+            int i = 0, width = Vector128<byte>.Count;
+            for (; i < bpp && i < n; i++) Unsafe.Add(ref output, i) = (byte)(Unsafe.Add(ref row, i) - (Unsafe.Add(ref above, i) >> 1));
             for (; i + width <= n; i += width)
             {
-                var a = new Vector<byte>(row.Slice(i - bpp));
-                var b = new Vector<byte>(above.Slice(i));
+                Vector128<byte> a = Vector128.LoadUnsafe(ref row, (nuint)(i - bpp));
+                Vector128<byte> b = Vector128.LoadUnsafe(ref above, (nuint)i);
                 // the floor of (a + b) / 2 without a ninth bit
-                var mean = (a & b) + Vector.ShiftRightLogical(a ^ b, 1);
-                (new Vector<byte>(row.Slice(i)) - mean).CopyTo(output.Slice(i));
+                Vector128<byte> mean = (a & b) + Vector128.ShiftRightLogical(a ^ b, 1);
+                (Vector128.LoadUnsafe(ref row, (nuint)i) - mean).StoreUnsafe(ref output, (nuint)i);
             }
-            for (; i < n; i++) output[i] = (byte)(row[i] - ((row[i - bpp] + above[i]) >> 1));
+            for (; i < n; i++)
+                Unsafe.Add(ref output, i) = (byte)(Unsafe.Add(ref row, i) - ((Unsafe.Add(ref row, i - bpp) + Unsafe.Add(ref above, i)) >> 1));
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static void Paeth(ReadOnlySpan<byte> row, ReadOnlySpan<byte> above, int bpp, Span<byte> output)
+        private static void Paeth(ref byte row, ref byte above, int n, int bpp, ref byte output)
         {
-            int n = row.Length, i = 0, width = Vector<byte>.Count;
+            int i = 0, width = Vector128<byte>.Count;
             // with nothing to the left the predictor is the byte above
-            for (; i < bpp && i < n; i++) output[i] = (byte)(row[i] - above[i]);
+            for (; i < bpp && i < n; i++) Unsafe.Add(ref output, i) = (byte)(Unsafe.Add(ref row, i) - Unsafe.Add(ref above, i));
             for (; i + width <= n; i += width)
             {
-                Vector.Widen(new Vector<byte>(row.Slice(i - bpp)), out Vector<ushort> aLow, out Vector<ushort> aHigh);
-                Vector.Widen(new Vector<byte>(above.Slice(i)), out Vector<ushort> bLow, out Vector<ushort> bHigh);
-                Vector.Widen(new Vector<byte>(above.Slice(i - bpp)), out Vector<ushort> cLow, out Vector<ushort> cHigh);
-                Vector<ushort> low = PaethOf(Vector.AsVectorInt16(aLow), Vector.AsVectorInt16(bLow), Vector.AsVectorInt16(cLow));
-                Vector<ushort> high = PaethOf(Vector.AsVectorInt16(aHigh), Vector.AsVectorInt16(bHigh), Vector.AsVectorInt16(cHigh));
-                (new Vector<byte>(row.Slice(i)) - Vector.Narrow(low, high)).CopyTo(output.Slice(i));
+                (Vector128<ushort> aLow, Vector128<ushort> aHigh) = Vector128.Widen(Vector128.LoadUnsafe(ref row, (nuint)(i - bpp)));
+                (Vector128<ushort> bLow, Vector128<ushort> bHigh) = Vector128.Widen(Vector128.LoadUnsafe(ref above, (nuint)i));
+                (Vector128<ushort> cLow, Vector128<ushort> cHigh) = Vector128.Widen(Vector128.LoadUnsafe(ref above, (nuint)(i - bpp)));
+                Vector128<ushort> low = PaethOf(aLow.AsInt16(), bLow.AsInt16(), cLow.AsInt16());
+                Vector128<ushort> high = PaethOf(aHigh.AsInt16(), bHigh.AsInt16(), cHigh.AsInt16());
+                (Vector128.LoadUnsafe(ref row, (nuint)i) - Vector128.Narrow(low, high)).StoreUnsafe(ref output, (nuint)i);
             }
-            for (; i < n; i++) output[i] = (byte)(row[i] - PaethOf(row[i - bpp], above[i], above[i - bpp]));
+            for (; i < n; i++)
+                Unsafe.Add(ref output, i) = (byte)(Unsafe.Add(ref row, i)
+                                                   - PaethOf(Unsafe.Add(ref row, i - bpp), Unsafe.Add(ref above, i), Unsafe.Add(ref above, i - bpp)));
         }
 
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
-        private static Vector<ushort> PaethOf(Vector<short> a, Vector<short> b, Vector<short> c)
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        private static Vector128<ushort> PaethOf(Vector128<short> a, Vector128<short> b, Vector128<short> c)
         {
-            Vector<short> pa = Vector.Abs(b - c), pb = Vector.Abs(a - c), pc = Vector.Abs(a + b - c - c);
-            Vector<short> takeA = Vector.LessThanOrEqual(pa, pb) & Vector.LessThanOrEqual(pa, pc);
-            Vector<short> takeB = Vector.LessThanOrEqual(pb, pc);
-            return Vector.AsVectorUInt16(Vector.ConditionalSelect(takeA, a, Vector.ConditionalSelect(takeB, b, c)));
+            Vector128<short> pa = Vector128.Abs(b - c), pb = Vector128.Abs(a - c), pc = Vector128.Abs(a + b - c - c);
+            Vector128<short> takeA = Vector128.LessThanOrEqual(pa, pb) & Vector128.LessThanOrEqual(pa, pc);
+            Vector128<short> takeB = Vector128.LessThanOrEqual(pb, pc);
+            return Vector128.ConditionalSelect(takeA, a, Vector128.ConditionalSelect(takeB, b, c)).AsUInt16();
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -111,24 +117,12 @@ namespace Zorvik.Orbyte.Render
         }
 
         /// <summary>Each byte's distance from zero taken as signed (min(v, 256 - v)), added up.</summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static long Score(ReadOnlySpan<byte> bytes)
         {
             int n = bytes.Length, i = 0;
             ulong score = 0;
             ref byte first = ref MemoryMarshal.GetReference(bytes);
-            if (Avx2.IsSupported && n >= 32)
-            {
-                Vector256<ulong> sum = Vector256<ulong>.Zero;
-                for (; i + 32 <= n; i += 32)
-                {
-                    Vector256<byte> v = Vector256.LoadUnsafe(ref first, (nuint)i);
-                    Vector256<byte> distance = Vector256.Min(v, Vector256<byte>.Zero - v);
-                    sum += Avx2.SumAbsoluteDifferences(distance, Vector256<byte>.Zero).AsUInt64();
-                }
-                score = Vector256.Sum(sum);
-            }
-            else if (Sse2.IsSupported && n >= 16)
+            if (Sse2.IsSupported && n >= 16)
             {
                 Vector128<ulong> sum = Vector128<ulong>.Zero;
                 for (; i + 16 <= n; i += 16)
@@ -152,7 +146,6 @@ namespace Zorvik.Orbyte.Render
         /// for an image's or a pass's first row (whose row above counts as zeros). False for a
         /// filter type PNG does not define.
         /// </summary>
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
         public static unsafe bool Undo(int filter, Span<byte> row, ReadOnlySpan<byte> above, int bpp)
         {
             int n = row.Length;
@@ -180,9 +173,9 @@ namespace Zorvik.Orbyte.Render
                         break;
                     case 2:
                     {
-                        int i = 0, width = Vector<byte>.Count;
+                        int i = 0, width = Vector128<byte>.Count;
                         for (; i + width <= n; i += width)
-                            (new Vector<byte>(row.Slice(i)) + new Vector<byte>(above.Slice(i))).CopyTo(row.Slice(i));
+                            (Vector128.Load(r + i) + Vector128.Load(u + i)).Store(r + i);
                         for (; i < n; i++) r[i] += u[i];
                         break;
                     }

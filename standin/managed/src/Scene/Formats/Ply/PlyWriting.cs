@@ -172,39 +172,36 @@ namespace Zorvik.Orbyte.Formats
         /// a zero (whose sign the matrix may change), or that is not finite or no longer floats
         /// (a Python stream's write may have moved it since the check), is taken through
         /// SavedPiece.Placed, as PutPlaced takes it, and refused where it is not floats.
-        /// The room holds 24 bytes a point: a step of two points writes 32 bytes, 8 past its rows.
+        /// The room holds 24 bytes a point: a step of a point writes 16 bytes, 4 past its row.
         /// </summary>
-        // in vectors of the machine's width, which no code compiled ahead of time uses: compiled
-        // fully at its first call rather than run unoptimised until the runtime recompiles it
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        // in vectors of 16 bytes, which every x86-64 machine has: the code compiled ahead of time
+        // holds them, where code in vectors of the machine's width would run unoptimised at first
         private static int HeldRows(SavedPiece piece, ReadOnlySpan<Vector4> points, Span<byte> room)
         {
             const int row = 3 * sizeof(float);
             if (room.Length < points.Length * 3 * sizeof(double)) throw new ArgumentOutOfRangeException(nameof(room));
             int k = 0;
-            if (Vector256.IsHardwareAccelerated && BitConverter.IsLittleEndian)
+            if (Vector128.IsHardwareAccelerated && BitConverter.IsLittleEndian)
             {
                 ref double start = ref Unsafe.As<Vector4, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(points));
                 ref float into = ref Unsafe.As<byte, float>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room));
-                // the fourth of each point's values (W) is no coordinate: taken as sound
-                Vector256<double> w = Vector256.Create(0L, 0L, 0L, -1L).AsDouble();
-                Vector256<float> ws = Vector256.Create(0, 0, 0, -1, 0, 0, 0, -1).AsSingle();
-                Vector256<int> rows = Vector256.Create(0, 1, 2, 4, 5, 6, 7, 7);
-                for (; k + 2 <= points.Length; k += 2)
+                // the fourth of each point's values (W) is no coordinate: taken as sound; its
+                // float lands past the row, where the next row is written over it
+                Vector128<double> w = Vector128.Create(0L, -1L).AsDouble();
+                Vector128<float> ws = Vector128.Create(0, 0, 0, -1).AsSingle();
+                for (; k < points.Length; k++)
                 {
-                    Vector256<double> a = Vector256.LoadUnsafe(ref start, (nuint)(4 * k)), b = Vector256.LoadUnsafe(ref start, (nuint)(4 * k + 4));
-                    Vector256<float> narrow = Vector256.Narrow(a, b);
-                    Vector256<double> same = (Vector256.Equals(Vector256.WidenLower(narrow), a) & Vector256.Equals(Vector256.WidenUpper(narrow), b)) | w;
+                    Vector128<double> a = Vector128.LoadUnsafe(ref start, (nuint)(4 * k)), b = Vector128.LoadUnsafe(ref start, (nuint)(4 * k + 2));
+                    Vector128<float> narrow = Vector128.Narrow(a, b);
+                    // its first lane x's and z's, its second y's alone
+                    Vector128<double> same = Vector128.Equals(Vector128.WidenLower(narrow), a) & (Vector128.Equals(Vector128.WidenUpper(narrow), b) | w);
                     // finite (a difference with itself is 0) and no zero
-                    Vector256<float> plain = (Vector256.Equals(narrow - narrow, Vector256<float>.Zero)
-                                              & ~Vector256.Equals(narrow, Vector256<float>.Zero)) | ws;
-                    if (Vector256.ExtractMostSignificantBits(same) != 0xF || Vector256.ExtractMostSignificantBits(plain) != 0xFF)
-                    {
+                    Vector128<float> plain = (Vector128.Equals(narrow - narrow, Vector128<float>.Zero)
+                                              & ~Vector128.Equals(narrow, Vector128<float>.Zero)) | ws;
+                    if (Vector128.ExtractMostSignificantBits(same) != 0x3 || Vector128.ExtractMostSignificantBits(plain) != 0xF)
                         HeldRow(piece, points[k], room.Slice(k * row));
-                        HeldRow(piece, points[k + 1], room.Slice((k + 1) * row));
-                        continue;
-                    }
-                    Vector256.Shuffle(narrow, rows).StoreUnsafe(ref into, (nuint)(3 * k));
+                    else
+                        narrow.StoreUnsafe(ref into, (nuint)(3 * k));
                 }
             }
             for (; k < points.Length; k++) HeldRow(piece, points[k], room.Slice(k * row));
@@ -264,23 +261,23 @@ namespace Zorvik.Orbyte.Formats
         }
 
         // whether each point of a run is a float's value in each coordinate as it is held, two points a step where the machine has the vectors
-        // in vectors of the machine's width, which no code compiled ahead of time uses: compiled
-        // fully at its first call rather than run unoptimised until the runtime recompiles it
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        // in vectors of 16 bytes, which every x86-64 machine has: the code compiled ahead of time
+        // holds them, where code in vectors of the machine's width would run unoptimised at first
         private static bool HeldSingles(ReadOnlySpan<Vector4> points)
         {
             int k = 0;
-            if (Vector256.IsHardwareAccelerated)
+            if (Vector128.IsHardwareAccelerated)
             {
                 ref double start = ref Unsafe.As<Vector4, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(points));
                 // the fourth of each point's doubles (W) is no coordinate: taken as equal
-                Vector256<double> w = Vector256.Create(0L, 0L, 0L, -1L).AsDouble();
-                for (; k + 2 <= points.Length; k += 2)
+                Vector128<double> w = Vector128.Create(0L, -1L).AsDouble();
+                for (; k < points.Length; k++)
                 {
-                    Vector256<double> a = Vector256.LoadUnsafe(ref start, (nuint)(4 * k)), b = Vector256.LoadUnsafe(ref start, (nuint)(4 * k + 4));
-                    Vector256<float> narrow = Vector256.Narrow(a, b);
-                    Vector256<double> same = (Vector256.Equals(Vector256.WidenLower(narrow), a) & Vector256.Equals(Vector256.WidenUpper(narrow), b)) | w;
-                    if (Vector256.ExtractMostSignificantBits(same) != 0xF) return false;
+                    Vector128<double> a = Vector128.LoadUnsafe(ref start, (nuint)(4 * k)), b = Vector128.LoadUnsafe(ref start, (nuint)(4 * k + 2));
+                    Vector128<float> narrow = Vector128.Narrow(a, b);
+                    // its first lane x's and z's, its second y's alone
+                    Vector128<double> same = Vector128.Equals(Vector128.WidenLower(narrow), a) & (Vector128.Equals(Vector128.WidenUpper(narrow), b) | w);
+                    if (Vector128.ExtractMostSignificantBits(same) != 0x3) return false;
                 }
             }
             for (; k < points.Length; k++)
@@ -313,25 +310,24 @@ namespace Zorvik.Orbyte.Formats
         /// header; a Python stream's write may have moved them since, and the save fails rather
         /// than write another value.
         /// </summary>
-        // in vectors of the machine's width, which no code compiled ahead of time uses: compiled
-        // fully at its first call rather than run unoptimised until the runtime recompiles it
-        [MethodImpl(MethodImplOptions.AggressiveOptimization)]
+        // in vectors of 16 bytes, which every x86-64 machine has: the code compiled ahead of time
+        // holds them, where code in vectors of the machine's width would run unoptimised at first
         private static int Narrowed(SavedPiece piece, Span<byte> room, int count, bool flip)
         {
             if (room.Length < count * 3 * sizeof(double)) throw new ArgumentOutOfRangeException(nameof(room));
             int from = 0;
-            if (Vector256.IsHardwareAccelerated && BitConverter.IsLittleEndian)
+            if (Vector128.IsHardwareAccelerated && BitConverter.IsLittleEndian)
             {
-                // eight values a step, as they lie: x, y, z, x, ...
+                // four values a step, as they lie: x, y, z, x, ...
                 ref double doubles = ref Unsafe.As<byte, double>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room));
                 ref float singles = ref Unsafe.As<byte, float>(ref System.Runtime.InteropServices.MemoryMarshal.GetReference(room));
                 int values = 3 * count, at = 0;
-                for (; at + 8 <= values; at += 8)
+                for (; at + 4 <= values; at += 4)
                 {
-                    Vector256<double> a = Vector256.LoadUnsafe(ref doubles, (nuint)at), b = Vector256.LoadUnsafe(ref doubles, (nuint)(at + 4));
-                    Vector256<float> narrow = Vector256.Narrow(a, b);
+                    Vector128<double> a = Vector128.LoadUnsafe(ref doubles, (nuint)at), b = Vector128.LoadUnsafe(ref doubles, (nuint)(at + 2));
+                    Vector128<float> narrow = Vector128.Narrow(a, b);
                     // a step that is not all floats: from its first point on, a point at a time (which names it)
-                    if (!Vector256.EqualsAll(Vector256.WidenLower(narrow), a) || !Vector256.EqualsAll(Vector256.WidenUpper(narrow), b)) break;
+                    if (!Vector128.EqualsAll(Vector128.WidenLower(narrow), a) || !Vector128.EqualsAll(Vector128.WidenUpper(narrow), b)) break;
                     narrow.StoreUnsafe(ref singles, (nuint)at);
                 }
                 from = at / 3;
