@@ -142,12 +142,8 @@ class ScansSaveAsTheyOpened(support.HandleAccounting):
                     self.assertEqual(peer["types"]["vertex"], {n: "f" if k < floats else "B" for k, n in enumerate(names)})
                     written = peer["vertex"]
                     self.assertEqual(len(written), ROWS)
-                    # the points no face uses: their point and colour as they were (their normals
-                    # and texture coordinates, which no corner gives, are not compared)
-                    kept = [i for i in range(ROWS) if what == "cloud" or i % 97 != 5]
-                    self.assertEqual(bits([v for i in kept for v in written[i]]), bits([v for i in kept for v in rows[i]]))
-                    for i in set(range(ROWS)) - set(kept):
-                        self.assertEqual(bits(written[i][:3] + written[i][floats:]), bits(rows[i][:3] + rows[i][floats:]))
+                    # the points no face uses too: each row as the file gave it
+                    self.assertEqual(bits([v for row in written for v in row]), bits([v for row in rows for v in row]))
                     if what == "mesh":
                         self.assertEqual(peer["face"], faces)
                     theirs = meshio_rows(data, names)
@@ -272,6 +268,156 @@ class MadeByPointAndByCorner(support.HandleAccounting):
         self.assertEqual(peer["properties"]["vertex"], ["x", "y", "z", "nx", "ny", "nz", "s", "t", "red", "green", "blue", "alpha"])
         want = [list(p) + [f32(v) for v in nv] + [f32(v) for v in uv] + list(c) for p, nv, uv, c in zip(points, normals, uvs, channels)]
         self.assertEqual(bits([v for row in peer["vertex"] for v in row]), bits([v for row in want for v in row]))
+
+
+class PointsNoFaceUses(support.HandleAccounting):
+    """A point no face uses keeps the normal, texture coordinate and colour it is given by
+    point (directly or through an index by point), in binary and text saves, by path and
+    stream, of meshes opened from files of either byte order or text and of meshes made: each
+    row holds its point's values to the bit. Where an element maps by corner, such a point has
+    no item of it and writes zeros."""
+
+    POINTS = 2400  # 35-byte rows: the binary rows run over a block of the writer
+
+    def unused(self, label):
+        n = self.POINTS
+        return {
+            "the first point": {0},
+            "a middle point": {n // 2},
+            "the last point": {n - 1},
+            "runs at the start, middle, a block's edge and end": (set(range(3)) | set(range(n // 3, n // 3 + 7))
+                                                                   | set(range(1868, 1875)) | set(range(n - 5, n))),
+            "every third point": set(range(1, n, 3)),
+        }[label]
+
+    def saves(self, scene):
+        """(content type, bytes) of the scene's binary and text saves, the path's checked to be the stream's."""
+        for name, content in (("binary", orbyte.FileContentType.BINARY), ("text", orbyte.FileContentType.ASCII)):
+            options = orbyte.formats.PlySaveOptions(content)
+            stream = io.BytesIO()
+            scene.save(stream, options)
+            with tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "saved.ply")
+                scene.save(path, options)
+                with open(path, "rb") as by_path:
+                    self.assertEqual(by_path.read(), stream.getvalue(), name)
+            yield name, stream.getvalue()
+
+    def test_each_place_of_unused_points_in_every_source(self):
+        e = orbyte.entities
+        M = e.MappingMode
+        rng = random.Random(94)
+        n = self.POINTS
+        cases = [
+            # (unused points, source, normals, uvs: "point", "corner" or None, colours: None, "rgb" or "rgba")
+            ("the first point", "binary_little_endian", True, "point", "rgb"),
+            ("a middle point", "binary_big_endian", True, "point", "rgba"),
+            ("the last point", "ascii", True, "point", "rgb"),
+            ("runs at the start, middle, a block's edge and end", "binary_little_endian", True, "point", "rgba"),
+            ("runs at the start, middle, a block's edge and end", "binary_big_endian", False, "point", None),
+            ("every third point", "ascii", True, None, "rgb"),
+            ("the first point", "made", True, "point", "rgb"),
+            ("the last point", "made", False, "point", "rgba"),
+            ("runs at the start, middle, a block's edge and end", "made", True, "point", "rgb"),
+            ("a middle point", "made by index", True, "point", "rgb"),
+            ("runs at the start, middle, a block's edge and end", "made by index", True, "point", "rgba"),
+            ("every third point", "made by index", True, None, None),
+            # texture coordinates by corner: an unused point has none, and writes zeros
+            ("runs at the start, middle, a block's edge and end", "made", True, "corner", "rgb"),
+        ]
+        for label, source, has_normals, uv_mode, colours in cases:
+            with self.subTest(label, source=source, normals=has_normals, uvs=uv_mode, colours=colours):
+                unused = self.unused(label)
+                used = [i for i in range(n) if i not in unused]
+                triangles = [(used[k], used[k + 1], used[k + 2]) for k in range(len(used) - 2)]
+                points = [(single(rng), single(rng), single(rng)) for _ in range(n)]
+                normals = [(single(rng), single(rng), single(rng)) for _ in range(n)]
+                uvs = [(single(rng), single(rng)) for _ in range(n)]
+                channels = [tuple(rng.randint(0, 255) for _ in (colours or "")) for _ in range(n)]
+                indices, items = None, (lambda values: values)
+                if source == "made by index":
+                    # fewer items than points, each point's through its index, some shared: a point's values are its item's
+                    count = n // 2 + 7
+                    indices = [rng.randrange(count) for _ in range(n)]
+                    firsts = {}
+                    for i, k in enumerate(indices):
+                        firsts.setdefault(k, i)
+                    normals, uvs, channels = ([values[firsts[k]] for k in indices] for values in (normals, uvs, channels))
+                    items = (lambda values: [values[firsts[k]] if k in firsts else values[0] for k in range(count)])
+                if source.startswith("made"):
+                    mesh = mesh_of("m", points, triangles)
+                    if has_normals:
+                        element(mesh, "normal", items(normals), indices=indices)
+                    if uv_mode == "point":
+                        element(mesh, "uv", items(uvs), indices=indices)
+                    elif uv_mode == "corner":
+                        element(mesh, "uv", [uvs[i] for t in triangles for i in t], M.POLYGON_VERTEX)
+                    if colours:
+                        rgba = [tuple(c / 255.0 for c in ch) + ((1.0,) if colours == "rgb" else ()) for ch in channels]
+                        element(mesh, "colour", items(rgba), indices=indices)
+                    scene = orbyte.Scene()
+                    scene.root_node.create_child_node("node", mesh)
+                else:
+                    names = ["x", "y", "z"] + (["nx", "ny", "nz"] if has_normals else []) + (["s", "t"] if uv_mode else [])
+                    properties = [("float", name) for name in names]
+                    properties += [("uchar", {"r": "red", "g": "green", "b": "blue", "a": "alpha"}[c]) for c in (colours or "")]
+                    rows = [list(points[i]) + (list(normals[i]) if has_normals else []) + (list(uvs[i]) if uv_mode else [])
+                            + list(channels[i]) for i in range(n)]
+                    faces = [[list(t)] for t in triangles]
+                    scene = orbyte.Scene()
+                    scene.open(io.BytesIO(ply_of(source, [("vertex", properties, rows),
+                                                          ("face", [("list", "uchar", "int", "vertex_indices")], faces)])))
+                for content, data in self.saves(scene):
+                    peer = peer_ply(data)
+                    names = peer["properties"]["vertex"]
+                    self.assertEqual(names, ["x", "y", "z"] + (["nx", "ny", "nz"] if has_normals else [])
+                                     + (["s", "t"] if uv_mode else [])
+                                     + ["red", "green", "blue", "alpha"][:len(colours or "")], content)
+                    self.assertEqual(peer["face"], [[list(t)] for t in triangles], content)
+                    floats = 3 + (3 if has_normals else 0) + (2 if uv_mode else 0)
+                    written = peer["vertex"]
+                    self.assertEqual(len(written), n, content)
+                    got = [v for row in written for v in row[:3]]
+                    self.assertEqual(bits(got), bits([v for p in points for v in p]), content)
+                    # a text file's float is the digits of its single: the single it reads as is compared
+                    got = [f32(v) for row in written for v in row[3:floats]]
+                    want = []
+                    for i in range(n):
+                        want += list(normals[i]) if has_normals else []
+                        if uv_mode == "point" or (uv_mode == "corner" and i not in unused):
+                            want += list(uvs[i])
+                        elif uv_mode == "corner":
+                            want += [0.0, 0.0]
+                    for i in sorted(unused)[:3] + sorted(unused)[-3:]:
+                        # a few unused points' rows first, so that a failure names the point and shows its values
+                        self.assertEqual([f32(v) for v in written[i][3:floats]],
+                                         [f32(v) for v in want[(floats - 3) * i:(floats - 3) * (i + 1)]], (content, i))
+                    self.assertEqual(bits(got), bits([f32(v) for v in want]), content)
+                    self.assertEqual([tuple(row[floats:]) for row in written], channels, content)
+
+    def test_a_value_the_file_cannot_hold_at_an_unused_point_is_refused(self):
+        # written now as any point's, so checked as any point's: by its number, before a byte is written
+        e = orbyte.entities
+        n = self.POINTS
+        sound = {"normal": (0.0, 0.6, 0.8), "uv": (0.25, 0.5), "colour": (0.2, 0.4, 0.6, 1.0)}
+        named = {"normal": "normal", "uv": "texture coordinate", "colour": "colour"}
+        for kind, bad in (("normal", (0.0, 1e39, 1.0)), ("uv", (NAN, 0.0)), ("colour", (0.5, 0.5, INF, 1.0))):
+            for at in (0, n // 2, n - 1):
+                with self.subTest(kind, at=at):
+                    used = [i for i in range(n) if i != at]
+                    mesh = mesh_of("m", [(i * 0.5, i % 2, 2.0) for i in range(n)],
+                                   [(used[k], used[k + 1], used[k + 2]) for k in range(len(used) - 2)])
+                    values = [sound[kind]] * n
+                    values[at] = bad
+                    element(mesh, kind, values)
+                    scene = orbyte.Scene()
+                    scene.root_node.create_child_node("node", mesh)
+                    for content in (orbyte.FileContentType.BINARY, orbyte.FileContentType.ASCII):
+                        target = io.BytesIO()
+                        with self.assertRaises(Exception) as caught:
+                            scene.save(target, orbyte.formats.PlySaveOptions(content))
+                        self.assertIn("its %s %d is " % (named[kind], at), str(caught.exception))
+                        self.assertEqual(target.getvalue(), b"")
 
 
 class AlphaWhereSomeColourIsNotOpaque(support.HandleAccounting):

@@ -87,9 +87,13 @@ namespace Zorvik.Orbyte.Formats
         /// a format writes a face without them (`bare`, OBJ's `f 1 2 3` beside `f 1/1 2/2 3/3`),
         /// a polygon none of whose corners has an item is written so (Corners gives it none),
         /// and only one with an item on some of its corners only leaves the element unwritten.
+        /// Such a format names its items from its faces alone, and an item no corner uses would
+        /// not open again; any other writes a point's own items in its row (PLY), so that mapped
+        /// by control point the items of the points no corner uses are numbered too, as a
+        /// colour's are, and a point no face uses keeps its normal and texture coordinate.
         /// </summary>
         public static CornerItems OfMesh(SavedPiece owner, Mesh mesh, VertexElementVector4 element, FaceTurn? turn, bool bare) =>
-            OfMesh(owner, mesh, element, turn, false, bare);
+            OfMesh(owner, mesh, element, turn, !bare, bare);
 
         /// <summary>
         /// The colours of a mesh's corners as OfMesh gives items; mapped by control point, the
