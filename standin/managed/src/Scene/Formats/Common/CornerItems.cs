@@ -125,8 +125,10 @@ namespace Zorvik.Orbyte.Formats
                 if (points && payload <= mesh.ControlPoints.Count)
                 {
                     // and the points' own, each one below the payload's count: every item is used
-                    // once no corner names a point past them
-                    return Below(held, payload) ? new CornerItems(owner, element, mesh, turn, null, null, payload, bare) : null;
+                    // once no corner names a point past them, which an element of the piece made
+                    // before this one of as many items was found to hold already
+                    if (!HeldBelow(owner, mesh, payload) && !Below(held, payload)) return null;
+                    return new CornerItems(owner, element, mesh, turn, null, null, payload, bare) { pointsBelow = true };
                 }
                 // an element of the piece made before this one of the same corners and as many items uses the same ones
                 CornerItems same = points ? null : Earlier(owner, mesh, payload);
@@ -193,6 +195,16 @@ namespace Zorvik.Orbyte.Formats
 
         private static bool Same(CornerItems made, Mesh mesh, int payload) =>
             made != null && made.fromCorners && made.mesh == mesh && made.payload == payload;
+
+        // whether the items are the points' own, every held corner of the mesh naming a point below their count (OfMesh)
+        private bool pointsBelow;
+
+        // whether the piece's texture coordinates or normals, made before these, were found so of a payload of this count
+        private static bool HeldBelow(SavedPiece owner, Mesh mesh, int payload) =>
+            Below(owner?.UVs, mesh, payload) || Below(owner?.Normals, mesh, payload);
+
+        private static bool Below(CornerItems made, Mesh mesh, int payload) =>
+            made != null && made.pointsBelow && made.mesh == mesh && made.payload == payload;
 
         // whether every corner names a point below the count
         private static bool Below(ReadOnlySpan<int> corners, int count)
