@@ -73,6 +73,13 @@ namespace Zorvik.Orbyte.Formats
             var cut = new Cut();
             foreach (SavedPiece piece in part.Pieces)
             {
+                // triangles held as their corners one after another are a facet each: a count looks at none
+                if (!facets.Corners && piece.Mesh?.OwnPolygons is Entities.PolygonList held && piece.PolygonCount <= held.Count
+                    && held.Unmade.Length == 3 * held.Count)
+                {
+                    for (int p = 0; p < piece.PolygonCount; p++) facets.Facet(part, default, default, default);
+                    continue;
+                }
                 for (int p = 0; p < piece.PolygonCount; p++)
                 {
                     // a triangle is one facet: a count needs no more of it (its corners were checked)
