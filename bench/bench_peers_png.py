@@ -103,11 +103,9 @@ def flat(side):
     return orbyte.render.TextureData(side, side, side * 3, 3, orbyte.render.PixelFormat.R8G8B8, data), "RGB"
 
 
-def compare(name, texture, mode, image_module):
-    size = (texture.width, texture.height)
-    pixels = bytes(texture.data)
-    picture = image_module.frombytes(mode, size, pixels)
-
+def saves(texture, picture):
+    """The module's save of the texture and Pillow's of the same pixels, each into memory, each
+    returning the file's bytes."""
     def ours_save():
         stream = io.BytesIO()
         texture.save(stream, "png")
@@ -117,7 +115,14 @@ def compare(name, texture, mode, image_module):
         stream = io.BytesIO()
         picture.save(stream, "PNG")
         return stream.getvalue()
+    return ours_save, pillow_save
 
+
+def compare(name, texture, mode, image_module):
+    size = (texture.width, texture.height)
+    pixels = bytes(texture.data)
+    picture = image_module.frombytes(mode, size, pixels)
+    ours_save, pillow_save = saves(texture, picture)
     ours_file, pillow_file = ours_save(), pillow_save()
     save_ms, pillow_save_ms = median_ms(ours_save), median_ms(pillow_save)
     # each opens the other's file: the same bytes for both would favour neither, and the
@@ -238,17 +243,7 @@ def save_table(sides, image_module):
                 texture = orbyte.render.TextureData(side, side, side * channels, channels,
                                                     getattr(orbyte.render.PixelFormat, pixel_format), pixels)
                 picture = image_module.frombytes(mode, (side, side), pixels)
-
-                def ours_save():
-                    stream = io.BytesIO()
-                    texture.save(stream, "png")
-                    return stream.getvalue()
-
-                def pillow_save():
-                    stream = io.BytesIO()
-                    picture.save(stream, "PNG")
-                    return stream.getvalue()
-
+                ours_save, pillow_save = saves(texture, picture)
                 ours_file, pillow_file = ours_save(), pillow_save()
                 reopened = image_module.open(io.BytesIO(ours_file))
                 reopened.load()

@@ -285,6 +285,21 @@ def through_pipe(data, call):
         feeder.join()
 
 
+def open_by_route(scene, route, data, path):
+    """Opens into `scene` the data the file at `path` holds: by its path ("path"), through a file
+    object of it ("file"), a BytesIO of the data ("stream" or "bytes") or a real pipe (any other)."""
+    if route == "path":
+        scene.open(path)
+    elif route == "file":
+        with open(path, "rb") as stream:
+            scene.open(stream)
+    elif route in ("stream", "bytes"):
+        scene.open(io.BytesIO(data))
+    else:
+        through_pipe(data, scene.open)
+    return scene
+
+
 class Interrupted(Exception):
     """What the signal handler of `interrupted_after` raises."""
 

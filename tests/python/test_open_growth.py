@@ -22,7 +22,7 @@ import support
 
 sys.path.insert(0, os.path.join(support.REPOSITORY, "bench"))
 import bench_opens  # noqa: E402
-from stream_support import through_pipe
+from stream_support import open_by_route
 
 orbyte = None
 probe = None
@@ -389,17 +389,7 @@ class OpenGrowth(support.HandleAccounting):
         polygon) + 2 MB, each route's cost a byte read pinned below it."""
         def cost(data, route, path):
             def opened():
-                scene = orbyte.Scene()
-                if route == "path":
-                    scene.open(path)
-                elif route == "file":
-                    with open(path, "rb") as stream:
-                        scene.open(stream)
-                elif route == "stream":
-                    scene.open(io.BytesIO(data))
-                else:
-                    through_pipe(data, scene.open)
-                return scene
+                return open_by_route(orbyte.Scene(), route, data, path)
             opened()   # compiled and warm before anything is counted
             before = allocated()
             scene = opened()

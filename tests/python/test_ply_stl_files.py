@@ -13,7 +13,7 @@ import unittest
 from fractions import Fraction
 
 import support
-from stream_support import through_pipe
+from stream_support import open_by_route, through_pipe
 from ply_stl_peers import TRIANGLE, peer_binary_stl, peer_ply, peer_stl
 from scene_files import STL_FACETS, STL_POINTS, binary_stl, children, demo_scene, geometry_of, joined, mesh_of, opened, saved
 
@@ -471,16 +471,7 @@ class Readers(support.HandleAccounting):
         def opened_by(route, data, path):
             with open(path, "wb") as file:
                 file.write(data)
-            scene = orbyte.Scene()
-            if route == "path":
-                scene.open(path)
-            elif route == "file":
-                with open(path, "rb") as stream:
-                    scene.open(stream)
-            elif route == "bytes":
-                scene.open(io.BytesIO(data))
-            else:
-                through_pipe(data, scene.open)
+            scene = open_by_route(orbyte.Scene(), route, data, path)
             return [(name, geometry and ([struct.pack("<3d", *p) for p in geometry[0]], geometry[1]))
                     for name, geometry in children(scene)]
 
