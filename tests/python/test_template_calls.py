@@ -4,7 +4,6 @@ import ctypes
 import enum
 import gc
 import os
-import tempfile
 import unittest
 
 import support
@@ -290,7 +289,6 @@ while len(counts) < 20 or (counts[-1] != counts[-11] and len(counts) < 2000):
         orbyte.FileFormat.WAVEFRONT_OBJ
     time.sleep(0.01)
     counts.append(compiled())
-print("{}")
 """ % os.path.dirname(os.path.abspath(__file__))
 
     # (shim, member) of each form: constructor, getter, setter, method, indexer, a value type's
@@ -301,14 +299,15 @@ print("{}")
                ("WrpCs_Vector3_9F231F2D", "call_000_Dot"), ("WrpCs_FileForm_D008C472", "getsa_WavefrontOBJ")]
 
     def test_each_form_of_member_reaches_optimised_code(self):
-        with tempfile.TemporaryDirectory() as folder:
-            listed = os.path.join(folder, "compiled.txt")
-            # counting from the first call, not after the start's quiet spell
-            support.run_child_json(self, self.CHILD, env={"DOTNET_JitStdOutFile": listed, "DOTNET_JitDisasmSummary": "1",
-                                                          "DOTNET_TC_CallCountingDelayMs": "0"})
-            with open(listed) as f:
-                # "  12: JIT compiled Namespace.Shim+Bodies:get_Name(nint) [Tier1 with ..., IL size=...]"
-                compiled = [line.split("JIT compiled ", 1)[1] for line in f if "JIT compiled " in line]
+        # The runtime's list goes to the child's standard output, which the child writes nothing
+        # else to: a list in a file of its own is closed by the runtime's shutdown even while its
+        # thread compiling busy methods still writes to it, which can end the process in free().
+        # Counting from the first call, not after the start's quiet spell.
+        result = support.run_child(self.CHILD, env={"DOTNET_JitDisasmSummary": "1", "DOTNET_TC_CallCountingDelayMs": "0"},
+                                   unset=("DOTNET_JitStdOutFile",))
+        self.assertEqual(result.returncode, 0, "child failed:\n" + result.stderr)
+        # "  12: JIT compiled Namespace.Shim+Bodies:get_Name(nint) [Tier1 with ..., IL size=...]"
+        compiled = [line.split("JIT compiled ", 1)[1] for line in result.stdout.splitlines() if "JIT compiled " in line]
         for shim, member in self.MEMBERS:
             with self.subTest(shim=shim, member=member):
                 tiers = [line.rsplit(" [", 1)[1].split(",")[0] for line in compiled
